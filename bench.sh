@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Release build of the benchmarks; runs every benchmark and prints one table.
+# Extra arguments go to the benchmark program (for example --benchmark_filter=Ring).
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/setup.sh
+lumbrix_install_packages
+lumbrix_configure build-bench -DCMAKE_BUILD_TYPE=Release -DLUMBRIX_TESTS=OFF -DLUMBRIX_BENCH=ON
+cmake --build build-bench -j "$(lumbrix_jobs)" --target lumbrix_bench
+build-bench/bin/lumbrix_bench --benchmark_counters_tabular=true "$@"

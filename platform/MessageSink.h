@@ -1,0 +1,153 @@
+#pragma once
+// Numbered messages from worker threads to objects that live on a UI thread.
+//
+// A receiver belongs to one message queue (the thread that pumps it). Core
+// code posts or sends a message to a receiver through a ReceiverRef; the
+// queue delivers it on its own thread. Message numbers are scoped by the
+// receiving class: the same number may mean different things to different
+// receivers. A payload the message owns (a record) is freed by the queue when
+// its receiver is gone before delivery, or when the handler leaves it in the
+// message.
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+// A move-only owner of one heap object of any type.
+class OwnedPayload {
+public:
+    OwnedPayload() = default;
+    template <class T>
+    static OwnedPayload Own(T* object) {
+        OwnedPayload p;
+        p.ptr_ = object;
+        p.deleter_ = [](void* o) { delete static_cast<T*>(o); };
+        return p;
+    }
+    OwnedPayload(OwnedPayload&& o) noexcept : ptr_(o.ptr_), deleter_(o.deleter_) { o.ptr_ = nullptr; }
+    OwnedPayload& operator=(OwnedPayload&& o) noexcept {
+        if (this != &o) {
+            Free();
+            ptr_ = o.ptr_;
+            deleter_ = o.deleter_;
+            o.ptr_ = nullptr;
+        }
+        return *this;
+    }
+    ~OwnedPayload() { Free(); }
+    explicit operator bool() const { return ptr_ != nullptr; }
+    void* Get() const { return ptr_; }
+    // Hands the object to the caller, who then owns it.
+    template <class T>
+    T* Release() {
+        T* p = static_cast<T*>(ptr_);
+        ptr_ = nullptr;
+        return p;
+    }
+
+private:
+    void Free() {
+        if (ptr_)
+            deleter_(ptr_);
+        ptr_ = nullptr;
+    }
+    void* ptr_ = nullptr;
+    void (*deleter_)(void*) = nullptr;
+};
+
+struct WindowMessage {
+    uint32_t id = 0;
+    uintptr_t wParam = 0;
+    intptr_t lParam = 0;
+    OwnedPayload payload;
+    intptr_t result = 0;  // set by the handler of a sent message
+};
+
+class MessageQueue;
+class MessageReceiver;
+
+// Shared link between senders and a receiver; cut when the receiver dies.
+class ReceiverLink {
+public:
+    MessageQueue* Queue() const { return queue_; }
+    bool Alive() const;
+
+private:
+    friend class MessageReceiver;
+    friend class MessageQueue;
+    mutable std::recursive_mutex mutex_;
+    MessageReceiver* receiver_ = nullptr;
+    MessageQueue* queue_ = nullptr;
+};
+using ReceiverRef = std::shared_ptr<ReceiverLink>;
+
+class MessageReceiver {
+public:
+    // queue == nullptr: the main queue.
+    explicit MessageReceiver(MessageQueue* queue = nullptr);
+    virtual ~MessageReceiver();
+    MessageReceiver(const MessageReceiver&) = delete;
+    MessageReceiver& operator=(const MessageReceiver&) = delete;
+
+    // Called on the queue's thread. The handler may take the payload.
+    virtual void OnMessage(WindowMessage& message) = 0;
+    const ReceiverRef& Ref() const { return link_; }
+
+protected:
+    // Cuts the link; derived destructors call it first so that no message
+    // reaches a half-destroyed object.
+    void DetachReceiver();
+
+private:
+    ReceiverRef link_;
+};
+
+class MessageQueue {
+public:
+    MessageQueue();
+    ~MessageQueue();
+    // The queue of the program's UI thread (or of the main thread of a console program).
+    static MessageQueue& Main();
+
+    // The thread that pumps this queue; by default the one that made it.
+    void BindToCurrentThread();
+    bool OnOwnerThread() const;
+    // Called from any thread after a message was queued (a GUI wakes its loop here).
+    void SetWakeHandler(std::function<void()> wake);
+
+    bool Post(const ReceiverRef& to, WindowMessage message);
+    // Delivers on the owner thread and waits for the handler; runs the handler
+    // at once when called on the owner thread. False when the receiver is gone
+    // (or the time-out passed; the message is then dropped undelivered).
+    bool Send(const ReceiverRef& to, WindowMessage& message, int64_t timeoutMs = -1);
+
+    // Delivers every queued message; returns how many were handled.
+    size_t Pump();
+    // Waits up to timeoutMs for a message, then pumps.
+    size_t WaitAndPump(int64_t timeoutMs);
+    size_t Pending() const;
+
+private:
+    struct SendState;
+    struct Item {
+        std::weak_ptr<ReceiverLink> to;
+        WindowMessage message;
+        std::shared_ptr<SendState> send;
+    };
+    static bool Deliver(const std::shared_ptr<ReceiverLink>& link, WindowMessage& message);
+
+    mutable std::mutex mutex_;
+    std::condition_variable cv_;
+    std::deque<Item> items_;
+    std::function<void()> wake_;
+    std::thread::id owner_;
+};
+
+// Convenience calls used by the core.
+bool PostMessageTo(const ReceiverRef& to, uint32_t id, uintptr_t wParam = 0, intptr_t lParam = 0,
+                   OwnedPayload payload = {});
+intptr_t SendMessageTo(const ReceiverRef& to, uint32_t id, uintptr_t wParam = 0, intptr_t lParam = 0,
+                       OwnedPayload payload = {});
