@@ -30,7 +30,7 @@ static void BM_RingBufferTwoThreads(benchmark::State& state) {
         while (got < total) {
             int n = ring.ReadSome(buf.data(), static_cast<int>(buf.size()));
             if (n == 0) {
-                SleepMs(1);  // the splitter's own poll on an empty source
+                SleepMs(1); // the splitter's own poll on an empty source
                 continue;
             }
             for (int i = 0; i < n; ++i)
@@ -43,4 +43,8 @@ static void BM_RingBufferTwoThreads(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(total));
 }
-BENCHMARK(BM_RingBufferTwoThreads)->Args({256, 4096})->Args({256, 65536})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RingBufferTwoThreads)
+    ->Args({256, 4096})
+    ->Args({256, 65536})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

@@ -17,11 +17,13 @@ private:
     std::atomic<long>& count_;
     long value_;
 };
-}  // namespace
+} // namespace
 
 ACircularBufEx::ACircularBufEx() = default;
 
-ACircularBufEx::~ACircularBufEx() { FreeStorage(); }
+ACircularBufEx::~ACircularBufEx() {
+    FreeStorage();
+}
 
 void ACircularBufEx::FreeStorage() {
     storage_.reset();
@@ -48,7 +50,7 @@ bool ACircularBufEx::Init(int capacity, int pollIntervalMs) {
     readers_ = 0;
     writers_ = 0;
     resetting_ = false;
-    closing_ = 0;  // opens the ring last
+    closing_ = 0; // opens the ring last
     return true;
 }
 
@@ -58,7 +60,7 @@ void ACircularBufEx::Reset() {
     if (!resetting_.compare_exchange_strong(expected, true))
         return;
     if (closing_.exchange(1) != 0 && !storage_) {
-        return;  // already closed and empty: nothing to free (stays marked until Init)
+        return; // already closed and empty: nothing to free (stays marked until Init)
     }
     // Closing is visible now: a writer or reader that enters from here on
     // leaves at once. Wait for those already inside.
@@ -69,7 +71,9 @@ void ACircularBufEx::Reset() {
     FreeStorage();
 }
 
-bool ACircularBufEx::TakeOverflowFlag() { return overflow_.exchange(false); }
+bool ACircularBufEx::TakeOverflowFlag() {
+    return overflow_.exchange(false);
+}
 
 bool ACircularBufEx::IsFull() {
     const int w = write_.load(std::memory_order_relaxed);
@@ -99,7 +103,7 @@ bool ACircularBufEx::Write(const unsigned char* src, int length) {
     if (length <= 0)
         return true;
     if (reg.Value() > 1 || closing_.load() != 0)
-        return false;  // a second writer, or a closed ring: nothing is written
+        return false; // a second writer, or a closed ring: nothing is written
     int done = 0;
     while (closing_.load() == 0) {
         if (!storage_)

@@ -12,7 +12,7 @@ std::mutex& EventLock() {
     static std::mutex m;
     return m;
 }
-}  // namespace
+} // namespace
 
 struct AEvent::Waiter {
     std::condition_variable cv;

@@ -5,7 +5,9 @@
 
 #include <system_error>
 
-uint32_t CurrentThreadId() { return static_cast<uint32_t>(syscall(SYS_gettid)); }
+uint32_t CurrentThreadId() {
+    return static_cast<uint32_t>(syscall(SYS_gettid));
+}
 
 AThread::AThread() = default;
 AThread::~AThread() {
@@ -50,7 +52,7 @@ int AThread::Join() {
     if (!thread_)
         return 0;
     if (thread_->get_id() == std::this_thread::get_id())
-        return 0;  // a thread cannot wait for itself
+        return 0; // a thread cannot wait for itself
     if (thread_->joinable())
         thread_->join();
     thread_.reset();

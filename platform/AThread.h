@@ -14,7 +14,7 @@
 class AThread {
 public:
     AThread();
-    virtual ~AThread();  // does not touch the thread: derived destructors stop it first
+    virtual ~AThread(); // does not touch the thread: derived destructors stop it first
     AThread(const AThread&) = delete;
     AThread& operator=(const AThread&) = delete;
 

@@ -13,7 +13,7 @@ std::function<void(std::string_view)>& Sink() {
     static std::function<void(std::string_view)> sink;
     return sink;
 }
-}  // namespace
+} // namespace
 
 void OutputDebugString(std::string_view text) {
     std::lock_guard<std::mutex> lock(SinkLock());

@@ -33,7 +33,7 @@ std::mutex& WriteLock() {
     static std::mutex m;
     return m;
 }
-}  // namespace
+} // namespace
 
 bool EqualsNoCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size())
@@ -107,7 +107,8 @@ bool IniFile::Find(const std::string& section, const std::string& key, std::stri
     return false;
 }
 
-std::string IniFile::GetString(const std::string& section, const std::string& key, const std::string& def) const {
+std::string IniFile::GetString(const std::string& section, const std::string& key,
+                               const std::string& def) const {
     std::string v;
     return Find(section, key, &v) ? v : def;
 }
@@ -232,7 +233,9 @@ std::string IniFile::Text() const {
     return out;
 }
 
-bool IniFile::Save(const std::string& path) const { return WriteFileAtomically(path, Text()); }
+bool IniFile::Save(const std::string& path) const {
+    return WriteFileAtomically(path, Text());
+}
 
 bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
     std::string tmp = path + ".XXXXXX";
@@ -264,12 +267,13 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
     return true;
 }
 
-std::string GetPrivateProfileString(const std::string& section, const std::string& key, const std::string& def,
-                                    const std::string& path) {
+std::string GetPrivateProfileString(const std::string& section, const std::string& key,
+                                    const std::string& def, const std::string& path) {
     return IniFile::Load(path).GetString(section, key, def);
 }
 
-int GetPrivateProfileInt(const std::string& section, const std::string& key, int def, const std::string& path) {
+int GetPrivateProfileInt(const std::string& section, const std::string& key, int def,
+                         const std::string& path) {
     return IniFile::Load(path).GetInt(section, key, def);
 }
 

@@ -37,8 +37,8 @@ private:
     struct Line {
         std::string raw;
         enum Kind { Other, SectionHead, KeyValue } kind = Other;
-        std::string name;   // section or key, trimmed
-        std::string value;  // trimmed, unquoted
+        std::string name;  // section or key, trimmed
+        std::string value; // trimmed, unquoted
     };
     static Line ParseLine(const std::string& raw);
     // Index range [begin, end) of a section's body lines; end is the next header.
@@ -48,9 +48,10 @@ private:
 };
 
 // The private-profile calls on a file path.
-std::string GetPrivateProfileString(const std::string& section, const std::string& key, const std::string& def,
-                                    const std::string& path);
-int GetPrivateProfileInt(const std::string& section, const std::string& key, int def, const std::string& path);
+std::string GetPrivateProfileString(const std::string& section, const std::string& key,
+                                    const std::string& def, const std::string& path);
+int GetPrivateProfileInt(const std::string& section, const std::string& key, int def,
+                         const std::string& path);
 // value == nullptr removes the key; key == nullptr removes the whole section.
 bool WritePrivateProfileString(const std::string& section, const char* key, const char* value,
                                const std::string& path);

@@ -20,7 +20,9 @@ MessageReceiver::MessageReceiver(MessageQueue* queue) : link_(std::make_shared<R
     link_->queue_ = queue ? queue : &MessageQueue::Main();
 }
 
-MessageReceiver::~MessageReceiver() { DetachReceiver(); }
+MessageReceiver::~MessageReceiver() {
+    DetachReceiver();
+}
 
 void MessageReceiver::DetachReceiver() {
     std::lock_guard<std::recursive_mutex> lock(link_->mutex_);
@@ -76,7 +78,7 @@ bool MessageQueue::Deliver(const std::shared_ptr<ReceiverLink>& link, WindowMess
 
 bool MessageQueue::Post(const ReceiverRef& to, WindowMessage message) {
     if (!to || !to->Alive())
-        return false;  // the payload is freed with the message
+        return false; // the payload is freed with the message
     std::function<void()> wake;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -109,7 +111,7 @@ bool MessageQueue::Send(const ReceiverRef& to, WindowMessage& message, int64_t t
     if (timeoutMs < 0) {
         state->cv.wait(lock, [&] { return state->done; });
     } else if (!state->cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return state->done; })) {
-        state->message = nullptr;  // the pump will skip it
+        state->message = nullptr; // the pump will skip it
         return false;
     }
     return state->delivered;
@@ -161,7 +163,8 @@ size_t MessageQueue::Pending() const {
     return items_.size();
 }
 
-bool PostMessageTo(const ReceiverRef& to, uint32_t id, uintptr_t wParam, intptr_t lParam, OwnedPayload payload) {
+bool PostMessageTo(const ReceiverRef& to, uint32_t id, uintptr_t wParam, intptr_t lParam,
+                   OwnedPayload payload) {
     if (!to)
         return false;
     WindowMessage m;

@@ -20,8 +20,7 @@
 class OwnedPayload {
 public:
     OwnedPayload() = default;
-    template <class T>
-    static OwnedPayload Own(T* object) {
+    template <class T> static OwnedPayload Own(T* object) {
         OwnedPayload p;
         p.ptr_ = object;
         p.deleter_ = [](void* o) { delete static_cast<T*>(o); };
@@ -41,8 +40,7 @@ public:
     explicit operator bool() const { return ptr_ != nullptr; }
     void* Get() const { return ptr_; }
     // Hands the object to the caller, who then owns it.
-    template <class T>
-    T* Release() {
+    template <class T> T* Release() {
         T* p = static_cast<T*>(ptr_);
         ptr_ = nullptr;
         return p;
@@ -63,7 +61,7 @@ struct WindowMessage {
     uintptr_t wParam = 0;
     intptr_t lParam = 0;
     OwnedPayload payload;
-    intptr_t result = 0;  // set by the handler of a sent message
+    intptr_t result = 0; // set by the handler of a sent message
 };
 
 class MessageQueue;

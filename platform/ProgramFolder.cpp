@@ -30,8 +30,8 @@ void SeedFrom(const std::string& defaults, const std::string& target) {
     std::error_code ec;
     if (defaults.empty() || !fs::is_directory(defaults, ec))
         return;
-    for (auto it = fs::recursive_directory_iterator(defaults, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(defaults, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         fs::path rel = fs::relative(it->path(), defaults, ec);
         fs::path dst = fs::path(target) / rel;
         if (it->is_directory(ec))
@@ -40,7 +40,7 @@ void SeedFrom(const std::string& defaults, const std::string& target) {
             fs::copy_file(it->path(), dst, ec);
     }
 }
-}  // namespace
+} // namespace
 
 std::string GetExecutableFolder() {
     std::error_code ec;
@@ -130,7 +130,9 @@ std::string GetRuntimeFolder() {
     return folder;
 }
 
-std::string ProfilePath() { return ProgramFilePath("profile.ini"); }
+std::string ProfilePath() {
+    return ProgramFilePath("profile.ini");
+}
 
 std::string GetProfileString(const std::string& section, const std::string& key, const std::string& def) {
     return GetPrivateProfileString(section, key, def, ProfilePath());

@@ -5,7 +5,7 @@
 namespace {
 const char* const kPrefixes[] = {"/dev/ttyS", "/dev/ttyUSB", "/dev/ttyACM", "/dev/pts/"};
 constexpr int kKinds = 4;
-}  // namespace
+} // namespace
 
 std::string ComPortToDevice(int port) {
     if (port < 0 || port / 1000 >= kKinds)

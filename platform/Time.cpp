@@ -9,9 +9,13 @@ uint64_t GetTickCount64() {
     return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-uint32_t GetTickCount() { return static_cast<uint32_t>(GetTickCount64()); }
+uint32_t GetTickCount() {
+    return static_cast<uint32_t>(GetTickCount64());
+}
 
-void SleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void SleepMs(uint32_t ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 FileTime GetSystemTimeAsFileTime() {
     using namespace std::chrono;
@@ -49,13 +53,14 @@ void CivilFromDays(int64_t z, int64_t* y, unsigned* m, unsigned* d) {
     *m = mp < 10 ? mp + 3 : mp - 9;
     *y = static_cast<int64_t>(yoe) + era * 400 + (*m <= 2);
 }
-}  // namespace
+} // namespace
 
 bool FileTimeToSystemTime(FileTime ft, SystemTime* out) {
     if (ft >= 0x8000000000000000ull)
         return false;
     const uint64_t totalMs = ft / 10000;
-    const int64_t msSinceUnix = static_cast<int64_t>(totalMs) - static_cast<int64_t>(kFileTimeUnixEpoch / 10000);
+    const int64_t msSinceUnix =
+        static_cast<int64_t>(totalMs) - static_cast<int64_t>(kFileTimeUnixEpoch / 10000);
     int64_t days = msSinceUnix / 86400000;
     int64_t rem = msSinceUnix % 86400000;
     if (rem < 0) {
@@ -68,7 +73,7 @@ bool FileTimeToSystemTime(FileTime ft, SystemTime* out) {
     out->year = static_cast<uint16_t>(y);
     out->month = static_cast<uint16_t>(m);
     out->day = static_cast<uint16_t>(d);
-    out->dayOfWeek = static_cast<uint16_t>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
+    out->dayOfWeek = static_cast<uint16_t>(((days % 7) + 11) % 7); // 1970-01-01 was a Thursday
     out->hour = static_cast<uint16_t>(rem / 3600000);
     out->minute = static_cast<uint16_t>(rem / 60000 % 60);
     out->second = static_cast<uint16_t>(rem / 1000 % 60);
@@ -85,8 +90,8 @@ bool SystemTimeToFileTime(const SystemTime& st, FileTime* out) {
     if (st.day > kDays[st.month - 1] + ((st.month == 2 && leap) ? 1 : 0))
         return false;
     const int64_t days = DaysFromCivil(st.year, st.month, st.day);
-    const int64_t ms = days * 86400000ll + st.hour * 3600000ll + st.minute * 60000ll + st.second * 1000ll +
-                       st.milliseconds;
+    const int64_t ms =
+        days * 86400000ll + st.hour * 3600000ll + st.minute * 60000ll + st.second * 1000ll + st.milliseconds;
     *out = static_cast<FileTime>(static_cast<int64_t>(kFileTimeUnixEpoch) + ms * 10000);
     return true;
 }
@@ -95,7 +100,8 @@ FileTime FileTimeToLocalFileTime(FileTime utc) {
     time_t t = static_cast<time_t>(FileTimeToUnixSeconds(utc));
     struct tm local {};
     localtime_r(&t, &local);
-    return static_cast<FileTime>(static_cast<int64_t>(utc) + static_cast<int64_t>(local.tm_gmtoff) * 10000000ll);
+    return static_cast<FileTime>(static_cast<int64_t>(utc) +
+                                 static_cast<int64_t>(local.tm_gmtoff) * 10000000ll);
 }
 
 FileTime LocalFileTimeToFileTime(FileTime local) {

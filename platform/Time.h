@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-uint32_t GetTickCount();    // milliseconds of a monotonic clock, wrapping
-uint64_t GetTickCount64();  // the same, not wrapping
+uint32_t GetTickCount();   // milliseconds of a monotonic clock, wrapping
+uint64_t GetTickCount64(); // the same, not wrapping
 void SleepMs(uint32_t ms);
 
 using FileTime = uint64_t;
@@ -15,8 +15,8 @@ constexpr FileTime kFileTimeUnixEpoch = 116444736000000000ull;
 
 struct SystemTime {
     uint16_t year = 0;
-    uint16_t month = 0;  // 1..12
-    uint16_t dayOfWeek = 0;  // 0 = Sunday
+    uint16_t month = 0;     // 1..12
+    uint16_t dayOfWeek = 0; // 0 = Sunday
     uint16_t day = 0;
     uint16_t hour = 0;
     uint16_t minute = 0;

@@ -37,7 +37,7 @@ private:
     ACircularBufEx& ring_;
     size_t total_;
 };
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 64;
@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
     producer.Stop();
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const bool ok = producer.ExitCode() == 0 && sum == producer.sum;
-    std::printf("lumbrix self-check: ring buffer moved %zu MiB between two threads in %.2f s (%.0f MB/s): %s\n",
-                megabytes, secs, static_cast<double>(total) / 1e6 / secs, ok ? "OK" : "CHECKSUM MISMATCH");
+    std::printf(
+        "lumbrix self-check: ring buffer moved %zu MiB between two threads in %.2f s (%.0f MB/s): %s\n",
+        megabytes, secs, static_cast<double>(total) / 1e6 / secs, ok ? "OK" : "CHECKSUM MISMATCH");
     return ok ? 0 : 1;
 }

@@ -15,7 +15,7 @@ std::vector<unsigned char> Seq(int n, int start = 0) {
         v[static_cast<size_t>(i)] = static_cast<unsigned char>(start + i);
     return v;
 }
-}  // namespace
+} // namespace
 
 TEST(ACircularBufEx, ClosedRingRefusesEverything) {
     ACircularBufEx ring;
@@ -72,13 +72,23 @@ TEST(ACircularBufEx, EighthByteBlocksUntilReaderTakesOne) {
     while (!ring.TakeOverflowFlag())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_FALSE(done.load());
-    EXPECT_FALSE(ring.TakeOverflowFlag()) << "taken once";
     unsigned char out[8];
     ASSERT_EQ(ring.ReadSome(out, 1), 1);
     writer.join();
     EXPECT_TRUE(done.load());
     ASSERT_EQ(ring.ReadSome(out + 1, 7), 7);
     EXPECT_EQ(std::memcmp(out, data.data(), 8), 0) << "no byte dropped";
+}
+
+TEST(ACircularBufEx, OverflowFlagIsTakenOnce) {
+    ACircularBufEx ring;
+    ASSERT_TRUE(ring.Init(8, 1));
+    auto data = Seq(7);
+    ASSERT_TRUE(ring.Write(data.data(), 7));
+    EXPECT_FALSE(ring.TakeOverflowFlag()) << "filling up is no overflow";
+    EXPECT_TRUE(ring.IsFull());
+    EXPECT_TRUE(ring.TakeOverflowFlag());
+    EXPECT_FALSE(ring.TakeOverflowFlag());
 }
 
 TEST(ACircularBufEx, ZeroLengthWriteIsANoOp) {
@@ -97,15 +107,15 @@ TEST(ACircularBufEx, WrappedDataReadSomeInOrderReadStopsAtTheEnd) {
     auto first = Seq(6);
     unsigned char out[8];
     ASSERT_TRUE(ring.Write(first.data(), 6));
-    ASSERT_EQ(ring.ReadSome(out, 6), 6);  // both indexes at 6
-    auto second = Seq(5, 100);            // occupies 6,7,0,1,2
+    ASSERT_EQ(ring.ReadSome(out, 6), 6); // both indexes at 6
+    auto second = Seq(5, 100);           // occupies 6,7,0,1,2
     ASSERT_TRUE(ring.Write(second.data(), 5));
     ASSERT_EQ(ring.ReadSome(out, 8), 5);
     EXPECT_EQ(std::memcmp(out, second.data(), 5), 0);
 
-    ASSERT_TRUE(ring.Write(second.data(), 5));  // indexes at 3 -> 3,4,5,6,7
+    ASSERT_TRUE(ring.Write(second.data(), 5)); // indexes at 3 -> 3,4,5,6,7
     ASSERT_EQ(ring.ReadSome(out, 2), 2);
-    auto third = Seq(3, 200);  // 0,1,2 after the end
+    auto third = Seq(3, 200); // 0,1,2 after the end
     ASSERT_TRUE(ring.Write(third.data(), 3));
     EXPECT_EQ(ring.Read(out, 8), 3) << "blocking read returns the part up to the end of storage";
     EXPECT_EQ(std::memcmp(out, second.data() + 2, 3), 0);
@@ -117,12 +127,12 @@ TEST(ACircularBufEx, SecondWriterIsRefused) {
     ACircularBufEx ring;
     ASSERT_TRUE(ring.Init(4, 1));
     auto data = Seq(8);
-    std::thread writer([&] { EXPECT_FALSE(ring.Write(data.data(), 8)); });  // blocks on the full ring
+    std::thread writer([&] { EXPECT_FALSE(ring.Write(data.data(), 8)); }); // blocks on the full ring
     while (!ring.TakeOverflowFlag())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     unsigned char b = 0x55;
     EXPECT_FALSE(ring.Write(&b, 1)) << "a second writer must not be told its bytes were stored";
-    ring.Reset();  // releases the first writer; a Reset is no second writer
+    ring.Reset(); // releases the first writer; a Reset is no second writer
     writer.join();
 }
 

@@ -9,9 +9,10 @@
 namespace {
 using Clock = std::chrono::steady_clock;
 long ElapsedMs(Clock::time_point since) {
-    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
 }
-}  // namespace
+} // namespace
 
 TEST(AEvent, ManualResetStaysSetForEveryWaiter) {
     AEvent e(AEvent::ManualReset);

@@ -30,7 +30,7 @@ public:
     std::atomic<int> ran_{0};
     std::atomic<long> loops_{0};
 };
-}  // namespace
+} // namespace
 
 TEST(AThread, JoinWithoutStartReturnsZero) {
     Worker w;

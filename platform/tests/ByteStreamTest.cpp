@@ -9,7 +9,8 @@ TEST(ByteStream, WriterLayoutIsLittleEndianByteForByte) {
     w.U32(0x07060504);
     w.U64(0x0f0e0d0c0b0a0908ull);
     w.I32(-2);
-    const std::vector<uint8_t> expect{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0xfe, 0xff, 0xff, 0xff};
+    const std::vector<uint8_t> expect{1,  2,  3,  4,  5,  6,    7,    8,    9,   10,
+                                      11, 12, 13, 14, 15, 0xfe, 0xff, 0xff, 0xff};
     EXPECT_EQ(w.Buffer(), expect);
     ByteReader r(w.Buffer());
     EXPECT_EQ(r.U8(), 1);

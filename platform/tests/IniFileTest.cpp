@@ -4,21 +4,20 @@
 #include "TempDir.h"
 
 namespace {
-const char* kSample =
-    "; leading comment\r\n"
-    "[Engine]\r\n"
-    "  LogLevel = 2  \r\n"
-    "Name=\"  quoted value \"\r\n"
-    "Single='x'\r\n"
-    "Dup=first\r\n"
-    "dup=second\r\n"
-    "; inner comment\r\n"
-    "NoEquals\r\n"
-    "\r\n"
-    "[ Other ]\r\n"
-    "Key=v\r\n"
-    "[engine]\r\n"
-    "Late=late\r\n";
+const char* kSample = "; leading comment\r\n"
+                      "[Engine]\r\n"
+                      "  LogLevel = 2  \r\n"
+                      "Name=\"  quoted value \"\r\n"
+                      "Single='x'\r\n"
+                      "Dup=first\r\n"
+                      "dup=second\r\n"
+                      "; inner comment\r\n"
+                      "NoEquals\r\n"
+                      "\r\n"
+                      "[ Other ]\r\n"
+                      "Key=v\r\n"
+                      "[engine]\r\n"
+                      "Late=late\r\n";
 }
 
 struct IniCase {
@@ -30,14 +29,14 @@ struct IniCase {
 TEST(IniFile, LookupRules) {
     IniFile ini{std::string(kSample)};
     const IniCase cases[] = {
-        {"Engine", "LogLevel", "2"},          // blanks trimmed
-        {"ENGINE", "loglevel", "2"},          // names without case
-        {"Engine", "Name", "  quoted value "},  // one pair of quotes stripped, inside kept
+        {"Engine", "LogLevel", "2"},           // blanks trimmed
+        {"ENGINE", "loglevel", "2"},           // names without case
+        {"Engine", "Name", "  quoted value "}, // one pair of quotes stripped, inside kept
         {"Engine", "Single", "x"},
-        {"Engine", "Dup", "first"},       // first duplicate wins
-        {"Engine", "NoEquals", "<def>"},  // a line without '=' is no key
-        {"Other", "Key", "v"},            // section name trimmed
-        {"Engine", "Late", "late"},       // a repeated section still answers
+        {"Engine", "Dup", "first"},      // first duplicate wins
+        {"Engine", "NoEquals", "<def>"}, // a line without '=' is no key
+        {"Other", "Key", "v"},           // section name trimmed
+        {"Engine", "Late", "late"},      // a repeated section still answers
         {"Missing", "Key", "<def>"},
         {"Engine", "; inner comment", "<def>"},
     };

@@ -27,7 +27,7 @@ public:
     std::vector<std::unique_ptr<Record>> kept;
     bool keep = false;
 };
-}  // namespace
+} // namespace
 
 TEST(MessageSink, PostedMessagesArriveInOrderOnPump) {
     MessageQueue q;

@@ -28,7 +28,7 @@ private:
     bool had_ = false;
     std::string old_;
 };
-}  // namespace
+} // namespace
 
 TEST(Time, FileTimeEpochsAndRoundTrip) {
     SystemTime st;
