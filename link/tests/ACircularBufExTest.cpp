@@ -49,11 +49,13 @@ TEST(ACircularBufEx, FullAndEmptyRules) {
         ACircularBufEx ring;
         ASSERT_TRUE(ring.Init(8, 1));
         auto data = Seq(c.write);
-        if (c.write)
+        if (c.write) {
             ASSERT_TRUE(ring.Write(data.data(), c.write));
+        }
         std::vector<unsigned char> out(8);
-        if (c.read)
+        if (c.read) {
             ASSERT_EQ(ring.ReadSome(out.data(), c.read), c.read);
+        }
         EXPECT_EQ(ring.IsFull(), c.full) << c.write << "/" << c.read;
         EXPECT_EQ(ring.IsEmpty(), c.empty) << c.write << "/" << c.read;
         EXPECT_EQ(ring.Used(), c.used);
