@@ -1,0 +1,65 @@
+#pragma once
+// Plays a recorded dump file back as if it were a port: the frame splitter
+// reads it through the BufBase interface exactly as it reads a live ring.
+// While it reads it publishes the capture time of the bytes it hands out
+// (RecordTimeOverride) and posts the progress in megabytes to the main window.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "BufBase.h"
+#include "Time.h"
+
+class DumpFileBuf : public BufBase {
+public:
+    DumpFileBuf();
+    ~DumpFileBuf() override;
+    DumpFileBuf(const DumpFileBuf&) = delete;
+    DumpFileBuf& operator=(const DumpFileBuf&) = delete;
+
+    // Opens a dump. escapeMode receives each segment's flow-control mode as the
+    // segment is opened (may be null). segment: for integrated dumps (versions
+    // 3 and 13), the one segment to replay counted from 1, or 0 for all.
+    bool Open(const std::string& path, uint8_t* escapeMode, int segment);
+    int ReadSome(unsigned char* dest, int maxCount) override;
+    void Reset() override;
+    bool IsEof() const { return eof_; }
+
+    uint32_t Version() const { return version_; }
+    // Segment starts followed by the end offset.
+    const std::vector<uint64_t>& SegmentTable() const { return table_; }
+
+    // Start time of a version-2 dump, read from its file name (local time as
+    // a FILETIME); the local time now when the name carries none.
+    static FileTime TimeFromDumpName(const std::string& path);
+
+private:
+    struct Entry {
+        uint64_t position; // as stored: the offset of the first byte it covers, plus 1
+        FileTime time;
+    };
+    bool OpenNextSegment();
+    void ReadNextEntry();
+    void Close();
+    bool ReadAt(uint64_t offset, void* dst, size_t n) const;
+
+    int fd_ = -1;
+    bool eof_ = true;
+    uint64_t fileSize_ = 0;
+    int64_t lastMegabytes_ = 0;
+    uint32_t version_ = 0;
+    std::vector<uint64_t> table_;
+    int segment_ = -1; // index of the open segment, -1 before the first
+    uint32_t kind_ = 0;
+    uint64_t segStart_ = 0;
+    uint64_t dataEnd_ = 0;  // relative to the segment start
+    uint64_t readPos_ = 0;  // relative to the segment start
+    uint64_t indexPos_ = 0; // absolute
+    uint64_t indexEnd_ = 0; // absolute
+    size_t entrySize_ = 0;
+    std::vector<uint8_t> chunk_;
+    size_t chunkFill_ = 0;
+    size_t chunkRead_ = 0;
+    Entry next_{};
+    uint8_t* escapeMode_ = nullptr;
+};

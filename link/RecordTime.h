@@ -1,0 +1,27 @@
+#pragma once
+// Process-wide time state shared by the dump replay, the decoders and the
+// record stores.
+//
+// RecordTimeOverride: while a dump or relay stream supplies capture times,
+// decoded records are stamped with it instead of the local clock; 0 means no
+// override, and the all-ones value asks the layer-1 record store to derive
+// times from frame numbers (DumpStartTime plus one frame time per frame).
+#include <atomic>
+#include <cstdint>
+
+#include "Time.h"
+
+constexpr FileTime kRecordTimeFromFrames = ~0ull;
+// Units of 100 ns per layer-1 frame.
+constexpr uint64_t kFrameTime100ns = 46150;
+
+extern std::atomic<FileTime> RecordTimeOverride;
+extern std::atomic<FileTime> DumpStartTime;
+
+// Pairing of layer-1 frame numbers with local times.
+struct FrameTimeBase {
+    // Set while an integrated (several-segment) dump replays: the first
+    // frame/time pair of a segment becomes the base.
+    std::atomic<bool> useFirstPair{false};
+};
+extern FrameTimeBase TheFrameTimeBase;
