@@ -332,3 +332,28 @@ TEST(DumpFileBuf, PostsOneProgressMessagePerMegabyte) {
     EXPECT_EQ(main.values, (std::vector<intptr_t>{0, 1, 2}));
     SetMainWindowReceiver(nullptr);
 }
+
+TEST(DumpFileBuf, Version11WithWidePositionsAndSecondTimes) {
+    PinUtc utc;
+    TempDir dir;
+    std::vector<uint8_t> f;
+    ByteWriter w(&f);
+    w.U32(11);
+    w.U64(13 + 5);
+    w.U8(1);
+    w.Bytes("vwxyz");
+    w.U32(2);
+    w.U64(14);
+    w.U32(0); // a zero time stays zero
+    w.U64(16);
+    w.U32(86400);
+    ASSERT_TRUE(WriteWholeFile(dir.File("v11.dmp"), Str(f)));
+    DumpFileBuf buf;
+    uint8_t mode = 0;
+    ASSERT_TRUE(buf.Open(dir.File("v11.dmp"), &mode, 0));
+    Replay r = Drain(buf, 2);
+    EXPECT_EQ(mode, 1);
+    EXPECT_EQ(r.bytes, "vwxyz");
+    const FileTime day = UnixSecondsToFileTime(86400);
+    EXPECT_EQ(r.times, (std::vector<FileTime>{0, 0, day, day, day}));
+}

@@ -1,0 +1,298 @@
+#include "Rs232Module.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "EngineConfig.h"
+#include "SerialPorts.h"
+
+namespace {
+constexpr unsigned char kXon = 0x11;
+constexpr unsigned char kXoff = 0x13;
+constexpr size_t kPieceWithDump = 32768;
+constexpr size_t kPieceWithoutDump = 131072;
+} // namespace
+
+bool BaudRateToSpeed(int baud, unsigned* speed) {
+    static const struct {
+        int baud;
+        speed_t speed;
+    } table[] = {{1200, B1200},       {2400, B2400},       {4800, B4800},       {9600, B9600},
+                 {19200, B19200},     {38400, B38400},     {57600, B57600},     {115200, B115200},
+                 {230400, B230400},   {460800, B460800},   {500000, B500000},   {576000, B576000},
+                 {921600, B921600},   {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
+                 {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000},
+                 {4000000, B4000000}};
+    for (const auto& e : table) {
+        if (e.baud == baud) {
+            *speed = e.speed;
+            return true;
+        }
+    }
+    return false;
+}
+
+Rs232Module::Rs232Module(int portNumber, int baudRate, bool kivaMirror)
+    : portNumber_(portNumber), baudRate_(baudRate), kivaMirror_(kivaMirror) {
+    flowControlMode_ = 1;
+}
+
+Rs232Module::~Rs232Module() {
+    Close();
+}
+
+bool Rs232Module::Configure(uint8_t flowControlMode) {
+    termios tio{};
+    if (tcgetattr(fd_, &tio) != 0)
+        return false;
+    unsigned speed;
+    if (!BaudRateToSpeed(baudRate_, &speed))
+        return false;
+    cfmakeraw(&tio);
+    cfsetispeed(&tio, speed);
+    cfsetospeed(&tio, speed);
+    tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
+    tio.c_cflag |= CS8 | CREAD | CLOCAL;
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    if (flowControlMode != 0) {
+        tio.c_iflag |= IXON | IXOFF;
+        tio.c_cc[VSTART] = kXon;
+        tio.c_cc[VSTOP] = kXoff;
+        flowControlMode_ = flowControlMode;
+    } else {
+        tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+        tio.c_cc[VSTART] = 0;
+        tio.c_cc[VSTOP] = 0;
+    }
+    if (tcsetattr(fd_, TCSANOW, &tio) != 0)
+        return false;
+    // DTR and RTS on; a pseudo-terminal has no modem lines, which is fine.
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    ioctl(fd_, TIOCMBIS, &lines);
+    tcflush(fd_, TCIOFLUSH);
+    return true;
+}
+
+int Rs232Module::Open(bool useExistingHandle, uint8_t flowControlMode) {
+    if (fd_ >= 0)
+        return kFailed;
+    // The mirror to the test tool's shared memory is attached by the shared-memory module.
+    (void)kivaMirror_;
+    if (useExistingHandle) {
+        fd_ = portNumber_;
+    } else {
+        const std::string device = ComPortToDevice(portNumber_);
+        if (device.empty())
+            return kFailed;
+        fd_ = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd_ < 0)
+            return kFailed;
+        // No sharing: a second open of the port fails.
+        if (ioctl(fd_, TIOCEXCL) != 0 && errno != ENOTTY) {
+            CloseHandle();
+            return kFailed;
+        }
+    }
+    if (!isatty(fd_) || !Configure(flowControlMode)) {
+        CloseHandle();
+        return kFailed;
+    }
+    stop_.Reset();
+    if (!AThread::Start()) {
+        CloseHandle();
+        return kFailed;
+    }
+    if (flowControlMode != 0) {
+        const int one = 1;
+        SendFrame(&kXon, &one);
+    }
+    return kOpened;
+}
+
+void Rs232Module::CloseHandle() {
+    if (fd_ >= 0) {
+        ALockGuard guard(portLock_);
+        ioctl(fd_, TIOCNXCL);
+        ::close(fd_);
+    }
+    fd_ = -1;
+}
+
+void Rs232Module::Stop() {
+    if (IsStarted()) {
+        stop_.Set();
+        Join();
+    }
+}
+
+void Rs232Module::Close() {
+    Stop();
+    CloseHandle();
+}
+
+bool Rs232Module::Disconnect() {
+    Close();
+    return true;
+}
+
+int Rs232Module::Reopen(int port) {
+    if (port != -1)
+        portNumber_ = port;
+    return Open(false, 0);
+}
+
+bool Rs232Module::SetBaudRate(const int* baud) {
+    if (fd_ < 0 || !baud)
+        return false;
+    unsigned speed;
+    if (!BaudRateToSpeed(*baud, &speed))
+        return false;
+    ALockGuard guard(portLock_);
+    termios tio{};
+    if (tcgetattr(fd_, &tio) != 0)
+        return false;
+    cfsetispeed(&tio, speed);
+    cfsetospeed(&tio, speed);
+    if (tcsetattr(fd_, TCSANOW, &tio) != 0)
+        return false;
+    tcflush(fd_, TCIOFLUSH);
+    baudRate_ = *baud;
+    return true;
+}
+
+long Rs232Module::WriteOnce(const unsigned char* bytes, size_t n) {
+    ALockGuard guard(portLock_);
+    size_t done = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(writeTimeoutMs_);
+    while (done < n) {
+        const ssize_t w = ::write(fd_, bytes + done, n - done);
+        if (w > 0) {
+            done += static_cast<size_t>(w);
+            continue;
+        }
+        if (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            return done ? static_cast<long>(done) : -1;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd p{fd_, POLLOUT, 0};
+        ::poll(&p, 1, static_cast<int>(left.count()));
+    }
+    return static_cast<long>(done);
+}
+
+bool Rs232Module::SendFrame(const unsigned char* bytes, const int* length) {
+    ALockGuard guard(sendLock_);
+    if (!length || *length <= 0)
+        return true;
+    size_t left = static_cast<size_t>(*length);
+    const unsigned char* p = bytes;
+    int retries = 0;
+    while (left > 0) {
+        if (fd_ < 0)
+            return false;
+        const long w = WriteOnce(p, left);
+        if (w > 0) {
+            p += w;
+            left -= static_cast<size_t>(w);
+        }
+        if (left == 0)
+            break;
+        if (retries == 3)
+            return false;
+        ++retries;
+        SleepMs(static_cast<uint32_t>(retryDelayMs_));
+    }
+    return true;
+}
+
+void Rs232Module::ResumeIfStalled() {
+    const uint32_t count = ReceivedBytes();
+    if (count != countAtLastCheck_) {
+        countAtLastCheck_ = count;
+        return;
+    }
+    if (!ring_ || ring_->IsFull() || flowControlMode_ == 0)
+        return;
+    countAtLastCheck_ = count;
+    const int one = 1;
+    SendFrame(&kXon, &one);
+}
+
+int Rs232Module::Run() {
+    EngineConfig& config = EngineConfig::Global();
+    FILE* bench = nullptr;
+    if (!config.benchmarkFile.empty())
+        bench = std::fopen(config.benchmarkFile.c_str(), "rb");
+    const auto benchStart = std::chrono::steady_clock::now();
+    uint64_t benchBytes = 0;
+
+    std::vector<unsigned char> piece(dumpFile_ ? kPieceWithDump : kPieceWithoutDump);
+    for (;;) {
+        if (stop_.IsSet())
+            break;
+        long n = 0;
+        if (bench) {
+            n = static_cast<long>(std::fread(piece.data(), 1, piece.size(), bench));
+            if (n <= 0) {
+                n = static_cast<long>(std::fread(piece.data(), 1, piece.size(), bench));
+                if (n <= 0)
+                    break;
+            }
+            benchBytes += static_cast<uint64_t>(n);
+        } else {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 1) <= 0)
+                continue;
+            int err = 0;
+            {
+                ALockGuard guard(portLock_);
+                n = ::read(fd_, piece.data(), piece.size());
+                err = errno;
+            }
+            if (n < 0 && (err == EAGAIN || err == EINTR))
+                continue;
+            if (n <= 0) {
+                // A vanished device (hang-up) keeps failing: pace the retries.
+                SleepMs(1);
+                continue;
+            }
+        }
+        HandReceivedPiece(piece.data(), static_cast<size_t>(n));
+        std::this_thread::yield();
+    }
+    if (bench) {
+        std::fclose(bench);
+        const int64_t secs =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - benchStart)
+                .count();
+        DiagnosticLog& log = config.Log();
+        log.WriteTimeStamp(CT_INFO);
+        char line[1200];
+        std::snprintf(line, sizeof line, "MAX_SPEED_BENCHMARK_File: %s\n", config.benchmarkFile.c_str());
+        log.WriteText(CT_INFO, line);
+        std::snprintf(line, sizeof line, "MAX_SPEED_BENCHMARK_Bytes: %lld\n",
+                      static_cast<long long>(benchBytes));
+        log.WriteText(CT_INFO, line);
+        std::snprintf(line, sizeof line, "MAX_SPEED_BENCHMARK_Seconds: %lld\n", static_cast<long long>(secs));
+        log.WriteText(CT_INFO, line);
+        // Under one second the rate is the byte count itself.
+        std::snprintf(line, sizeof line, "MAX_SPEED_BENCHMARK_Rate: %lld\n",
+                      static_cast<long long>(secs > 0 ? static_cast<int64_t>(benchBytes) / secs
+                                                      : static_cast<int64_t>(benchBytes)));
+        log.WriteText(CT_INFO, line);
+        stop_.Wait(kInfinite);
+    }
+    return 0;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// Transport module of a serial port: a real port, a USB-serial adapter or a
+// pseudo-terminal. Ports are numbered as platform/SerialPorts.h describes.
+#include <atomic>
+#include <vector>
+
+#include "AEvent.h"
+#include "ModuleThread.h"
+
+class Rs232Module : public ModuleThread {
+public:
+    // useExistingHandle at Open: portNumber is then an open file descriptor the module adopts.
+    Rs232Module(int portNumber, int baudRate, bool kivaMirror = false);
+    ~Rs232Module() override;
+
+    int Open(bool useExistingHandle, uint8_t flowControlMode) override;
+    void Close() override;
+    void Stop() override;
+    int Run() override;
+    bool Disconnect() override;
+    int Reopen(int port) override;
+    bool SetBaudRate(const int* baud) override;
+    intptr_t GetHandle() const override { return fd_; }
+    bool SendFrame(const unsigned char* bytes, const int* length) override;
+    void ResumeIfStalled() override;
+
+    int PortNumber() const { return portNumber_; }
+    int BaudRate() const { return baudRate_; }
+    bool IsOpen() const { return fd_ >= 0; }
+
+    // Sleep between write retries (100 ms); shortened by tests.
+    void SetRetryDelayMs(int ms) { retryDelayMs_ = ms; }
+    // Time-out of one write (1,000 ms).
+    void SetWriteTimeoutMs(int ms) { writeTimeoutMs_ = ms; }
+
+private:
+    bool Configure(uint8_t flowControlMode);
+    void CloseHandle();
+    // One write with the write time-out; returns the bytes that went out, -1 on failure.
+    long WriteOnce(const unsigned char* bytes, size_t n);
+
+    int portNumber_;
+    int baudRate_;
+    int fd_ = -1;
+    AEvent stop_{AEvent::ManualReset};
+    ACriticalSection portLock_;
+    ACriticalSection sendLock_;
+    uint32_t countAtLastCheck_ = 0;
+    bool kivaMirror_;
+    int retryDelayMs_ = 100;
+    int writeTimeoutMs_ = 1000;
+};
+
+// termios speed constant of a baud rate; false for a rate the port cannot take.
+bool BaudRateToSpeed(int baud, unsigned* speed);
