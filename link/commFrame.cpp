@@ -202,6 +202,7 @@ bool commFrame::Refill() {
         const int n = source_->ReadSome(readBuf_.get(), kReadBufferSize);
         if (n > 0) {
             fill_ = std::min(n, kReadBufferSize);
+            SyncEscapeTables();
             return true;
         }
         if (stop_.load(std::memory_order_relaxed) == 1)
@@ -249,9 +250,10 @@ bool commFrame::PeekAhead(int k, uint8_t& b) {
         if (stop_.load(std::memory_order_relaxed) == 1)
             break;
         const int n = source_->ReadSome(readBuf_.get() + fill_, kReadBufferSize - fill_);
-        if (n > 0)
+        if (n > 0) {
             fill_ += std::min(n, kReadBufferSize - fill_);
-        else if (stop_.load(std::memory_order_relaxed) == 1)
+            SyncEscapeTables();
+        } else if (stop_.load(std::memory_order_relaxed) == 1)
             break;
     }
     if (k - 1 < fill_) {
@@ -683,6 +685,13 @@ bool commFrame::IsLead(uint8_t b) const {
     }
 }
 
+// A dump replay changes the escape mode as it opens each segment, from inside
+// the source's read: the escape tables follow it after every read.
+void commFrame::SyncEscapeTables() {
+    const uint8_t on = (escapeMode_ == 1 || escapeMode_ == 2) ? 1 : 0;
+    l1Special_[kEscape77] = psPlainSpecial_[kEscape77] = psSpecial_[kEscape77] = on;
+}
+
 int commFrame::Run() {
     if (!source_) {
         running_.store(false, std::memory_order_release);
@@ -692,11 +701,10 @@ int commFrame::Run() {
 
     // Escape bytes of this run's escape mode; other modes than 1 and 2 have
     // no flow-control escapes.
-    const bool escapes77 = escapeMode_ == 1 || escapeMode_ == 2;
     std::memset(l1Special_, 0, sizeof l1Special_);
     std::memset(psSpecial_, 0, sizeof psSpecial_);
     std::memset(psPlainSpecial_, 0, sizeof psPlainSpecial_);
-    l1Special_[kEscape77] = psPlainSpecial_[kEscape77] = psSpecial_[kEscape77] = escapes77 ? 1 : 0;
+    SyncEscapeTables();
     psSpecial_[kEscape5A] = 1;
     psSpecial_[kLeadL1] = 1;
     // Bytes that may start something; every other byte is skipped in bulk.

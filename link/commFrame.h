@@ -100,6 +100,9 @@ public:
     void SetStatistics(L1Statistics* l1, PSStatistics* ps);
 
     uint8_t EscapeMode() const { return escapeMode_; }
+    // The escape-mode byte itself: a dump replay writes each segment's
+    // flow-control mode here as it opens the segment, on the splitter's thread.
+    uint8_t* EscapeModeSlot() { return &escapeMode_; }
     uint8_t PayloadEscapeMode() const { return payloadEscapeMode_.load(std::memory_order_relaxed); }
     uint8_t ChecksumMode() const { return checksumMode_.load(std::memory_order_relaxed); }
     bool IsStopRequested() const { return stop_.load(std::memory_order_relaxed) == 1; }
@@ -122,6 +125,7 @@ public:
 
 private:
     bool MakeBuffers();
+    void SyncEscapeTables();
     void FreeBuffers();
     bool JoinFinishedRun();
 
