@@ -1,0 +1,148 @@
+// Fuzzes the readers of the target database stream and of the database block.
+// The first byte chooses the path: high bit clear, a type database and the
+// global-variable map read under block version (bits 0-2) and sub-version
+// (bits 3-4); high bit set, a whole block (header, lengths, cipher, zlib).
+// Whatever reads back cleanly must survive a write and a second read
+// unchanged; the lookups run over every name that was read.
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "ByteStream.h"
+#include "DatabaseBlock.h"
+#include "DatabaseStream.h"
+#include "DebugOutput.h"
+#include "ProgramFolder.h"
+#include "TargetTypeDB.h"
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition)
+        std::abort();
+}
+
+void ExerciseLookups(TargetTypeDB& db) {
+    for (const auto& [name, format] : db.Structs()) {
+        Check(db.FindStruct(name, true) == &format);
+        db.FindStruct(name, false);
+        for (int i = 0; i <= static_cast<int>(format.fields.size()); ++i) {
+            const FieldFormat* f = format.GetFieldAt(i);
+            if (f == nullptr)
+                continue;
+            std::string suffix;
+            f->GetDeclaratorSuffix(suffix);
+            FieldFormat copy = *f;
+            copy.DropFirstDimension();
+            copy = *f;
+            copy.DropAllDimensions();
+            format.FindField(f->fieldName);
+        }
+    }
+    for (const auto& [alias, target] : db.Typedefs().Entries()) {
+        db.Typedefs().Resolve(alias, true);
+        db.FindStruct(alias, true);
+        db.FindUnion(alias);
+        db.FindEnum(alias);
+        db.FindEnum(target.typeName);
+    }
+    for (const auto& [name, content] : db.Enums().enums) {
+        std::string text;
+        int32_t value;
+        for (const Enumerator& e : content.enumerators) {
+            content.GetName(e.value, text);
+            Check(content.GetValue(e.name, value));
+        }
+        content.GetName(-1, text);
+    }
+    db.GetMsgTypeEnum();
+    db.GetSapTypeEnum();
+    db.GetModuleTypeEnum();
+    db.BuildIdentifierReverseTables();
+    std::string text;
+    for (const EnumContent* e : {db.GetMsgTypeEnum(), db.GetSapTypeEnum(), db.GetModuleTypeEnum()}) {
+        if (e == nullptr)
+            continue;
+        for (int32_t v : {-1, 0, 1, 255, 65535, 65536})
+            e->GetName(v, text);
+    }
+    for (const auto& [id, param] : db.Messages().entries)
+        db.Messages().GetLocalParamType(id);
+}
+
+// Reads databases and globals from the bytes; checks the round trip.
+void ReadContent(const uint8_t* data, size_t size) {
+    ByteReader in(data, size);
+    TargetTypeDB first, second;
+    NamedTypeDefMap globals;
+    first.Read(in);
+    second.Read(in);
+    ReadNamedTypeDefs(in, globals);
+    if (in.Ok()) {
+        std::vector<uint8_t> bytes;
+        ByteWriter out(&bytes);
+        Check(first.Write(out) && second.Write(out) && WriteNamedTypeDefs(out, globals));
+        ScopedDatabaseBlockVersion current(5, 0);
+        ByteReader again(bytes);
+        TargetTypeDB a, b;
+        NamedTypeDefMap g;
+        a.Read(again);
+        b.Read(again);
+        ReadNamedTypeDefs(again, g);
+        Check(again.Ok() && again.AtEnd());
+        Check(a == first && b == second && g == globals);
+    }
+    ExerciseLookups(first);
+    ExerciseLookups(second);
+}
+
+void ReadBlock(const uint8_t* data, size_t size) {
+    ByteReader in(data, size);
+    DatabaseBlockHeader header;
+    if (!ReadDatabaseBlockHeader(in, header))
+        return;
+    ScopedDatabaseBlockVersion version(header.version, header.subVersion);
+    if (header.version < 5) {
+        ReadContent(in.Current(), in.Remaining());
+        return;
+    }
+    const uint32_t storedLength = in.U32();
+    if (!in.Ok() || storedLength > kDatabaseBlockMaxLength || storedLength > in.Remaining())
+        return;
+    std::vector<uint8_t> work(storedLength);
+    in.Bytes(work.data(), work.size());
+    uint32_t plainLength = in.U32();
+    if (!in.Ok())
+        return;
+    plainLength = plainLength > kDatabaseBlockMaxLength ? kDatabaseBlockMaxLength : plainLength;
+    DecipherDatabaseBlock(work.data(), work.data(), work.size());
+    std::vector<uint8_t> plain;
+    if (InflateDatabaseBlock(plain, plainLength, work.data(), work.size()))
+        ReadContent(plain.data(), plain.size());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    char pattern[] = "/tmp/lumbrix-fuzz-XXXXXX";
+    if (const char* dir = mkdtemp(pattern))
+        SetProgramFolder(dir);
+    SetDebugOutputSink([](std::string_view) {});
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1)
+        return 0;
+    const uint8_t mode = data[0];
+    if (mode & 0x80) {
+        ReadBlock(data + 1, size - 1);
+    } else {
+        ScopedDatabaseBlockVersion version(mode & 7, (mode >> 3) & 3);
+        ReadContent(data + 1, size - 1);
+    }
+    return 0;
+}

@@ -1,0 +1,144 @@
+#pragma once
+// Builds target databases for tests from compact C-like declarations, so that
+// no test writes database bytes by hand.
+//
+//   TestTargetDb db;
+//   db.Declare({
+//       {TestDecl::Typedef, "kal_uint8", "unsigned char"},
+//       {TestDecl::Enum, "msg_type", "MSG_ID_A = 0x10, MSG_ID_B"},
+//       {TestDecl::Struct, "hdr_struct", "kal_uint8 type; unsigned short len; char name[2][3]"},
+//       {TestDecl::Typedef, "hdr_t", "hdr_struct"},
+//       {TestDecl::Message, "MSG_ID_A", "hdr_struct"},
+//       {TestDecl::Global, "g_counter", "unsigned int id=7 offset=0x100 code=2"},
+//   });
+//   TargetTypeDB loaded;
+//   db.LoadInto(loaded);                    // written and read back as a stream
+//   auto block = TestTargetDb::BlockFromContent(db.TypeDbContent());
+//
+// Members are laid out with natural alignment from the database's basic-type
+// tables (pointer size and alignment: entry 8); "@ n" after a member places it
+// at offset n. Types: the C basic types (signed/unsigned char, short, int,
+// long, long long, float, double, long double, void for pointers), "struct X",
+// "union X", "enum X", or a declared name (typedef first, then structure,
+// union, enumeration); then "*"s and "[n]" dimensions. A member whose type is
+// an alias of a structure or union carries the typedef bit and the alias name
+// (the field-path code resolves it); an alias of a basic type or enumeration
+// gives the resolved kind bits under the alias name. Everything must be
+// declared before it is used. A malformed declaration throws
+// std::invalid_argument.
+//
+// The class is the whole database content: processor 0's types (this object),
+// processor 1's (Secondary()) and the global variables. Further content parts
+// (layer-1 trace groups, trace-message definitions) join as members with their
+// own declarations and stream writers beside GlobalsStream().
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "TargetTypeDB.h"
+
+struct TestDecl {
+    enum Kind { Struct, Union, Enum, Typedef, Message, Global };
+    Kind kind;
+    // The declared name; for a message its identifier (a number or an
+    // enumerator declared before).
+    std::string name;
+    // Struct/Union: "type name[dims] [@ offset]; ..."; Enum: "A = 1, B, C = -2";
+    // Typedef: a type; Message: the local parameter's type ("" for none);
+    // Global: a type, then optional id=, offset=, code=, module=, size=, ptrs=a,b.
+    std::string body;
+};
+
+// One processor's type database under construction.
+class TestTypeDb {
+public:
+    explicit TestTypeDb(int32_t processorKind = 0);
+
+    TestTypeDb& SetBasicTypes(const BasicTypeTables& tables);
+    TestTypeDb& SetByteOrder(int32_t byteOrder);
+    TestTypeDb& SetIdentifierEnumNames(const std::string& moduleType, const std::string& sapType,
+                                       const std::string& msgType);
+
+    TestTypeDb& Struct(const std::string& name, const std::string& members);
+    TestTypeDb& Union(const std::string& name, const std::string& members);
+    // byteSize 1 or 2 select the masked name lookup; the base type follows it.
+    TestTypeDb& Enum(const std::string& name, const std::string& enumerators, uint8_t byteSize = 4);
+    TestTypeDb& Typedef(const std::string& alias, const std::string& type);
+    // A typedef whose field name carries a text (the target's version typedefs).
+    TestTypeDb& TypedefWithText(const std::string& alias, const std::string& type, const std::string& text);
+    // "TARGET_HW_VERSION_FOR_LUMBRIX" and "TARGET_SW_VERSION_FOR_LUMBRIX".
+    TestTypeDb& VersionTypedefs(const std::string& hardware, const std::string& software);
+    TestTypeDb& Message(int32_t messageId, const std::string& localParamType);
+    TestTypeDb& MessageWithoutLocalParam(int32_t messageId);
+
+    // Records taken as they are, for odd layouts.
+    TestTypeDb& AddStruct(const std::string& name, DataFormat format);
+    TestTypeDb& AddUnion(const std::string& name, DataFormat format);
+    TestTypeDb& AddEnum(const std::string& name, EnumContent content);
+    TestTypeDb& AddTypedef(const std::string& alias, FieldFormat target);
+    TestTypeDb& AddMessage(int32_t messageId, FieldFormat localParam);
+
+    // The table form (Global entries need a TestTargetDb).
+    virtual TestTypeDb& Declare(std::initializer_list<TestDecl> decls);
+
+    // The type record a declaration's type text stands for (size, alignment,
+    // flags, dimensions), with an empty field name.
+    FieldFormat TypeOf(const std::string& type) const;
+
+    const TargetTypeDB& Db() const { return db_; }
+    // The database's stream form.
+    std::vector<uint8_t> Stream() const;
+    // Writes the stream and reads it into db under block version 5.
+    bool LoadInto(TargetTypeDB& db) const;
+
+    virtual ~TestTypeDb() = default;
+
+protected:
+    void DeclareOne(const TestDecl& d);
+    int32_t ResolveMessageId(const std::string& text) const;
+
+private:
+    struct TypeInfo;
+    TypeInfo ParseType(const std::string& text) const;
+    FieldFormat ParseMember(const std::string& text, TypeInfo* info) const;
+    void Aggregate(const std::string& name, const std::string& members, bool isUnion);
+
+    TargetTypeDB db_;
+    std::map<std::string, int32_t> alignOf_; // structures and unions
+};
+
+// The whole database content: processor 0 (this), processor 1, globals.
+class TestTargetDb : public TestTypeDb {
+public:
+    TestTargetDb();
+
+    TestTypeDb& Secondary() { return secondary_; }
+    const TestTypeDb& Secondary() const { return secondary_; }
+
+    // A global variable; its byte size defaults to its type's.
+    TestTargetDb& Global(const std::string& name, const std::string& type, int32_t id, int32_t offset = 0,
+                         uint8_t typeCode = 0, int32_t moduleId = -1, std::vector<int32_t> pointers = {});
+    TestTargetDb& AddGlobal(NamedTypeDef def);
+    TestTargetDb& Declare(std::initializer_list<TestDecl> decls) override;
+
+    const NamedTypeDefMap& Globals() const { return globals_; }
+    std::vector<uint8_t> GlobalsStream() const;
+    // Processor 0's stream followed by processor 1's (how a block's content begins).
+    std::vector<uint8_t> TypeDbContent() const;
+    // Loads both processors (secondary when given) and the globals (when given)
+    // through their streams under block version 5.
+    bool LoadInto(TargetTypeDB& primary, TargetTypeDB* secondary = nullptr,
+                  NamedTypeDefMap* globals = nullptr) const;
+
+    // A database block around content: the header, then for version 5 the
+    // stored length, the stored (compressed, enciphered) bytes and the plain
+    // length; below version 5 the content itself.
+    static std::vector<uint8_t> BlockFromContent(const std::vector<uint8_t>& content, int32_t version = 5,
+                                                 int32_t subVersion = 0);
+
+private:
+    TestTypeDb secondary_;
+    NamedTypeDefMap globals_;
+};
