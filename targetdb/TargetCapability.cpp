@@ -1,5 +1,7 @@
 #include "TargetCapability.h"
 
+#include "TargetTypeDB.h"
+
 namespace {
 const char kFeatureList[] = "Lumbrix_Info_Enum_Begin\n"
                             "LUMBRIX_L1_TIMESTAMP\n"
@@ -98,4 +100,36 @@ std::vector<std::string> TargetCapability::FeatureNames() {
         }
     }
     return names;
+}
+
+int TargetCapability::ReadFromDatabase(const TargetTypeDB& primaryDb) {
+    Clear();
+    const EnumContent* info = primaryDb.FindEnum("Lumbrix_Version_Info_Enum");
+    if (!info)
+        return -1;
+    const std::vector<std::string> names = FeatureNames();
+    for (int i = 0; i < kCount && i < static_cast<int>(names.size()); ++i) {
+        int32_t value;
+        if (info->GetValue(names[static_cast<size_t>(i)], value))
+            Set(static_cast<uint32_t>(i));
+    }
+    return 0;
+}
+
+const std::vector<std::string>& LegacyChipModelCodes() {
+    static const std::vector<std::string> codes = {"KV6205", "KV6208", "KV6217", "KV6218", "KV6219",
+                                                   "KV6223", "KV6225", "KV6226", "KV6227", "KV6228"};
+    return codes;
+}
+
+uint8_t SelectFlowControlScheme(const TargetTypeDB& primaryDb, bool softwareFlowControl) {
+    if (!softwareFlowControl)
+        return 0;
+    const FieldFormat* hw = primaryDb.Typedefs().Find("TARGET_HW_VERSION_FOR_LUMBRIX");
+    if (!hw)
+        return 1;
+    for (const std::string& code : LegacyChipModelCodes())
+        if (hw->fieldName.find(code) != std::string::npos)
+            return 1;
+    return primaryDb.Typedefs().Find("TARGET_SW_VERSION_FOR_LUMBRIX") ? 2 : 1;
 }

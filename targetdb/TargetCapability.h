@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class TargetTypeDB;
+
 class TargetCapability {
 public:
     static constexpr int kCount = 40;
@@ -69,6 +71,11 @@ public:
     void CopyTo(uint8_t (&out)[kCount]) const;
     void Assign(const uint8_t (&in)[kCount]);
 
+    // Rebuilds the flags from the enumeration "Lumbrix_Version_Info_Enum" of the
+    // primary database: flag i is set when the enumeration has an enumerator
+    // named like feature i. -1 (all flags 0) when the enumeration is absent.
+    int ReadFromDatabase(const TargetTypeDB& primaryDb);
+
     // The built-in list of 41 names (index 40 closes the list).
     static const char* BuiltInList();
     // The list split at blanks and newlines.
@@ -77,3 +84,10 @@ public:
 private:
     std::array<std::atomic<uint8_t>, kCount> flags_;
 };
+
+// Escape scheme of a channel: 0 without software flow control; otherwise 1 or
+// 2, from the version entries "TARGET_HW_VERSION_FOR_LUMBRIX" and
+// "TARGET_SW_VERSION_FOR_LUMBRIX" of the database's typedef table.
+uint8_t SelectFlowControlScheme(const TargetTypeDB& primaryDb, bool softwareFlowControl);
+// Hardware-version codes of the chips that only know escape scheme 1.
+const std::vector<std::string>& LegacyChipModelCodes();
