@@ -7,4 +7,8 @@ source scripts/setup.sh
 lumbrix_install_packages
 lumbrix_configure build-bench -DCMAKE_BUILD_TYPE=Release -DLUMBRIX_TESTS=OFF -DLUMBRIX_BENCH=ON
 cmake --build build-bench -j "$(lumbrix_jobs)" --target lumbrix_bench
-build-bench/bin/lumbrix_bench --benchmark_counters_tabular=true "$@"
+if command -v python3 >/dev/null 2>&1; then
+  build-bench/bin/lumbrix_bench --benchmark_format=json "$@" | python3 scripts/bench_table.py
+else
+  build-bench/bin/lumbrix_bench --benchmark_counters_tabular=true "$@"
+fi
