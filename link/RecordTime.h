@@ -18,6 +18,13 @@ constexpr uint64_t kFrameTime100ns = 46150;
 extern std::atomic<FileTime> RecordTimeOverride;
 extern std::atomic<FileTime> DumpStartTime;
 
+// State of the derivation of record times from target frame stamps (the
+// record stores, under kRecordTimeFromFrames): the first stamp seen (0 = none
+// yet) and the last time derived (0 = none). The end of a dump replay clears
+// both together with RecordTimeOverride.
+extern std::atomic<uint32_t> FirstFrameStamp;
+extern std::atomic<FileTime> LastDerivedTime;
+
 // Pairing of layer-1 frame numbers with local times.
 struct FrameTimeBase {
     // Set while an integrated (several-segment) dump replays: the first

@@ -1,0 +1,291 @@
+#include "PS_Trc_PrimDB.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "LogFormatVersion.h"
+#include "RecordTime.h"
+#include "TargetCapability.h"
+
+PS_Trc_PrimDB::PS_Trc_PrimDB() = default;
+PS_Trc_PrimDB::~PS_Trc_PrimDB() = default;
+
+bool PS_Trc_PrimDB::AddNewRecordCallback(NewRecordListener listener, int& id) {
+    if (!listener || !lock_)
+        return false;
+    ALockGuard guard(lock_);
+    const int last = listeners_.empty() ? 0 : listeners_.rbegin()->first;
+    if (last == INT_MAX)
+        return false;
+    id = last + 1;
+    listeners_.emplace(id, std::move(listener));
+    return true;
+}
+
+bool PS_Trc_PrimDB::RemoveNewRecordCallback(int id) {
+    if (!lock_)
+        return false;
+    ALockGuard guard(lock_);
+    return listeners_.erase(id) != 0;
+}
+
+bool PS_Trc_PrimDB::AddRecord(PS_Trc_Prim& record) {
+    if (RecordTimeOverride.load() == kRecordTimeFromFrames) {
+        if (record.timeStamp != 0) {
+            record.time = TimeFromFrameStamp(record.timeStamp);
+        } else {
+            const FileTime last = LastDerivedTime.load();
+            record.time = last != 0 ? last : DumpStartTime.load();
+        }
+    }
+    return StoreRecord(record, false);
+}
+
+int64_t PS_Trc_PrimDB::StoreFrame(const PS_Trc_Prim& record, int64_t index) {
+    const uint32_t length = record.rawFrame ? record.rawLength : 0;
+    if (length == 0) {
+        // A further record of the last frame (-1 when no frame was stored
+        // yet: such a record could never be read back).
+        return lastFramePosition_;
+    }
+    if (length > RawFrameHeader::kMaxFrameLength)
+        return -1;
+    RawFrameHeader header;
+    header.frameType = record.frameType;
+    header.length = static_cast<uint16_t>(length);
+    if (HasBriefTraceHeader(record.frameType) && LogStoresBriefTraceHeader(LogFormatVersion())) {
+        header.hasStamp = true;
+        header.hasFrameNumbers = !TargetCapability::Global().IsSupported(TargetCapability::kPsNoFn);
+        header.timeStamp = record.timeStamp;
+        header.frameNumber = record.frameNumber;
+        header.frameNumber2 = record.frameNumber2;
+        header.sfnLow = record.sfnLow;
+        header.sfn = record.sfn;
+    }
+    uint8_t head[RawFrameHeader::kMaxSize];
+    const int64_t position = AppendFrameEntry(head, header.Encode(head), record.rawFrame.get(), length);
+    if (position >= 0) {
+        lastFramePosition_ = position;
+        localTimeMap_.AppendIfChanged(static_cast<int32_t>(index), record.time);
+    }
+    return position;
+}
+
+bool PS_Trc_PrimDB::StoreRecord(const PS_Trc_Prim& record, bool forceRecordMode) {
+    return StoreWith(
+        forceRecordMode, kStoreFailureCode, [&] { return record.Write(file_); },
+        [&](int64_t index) { return StoreFrame(record, index); },
+        [&](int64_t index) {
+            // In id order; a listener may add or remove others (not itself).
+            for (auto it = listeners_.begin(); it != listeners_.end();) {
+                const int id = it->first;
+                it->second(record, index, index + 1);
+                it = listeners_.upper_bound(id);
+            }
+        });
+}
+
+bool PS_Trc_PrimDB::GetRecord(int64_t index, PS_Trc_Prim& out, bool alternateWorkArea) {
+    return ReadRecord(index, out, RedecodeWorkArea(alternateWorkArea));
+}
+
+bool PS_Trc_PrimDB::ReadRecord(int64_t index, PS_Trc_Prim& out, DecodeWorkArea area) {
+    const bool ok = ReadWith(
+        index, [&] { return out.ReadFromFile(file_); },
+        [&](int64_t position) { return ReadRawRecord(index, position, out, area); });
+    if (!ok && decoder_ && lock_) {
+        ALockGuard guard(lock_);
+        decoder_->ClearPending(area);
+    }
+    return ok;
+}
+
+void PS_Trc_PrimDB::CacheDecoded(int64_t index, int64_t position, PS_Trc_Prim& record, FileTime time) {
+    if (index < 0 || index >= positions_.Count() || cache_.Find(index) || PositionAt(index) != position)
+        return;
+    record.time = time;
+    cache_.Put(index, record);
+}
+
+bool PS_Trc_PrimDB::ReadRawRecord(int64_t index, int64_t position, PS_Trc_Prim& out, DecodeWorkArea area) {
+    if (cache_.Get(index, out))
+        return true;
+    if (!decoder_)
+        return false;
+    const int64_t k = RecordsSharingPosition(index, position);
+    RawFrameHeader header;
+    const uint8_t* data = nullptr;
+    if (k < 0 || !ReadFrameEntry(position, true, header, data))
+        return false;
+    decoder_->ClearPending(area);
+    if (header.hasStamp) {
+        PS_Trc_Prim& work = decoder_->PsWorkRecord(area);
+        work.timeStamp = header.timeStamp;
+        if (header.hasFrameNumbers) {
+            work.frameNumber = header.frameNumber;
+            work.frameNumber2 = header.frameNumber2;
+            work.sfnLow = header.sfnLow;
+            work.sfn = header.sfn;
+        }
+    }
+    decoder_->RedecodePSFrame(header.frameType, data, header.length, area);
+    const FileTime time = LocalTimeOf(index);
+    const int64_t first = index - k;
+    bool found = false;
+    const size_t queued = decoder_->PendingCount(area);
+    if (queued > 0) {
+        for (size_t i = 0; i < queued; ++i) {
+            PS_Trc_Prim& record = decoder_->PendingAt(area, i);
+            if (static_cast<int64_t>(i) == k) {
+                out = record;
+                out.time = time;
+                found = true;
+            }
+            CacheDecoded(first + static_cast<int64_t>(i), position, record, time);
+        }
+    } else if (k == 0) {
+        out = decoder_->PsWorkRecord(area);
+        out.time = time;
+        cache_.Put(index, out);
+        found = true;
+    }
+    // The frame yielded fewer records than were stored for it: record index
+    // is not among them.
+    decoder_->ClearPending(area);
+    return found;
+}
+
+void PS_Trc_PrimDB::Reset() {
+    cache_.Reset();
+    ForgetLastText();
+}
+
+namespace {
+void AppendNumber(std::string& out, uint32_t v) {
+    out += std::to_string(static_cast<int32_t>(v));
+    out += ' ';
+}
+} // namespace
+
+void PS_Trc_PrimDB::AppendName(bool found, std::string& out) {
+    if (!found)
+        return;
+    out += name_;
+    out += ' ';
+}
+
+void PS_Trc_PrimDB::AppendModule(uint32_t moduleId, std::string& out) {
+    AppendName(nameMaps_ && nameMaps_->ModuleName(moduleId, name_), out);
+}
+
+bool PS_Trc_PrimDB::BuildRecordText(int64_t index, const bool* c, std::string& out) {
+    out.clear();
+    if (!c || !GetRecord(index, scratch_, false))
+        return false;
+    const PS_Trc_Prim& r = scratch_;
+    const PsNameMaps* names = nameMaps_;
+    // The pieces most kinds share: a title, the frame number(s), the time stamp.
+    auto head = [&](const char* title, bool bothFrameNumbers) {
+        out += title;
+        if (c[kColumnFrame]) {
+            AppendNumber(out, r.frameNumber);
+            if (bothFrameNumbers)
+                AppendNumber(out, r.frameNumber2);
+        }
+        if (c[kColumnTimeStamp])
+            AppendNumber(out, r.timeStamp);
+    };
+    switch (r.kind) {
+    case kPsTrace:
+    case kPsInternalTrace:
+    case kPsBriefTrace:
+        if (!c[kColumnTraces])
+            break;
+        head(r.kind == kPsBriefTrace ? "Brief Trace " : "Trace ", true);
+        if (c[kColumnSource])
+            AppendModule(r.srcModId, out);
+        if (c[kColumnClass])
+            AppendName(names && names->TraceClassName(r.traceClass, name_), out);
+        if (c[kColumnMessage])
+            out += r.text;
+        break;
+    case kPsErrorText:
+        head("Error ", false);
+        if (c[kColumnSource])
+            out += "Lumbrix ";
+        if (c[kColumnDest])
+            out += "Lumbrix ";
+        if (c[kColumnMessage])
+            out += r.text;
+        break;
+    case kPsRawData:
+        if (!c[kColumnReports])
+            break;
+        head("Var/Mem ", false);
+        if (c[kColumnSource])
+            AppendModule(r.srcModId, out);
+        if (c[kColumnClass])
+            AppendName(names && names->RawDataName(r.srcModId, r.traceClass, name_), out);
+        if (c[kColumnMessage] && r.peerMsg && r.peerLen) {
+            const char* bytes = reinterpret_cast<const char*>(r.peerMsg.get());
+            out.append(bytes, strnlen(bytes, r.peerLen));
+        }
+        break;
+    case kPsStoredKind10:
+        if (!c[kColumnReports])
+            break;
+        out += "GPS ";
+        if (c[kColumnTimeStamp])
+            AppendNumber(out, r.timeStamp);
+        if (c[kColumnSource])
+            out += "GPSData";
+        break;
+    case kPsPrimitive:
+    case kPsEmPrimitive:
+    case kPsException:
+    case kPsStatistics: {
+        if (!c[kColumnReports])
+            break;
+        head("Primitive ", false);
+        if (c[kColumnSource])
+            AppendModule(r.srcModId, out);
+        if (c[kColumnDest])
+            AppendModule(r.destModId, out);
+        if (c[kColumnClass])
+            AppendName(names && names->SapName(r.sapId, name_), out);
+        if (c[kColumnMessage])
+            AppendName(messageNames_ && messageNames_->MessageName(r.msgId, name_), out);
+        char addr[32];
+        for (uint32_t a : {r.localAddr, r.peerAddr}) {
+            if (a != 0) {
+                std::snprintf(addr, sizeof addr, "addr = 0x%08X", a);
+                out += addr;
+            }
+        }
+        break;
+    }
+    case kPsLossIndicator:
+        out += "Drop Indicator ";
+        if (c[kColumnTimeStamp])
+            AppendNumber(out, r.timeStamp);
+        if (c[kColumnMessage])
+            out += r.text;
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool PS_Trc_PrimDB::CopyRecord(int64_t index, FILE* f, std::set<uint32_t>* modules, bool& readOk) {
+    readOk = GetRecord(index, scratch_, false);
+    if (!readOk)
+        scratch_ = PS_Trc_Prim();
+    if (modules &&
+        (scratch_.kind == kPsPrimitive || scratch_.kind == kPsException || scratch_.kind == kPsStatistics)) {
+        modules->insert(scratch_.srcModId);
+        modules->insert(scratch_.destModId);
+    }
+    return scratch_.Write(f);
+}

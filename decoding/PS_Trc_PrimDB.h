@@ -1,0 +1,91 @@
+#pragma once
+// Record store of PS traces, primitives and reports (PS_Trc_Prim records):
+// the index of TraceDB, a cache of the 1,024 most recent records read back,
+// the new-record listeners, and the names used for record texts.
+//
+// Raw-frame mode stores each frame once, with the record that carries it
+// (rawLength not 0); the further records the same frame yields carry no frame
+// and share its position. Reading any of them re-decodes the frame once
+// (PsFrameRedecoder) and caches every record it yields.
+#include <functional>
+#include <map>
+
+#include "DecodedRecords.h"
+#include "RecordCache.h"
+#include "RecordRedecoder.h"
+#include "TraceDB.h"
+
+class PS_Trc_PrimDB : public TraceDB {
+public:
+    // Called with (record, first index, end index) of the records just stored.
+    using NewRecordListener =
+        std::function<void(const PS_Trc_Prim& record, int64_t firstIndex, int64_t endIndex)>;
+    static constexpr intptr_t kStoreFailureCode = 2;
+
+    // Column flags of GetRecordText (indexes into the array of 8).
+    enum Column : int {
+        kColumnTraces = 0,    // c0: trace records (kinds 0, 16, 17) take part
+        kColumnReports = 1,   // c1: primitives, variable/memory and GPS records take part
+        kColumnFrame = 2,     // c2: frame numbers
+        kColumnTimeStamp = 3, // c3: target time stamp
+        kColumnSource = 4,    // c4: source module
+        kColumnDest = 5,      // c5: destination module
+        kColumnClass = 6,     // c6: trace class, SAP or raw-data name
+        kColumnMessage = 7,   // c7: text or message name
+    };
+
+    PS_Trc_PrimDB();
+    ~PS_Trc_PrimDB() override;
+
+    // The PS decoder that re-decodes stored frames (the engine's TraceDecoder).
+    void SetRedecoder(PsFrameRedecoder* decoder) { decoder_ = decoder; }
+    // Names for record texts (not owned; null: no names).
+    void SetNameMaps(const PsNameMaps* maps) { nameMaps_ = maps; }
+    void SetMessageDB(const PsMessageNames* messages) { messageNames_ = messages; }
+
+    // Under the lock. The new id is the highest id in use + 1 (1 for the
+    // first). False for a null function.
+    bool AddNewRecordCallback(NewRecordListener listener, int& id);
+    // True when that id existed.
+    bool RemoveNewRecordCallback(int id);
+
+    // Derives the record's time while RecordTimeOverride asks for it (from
+    // timeStamp; a record without one takes LastDerivedTime, or DumpStartTime
+    // before any derivation), then StoreRecord(record, false).
+    bool AddRecord(PS_Trc_Prim& record);
+    // Appends the record (raw-frame mode: its frame when it carries one; record
+    // mode or forced: its stored form), indexes it and calls the listeners in
+    // id order. False, with the main window told, when it could not be
+    // stored; false without a FILE or lock.
+    bool StoreRecord(const PS_Trc_Prim& record, bool forceRecordMode);
+    // Reads record index back into out, re-decoding in the second work area,
+    // or in the third when alternateWorkArea is true (the replay thread).
+    bool GetRecord(int64_t index, PS_Trc_Prim& out, bool alternateWorkArea);
+    bool ReadRecord(int64_t index, PS_Trc_Prim& out, DecodeWorkArea area);
+
+    void Reset() override;
+
+protected:
+    bool BuildRecordText(int64_t index, const bool* columnFlags, std::string& out) override;
+    bool CopyRecord(int64_t index, FILE* f, std::set<uint32_t>* modules, bool& readOk) override;
+
+private:
+    // Raw-frame mode: stores the record's frame (or takes the last frame's
+    // position for a record without one); the position or -1.
+    int64_t StoreFrame(const PS_Trc_Prim& record, int64_t index);
+    bool ReadRawRecord(int64_t index, int64_t position, PS_Trc_Prim& out, DecodeWorkArea area);
+    // Caches a re-decoded record under index unless it is cached or belongs to
+    // another frame.
+    void CacheDecoded(int64_t index, int64_t position, PS_Trc_Prim& record, FileTime time);
+    // Appends name_ and a space when found.
+    void AppendName(bool found, std::string& out);
+    void AppendModule(uint32_t moduleId, std::string& out);
+
+    std::map<int, NewRecordListener> listeners_;
+    PsFrameRedecoder* decoder_ = nullptr;
+    const PsNameMaps* nameMaps_ = nullptr;
+    const PsMessageNames* messageNames_ = nullptr;
+    PS_Trc_PrimCache cache_{kPsRecordCacheSize};
+    PS_Trc_Prim scratch_; // record of text building and copying
+    std::string name_;    // scratch of name lookups
+};

@@ -1,0 +1,90 @@
+#pragma once
+// What the record stores need of the decoders to turn a stored raw frame back
+// into records, and the names they need to build record texts.
+//
+// Work areas. A decoder owns three: the first for live frames on the
+// frame-splitter threads, the second for records that the views read back on
+// the user-interface thread, the third for the log replay thread. A store
+// re-decodes in the second area, or in the third when its caller passes
+// alternateWorkArea = true (GetRecord), so the replay thread never shares an
+// area with the user-interface thread. The store holds the document lock for
+// the whole use of an area, so the second and third areas need no lock of
+// their own; the live area is never touched by a store.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class PS_Trc_Prim;
+class SYS_Trace;
+
+enum class DecodeWorkArea : int {
+    kLive = 0,
+    kViewReadBack = 1,
+    kReplay = 2,
+};
+
+constexpr DecodeWorkArea RedecodeWorkArea(bool alternateWorkArea) {
+    return alternateWorkArea ? DecodeWorkArea::kReplay : DecodeWorkArea::kViewReadBack;
+}
+
+// PS frame types that carry a system trace (the others yield PS records).
+constexpr bool IsSystemTraceFrameType(uint8_t frameType) {
+    return frameType == 101 || (frameType >= 184 && frameType <= 191);
+}
+
+// The PS decoder (TraceDecoder) as the system-trace and PS stores use it to
+// re-decode a stored frame. The stores call, for one frame, under the
+// document lock:
+//   1. ClearPending(area);
+//   2. for brief-trace frames (types 0x94..0x97) of logs that store their
+//      extra header: PsWorkRecord(area) gets timeStamp and, unless the target
+//      declares the PS-no-frame-number feature, frameNumber, frameNumber2,
+//      sfnLow and sfn from the stored header (the decoder keeps these fields
+//      when it resets the work record for a new frame, so a brief trace,
+//      whose payload lacks them, takes them from here);
+//   3. RedecodePSFrame(type, data, length, area): decodes the frame exactly as
+//      DecodePSFrame(type, data, length, channel of area, redecode = true,
+//      compose = true) does: the parsers fill the area's work records and
+//      queue further records, deliver nothing, count nothing and change no
+//      shared state. It may throw; the store then reports the read as failed;
+//   4. reads the result: a system-trace frame's record is SysWorkRecord(area);
+//      a PS frame that yielded several records queued them in order
+//      (PendingCount/PendingAt), else its one record is PsWorkRecord(area);
+//   5. ClearPending(area).
+// The stores copy what they keep; they never hold a reference across calls.
+class PsFrameRedecoder {
+public:
+    virtual PS_Trc_Prim& PsWorkRecord(DecodeWorkArea area) = 0;
+    virtual SYS_Trace& SysWorkRecord(DecodeWorkArea area) = 0;
+    virtual void RedecodePSFrame(uint8_t frameType, const uint8_t* data, int length, DecodeWorkArea area) = 0;
+    virtual size_t PendingCount(DecodeWorkArea area) const = 0;
+    // The store may change a queued record (it sets its time) before it copies it.
+    virtual PS_Trc_Prim& PendingAt(DecodeWorkArea area, size_t i) = 0;
+    virtual void ClearPending(DecodeWorkArea area) = 0;
+
+protected:
+    ~PsFrameRedecoder() = default;
+};
+
+// The engine's name maps as the PS store uses them for record texts. Each
+// lookup gives true and the name, or false when the id has no name.
+class PsNameMaps {
+public:
+    virtual bool ModuleName(uint32_t moduleId, std::string& name) const = 0;
+    virtual bool SapName(uint32_t sapId, std::string& name) const = 0;
+    virtual bool TraceClassName(uint32_t traceClass, std::string& name) const = 0;
+    // The name of raw-data entry `index` of a module (kind-9 records).
+    virtual bool RawDataName(uint32_t moduleId, uint32_t index, std::string& name) const = 0;
+
+protected:
+    ~PsNameMaps() = default;
+};
+
+// The message database as the PS store uses it for primitive texts.
+class PsMessageNames {
+public:
+    virtual bool MessageName(uint32_t msgId, std::string& name) const = 0;
+
+protected:
+    ~PsMessageNames() = default;
+};

@@ -1,0 +1,305 @@
+#pragma once
+// Base of the record stores of a log (layer-1, system trace, PS): the index
+// that finds record n in the log file without holding the records, the local
+// times of a raw-frame log, the record-text cache, and the index blocks the
+// stores append to the log (layouts in RecordIndexFormat.h).
+//
+// A record's 64-bit file position P is kept as its low 16 bits in
+// `positions` (2 bytes per record) and, where the position enters another
+// 64-KB window, a pair (first record index, high key K) in `pairs`, with
+// K = (P >> 32) << 16 | (P & 0xFFFFFFFF) >> 16 (32 bits) and
+// P = K x 65,536 + low; positions reach 2^48.
+//
+// Two storage modes, chosen by the process-wide log-format flag
+// (LogFileFlag.h): raw-frame mode keeps each record's raw frame, written
+// through the document's BlockCacheFile and re-decoded when read back;
+// record mode keeps each record's stored form, written and read with stdio.
+//
+// Locking: every operation that touches the index takes the document's
+// critical section, shared by all stores of a document (SetCriticalSection);
+// most operations do nothing (answer 0, false or empty) while it is unset.
+// The setters take no lock. Callbacks run inside the lock on the calling
+// thread.
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "ACriticalSection.h"
+#include "RecordIndexFormat.h"
+#include "SegmentedArray.h"
+#include "Time.h"
+
+class BlockCacheFile;
+
+class TraceDB {
+public:
+    static constexpr int kDefaultProgressInterval = 500;
+    // Record indexes are stored as signed 32-bit values.
+    static constexpr int64_t kMaxRecords = 0x7FFFFFFF;
+    // Largest raw frame a system-trace or PS entry holds, and the size of the
+    // store's read buffer.
+    static constexpr size_t kReadBufferSize = 65536;
+    // Records one stored frame may yield; a longer run of records sharing a
+    // position is taken as a damaged index.
+    static constexpr int64_t kMaxRecordsPerFrame = 65536;
+    // Column flags of record texts (GetRecordText): an array of this many.
+    static constexpr int kColumnFlagCount = 8;
+
+    using ProgressCallback = std::function<void()>;
+
+    TraceDB();
+    virtual ~TraceDB();
+    TraceDB(const TraceDB&) = delete;
+    TraceDB& operator=(const TraceDB&) = delete;
+
+    // --- virtual operations ---
+    // Empties the store's record cache and forgets its last text.
+    virtual void Reset() = 0;
+    // The one-line text of a record for searching and copying; columnFlags is
+    // null or an array of kColumnFlagCount flags (the meaning is the store's).
+    // The last text built is remembered with its index, flags and case and
+    // answered again for the same request. Empty when the record cannot be
+    // read. Upper case (letters a..z only) when caseSensitive is false.
+    // A store builds its texts in BuildRecordText; MatchRecordText shares
+    // the remembered text with this.
+    virtual std::string GetRecordText(int64_t index, const bool* columnFlags, bool caseSensitive);
+    // Estimate of the memory held: 4 bytes per record, 8 per pair, 12 per
+    // local-time entry.
+    virtual int64_t GetMemorySize() const;
+
+    // --- setters (no lock) ---
+    void SetFile(FILE* file) { file_ = file; }
+    void SetFrameReader(BlockCacheFile* frameFile) { frameFile_ = frameFile; }
+    void SetCriticalSection(ACriticalSection* lock) { lock_ = lock; }
+    // File position of this store's index-map slot in the current segment.
+    void SetIndexSlot(int64_t position) { indexSlot_ = position; }
+    // Called after every interval + 1 index entries while an index block is
+    // written or read. False, and nothing changes, for a null function.
+    bool SetProgressCallback(ProgressCallback callback, int interval = kDefaultProgressInterval);
+    void ClearProgressCallback() { progress_ = nullptr; }
+    // The program's logging mode as the hub passes it on; nothing here reads it.
+    void SetLoggingMode(int mode) { loggingMode_ = mode; }
+    int LoggingMode() const { return loggingMode_; }
+
+    FILE* File() const { return file_; }
+    BlockCacheFile* FrameReader() const { return frameFile_; }
+    ACriticalSection* CriticalSection() const { return lock_; }
+    int64_t IndexSlot() const { return indexSlot_; }
+
+    // --- index ---
+    // The number of records; 0 while no lock is set.
+    int64_t GetCount() const;
+    // Appends one record position to the index, or to the copy index; false
+    // without a lock, at kMaxRecords records or out of memory.
+    bool AddPosition(int64_t position);
+    bool AddCopyPosition(int64_t position);
+    // The file position of a record; 0 outside [0, count) or without a lock.
+    int64_t GetFilePosition(int64_t index) const;
+    // index when the record's text (GetRecordText, followed by extraText when
+    // that is not empty) is not empty and contains search, else -1; without
+    // case sensitivity both sides are compared in upper case.
+    int64_t MatchRecordText(std::string_view search, int64_t index, bool caseSensitive,
+                            const bool* columnFlags, std::string_view extraText);
+    // Empties the index, the copy index and the local-time map, zeroes the
+    // saved and copied counts, then Reset().
+    void Clear();
+    // Adds offset to every local time.
+    void AdjustLocalTimes(int64_t offset);
+
+    // --- index blocks in the log ---
+    // Position entries of the block this store's slot points to, read from
+    // its own FILE without moving the file position; 0 for an empty block, a
+    // slot not yet written or anything unreadable.
+    int64_t ReadIndexCount();
+    // Bytes the next SaveIndexIncrement writes: 2 x new positions + 8 x new
+    // pairs + 8.
+    int64_t IndexSaveSize() const;
+    // Appends the block of the records added since the last save or load at
+    // the end of f and writes its position into this store's slot (layout of
+    // the log's format version). False without a FILE of the store's own, a
+    // lock or a slot, or when a seek or write fails.
+    bool SaveIndexIncrement(FILE* f);
+    // Appends the block of the copy index (CopyRecordsToFile) at the end of
+    // f, a log of the current format, and writes its position at slotPosition.
+    // False when a seek or write fails.
+    bool SaveIndex(FILE* f, int64_t slotPosition);
+    // Reads the block this store's slot points to and appends it to the index
+    // (the segments of a chain add up to one index in record order). Throws
+    // CorruptedLogException when the slot is 0. False without a FILE, lock or
+    // slot, for a short read, or for counts and positions the file cannot
+    // hold (the block is then not taken, or taken in part after a failed read).
+    bool LoadIndex(FILE* f);
+
+    // Writes every record from the copied count on into f (at its end) in
+    // stored form, indexing them in the copy index; a record that cannot be
+    // read is written as an empty record so that the copy keeps the indexes,
+    // and makes the result false. modules, when given, collects the module
+    // ids of the records the store names (the PS store: source and
+    // destination of primitives). False without a lock, or when a write fails
+    // (the copy then stops).
+    bool CopyRecordsToFile(FILE* f, std::set<uint32_t>* modules = nullptr);
+
+    // A record's time derived from its target frame stamp (no lock): the
+    // first stamp gives DumpStartTime, a later one DumpStartTime + (stamp -
+    // first stamp, unsigned 32-bit) x one frame time; the result becomes
+    // LastDerivedTime (link/RecordTime.h).
+    static FileTime TimeFromFrameStamp(uint32_t stamp);
+
+    // --- state the hub's sections and the tests read ---
+    // The local-time map (record index -> local time) of a raw-frame log.
+    // Callers hold the lock while the store may change.
+    const SegmentedArray<KeyValue64>& LocalTimeMap() const { return localTimeMap_; }
+    SegmentedArray<KeyValue64>& MutableLocalTimeMap() { return localTimeMap_; }
+    int64_t PairCount() const;
+    int64_t SavedPositionCount() const { return savedPositions_; }
+    int64_t SavedPairCount() const { return savedPairs_; }
+    int64_t CopiedCount() const { return copiedCount_; }
+    const SegmentedArray<uint16_t>& CopyPositions() const { return copyPositions_; }
+    const SegmentedArray<KeyValue32>& CopyPairs() const { return copyPairs_; }
+
+protected:
+    // Builds the text of a record (no caching, no case folding); false when
+    // the record cannot be read or has no text for these flags. Under the lock.
+    virtual bool BuildRecordText(int64_t index, const bool* columnFlags, std::string& out) = 0;
+    // Reads a record (GetRecord with the second work area) and writes its
+    // stored form at f's current position; for CopyRecordsToFile. readOk
+    // tells whether the record could be read (an empty record is written
+    // otherwise). False when the write fails.
+    virtual bool CopyRecord(int64_t index, FILE* f, std::set<uint32_t>* modules, bool& readOk) = 0;
+
+    // The frame of every store's StoreRecord, under the lock: without a FILE
+    // or lock nothing happens (false). Record mode (the log-format flag clear,
+    // or forced): the FILE is put at its end and writeStored() writes the
+    // stored form there. Raw-frame mode: writeRaw(index) stores the frame and
+    // answers the record's position (-1 on failure). Then the position is
+    // indexed and notify(index) runs. A failure or an exception in any step
+    // skips the rest, tells the main window (message 1147, lParam
+    // failureCode) and answers false.
+    template <class WriteStored, class WriteRaw, class Notify>
+    bool StoreWith(bool forceRecordMode, intptr_t failureCode, WriteStored writeStored, WriteRaw writeRaw,
+                   Notify notify);
+    // The frame of every store's ReadRecord: false without a FILE or lock or
+    // for an index outside [0, count); under the lock, readStored() reads the
+    // stored form at the FILE's position (set to the record's) in record mode,
+    // readRaw(position) re-decodes in raw-frame mode. An exception gives false.
+    template <class ReadStored, class ReadRaw>
+    bool ReadWith(int64_t index, ReadStored readStored, ReadRaw readRaw);
+    // Tells the main window that a record could not be stored.
+    static void ReportStoreFailure(intptr_t failureCode);
+
+    // Record mode (the log-format flag clear, or forced).
+    static bool UsesRecordMode(bool forceRecordMode);
+    // The record's file position; index must be in [0, count).
+    int64_t PositionAt(int64_t index) const;
+    // Appends a position; throws std::length_error at kMaxRecords records
+    // and std::bad_alloc out of memory (the index is then unchanged).
+    static void AppendPosition(int64_t position, SegmentedArray<uint16_t>& positions,
+                               SegmentedArray<KeyValue32>& pairs);
+    // The number k of records just before index stored at the same position
+    // (the record is the (k + 1)-th its frame yields); -1 beyond
+    // kMaxRecordsPerFrame.
+    int64_t RecordsSharingPosition(int64_t index, int64_t position) const;
+    // The local time of a record: the value of its floor entry.
+    FileTime LocalTimeOf(int64_t index);
+    // Seeks the FILE to its end: the position, or -1.
+    int64_t SeekFileEnd();
+    // Appends header and data at the frame file's end: the entry's position,
+    // or -1 without a frame file or when a write comes up short.
+    int64_t AppendFrameEntry(const uint8_t* header, int headerSize, const uint8_t* data, size_t length);
+    // Reads the system-trace or PS raw-frame entry at position through the
+    // frame file; the PS extra header is taken when psExtraHeader is set, the
+    // frame type calls for it and the log stores it. data points into the
+    // store's read buffer. False without a frame file or on a short read.
+    bool ReadFrameEntry(int64_t position, bool psExtraHeader, RawFrameHeader& header, const uint8_t*& data);
+    // The read buffer (kReadBufferSize bytes), allocated on first use.
+    uint8_t* ReadBuffer();
+    // Forgets the remembered last text.
+    void ForgetLastText();
+
+    FILE* file_ = nullptr;
+    BlockCacheFile* frameFile_ = nullptr;
+    ACriticalSection* lock_ = nullptr;
+    int64_t indexSlot_ = 0;
+    int loggingMode_ = 0;
+    ProgressCallback progress_;
+    int progressInterval_ = kDefaultProgressInterval;
+    int64_t savedPositions_ = 0;
+    int64_t savedPairs_ = 0;
+    int64_t copiedCount_ = 0;
+    // Position of the last raw frame stored; records without a frame of their
+    // own (the further records one frame yields) share it. -1 before any.
+    int64_t lastFramePosition_ = -1;
+
+    SegmentedArray<uint16_t> positions_;
+    SegmentedArray<KeyValue32> pairs_;
+    SegmentedArray<uint16_t> copyPositions_;
+    SegmentedArray<KeyValue32> copyPairs_;
+    SegmentedArray<KeyValue64> localTimeMap_;
+
+private:
+    bool AddPositionTo(int64_t position, SegmentedArray<uint16_t>& positions,
+                       SegmentedArray<KeyValue32>& pairs);
+    // The remembered text under the lock (built when not remembered).
+    const std::string& TextOf(int64_t index, const bool* columnFlags, bool caseSensitive);
+    bool WriteBlockV4(FILE* f, const SegmentedArray<uint16_t>& positions, int64_t fromPosition,
+                      const SegmentedArray<KeyValue32>& pairs, int64_t fromPair, bool withProgress);
+    bool WriteBlockV3(FILE* f, int64_t fromPosition);
+    bool ReadBlockV4(FILE* f, int64_t blockPosition, uint32_t n, int64_t fileSize);
+    bool ReadBlockV3(FILE* f, uint32_t n);
+
+    std::unique_ptr<uint8_t[]> readBuffer_;
+    int64_t lastTextIndex_ = -1;
+    uint32_t lastTextKey_ = 0; // column flags and case of the last text
+    std::string lastText_;
+    std::string matchText_; // scratch of MatchRecordText
+};
+
+template <class WriteStored, class WriteRaw, class Notify>
+bool TraceDB::StoreWith(bool forceRecordMode, intptr_t failureCode, WriteStored writeStored,
+                        WriteRaw writeRaw, Notify notify) {
+    if (!file_ || !lock_)
+        return false;
+    ALockGuard guard(lock_);
+    try {
+        const int64_t index = positions_.Count();
+        int64_t position;
+        if (UsesRecordMode(forceRecordMode)) {
+            position = SeekFileEnd();
+            if (position >= 0 && !writeStored())
+                position = -1;
+        } else {
+            position = writeRaw(index);
+        }
+        if (position < 0) {
+            ReportStoreFailure(failureCode);
+            return false;
+        }
+        AppendPosition(position, positions_, pairs_);
+        notify(index);
+    } catch (...) {
+        ReportStoreFailure(failureCode);
+        return false;
+    }
+    return true;
+}
+
+template <class ReadStored, class ReadRaw>
+bool TraceDB::ReadWith(int64_t index, ReadStored readStored, ReadRaw readRaw) {
+    if (!file_ || !lock_)
+        return false;
+    ALockGuard guard(lock_);
+    if (index < 0 || index >= positions_.Count())
+        return false;
+    try {
+        const int64_t position = PositionAt(index);
+        if (UsesRecordMode(false))
+            return fseeko(file_, position, SEEK_SET) == 0 && readStored();
+        return readRaw(position);
+    } catch (...) {
+        return false;
+    }
+}

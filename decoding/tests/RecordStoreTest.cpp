@@ -1,0 +1,660 @@
+// SYS_TraceDB and PS_Trc_PrimDB: storing, saving, reloading and reading
+// records back in both storage modes, the caches, record times, texts,
+// listeners and the copy into another log.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <numeric>
+#include <random>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+#include <unistd.h>
+
+#include "FakePsRedecoder.h"
+#include "MainFrameMessages.h"
+#include "PS_Trc_PrimDB.h"
+#include "SYS_TraceDB.h"
+#include "StoreTestSupport.h"
+
+namespace {
+
+constexpr uint8_t kBriefTrace = 0x95;
+
+class RecordStore : public testing::Test {
+protected:
+    void SetUp() override { ResetStoreGlobals(); }
+    void TearDown() override {
+        ResetStoreGlobals();
+        SetMainWindowReceiver(nullptr);
+    }
+
+    static void Bind(TraceDB& db, TestLog& log, int slot) { BindStore(db, log, slot); }
+    // Both stores bound to the log, re-decoding with decoder.
+    static void BindPair(SYS_TraceDB& sys, PS_Trc_PrimDB& ps, TestLog& log, FakePsRedecoder* decoder) {
+        Bind(sys, log, kSysIndexSlot);
+        Bind(ps, log, kPsIndexSlot);
+        sys.SetRedecoder(decoder);
+        ps.SetRedecoder(decoder);
+    }
+    void BindBoth(TestLog& log) { BindPair(sys_, ps_, log, &decoder_); }
+
+    // Saves both index blocks and, for raw-frame logs, the local-time section.
+    void SaveSegment(TestLog& log, SYS_TraceDB& sys, PS_Trc_PrimDB& ps) {
+        log.BeginStdioWrites();
+        ASSERT_TRUE(sys.SaveIndexIncrement(log.File()));
+        ASSERT_TRUE(ps.SaveIndexIncrement(log.File()));
+        if (RawFrameLogFlag()) {
+            fseeko(log.File(), 0, SEEK_END);
+            ASSERT_TRUE(WriteLocalTimeSection(
+                log.File(), {nullptr, &sys.LocalTimeMap(), &ps.LocalTimeMap(), nullptr, nullptr}));
+        }
+        log.EndStdioWrites();
+    }
+    // Loads one segment (index blocks; local-time section right after them).
+    void LoadSegment(TestLog& log, int64_t map, SYS_TraceDB& sys, PS_Trc_PrimDB& ps) {
+        sys.SetIndexSlot(IndexMapSlotPosition(map, kSysIndexSlot, LogFormatVersion()));
+        ps.SetIndexSlot(IndexMapSlotPosition(map, kPsIndexSlot, LogFormatVersion()));
+        ASSERT_TRUE(sys.LoadIndex(log.File()));
+        ASSERT_TRUE(ps.LoadIndex(log.File()));
+        if (RawFrameLogFlag()) {
+            ASSERT_TRUE(ReadLocalTimeSection(log.File(), {nullptr, &sys.MutableLocalTimeMap(),
+                                                          &ps.MutableLocalTimeMap(), nullptr, nullptr}));
+        }
+    }
+
+    SYS_TraceDB sys_;
+    PS_Trc_PrimDB ps_;
+    FakePsRedecoder decoder_;
+};
+
+PS_Trc_Prim MakePs(int i) {
+    PS_Trc_Prim r;
+    static const int32_t kinds[] = {kPsTrace,     kPsPrimitive,  kPsRawData,
+                                    kPsErrorText, kPsBriefTrace, kPsException};
+    r.kind = kinds[i % 6];
+    r.frameNumber = 1000u + static_cast<uint32_t>(i);
+    r.frameNumber2 = 7u * static_cast<uint32_t>(i);
+    r.timeStamp = 50000u + static_cast<uint32_t>(i);
+    r.srcModId = static_cast<uint32_t>(i % 5);
+    r.destModId = static_cast<uint32_t>(10 + i % 3);
+    r.msgId = static_cast<uint32_t>(i);
+    r.sapId = 3;
+    r.text = "ps record " + std::to_string(i);
+    r.sfnLow = static_cast<int16_t>(i % 256);
+    r.sfn = static_cast<uint16_t>(i);
+    const uint8_t param[3] = {1, 2, static_cast<uint8_t>(i)};
+    r.SetLocalParam(param, static_cast<uint16_t>(i % 4));
+    r.time = 130000000000000000ull + static_cast<uint64_t>(i / 2) * 10000;
+    return r;
+}
+
+SYS_Trace MakeSys(int i) {
+    SYS_Trace r;
+    r.frameNumber = static_cast<uint32_t>(i);
+    r.timeStamp = 9000u + static_cast<uint32_t>(i);
+    r.text = "sys line " + std::to_string(i);
+    r.sfnLow = -1;
+    r.time = 130000000000000000ull + static_cast<uint64_t>(i / 3) * 10000;
+    return r;
+}
+
+// Gives a live record the raw frame it would have come from.
+void AttachFrame(PS_Trc_Prim& r, uint8_t type, const std::vector<PS_Trc_Prim>& frameRecords) {
+    r.frameType = type;
+    const auto bytes = FakePsRedecoder::EncodePsFrame(frameRecords);
+    r.SetRawFrame(bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+void AttachFrame(SYS_Trace& r, uint8_t type) {
+    const auto bytes = FakePsRedecoder::EncodeSysFrame(r);
+    r.SetRawFrame(type, bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+// The PS records of a capture as a decoder delivers them: mostly one record a
+// frame, every 7th frame a brief trace whose numbers travel in the entry's
+// extra header, every 5th frame three records of which only the first carries
+// the frame.
+std::vector<PS_Trc_Prim> PsCapture(int frames, int first = 0) {
+    std::vector<PS_Trc_Prim> out;
+    int n = first;
+    for (int f = 0; f < frames; ++f) {
+        if (f % 5 == 4) {
+            std::vector<PS_Trc_Prim> group;
+            for (int j = 0; j < 3; ++j) {
+                group.push_back(MakePs(n++));
+                group.back().time = group.front().time;
+            }
+            AttachFrame(group[0], FakePsRedecoder::kPsFrameType, group);
+            for (auto& r : group)
+                out.push_back(std::move(r));
+        } else if (f % 7 == 3) {
+            PS_Trc_Prim r = MakePs(n++);
+            r.kind = kPsBriefTrace;
+            PS_Trc_Prim payload = r;
+            payload.timeStamp = payload.frameNumber = payload.frameNumber2 = 0;
+            payload.sfnLow = -1;
+            payload.sfn = 0;
+            AttachFrame(r, kBriefTrace, {payload});
+            out.push_back(std::move(r));
+        } else {
+            PS_Trc_Prim r = MakePs(n++);
+            AttachFrame(r, FakePsRedecoder::kPsFrameType, {r});
+            out.push_back(std::move(r));
+        }
+    }
+    return out;
+}
+
+std::vector<SYS_Trace> SysCapture(int n, int first = 0) {
+    std::vector<SYS_Trace> out;
+    for (int i = first; i < first + n; ++i) {
+        SYS_Trace r = MakeSys(i);
+        AttachFrame(r, i % 2 ? 101 : 185);
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+// Reads every record back in a shuffled order and compares.
+void ExpectAllRecords(SYS_TraceDB& sys, const std::vector<SYS_Trace>& sysRecords, PS_Trc_PrimDB& ps,
+                      const std::vector<PS_Trc_Prim>& psRecords, bool raw) {
+    ASSERT_EQ(sys.GetCount(), static_cast<int64_t>(sysRecords.size()));
+    ASSERT_EQ(ps.GetCount(), static_cast<int64_t>(psRecords.size()));
+    std::vector<size_t> order(psRecords.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::shuffle(order.begin(), order.end(), std::mt19937(3));
+    PS_Trc_Prim p;
+    for (size_t i : order) {
+        ASSERT_TRUE(ps.GetRecord(static_cast<int64_t>(i), p, false)) << "PS " << i;
+        ASSERT_TRUE(SameRecord(psRecords[i], p, raw)) << "PS " << i;
+    }
+    SYS_Trace s;
+    for (size_t i = sysRecords.size(); i-- > 0;) {
+        ASSERT_TRUE(sys.GetRecord(static_cast<int64_t>(i), s, false)) << "SYS " << i;
+        ASSERT_TRUE(SameRecord(sysRecords[i], s, raw)) << "SYS " << i;
+    }
+}
+
+TEST_F(RecordStore, RecordModeRoundTripThroughTheLog) {
+    TestLog log;
+    BindBoth(log);
+    std::vector<PS_Trc_Prim> psRecords;
+    std::vector<SYS_Trace> sysRecords;
+    for (int i = 0; i < 400; ++i) {
+        psRecords.push_back(MakePs(i));
+        ASSERT_TRUE(ps_.StoreRecord(psRecords.back(), false));
+        if (i % 2) {
+            sysRecords.push_back(MakeSys(i));
+            ASSERT_TRUE(sys_.StoreRecord(sysRecords.back(), false));
+        }
+    }
+    // Stored forms lie one after another at the end of the file.
+    EXPECT_EQ(ps_.GetFilePosition(0), log.MapPosition() + IndexMapSize(LogFormatVersion()));
+    EXPECT_EQ(ps_.LocalTimeMap().TableCount(), 0) << "record mode keeps no local times";
+    ExpectAllRecords(sys_, sysRecords, ps_, psRecords, false);
+    SaveSegment(log, sys_, ps_);
+
+    SYS_TraceDB sys;
+    PS_Trc_PrimDB ps;
+    BindPair(sys, ps, log, nullptr);
+    LoadSegment(log, log.MapPosition(), sys, ps);
+    ExpectAllRecords(sys, sysRecords, ps, psRecords, false);
+}
+
+TEST_F(RecordStore, RawFrameModeRoundTripOverTwoChainedSegments) {
+    SetRawFrameLogFlag(true);
+    TestLog log;
+    BindBoth(log);
+    std::vector<PS_Trc_Prim> psRecords = PsCapture(300);
+    std::vector<SYS_Trace> sysRecords = SysCapture(150);
+    const size_t psSplit = 200;
+    const size_t sysSplit = 90;
+    for (size_t i = 0; i < psSplit; ++i)
+        ASSERT_TRUE(ps_.AddRecord(psRecords[i]));
+    for (size_t i = 0; i < sysSplit; ++i)
+        ASSERT_TRUE(sys_.AddRecord(sysRecords[i]));
+    const int64_t firstMap = log.MapPosition();
+    SaveSegment(log, sys_, ps_);
+    const int64_t secondMap = log.NewIndexMap();
+    sys_.SetIndexSlot(log.Slot(kSysIndexSlot));
+    ps_.SetIndexSlot(log.Slot(kPsIndexSlot));
+    for (size_t i = psSplit; i < psRecords.size(); ++i)
+        ASSERT_TRUE(ps_.AddRecord(psRecords[i]));
+    for (size_t i = sysSplit; i < sysRecords.size(); ++i)
+        ASSERT_TRUE(sys_.AddRecord(sysRecords[i]));
+    // Records without a frame of their own share the position of the one before.
+    EXPECT_EQ(ps_.GetFilePosition(5), ps_.GetFilePosition(4));
+    EXPECT_EQ(ps_.GetFilePosition(6), ps_.GetFilePosition(4));
+    EXPECT_NE(ps_.GetFilePosition(7), ps_.GetFilePosition(4));
+    ExpectAllRecords(sys_, sysRecords, ps_, psRecords, true);
+    SaveSegment(log, sys_, ps_);
+
+    SYS_TraceDB sys;
+    PS_Trc_PrimDB ps;
+    FakePsRedecoder decoder;
+    BindPair(sys, ps, log, &decoder);
+    LoadSegment(log, firstMap, sys, ps);
+    LoadSegment(log, secondMap, sys, ps);
+    ExpectAllRecords(sys, sysRecords, ps, psRecords, true);
+    EXPECT_EQ(decoder.At(DecodeWorkArea::kLive).decodes, 0);
+    EXPECT_EQ(decoder.At(DecodeWorkArea::kReplay).decodes, 0);
+}
+
+TEST_F(RecordStore, RawFrameEntryLayout) {
+    SetRawFrameLogFlag(true);
+    TestLog log;
+    BindBoth(log);
+    PS_Trc_Prim brief = MakePs(1);
+    const uint8_t payload[2] = {0xAB, 0xCD};
+    brief.frameType = kBriefTrace;
+    brief.SetRawFrame(payload, 2);
+    brief.timeStamp = 0x01020304;
+    brief.frameNumber = 5;
+    brief.frameNumber2 = 6;
+    brief.sfnLow = 7;
+    brief.sfn = 8;
+    ASSERT_TRUE(ps_.StoreRecord(brief, false));
+    TargetCapability::Global().Set(TargetCapability::kPsNoFn);
+    ASSERT_TRUE(ps_.StoreRecord(brief, false));
+    SetLogFormatVersion(3, 10); // no extra header before 3.11
+    ASSERT_TRUE(ps_.StoreRecord(brief, false));
+    SetLogFormatVersion(4, 0);
+    SYS_Trace sys = MakeSys(0);
+    sys.SetRawFrame(101, payload, 2);
+    ASSERT_TRUE(sys_.StoreRecord(sys, false));
+    ASSERT_TRUE(log.Frames().Flush());
+
+    const std::string bytes = log.Bytes();
+    const auto at = [&](TraceDB& db, int64_t i) {
+        return bytes.substr(static_cast<size_t>(db.GetFilePosition(i)));
+    };
+    EXPECT_EQ(at(ps_, 0).substr(0, 21),
+              std::string("\x95\x02\x00\x04\x03\x02\x01\x05\0\0\0\x06\0\0\0\x07\0\x08\0"
+                          "\xAB\xCD",
+                          21));
+    EXPECT_EQ(at(ps_, 1).substr(0, 9), std::string("\x95\x02\x00\x04\x03\x02\x01\xAB\xCD", 9));
+    EXPECT_EQ(at(ps_, 2).substr(0, 5), std::string("\x95\x02\x00\xAB\xCD", 5));
+    EXPECT_EQ(at(sys_, 0), std::string("\x65\x02\x00\xAB\xCD", 5));
+    EXPECT_EQ(ps_.LocalTimeMap().TableCount(), 1) << "the same time is entered once";
+}
+
+TEST_F(RecordStore, AFrameOfThreeRecordsIsDecodedOnceAndCached) {
+    SetRawFrameLogFlag(true);
+    TestLog log;
+    BindBoth(log);
+    std::vector<PS_Trc_Prim> records = PsCapture(5); // frame 4 yields records 4, 5, 6
+    for (auto& r : records)
+        ASSERT_TRUE(ps_.StoreRecord(r, false));
+    ASSERT_EQ(ps_.GetCount(), 7);
+    PS_Trc_Prim out;
+    ASSERT_TRUE(ps_.GetRecord(6, out, false));
+    EXPECT_TRUE(SameRecord(records[6], out, true));
+    EXPECT_EQ(decoder_.At(DecodeWorkArea::kViewReadBack).decodes, 1);
+    ASSERT_TRUE(ps_.GetRecord(4, out, false));
+    EXPECT_TRUE(SameRecord(records[4], out, true));
+    ASSERT_TRUE(ps_.GetRecord(5, out, false));
+    EXPECT_TRUE(SameRecord(records[5], out, true));
+    EXPECT_EQ(decoder_.At(DecodeWorkArea::kViewReadBack).decodes, 1) << "all three came from the cache";
+    EXPECT_EQ(decoder_.PendingCount(DecodeWorkArea::kViewReadBack), 0u);
+
+    // The replay thread decodes in the third work area.
+    ASSERT_TRUE(ps_.GetRecord(2, out, true));
+    EXPECT_EQ(decoder_.At(DecodeWorkArea::kReplay).decodes, 1);
+
+    // Reset empties the cache: the frame is decoded again.
+    ps_.Reset();
+    ASSERT_TRUE(ps_.GetRecord(5, out, false));
+    EXPECT_EQ(decoder_.At(DecodeWorkArea::kViewReadBack).decodes, 2);
+}
+
+TEST_F(RecordStore, FailedReadsReportFailure) {
+    // Record mode: a stored form cut short.
+    {
+        TestLog log;
+        BindBoth(log);
+        PS_Trc_Prim r = MakePs(1);
+        ASSERT_TRUE(ps_.StoreRecord(r, false));
+        SYS_Trace s = MakeSys(1);
+        ASSERT_TRUE(sys_.StoreRecord(s, false));
+        PS_Trc_Prim out;
+        ASSERT_TRUE(ps_.GetRecord(0, out, false));
+        // Overwrite the PS text count with a length the file cannot hold.
+        log.BeginStdioWrites();
+        fseeko(log.File(), ps_.GetFilePosition(0) + 40, SEEK_SET);
+        WriteLe32(log.File(), 0x00FFFFFF);
+        std::fflush(log.File());
+        EXPECT_FALSE(ps_.GetRecord(0, out, false));
+        // The SYS record lies at the end: truncate the file inside it.
+        std::fflush(log.File());
+        ASSERT_EQ(ftruncate(fileno(log.File()), sys_.GetFilePosition(0) + 10), 0);
+        SYS_Trace sout;
+        EXPECT_FALSE(sys_.GetRecord(0, sout, false));
+    }
+    // Raw-frame mode: the decoder throws.
+    SetRawFrameLogFlag(true);
+    {
+        TestLog log;
+        BindBoth(log);
+        sys_.Clear();
+        ps_.Clear();
+        auto psRecords = PsCapture(2);
+        auto sysRecords = SysCapture(2);
+        ASSERT_TRUE(ps_.StoreRecord(psRecords[0], false));
+        ASSERT_TRUE(sys_.StoreRecord(sysRecords[0], false));
+        decoder_.throwOnDecode = true;
+        PS_Trc_Prim out;
+        SYS_Trace sout;
+        EXPECT_FALSE(ps_.GetRecord(0, out, false));
+        EXPECT_FALSE(sys_.GetRecord(0, sout, false));
+        decoder_.throwOnDecode = false;
+        EXPECT_TRUE(ps_.GetRecord(0, out, false));
+        EXPECT_TRUE(sys_.GetRecord(0, sout, false));
+        EXPECT_FALSE(sys_.GetRecord(1, sout, false));
+        EXPECT_FALSE(ps_.GetRecord(-1, out, false));
+        // Without a decoder nothing can be read back.
+        PS_Trc_PrimDB noDecoder;
+        Bind(noDecoder, log, kPsIndexSlot);
+        ASSERT_TRUE(noDecoder.AddPosition(ps_.GetFilePosition(0)));
+        EXPECT_FALSE(noDecoder.GetRecord(0, out, false));
+    }
+}
+
+TEST_F(RecordStore, StoreFailuresTellTheMainWindow) {
+    struct MainWindow : MessageReceiver {
+        using MessageReceiver::MessageReceiver;
+        void OnMessage(WindowMessage& m) override { got.emplace_back(m.id, m.lParam); }
+        std::vector<std::pair<uint32_t, intptr_t>> got;
+    };
+    MessageQueue queue;
+    MainWindow window(&queue);
+    SetMainWindowReceiver(window.Ref());
+
+    SetRawFrameLogFlag(true);
+    TestLog log;
+    BindBoth(log);
+    PS_Trc_Prim further = MakePs(1); // no frame, and no frame stored before it
+    EXPECT_FALSE(ps_.StoreRecord(further, false));
+    log.Frames().Detach(); // frames cannot be written
+    SYS_Trace sys = SysCapture(1)[0];
+    EXPECT_FALSE(sys_.StoreRecord(sys, false));
+    EXPECT_EQ(sys_.GetCount(), 0);
+    EXPECT_EQ(ps_.GetCount(), 0);
+    // A listener that throws: the record is indexed, the failure reported.
+    int id = 0;
+    ASSERT_TRUE(ps_.AddNewRecordCallback(
+        [](const PS_Trc_Prim&, int64_t, int64_t) { throw std::runtime_error("x"); }, id));
+    SetRawFrameLogFlag(false);
+    EXPECT_FALSE(ps_.StoreRecord(further, false));
+    queue.Pump();
+    const std::vector<std::pair<uint32_t, intptr_t>> expected = {
+        {UM_SAVE_TRACE_FAILED, 2}, {UM_SAVE_TRACE_FAILED, 3}, {UM_SAVE_TRACE_FAILED, 2}};
+    EXPECT_EQ(window.got, expected);
+
+    PS_Trc_PrimDB unbound;
+    EXPECT_FALSE(unbound.StoreRecord(further, false)) << "no FILE, no lock: nothing happens";
+}
+
+TEST_F(RecordStore, RecordTimesFromFrameStamps) {
+    TestLog log;
+    BindBoth(log);
+    const FileTime t = 131000000000000000ull;
+    DumpStartTime = t;
+    RecordTimeOverride = kRecordTimeFromFrames;
+
+    PS_Trc_Prim early;
+    early.timeStamp = 0;
+    ASSERT_TRUE(ps_.AddRecord(early));
+    EXPECT_EQ(early.time, t) << "DumpStartTime before any derivation";
+
+    SYS_Trace a = MakeSys(0);
+    a.timeStamp = 1000;
+    ASSERT_TRUE(sys_.AddRecord(a));
+    EXPECT_EQ(a.time, t);
+    SYS_Trace b = MakeSys(1);
+    b.timeStamp = 1002;
+    ASSERT_TRUE(sys_.AddRecord(b));
+    EXPECT_EQ(b.time, t + 92300);
+
+    PS_Trc_Prim stamped;
+    stamped.timeStamp = 1001;
+    ASSERT_TRUE(ps_.AddRecord(stamped));
+    EXPECT_EQ(stamped.time, t + 46150);
+    PS_Trc_Prim unstamped;
+    ASSERT_TRUE(ps_.AddRecord(unstamped));
+    EXPECT_EQ(unstamped.time, t + 46150) << "LastDerivedTime";
+
+    RecordTimeOverride = 0;
+    SYS_Trace kept = MakeSys(2);
+    ASSERT_TRUE(sys_.AddRecord(kept));
+    EXPECT_EQ(kept.time, MakeSys(2).time) << "the decoder's time stays";
+}
+
+TEST_F(RecordStore, ListenersAndCallback) {
+    TestLog log;
+    BindBoth(log);
+    std::vector<std::string> calls;
+    int id1 = 0, id2 = 0, id3 = 0, id4 = 0, id5 = 0;
+    auto listener = [&](const char* name) {
+        return [&calls, name](const PS_Trc_Prim& r, int64_t first, int64_t end) {
+            calls.push_back(std::string(name) + ":" + r.text + ":" + std::to_string(first) + "-" +
+                            std::to_string(end));
+        };
+    };
+    EXPECT_FALSE(ps_.AddNewRecordCallback(nullptr, id1));
+    ASSERT_TRUE(ps_.AddNewRecordCallback(listener("a"), id1));
+    ASSERT_TRUE(ps_.AddNewRecordCallback(listener("b"), id2));
+    ASSERT_TRUE(ps_.AddNewRecordCallback(listener("c"), id3));
+    ASSERT_TRUE(ps_.AddNewRecordCallback(listener("d"), id4));
+    EXPECT_EQ(id1, 1);
+    EXPECT_EQ(id4, 4);
+    EXPECT_TRUE(ps_.RemoveNewRecordCallback(2));
+    EXPECT_TRUE(ps_.RemoveNewRecordCallback(3));
+    EXPECT_FALSE(ps_.RemoveNewRecordCallback(3));
+    ASSERT_TRUE(ps_.AddNewRecordCallback(listener("e"), id5));
+    EXPECT_EQ(id5, 5) << "after ids 1 and 4";
+
+    PS_Trc_Prim r;
+    r.text = "x";
+    ASSERT_TRUE(ps_.StoreRecord(r, false));
+    ASSERT_TRUE(ps_.StoreRecord(r, false));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"a:x:0-1", "d:x:0-1", "e:x:0-1", "a:x:1-2", "d:x:1-2", "e:x:1-2"}));
+
+    std::vector<std::pair<int64_t, int64_t>> sysCalls;
+    sys_.SetNewRecordCallback([&](int64_t first, int64_t end) { sysCalls.emplace_back(first, end); });
+    SYS_Trace s = MakeSys(0);
+    ASSERT_TRUE(sys_.StoreRecord(s, false));
+    ASSERT_TRUE(sys_.StoreRecord(s, false));
+    EXPECT_EQ(sysCalls, (std::vector<std::pair<int64_t, int64_t>>{{0, 1}, {1, 2}}));
+}
+
+struct Names : PsNameMaps, PsMessageNames {
+    bool ModuleName(uint32_t id, std::string& name) const override { return Lookup("MOD", id, name); }
+    bool SapName(uint32_t id, std::string& name) const override { return Lookup("SAP", id, name); }
+    bool TraceClassName(uint32_t c, std::string& name) const override { return Lookup("cls", c, name); }
+    bool RawDataName(uint32_t module, uint32_t index, std::string& name) const override {
+        name = "raw" + std::to_string(module) + "_" + std::to_string(index);
+        return true;
+    }
+    bool MessageName(uint32_t id, std::string& name) const override { return Lookup("MSG", id, name); }
+    static bool Lookup(const char* prefix, uint32_t id, std::string& name) {
+        if (id >= 100)
+            return false; // no name
+        name = std::string(prefix) + std::to_string(id);
+        return true;
+    }
+};
+
+TEST_F(RecordStore, RecordTexts) {
+    TestLog log;
+    BindBoth(log);
+    Names names;
+    ps_.SetNameMaps(&names);
+    ps_.SetMessageDB(&names);
+
+    auto ps = [](int32_t kind) {
+        PS_Trc_Prim r;
+        r.kind = kind;
+        r.frameNumber = 11;
+        r.frameNumber2 = 12;
+        r.timeStamp = 13;
+        r.srcModId = 1;
+        r.destModId = 2;
+        r.sapId = 3;
+        r.msgId = 4;
+        r.traceClass = 5;
+        r.text = "hello";
+        return r;
+    };
+    PS_Trc_Prim prim = ps(kPsPrimitive);
+    prim.localAddr = 0xABC;
+    prim.peerAddr = 0x1234;
+    PS_Trc_Prim raw = ps(kPsRawData);
+    raw.SetPeerMsg("bytes\0tail", 10);
+    PS_Trc_Prim unnamed = ps(kPsPrimitive);
+    unnamed.destModId = 500;
+    const PS_Trc_Prim records[] = {
+        ps(kPsTrace), ps(kPsBriefTrace),    ps(kPsInternalTrace), ps(kPsErrorText), raw, ps(kPsStoredKind10),
+        prim,         ps(kPsLossIndicator), ps(kPsSleepMode),     unnamed};
+    for (const auto& r : records)
+        ASSERT_TRUE(ps_.StoreRecord(r, false));
+
+    const bool all[8] = {true, true, true, true, true, true, true, true};
+    const bool tracesOff[8] = {false, true, true, true, true, true, true, true};
+    const bool reportsOff[8] = {true, false, true, true, true, true, true, true};
+    const bool minimal[8] = {true, true, false, false, false, false, false, false};
+    struct Case {
+        int64_t index;
+        const bool* flags;
+        const char* text;
+    } cases[] = {
+        {0, all, "Trace 11 12 13 MOD1 cls5 hello"},
+        {1, all, "Brief Trace 11 12 13 MOD1 cls5 hello"},
+        {2, all, "Trace 11 12 13 MOD1 cls5 hello"},
+        {3, all, "Error 11 13 Lumbrix Lumbrix hello"},
+        {4, all, "Var/Mem 11 13 MOD1 raw1_5 bytes"},
+        {5, all, "GPS 13 GPSData"},
+        {6, all, "Primitive 11 13 MOD1 MOD2 SAP3 MSG4 addr = 0x00000ABCaddr = 0x00001234"},
+        {7, all, "Drop Indicator 13 hello"},
+        {8, all, ""},
+        {9, all, "Primitive 11 13 MOD1 SAP3 MSG4 "},
+        {0, tracesOff, ""},
+        {6, reportsOff, ""},
+        {3, minimal, "Error "},
+        {0, minimal, "Trace "},
+        {0, nullptr, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ps_.GetRecordText(c.index, c.flags, true), c.text) << c.index;
+
+    // The remembered text answers only the same request.
+    EXPECT_EQ(ps_.GetRecordText(0, all, true), "Trace 11 12 13 MOD1 cls5 hello");
+    EXPECT_EQ(ps_.GetRecordText(0, minimal, true), "Trace ");
+    EXPECT_EQ(ps_.GetRecordText(0, all, false), "TRACE 11 12 13 MOD1 CLS5 HELLO");
+    EXPECT_EQ(ps_.GetRecordText(99, all, true), "") << "no such record";
+
+    EXPECT_EQ(ps_.MatchRecordText("hello", 0, true, all, ""), 0);
+    EXPECT_EQ(ps_.MatchRecordText("HELLO", 0, true, all, ""), -1);
+    EXPECT_EQ(ps_.MatchRecordText("Hello", 0, false, all, ""), 0);
+    EXPECT_EQ(ps_.MatchRecordText("note", 0, false, all, "a Note"), 0);
+    EXPECT_EQ(ps_.MatchRecordText("note", 0, true, all, "a Note"), -1);
+    EXPECT_EQ(ps_.MatchRecordText("", 8, true, all, ""), -1) << "empty text never matches";
+
+    SYS_Trace s = MakeSys(4);
+    ASSERT_TRUE(sys_.StoreRecord(s, false));
+    EXPECT_EQ(sys_.GetRecordText(0, nullptr, true), "sys line 4");
+    EXPECT_EQ(sys_.GetRecordText(0, nullptr, false), "SYS LINE 4");
+    EXPECT_EQ(sys_.MatchRecordText("line", 0, false, nullptr, ""), 0);
+}
+
+TEST_F(RecordStore, CopyIntoAnotherLogInRecordForm) {
+    SetRawFrameLogFlag(true);
+    TestLog log;
+    BindBoth(log);
+    auto psRecords = PsCapture(40);
+    auto sysRecords = SysCapture(10);
+    for (auto& r : psRecords)
+        ASSERT_TRUE(ps_.StoreRecord(r, false));
+    for (auto& r : sysRecords)
+        ASSERT_TRUE(sys_.StoreRecord(r, false));
+
+    TestLog copy("copy.lmg");
+    copy.BeginStdioWrites();
+    std::set<uint32_t> modules;
+    ASSERT_TRUE(sys_.CopyRecordsToFile(copy.File()));
+    ASSERT_TRUE(ps_.CopyRecordsToFile(copy.File(), &modules));
+    EXPECT_EQ(ps_.CopiedCount(), static_cast<int64_t>(psRecords.size()));
+    ASSERT_TRUE(sys_.SaveIndex(copy.File(), copy.Slot(kSysIndexSlot)));
+    ASSERT_TRUE(ps_.SaveIndex(copy.File(), copy.Slot(kPsIndexSlot)));
+    std::set<uint32_t> expectedModules;
+    for (const auto& r : psRecords) {
+        if (r.kind == kPsPrimitive || r.kind == kPsException || r.kind == kPsStatistics) {
+            expectedModules.insert(r.srcModId);
+            expectedModules.insert(r.destModId);
+        }
+    }
+    EXPECT_EQ(modules, expectedModules);
+
+    // The copy is a stored-record log.
+    SetRawFrameLogFlag(false);
+    SYS_TraceDB sys;
+    PS_Trc_PrimDB ps;
+    BindPair(sys, ps, copy, nullptr);
+    ASSERT_TRUE(sys.LoadIndex(copy.File()));
+    ASSERT_TRUE(ps.LoadIndex(copy.File()));
+    ExpectAllRecords(sys, sysRecords, ps, psRecords, false);
+}
+
+TEST_F(RecordStore, ClearForgetsEverything) {
+    SetRawFrameLogFlag(true);
+    TestLog log;
+    BindBoth(log);
+    auto records = PsCapture(3);
+    for (auto& r : records)
+        ASSERT_TRUE(ps_.StoreRecord(r, false));
+    const bool all[8] = {true, true, true, true, true, true, true, true};
+    EXPECT_FALSE(ps_.GetRecordText(0, all, true).empty());
+    ps_.Clear();
+    EXPECT_EQ(ps_.GetCount(), 0);
+    EXPECT_EQ(ps_.LocalTimeMap().TableCount(), 0);
+    EXPECT_EQ(ps_.GetRecordText(0, all, true), "");
+    PS_Trc_Prim further = MakePs(9); // the last frame position is forgotten too
+    EXPECT_FALSE(ps_.StoreRecord(further, false));
+}
+
+} // namespace
+
+namespace {
+
+// The splitter thread stores while the user-interface thread reads: every
+// record a reader can count is whole.
+TEST_F(RecordStore, ReadersSeeOnlyWholeRecordsWhileAStoreAppends) {
+    SetRawFrameLogFlag(true);
+    TestLog log;
+    BindBoth(log);
+    const std::vector<PS_Trc_Prim> records = PsCapture(1500);
+    const int64_t total = static_cast<int64_t>(records.size());
+    std::thread writer([&] {
+        for (const auto& r : records)
+            ps_.StoreRecord(r, false);
+    });
+    PS_Trc_Prim out;
+    int64_t seen = 0;
+    while (seen < total) {
+        const int64_t count = ps_.GetCount();
+        if (count == 0)
+            continue;
+        const int64_t i = count - 1;
+        ASSERT_TRUE(ps_.GetRecord(i, out, false)) << i;
+        // The last stored record may be the first of a frame whose further
+        // records are not stored yet: compare through its stored form only.
+        ASSERT_EQ(StoredForm(out), StoredForm(records[static_cast<size_t>(i)])) << i;
+        seen = count;
+    }
+    writer.join();
+    EXPECT_EQ(ps_.GetCount(), total);
+}
+
+} // namespace
