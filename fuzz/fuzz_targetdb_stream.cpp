@@ -1,9 +1,11 @@
 // Fuzzes the readers of the target database stream and of the database block.
-// The first byte chooses the path: high bit clear, a type database and the
-// global-variable map read under block version (bits 0-2) and sub-version
-// (bits 3-4); high bit set, a whole block (header, lengths, cipher, zlib).
-// Whatever reads back cleanly must survive a write and a second read
-// unchanged; the lookups run over every name that was read.
+// The first byte chooses the path: high bit set, a whole block (header,
+// lengths, cipher, zlib); else, under block version (bits 0-2) and
+// sub-version (bits 3-4), with bit 5 clear a type database and the
+// global-variable map, with bit 5 set an enumeration table, the layer-1 trace
+// table (with its extra information from those enumerations) and the trace
+// message map. Whatever reads back cleanly must survive a write and a second
+// read unchanged; the lookups run over every name that was read.
 #include <stdlib.h>
 
 #include <cstdint>
@@ -15,8 +17,10 @@
 #include "DatabaseBlock.h"
 #include "DatabaseStream.h"
 #include "DebugOutput.h"
+#include "L1TraceGroupTable.h"
 #include "ProgramFolder.h"
 #include "TargetTypeDB.h"
+#include "TraceMessageDef.h"
 
 namespace {
 
@@ -99,6 +103,60 @@ void ReadContent(const uint8_t* data, size_t size) {
     ExerciseLookups(second);
 }
 
+void ExerciseTraceLookups(const L1TraceGroupTable& table, const TraceMessageDefMap& traces) {
+    for (int64_t g = -1; g <= static_cast<int64_t>(table.Size()); ++g) {
+        const L1TraceGroup* group = table.GroupAt(g);
+        Check((group != nullptr) == (g >= 0 && g < static_cast<int64_t>(table.Size())));
+        if (group == nullptr)
+            continue;
+        for (int64_t t = -1; t <= static_cast<int64_t>(group->definitions.size()); ++t) {
+            const L1TraceDef* def = group->DefinitionAt(t);
+            Check(def == table.DefinitionAt(g, t));
+            if (def != nullptr)
+                for (const L1TraceArg& arg : def->params)
+                    arg.ByteCount();
+        }
+    }
+    for (const auto& [id, def] : traces) {
+        Check(FindTraceMessageDef(traces, id) == &def);
+        int32_t found;
+        Check(FindTraceIdByName(traces, def.name, true, found));
+    }
+    TraceMessageDefOrEmpty(traces, 0x7FFFFFFF);
+}
+
+// Reads an enumeration table, a layer-1 table and a trace-message map; checks
+// the round trips of the stream forms and of the extra information.
+void ReadTraceDefinitions(const uint8_t* data, size_t size) {
+    ByteReader in(data, size);
+    EnumTable enums;
+    L1TraceGroupTable table;
+    TraceMessageDefMap traces;
+    ReadEnumTable(in, enums);
+    table.Read(in);
+    const bool extraLoaded = in.Ok() && table.LoadExtraInfo(enums);
+    ReadTraceMessageDefMap(in, traces);
+    ExerciseTraceLookups(table, traces);
+    if (!in.Ok() || !extraLoaded)
+        return;
+    std::vector<uint8_t> bytes;
+    ByteWriter out(&bytes);
+    Check(table.Write(out) && WriteTraceMessageDefMap(out, traces));
+    // The extra information travels in the enumerations, not in the table.
+    EnumTable saved;
+    Check(table.SaveExtraInfo(saved));
+    ScopedDatabaseBlockVersion current(5, 0);
+    ByteReader again(bytes);
+    L1TraceGroupTable table2;
+    TraceMessageDefMap traces2;
+    table2.Read(again);
+    ReadTraceMessageDefMap(again, traces2);
+    Check(again.Ok() && again.AtEnd());
+    Check(traces2 == traces);
+    Check(table2.LoadExtraInfo(saved));
+    Check(table2 == table);
+}
+
 void ReadBlock(const uint8_t* data, size_t size) {
     ByteReader in(data, size);
     DatabaseBlockHeader header;
@@ -142,7 +200,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ReadBlock(data + 1, size - 1);
     } else {
         ScopedDatabaseBlockVersion version(mode & 7, (mode >> 3) & 3);
-        ReadContent(data + 1, size - 1);
+        if (mode & 0x20)
+            ReadTraceDefinitions(data + 1, size - 1);
+        else
+            ReadContent(data + 1, size - 1);
     }
     return 0;
 }

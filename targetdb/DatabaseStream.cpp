@@ -1,5 +1,7 @@
 #include "DatabaseStream.h"
 
+#include "StreamCounts.h"
+
 #include <atomic>
 #include <limits>
 #include <mutex>
@@ -63,32 +65,10 @@ constexpr size_t kMinNamedTypeDef = 4 + 1 + 4 + 4 + 4 + kMinFieldFormat; // with
 
 // Reads an entry count: 0 for a count of 0 or less; false (and the reader
 // failed) when the count cannot be read or its entries cannot fit.
-bool ReadCount(ByteReader& in, size_t minEntryBytes, size_t& count) {
-    count = 0;
-    const int32_t n = in.I32();
-    if (!in.Ok())
-        return false;
-    if (n <= 0)
-        return true;
-    if (static_cast<uint64_t>(n) * minEntryBytes > in.Remaining()) {
-        in.Fail();
-        return false;
-    }
-    count = static_cast<size_t>(n);
-    return true;
-}
-
-bool WriteCount(ByteWriter& out, size_t count) {
-    if (count > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
-        return false;
-    out.I32(static_cast<int32_t>(count));
-    return true;
-}
-
 void ReadInt32List(ByteReader& in, std::vector<int32_t>& list) {
     list.clear();
     size_t count;
-    if (!ReadCount(in, 4, count))
+    if (!ReadStreamCount(in, 4, count))
         return;
     list.resize(count);
     for (size_t i = 0; i < count; ++i)
@@ -96,7 +76,7 @@ void ReadInt32List(ByteReader& in, std::vector<int32_t>& list) {
 }
 
 bool WriteInt32List(ByteWriter& out, const std::vector<int32_t>& list) {
-    if (!WriteCount(out, list.size()))
+    if (!WriteStreamCount(out, list.size()))
         return false;
     for (int32_t v : list)
         out.I32(v);
@@ -115,7 +95,7 @@ template <class Value, class ReadValue, class Insert>
 void ReadKeyedEntries(ByteReader& in, size_t minValueBytes, const ReadValue& readValue,
                       const Insert& insert) {
     size_t count;
-    if (!ReadCount(in, kMinString + minValueBytes, count))
+    if (!ReadStreamCount(in, kMinString + minValueBytes, count))
         return;
     for (size_t i = 0; i < count; ++i) {
         std::string key;
@@ -155,7 +135,7 @@ void ReadFormat(ByteReader& in, DataFormat& d, const DatabaseBlockVersions& v) {
     ReadLengthPrefixedString(in, d.name);
     ReadInt32List(in, d.values);
     size_t count;
-    if (!ReadCount(in, kMinFieldFormat, count))
+    if (!ReadStreamCount(in, kMinFieldFormat, count))
         return;
     for (size_t i = 0; i < count && in.Ok(); ++i) {
         d.fields.emplace_back();
@@ -180,7 +160,7 @@ void ReadEnum(ByteReader& in, EnumContent& e, const DatabaseBlockVersions& v) {
     e.attributeByte = in.U8();
     ReadField(in, e.baseType, v);
     size_t count;
-    if (!ReadCount(in, kMinEnumerator, count))
+    if (!ReadStreamCount(in, kMinEnumerator, count))
         return;
     for (size_t i = 0; i < count && in.Ok(); ++i) {
         Enumerator item;
@@ -218,7 +198,7 @@ void ReadMessages(ByteReader& in, MessageTable& table, const DatabaseBlockVersio
         return;
     table.Clear();
     size_t count;
-    if (!ReadCount(in, 4 + kMinFieldFormat, count))
+    if (!ReadStreamCount(in, 4 + kMinFieldFormat, count))
         return;
     for (size_t i = 0; i < count; ++i) {
         const int32_t id = in.I32();
@@ -348,7 +328,7 @@ bool WriteDataFormat(ByteWriter& out, const DataFormat& d) {
     out.I32(d.attributeWord);
     out.U8(d.pointerMemberCount);
     if (!WriteLengthPrefixedString(out, d.name) || !WriteInt32List(out, d.values) ||
-        !WriteCount(out, d.fields.size()))
+        !WriteStreamCount(out, d.fields.size()))
         return false;
     for (const FieldFormat& f : d.fields) {
         if (!WriteFieldFormat(out, f))
@@ -358,7 +338,7 @@ bool WriteDataFormat(ByteWriter& out, const DataFormat& d) {
 }
 
 bool WriteDataFormatMap(ByteWriter& out, const TargetTypeDB::DataFormatMap& map) {
-    if (!WriteCount(out, map.size()))
+    if (!WriteStreamCount(out, map.size()))
         return false;
     for (const auto& [name, format] : map) {
         if (!WriteLengthPrefixedString(out, name) || !WriteDataFormat(out, format))
@@ -370,7 +350,7 @@ bool WriteDataFormatMap(ByteWriter& out, const TargetTypeDB::DataFormatMap& map)
 bool WriteEnumContent(ByteWriter& out, const EnumContent& e) {
     out.U8(e.byteSize);
     out.U8(e.attributeByte);
-    if (!WriteFieldFormat(out, e.baseType) || !WriteCount(out, e.enumerators.size()))
+    if (!WriteFieldFormat(out, e.baseType) || !WriteStreamCount(out, e.enumerators.size()))
         return false;
     for (const Enumerator& item : e.enumerators) {
         if (!WriteLengthPrefixedString(out, item.name))
@@ -381,14 +361,14 @@ bool WriteEnumContent(ByteWriter& out, const EnumContent& e) {
 }
 
 bool WriteEnumTable(ByteWriter& out, const EnumTable& table) {
-    if (!WriteCount(out, table.enumerators.size()))
+    if (!WriteStreamCount(out, table.enumerators.size()))
         return false;
     for (const auto& [name, value] : table.enumerators) {
         if (!WriteLengthPrefixedString(out, name))
             return false;
         out.I32(value);
     }
-    if (!WriteCount(out, table.enums.size()))
+    if (!WriteStreamCount(out, table.enums.size()))
         return false;
     for (const auto& [name, content] : table.enums) {
         if (!WriteLengthPrefixedString(out, name) || !WriteEnumContent(out, content))
@@ -398,7 +378,7 @@ bool WriteEnumTable(ByteWriter& out, const EnumTable& table) {
 }
 
 bool WriteTypedefTable(ByteWriter& out, const TypedefTable& table) {
-    if (!WriteCount(out, table.Entries().size()))
+    if (!WriteStreamCount(out, table.Entries().size()))
         return false;
     for (const auto& [alias, target] : table.Entries()) {
         if (!WriteLengthPrefixedString(out, alias) || !WriteFieldFormat(out, target))
@@ -408,7 +388,7 @@ bool WriteTypedefTable(ByteWriter& out, const TypedefTable& table) {
 }
 
 bool WriteMessageTable(ByteWriter& out, const MessageTable& table) {
-    if (!WriteCount(out, table.entries.size()))
+    if (!WriteStreamCount(out, table.entries.size()))
         return false;
     for (const auto& [id, param] : table.entries) {
         out.I32(id);
@@ -428,7 +408,7 @@ bool WriteNamedTypeDef(ByteWriter& out, const NamedTypeDef& d) {
 }
 
 bool WriteNamedTypeDefs(ByteWriter& out, const NamedTypeDefMap& map) {
-    if (!WriteCount(out, map.size()))
+    if (!WriteStreamCount(out, map.size()))
         return false;
     for (const auto& [name, def] : map) {
         if (!WriteLengthPrefixedString(out, name) || !WriteNamedTypeDef(out, def))

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -496,7 +497,10 @@ void TestTypeDb::DeclareOne(const TestDecl& d) {
         Message(ResolveMessageId(d.name), d.body);
         break;
     case TestDecl::Global:
-        Fail("a global variable needs the whole database", d.name);
+    case TestDecl::L1Group:
+    case TestDecl::L1Trace:
+    case TestDecl::PsTrace:
+        Fail("this declaration needs the whole database", d.name);
     }
 }
 
@@ -548,6 +552,21 @@ TestTargetDb& TestTargetDb::AddGlobal(NamedTypeDef def) {
 
 TestTargetDb& TestTargetDb::Declare(std::initializer_list<TestDecl> decls) {
     for (const TestDecl& d : decls) {
+        if (d.kind == TestDecl::L1Group) {
+            L1Group(d.name, d.body);
+            continue;
+        }
+        if (d.kind == TestDecl::L1Trace) {
+            const size_t dot = d.name.find('.');
+            if (dot == std::string::npos)
+                Fail("layer-1 message without group (GROUP.MESSAGE)", d.name);
+            L1Trace(d.name.substr(0, dot), d.name.substr(dot + 1), d.text, d.body);
+            continue;
+        }
+        if (d.kind == TestDecl::PsTrace) {
+            PsTrace(d.name, d.text, d.body);
+            continue;
+        }
         if (d.kind != TestDecl::Global) {
             DeclareOne(d);
             continue;
@@ -584,6 +603,331 @@ std::vector<uint8_t> TestTargetDb::GlobalsStream() const {
     ByteWriter out(&bytes);
     WriteNamedTypeDefs(out, globals_);
     return bytes;
+}
+
+// ------------------------------------------------ layer-1 and trace messages
+
+namespace {
+
+// Words separated by blanks; double quotes group blanks into a word and are
+// dropped.
+std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> words;
+    std::string word;
+    bool quoted = false, inWord = false;
+    for (char c : text) {
+        if (c == '"') {
+            quoted = !quoted;
+            inWord = true;
+        } else if (!quoted && std::isspace(static_cast<unsigned char>(c))) {
+            if (inWord)
+                words.push_back(std::move(word));
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (quoted)
+        Fail("unbalanced quote", text);
+    if (inWord)
+        words.push_back(std::move(word));
+    return words;
+}
+
+// Splits a declaration body into its options (key=value) and argument words.
+void SplitOptions(const std::string& body, std::map<std::string, std::string>& options,
+                  std::vector<std::string>& args) {
+    for (std::string& word : Words(body)) {
+        const size_t eq = word.find('=');
+        if (eq == std::string::npos)
+            args.push_back(std::move(word));
+        else
+            options[word.substr(0, eq)] = word.substr(eq + 1);
+    }
+}
+
+long long Number(const std::string& text) {
+    char* end = nullptr;
+    const long long v = std::strtoll(text.c_str(), &end, 0);
+    if (text.empty() || *end != '\0')
+        Fail("malformed number", text);
+    return v;
+}
+
+bool TakeOption(std::map<std::string, std::string>& options, const char* key, std::string& value) {
+    auto it = options.find(key);
+    if (it == options.end())
+        return false;
+    value = std::move(it->second);
+    options.erase(it);
+    return true;
+}
+
+void RefuseLeftOptions(const std::map<std::string, std::string>& options, const std::string& text) {
+    if (!options.empty())
+        Fail("unknown option " + options.begin()->first, text);
+}
+
+// "[-][width]kind[:enum][@offset]" of a layer-1 parameter.
+L1TraceArg ParseL1Arg(const std::string& word) {
+    L1TraceArg arg;
+    size_t i = 0;
+    if (i < word.size() && word[i] == '-') {
+        arg.alignment = 1;
+        ++i;
+    }
+    unsigned width = 0;
+    while (i < word.size() && std::isdigit(static_cast<unsigned char>(word[i])))
+        width = width * 10 + static_cast<unsigned>(word[i++] - '0');
+    if (width > 255)
+        Fail("width above 255", word);
+    arg.width = static_cast<uint8_t>(width);
+    const size_t end = word.find_first_of(":@", i);
+    const std::string kind = word.substr(i, end == std::string::npos ? std::string::npos : end - i);
+    const char k = kind.empty() ? '\0' : kind[0];
+    const std::string size = kind.size() > 1 ? kind.substr(1) : "";
+    if (kind == "c") {
+        arg.type = L1TraceArg::kChar;
+    } else if ((k == 'd' || k == 'u' || k == 'x') &&
+               (size == "1" || size == "2" || size == "3" || size == "4")) {
+        arg.type = static_cast<uint32_t>(size[0] - '0');
+        arg.displayKind = k == 'd' ? L1TraceArg::kSignedDecimal
+                                   : (k == 'u' ? L1TraceArg::kUnsignedDecimal : L1TraceArg::kHexadecimal);
+    } else if (kind == "s") {
+        arg.type = L1TraceArg::kStringIndex;
+    } else if (kind == "e4" || kind == "e1" || kind == "e2") {
+        arg.type =
+            kind == "e4" ? L1TraceArg::kEnum4 : (kind == "e1" ? L1TraceArg::kEnum1 : L1TraceArg::kEnum2);
+    } else if (k == 't' && !size.empty()) {
+        arg.type = static_cast<uint32_t>(Number(size));
+    } else {
+        Fail("unknown layer-1 parameter", word);
+    }
+    if (end != std::string::npos && word[end] == ':') {
+        const size_t at = word.find('@', end);
+        arg.enumName = word.substr(end + 1, at == std::string::npos ? std::string::npos : at - end - 1);
+    }
+    const size_t at = word.find('@', i);
+    if (at != std::string::npos)
+        arg.offset = static_cast<int32_t>(Number(word.substr(at + 1)));
+    return arg;
+}
+
+// "[flags][width]conversion[:name]" of a trace-message argument; bytes gets
+// the argument's least size in a frame.
+TraceArgDef ParsePsArg(const std::string& word, uint32_t& bytes) {
+    TraceArgDef arg;
+    size_t i = 0;
+    for (; i < word.size() && std::strchr("-+#0", word[i]) != nullptr; ++i) {
+        uint8_t& flag = word[i] == '-'   ? arg.leftJustify
+                        : word[i] == '+' ? arg.plusSign
+                        : word[i] == '#' ? arg.alternateForm
+                                         : arg.zeroFill;
+        flag = 1;
+    }
+    while (i < word.size() && std::isdigit(static_cast<unsigned char>(word[i])))
+        arg.width = arg.width * 10 + (word[i++] - '0');
+    const size_t colon = word.find(':', i);
+    const std::string conv = word.substr(i, colon == std::string::npos ? std::string::npos : colon - i);
+    if (colon != std::string::npos)
+        arg.name = word.substr(colon + 1);
+    struct Conversion {
+        const char* text;
+        uint32_t type, bytes;
+    };
+    static const Conversion kConversions[] = {
+        {"c", 0, 1},   {"d", 1, 4},   {"u", 2, 4},   {"o", 3, 4},   {"X", 4, 4},   {"x", 5, 4},
+        {"e4", 6, 4},  {"s", 8, 1},   {"b", 9, 1},   {"hd", 10, 2}, {"hu", 11, 2}, {"ho", 12, 2},
+        {"hX", 13, 2}, {"hx", 14, 2}, {"e1", 15, 1}, {"e2", 16, 2},
+    };
+    for (const Conversion& c : kConversions) {
+        if (conv == c.text) {
+            arg.type = c.type;
+            bytes = c.bytes;
+            return arg;
+        }
+    }
+    if (conv.size() > 1 && conv[0] == 't') {
+        arg.type = static_cast<uint32_t>(Number(conv.substr(1)));
+        bytes = 0;
+        return arg;
+    }
+    Fail("unknown trace argument", word);
+}
+
+std::vector<std::string> SplitList(const std::string& text) {
+    std::vector<std::string> items;
+    size_t start = 0;
+    for (;;) {
+        const size_t bar = text.find('|', start);
+        items.push_back(text.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+        if (bar == std::string::npos)
+            return items;
+        start = bar + 1;
+    }
+}
+
+} // namespace
+
+L1TraceGroup& TestTargetDb::GroupNamed(const std::string& name) {
+    for (L1TraceGroup& group : l1Groups_.groups) {
+        if (group.name == name)
+            return group;
+    }
+    L1Group(name);
+    return l1Groups_.groups.back();
+}
+
+void TestTargetDb::SyncL1ExtraInfo() {
+    if (!l1Groups_.SaveExtraInfo(MutableDb().MutableEnums()))
+        throw std::runtime_error("TestTargetDb: the layer-1 extra information could not be stored");
+}
+
+TestTargetDb& TestTargetDb::L1Group(const std::string& name, const std::string& optionText) {
+    std::map<std::string, std::string> options;
+    std::vector<std::string> args;
+    SplitOptions(optionText, options, args);
+    if (!args.empty())
+        Fail("a layer-1 group takes options only", optionText);
+    L1TraceGroup group;
+    group.name = name;
+    group.id = static_cast<int32_t>(l1Groups_.groups.size());
+    std::string value;
+    if (TakeOption(options, "id", value))
+        group.id = static_cast<int32_t>(Number(value));
+    if (TakeOption(options, "flags", value)) {
+        const std::vector<std::string> bytes = Split(value, ',');
+        if (bytes.size() != 5)
+            Fail("flags= needs five bytes", optionText);
+        for (size_t i = 0; i < 4; ++i)
+            group.flags[i] = static_cast<uint8_t>(Number(bytes[i]));
+        group.extraFlag = static_cast<uint8_t>(Number(bytes[4]));
+    }
+    if (TakeOption(options, "strings", value))
+        group.stringList = SplitList(value);
+    if (TakeOption(options, "strings2", value))
+        group.stringList2 = SplitList(value);
+    if (TakeOption(options, "values", value)) {
+        for (const std::string& item : Split(value, ',')) {
+            const size_t colon = item.rfind(':');
+            if (colon == std::string::npos)
+                Fail("values= needs NAME:value items", optionText);
+            group.namedValues.emplace_back(item.substr(0, colon),
+                                           static_cast<int32_t>(Number(item.substr(colon + 1))));
+        }
+    }
+    RefuseLeftOptions(options, optionText);
+    return AddL1Group(std::move(group));
+}
+
+TestTargetDb& TestTargetDb::L1Trace(const std::string& group, const std::string& name,
+                                    const std::string& format, const std::string& argsAndOptions) {
+    std::map<std::string, std::string> options;
+    std::vector<std::string> args;
+    SplitOptions(argsAndOptions, options, args);
+    L1TraceDef def;
+    def.name = name;
+    def.format = format;
+    int length = 0;
+    for (const std::string& word : args) {
+        def.params.push_back(ParseL1Arg(word));
+        length += std::max(0, def.params.back().ByteCount());
+    }
+    def.length = static_cast<int16_t>(length);
+    std::string value;
+    if (TakeOption(options, "class", value))
+        def.classWord = static_cast<uint32_t>(Number(value));
+    if (TakeOption(options, "kind", value))
+        def.kind = static_cast<int32_t>(Number(value));
+    if (TakeOption(options, "len", value))
+        def.length = static_cast<int16_t>(Number(value));
+    TakeOption(options, "comment", def.comment);
+    RefuseLeftOptions(options, argsAndOptions);
+    return AddL1Trace(group, std::move(def));
+}
+
+TestTargetDb& TestTargetDb::AddL1Group(L1TraceGroup group) {
+    l1Groups_.groups.push_back(std::move(group));
+    SyncL1ExtraInfo();
+    return *this;
+}
+
+TestTargetDb& TestTargetDb::AddL1Trace(const std::string& group, L1TraceDef def) {
+    GroupNamed(group).definitions.push_back(std::move(def));
+    SyncL1ExtraInfo();
+    return *this;
+}
+
+TestTargetDb& TestTargetDb::PsTrace(const std::string& name, const std::string& format,
+                                    const std::string& argsAndOptions) {
+    std::map<std::string, std::string> options;
+    std::vector<std::string> args;
+    SplitOptions(argsAndOptions, options, args);
+    TraceMessageDef def;
+    def.name = name;
+    def.format = format;
+    for (const std::string& word : args) {
+        uint32_t bytes = 0;
+        def.args.push_back(ParsePsArg(word, bytes));
+        def.paramLength += bytes;
+    }
+    int32_t id = traceMessages_.empty() ? 0 : traceMessages_.rbegin()->first + 1;
+    std::string value;
+    if (TakeOption(options, "id", value))
+        id = static_cast<int32_t>(Number(value));
+    if (TakeOption(options, "module", value)) {
+        int32_t module;
+        if (!value.empty() && (std::isdigit(static_cast<unsigned char>(value[0])) || value[0] == '-'))
+            module = static_cast<int32_t>(Number(value));
+        else if (!Db().Enums().FindValue(value, module))
+            Fail("unknown module", value);
+        def.moduleId = static_cast<uint32_t>(module);
+    }
+    if (TakeOption(options, "len", value))
+        def.paramLength = static_cast<uint32_t>(Number(value));
+    if (TakeOption(options, "word", value))
+        def.firstWord = static_cast<uint32_t>(Number(value));
+    RefuseLeftOptions(options, argsAndOptions);
+    return AddTraceMessage(id, std::move(def));
+}
+
+TestTargetDb& TestTargetDb::AddTraceMessage(int32_t traceId, TraceMessageDef def) {
+    traceMessages_[traceId] = std::move(def);
+    return *this;
+}
+
+std::vector<uint8_t> TestTargetDb::L1GroupsStream() const {
+    std::vector<uint8_t> bytes;
+    ByteWriter out(&bytes);
+    if (!l1Groups_.Write(out))
+        throw std::runtime_error("TestTargetDb: the layer-1 table could not be written");
+    return bytes;
+}
+
+std::vector<uint8_t> TestTargetDb::TraceMessagesStream() const {
+    std::vector<uint8_t> bytes;
+    ByteWriter out(&bytes);
+    if (!WriteTraceMessageDefMap(out, traceMessages_))
+        throw std::runtime_error("TestTargetDb: the trace messages could not be written");
+    return bytes;
+}
+
+bool TestTargetDb::LoadL1Into(L1TraceGroupTable& table, const EnumTable* enums) const {
+    const std::vector<uint8_t> bytes = L1GroupsStream();
+    ScopedDatabaseBlockVersion version(5, 0);
+    ByteReader in(bytes);
+    table.Read(in);
+    return in.Ok() && in.AtEnd() && table.LoadExtraInfo(enums != nullptr ? *enums : Db().Enums());
+}
+
+bool TestTargetDb::LoadTraceMessagesInto(TraceMessageDefMap& map) const {
+    const std::vector<uint8_t> bytes = TraceMessagesStream();
+    ScopedDatabaseBlockVersion version(5, 0);
+    ByteReader in(bytes);
+    ReadTraceMessageDefMap(in, map);
+    return in.Ok() && in.AtEnd();
 }
 
 std::vector<uint8_t> TestTargetDb::TypeDbContent() const {

@@ -28,27 +28,65 @@
 // std::invalid_argument.
 //
 // The class is the whole database content: processor 0's types (this object),
-// processor 1's (Secondary()) and the global variables. Further content parts
-// (layer-1 trace groups, trace-message definitions) join as members with their
-// own declarations and stream writers beside GlobalsStream().
+// processor 1's (Secondary()), the global variables, the layer-1 trace groups
+// and the trace-message definitions. Further content parts join as members
+// with their own declarations and stream writers beside GlobalsStream().
+//
+// Layer-1 groups and trace messages are declared the same way:
+//
+//   db.Declare({
+//       {TestDecl::Enum, "timer_state", "T_IDLE, T_RUN"},
+//       {TestDecl::L1Group, "L1_TIMER", "id=3 strings=IDLE|\"NOT IDLE\""},
+//       {TestDecl::L1Trace, "L1_TIMER.TIM_START", "d2 -8x4 s e1:timer_state class=0x12 kind=1",
+//        "Start %d at %x: %s %s"},
+//       {TestDecl::PsTrace, "TRC_START", "id=0x100 module=5 -08x +5d e1:timer_state s",
+//        "Start %x %d %s %s"},
+//   });
+//
+// Words are separated by blanks; double quotes group blanks into a word (and
+// are dropped). Words with '=' are options, the others describe arguments.
+//
+// L1Group options: id= (default: the group's index), flags=a,b,c,d,e (the four
+// flag bytes and the further byte), strings=A|B, strings2=A|B, values=A:1,B:2.
+// Groups are numbered in declaration order (module id n = group n).
+//
+// L1Trace: name "GROUP.MESSAGE" (an undeclared group is added); messages are
+// numbered in declaration order. Arguments: [-][width]kind[:enum][@offset],
+// '-' meaning text first (alignment 1); kinds c (type 0), d1-d4 / u1-u4 /
+// x1-x4 (types 1-4, signed, unsigned, hexadecimal), s (type 5), e4 / e1 / e2
+// (types 6 / 7 / 8), tN (type N). Options: class=, kind=, len= (default: the
+// arguments' bytes), comment=. The format text is the declaration's text.
+// Comments, enumeration names and offsets are kept in the special
+// enumerations of processor 0's database, as the block writer stores them.
+//
+// PsTrace: the trace's name. Arguments: [flags -+#0][width]conversion[:name],
+// conversions c d u o X x (classes 0-5), e4 e1 e2 (6, 15, 16), s (8), b (9),
+// hd hu ho hX hx (10-14), tN (class N). Options: id= (default: one above the
+// previous trace's, the first 0), module= (a number or an enumerator), len=
+// (default: the arguments' bytes, a string counting 1), word= (first word).
 #include <cstdint>
 #include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "L1TraceGroupTable.h"
 #include "TargetTypeDB.h"
+#include "TraceMessageDef.h"
 
 struct TestDecl {
-    enum Kind { Struct, Union, Enum, Typedef, Message, Global };
+    enum Kind { Struct, Union, Enum, Typedef, Message, Global, L1Group, L1Trace, PsTrace };
     Kind kind;
     // The declared name; for a message its identifier (a number or an
     // enumerator declared before).
     std::string name;
     // Struct/Union: "type name[dims] [@ offset]; ..."; Enum: "A = 1, B, C = -2";
     // Typedef: a type; Message: the local parameter's type ("" for none);
-    // Global: a type, then optional id=, offset=, code=, module=, size=, ptrs=a,b.
+    // Global: a type, then optional id=, offset=, code=, module=, size=, ptrs=a,b;
+    // L1Group, L1Trace, PsTrace: options and arguments as above.
     std::string body;
+    // L1Trace, PsTrace: the format text.
+    std::string text = {};
 };
 
 // One processor's type database under construction.
@@ -97,6 +135,7 @@ public:
 
 protected:
     void DeclareOne(const TestDecl& d);
+    TargetTypeDB& MutableDb() { return db_; }
     int32_t ResolveMessageId(const std::string& text) const;
 
 private:
@@ -123,8 +162,30 @@ public:
     TestTargetDb& AddGlobal(NamedTypeDef def);
     TestTargetDb& Declare(std::initializer_list<TestDecl> decls) override;
 
+    // A layer-1 group, added after the others.
+    TestTargetDb& L1Group(const std::string& name, const std::string& options = "");
+    // A layer-1 message of a group ("" args: none).
+    TestTargetDb& L1Trace(const std::string& group, const std::string& name, const std::string& format,
+                          const std::string& argsAndOptions = "");
+    // A trace-message definition.
+    TestTargetDb& PsTrace(const std::string& name, const std::string& format,
+                          const std::string& argsAndOptions = "");
+    // Records taken as they are (the group's definitions included).
+    TestTargetDb& AddL1Group(L1TraceGroup group);
+    TestTargetDb& AddL1Trace(const std::string& group, L1TraceDef def);
+    TestTargetDb& AddTraceMessage(int32_t traceId, TraceMessageDef def);
+
     const NamedTypeDefMap& Globals() const { return globals_; }
+    const L1TraceGroupTable& L1Groups() const { return l1Groups_; }
+    const TraceMessageDefMap& TraceMessages() const { return traceMessages_; }
     std::vector<uint8_t> GlobalsStream() const;
+    // The layer-1 table part ("LLEN" form) and the trace-message map part.
+    std::vector<uint8_t> L1GroupsStream() const;
+    std::vector<uint8_t> TraceMessagesStream() const;
+    // Reads the layer-1 table part under block version 5 and loads its extra
+    // information from processor 0's enumerations (as declared, or as given).
+    bool LoadL1Into(L1TraceGroupTable& table, const EnumTable* enums = nullptr) const;
+    bool LoadTraceMessagesInto(TraceMessageDefMap& map) const;
     // Processor 0's stream followed by processor 1's (how a block's content begins).
     std::vector<uint8_t> TypeDbContent() const;
     // Loads both processors (secondary when given) and the globals (when given)
@@ -139,6 +200,12 @@ public:
                                                  int32_t subVersion = 0);
 
 private:
+    L1TraceGroup& GroupNamed(const std::string& name);
+    // Stores the groups' extra information into processor 0's enumerations.
+    void SyncL1ExtraInfo();
+
     TestTypeDb secondary_;
     NamedTypeDefMap globals_;
+    L1TraceGroupTable l1Groups_;
+    TraceMessageDefMap traceMessages_;
 };

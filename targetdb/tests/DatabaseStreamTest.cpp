@@ -7,28 +7,11 @@
 
 #include "ByteStream.h"
 #include "DatabaseStream.h"
+#include "HexBytes.h"
 #include "TargetTypeDB.h"
 #include "TestTargetDb.h"
 
 namespace {
-
-// Hand-written bytes: hexadecimal pairs; blanks and "|" separators ignored.
-std::vector<uint8_t> Hex(const std::string& text) {
-    std::vector<uint8_t> out;
-    int high = -1;
-    for (char c : text) {
-        if (!std::isxdigit(static_cast<unsigned char>(c)))
-            continue;
-        const int v = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (std::tolower(c) - 'a' + 10);
-        if (high < 0) {
-            high = v;
-        } else {
-            out.push_back(static_cast<uint8_t>(high * 16 + v));
-            high = -1;
-        }
-    }
-    return out;
-}
 
 template <class T> std::vector<uint8_t> Written(bool (*write)(ByteWriter&, const T&), const T& value) {
     std::vector<uint8_t> bytes;
@@ -137,7 +120,7 @@ TEST(DatabaseStream, StringLengthCountsTheNul) {
         {"040000", false, ""},
     };
     for (const Case& c : cases) {
-        const std::vector<uint8_t> bytes = Hex(c.bytes);
+        const std::vector<uint8_t> bytes = HexBytes(c.bytes);
         ByteReader in(bytes);
         std::string out = "junk";
         EXPECT_EQ(ReadLengthPrefixedString(in, out), c.ok) << c.bytes;
@@ -175,7 +158,7 @@ TEST(DatabaseStream, WriterLayoutByteForByte) {
     alias.byteSize = 4;
     alias.alignment = 4;
     b.AddTypedef("T", alias).MessageWithoutLocalParam(0x100);
-    const std::vector<uint8_t> expected = Hex(
+    const std::vector<uint8_t> expected = HexBytes(
         // basic-type sizes, alignments, enumeration settings (int32, int16), byte order
         "01000000 02000000 04000000 04000000 08000000 04000000 08000000 08000000 04000000"
         "01000000 02000000 04000000 04000000 04000000 04000000 04000000 04000000 04000000 04000000"
@@ -224,7 +207,7 @@ std::vector<uint8_t> FieldBytes(bool third) {
         hex += " 05000000 6e6f746500";
     hex += " ";
     hex += kFieldDims; // the third text, when present, is "note"
-    return Hex(hex);
+    return HexBytes(hex);
 }
 
 // One global variable: id 7, type code 2, offset 0x100, size 8, [module 5],
@@ -234,7 +217,7 @@ std::vector<uint8_t> VariableBytes(bool module, bool third) {
     if (module)
         hex += " 05000000";
     hex += " 01000000 04000000";
-    std::vector<uint8_t> bytes = Hex(hex);
+    std::vector<uint8_t> bytes = HexBytes(hex);
     const std::vector<uint8_t> field = FieldBytes(third);
     bytes.insert(bytes.end(), field.begin(), field.end());
     return bytes;
@@ -494,7 +477,7 @@ TEST(DatabaseStream, FirstOfTwoEqualKeysStays) {
 }
 
 TEST(DatabaseStream, CountsOfZeroOrLessReadNothing) {
-    const std::vector<uint8_t> bytes = Hex("00000000 ffffffff 00000080");
+    const std::vector<uint8_t> bytes = HexBytes("00000000 ffffffff 00000080");
     ByteReader in(bytes);
     MessageTable m;
     m.Insert(1, FieldFormat());
@@ -562,7 +545,7 @@ TEST(DatabaseStream, CountsAndLengthsBeyondTheBytesPresentFailAtOnce) {
          }},
     };
     for (const Case& c : cases) {
-        const std::vector<uint8_t> bytes = Hex(c.hex);
+        const std::vector<uint8_t> bytes = HexBytes(c.hex);
         ByteReader in(bytes);
         c.read(in);
         EXPECT_FALSE(in.Ok()) << c.what;
@@ -570,7 +553,7 @@ TEST(DatabaseStream, CountsAndLengthsBeyondTheBytesPresentFailAtOnce) {
 }
 
 TEST(DatabaseStream, AFailedReaderIsLeftAlone) {
-    const std::vector<uint8_t> bytes = Hex("01000000");
+    const std::vector<uint8_t> bytes = HexBytes("01000000");
     ByteReader in(bytes);
     in.Fail();
     TypedefTable t;
