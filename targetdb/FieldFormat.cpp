@@ -3,6 +3,8 @@
 #include <atomic>
 #include <utility>
 
+#include "TypedValue.h"
+
 namespace {
 
 // One processor's published tables. Each entry is read on its own by the
@@ -76,6 +78,8 @@ FieldFormat::FieldFormat(int kind, char processor) {
     byteSize = p.dataSize[t].load(std::memory_order_relaxed);
     alignment = static_cast<int8_t>(p.dataAlign[t].load(std::memory_order_relaxed));
 }
+
+FieldFormat::FieldFormat(const TypedValue& value, char processor) : FieldFormat(value.kind, processor) {}
 
 int32_t FieldFormat::GetDimension(int32_t i) const {
     const auto index = static_cast<uint32_t>(i);

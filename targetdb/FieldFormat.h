@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class TypedValue;
+
 class FieldFormat {
 public:
     // Flag word bits.
@@ -35,6 +37,8 @@ public:
     // tables of processor 1 when processor is 1, else of processor 0. A kind
     // outside 0..9 gives flag word, size and alignment 0.
     FieldFormat(int kind, char processor);
+    // The basic kind that a TypedValue holds (its kind), as above.
+    FieldFormat(const TypedValue& value, char processor);
 
     unsigned GetPointerLevel() const { return flags & kPointerLevelMask; }
     unsigned GetDimensionCount() const { return (flags & kDimensionCountMask) >> 4; }

@@ -244,6 +244,21 @@ public:
     const EnumContent* GetMsgTypeEnum() const;
     const EnumContent* GetSapTypeEnum() const;
     const EnumContent* GetModuleTypeEnum() const;
+
+    // Field paths (FieldPath.cpp): "a.b[2].c" inside the structure (kind 0)
+    // or union (kind 1) named typeName, itself or through an alias. Every step
+    // but the last must index all dimensions of a non-pointer member whose
+    // type (or resolved alias) is a structure or union; the last may index
+    // fewer (its sub-array). Any other kind, an unknown name, an empty or
+    // malformed step, an index out of range give -1 / false.
+    //
+    // The byte offset of what the path names from the start of typeName;
+    // a last member of byte size 0 gives its offset whatever its indices.
+    int32_t GetFieldOffset(std::string_view path, std::string_view typeName, int kind) const;
+    // On success out is the record of the member the path ends in, with its
+    // offset inside its own enclosing type (not typeName) and its dimensions
+    // reduced by the last step's indices; out is untouched on false.
+    bool FindFieldByPath(std::string_view path, std::string_view typeName, FieldFormat& out, int kind) const;
     // Builds the reverse tables of the module-type, message-type and SAP-type
     // enumerations, in that order, each when it exists (done after a log's
     // database content has been read).
