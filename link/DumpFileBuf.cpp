@@ -11,6 +11,7 @@
 
 #include "ByteStream.h"
 #include "MainFrameMessages.h"
+#include "QueuedReplay.h"
 #include "RecordTime.h"
 
 namespace {
@@ -38,7 +39,16 @@ void DumpFileBuf::Close() {
 
 void DumpFileBuf::Reset() {
     Close();
+    queued_.reset();
     eof_ = true;
+}
+
+bool DumpFileBuf::OpenQueued(const std::string& path, bool primaryIsMdarm, bool secondaryEnabled,
+                             bool l2CoproEnabled, const std::string& l2CoproQueueNames) {
+    Close();
+    queued_ = std::make_unique<QueuedReplay>();
+    eof_ = !queued_->Open(path, primaryIsMdarm, secondaryEnabled, l2CoproEnabled, l2CoproQueueNames);
+    return !eof_;
 }
 
 bool DumpFileBuf::ReadAt(uint64_t offset, void* dst, size_t n) const {
@@ -58,6 +68,7 @@ bool DumpFileBuf::ReadAt(uint64_t offset, void* dst, size_t n) const {
 bool DumpFileBuf::Open(const std::string& path, uint8_t* escapeMode, int segment) {
     PostToMainWindow(UM_PARSE_PROGRESS, 0, 0);
     Close();
+    queued_.reset();
     eof_ = false;
     lastMegabytes_ = 0;
     segment_ = -1;
@@ -240,6 +251,8 @@ void DumpFileBuf::ReadNextEntry() {
 int DumpFileBuf::ReadSome(unsigned char* dest, int maxCount) {
     if (eof_ || maxCount < 1)
         return 0;
+    if (queued_)
+        return queued_->ReadSome(dest, maxCount, &eof_);
     while (segment_ < 0 || readPos_ >= dataEnd_) {
         if (!OpenNextSegment()) {
             Close();

@@ -4,11 +4,14 @@
 // While it reads it publishes the capture time of the bytes it hands out
 // (RecordTimeOverride) and posts the progress in megabytes to the main window.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "BufBase.h"
 #include "Time.h"
+
+class QueuedReplay;
 
 class DumpFileBuf : public BufBase {
 public:
@@ -21,6 +24,12 @@ public:
     // segment is opened (may be null). segment: for integrated dumps (versions
     // 3 and 13), the one segment to replay counted from 1, or 0 for all.
     bool Open(const std::string& path, uint8_t* escapeMode, int segment);
+    // Opens a queued (".ptd") dump of the relay link; its side files are
+    // written beside it while it replays.
+    bool OpenQueued(const std::string& path, bool primaryIsMdarm, bool secondaryEnabled, bool l2CoproEnabled,
+                    const std::string& l2CoproQueueNames);
+    bool IsQueued() const { return queued_ != nullptr; }
+    QueuedReplay* Queued() const { return queued_.get(); }
     int ReadSome(unsigned char* dest, int maxCount) override;
     void Reset() override;
     bool IsEof() const { return eof_; }
@@ -62,4 +71,5 @@ private:
     size_t chunkRead_ = 0;
     Entry next_{};
     uint8_t* escapeMode_ = nullptr;
+    std::unique_ptr<QueuedReplay> queued_;
 };
