@@ -1,15 +1,28 @@
-// Self-check of the link layer: moves a block of pseudo-random bytes through
-// the reception ring buffer between a writer and a reader thread, as a
-// transport module and the frame splitter do, and verifies every byte.
+// Self-check of the link layer, end to end:
+//  1. moves a block of pseudo-random bytes through the reception ring buffer
+//     between a writer and a reader thread, as a transport module and the
+//     frame splitter do, and verifies every byte;
+//  2. streams a mix of layer-1 and PS frames (with escapes and garbage)
+//     through the ring into the frame splitter on its own thread and checks
+//     that every frame arrives intact;
+//  3. records the same stream as a dump file and replays it through the
+//     splitter, checking the frames again.
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "ACircularBufEx.h"
 #include "AThread.h"
+#include "DumpFileBuf.h"
+#include "FrameEncoder.h"
+#include "ModuleThread.h"
 #include "Time.h"
+#include "commFrame.h"
 
 namespace {
 class Producer : public AThread {
@@ -37,23 +50,19 @@ private:
     ACircularBufEx& ring_;
     size_t total_;
 };
-} // namespace
 
-int main(int argc, char** argv) {
-    size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 64;
-    if (megabytes == 0)
-        megabytes = 64;
+bool RingCheck(size_t megabytes) {
     const size_t total = megabytes << 20;
     ACircularBufEx ring;
     if (!ring.Init(4 * 1024 * 1024, 10)) {
         std::fprintf(stderr, "lumbrix self-check: cannot allocate the ring buffer\n");
-        return 1;
+        return false;
     }
     Producer producer(ring, total);
     auto t0 = std::chrono::steady_clock::now();
     if (!producer.Start()) {
         std::fprintf(stderr, "lumbrix self-check: cannot start the writer thread\n");
-        return 1;
+        return false;
     }
     std::vector<unsigned char> buf(1 << 16);
     uint64_t sum = 0;
@@ -71,8 +80,130 @@ int main(int argc, char** argv) {
     producer.Stop();
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const bool ok = producer.ExitCode() == 0 && sum == producer.sum;
-    std::printf(
-        "lumbrix self-check: ring buffer moved %zu MiB between two threads in %.2f s (%.0f MB/s): %s\n",
-        megabytes, secs, static_cast<double>(total) / 1e6 / secs, ok ? "OK" : "CHECKSUM MISMATCH");
+    std::printf("ring buffer: %zu MiB between two threads in %.2f s (%.0f MB/s): %s\n", megabytes, secs,
+                static_cast<double>(total) / 1e6 / secs, ok ? "OK" : "CHECKSUM MISMATCH");
+    return ok;
+}
+
+// The frames a target would send: L1 frames and PS frames with bytes that
+// need escaping, and some garbage between them.
+struct Stream {
+    Bytes bytes;
+    std::vector<Bytes> l1, ps;
+};
+Stream MakeStream(int frames) {
+    Stream s;
+    FrameEncoder enc(1);
+    uint32_t x = 7;
+    for (int i = 0; i < frames; ++i) {
+        Bytes payload(static_cast<size_t>(8 + i % 40));
+        for (auto& b : payload) {
+            x = x * 1103515245u + 12345u;
+            b = static_cast<uint8_t>(x >> 16);
+        }
+        payload[0] = 0x11; // always something to escape
+        if (i % 2 == 0) {
+            s.l1.push_back(payload);
+            s.bytes = Concat({s.bytes, enc.L1Frame(payload)});
+        } else {
+            s.ps.push_back(payload);
+            s.bytes = Concat({s.bytes, enc.PsFrame(0x60, payload)});
+        }
+        if (i % 7 == 0)
+            s.bytes = Concat({s.bytes, Bytes{0x00, 0x42, 0x13}});
+    }
+    return s;
+}
+
+// Filled on the splitter's thread; the counters tell the main thread how far it got.
+struct Received {
+    std::vector<Bytes> l1, ps;
+    std::atomic<size_t> frames{0};
+    std::atomic<int> errors{0};
+};
+void OnL1(const uint8_t* p, int n, void* ctx) {
+    auto* r = static_cast<Received*>(ctx);
+    r->l1.emplace_back(p, p + n);
+    r->frames++;
+}
+void OnPs(const uint8_t*, const uint8_t* p, int n, void* ctx) {
+    auto* r = static_cast<Received*>(ctx);
+    r->ps.emplace_back(p, p + n);
+    r->frames++;
+}
+void OnError(const std::string&, void* ctx) {
+    static_cast<Received*>(ctx)->errors++;
+}
+
+bool Same(const Stream& s, const Received& r) {
+    return r.l1 == s.l1 && r.ps == s.ps && r.errors == 0;
+}
+
+// A module without a port: it writes the stream into the ring and the dump.
+class ReplayModule : public ModuleThread {
+public:
+    void Stop() override {}
+    int Run() override { return 0; }
+    bool SendFrame(const unsigned char*, const int*) override { return true; }
+    int Open(bool, uint8_t) override { return kOpened; }
+    void Close() override {}
+    bool Receive(const Bytes& piece) { return HandReceivedPiece(piece.data(), piece.size()); }
+};
+
+bool SplitterCheck(const Stream& s, const std::string& dumpPath) {
+    ACircularBufEx ring;
+    ring.Init(1 << 20, 10);
+    Received live;
+    commFrame splitter;
+    if (!splitter.Start(&ring, OnL1, OnError, &live, OnPs, OnError, &live, 1, false, false))
+        return false;
+    ReplayModule module;
+    if (module.Start(&ring, true, true, dumpPath, false, 1, 0) != ModuleThread::kOpened) {
+        std::fprintf(stderr, "lumbrix self-check: cannot create %s\n", dumpPath.c_str());
+        return false;
+    }
+    const size_t piece = 1000;
+    for (size_t at = 0; at < s.bytes.size(); at += piece)
+        module.Receive(Bytes(s.bytes.begin() + static_cast<long>(at),
+                             s.bytes.begin() + static_cast<long>(std::min(at + piece, s.bytes.size()))));
+    module.CloseDump();
+    const size_t expected = s.l1.size() + s.ps.size();
+    for (int i = 0; i < 5000 && live.frames < expected; ++i)
+        SleepMs(1);
+    splitter.Stop();
+    const bool liveOk = Same(s, live);
+    std::printf("frame splitter: %zu L1 and %zu PS frames through the ring: %s\n", live.l1.size(),
+                live.ps.size(), liveOk ? "OK" : "MISMATCH");
+
+    DumpFileBuf dump;
+    commFrame replay;
+    Received replayed;
+    if (!dump.Open(dumpPath, replay.EscapeModeSlot(), 0))
+        return false;
+    replay.Start(&dump, OnL1, OnError, &replayed, OnPs, OnError, &replayed, 0, false, false);
+    for (int i = 0; i < 5000 && !dump.IsEof(); ++i)
+        SleepMs(1);
+    for (int i = 0; i < 5000 && replayed.frames < expected; ++i)
+        SleepMs(1);
+    replay.Stop();
+    const bool replayOk = Same(s, replayed);
+    std::printf("dump replay: %zu L1 and %zu PS frames from %s: %s\n", replayed.l1.size(), replayed.ps.size(),
+                dumpPath.c_str(), replayOk ? "OK" : "MISMATCH");
+    return liveOk && replayOk;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 64;
+    if (megabytes == 0)
+        megabytes = 64;
+    std::printf("lumbrix self-check of the link layer\n");
+    bool ok = RingCheck(megabytes);
+    const std::string dump =
+        (std::filesystem::temp_directory_path() / ("lumbrix-selfcheck-" + std::to_string(getpid()) + ".dmp"))
+            .string();
+    ok = SplitterCheck(MakeStream(2000), dump) && ok;
+    std::remove(dump.c_str());
+    std::printf("%s\n", ok ? "all checks passed" : "SELF-CHECK FAILED");
     return ok ? 0 : 1;
 }
