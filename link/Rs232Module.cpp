@@ -12,7 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "DebugOutput.h"
 #include "EngineConfig.h"
+#include "IPCModule.h"
 #include "SerialPorts.h"
 
 namespace {
@@ -86,8 +88,6 @@ bool Rs232Module::Configure(uint8_t flowControlMode) {
 int Rs232Module::Open(bool useExistingHandle, uint8_t flowControlMode) {
     if (fd_ >= 0)
         return kFailed;
-    // The mirror to the test tool's shared memory is attached by the shared-memory module.
-    (void)kivaMirror_;
     if (useExistingHandle) {
         fd_ = portNumber_;
     } else {
@@ -107,8 +107,21 @@ int Rs232Module::Open(bool useExistingHandle, uint8_t flowControlMode) {
         CloseHandle();
         return kFailed;
     }
+    // The mirror starts once the port is ready: a message the tool left
+    // waiting goes out of the port instead of being lost.
+    if (kivaMirror_) {
+        mirror_ = std::make_unique<IPCModule>("LUMBRIX_KIVA");
+        mirror_->SetSink(this);
+        const int r = mirror_->Open(false, 0);
+        if (r != kOpened) {
+            mirror_.reset();
+            CloseHandle();
+            return r;
+        }
+    }
     stop_.Reset();
     if (!AThread::Start()) {
+        CloseMirror();
         CloseHandle();
         return kFailed;
     }
@@ -120,12 +133,14 @@ int Rs232Module::Open(bool useExistingHandle, uint8_t flowControlMode) {
 }
 
 void Rs232Module::CloseHandle() {
-    if (fd_ >= 0) {
-        ALockGuard guard(portLock_);
-        ioctl(fd_, TIOCNXCL);
-        ::close(fd_);
+    // Under the port lock, so a command being written never meets a closed
+    // (or reused) descriptor number.
+    ALockGuard guard(portLock_);
+    const int fd = fd_.exchange(-1);
+    if (fd >= 0) {
+        ioctl(fd, TIOCNXCL);
+        ::close(fd);
     }
-    fd_ = -1;
 }
 
 void Rs232Module::Stop() {
@@ -135,8 +150,18 @@ void Rs232Module::Stop() {
     }
 }
 
+void Rs232Module::CloseMirror() {
+    if (mirror_) {
+        mirror_->Close();
+        mirror_.reset();
+    }
+}
+
 void Rs232Module::Close() {
     Stop();
+    // The mirror goes before the port, so that no message of the tool is
+    // being written to a port that is closing.
+    CloseMirror();
     CloseHandle();
 }
 
@@ -172,10 +197,13 @@ bool Rs232Module::SetBaudRate(const int* baud) {
 
 long Rs232Module::WriteOnce(const unsigned char* bytes, size_t n) {
     ALockGuard guard(portLock_);
+    const int fd = fd_;
+    if (fd < 0)
+        return -1;
     size_t done = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(writeTimeoutMs_);
     while (done < n) {
-        const ssize_t w = ::write(fd_, bytes + done, n - done);
+        const ssize_t w = ::write(fd, bytes + done, n - done);
         if (w > 0) {
             done += static_cast<size_t>(w);
             continue;
@@ -186,7 +214,7 @@ long Rs232Module::WriteOnce(const unsigned char* bytes, size_t n) {
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             break;
-        pollfd p{fd_, POLLOUT, 0};
+        pollfd p{fd, POLLOUT, 0};
         ::poll(&p, 1, static_cast<int>(left.count()));
     }
     return static_cast<long>(done);
@@ -269,7 +297,11 @@ int Rs232Module::Run() {
                 continue;
             }
         }
-        HandReceivedPiece(piece.data(), static_cast<size_t>(n));
+        if (HandReceivedPiece(piece.data(), static_cast<size_t>(n)) && mirror_) {
+            const int count = static_cast<int>(n);
+            if (!mirror_->SendInParts(piece.data(), &count))
+                OutputDebugString("[LumCore] Failed to write share memory: KIVA_LUMBRIX\n");
+        }
         std::this_thread::yield();
     }
     if (bench) {

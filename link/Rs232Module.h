@@ -1,11 +1,18 @@
 #pragma once
 // Transport module of a serial port: a real port, a USB-serial adapter or a
 // pseudo-terminal. Ports are numbered as platform/SerialPorts.h describes.
+// With the test-tool mirror on, an IPCModule named "LUMBRIX_KIVA" runs beside
+// the port: every received piece is also written to the tool's mailbox
+// "KIVA_LUMBRIX", and every message the tool writes to "LUMBRIX_KIVA" goes out
+// of the port.
 #include <atomic>
+#include <memory>
 #include <vector>
 
 #include "AEvent.h"
 #include "ModuleThread.h"
+
+class IPCModule;
 
 class Rs232Module : public ModuleThread {
 public:
@@ -27,6 +34,8 @@ public:
     int PortNumber() const { return portNumber_; }
     int BaudRate() const { return baudRate_; }
     bool IsOpen() const { return fd_ >= 0; }
+    // The mirror to the test tool while a mirrored port is open (else null).
+    IPCModule* Mirror() const { return mirror_.get(); }
 
     // Sleep between write retries (100 ms); shortened by tests.
     void SetRetryDelayMs(int ms) { retryDelayMs_ = ms; }
@@ -36,17 +45,19 @@ public:
 private:
     bool Configure(uint8_t flowControlMode);
     void CloseHandle();
+    void CloseMirror();
     // One write with the write time-out; returns the bytes that went out, -1 on failure.
     long WriteOnce(const unsigned char* bytes, size_t n);
 
     int portNumber_;
     int baudRate_;
-    int fd_ = -1;
+    std::atomic<int> fd_{-1};
     AEvent stop_{AEvent::ManualReset};
     ACriticalSection portLock_;
     ACriticalSection sendLock_;
     uint32_t countAtLastCheck_ = 0;
     bool kivaMirror_;
+    std::unique_ptr<IPCModule> mirror_;
     int retryDelayMs_ = 100;
     int writeTimeoutMs_ = 1000;
 };

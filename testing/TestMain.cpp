@@ -6,7 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 
+#include <unistd.h>
+
+#include "NamedSharedMemory.h"
 #include "ProgramFolder.h"
 #include "TempDir.h"
 
@@ -24,6 +28,8 @@ int main(int argc, char** argv) {
     setenv("XDG_CACHE_HOME", (base + "/cache").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (base + "/runtime").c_str(), 1);
     ResetProgramFolder();
+    // Shared objects of parallel test processes never meet.
+    SetSharedObjectScope("t" + std::to_string(getpid()));
     int rc = RUN_ALL_TESTS();
     home.reset();
     return rc;
