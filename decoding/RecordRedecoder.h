@@ -88,3 +88,44 @@ public:
 protected:
     ~PsMessageNames() = default;
 };
+
+class L1_Trace;
+class ASMTrace;
+
+// The layer-1 decoder (L1TraceDecoder) as the layer-1 store uses it to decode a
+// stored message again. The store calls, for one stored message, under the
+// document lock:
+//   1. ClearL1Pending(area);
+//   2. RedecodeL1Message(bytes, length, area): decodes exactly as
+//      DecodeL1Message(message, remaining, state of area, replay = true): every
+//      record the message yields is appended, in order, to the area's queue;
+//      nothing is delivered, counted or reported, and neither the live work
+//      area nor the time base changes. Replay leaves the slots' frame numbers
+//      and times as earlier replays left them: the store restores them. May
+//      throw; the store then reports the read as failed;
+//   3. reads the queue (L1PendingCount/L1PendingAt) and may change the queued
+//      records before it copies them;
+//   4. ClearL1Pending(area).
+class L1FrameRedecoder {
+public:
+    // The number of bytes consumed (callers ignore it).
+    virtual int RedecodeL1Message(const uint8_t* message, int length, DecodeWorkArea area) = 0;
+    virtual size_t L1PendingCount(DecodeWorkArea area) const = 0;
+    virtual L1_Trace& L1PendingAt(DecodeWorkArea area, size_t i) = 0;
+    virtual void ClearL1Pending(DecodeWorkArea area) = 0;
+
+protected:
+    ~L1FrameRedecoder() = default;
+};
+
+// The bus-monitor decoding (DecodeBMFrame) as the bus-monitor store uses it on
+// every read: fills type, id, field and text of record from its 11 stored
+// bytes; false for a record type it does not know (record then unchanged).
+// Uses no shared state: callable from any thread.
+class BusMonitorRedecoder {
+public:
+    virtual bool DecodeBMFrame(const uint8_t* bytes, ASMTrace& record) const = 0;
+
+protected:
+    ~BusMonitorRedecoder() = default;
+};

@@ -13,6 +13,7 @@
 #include "MainFrameMessages.h"
 #include "RecordTime.h"
 #include "TargetCapability.h"
+#include "TextCase.h"
 
 namespace {
 // Calls the progress callback after every `interval + 1` entries; Room() tells
@@ -72,12 +73,6 @@ uint32_t TextKey(const bool* columnFlags, bool caseSensitive) {
     return key;
 }
 
-void ToUpperAscii(std::string& s) {
-    for (char& c : s) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-}
 } // namespace
 
 TraceDB::TraceDB() {
@@ -224,13 +219,8 @@ int64_t TraceDB::MatchRecordText(std::string_view search, int64_t index, bool ca
         matchText_.assign(text);
         const size_t from = matchText_.size();
         matchText_.append(extraText);
-        if (!caseSensitive) {
-            for (size_t i = from; i < matchText_.size(); ++i) {
-                char& c = matchText_[i];
-                if (c >= 'a' && c <= 'z')
-                    c = static_cast<char>(c - 'a' + 'A');
-            }
-        }
+        if (!caseSensitive)
+            ToUpperAscii(matchText_, from);
         haystack = matchText_;
     }
     if (haystack.empty())
@@ -255,6 +245,7 @@ void TraceDB::Clear() {
         localTimeMap_.SetTableCount(0);
         savedPositions_ = savedPairs_ = copiedCount_ = 0;
         lastFramePosition_ = -1;
+        ClearTables();
     }
     Reset();
 }

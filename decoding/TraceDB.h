@@ -104,8 +104,9 @@ public:
     // case sensitivity both sides are compared in upper case.
     int64_t MatchRecordText(std::string_view search, int64_t index, bool caseSensitive,
                             const bool* columnFlags, std::string_view extraText);
-    // Empties the index, the copy index and the local-time map, zeroes the
-    // saved and copied counts, then Reset().
+    // Empties the index, the copy index, the local-time map and the store's
+    // own tables (ClearTables), zeroes the saved and copied counts, then
+    // Reset().
     void Clear();
     // Adds offset to every local time.
     void AdjustLocalTimes(int64_t offset);
@@ -165,6 +166,9 @@ protected:
     // Builds the text of a record (no caching, no case folding); false when
     // the record cannot be read or has no text for these flags. Under the lock.
     virtual bool BuildRecordText(int64_t index, const bool* columnFlags, std::string& out) = 0;
+    // Empties the tables a store keeps beside the index (Clear, under the
+    // lock). Reset() only drops what can be read again (caches, last text).
+    virtual void ClearTables() {}
     // Reads a record (GetRecord with the second work area) and writes its
     // stored form at f's current position; for CopyRecordsToFile. readOk
     // tells whether the record could be read (an empty record is written

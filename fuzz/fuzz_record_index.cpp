@@ -17,6 +17,7 @@
 #include "ByteStream.h"
 #include "DecodedRecords.h"
 #include "FakePsRedecoder.h"
+#include "FuzzLogImage.h"
 #include "L1TimeMap.h"
 #include "LogFileFlag.h"
 #include "LogFormatVersion.h"
@@ -26,18 +27,7 @@
 
 namespace {
 
-constexpr int64_t kHead = 16 + 32;
-constexpr int64_t kMaxReads = 2000;
-
-template <class Db, class Record> void ReadAll(Db& db) {
-    Record out;
-    const int64_t n = db.GetCount();
-    for (int64_t i = 0; i < n && i < kMaxReads; ++i)
-        db.GetRecord(i, out, (i & 1) != 0);
-    const bool flags[TraceDB::kColumnFlagCount] = {true, true, true, true, true, true, true, true};
-    for (int64_t i = 0; i < n && i < 16; ++i)
-        db.MatchRecordText("a", i, false, flags, "");
-}
+constexpr int64_t kHead = kFuzzLogHead;
 
 } // namespace
 
@@ -45,21 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1)
         return 0;
     const uint8_t mode = data[0];
-    const bool v4 = (mode & 1) == 0;
-    SetLogFormatVersion(v4 ? 4 : 3, v4 ? 0 : 11);
-    SetRawFrameLogFlag((mode & 2) != 0);
+    const bool v4 = FuzzApplyLogMode(mode);
 
-    std::vector<uint8_t> file(static_cast<size_t>(kHead) + size - 1, 0);
-    std::memset(file.data(), 'D', 16);
-    const int width = v4 ? 8 : 4;
-    for (int slot : {kSysIndexSlot, kPsIndexSlot}) {
-        uint8_t* p = file.data() + 16 + slot * width;
-        if (v4)
-            StoreLe64(p, static_cast<uint64_t>(kHead));
-        else
-            StoreLe32(p, static_cast<uint32_t>(kHead));
-    }
-    std::memcpy(file.data() + kHead, data + 1, size - 1);
+    std::vector<uint8_t> file = FuzzLogImage(data + 1, size - 1, v4, {kSysIndexSlot, kPsIndexSlot});
     FILE* f = fmemopen(file.data(), file.size(), "r+");
     if (!f)
         return 0;
@@ -78,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     sys.SetRedecoder(&decoder);
     ps.SetRedecoder(&decoder);
+    const int width = v4 ? 8 : 4;
     sys.SetIndexSlot(16 + kSysIndexSlot * width);
     ps.SetIndexSlot(16 + kPsIndexSlot * width);
     bool loaded = true;
@@ -88,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     sys.ReadIndexCount();
     if (loaded) {
-        ReadAll<SYS_TraceDB, SYS_Trace>(sys);
-        ReadAll<PS_Trc_PrimDB, PS_Trc_Prim>(ps);
+        FuzzReadAll<SYS_Trace>(sys);
+        FuzzReadAll<PS_Trc_Prim>(ps);
     }
     // The L1 slot is 0: always the corrupted-log exception.
     SYS_TraceDB l1;

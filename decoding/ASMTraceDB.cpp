@@ -1,0 +1,160 @@
+#include "ASMTraceDB.h"
+
+#include <cstring>
+#include <limits>
+
+#include "BlockCacheFile.h"
+#include "ByteStream.h"
+#include "OptionalLock.h"
+#include "RecordIndexFormat.h"
+
+namespace {
+// The record count; the time index position follows it (offset 13).
+constexpr int64_t kCountOffset = 9;
+} // namespace
+
+const char* ASMTraceDB::FileStatusText(FileStatus status) {
+    switch (status) {
+    case FileStatus::kOk:
+        return "";
+    case FileStatus::kBadFormat:
+        return "The format of the BM file is not correct";
+    case FileStatus::kBadVersion:
+        return "The version of BM file doesn't match. Please use the latest Lumbrix.";
+    case FileStatus::kBadHeader:
+        return "Failed to read header of BM file.";
+    }
+    return "";
+}
+
+ASMTraceDB::ASMTraceDB() {
+    localTimeMap_.InitSmallBlocks();
+}
+
+ASMTraceDB::~ASMTraceDB() = default;
+
+void ASMTraceDB::SetCountCallback(CountCallback callback) {
+    OptionalLockGuard guard(lock_);
+    countCallback_ = std::move(callback);
+}
+
+bool ASMTraceDB::AddRecord(const ASMTrace& record) {
+    if (!lock_ || !frameFile_)
+        return false;
+    ALockGuard guard(lock_);
+    if (!frameFile_->IsAttached() || count_ >= std::numeric_limits<int32_t>::max())
+        return false;
+    // At the record's own place: after a save the time index follows the
+    // records, and appending behind it would break the arithmetic.
+    if (frameFile_->SeekWrite(BusMonitorFrameOffset(count_), 0) != 0 ||
+        frameFile_->Write(record.raw, ASMTrace::kRawSize) != static_cast<size_t>(ASMTrace::kRawSize))
+        return false;
+    try {
+        localTimeMap_.AppendIfChanged(static_cast<int32_t>(count_), record.time);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    ++count_;
+    if (countCallback_)
+        countCallback_(count_);
+    return true;
+}
+
+bool ASMTraceDB::GetRecord(int64_t index, ASMTrace& out) {
+    if (!lock_ || !frameFile_ || !decoder_)
+        return false;
+    ALockGuard guard(lock_);
+    if (index < 0 || index >= count_)
+        return false;
+    try {
+        if (cache_.Get(index, out))
+            return true;
+        if (!frameFile_->IsAttached() || frameFile_->SeekRead(BusMonitorFrameOffset(index), 0) != 0)
+            return false;
+        uint8_t raw[ASMTrace::kRawSize];
+        if (frameFile_->Read(raw, sizeof raw) != sizeof raw)
+            return false;
+        out = ASMTrace();
+        std::memcpy(out.raw, raw, sizeof raw);
+        if (!decoder_->DecodeBMFrame(out.raw, out)) {
+            out.text = kDecodeFailedText;
+            out.type = kDecodeFailedType;
+        }
+        out.time = localTimeMap_.GetFloorValue(static_cast<int32_t>(index));
+        cache_.Put(index, out);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+int64_t ASMTraceDB::GetCount() const {
+    if (!lock_)
+        return 0;
+    ALockGuard guard(lock_);
+    return count_;
+}
+
+void ASMTraceDB::ClearLocked() {
+    count_ = 0;
+    cache_.Reset();
+    localTimeMap_.Clear();
+    localTimeMap_.SetTableCount(0);
+}
+
+void ASMTraceDB::Clear() {
+    OptionalLockGuard guard(lock_);
+    ClearLocked();
+}
+
+ASMTrace* ASMTraceDB::NewRecord() {
+    return new ASMTrace();
+}
+
+void ASMTraceDB::FreeRecord(ASMTrace* record) {
+    delete record;
+}
+
+bool ASMTraceDB::SaveBusMonitorFile(FILE* f) {
+    if (!f)
+        return false;
+    OptionalLockGuard guard(lock_);
+    // The time index goes right behind the records, over an older one (it
+    // is never longer: records and index entries are only ever added).
+    const int64_t end = BusMonitorFrameOffset(count_);
+    if (count_ > std::numeric_limits<int32_t>::max() || fseeko(f, end, SEEK_SET) != 0 ||
+        !localTimeMap_.WriteToFile(f))
+        return false;
+    return fseeko(f, kCountOffset, SEEK_SET) == 0 && WriteLe32(f, static_cast<uint32_t>(count_)) &&
+           WriteLe64(f, static_cast<uint64_t>(end)) && std::fflush(f) == 0;
+}
+
+ASMTraceDB::FileStatus ASMTraceDB::LoadBusMonitorFile(FILE* f) {
+    OptionalLockGuard guard(lock_);
+    ClearLocked();
+    if (!f || fseeko(f, 0, SEEK_SET) != 0)
+        return FileStatus::kBadFormat;
+    uint8_t head[kBusMonitorFileHeaderSize];
+    if (std::fread(head, 1, 5, f) != 5 || std::memcmp(head, "ASMBM", 5) != 0)
+        return FileStatus::kBadFormat;
+    uint32_t version;
+    if (!ReadLe32(f, &version))
+        return FileStatus::kBadHeader;
+    if (version >= 2)
+        return FileStatus::kBadVersion;
+    uint32_t count;
+    uint64_t indexPosition;
+    const int64_t size = FileSizeOf(f);
+    if (!ReadLe32(f, &count) || !ReadLe64(f, &indexPosition) || size < 0 ||
+        indexPosition < static_cast<uint64_t>(kBusMonitorFileHeaderSize) ||
+        indexPosition > static_cast<uint64_t>(size) || count > std::numeric_limits<int32_t>::max() ||
+        static_cast<uint64_t>(BusMonitorFrameOffset(count)) > indexPosition ||
+        fseeko(f, static_cast<off_t>(indexPosition), SEEK_SET) != 0)
+        return FileStatus::kBadHeader;
+    if (!localTimeMap_.ReadFromFile(f)) {
+        ClearLocked();
+        return FileStatus::kBadHeader;
+    }
+    count_ = count;
+    return FileStatus::kOk;
+}
