@@ -508,10 +508,8 @@ void PrimaryQueueFeeder::Feed(int8_t kind, const uint8_t* payload, int length) {
     }
     case kQueuedErrorCount:
     case kQueuedBufferOverflow: {
-        if (length < 4)
-            break;
-        const uint32_t c = LoadLe32(payload);
-        if (kind == kQueuedErrorCount && c == 0xFFFF)
+        uint32_t c;
+        if (!QueuedRecordCount(kind, payload, length, c))
             break;
         set_.ClearAllQueues();
         const uint32_t head = kind == kQueuedErrorCount ? 0xB0E20456u : 0xB1E30456u;
@@ -523,10 +521,21 @@ void PrimaryQueueFeeder::Feed(int8_t kind, const uint8_t* payload, int length) {
         break;
     }
     case kQueuedTime:
-        if (length >= 8)
-            RecordTimeOverride = LoadLe64(payload);
+        ApplyQueuedRecordTime(payload, length);
         break;
     default:
         break;
     }
+}
+
+bool QueuedRecordCount(int8_t kind, const uint8_t* payload, int length, uint32_t& count) {
+    if (length < 4 || (kind != kQueuedErrorCount && kind != kQueuedBufferOverflow))
+        return false;
+    count = LoadLe32(payload);
+    return !(kind == kQueuedErrorCount && count == 0xFFFF);
+}
+
+void ApplyQueuedRecordTime(const uint8_t* payload, int length) {
+    if (length >= 8)
+        RecordTimeOverride = LoadLe64(payload);
 }

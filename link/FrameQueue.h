@@ -23,6 +23,12 @@ enum QueuedRecordKind : int8_t {
     kQueuedPtdStartB = -4,
 };
 
+// The count of an error-count (6) or buffer-overflow (16) record; false when
+// the record carries none to act on (too short, or an error count of 0xFFFF).
+bool QueuedRecordCount(int8_t kind, const uint8_t* payload, int length, uint32_t& count);
+// A time record (-2) becomes the time stamped on the records decoded next.
+void ApplyQueuedRecordTime(const uint8_t* payload, int length);
+
 // Outputs: trace frames (owner, bytes, length), RAZE and QBR (context,
 // bytes, length), diagnostics (0, text, 0).
 using QueueTraceOutput = void (*)(void* owner, const uint8_t* bytes, int length);

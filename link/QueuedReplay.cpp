@@ -159,15 +159,6 @@ bool QueuedReplay::Open(const std::string& path, bool primaryIsMdarm, bool secon
             std::fwrite(head, 1, sizeof head, qbr_);
         }
     }
-    l2Queues_.clear();
-    l2Records_ = 0;
-    l2Positions_.Clear();
-    l2Values_.Clear();
-    l2Values_.SetTableCount(0);
-    l2Times_.Clear();
-    l2Times_.SetTableCount(0);
-    leftover_.clear();
-    feeder_.Reset();
     set_.SetOutputs(this, this, qbr_, &QueuedReplay::PutBytes, &QueuedReplay::WriteRaze,
                     &QueuedReplay::WriteQbr);
     set_.DeleteQueues();
@@ -263,18 +254,15 @@ void QueuedReplay::RouteL2(uint8_t queue, int8_t kind, const uint8_t* payload, i
         break;
     case kQueuedErrorCount:
     case kQueuedBufferOverflow: {
-        if (length < 4)
-            break;
-        const uint32_t c = LoadLe32(payload);
-        if (c == 0xFFFF)
+        uint32_t c;
+        if (!QueuedRecordCount(kind, payload, length, c))
             break;
         l2Queues_.clear();
         marker(kind == kQueuedErrorCount ? 0xE2 : 0xE3, q | c);
         break;
     }
     case kQueuedTime:
-        if (length >= 8)
-            RecordTimeOverride = LoadLe64(payload);
+        ApplyQueuedRecordTime(payload, length);
         break;
     default:
         break;
@@ -390,4 +378,5 @@ void QueuedReplay::Close() {
     l2Times_.Clear();
     l2Times_.SetTableCount(0);
     leftover_.clear();
+    feeder_.Reset();
 }

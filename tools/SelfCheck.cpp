@@ -18,6 +18,7 @@
 
 #include "ACircularBufEx.h"
 #include "AThread.h"
+#include "ClockedModule.h"
 #include "DumpFileBuf.h"
 #include "FrameEncoder.h"
 #include "ModuleThread.h"
@@ -139,17 +140,6 @@ bool Same(const Stream& s, const Received& r) {
     return r.l1 == s.l1 && r.ps == s.ps && r.errors == 0;
 }
 
-// A module without a port: it writes the stream into the ring and the dump.
-class ReplayModule : public ModuleThread {
-public:
-    void Stop() override {}
-    int Run() override { return 0; }
-    bool SendFrame(const unsigned char*, const int*) override { return true; }
-    int Open(bool, uint8_t) override { return kOpened; }
-    void Close() override {}
-    bool Receive(const Bytes& piece) { return HandReceivedPiece(piece.data(), piece.size()); }
-};
-
 bool SplitterCheck(const Stream& s, const std::string& dumpPath) {
     ACircularBufEx ring;
     ring.Init(1 << 20, 10);
@@ -157,15 +147,16 @@ bool SplitterCheck(const Stream& s, const std::string& dumpPath) {
     commFrame splitter;
     if (!splitter.Start(&ring, OnL1, OnError, &live, OnPs, OnError, &live, 1, false, false))
         return false;
-    ReplayModule module;
+    ClockedModule module;
     if (module.Start(&ring, true, true, dumpPath, false, 1, 0) != ModuleThread::kOpened) {
         std::fprintf(stderr, "lumbrix self-check: cannot create %s\n", dumpPath.c_str());
         return false;
     }
     const size_t piece = 1000;
     for (size_t at = 0; at < s.bytes.size(); at += piece)
-        module.Receive(Bytes(s.bytes.begin() + static_cast<long>(at),
-                             s.bytes.begin() + static_cast<long>(std::min(at + piece, s.bytes.size()))));
+        module.Piece(Bytes(s.bytes.begin() + static_cast<long>(at),
+                           s.bytes.begin() + static_cast<long>(std::min(at + piece, s.bytes.size()))),
+                     GetSystemTimeAsFileTime());
     module.CloseDump();
     const size_t expected = s.l1.size() + s.ps.size();
     for (int i = 0; i < 5000 && live.frames < expected; ++i)

@@ -3,6 +3,7 @@
 
 #include <thread>
 
+#include "ClockedModule.h"
 #include "DumpFileBuf.h"
 #include "FrameEncoder.h"
 #include "ModuleThread.h"
@@ -11,22 +12,6 @@
 #include "commFrame.h"
 
 namespace {
-class ClockedModule : public ModuleThread {
-public:
-    void Stop() override {}
-    int Run() override { return 0; }
-    bool SendFrame(const unsigned char*, const int*) override { return true; }
-    int Open(bool, uint8_t) override { return kOpened; }
-    void Close() override {}
-    void Piece(const Bytes& b, FileTime t) {
-        now = t;
-        HandReceivedPiece(b.data(), b.size());
-    }
-    FileTime now = 0;
-
-protected:
-    FileTime DumpClock() const override { return now; }
-};
 
 // Ends the splitter's run when the replay is exhausted, as the channel does.
 class EndingSource : public BufBase {

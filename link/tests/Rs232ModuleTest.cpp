@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ByteStream.h"
+#include "ClockedModule.h"
 #include "DumpFileBuf.h"
 #include "EngineConfig.h"
 #include "ProgramFolder.h"
@@ -162,26 +163,6 @@ TEST(Rs232Module, SendFailsAfterRetriesOnADeadPort) {
     m.Close();
     EXPECT_FALSE(m.SendFrame(b, &len)) << "no port";
 }
-
-namespace {
-// A module with no link and a clock the test sets, to pin the dump layout.
-class ClockedModule : public ModuleThread {
-public:
-    void Stop() override {}
-    int Run() override { return 0; }
-    bool SendFrame(const unsigned char*, const int*) override { return true; }
-    int Open(bool, uint8_t) override { return kOpened; }
-    void Close() override {}
-    void Piece(const std::string& s, FileTime t) {
-        now = t;
-        HandReceivedPiece(reinterpret_cast<const unsigned char*>(s.data()), s.size());
-    }
-    FileTime now = 0;
-
-protected:
-    FileTime DumpClock() const override { return now; }
-};
-} // namespace
 
 TEST(ModuleThread, DumpLayoutByteForByteAndReplayTimes) {
     TempDir dir;
