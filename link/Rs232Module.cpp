@@ -52,12 +52,12 @@ Rs232Module::~Rs232Module() {
     Close();
 }
 
-bool Rs232Module::Configure(uint8_t flowControlMode) {
+bool ConfigureSerialPort(int fd, int baudRate, uint8_t flowControlMode) {
     termios tio{};
-    if (tcgetattr(fd_, &tio) != 0)
+    if (tcgetattr(fd, &tio) != 0)
         return false;
     unsigned speed;
-    if (!BaudRateToSpeed(baudRate_, &speed))
+    if (!BaudRateToSpeed(baudRate, &speed))
         return false;
     cfmakeraw(&tio);
     cfsetispeed(&tio, speed);
@@ -70,18 +70,70 @@ bool Rs232Module::Configure(uint8_t flowControlMode) {
         tio.c_iflag |= IXON | IXOFF;
         tio.c_cc[VSTART] = kXon;
         tio.c_cc[VSTOP] = kXoff;
-        flowControlMode_ = flowControlMode;
     } else {
         tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
         tio.c_cc[VSTART] = 0;
         tio.c_cc[VSTOP] = 0;
     }
-    if (tcsetattr(fd_, TCSANOW, &tio) != 0)
+    if (tcsetattr(fd, TCSANOW, &tio) != 0)
         return false;
     // DTR and RTS on; a pseudo-terminal has no modem lines, which is fine.
     int lines = TIOCM_DTR | TIOCM_RTS;
-    ioctl(fd_, TIOCMBIS, &lines);
-    tcflush(fd_, TCIOFLUSH);
+    ioctl(fd, TIOCMBIS, &lines);
+    tcflush(fd, TCIOFLUSH);
+    return true;
+}
+
+int OpenSerialDevice(int port) {
+    const std::string device = ComPortToDevice(port);
+    if (device.empty())
+        return -1;
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    // No sharing: a second open of the port fails.
+    if (ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void CloseSerialDevice(int fd) {
+    if (fd >= 0) {
+        ioctl(fd, TIOCNXCL);
+        ::close(fd);
+    }
+}
+
+long WriteSerialPort(int fd, const unsigned char* bytes, size_t n, int timeoutMs) {
+    if (fd < 0)
+        return -1;
+    size_t done = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (done < n) {
+        const ssize_t w = ::write(fd, bytes + done, n - done);
+        if (w > 0) {
+            done += static_cast<size_t>(w);
+            continue;
+        }
+        if (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            return done ? static_cast<long>(done) : -1;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd p{fd, POLLOUT, 0};
+        ::poll(&p, 1, static_cast<int>(left.count()));
+    }
+    return static_cast<long>(done);
+}
+
+bool Rs232Module::Configure(uint8_t flowControlMode) {
+    if (!ConfigureSerialPort(fd_, baudRate_, flowControlMode))
+        return false;
+    if (flowControlMode != 0)
+        flowControlMode_ = flowControlMode;
     return true;
 }
 
@@ -91,17 +143,9 @@ int Rs232Module::Open(bool useExistingHandle, uint8_t flowControlMode) {
     if (useExistingHandle) {
         fd_ = portNumber_;
     } else {
-        const std::string device = ComPortToDevice(portNumber_);
-        if (device.empty())
-            return kFailed;
-        fd_ = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        fd_ = OpenSerialDevice(portNumber_);
         if (fd_ < 0)
             return kFailed;
-        // No sharing: a second open of the port fails.
-        if (ioctl(fd_, TIOCEXCL) != 0 && errno != ENOTTY) {
-            CloseHandle();
-            return kFailed;
-        }
     }
     if (!isatty(fd_) || !Configure(flowControlMode)) {
         CloseHandle();
@@ -136,11 +180,7 @@ void Rs232Module::CloseHandle() {
     // Under the port lock, so a command being written never meets a closed
     // (or reused) descriptor number.
     ALockGuard guard(portLock_);
-    const int fd = fd_.exchange(-1);
-    if (fd >= 0) {
-        ioctl(fd, TIOCNXCL);
-        ::close(fd);
-    }
+    CloseSerialDevice(fd_.exchange(-1));
 }
 
 void Rs232Module::Stop() {
@@ -197,27 +237,7 @@ bool Rs232Module::SetBaudRate(const int* baud) {
 
 long Rs232Module::WriteOnce(const unsigned char* bytes, size_t n) {
     ALockGuard guard(portLock_);
-    const int fd = fd_;
-    if (fd < 0)
-        return -1;
-    size_t done = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(writeTimeoutMs_);
-    while (done < n) {
-        const ssize_t w = ::write(fd, bytes + done, n - done);
-        if (w > 0) {
-            done += static_cast<size_t>(w);
-            continue;
-        }
-        if (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
-            return done ? static_cast<long>(done) : -1;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            break;
-        pollfd p{fd, POLLOUT, 0};
-        ::poll(&p, 1, static_cast<int>(left.count()));
-    }
-    return static_cast<long>(done);
+    return WriteSerialPort(fd_, bytes, n, writeTimeoutMs_);
 }
 
 bool Rs232Module::SendFrame(const unsigned char* bytes, const int* length) {

@@ -64,3 +64,18 @@ private:
 
 // termios speed constant of a baud rate; false for a rate the port cannot take.
 bool BaudRateToSpeed(int baud, unsigned* speed);
+
+// The port helpers the serial module is built from, shared with the other
+// users of serial ports (the GPS receiver).
+// Opens a port (numbered as platform/SerialPorts.h describes) for reading and
+// writing, non-blocking and not shared; -1 when it cannot be opened.
+int OpenSerialDevice(int port);
+// Raw 8N1 at the baud rate, DTR and RTS on, reads return at once with what is
+// buffered; XON/XOFF in both directions when flowControlMode is not 0; both
+// queues purged. False when the rate is not supported or the port refuses.
+bool ConfigureSerialPort(int fd, int baudRate, uint8_t flowControlMode);
+// Releases the exclusive use and closes the descriptor (nothing for -1).
+void CloseSerialDevice(int fd);
+// Writes n bytes, waiting at most timeoutMs for the port to take them; the
+// number of bytes written, -1 when the port failed before any went out.
+long WriteSerialPort(int fd, const unsigned char* bytes, size_t n, int timeoutMs);
