@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "AtomicInt32Pair.h"
 #include "Time.h"
 
 constexpr FileTime kRecordTimeFromFrames = ~0ull;
@@ -25,10 +26,24 @@ extern std::atomic<FileTime> DumpStartTime;
 extern std::atomic<uint32_t> FirstFrameStamp;
 extern std::atomic<FileTime> LastDerivedTime;
 
-// Pairing of layer-1 frame numbers with local times.
+// Pairing of layer-1 frame numbers with target time stamps, shared by the
+// layer-1 decoder, the PS decoder and the dump replay. Written only by live
+// decoding, without a lock; each pair is read and written as one word.
 struct FrameTimeBase {
     // Set while an integrated (several-segment) dump replays: the first
     // frame/time pair of a segment becomes the base.
     std::atomic<bool> useFirstPair{false};
+    // Set by a handover message (layer-1 decoder); the PS decoder then
+    // records no more pairs.
+    std::atomic<bool> handoverSeen{false};
+    // Set while layer-1 times are derived from a pair; cleared by the PS
+    // decoder when a new pair has another frame-to-time offset.
+    std::atomic<bool> tracking{false};
+    // Set by the PS decoder when it records a pair.
+    std::atomic<bool> baseKnown{false};
+    // (frame number, time stamp): the first pair the PS decoder saw,
+    // (-1, -1) while unset, and the last pair it recorded.
+    AtomicInt32Pair firstPair{-1, -1};
+    AtomicInt32Pair lastPair{0, 0};
 };
 extern FrameTimeBase TheFrameTimeBase;

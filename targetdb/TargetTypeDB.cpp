@@ -240,6 +240,11 @@ FieldFormat MessageTable::NoLocalParam() {
 
 // -------------------------------------------------------------- TargetTypeDB
 
+uint64_t TargetTypeDB::NextGeneration() {
+    static std::atomic<uint64_t> counter{0};
+    return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 TargetTypeDB::TargetTypeDB() : basic_(BasicTypeTables::Defaults()) {}
 
 TargetTypeDB::TargetTypeDB(const TargetTypeDB& other) {
@@ -325,6 +330,7 @@ bool TargetTypeDB::InsertStruct(std::string name, DataFormat format) {
 }
 
 bool TargetTypeDB::InsertUnion(std::string name, DataFormat format) {
+    generation_.store(NextGeneration(), std::memory_order_release);
     const size_t before = unions_.size();
     unions_.try_emplace(unions_.end(), std::move(name), std::move(format));
     return unions_.size() != before;

@@ -294,6 +294,13 @@ public:
     // Same tables, names, settings and processor kind.
     bool operator==(const TargetTypeDB& other) const;
 
+    // Changes with every change of the structures, unions, enumerations,
+    // typedefs or identifier names (Read, Clear, the Insert and Mutable...
+    // calls but MutableMessages): a fresh value of a process-wide counter, so
+    // no two databases ever share one. What a decoder derived from lookups
+    // holds while the database and this number stay the same.
+    uint64_t ContentGeneration() const { return generation_.load(std::memory_order_acquire); }
+
 private:
     enum Identifier { kModule = 0, kSap = 1, kMsg = 2 };
     struct Index {
@@ -308,7 +315,11 @@ private:
     EnumContent* FindEnumMutable(std::string_view name);
     void EnsureIndex() const;
     void RebuildIndex() const;
-    void MarkStale() { indexGuard_.MarkStale(); }
+    void MarkStale() {
+        generation_.store(NextGeneration(), std::memory_order_release);
+        indexGuard_.MarkStale();
+    }
+    static uint64_t NextGeneration();
     void ResetNames();
 
     int32_t processorKind_ = 0;
@@ -325,4 +336,5 @@ private:
 
     mutable Index index_;
     LazyIndexGuard indexGuard_;
+    std::atomic<uint64_t> generation_{NextGeneration()};
 };
