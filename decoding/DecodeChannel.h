@@ -34,6 +34,9 @@ struct DecodeChannel {
     HeaderLayout primitiveHeader;
     HeaderLayout compressedHeader;
     HeaderLayout containerHeader;
+    // Trace headers (TraceParsing.cpp): index, brief with and without a
+    // module field, prompt, WAP and raw-data traces.
+    HeaderLayout traceHeaders[6];
 
     // Primitive decoding: the run-length output of one piece (made on first
     // use) and the local parameter a container frame assembles.

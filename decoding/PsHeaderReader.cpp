@@ -52,6 +52,12 @@ void PsHeaderReader::Resolve(HeaderLayout& layout, std::string_view structName, 
         h.elementCount = ElementCount(*f);
         h.width = static_cast<int8_t>(ReadableWidth(f->byteSize));
         h.isSigned = !f->IsUnsigned();
+        if (specs[i].expectedType && f->typeName == specs[i].expectedType && !f->dimensions.size()) {
+            const std::string_view expected = specs[i].expectedType;
+            h.littleEndianWord = true;
+            h.width = expected == "os_int16" ? 2 : 4;
+            h.isSigned = expected == "os_int16";
+        }
         if (specs[i].identifier) {
             // A typedef of an enumeration: the enumeration's base type.
             if (const FieldFormat* alias = db.Typedefs().Resolve(f->typeName, frame_.Live())) {

@@ -31,6 +31,10 @@ struct HeaderFieldSpec {
     // Module, SAP and message ids: when the declared type is a typedef of an
     // enumeration, the field is read with the enumeration's base type.
     bool identifier = false;
+    // When the declared type's name is this one (e.g. "os_uint32"), the field
+    // is taken as a little-endian word of that type's width, whatever the
+    // target's byte order; other types go through the typed reader.
+    const char* expectedType = nullptr;
 };
 
 // A field of the structure as resolved for reading.
@@ -39,8 +43,9 @@ struct HeaderField {
     int8_t width = 0; // bytes read: 1, 2, 4 or 8; 0 reads as 0
     bool isSigned = false;
     int32_t offset = 0;
-    int32_t byteSize = 0;     // the whole member
-    int32_t elementCount = 1; // arrays: product of the dimensions (0 when one is not positive)
+    int32_t byteSize = 0;          // the whole member
+    int32_t elementCount = 1;      // arrays: product of the dimensions (0 when one is not positive)
+    bool littleEndianWord = false; // of the expected type: read as a little-endian word
 };
 
 // The lookups of one header structure in one database content.
@@ -78,7 +83,7 @@ public:
     // The field's value (0 when absent or unreadable).
     int64_t Value(int field) const {
         const HeaderField& f = Field(field);
-        return f.present ? Read(f.offset, f.width, f.isSigned) : 0;
+        return f.present ? Read(f.offset, f.width, f.isSigned, f.littleEndianWord) : 0;
     }
     // Element i of an array field read as `width` bytes (1 or 2) at the
     // element's start, the element width being the field's size divided by
@@ -115,13 +120,14 @@ private:
         return layout_->fields[static_cast<size_t>(field)];
     }
     void Resolve(HeaderLayout& layout, std::string_view structName, const HeaderFieldSpec* specs, int count);
-    int64_t Read(int64_t offset, int width, bool isSigned) const {
+    int64_t Read(int64_t offset, int width, bool isSigned, bool littleEndian = false) const {
         if (width <= 0 || offset < 0 || width > frame_.length || offset > frame_.length - width)
             return 0;
         const uint8_t* p = frame_.data + offset;
+        const bool le = littleEndian || byteOrder_ == 0;
         uint64_t v = 0;
         for (int i = 0; i < width; ++i)
-            v |= static_cast<uint64_t>(p[i]) << (byteOrder_ == 0 ? 8 * i : 8 * (width - 1 - i));
+            v |= static_cast<uint64_t>(p[i]) << (le ? 8 * i : 8 * (width - 1 - i));
         if (isSigned && width < 8) {
             const uint64_t sign = 1ull << (8 * width - 1);
             v = (v ^ sign) - sign;

@@ -7,6 +7,7 @@
 #include "PSStatistics.h"
 #include "RecordTime.h"
 #include "TargetCapability.h"
+#include "TraceParsing.h"
 
 namespace {
 
@@ -138,7 +139,8 @@ uint32_t LoadU32(const uint8_t* p) {
 } // namespace
 
 TraceDecoder::TraceDecoder()
-    : statistics_(&PSStatistics::Global()), capability_(&TargetCapability::Global()) {}
+    : statistics_(&PSStatistics::Global()), capability_(&TargetCapability::Global()),
+      traceParser_(&DefaultTraceParser()) {}
 
 TraceDecoder::~TraceDecoder() = default;
 

@@ -103,7 +103,8 @@ public:
     void SetCapability(const TargetCapability* capability);
     const TargetCapability& Capability() const { return *capability_; }
     // The trace and report parsers (not owned; null: their frames produce
-    // nothing).
+    // nothing). The trace parser defaults to the built-in one
+    // (DefaultTraceParser, TraceParsing.h).
     void SetTraceParser(PsTraceParser* parser) { traceParser_ = parser; }
     void SetReportParser(PsReportParser* parser) { reportParser_ = parser; }
 

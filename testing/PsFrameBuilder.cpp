@@ -77,6 +77,32 @@ void PsFrameBuilder::DeclareHeaders(TestTypeDb& db, int containerSlots) {
     db.Struct("tst_log_prim_header_cphy_container_struct", ContainerHeaderMembers(containerSlots));
 }
 
+void PsFrameBuilder::DeclareTraceHeaders(TestTypeDb& db) {
+    db.Typedef("os_uint32", "unsigned int");
+    db.Typedef("os_int16", "short");
+    db.Struct(
+        "tst_index_trace_header_struct",
+        "os_uint32 time_stamp; os_uint32 msg_index; kal_uint8 trace_class; kal_uint8 pad; os_int16 sfn; "
+        "os_uint32 frame_number; os_uint32 frame_number_2; module_id_t module_id; kal_uint16 pad2");
+    db.Struct("tst_brief_trace_header_struct", "kal_uint32 msg_index; module_id_t module_id; kal_uint16 pad");
+    db.Struct("tst_brief_trace_header_no_mod_struct", "kal_uint32 msg_index");
+    db.Struct("tst_prompt_trace_header_struct",
+              "kal_uint32 frame_number; kal_uint32 frame_number_2; kal_uint32 time_stamp; kal_uint16 sfn; "
+              "module_id_t module_id");
+    db.Struct("tst_wap_trace_header_struct",
+              "kal_uint32 frame_number; kal_uint32 frame_number_2; kal_uint32 time_stamp; kal_uint16 sfn; "
+              "module_id_t module_id; kal_uint8 trace_class; kal_uint8 pad; kal_uint16 pad2");
+    db.Struct("tst_sys_trace_header_struct",
+              "kal_uint32 frame_number; kal_uint32 frame_number_2; kal_uint32 time_stamp; kal_uint16 sfn; "
+              "kal_uint16 pad");
+    db.Struct("tst_rawdata_trace2_header_struct",
+              "kal_uint32 frame_number; kal_uint32 frame_number_2; kal_uint32 time_stamp; kal_uint16 sfn; "
+              "kal_uint16 rawdata_length; kal_uint32 msg_index; kal_uint8 trace_class; kal_uint8 pad; "
+              "kal_uint16 pad2");
+    db.Struct("tst_mini_log_static_info_header_struct",
+              "module_id_t src_mod_id; kal_uint16 pad; kal_uint32 msg_index");
+}
+
 void PsFrameBuilder::DeclareHeaderTypes(TestTypeDb& db) {
     db.Typedef("kal_uint8", "unsigned char");
     db.Typedef("kal_uint16", "unsigned short");

@@ -53,6 +53,10 @@ public:
     static void DeclareHeaderTypes(TestTypeDb& db);
     // DeclareHeaderTypes and the three primitive header structures.
     static void DeclareHeaders(TestTypeDb& db, int containerSlots = 5);
+    // The trace header structures (index, brief with and without module,
+    // prompt, WAP, system, raw-data and mini-log) over the header types;
+    // DeclareHeaderTypes must have run.
+    static void DeclareTraceHeaders(TestTypeDb& db);
 
     explicit PsFrameBuilder(const TargetTypeDB& db) : db_(db) {}
 

@@ -1,0 +1,782 @@
+// The trace parsers of the PS decoder (see TraceParsing.h).
+#include "TraceParsing.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+#include "FieldFormat.h"
+#include "PsHeaderReader.h"
+#include "TargetTypeDB.h"
+#include "TraceDecoder.h"
+
+namespace {
+
+using TraceTexts::kLineCapacity;
+
+// ---------------------------------------------------------------------------
+// Argument formatting (an interpreter of the few printf conversions the
+// argument classes stand for; nothing from the database reaches printf).
+
+struct IntFormat {
+    bool left = false;
+    bool plus = false;
+    bool alternate = false;
+    bool zero = false;
+    int width = 0;
+    char conversion = 'd'; // d u o X x
+};
+
+// Widths beyond the line never show: the line is cut at 1,023 characters.
+int ClampWidth(int32_t width) {
+    return width <= 0 ? 0 : std::min<int32_t>(width, kLineCapacity);
+}
+
+void Pad(std::string& out, char fill, int count) {
+    if (count > 0)
+        out.append(static_cast<size_t>(count), fill);
+}
+
+void FormatInteger(std::string& out, int64_t value, const IntFormat& f) {
+    const bool isSigned = f.conversion == 'd';
+    const bool negative = isSigned && value < 0;
+    uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    const unsigned base = f.conversion == 'o' ? 8 : (f.conversion == 'x' || f.conversion == 'X') ? 16 : 10;
+    const char* digitSet = f.conversion == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
+    char digits[24];
+    int n = 0;
+    do {
+        digits[n++] = digitSet[magnitude % base];
+        magnitude /= base;
+    } while (magnitude != 0);
+    char prefix[2];
+    int prefixLength = 0;
+    if (isSigned && negative)
+        prefix[prefixLength++] = '-';
+    else if (isSigned && f.plus)
+        prefix[prefixLength++] = '+';
+    if (f.alternate && f.conversion == 'o' && digits[n - 1] != '0')
+        digits[n++] = '0';
+    if (f.alternate && (f.conversion == 'x' || f.conversion == 'X') && value != 0) {
+        prefix[prefixLength++] = '0';
+        prefix[prefixLength++] = f.conversion;
+    }
+    const int padding = f.width - prefixLength - n;
+    if (!f.left && !f.zero)
+        Pad(out, ' ', padding);
+    out.append(prefix, static_cast<size_t>(prefixLength));
+    if (!f.left && f.zero)
+        Pad(out, '0', padding);
+    for (int i = n - 1; i >= 0; --i)
+        out.push_back(digits[i]);
+    if (f.left)
+        Pad(out, ' ', padding);
+}
+
+// Reads `size` bytes (1, 2, 4 or 8) in the target's byte order.
+bool ReadValue(const uint8_t*& cursor, int& remaining, int size, uint64_t& value) {
+    if (size <= 0 || remaining < size)
+        return false;
+    value = 0;
+    for (int i = 0; i < size; ++i)
+        value = value << 8 | cursor[i];
+    cursor += size;
+    remaining -= size;
+    return true;
+}
+
+uint64_t Ordered(uint64_t bigEndianValue, int size, int32_t byteOrder) {
+    if (byteOrder != 0)
+        return bigEndianValue;
+    uint64_t v = 0;
+    for (int i = 0; i < size; ++i)
+        v |= ((bigEndianValue >> (8 * (size - 1 - i))) & 0xFF) << (8 * i);
+    return v;
+}
+
+bool ReadUnsigned(const uint8_t*& cursor, int& remaining, int size, int32_t byteOrder, uint64_t& value) {
+    uint64_t raw = 0;
+    if (!ReadValue(cursor, remaining, size, raw))
+        return false;
+    value = Ordered(raw, size, byteOrder);
+    return true;
+}
+
+int64_t SignExtend(uint64_t value, int size) {
+    if (size >= 8)
+        return static_cast<int64_t>(value);
+    const uint64_t sign = 1ull << (8 * size - 1);
+    value &= (sign << 1) - 1;
+    return static_cast<int64_t>((value ^ sign) - sign);
+}
+
+// The value as the C conversion sees it: an int (32 bits) or a short.
+int64_t AsInt32(uint64_t value, int size) {
+    return static_cast<int32_t>(static_cast<uint32_t>(SignExtend(value, size)));
+}
+uint64_t AsUInt32(uint64_t value) {
+    return static_cast<uint32_t>(value);
+}
+
+bool FormatEnumeration(std::string& text, const TraceArgDef& arg, const uint8_t*& cursor, int& remaining,
+                       const TraceArgContext& c, int size) {
+    uint64_t v = 0;
+    if (!ReadUnsigned(cursor, remaining, size, c.byteOrder, v))
+        return false;
+    const int32_t value = static_cast<int32_t>(size >= 4 ? AsUInt32(v) : v);
+    if (c.enumDb) {
+        if (const EnumContent* e = c.enumDb->FindEnum(arg.name)) {
+            const size_t before = text.size();
+            std::string name;
+            if (e->GetName(value, name)) {
+                text += name;
+                return true;
+            }
+            text.resize(before);
+        }
+    }
+    char number[24];
+    std::snprintf(number, sizeof number, "  (%d)", static_cast<int>(value));
+    text += number;
+    return true;
+}
+
+} // namespace
+
+TraceArgContext TraceArgContext::From(const TargetTypeDB* db) {
+    TraceArgContext c;
+    c.enumDb = db;
+    c.byteOrder = PublishedByteOrder();
+    if (db) {
+        const BasicTypeTables& t = db->BasicTypes();
+        auto pick = [](int32_t size, int fallback) {
+            return size == 1 || size == 2 || size == 4 || size == 8 ? static_cast<int>(size) : fallback;
+        };
+        c.charSize = pick(t.I_DataSize[0], 1);
+        c.shortSize = pick(t.I_DataSize[1], 2);
+        c.intSize = pick(t.I_DataSize[2], 4);
+    }
+    return c;
+}
+
+bool FormatTraceArgument(std::string& text, const TraceArgDef& arg, const uint8_t*& cursor, int& remaining,
+                         const TraceArgContext& c) {
+    IntFormat f;
+    f.width = ClampWidth(arg.width);
+    uint64_t v = 0;
+    switch (arg.type) {
+    case 0: { // "c": '-', '0' (glibc pads characters with blanks either way)
+        if (!ReadUnsigned(cursor, remaining, c.charSize, c.byteOrder, v))
+            return false;
+        const char ch = static_cast<char>(v & 0xFF);
+        const int padding = f.width - 1;
+        if (!arg.leftJustify)
+            Pad(text, ' ', padding);
+        // The character ends the text when it is a NUL, as a C string copy does.
+        if (ch == '\0')
+            return true;
+        text.push_back(ch);
+        if (arg.leftJustify)
+            Pad(text, ' ', padding);
+        return true;
+    }
+    case 1: // "d": '-', '+', '0'
+        if (!ReadUnsigned(cursor, remaining, c.intSize, c.byteOrder, v))
+            return false;
+        f.left = arg.leftJustify;
+        f.plus = arg.plusSign;
+        f.zero = arg.zeroFill && !arg.leftJustify;
+        f.conversion = 'd';
+        FormatInteger(text, AsInt32(v, c.intSize), f);
+        return true;
+    case 2:
+    case 3:
+    case 4:
+    case 5: // "u" "o" "X" "x": '-', '0', '#'
+        if (!ReadUnsigned(cursor, remaining, c.intSize, c.byteOrder, v))
+            return false;
+        f.left = arg.leftJustify;
+        f.zero = arg.zeroFill && !arg.leftJustify;
+        f.alternate = arg.alternateForm;
+        f.conversion = "uoXx"[arg.type - 2];
+        FormatInteger(text, static_cast<int64_t>(AsUInt32(v)), f);
+        return true;
+    case 6:
+        return FormatEnumeration(text, arg, cursor, remaining, c, c.intSize);
+    case 15:
+        return FormatEnumeration(text, arg, cursor, remaining, c, c.charSize);
+    case 16:
+        return FormatEnumeration(text, arg, cursor, remaining, c, c.shortSize);
+    case 8: { // NUL-terminated string, up to the end of the bytes at most
+        const void* nul = remaining > 0 ? std::memchr(cursor, 0, static_cast<size_t>(remaining)) : nullptr;
+        const int length =
+            nul ? static_cast<int>(static_cast<const uint8_t*>(nul) - cursor) : std::max(remaining, 0);
+        if (length >= kLineCapacity)
+            return false;
+        text.append(reinterpret_cast<const char*>(cursor), static_cast<size_t>(length));
+        const int taken = nul ? length + 1 : length;
+        cursor += taken;
+        remaining -= taken;
+        return true;
+    }
+    case 9: { // base 2: at least `width` digits, all eight without a width
+        if (!ReadUnsigned(cursor, remaining, c.charSize, c.byteOrder, v))
+            return false;
+        const unsigned byte = static_cast<unsigned>(v & 0xFF);
+        int digits = 8;
+        if (arg.width >= 1) {
+            int significant = 8;
+            while (significant > 0 && !(byte >> (significant - 1) & 1))
+                --significant;
+            digits = std::max(significant, std::min(arg.width, 8));
+        }
+        for (int bit = digits - 1; bit >= 0; --bit)
+            text.push_back(byte >> bit & 1 ? '1' : '0');
+        return true;
+    }
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 14: { // "hd" "hu" "ho" "hX" "hx": '-', '+', '0'
+        if (!ReadUnsigned(cursor, remaining, c.shortSize, c.byteOrder, v))
+            return false;
+        f.left = arg.leftJustify;
+        f.plus = arg.plusSign;
+        f.zero = arg.zeroFill && !arg.leftJustify;
+        f.conversion = "duoXx"[arg.type - 10];
+        const int64_t value =
+            f.conversion == 'd' ? static_cast<int16_t>(v & 0xFFFF) : static_cast<int64_t>(v & 0xFFFF);
+        FormatInteger(text, value, f);
+        return true;
+    }
+    default: // 7, 17 and above
+        return false;
+    }
+}
+
+bool ComposeTraceText(const TraceMessageDef& def, const uint8_t* data, int length, const TraceArgContext& c,
+                      std::string& line, TraceLineEmitter emit, void* ctx) {
+    line.clear();
+    if (length < 0 || static_cast<uint64_t>(length) < def.paramLength)
+        return false;
+    std::string_view format = def.format;
+    format = format.substr(0, format.find('\0')); // a C text ends at its NUL
+    while (!format.empty() && (format.back() == '\n' || format.back() == '\r'))
+        format.remove_suffix(1);
+    const uint8_t* cursor = data;
+    int remaining = length;
+    size_t nextArg = 0;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (line.size() >= static_cast<size_t>(kLineCapacity))
+            break; // the rest of the format text is dropped
+        const char ch = format[i];
+        if (ch == '\t') {
+            const bool roomy = line.size() < 1019;
+            line.push_back(' ');
+            if (roomy)
+                line.append(3, ' ');
+        } else if (ch == '%') {
+            if (nextArg >= def.args.size())
+                return false;
+            const size_t before = line.size();
+            if (!FormatTraceArgument(line, def.args[nextArg++], cursor, remaining, c))
+                return false;
+            // The formatted text ends at its first NUL (a C string copy).
+            if (const void* nul = std::memchr(line.data() + before, 0, line.size() - before))
+                line.resize(static_cast<size_t>(static_cast<const char*>(nul) - line.data()));
+        } else if (ch == '\n') {
+            emit(ctx, line);
+            line.clear();
+        } else {
+            line.push_back(ch);
+        }
+        if (line.size() > static_cast<size_t>(kLineCapacity))
+            line.resize(static_cast<size_t>(kLineCapacity));
+    }
+    return true;
+}
+
+bool ComposeTraceLines(const TraceMessageDef& def, const uint8_t* data, int length, const TraceArgContext& c,
+                       std::vector<std::string>& lines) {
+    lines.clear();
+    std::string line;
+    const bool ok = ComposeTraceText(
+        def, data, length, c, line,
+        [](void* ctx, std::string& l) { static_cast<std::vector<std::string>*>(ctx)->push_back(l); }, &lines);
+    if (ok)
+        lines.push_back(line);
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+// The parsers.
+
+namespace {
+
+std::atomic<bool> redumpStarted{false};
+std::atomic<bool> redumpEnded[2] = {false, false};
+
+enum TraceHeaderSlot { kIndexSlot, kBriefSlot, kBriefNoModSlot, kPromptSlot, kWapSlot, kRawDataSlot };
+
+constexpr const char* kIndexStruct = "tst_index_trace_header_struct";
+constexpr const char* kBriefStruct = "tst_brief_trace_header_struct";
+constexpr const char* kBriefNoModStruct = "tst_brief_trace_header_no_mod_struct";
+constexpr const char* kPromptStruct = "tst_prompt_trace_header_struct";
+constexpr const char* kWapStruct = "tst_wap_trace_header_struct";
+constexpr const char* kSysStruct = "tst_sys_trace_header_struct";
+constexpr const char* kRawDataStruct = "tst_rawdata_trace2_header_struct";
+constexpr const char* kMiniLogStruct = "tst_mini_log_static_info_header_struct";
+
+// The header fields of every trace form (each structure has its subset).
+enum TraceField {
+    kTimeStamp,
+    kMsgIndex,
+    kTraceClass,
+    kFrameNumber,
+    kFrameNumber2,
+    kSfn,
+    kModuleId,
+    kRawDataLength,
+    kSrcModId,
+    kTraceFieldCount
+};
+constexpr HeaderFieldSpec kTraceFields[kTraceFieldCount] = {
+    {"time_stamp"}, {"msg_index"},       {"trace_class"},    {"frame_number"},     {"frame_number_2"},
+    {"sfn"},        {"module_id", true}, {"rawdata_length"}, {"src_mod_id", true},
+};
+// Index traces, the most frequent frames: header fields of the expected types
+// are taken as little-endian words instead of through the typed reader.
+constexpr HeaderFieldSpec kIndexTraceFields[kTraceFieldCount] = {
+    {"time_stamp", false, "os_uint32"},
+    {"msg_index", false, "os_uint32"},
+    {"trace_class"},
+    {"frame_number", false, "os_uint32"},
+    {"frame_number_2", false, "os_uint32"},
+    {"sfn", false, "os_int16"},
+    {"module_id", true},
+    {"rawdata_length"},
+    {"src_mod_id", true},
+};
+
+void ReportClass(TraceDecoder& decoder, PsFrame& frame, const char* form, int traceClass) {
+    char text[96];
+    std::snprintf(text, sizeof text, form, traceClass);
+    decoder.ReportFrameError(frame, text);
+}
+
+void ReportUnknownId(TraceDecoder& decoder, PsFrame& frame, int64_t id) {
+    char text[64];
+    std::snprintf(text, sizeof text, "Incorrect message id %d.", static_cast<int>(id));
+    decoder.ReportFrameError(frame, text);
+    decoder.ReportFrameError(frame, TraceTexts::kWrongDatabase);
+}
+
+void ReportComposeFailure(TraceDecoder& decoder, PsFrame& frame, uint32_t id, const TraceMessageDef& def) {
+    std::string text = "Database WARNING! Compose trace message failed. trace id: ";
+    text += std::to_string(static_cast<int32_t>(id));
+    text += ". trace name: ";
+    text += def.name;
+    decoder.ReportFrameError(frame, text);
+}
+
+// Frame number, second frame number, time stamp and SFN when present.
+void ReadFrameStamp(PsHeaderReader& h, PS_Trc_Prim& r) {
+    int64_t v = 0;
+    if (h.Optional(kFrameNumber, v))
+        r.frameNumber = static_cast<uint32_t>(v);
+    if (h.Optional(kFrameNumber2, v))
+        r.frameNumber2 = static_cast<uint32_t>(v);
+    if (h.Optional(kSfn, v)) {
+        r.sfn = static_cast<uint16_t>(v);
+        r.sfnLow = static_cast<int16_t>(v & 0xFF);
+    }
+}
+
+// The live raw-dump filter of a trace: the module's class mask.
+bool PassesClassFilter(const TraceDecoder& decoder, uint32_t module, uint32_t traceClass) {
+    const auto& filter = decoder.DecodeModuleFilter();
+    const auto it = filter.find(module);
+    return it != filter.end() && traceClass < 16 && (it->second >> traceClass & 1) != 0;
+}
+
+// Text carried in the frame: up to `limit` bytes, "..." after the first
+// limit - 4 ... when more follow, ending at the first NUL.
+void CarriedText(std::string& text, const uint8_t* bytes, int count, int cutAt, int keep) {
+    if (count < 0)
+        count = 0;
+    const bool cut = count >= cutAt;
+    const int take = cut ? keep : count;
+    const void* nul = take > 0 ? std::memchr(bytes, 0, static_cast<size_t>(take)) : nullptr;
+    const int length = nul ? static_cast<int>(static_cast<const uint8_t*>(nul) - bytes) : take;
+    text.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+    if (cut && !nul)
+        text += "...";
+}
+
+// Looks the frame's trace up and takes its source module (the header's
+// module field when it has one, else the definition's), counts the message
+// and drops MOD_BCHS. Null when the frame yields no record; an unknown id is
+// reported as reportedId (the time stamp cleared first when clearStamp).
+const TraceMessageDef* TraceOfFrame(TraceDecoder& decoder, PsFrame& frame, const PsHeaderReader* header,
+                                    int64_t reportedId, bool clearStamp) {
+    PS_Trc_Prim& r = frame.channel->ps;
+    const TraceMessageDef* def =
+        FindTraceMessageDef(decoder.TraceMessages(), static_cast<int32_t>(r.traceId));
+    if (!def) {
+        if (clearStamp)
+            r.timeStamp = 0;
+        ReportUnknownId(decoder, frame, reportedId);
+        return nullptr;
+    }
+    int64_t module = 0;
+    r.srcModId =
+        header && header->Has(kModuleId) ? static_cast<uint32_t>(header->Value(kModuleId)) : def->moduleId;
+    (void)module;
+    decoder.CountMessage(frame, r.srcModId);
+    if (decoder.IsBchsModule(r.srcModId))
+        return nullptr;
+    return def;
+}
+
+struct ComposeState {
+    TraceDecoder* decoder;
+    PsFrame* frame;
+    int delivered;
+};
+
+void DeliverLine(ComposeState& s) {
+    PS_Trc_Prim& r = s.frame->channel->ps;
+    if (s.frame->redecode) {
+        s.decoder->QueuePending(*s.frame);
+    } else {
+        if (s.delivered > 0 && r.rawFrame) {
+            r.rawFrame.reset();
+            r.frameType = 0;
+            r.rawLength = 0;
+        }
+        s.decoder->DeliverPs(*s.frame);
+    }
+    ++s.delivered;
+}
+
+} // namespace
+
+PsTraceParser& DefaultTraceParser() {
+    static TraceTextParser parser;
+    return parser;
+}
+
+bool TraceTextParser::TakeRedumpStarted() {
+    return redumpStarted.exchange(false);
+}
+bool TraceTextParser::TakeRedumpEnded(int which) {
+    return which >= 0 && which < 2 && redumpEnded[which].exchange(false);
+}
+void TraceTextParser::ClearRedumpFlags() {
+    redumpStarted = false;
+    redumpEnded[0] = false;
+    redumpEnded[1] = false;
+}
+
+bool TraceTextParser::ComposeTrace(TraceDecoder& decoder, PsFrame& frame, const TraceMessageDef& def,
+                                   const uint8_t* data, int length) {
+    PS_Trc_Prim& r = frame.channel->ps;
+    ComposeState state{&decoder, &frame, 0};
+    const TraceArgContext context = TraceArgContext::From(decoder.PrimaryDb());
+    // The record's text is the line buffer: each completed line is
+    // delivered from it. The first line is numbered trace id + 1, each
+    // later one one more.
+    const bool ok = ComposeTraceText(
+        def, data, length, context, r.text,
+        [](void* ctx, std::string& line) {
+            ComposeState& s = *static_cast<ComposeState*>(ctx);
+            PS_Trc_Prim& rec = s.frame->channel->ps;
+            (void)line; // the record's own text
+            if (s.delivered == 0)
+                ++rec.traceId;
+            DeliverLine(s);
+            ++rec.traceId;
+        },
+        &state);
+    if (!ok)
+        return false;
+    DeliverLine(state);
+    return true;
+}
+
+void TraceTextParser::DecodeIndexTrace(TraceDecoder& decoder, PsFrame& frame, int kind) {
+    PS_Trc_Prim& r = frame.channel->ps;
+    r.kind = kind;
+    PsHeaderReader h(decoder, frame);
+    if (!h.Open(kIndexStruct, "Incorrect trace frame.", kIndexTraceFields, kTraceFieldCount,
+                frame.channel->traceHeaders[kIndexSlot]))
+        return;
+    int64_t timeStamp = 0, msgIndex = 0, traceClass = 0;
+    if (!h.Required(kTimeStamp, timeStamp) || !h.Required(kMsgIndex, msgIndex) ||
+        !h.Required(kTraceClass, traceClass))
+        return;
+    ReadFrameStamp(h, r);
+    r.timeStamp = static_cast<uint32_t>(timeStamp);
+    r.traceId = static_cast<uint32_t>(msgIndex);
+    r.traceClass = static_cast<uint8_t>(traceClass);
+    if (r.traceClass >= 17) {
+        r.timeStamp = 0;
+        ReportClass(decoder, frame, "Database WARNING! Incorrect trace class %d.", r.traceClass);
+        return;
+    }
+    const TraceMessageDef* def = TraceOfFrame(decoder, frame, &h, static_cast<int32_t>(r.traceId), true);
+    if (!def)
+        return;
+    bool redump = false;
+    if (frame.Live() && !decoder.DumpFileDecoding()) {
+        const int32_t id = static_cast<int32_t>(r.traceId);
+        if (id == decoder.RedumpWarnId()) {
+            redumpStarted = true;
+            redump = true;
+        } else if (id == decoder.RedumpEndWarnId()) {
+            redumpEnded[0] = true;
+            redumpEnded[1] = true;
+            redump = true;
+        }
+    }
+    if (decoder.DecodeFilterActive(frame) && !redump && !PassesClassFilter(decoder, r.srcModId, r.traceClass))
+        return;
+    const int headerSize = h.Size();
+    const uint32_t frameNumber = r.frameNumber;
+    const uint32_t stamp = r.timeStamp;
+    if (frame.compose) {
+        const uint32_t id = r.traceId;
+        if (!ComposeTrace(decoder, frame, *def, frame.data + headerSize, frame.length - headerSize)) {
+            r.timeStamp = 0;
+            ReportComposeFailure(decoder, frame, id, *def);
+            return;
+        }
+    } else {
+        decoder.DeliverPs(frame);
+    }
+    decoder.UpdateTimeBase(frame, frameNumber, stamp);
+}
+
+void TraceTextParser::DecodeBriefTrace(TraceDecoder& decoder, PsFrame& frame, int kind, bool noModule) {
+    PS_Trc_Prim& r = frame.channel->ps;
+    r.kind = kind;
+    PsHeaderReader h(decoder, frame);
+    if (!h.Open(noModule ? kBriefNoModStruct : kBriefStruct, "Incorrect brief trace frame.", kTraceFields,
+                kTraceFieldCount, frame.channel->traceHeaders[noModule ? kBriefNoModSlot : kBriefSlot]))
+        return;
+    int64_t msgIndex = 0;
+    if (!h.Required(kMsgIndex, msgIndex))
+        return;
+    const uint32_t v = static_cast<uint32_t>(msgIndex);
+    r.traceId = v & 0xFFF0FFFFu;
+    r.traceClass = static_cast<uint8_t>(v >> 16 & 0xF);
+    const TraceMessageDef* def = TraceOfFrame(decoder, frame, &h, static_cast<int32_t>(v), false);
+    if (!def)
+        return;
+    // The decode filter of brief traces applies while re-decoding too.
+    if (decoder.RawDumpMode() && !PassesClassFilter(decoder, r.srcModId, r.traceClass))
+        return;
+    if (frame.compose) {
+        const int headerSize = h.Size();
+        const uint32_t id = r.traceId;
+        if (!ComposeTrace(decoder, frame, *def, frame.data + headerSize, frame.length - headerSize)) {
+            ReportComposeFailure(decoder, frame, id, *def);
+            return;
+        }
+        if (frame.Live() && static_cast<int32_t>(id) == decoder.LostMessageId())
+            decoder.ReportFrameInfo(frame, TraceDecoder::kLostPrefix + r.text, false);
+    } else {
+        decoder.DeliverPs(frame);
+    }
+}
+
+namespace {
+
+// Prompt and WAP traces: the same steps, the WAP trace adding its class.
+void DecodeTextTrace(TraceDecoder& decoder, PsFrame& frame, bool wap) {
+    PS_Trc_Prim& r = frame.channel->ps;
+    r.kind = kPsTrace;
+    PsHeaderReader h(decoder, frame);
+    if (!h.Open(wap ? kWapStruct : kPromptStruct,
+                wap ? "Incorrect wap_trace frame." : "Incorrect prompt frame.", kTraceFields,
+                kTraceFieldCount, frame.channel->traceHeaders[wap ? kWapSlot : kPromptSlot]))
+        return;
+    ReadFrameStamp(h, r);
+    int64_t v = 0;
+    if (!h.Required(kTimeStamp, v))
+        return;
+    r.timeStamp = static_cast<uint32_t>(v);
+    if (!h.Required(kModuleId, v))
+        return;
+    r.srcModId = static_cast<uint32_t>(v);
+    decoder.CountMessage(frame, r.srcModId);
+    if (decoder.IsBchsModule(r.srcModId))
+        return;
+    if (wap) {
+        if (!h.Required(kTraceClass, v))
+            return;
+        r.traceClass = static_cast<uint8_t>(v);
+        if (r.traceClass >= 17) {
+            r.timeStamp = 0;
+            ReportClass(decoder, frame, "Incorrect trace class %d.", r.traceClass);
+            return;
+        }
+        if (decoder.DecodeFilterActive(frame) && !PassesClassFilter(decoder, r.srcModId, r.traceClass))
+            return;
+    } else if (decoder.DecodeFilterActive(frame) && !decoder.ModuleInFilter(r.srcModId)) {
+        return;
+    }
+    if (frame.redecode || !decoder.RawFrameLog()) {
+        const int headerSize = h.Size();
+        CarriedText(r.text, frame.data + headerSize, frame.length - headerSize, 256, 252);
+        if (!wap)
+            r.traceClass = 255;
+    }
+    if (frame.redecode)
+        return;
+    decoder.DeliverPs(frame);
+    decoder.UpdateTimeBase(frame, r.frameNumber, r.timeStamp);
+}
+
+} // namespace
+
+void TraceTextParser::DecodePromptTrace(TraceDecoder& decoder, PsFrame& frame) {
+    DecodeTextTrace(decoder, frame, false);
+}
+
+void TraceTextParser::DecodeWapTrace(TraceDecoder& decoder, PsFrame& frame) {
+    DecodeTextTrace(decoder, frame, true);
+}
+
+void TraceTextParser::DecodeSysTrace(TraceDecoder& decoder, PsFrame& frame) {
+    SYS_Trace& s = frame.channel->sys;
+    PsFrame lookup = frame;
+    lookup.redecode = true; // the structure is looked up without the name cache
+    HeaderLayout layout;
+    PsHeaderReader h(decoder, lookup);
+    if (!frame.db) {
+        return;
+    }
+    // Errors go through the frame itself (live or re-decoding).
+    const DataFormat* format = frame.db->FindStruct(kSysStruct, false);
+    if (!format) {
+        decoder.ReportFrameError(frame, "struct tst_sys_trace_header_struct is not defined.");
+        return;
+    }
+    if (!h.Open(kSysStruct, nullptr, kTraceFields, kTraceFieldCount, layout))
+        return;
+    if (frame.length < h.Size()) {
+        decoder.ReportFrameError(frame, "Incorrect system frame.");
+        return;
+    }
+    int64_t v = 0;
+    if (h.Optional(kFrameNumber, v))
+        s.frameNumber = static_cast<uint32_t>(v);
+    if (h.Optional(kFrameNumber2, v))
+        s.frameNumber2 = static_cast<uint32_t>(v);
+    if (!h.Has(kTimeStamp)) {
+        decoder.ReportFrameError(frame, "There isn't field \"time_stamp\" in tst_sys_trace_header_struct.");
+        return;
+    }
+    s.timeStamp = static_cast<uint32_t>(h.Value(kTimeStamp));
+    if (h.Optional(kSfn, v)) {
+        s.sfn = static_cast<uint16_t>(v);
+        s.sfnLow = static_cast<int16_t>(v & 0xFF);
+    }
+    if (frame.redecode || !decoder.RawFrameLog()) {
+        const int headerSize = h.Size();
+        CarriedText(s.text, frame.data + headerSize, frame.length - headerSize, 361, 360);
+    }
+    if (frame.redecode)
+        return;
+    decoder.DeliverSys(frame);
+}
+
+void TraceTextParser::DecodeRawDataTrace(TraceDecoder& decoder, PsFrame& frame) {
+    PS_Trc_Prim& r = frame.channel->ps;
+    r.kind = kPsRawData;
+    PsHeaderReader h(decoder, frame);
+    if (!h.Open(kRawDataStruct, "Incorrect raw data trace frame.", kTraceFields, kTraceFieldCount,
+                frame.channel->traceHeaders[kRawDataSlot]))
+        return;
+    ReadFrameStamp(h, r);
+    int64_t timeStamp = 0, msgIndex = 0, traceClass = 0, rawLength = 0;
+    if (!h.Required(kTimeStamp, timeStamp) || !h.Required(kMsgIndex, msgIndex) ||
+        !h.Required(kTraceClass, traceClass) || !h.Required(kRawDataLength, rawLength))
+        return;
+    r.timeStamp = static_cast<uint32_t>(timeStamp);
+    r.traceId = static_cast<uint32_t>(msgIndex);
+    r.traceClass = static_cast<uint8_t>(traceClass);
+    const TraceMessageDef* def = TraceOfFrame(decoder, frame, nullptr, static_cast<int32_t>(r.traceId), true);
+    if (!def)
+        return;
+    if (r.traceClass >= 17) {
+        r.timeStamp = 0;
+        ReportClass(decoder, frame, "Database WARNING! Incorrect trace class %d.", r.traceClass);
+        return;
+    }
+    const int headerSize = h.Size();
+    const int available = std::max(frame.length - headerSize, 0);
+    const uint16_t declared = static_cast<uint16_t>(rawLength);
+    if (declared > available) {
+        decoder.ReportFrameError(frame, "Incorrect raw data trace frame.");
+        return;
+    }
+    r.SetLocalParam(frame.data + headerSize, declared);
+    const size_t textLength = std::min<size_t>(def->format.size(), 65534);
+    r.SetPeerMsg(nullptr, 0);
+    {
+        // The format text with its terminating NUL.
+        std::string peer(def->format.data(), textLength);
+        r.SetPeerMsg(peer.c_str(), static_cast<uint16_t>(textLength + 1));
+    }
+    if (frame.redecode)
+        return;
+    decoder.DeliverPs(frame);
+    decoder.UpdateTimeBase(frame, r.frameNumber, r.timeStamp);
+}
+
+void TraceTextParser::DecodeMiniLog(TraceDecoder& decoder, PsFrame& frame) {
+    PS_Trc_Prim& r = frame.channel->ps;
+    r.kind = kPsPrimitive;
+    PsFrame lookup = frame;
+    lookup.redecode = true; // without the name cache
+    HeaderLayout layout;
+    if (!frame.db)
+        return;
+    if (!frame.db->FindStruct(kMiniLogStruct, false)) {
+        decoder.ReportFrameError(frame, "struct tst_mini_log_static_info_header_struct is not defined.");
+        return;
+    }
+    PsHeaderReader h(decoder, lookup);
+    if (!h.Open(kMiniLogStruct, nullptr, kTraceFields, kTraceFieldCount, layout))
+        return;
+    if (frame.length < h.Size()) {
+        decoder.ReportFrameError(frame, "Incorrect mini log frame.");
+        return;
+    }
+    if (!h.Has(kSrcModId)) {
+        decoder.ReportFrameError(
+            frame, "There isn't field \"src_mod_id\" in tst_mini_log_static_info_header_struct.");
+        return;
+    }
+    if (!h.Has(kMsgIndex)) {
+        decoder.ReportFrameError(
+            frame, "There isn't field \"msg_index\" in tst_mini_log_static_info_header_struct.");
+        return;
+    }
+    r.srcModId = static_cast<uint32_t>(h.Value(kSrcModId));
+    r.msgId = static_cast<uint32_t>(h.Value(kMsgIndex));
+    decoder.CountMessage(frame, r.srcModId);
+    if (decoder.IsBchsModule(r.srcModId))
+        return;
+    const int headerSize = h.Size();
+    r.SetLocalParam(frame.data + headerSize,
+                    static_cast<uint16_t>(std::min(frame.length - headerSize, 65535)));
+    if (frame.redecode)
+        return;
+    decoder.DeliverPs(frame);
+    decoder.UpdateTimeBase(frame, r.frameNumber, r.timeStamp);
+}
