@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include "ByteStream.h"
+#include "DatabaseBlock.h"
+#include "LumbrixTran.h"
+
+namespace {
+
+TEST(LumbrixTran, Defaults) {
+    LumbrixTran e;
+    EXPECT_EQ(e.frameType, 0x63);
+    EXPECT_EQ(e.commandTimeout, 6000);
+    EXPECT_EQ(e.sleepModeState, 1);
+    EXPECT_EQ(e.readToken, 1);
+    EXPECT_EQ(e.simpleCommandToken, 1);
+    EXPECT_EQ(e.responseBuffer.size(), 65536u);
+    EXPECT_TRUE(e.copyIdleEvent.IsSet());
+    EXPECT_TRUE(e.transferGuardEvent.IsSet());
+    EXPECT_FALSE(e.memoryReplyEvent.IsSet());
+    EXPECT_EQ(e.secondaryDb.ProcessorKind(), 1);
+    EXPECT_TRUE(e.DatabaseBlock().Empty());
+}
+
+TEST(LumbrixTran, SetTargetIndex) {
+    const struct {
+        int index;
+        int accepted;
+        uint8_t frameType;
+    } cases[] = {{1, 1, 0x63}, {2, 1, 0xC0}, {17, 1, 0xCF}, {0, 0, 0xCF}, {18, 0, 0xCF}, {-1, 0, 0xCF}};
+    LumbrixTran e;
+    for (const auto& c : cases) {
+        EXPECT_EQ(e.SetTargetIndex(c.index) & 0xFF, c.accepted) << c.index;
+        EXPECT_EQ(e.frameType, c.frameType) << c.index;
+    }
+}
+
+TEST(LumbrixTran, CommandStructName) {
+    EXPECT_EQ(LumbrixTran::GetCommandStructName("TST_READ_MEMORY_ADDR_CMD"),
+              "tst_read_memory_addr_cmd_struct");
+    EXPECT_EQ(LumbrixTran::GetCommandStructName("TST_X2_Cmd_9"), "tst_x2_cmd_9_struct");
+}
+
+TEST(LumbrixTran, RawDumpAndRelaySettings) {
+    LumbrixTran e;
+    e.SetRawDumpFiles("ps.dmp", "l1.dmp", "asm.dmp", false);
+    EXPECT_EQ(e.rawDumpOn, 1);
+    EXPECT_EQ(e.l1DeliveryOff, 1);
+    EXPECT_EQ(e.l1DumpPath, "l1.dmp");
+    e.SetRelayDumpFile("", "/relay");
+    EXPECT_EQ(e.rawDumpOn, 0);
+    EXPECT_EQ(e.relayBasePath, "/relay");
+    e.SetRelayDumpFile("r.dmp", "/other");
+    EXPECT_EQ(e.rawDumpOn, 1);
+    EXPECT_EQ(e.psDumpPath, "r.dmp");
+    EXPECT_EQ(e.relayBasePath, "/relay");
+    e.SetLogFileFlag(true);
+    EXPECT_EQ(e.logFormatFlag, 1);
+}
+
+TEST(LumbrixTran, FilterSettingsRoundTrip) {
+    LumbrixTran a;
+    a.filterSet.psModules[3].name = "MOD_X";
+    a.filterSet.psSaps[1].flags = 2;
+    a.filterSet.l1Modules.resize(1);
+    std::vector<uint8_t> bytes;
+    ByteWriter w(&bytes);
+    a.WriteFilterSettings(w);
+    LumbrixTran b;
+    ByteReader r(bytes);
+    b.ReadFilterSettings(r);
+    EXPECT_EQ(b.filterSet, a.filterSet);
+}
+
+TEST(LumbrixTran, ZlibHelpers) {
+    const uint8_t text[] = "Wikipedia";
+    uint32_t value = 0;
+    EXPECT_EQ(LumbrixTran::ComputeAdler32(text, 9, value), 0x11E60398u);
+    EXPECT_EQ(value, 0x11E60398u);
+    const int bound = LumbrixTran::GetCompressBound(1000);
+    EXPECT_GE(bound, 1000);
+    std::vector<uint8_t> src(1000, 'a'), dst(static_cast<size_t>(bound));
+    unsigned long len = dst.size();
+    ASSERT_TRUE(LumbrixTran::CompressBuffer(dst.data(), len, src.data(), src.size(), 5));
+    std::vector<uint8_t> back;
+    ASSERT_TRUE(InflateDatabaseBlock(back, 1000, dst.data(), len));
+    EXPECT_EQ(back, src);
+    unsigned long tiny = 2;
+    EXPECT_FALSE(LumbrixTran::CompressBuffer(dst.data(), tiny, src.data(), src.size(), 5));
+}
+
+} // namespace

@@ -1,0 +1,277 @@
+#include "SampleTargetDatabase.h"
+
+#include <string>
+#include <vector>
+
+#include "LumbrixTran.h"
+#include "TestTargetDb.h"
+
+namespace {
+
+const char* const kModules[] = {"MOD_NIL",   "MOD_RRC",  "MOD_MM",    "MOD_CC",   "MOD_SMS",   "MOD_SIM",
+                                "MOD_L1",    "MOD_LLC",  "MOD_SNDCP", "MOD_SESS", "MOD_TIMER", "MOD_UART",
+                                "MOD_AUDIO", "MOD_BCHS", "MOD_TST",   "MOD_NVRAM"};
+
+const char* const kSaps[] = {"RRC_MM_SAP",    "MM_CC_SAP",      "MM_SMS_SAP", "SIM_MM_SAP",   "L1_RRC_SAP",
+                             "LLC_SNDCP_SAP", "SESS_SNDCP_SAP", "TST_SAP",    "AUDIO_CC_SAP", "NVRAM_SAP"};
+
+// A message: its name, its local parameter's members (empty: none).
+struct SampleMessage {
+    const char* name;
+    const char* members;
+};
+
+const SampleMessage kMessages[] = {
+    {"MSG_ID_RRC_CONN_EST_REQ", "sx_uint8 cause; sx_uint8 domain; sx_uint16 initial_ue_id"},
+    {"MSG_ID_RRC_CONN_EST_CNF", "sx_uint8 result; sx_uint8 cause; sx_uint16 conn_id"},
+    {"MSG_ID_RRC_CONN_REL_IND", "sx_uint8 cause; sx_uint8 domain"},
+    {"MSG_ID_RRC_DATA_REQ", "sx_uint8 domain; sx_uint8 priority; sx_uint16 length; sx_uint8 data[64]"},
+    {"MSG_ID_RRC_DATA_IND", "sx_uint8 domain; sx_uint8 pad; sx_uint16 length; sx_uint8 data[64]"},
+    {"MSG_ID_RRC_CELL_INFO_IND", "plmn_id_struct plmn; sx_uint16 lac; sx_uint32 cell_id; sx_int16 rscp"},
+    {"MSG_ID_MM_REG_REQ", "plmn_id_struct plmn; reg_type_enum type; sx_uint8 follow_on"},
+    {"MSG_ID_MM_REG_CNF", "sx_uint8 result; reg_type_enum type; sx_uint16 lac; sx_uint8 reject_cause"},
+    {"MSG_ID_MM_DEREG_REQ", "sx_uint8 detach_type; sx_uint8 power_off"},
+    {"MSG_ID_MM_SERVICE_IND", "sx_uint8 status; sx_uint8 rat; plmn_id_struct plmn"},
+    {"MSG_ID_CC_SETUP_REQ", "sx_uint8 call_id; sx_uint8 call_type; sx_uint8 number_len; char number[32]"},
+    {"MSG_ID_CC_SETUP_CNF", "sx_uint8 call_id; sx_uint8 result; sx_uint16 cause"},
+    {"MSG_ID_CC_ALERT_IND", "sx_uint8 call_id; sx_uint8 progress"},
+    {"MSG_ID_CC_DISC_REQ", "sx_uint8 call_id; sx_uint8 pad; sx_uint16 cause"},
+    {"MSG_ID_CC_DISC_IND", "sx_uint8 call_id; sx_uint8 pad; sx_uint16 cause"},
+    {"MSG_ID_SMS_SEND_REQ", "sx_uint8 ref; sx_uint8 tpdu_len; sx_uint8 tpdu[176]"},
+    {"MSG_ID_SMS_SEND_CNF", "sx_uint8 ref; sx_uint8 result; sx_uint16 cause"},
+    {"MSG_ID_SMS_DELIVER_IND", "sx_uint8 tpdu_len; sx_uint8 pad; sx_uint8 tpdu[176]"},
+    {"MSG_ID_SIM_READ_REQ", "sx_uint16 file_id; sx_uint16 offset; sx_uint16 length; sx_uint8 access_id"},
+    {"MSG_ID_SIM_READ_CNF", "sx_uint16 result; sx_uint16 length; sx_uint8 data[256]; sx_uint8 access_id"},
+    {"MSG_ID_SIM_STATUS_IND", "sim_state_enum state; sx_uint8 slot"},
+    {"MSG_ID_L1_CELL_SEARCH_REQ", "sx_uint16 arfcn_list[8]; sx_uint8 count; sx_uint8 band"},
+    {"MSG_ID_L1_CELL_SEARCH_CNF", "sx_uint16 arfcn; sx_uint8 bsic; sx_int8 rssi"},
+    {"MSG_ID_L1_MEAS_IND", "meas_item_struct items[6]; sx_uint8 count"},
+    {"MSG_ID_LLC_UNITDATA_REQ", "sx_uint32 tlli; sx_uint8 sapi; sx_uint8 cipher; sx_uint16 pdu_len"},
+    {"MSG_ID_LLC_UNITDATA_IND", "sx_uint32 tlli; sx_uint8 sapi; sx_uint8 pad; sx_uint16 pdu_len"},
+    {"MSG_ID_SNDCP_DATA_REQ", "sx_uint8 nsapi; sx_uint8 pad; sx_uint16 length"},
+    {"MSG_ID_SESS_ACTIVATE_REQ", "sx_uint8 nsapi; sx_uint8 qos_class; char apn[64]"},
+    {"MSG_ID_SESS_ACTIVATE_CNF", "sx_uint8 nsapi; sx_uint8 result; sx_uint32 ip_addr"},
+    {"MSG_ID_SESS_DEACTIVATE_IND", "sx_uint8 nsapi; sx_uint8 cause"},
+    {"MSG_ID_AUDIO_PLAY_REQ", "sx_uint16 tone_id; sx_uint8 volume; sx_uint8 repeat"},
+    {"MSG_ID_AUDIO_STOP_REQ", ""},
+    {"MSG_ID_NVRAM_READ_REQ", "sx_uint16 file_idx; sx_uint16 record_idx; sx_uint16 rec_amount"},
+    {"MSG_ID_NVRAM_READ_CNF", "sx_uint16 file_idx; sx_uint8 result; sx_uint8 pad; sx_uint16 length"},
+    {"MSG_ID_TIMER_EXPIRY", "sx_uint16 timer_id; sx_uint16 event_id"},
+};
+
+std::string LocalParamName(const std::string& message) {
+    // "MSG_ID_RRC_DATA_REQ" -> "rrc_data_req_struct"
+    std::string name = message.substr(7);
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return name + "_struct";
+}
+
+std::string EnumeratorList(const char* const* names, size_t count, const char* last) {
+    std::string list;
+    for (size_t i = 0; i < count; ++i)
+        list += std::string(names[i]) + ", ";
+    return list + last;
+}
+
+void DeclareTypes(TestTargetDb& db) {
+    db.Declare({
+        {TestDecl::Typedef, "sx_uint8", "unsigned char"},
+        {TestDecl::Typedef, "sx_int8", "signed char"},
+        {TestDecl::Typedef, "sx_uint16", "unsigned short"},
+        {TestDecl::Typedef, "sx_int16", "short"},
+        {TestDecl::Typedef, "sx_uint32", "unsigned int"},
+        {TestDecl::Typedef, "sx_int32", "int"},
+        {TestDecl::Typedef, "sx_bool", "unsigned char"},
+        {TestDecl::Enum, "module_type", EnumeratorList(kModules, std::size(kModules), "END_OF_MOD_ID")},
+        {TestDecl::Enum, "sap_type",
+         "RRC_MM_SAP = 1, MM_CC_SAP, MM_SMS_SAP, SIM_MM_SAP, L1_RRC_SAP, LLC_SNDCP_SAP, SESS_SNDCP_SAP, "
+         "TST_SAP, "
+         "AUDIO_CC_SAP, NVRAM_SAP, LAST_SAP_CODE"},
+        {TestDecl::Enum, "reg_type_enum", "REG_NORMAL, REG_PERIODIC, REG_IMSI_ATTACH"},
+        {TestDecl::Enum, "sim_state_enum", "SIM_ABSENT, SIM_PIN_REQUIRED, SIM_READY, SIM_ERROR"},
+        {TestDecl::Enum, "rrc_state_enum", "RRC_IDLE, RRC_CELL_FACH, RRC_CELL_DCH, RRC_CELL_PCH"},
+        {TestDecl::Enum, "tst_command_type",
+         "TST_READ_MEMORY_ADDR_CMD, TST_WRITE_MEMORY_ADDR_CMD, TST_SIMPLE_CMD, TST_SET_FILTER_CMD, "
+         "TST_SLEEP_MODE_CMD, TST_LOOPBACK_CMD, TST_READ_GLOBAL_VAR_CMD"},
+        {TestDecl::Enum, "tst_report_type", "TST_MEMORY_REPORT = 0x10, TST_ACK_REPORT, TST_LOOPBACK_REPORT"},
+        {TestDecl::Struct, "local_para_hdr_struct",
+         "sx_uint8 ref_count; sx_uint8 lp_reserved; sx_uint16 msg_len"},
+        {TestDecl::Struct, "plmn_id_struct", "sx_uint8 mcc[3]; sx_uint8 mnc[3]"},
+        {TestDecl::Struct, "meas_item_struct", "sx_uint16 arfcn; sx_int8 rssi; sx_uint8 quality"},
+        {TestDecl::Struct, "tst_read_memory_addr_cmd_struct",
+         "sx_uint8 token; sx_uint8 access_size; sx_uint16 length; sx_uint32 address"},
+        {TestDecl::Struct, "tst_write_memory_addr_cmd_struct",
+         "sx_uint8 token; sx_uint8 access_size; sx_uint16 length; sx_uint32 address; sx_uint8 data[128]"},
+        {TestDecl::Struct, "tst_simple_cmd_struct", "sx_uint16 token; sx_uint16 command; sx_uint32 argument"},
+        {TestDecl::Struct, "tst_set_filter_cmd_struct",
+         "sx_uint8 module_bitmap[4]; sx_uint8 class_bitmap[32]; sx_uint8 sap_levels[12]"},
+        {TestDecl::Struct, "tst_sleep_mode_cmd_struct", "sx_uint8 mode; sx_uint8 pad[3]"},
+        {TestDecl::Struct, "tst_loopback_cmd_struct",
+         "sx_uint32 token; sx_uint16 length; sx_uint8 data[256]"},
+        {TestDecl::Struct, "tst_read_global_var_cmd_struct", "sx_uint32 token; sx_uint32 var_id"},
+        {TestDecl::Struct, "tst_memory_report_struct",
+         "sx_uint8 token; sx_uint8 status; sx_uint16 length; sx_uint32 address; sx_uint8 data[1]"},
+        {TestDecl::Struct, "tst_ack_report_struct",
+         "sx_uint32 token; sx_uint16 command_type; sx_int16 return_code"},
+        {TestDecl::Struct, "tst_loopback_report_struct",
+         "sx_uint32 token; sx_uint16 length; sx_uint8 data[256]"},
+        {TestDecl::Typedef, "tst_ack_report_t", "tst_ack_report_struct"},
+    });
+    std::string msgEnum;
+    for (const auto& m : kMessages)
+        msgEnum += std::string(msgEnum.empty() ? "" : ", ") + m.name + (msgEnum.empty() ? " = 0x100" : "");
+    db.Declare({{TestDecl::Enum, "msg_type", msgEnum}});
+    for (const auto& m : kMessages) {
+        if (*m.members == 0) {
+            db.Declare({{TestDecl::Message, m.name, ""}});
+            continue;
+        }
+        const std::string type = LocalParamName(m.name);
+        db.Declare({{TestDecl::Struct, type, std::string("local_para_hdr_struct hdr; ") + m.members},
+                    {TestDecl::Message, m.name, type}});
+    }
+    // The DSP processor's few types.
+    db.Secondary().Declare({
+        {TestDecl::Typedef, "dsp_word", "unsigned short"},
+        {TestDecl::Struct, "dsp_status_struct", "dsp_word state; dsp_word frame_no; dsp_word agc[4]"},
+        {TestDecl::Enum, "dsp_state_enum", "DSP_OFF, DSP_IDLE, DSP_RX, DSP_TX"},
+    });
+}
+
+void DeclareTraces(TestTargetDb& db) {
+    db.Declare({
+        {TestDecl::Enum, "l1_search_result", "SRCH_OK, SRCH_NOT_FOUND, SRCH_ABORTED"},
+        {TestDecl::L1Group, "L1_SEARCH", "strings=IDLE|SEARCHING|\"SYNC LOST\""},
+        {TestDecl::L1Trace, "L1_SEARCH.SRCH_START", "d2 u2 class=0x01", "Search start band %d arfcn %d"},
+        {TestDecl::L1Trace, "L1_SEARCH.SRCH_RESULT", "u2 d1 e1:l1_search_result class=0x02",
+         "Search arfcn %d rssi %d: %s"},
+        {TestDecl::L1Trace, "L1_SEARCH.SRCH_STOP", "", "Search stopped"},
+        {TestDecl::L1Group, "L1_MEAS", ""},
+        {TestDecl::L1Trace, "L1_MEAS.MEAS_REPORT", "u2 d1 d1 class=0x04", "Meas arfcn %d rssi %d quality %d"},
+        {TestDecl::L1Trace, "L1_MEAS.MEAS_GAP", "x4 u2 class=0x08", "Gap pattern %x length %d"},
+        {TestDecl::L1Group, "L1_TIMER", "strings2=FN|QBIT"},
+        {TestDecl::L1Trace, "L1_TIMER.TIM_SYNC", "u4 u2 class=0x10", "Frame sync fn %d qbit %d"},
+        {TestDecl::L1Trace, "L1_TIMER.TIM_SLEEP", "u4 class=0x20", "Sleep for %d frames"},
+        {TestDecl::PsTrace, "TRC_RRC_STATE_CHANGE",
+         "id=0x2000 module=MOD_RRC e4:rrc_state_enum e4:rrc_state_enum", "RRC state %s -> %s"},
+        {TestDecl::PsTrace, "TRC_RRC_CELL_RESELECT", "module=MOD_RRC d d", "Reselect to arfcn %d psc %d"},
+        {TestDecl::PsTrace, "TRC_MM_REG_ATTEMPT", "module=MOD_MM d x", "Registration attempt %d lac %x"},
+        {TestDecl::PsTrace, "TRC_MM_TIMER", "module=MOD_MM s d", "Timer %s started for %d ms"},
+        {TestDecl::PsTrace, "TRC_CC_CALL_STATE", "module=MOD_CC d d", "Call %d state %d"},
+        {TestDecl::PsTrace, "TRC_SIM_APDU", "module=MOD_SIM 02X 02X 04x", "APDU cla %X ins %X sw %x"},
+        {TestDecl::PsTrace, "TRC_LLC_FRAME", "module=MOD_LLC u u", "LLC frame sapi %u length %u"},
+        {TestDecl::PsTrace, "TRC_SESS_APN", "module=MOD_SESS s", "Session APN %s"},
+        {TestDecl::PsTrace, "TRC_NVRAM_WRITE", "module=MOD_NVRAM hu hu d",
+         "NVRAM file %hu record %hu result %d"},
+        {TestDecl::PsTrace, "TRC_BCHS_LINK", "module=MOD_BCHS x c", "Link %x role %c"},
+    });
+}
+
+void DeclareGlobals(TestTargetDb& db) {
+    db.Global("g_rrc_state", "rrc_state_enum", 1, 0x1000, 0, 1);
+    db.Global("g_mm_reg_status", "sx_uint8", 2, 0x1004, 0, 2);
+    db.Global("g_serving_plmn", "plmn_id_struct", 3, 0x1008, 0, 2);
+    db.Global("g_sim_state", "sim_state_enum", 4, 0x1010, 0, 5);
+    db.Global("g_meas_table", "meas_item_struct", 5, 0x1100, 0, 6);
+    db.Global("g_tst_ack", "tst_ack_report_t", 6, 0x1200, 0, 14);
+}
+
+void BuildFilterSet(LumbrixTran& engine) {
+    TraceFilterSet& set = engine.filterSet;
+    set = TraceFilterSet();
+    const EnumContent* modules = engine.primaryDb.GetModuleTypeEnum();
+    if (modules) {
+        for (const auto& e : modules->enumerators) {
+            PsModuleItem item;
+            item.name = e.name;
+            item.moduleId = e.value;
+            item.on = e.name == "MOD_UART" ? 0 : 1;
+            for (size_t c = 0; c < item.classOn.size(); ++c)
+                item.classOn[c] = c < 4 ? 1 : 0; // the first four classes default on
+            set.psModules.emplace(e.value, item);
+        }
+    }
+    const EnumContent* saps = engine.primaryDb.GetSapTypeEnum();
+    if (saps) {
+        for (const auto& e : saps->enumerators) {
+            SapItem item;
+            item.name = e.name;
+            item.sapValue = e.value;
+            item.flags = static_cast<uint8_t>((e.name == "TST_SAP" ? 0 : 2) | (3 << 3)); // level, 128 bytes
+            set.psSaps.emplace(e.value, item);
+        }
+    }
+    uint32_t groupId = 0;
+    for (const auto& group : engine.l1Groups.groups) {
+        L1ModuleEntry entry;
+        entry.id = groupId++;
+        entry.name = group.name;
+        entry.on = 1;
+        const char* suffixes[] = {"_H", "_M", "_FT"};
+        for (uint32_t c = 0; c < 3; ++c) {
+            L1TraceClass cls;
+            cls.id = c;
+            cls.name = group.name.substr(3) + suffixes[c];
+            cls.on = c == 0 ? 1 : 0;
+            entry.classes.push_back(cls);
+        }
+        set.l1Modules.push_back(entry);
+    }
+    BitLayout layout;
+    layout.name = "rrc_cap_bits";
+    layout.word0 = 4;
+    layout.text = "RRC capability word";
+    BitFieldList list;
+    BitField f;
+    f.name = "dl_cat";
+    f.width = 4;
+    f.valueNames = {{0, "CAT_NONE"}, {1, "CAT_LOW"}, {2, "CAT_HIGH"}};
+    list.Append(f);
+    f = BitField();
+    f.name = "ul_mimo";
+    f.width = 1;
+    list.Append(f);
+    layout.fieldLists.emplace(0, list);
+    set.bitLayouts.emplace(layout.name, layout);
+    L1ValidationDef validation;
+    validation.name = "Cell search test";
+    validation.text2 = "l1_cell_search";
+    validation.text3 = "Runs one cell search on the given band";
+    validation.messageId = 0x115; // MSG_ID_L1_CELL_SEARCH_REQ
+    validation.value2 = 1;
+    L1ParameterItem band;
+    band.fieldName = "band";
+    band.paramKey = "SearchBand";
+    band.kind = 1;
+    band.defaultValue = 1;
+    band.choices = {{"Band 1", 1, 0, 0}, {"Band 8", 8, 0, 0}};
+    validation.parameters.push_back(band);
+    set.l1Validations.push_back(validation);
+}
+
+} // namespace
+
+bool FillSampleTargetDatabase(LumbrixTran& engine) {
+    TestTargetDb db;
+    DeclareTypes(db);
+    DeclareTraces(db);
+    DeclareGlobals(db);
+    engine.ClearDatabase();
+    if (!db.LoadInto(engine.primaryDb, &engine.secondaryDb, &engine.globalVariables) ||
+        !db.LoadL1Into(engine.l1Groups) || !db.LoadTraceMessagesInto(engine.decoder.TraceMessages()))
+        return false;
+    // As a loaded database: identifier names settled, reverse tables built.
+    engine.primaryDb.BuildIdentifierReverseTables();
+    TraceClassNames() = {"TRACE_FUNC",    "TRACE_STATE",   "TRACE_INFO",    "TRACE_WARNING", "TRACE_ERROR",
+                         "TRACE_GROUP_1", "TRACE_GROUP_2", "TRACE_GROUP_3", "TRACE_GROUP_4", "TRACE_PEER"};
+    BuildFilterSet(engine);
+    engine.textTableA = {{"RAT_GSM", {"RAT_GSM", "2G", "narrow-band radio access"}},
+                         {"RAT_UMTS", {"RAT_UMTS", "3G", "wide-band radio access"}}};
+    engine.textTableB = {
+        {"corvane_rf_profile", {"corvane_rf_profile", "RF profile", 3, "board revision C"}},
+        {"corvane_sw_build", {"corvane_sw_build", "Software build", 42, "CORVANE.R12.0042"}}};
+    engine.InvalidateDatabaseBlock();
+    return true;
+}

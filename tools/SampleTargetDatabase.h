@@ -1,0 +1,16 @@
+#pragma once
+// A small but plausible modem build's target database ("Corvane" reference
+// modem): identifier enumerations, tst command and report structures, PS
+// messages with local parameters, layer-1 trace groups, PS trace messages,
+// global variables, the default filter set and the auxiliary text tables.
+#include <string>
+
+class LumbrixTran;
+
+// Replaces the engine's master database content with the sample build's.
+// False when a part cannot be prepared.
+bool FillSampleTargetDatabase(LumbrixTran& engine);
+
+// Names the tests look for in the sample.
+constexpr const char* kSampleModuleEnd = "END_OF_MOD_ID";
+constexpr const char* kSampleLastSap = "LAST_SAP_CODE";
