@@ -274,6 +274,36 @@ void LumbrixTran::ReadFilterSettings(ByteReader& in) {
     ReadFilterSetParts(in, filterSet);
 }
 
+bool LumbrixTran::WriteFilterSettings(FILE* file) const {
+    if (!file)
+        return false;
+    std::vector<uint8_t> bytes;
+    ByteWriter out(&bytes);
+    WriteFilterSettings(out);
+    return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+}
+
+bool LumbrixTran::ReadFilterSettings(FILE* file) {
+    if (!file)
+        return false;
+    const long long start = ftello(file);
+    if (start < 0)
+        return false;
+    std::vector<uint8_t> rest;
+    uint8_t chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        rest.insert(rest.end(), chunk, chunk + n);
+    ByteReader in(rest);
+    ReadFilterSettings(in);
+    fseeko(file, start + static_cast<long long>(in.Ok() ? in.Position() : 0), SEEK_SET);
+    return in.Ok();
+}
+
+bool LumbrixTran::IsLinkActive() const {
+    return channels[0].started || channels[3].started;
+}
+
 uint32_t LumbrixTran::ComputeAdler32(const uint8_t* buffer, size_t length, uint32_t& value) {
     uLong a = adler32(0L, Z_NULL, 0);
     a = adler32_z(a, buffer, length);

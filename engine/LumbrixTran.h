@@ -55,6 +55,8 @@ struct CachedDatabaseBlock {
 // One reception channel slot; the channel object is attached by Connect.
 struct EngineChannel {
     commModule* module = nullptr;
+    // Set by the reception channel while its transport module runs.
+    bool started = false;
 };
 
 // The memory-range reply.
@@ -120,6 +122,12 @@ public:
     // The filter set's file form (its parts 0, 1 and 2).
     void WriteFilterSettings(ByteWriter& out) const;
     void ReadFilterSettings(ByteReader& in);
+    // The same at a file's current position; the read leaves the file just
+    // behind the parts it took. False on a write or read failure.
+    bool WriteFilterSettings(FILE* file) const;
+    bool ReadFilterSettings(FILE* file);
+    // True when the primary (0) or the ASM (3) channel has a started transport module.
+    bool IsLinkActive() const;
 
     // zlib helpers of the memory-dump writer.
     static uint32_t ComputeAdler32(const uint8_t* buffer, size_t length, uint32_t& value);

@@ -3,6 +3,7 @@
 #include "ByteStream.h"
 #include "DatabaseBlock.h"
 #include "LumbrixTran.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -89,3 +90,45 @@ TEST(LumbrixTran, ZlibHelpers) {
 }
 
 } // namespace
+
+TEST(LumbrixTran, FilterSettingsInAFileAtItsPosition) {
+    TempDir dir;
+    LumbrixTran a;
+    a.filterSet.psModules[7].name = "MOD_Y";
+    a.filterSet.psModules[7].on = 1;
+    a.filterSet.psSaps[2].flags = 3;
+    a.filterSet.l1Modules.resize(2);
+    FILE* f = std::fopen(dir.File("filters.bin").c_str(), "wb+");
+    ASSERT_NE(f, nullptr);
+    std::fputs("HEAD", f);
+    ASSERT_TRUE(a.WriteFilterSettings(f));
+    std::fputs("TAIL", f);
+    std::fseek(f, 4, SEEK_SET);
+    LumbrixTran b;
+    EXPECT_TRUE(b.ReadFilterSettings(f));
+    EXPECT_EQ(b.filterSet, a.filterSet);
+    char tail[5] = {};
+    EXPECT_EQ(std::fread(tail, 1, 4, f), 4u) << "the file is left just behind the parts";
+    EXPECT_STREQ(tail, "TAIL");
+    std::fclose(f);
+
+    FILE* empty = std::fopen(dir.File("empty.bin").c_str(), "wb+");
+    LumbrixTran c;
+    EXPECT_FALSE(c.ReadFilterSettings(empty));
+    std::fclose(empty);
+    EXPECT_FALSE(c.ReadFilterSettings(static_cast<FILE*>(nullptr)));
+    EXPECT_FALSE(c.WriteFilterSettings(static_cast<FILE*>(nullptr)));
+}
+
+TEST(LumbrixTran, LinkIsActiveWhenThePrimaryOrTheAsmChannelRuns) {
+    LumbrixTran e;
+    EXPECT_FALSE(e.IsLinkActive());
+    e.channels[1].started = true;
+    e.channels[2].started = true;
+    EXPECT_FALSE(e.IsLinkActive()) << "the second and slave links do not count";
+    e.channels[3].started = true;
+    EXPECT_TRUE(e.IsLinkActive());
+    e.channels[3].started = false;
+    e.channels[0].started = true;
+    EXPECT_TRUE(e.IsLinkActive());
+}
