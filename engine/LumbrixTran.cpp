@@ -289,15 +289,29 @@ bool LumbrixTran::ReadFilterSettings(FILE* file) {
     const long long start = ftello(file);
     if (start < 0)
         return false;
-    std::vector<uint8_t> rest;
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        rest.insert(rest.end(), chunk, chunk + n);
-    ByteReader in(rest);
-    ReadFilterSettings(in);
-    fseeko(file, start + static_cast<long long>(in.Ok() ? in.Position() : 0), SEEK_SET);
-    return in.Ok();
+    // The parts are small but their size is not stored: read a growing window
+    // (never the whole rest of a large log) until they parse.
+    std::vector<uint8_t> window;
+    size_t want = 64 * 1024;
+    for (;;) {
+        const size_t had = window.size();
+        window.resize(want);
+        const size_t got = std::fread(window.data() + had, 1, want - had, file);
+        window.resize(had + got);
+        TraceFilterSet parsed = filterSet; // parts 3 and 4 are not in the file form
+        ByteReader in(window);
+        ReadFilterSetParts(in, parsed);
+        if (in.Ok()) {
+            filterSet = std::move(parsed);
+            fseeko(file, start + static_cast<long long>(in.Position()), SEEK_SET);
+            return true;
+        }
+        if (got < want - had) { // the end of the file: the parts are cut short
+            fseeko(file, start, SEEK_SET);
+            return false;
+        }
+        want *= 2;
+    }
 }
 
 bool LumbrixTran::IsLinkActive() const {

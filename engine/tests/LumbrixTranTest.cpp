@@ -132,3 +132,38 @@ TEST(LumbrixTran, LinkIsActiveWhenThePrimaryOrTheAsmChannelRuns) {
     e.channels[0].started = true;
     EXPECT_TRUE(e.IsLinkActive());
 }
+
+TEST(LumbrixTran, FilterSettingsReadNeitherSwallowsALargeFileNorKeepsAHalfRead) {
+    TempDir dir;
+    LumbrixTran a;
+    for (int i = 0; i < 3000; ++i)
+        a.filterSet.psModules[i].name = "MODULE_WITH_A_LONG_NAME_" + std::to_string(i);
+    FILE* f = std::fopen(dir.File("big.bin").c_str(), "wb+");
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(a.WriteFilterSettings(f));
+    const long long end = ftello(f);
+    const std::string tail(4 << 20, 'x'); // a large log behind the settings
+    std::fwrite(tail.data(), 1, tail.size(), f);
+    std::fseek(f, 0, SEEK_SET);
+    LumbrixTran b;
+    b.filterSet.l1Validations.resize(1);
+    ASSERT_TRUE(b.ReadFilterSettings(f));
+    EXPECT_EQ(ftello(f), end);
+    EXPECT_EQ(b.filterSet.psModules, a.filterSet.psModules);
+    EXPECT_EQ(b.filterSet.l1Validations.size(), 1u) << "parts outside the file form are kept";
+
+    // Cut short: nothing of the half-read parts is taken, the position is kept.
+    FILE* cut = std::fopen(dir.File("cut.bin").c_str(), "wb+");
+    std::vector<uint8_t> bytes;
+    ByteWriter w(&bytes);
+    a.WriteFilterSettings(w);
+    std::fwrite(bytes.data(), 1, bytes.size() / 2, cut);
+    std::fseek(cut, 0, SEEK_SET);
+    LumbrixTran c;
+    c.filterSet.psModules[1].name = "KEEP";
+    EXPECT_FALSE(c.ReadFilterSettings(cut));
+    EXPECT_EQ(ftello(cut), 0);
+    EXPECT_EQ(c.filterSet.psModules.size(), 1u);
+    std::fclose(cut);
+    std::fclose(f);
+}
