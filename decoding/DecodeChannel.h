@@ -37,6 +37,11 @@ struct DecodeChannel {
     // Trace headers (TraceParsing.cpp): index, brief with and without a
     // module field, prompt, WAP and raw-data traces.
     HeaderLayout traceHeaders[6];
+    // Report headers (ReportDecoder.cpp, DeviceReports.cpp), one per report
+    // structure, and the run-length output of a memory read report.
+    static constexpr int kReportHeaderCount = 24;
+    HeaderLayout reportHeaders[kReportHeaderCount];
+    std::vector<uint8_t> reportData;
 
     // Primitive decoding: the run-length output of one piece (made on first
     // use) and the local parameter a container frame assembles.

@@ -31,6 +31,7 @@
 #include "DecodedRecordReceivers.h"
 #include "DecodedRecords.h"
 #include "RecordRedecoder.h"
+#include "VirtualChannelEndpoint.h"
 
 class L1TraceGroup;
 class L1TraceGroupTable;
@@ -55,14 +56,10 @@ struct L1DecoderReceivers {
     InfoTextReceiver* info2 = nullptr;
 };
 
-// One virtual channel as the decoder sees it: the data function and its
-// context (the connection's channel object). The decoder copies the data
-// into a buffer of the channel's size before each call.
-struct L1VirtualChannelEndpoint {
-    using DataFn = void (*)(int channel, int length, const uint8_t* buffer, void* context);
-    DataFn data = nullptr;
-    void* context = nullptr;
-};
+// One virtual channel as the decoder sees it (VirtualChannelEndpoint.h):
+// the decoder copies the data into a buffer of the channel's size before
+// each call.
+using L1VirtualChannelEndpoint = VirtualChannelEndpoint;
 
 class L1TraceDecoder : public L1FrameRedecoder {
 public:

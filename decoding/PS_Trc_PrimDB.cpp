@@ -101,6 +101,17 @@ bool PS_Trc_PrimDB::ReadRecord(int64_t index, PS_Trc_Prim& out, DecodeWorkArea a
     return ok;
 }
 
+bool PS_Trc_PrimDB::CachedKind(int64_t index, int32_t& kind) const {
+    if (!lock_)
+        return false;
+    ALockGuard guard(lock_);
+    const PS_Trc_Prim* cached = cache_.Find(index);
+    if (!cached)
+        return false;
+    kind = cached->kind;
+    return true;
+}
+
 void PS_Trc_PrimDB::CacheDecoded(int64_t index, int64_t position, PS_Trc_Prim& record, FileTime time) {
     if (index < 0 || index >= positions_.Count() || cache_.Find(index) || PositionAt(index) != position)
         return;

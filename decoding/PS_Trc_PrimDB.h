@@ -62,6 +62,9 @@ public:
     // or in the third when alternateWorkArea is true (the replay thread).
     bool GetRecord(int64_t index, PS_Trc_Prim& out, bool alternateWorkArea);
     bool ReadRecord(int64_t index, PS_Trc_Prim& out, DecodeWorkArea area);
+    // True, with the record's kind, when record index is in the cache (the
+    // cache order is left as it is); false without a lock.
+    bool CachedKind(int64_t index, int32_t& kind) const;
 
     void Reset() override;
 

@@ -57,7 +57,8 @@ protected:
 // Report frames (command responses and device/tool reports), told apart by
 // frame.type: 99, 102 (also from processor 1), 114, 116, 118, 119, 120, 123,
 // 124, 125, 126, 127, 128, 130, 131, 136, 144, 145, 146, 147, 152, 155, 156,
-// 157. The parser owns the response-handler table.
+// 157. The response handlers it calls are the decoder's table
+// (ResponseHandlers.h, TraceDecoder::Handlers()).
 class PsReportParser {
 public:
     virtual void DecodeReport(TraceDecoder& decoder, PsFrame& frame) = 0;

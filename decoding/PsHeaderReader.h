@@ -76,6 +76,7 @@ public:
     bool Open(std::string_view structName, const char* shortFrameText, const HeaderFieldSpec* specs,
               int count, HeaderLayout& layout);
     const DataFormat* Struct() const { return layout_ ? layout_->format : nullptr; }
+    TraceDecoder& Decoder() const { return decoder_; }
     // The structure's size: where the bytes after the header start.
     int Size() const { return layout_ ? layout_->size : 0; }
 
@@ -85,6 +86,14 @@ public:
         const HeaderField& f = Field(field);
         return f.present ? Read(f.offset, f.width, f.isSigned, f.littleEndianWord) : 0;
     }
+    // Where the field starts and how many bytes it declares (0 when absent):
+    // report parsers take the bytes at a field's offset and measure the
+    // header by its fields' widths.
+    int32_t Offset(int field) const { return Field(field).offset; }
+    int32_t ByteSize(int field) const { return Field(field).byteSize; }
+    // A 32-bit word of the payload at offset in processor 0's byte order; 0
+    // when its bytes are not all inside the payload.
+    uint32_t WordAt(int64_t offset) const { return static_cast<uint32_t>(Read(offset, 4, false)); }
     // Element i of an array field read as `width` bytes (1 or 2) at the
     // element's start, the element width being the field's size divided by
     // its element count; 0 for an element the field does not have.

@@ -6,6 +6,7 @@
 
 #include "PSStatistics.h"
 #include "RecordTime.h"
+#include "ReportDecoder.h"
 #include "TargetCapability.h"
 #include "TraceParsing.h"
 
@@ -140,7 +141,7 @@ uint32_t LoadU32(const uint8_t* p) {
 
 TraceDecoder::TraceDecoder()
     : statistics_(&PSStatistics::Global()), capability_(&TargetCapability::Global()),
-      traceParser_(&DefaultTraceParser()) {}
+      traceParser_(&DefaultTraceParser()), reportParser_(&DefaultReportParser()) {}
 
 TraceDecoder::~TraceDecoder() = default;
 
@@ -178,6 +179,26 @@ int32_t TraceDecoder::LastTraceIdNamed(const TraceMessageDefMap& map, std::strin
 void TraceDecoder::SetDecodeFilters(std::map<uint32_t, uint16_t> modules, std::set<uint32_t> saps) {
     moduleFilter_ = std::move(modules);
     sapFilter_ = std::move(saps);
+}
+
+void TraceDecoder::SetPendingReadLabel(std::string_view label) {
+    ALockGuard guard(labelLock_);
+    pendingReadLabel_.assign(label);
+}
+
+std::string TraceDecoder::PendingReadLabel() const {
+    ALockGuard guard(labelLock_);
+    return pendingReadLabel_;
+}
+
+void TraceDecoder::SetVirtualChannels(const std::vector<VirtualChannelEndpoint>& channels) {
+    virtualChannels_.resize(channels.size());
+    for (size_t i = 0; i < channels.size(); ++i) {
+        PsVirtualChannel& entry = virtualChannels_[i];
+        entry.endpoint = channels[i];
+        if (!entry.buffer)
+            entry.buffer = std::make_unique<uint8_t[]>(ReportBuffers::kVirtualChannelPacketSize);
+    }
 }
 
 void TraceDecoder::SetStatistics(PSStatistics* statistics) {

@@ -30,10 +30,12 @@
 #include <string_view>
 #include <vector>
 
+#include "ACriticalSection.h"
 #include "DecodeChannel.h"
 #include "DecodedRecordReceivers.h"
 #include "PsFrameParsers.h"
 #include "RecordRedecoder.h"
+#include "ResponseHandlers.h"
 #include "Time.h"
 #include "TraceMessageDef.h"
 
@@ -103,10 +105,28 @@ public:
     void SetCapability(const TargetCapability* capability);
     const TargetCapability& Capability() const { return *capability_; }
     // The trace and report parsers (not owned; null: their frames produce
-    // nothing). The trace parser defaults to the built-in one
-    // (DefaultTraceParser, TraceParsing.h).
+    // nothing). They default to the built-in ones (DefaultTraceParser,
+    // TraceParsing.h; DefaultReportParser, ReportDecoder.h).
     void SetTraceParser(PsTraceParser* parser) { traceParser_ = parser; }
     void SetReportParser(PsReportParser* parser) { reportParser_ = parser; }
+
+    // --- reports (ReportDecoder.h) ---
+    // The response-handler table (ResponseHandlers.h), written while no
+    // frame is decoded.
+    ResponseHandlers& Handlers() { return handlers_; }
+    const ResponseHandlers& Handlers() const { return handlers_; }
+    // The label of the reply to the read command about to be sent: the
+    // start address as "0x%x" (memory read) or the variable's name
+    // (global-variable read). Any thread.
+    void SetPendingReadLabel(std::string_view label);
+    std::string PendingReadLabel() const;
+    // A copy of the connection's virtual-channel table (an entry per channel
+    // id), each entry with a receive buffer of the decoder. Set while no
+    // frame is decoded.
+    void SetVirtualChannels(const std::vector<VirtualChannelEndpoint>& channels);
+    PsVirtualChannelTable& VirtualChannels() { return virtualChannels_; }
+    // The KDWP, CTI and RAZE header buffers (reports of processor 0 only).
+    ReportBuffers& Buffers() { return reportBuffers_; }
 
     // --- decoding ---
     // One frame of processor 0. `redecode`: a stored frame decoded again in
@@ -234,6 +254,11 @@ private:
     const TargetCapability* capability_;
     PsTraceParser* traceParser_ = nullptr;
     PsReportParser* reportParser_ = nullptr;
+    ResponseHandlers handlers_;
+    PsVirtualChannelTable virtualChannels_;
+    ReportBuffers reportBuffers_;
+    mutable ACriticalSection labelLock_;
+    std::string pendingReadLabel_;
 };
 
 // Entry functions for the frame splitter (commFrame), the decoder as context.
