@@ -5,6 +5,7 @@
 #include "ByteStream.h"
 #include "DatabaseBlock.h"
 #include "DatabaseStream.h"
+#include "LogFileFlag.h"
 
 namespace {
 
@@ -19,11 +20,11 @@ std::string ReadTableText(ByteReader& in) {
     return std::string(nul == std::string_view::npos ? bytes : bytes.substr(0, nul));
 }
 
-void ReadTextTables(ByteReader& in, EngineTextTableA& a, EngineTextTableB& b) {
+void ReadTextTables(ByteReader& in, UnionSelectorTable& a, UnionMemberTable& b) {
     a.clear();
     const uint32_t countA = in.U32();
     for (uint32_t i = 0; i < countA && in.Ok(); ++i) {
-        EngineTextEntryA e;
+        UnionSelectorEntry e;
         e.key = ReadTableText(in);
         e.text2 = ReadTableText(in);
         e.text3 = ReadTableText(in);
@@ -35,7 +36,7 @@ void ReadTextTables(ByteReader& in, EngineTextTableA& a, EngineTextTableB& b) {
     b.clear();
     const uint32_t countB = in.U32();
     for (uint32_t i = 0; i < countB && in.Ok(); ++i) {
-        EngineTextEntryB e;
+        UnionMemberEntry e;
         e.key = ReadTableText(in);
         e.text2 = ReadTableText(in);
         e.number = in.I32();
@@ -45,7 +46,7 @@ void ReadTextTables(ByteReader& in, EngineTextTableA& a, EngineTextTableB& b) {
     }
 }
 
-void WriteTextTables(ByteWriter& out, const EngineTextTableA& a, const EngineTextTableB& b) {
+void WriteTextTables(ByteWriter& out, const UnionSelectorTable& a, const UnionMemberTable& b) {
     out.U32(static_cast<uint32_t>(a.size()));
     for (const auto& [key, e] : a) {
         WriteLengthPrefixedString(out, key);
@@ -118,9 +119,11 @@ ByteReader& LumbrixTran::ReadDatabase(ByteReader& in) {
     ReadTraceMessageDefMap(in, decoder.TraceMessages());
     ReadNamedTypeDefs(in, globalVariables);
     if (DatabaseBlockVersion() > 2 && in.Ok())
-        ReadTextTables(in, textTableA, textTableB);
-    if (in.Ok())
+        ReadTextTables(in, unionSelectorTable, unionMemberTable);
+    if (in.Ok()) {
+        BuildIdentifierNameTables();
         BuildDatabaseBlock();
+    }
     return in;
 }
 
@@ -135,7 +138,7 @@ bool LumbrixTran::WriteDatabase(ByteWriter& out) {
     ok = l1Groups.Write(out) && ok;
     ok = WriteTraceMessageDefMap(out, decoder.TraceMessages()) && ok;
     ok = WriteNamedTypeDefs(out, globalVariables) && ok;
-    WriteTextTables(out, textTableA, textTableB);
+    WriteTextTables(out, unionSelectorTable, unionMemberTable);
     return ok;
 }
 
@@ -144,8 +147,11 @@ void LumbrixTran::ClearDatabase() {
     filterSet.Clear();
     l1Groups.Clear();
     decoder.TraceMessages().clear();
-    textTableA.clear();
-    textTableB.clear();
+    unionSelectorTable.clear();
+    unionMemberTable.clear();
+    moduleNames.clear();
+    sapNames.clear();
+    traceIdNames.clear();
     InvalidateDatabaseBlock();
 }
 
@@ -242,6 +248,8 @@ void LumbrixTran::SetLogFileFlag(bool flag) {
     logFormatFlag = flag ? 1 : 0;
     l1Decoder.SetRawFrameLog(flag);
     decoder.SetRawFrameLog(flag);
+    // The record stores read the process-wide copy.
+    SetRawFrameLogFlag(flag);
 }
 
 void LumbrixTran::SetRawDumpFiles(const std::string& psPath, const std::string& l1Path,

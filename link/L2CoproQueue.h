@@ -6,6 +6,12 @@
 #include <cstdint>
 #include <memory>
 
+// The default names of the layer-2 coprocessor queues (trace channels of
+// the relay link, queues of a queued dump).
+constexpr const char* kL2CoproDefaultQueueNames =
+    "TRACE_L2Copro_DPA_MAC,TRACE_L2Copro_DPA_RLC_IM,TRACE_L2Copro_DPA_RLC_RO,TRACE_L2Copro_DPA_RLC_CTRL,"
+    "TRACE_L2Copro_DPA_RLC_SDU,TRACE_L2Copro_UPA_MAC,TRACE_L2Copro_UPA_RLC";
+
 using L2CoproUnitCallback = void (*)(void* owner, uint32_t queueId, const uint8_t* unit, int length);
 
 class L2CoproQueue {

@@ -39,6 +39,9 @@ public:
     virtual bool SetBaudRate(const int* /*baud*/) { return true; }
     virtual intptr_t GetHandle() const { return -1; }
     virtual bool SendFrame(const unsigned char* bytes, const int* length) = 0;
+    // The second command pipe of a link that has one (the Mailrun link);
+    // other links refuse.
+    virtual bool WriteSecondChannel(const unsigned char* /*bytes*/, const int* /*length*/) { return false; }
     virtual void ResumeIfStalled() {}
     virtual int GetChannelIndex() const { return 0; }
     virtual int Open(bool useExistingHandle, uint8_t secondArg) = 0;

@@ -10,10 +10,6 @@
 #include "RecordTime.h"
 
 namespace {
-constexpr int kRazeHeaderSize = 512;
-// A RAZE header block is written at offset 8 and must stay inside the header.
-constexpr uint32_t kMaxRazeBlock = kRazeHeaderSize - 8;
-
 int64_t FileSize(const std::string& path) {
     std::error_code ec;
     const auto n = std::filesystem::file_size(path, ec);
@@ -52,19 +48,6 @@ bool QueuedReplay::ReadRecord(uint8_t header[4], uint8_t* payload) {
         return false;
     return length == 0 ||
            std::fread(payload, 1, static_cast<size_t>(length), file_) == static_cast<size_t>(length);
-}
-
-FILE* QueuedReplay::CreateRazeFile(int n, const uint8_t* block, int blockLength) {
-    char name[32];
-    std::snprintf(name, sizeof name, "_raze_%d.bin", n);
-    FILE* f = std::fopen((base_ + name).c_str(), "wb+");
-    if (!f)
-        return nullptr;
-    uint8_t header[kRazeHeaderSize] = {'R', 'A', 'Z', 'E', 'B', 'I', 'N', '2'};
-    if (block && blockLength > 0)
-        std::memcpy(header + 8, block, static_cast<size_t>(blockLength));
-    std::fwrite(header, 1, sizeof header, f);
-    return f;
 }
 
 bool QueuedReplay::Open(const std::string& path, bool primaryIsMdarm, bool secondaryEnabled,
@@ -139,8 +122,7 @@ bool QueuedReplay::Open(const std::string& path, bool primaryIsMdarm, bool secon
     }
     // Side files, named from the dump path without its last four characters.
     base_ = path.size() > 4 ? path.substr(0, path.size() - 4) : path;
-    razeCounter_ = 0;
-    raze_ = CreateRazeFile(0, nullptr, 0);
+    raze_.Open(base_);
     if (l2CoproEnabled) {
         l2g_ = std::fopen((base_ + ".l2g").c_str(), "wb+");
         if (l2g_) {
@@ -159,7 +141,7 @@ bool QueuedReplay::Open(const std::string& path, bool primaryIsMdarm, bool secon
             std::fwrite(head, 1, sizeof head, qbr_);
         }
     }
-    set_.SetOutputs(this, this, qbr_, &QueuedReplay::PutBytes, &QueuedReplay::WriteRaze,
+    set_.SetOutputs(this, &raze_, qbr_, &QueuedReplay::PutBytes, &RazeFileSet::Output,
                     &QueuedReplay::WriteQbr);
     set_.DeleteQueues();
     return true;
@@ -184,37 +166,6 @@ void QueuedReplay::WriteQbr(void* file, const uint8_t* bytes, int length) {
     const uint8_t mark[2] = {0xAD, 0xDA};
     std::fwrite(mark, 1, 2, f);
     std::fwrite(bytes + 4, 1, static_cast<size_t>(length - 4), f);
-}
-
-void QueuedReplay::WriteRaze(void* owner, const uint8_t* bytes, int length) {
-    auto* self = static_cast<QueuedReplay*>(owner);
-    if (!self->raze_)
-        return;
-    static const uint8_t kMarker[4] = {0xFC, 0xFD, 0xFE, 0xFF};
-    if (length < 4 || std::memcmp(bytes, kMarker, 4) != 0) {
-        std::fwrite(bytes, 1, static_cast<size_t>(length), self->raze_);
-        return;
-    }
-    // A configuration side record: the current file's header block and,
-    // when it changed, the next file's.
-    if (length < 20)
-        return;
-    const uint32_t a = LoadLe32(bytes + 12);
-    if (a > kMaxRazeBlock || static_cast<uint32_t>(length) < a + 16)
-        return;
-    const uint32_t b = LoadLe32(bytes + a + 12);
-    if (b > kMaxRazeBlock || static_cast<uint32_t>(length) < a + b + 12)
-        return;
-    const uint8_t* first = bytes + 12;
-    const uint8_t* second = bytes + a + 12;
-    fseeko(self->raze_, 8, SEEK_SET);
-    std::fwrite(first, 1, a, self->raze_);
-    fseeko(self->raze_, 0, SEEK_END);
-    if (a == b && std::memcmp(first, second, a) == 0)
-        return;
-    std::fclose(self->raze_);
-    ++self->razeCounter_;
-    self->raze_ = self->CreateRazeFile(self->razeCounter_, second, static_cast<int>(b));
 }
 
 void QueuedReplay::WriteQueuedFrame(void* owner, uint32_t queueId, const uint8_t* unit, int length) {
@@ -318,16 +269,7 @@ int QueuedReplay::ReadSome(unsigned char* dest, int maxCount, bool* eof) {
 }
 
 void QueuedReplay::CloseSideFiles() {
-    if (raze_) {
-        std::fclose(raze_);
-        raze_ = nullptr;
-        char name[32];
-        std::snprintf(name, sizeof name, "_raze_%d.bin", razeCounter_);
-        const std::string path = base_ + name;
-        if (FileSize(path) >= 0 && FileSize(path) <= kRazeHeaderSize)
-            std::remove(path.c_str());
-    }
-    razeCounter_ = 0;
+    raze_.Close(true);
     if (l2g_) {
         const long long end = ftello(l2g_);
         uint8_t count[4];

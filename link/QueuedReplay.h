@@ -14,6 +14,7 @@
 
 #include "FrameQueue.h"
 #include "L2CoproQueue.h"
+#include "RazeFileSet.h"
 #include "SegmentedArray.h"
 
 class QueuedReplay {
@@ -36,12 +37,11 @@ public:
     int32_t SecondaryQueueId() const { return secondaryId_; }
     const std::vector<int32_t>& L2CoproQueueIds() const { return l2Ids_; }
     const std::string& Base() const { return base_; }
-    int RazeCounter() const { return razeCounter_; }
+    int RazeCounter() const { return raze_.Number(); }
     int64_t L2RecordCount() const { return l2Records_; }
 
     // Outputs of the frame queues and the layer-2 queues.
     static void PutBytes(void* owner, const uint8_t* bytes, int length);
-    static void WriteRaze(void* owner, const uint8_t* bytes, int length);
     static void WriteQbr(void* file, const uint8_t* bytes, int length);
     static void WriteQueuedFrame(void* owner, uint32_t queueId, const uint8_t* unit, int length);
 
@@ -49,7 +49,6 @@ private:
     bool ReadRecord(uint8_t header[4], uint8_t* payload);
     void Route(uint8_t queue, int8_t kind, const uint8_t* payload, int length);
     void RouteL2(uint8_t queue, int8_t kind, const uint8_t* payload, int length);
-    FILE* CreateRazeFile(int n, const uint8_t* block, int blockLength);
     void CloseSideFiles();
 
     FILE* file_ = nullptr;
@@ -58,8 +57,7 @@ private:
     int32_t primaryId_ = -1, secondaryId_ = -1;
     std::vector<int32_t> l2Ids_;
     std::string base_;
-    int razeCounter_ = 0;
-    FILE* raze_ = nullptr;
+    RazeFileSet raze_;
     FILE* l2g_ = nullptr;
     FILE* fcore_ = nullptr;
     FILE* qbr_ = nullptr;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "LumbrixTran.h"
+#include "PsFrameBuilder.h"
 #include "TestTargetDb.h"
 
 namespace {
@@ -94,7 +95,23 @@ void DeclareTypes(TestTargetDb& db) {
         {TestDecl::Enum, "rrc_state_enum", "RRC_IDLE, RRC_CELL_FACH, RRC_CELL_DCH, RRC_CELL_PCH"},
         {TestDecl::Enum, "tst_command_type",
          "TST_READ_MEMORY_ADDR_CMD, TST_WRITE_MEMORY_ADDR_CMD, TST_SIMPLE_CMD, TST_SET_FILTER_CMD, "
-         "TST_SLEEP_MODE_CMD, TST_LOOPBACK_CMD, TST_READ_GLOBAL_VAR_CMD"},
+         "TST_SLEEP_MODE_CMD, TST_LOOPBACK_CMD, TST_READ_GLOBAL_VAR_CMD, "
+         // the commands of the engine's builders
+         "TST_READ_FCORE_MEMORY_ADDR_CMD, TST_READ_GLOBAL_VARIABLE, TST_RAZE_QUERY_HEADER_CMD, "
+         "TST_FILE_TRANSFER_CMD, TST_QUERY_MEMORY_RANGE_CMD, TST_QUERY_FCORE_MEMORY_RANGE_CMD, "
+         "TST_ST_START_CMD, TST_ST_STOP_CMD, TST_RAZE_START_CMD, TST_RAZE_STOP_CMD, "
+         "TST_RAZE_DEFAULT_START_ENABLE_CMD, TST_RAZE_DEFAULT_START_DISABLE_CMD, TST_SP_CONFIG_CMD, "
+         "TST_ASM_BM_START_CMD, TST_ASM_BM_STOP_CMD, "
+         "TST_WDT_IRQ_ENABLE_CMD, TST_LUMBRIX_DATA_LOOPBACK_CMD, TST_QUICK_CAPTURE_SCREEN_CMD, "
+         "TST_LUMBRIX_CONNECT_CMD"
+         // the further command builders, injection and filter commands
+         ", TST_EM_MODE_CONFIG, TST_SIM_FILE_INFO_REQ, TST_SIM_2_FILE_INFO_REQ, TST_SIM_READ_REQ, "
+         "TST_SIM_2_READ_REQ, TST_SIM_WRITE_REQ, TST_SIM_2_WRITE_REQ, TST_NVRAM_EXCEPTION_CMD, "
+         "TST_NVRAM_STATISTIC_CMD, TST_FORCE_ASSERT_CMD, TST_KDWP_RECV_CMD, TST_CTI_COMMAND_CMD, "
+         "TST_KDWP_CONTROL_CMD, TST_VC_CMD, TST_GDI_SNAPSHOT_CMD, TST_RARU_QUERY_HEADER_CMD, "
+         "TST_WRITE_MEMORY_CMD, TST_INJECT_AT_CMD, TST_INJECT_STRING_TO_MODULE, "
+         "TST_INJECT_STRING_TO_TST_READER, TST_SET_PRIM_MOD_FILTER, TST_SET_PS_TRC_FILTER, "
+         "TST_SET_PRIM_SAP_FILTER, TST_SET_L1_TRC_FILTER"},
         {TestDecl::Enum, "tst_report_type", "TST_MEMORY_REPORT = 0x10, TST_ACK_REPORT, TST_LOOPBACK_REPORT"},
         {TestDecl::Struct, "local_para_hdr_struct",
          "sx_uint8 ref_count; sx_uint8 lp_reserved; sx_uint16 msg_len"},
@@ -104,10 +121,10 @@ void DeclareTypes(TestTargetDb& db) {
          "sx_uint8 token; sx_uint8 access_size; sx_uint16 length; sx_uint32 address"},
         {TestDecl::Struct, "tst_write_memory_addr_cmd_struct",
          "sx_uint8 token; sx_uint8 access_size; sx_uint16 length; sx_uint32 address; sx_uint8 data[128]"},
-        {TestDecl::Struct, "tst_simple_cmd_struct", "sx_uint16 token; sx_uint16 command; sx_uint32 argument"},
+        {TestDecl::Struct, "tst_simple_cmd_struct", "sx_uint16 token; sx_uint16 cmd; sx_uint32 argument"},
         {TestDecl::Struct, "tst_set_filter_cmd_struct",
          "sx_uint8 module_bitmap[4]; sx_uint8 class_bitmap[32]; sx_uint8 sap_levels[12]"},
-        {TestDecl::Struct, "tst_sleep_mode_cmd_struct", "sx_uint8 mode; sx_uint8 pad[3]"},
+        {TestDecl::Struct, "tst_sleep_mode_cmd_struct", "sx_uint8 token; sx_uint8 cmd; sx_uint8 pad[2]"},
         {TestDecl::Struct, "tst_loopback_cmd_struct",
          "sx_uint32 token; sx_uint16 length; sx_uint8 data[256]"},
         {TestDecl::Struct, "tst_read_global_var_cmd_struct", "sx_uint32 token; sx_uint32 var_id"},
@@ -140,6 +157,122 @@ void DeclareTypes(TestTargetDb& db) {
     });
 }
 
+// The tst command layer: the command header and, for every command of
+// tst_command_type, the payload struct's typedef the header builder sizes
+// cmd_len from.
+void DeclareTstCommands(TestTargetDb& db) {
+    db.Declare({
+        {TestDecl::Struct, "tst_command_header_struct", "sx_uint16 command_type; sx_uint16 cmd_len"},
+        {TestDecl::Struct, "GV_Struct",
+         "sx_uint32 ID; sx_uint8 Type; sx_uint8 pad[3]; sx_uint32 offset; sx_uint32 size; "
+         "sx_uint32 NbrOFPtr; sx_uint16 Ptrs[1]"},
+        {TestDecl::Struct, "tst_read_global_variable_struct", "sx_uint32 token; sx_int32 data"},
+        {TestDecl::Struct, "tst_raze_query_header_cmd_struct", "sx_uint8 reserved"},
+        {TestDecl::Struct, "tst_file_transfer_cmd_struct",
+         "sx_uint32 token; sx_uint32 start_address; sx_uint32 buf_length; sx_uint8 buf[4]"},
+        {TestDecl::Struct, "tst_query_memory_range_cmd_struct", "sx_uint8 reserved"},
+        {TestDecl::Struct, "tst_query_fcore_memory_range_cmd_struct", "sx_uint8 reserved"},
+        {TestDecl::Struct, "tst_st_start_cmd_struct",
+         "sx_uint32 trace_time_scale; sx_uint8 all_task; sx_uint8 trace_register; sx_uint8 trace_call_stack; "
+         "sx_uint8 trace_data; sx_uint32 task_filter[8]; sx_uint32 trace_stack_size; "
+         "sx_uint32 data_address[8]"},
+        {TestDecl::Struct, "tst_st_stop_cmd_struct", "sx_uint8 reserved"},
+        {TestDecl::Struct, "tst_raze_start_cmd_struct",
+         "sx_uint8 enable; sx_uint8 pad[3]; sx_uint32 logging"},
+        {TestDecl::Struct, "tst_sp_config_cmd_struct",
+         "sx_uint32 token; sx_uint32 trigger_threshold; sx_uint32 trigger_interval"},
+        {TestDecl::Struct, "tst_asm_bm_start_cmd_struct",
+         "sx_uint32 token; sx_uint8 enable; sx_uint8 pad[3]; sx_uint32 timestamp_type; sx_uint8 addr[32]"},
+        {TestDecl::Struct, "tst_asm_bm_stop_cmd_struct", "sx_uint32 token; sx_uint8 enable"},
+        {TestDecl::Struct, "tst_wdt_irq_enable_cmd_struct", "sx_uint8 enable"},
+        {TestDecl::Struct, "tst_lumbrix_data_loopback_cmd_struct",
+         "sx_uint32 token; sx_uint32 data_len; sx_uint8 data[4]"},
+        {TestDecl::Struct, "tst_quick_capture_screen_cmd_struct", "sx_uint32 token"},
+        {TestDecl::Struct, "tst_lumbrix_connect_cmd_struct",
+         "sx_uint8 connect; sx_uint8 pad[3]; sx_uint32 init_cmds"},
+    });
+    // The further command builders, injection and filter commands.
+    db.Declare({
+        {TestDecl::Enum, "tst_simple_command_type",
+         "TSCT_USB_LOGGING_CONNECT = 1, TSCT_USB_LOGGING_DISCONNECT, TSCT_DNT_LOGGING_CONNECT, "
+         "TSCT_DNT_LOGGING_DISCONNECT"},
+        {TestDecl::Struct, "tst_em_mode_config_struct",
+         "sx_uint8 enable; sx_uint8 info_request[15]; sx_uint32 sim_selection"},
+        {TestDecl::Struct, "tst_sim_file_info_req_struct",
+         "sx_uint8 file_path[6]; sx_uint8 pad[2]; sx_uint32 file_idx; sx_int32 sim_num"},
+        {TestDecl::Struct, "tst_sim_2_file_info_req_struct",
+         "sx_uint8 file_path[6]; sx_uint8 pad[2]; sx_uint32 file_idx"},
+        {TestDecl::Struct, "tst_sim_read_req_struct",
+         "sx_uint8 file_path[6]; sx_uint8 pad[2]; sx_uint32 file_idx; sx_uint32 para; sx_uint32 length; "
+         "sx_int32 sim_num"},
+        {TestDecl::Struct, "tst_sim_2_read_req_struct",
+         "sx_uint8 file_path[6]; sx_uint8 pad[2]; sx_uint32 file_idx; sx_uint32 para; sx_uint32 length"},
+        {TestDecl::Struct, "tst_sim_write_req_struct",
+         "sx_uint8 file_path[6]; sx_uint8 pad[2]; sx_uint32 file_idx; sx_uint32 para; sx_uint32 length; "
+         "sx_uint8 data[256]; sx_int32 sim_num"},
+        {TestDecl::Struct, "tst_sim_2_write_req_struct",
+         "sx_uint8 file_path[6]; sx_uint8 pad[2]; sx_uint32 file_idx; sx_uint32 para; sx_uint32 length; "
+         "sx_uint8 data[256]"},
+        {TestDecl::Struct, "tst_nvram_exception_cmd_struct", "sx_int32 act"},
+        {TestDecl::Struct, "tst_nvram_statistic_cmd_struct", "sx_int32 act"},
+        {TestDecl::Struct, "tst_force_assert_cmd_struct", "sx_uint8 reserved"},
+        {TestDecl::Struct, "tst_kdwp_recv_cmd_struct", "sx_uint8 data[1]"},
+        {TestDecl::Struct, "tst_cti_command_cmd_struct", "sx_uint8 data[1]"},
+        {TestDecl::Struct, "tst_kdwp_control_cmd_struct", "sx_uint8 kdwp_control"},
+        {TestDecl::Struct, "tst_vc_cmd_struct", "sx_uint8 channel_id; sx_uint8 pData[1]"},
+        {TestDecl::Struct, "tst_gdi_snapshot_cmd_struct", "sx_uint32 token"},
+        {TestDecl::Struct, "tst_raru_query_header_cmd_struct", "sx_uint8 reserved"},
+        {TestDecl::Struct, "tst_write_memory_cmd_struct",
+         "sx_uint32 address; sx_uint32 length; sx_uint8 data[4]"},
+        {TestDecl::Struct, "tst_inject_at_cmd_struct", "char atcmd[128]"},
+        {TestDecl::Struct, "tst_inject_string_to_module_struct",
+         "sx_int32 dest_mod; sx_uint8 index; char string[128]"},
+        {TestDecl::Struct, "tst_inject_string_to_tst_reader_struct",
+         "sx_int32 dest_mod; sx_uint8 index; char string[64]"},
+        {TestDecl::Struct, "tst_set_prim_mod_filter_struct", "sx_uint8 mod_filter[4]"},
+        {TestDecl::Struct, "tst_set_ps_trc_filter_struct", "sx_uint8 sap_filter[34]"},
+        {TestDecl::Struct, "tst_set_prim_sap_filter_struct", "sx_uint8 sap_filter[12]; sx_uint32 index"},
+        {TestDecl::Struct, "tst_set_l1_trc_filter_struct", "sx_uint8 reserved"},
+        {TestDecl::Struct, "tst_inject_primitive_header_struct",
+         "sx_uint16 src_mod_id; sx_uint16 dest_mod_id; sx_uint16 sap_id; sx_uint16 msg_id; "
+         "sx_uint16 local_len; sx_uint16 peer_len"},
+    });
+    const EnumContent* commands = db.Db().FindEnum("tst_command_type");
+    for (const Enumerator& command : commands->enumerators) {
+        const std::string structName = LumbrixTran::GetCommandStructName(command.name);
+        if (db.Db().FindStruct(structName, false))
+            db.Declare({{TestDecl::Typedef, structName, structName}});
+    }
+    // Commands that share another command's payload struct.
+    db.Declare({
+        {TestDecl::Typedef, "tst_read_fcore_memory_addr_cmd_struct", "struct tst_read_memory_addr_cmd_struct"},
+        {TestDecl::Typedef, "tst_raze_stop_cmd_struct", "struct tst_raze_start_cmd_struct"},
+        {TestDecl::Typedef, "tst_raze_default_start_enable_cmd_struct", "struct tst_raze_start_cmd_struct"},
+        {TestDecl::Typedef, "tst_raze_default_start_disable_cmd_struct", "struct tst_raze_start_cmd_struct"},
+    });
+}
+
+// The reports that answer the target reads (memory, variables, memory
+// ranges, file transfer, RAZE header).
+void DeclareTargetReadReports(TestTargetDb& db) {
+    db.Declare({
+        {TestDecl::Struct, "tst_read_memory_addr_report_struct",
+         "sx_uint8 token; sx_uint8 encoded; sx_uint16 pad; sx_uint32 address; sx_uint32 length; "
+         "sx_uint8 buf[4]"},
+        {TestDecl::Struct, "tst_gv_return", "sx_uint8 token; sx_uint32 size @ 1; sx_uint8 data[3] @ 5"},
+        {TestDecl::Struct, "tst_query_memory_range_report_struct",
+         "sx_uint8 token; sx_uint8 last; sx_uint16 mem_type_num; sx_uint32 mem_start; sx_uint32 mem_length"},
+        {TestDecl::Struct, "tst_query_fcore_memory_range_report_struct",
+         "sx_uint8 token; sx_uint8 last; sx_uint32 pad"},
+        {TestDecl::Struct, "tst_file_transfer_report_header_struct",
+         "sx_uint32 frame_number; sx_uint32 time_stamp; sx_uint16 sfn; sx_uint8 token; sx_uint8 pad; "
+         "sx_uint32 start_address; sx_uint16 path_length; sx_uint16 data_length"},
+        {TestDecl::Struct, "tst_raze_query_header_report",
+         "sx_uint8 token; sx_uint8 pad[3]; sx_uint32 main_desc_len; sx_uint32 addon_desc_len; "
+         "sx_uint32 init_blk_len"},
+    });
+}
+
 void DeclareTraces(TestTargetDb& db) {
     db.Declare({
         {TestDecl::Enum, "l1_search_result", "SRCH_OK, SRCH_NOT_FOUND, SRCH_ABORTED"},
@@ -167,6 +300,28 @@ void DeclareTraces(TestTargetDb& db) {
          "NVRAM file %hu record %hu result %d"},
         {TestDecl::PsTrace, "TRC_BCHS_LINK", "module=MOD_BCHS x c", "Link %x role %c"},
     });
+}
+
+// The headers of the frames the target streams (primitives, traces) and the
+// acknowledgements it answers commands with, as the simulated target sends
+// them.
+void DeclareStreamHeaders(TestTargetDb& db) {
+    db.Typedef("kal_uint8", "unsigned char");
+    db.Typedef("kal_uint16", "unsigned short");
+    db.Typedef("kal_uint32", "unsigned int");
+    db.Typedef("module_id_t", "module_type");
+    db.Struct("tst_log_prim_header_struct", PsFrameBuilder::PrimitiveHeaderMembers());
+    db.Struct("tst_log_prim_header_compressed_struct", PsFrameBuilder::CompressedHeaderMembers());
+    db.Struct("tst_simple_ack_struct", "kal_uint16 token; kal_uint16 pad");
+    db.Struct("tst_general_query_cmd_ack_report_struct",
+              "kal_uint32 token; kal_uint32 ack_cmd_type; kal_uint32 return_code");
+    // The target build the database belongs to (compared with the version report).
+    FieldFormat hw;
+    hw.fieldName = "CV1200";
+    db.AddTypedef("TARGET_HW_VERSION_FOR_LUMBRIX", hw);
+    FieldFormat sw;
+    sw.fieldName = "CORVANE.R12.0042";
+    db.AddTypedef("TARGET_SW_VERSION_FOR_LUMBRIX", sw);
 }
 
 void DeclareGlobals(TestTargetDb& db) {
@@ -256,8 +411,11 @@ void BuildFilterSet(LumbrixTran& engine) {
 bool FillSampleTargetDatabase(LumbrixTran& engine) {
     TestTargetDb db;
     DeclareTypes(db);
+    DeclareTstCommands(db);
+    DeclareTargetReadReports(db);
     DeclareTraces(db);
     DeclareGlobals(db);
+    DeclareStreamHeaders(db);
     engine.ClearDatabase();
     if (!db.LoadInto(engine.primaryDb, &engine.secondaryDb, &engine.globalVariables) ||
         !db.LoadL1Into(engine.l1Groups) || !db.LoadTraceMessagesInto(engine.decoder.TraceMessages()))
@@ -267,9 +425,9 @@ bool FillSampleTargetDatabase(LumbrixTran& engine) {
     TraceClassNames() = {"TRACE_FUNC",    "TRACE_STATE",   "TRACE_INFO",    "TRACE_WARNING", "TRACE_ERROR",
                          "TRACE_GROUP_1", "TRACE_GROUP_2", "TRACE_GROUP_3", "TRACE_GROUP_4", "TRACE_PEER"};
     BuildFilterSet(engine);
-    engine.textTableA = {{"RAT_GSM", {"RAT_GSM", "2G", "narrow-band radio access"}},
+    engine.unionSelectorTable = {{"RAT_GSM", {"RAT_GSM", "2G", "narrow-band radio access"}},
                          {"RAT_UMTS", {"RAT_UMTS", "3G", "wide-band radio access"}}};
-    engine.textTableB = {
+    engine.unionMemberTable = {
         {"corvane_rf_profile", {"corvane_rf_profile", "RF profile", 3, "board revision C"}},
         {"corvane_sw_build", {"corvane_sw_build", "Software build", 42, "CORVANE.R12.0042"}}};
     engine.InvalidateDatabaseBlock();

@@ -61,7 +61,7 @@ TEST_F(DatabaseBlockTest, ReadDatabaseSectionGivesTheSameContent) {
     EXPECT_EQ(DatabaseBlockVersion(), 5);
     EXPECT_EQ(Content(target), Content(source));
     EXPECT_EQ(target.filterSet, source.filterSet);
-    EXPECT_EQ(target.textTableB, source.textTableB);
+    EXPECT_EQ(target.unionMemberTable, source.unionMemberTable);
     EXPECT_EQ(target.globalVariables.size(), source.globalVariables.size());
     ASSERT_NE(target.primaryDb.GetMsgTypeEnum(), nullptr);
     EXPECT_TRUE(target.primaryDb.GetMsgTypeEnum()->HasReverseTable());
@@ -77,7 +77,7 @@ TEST_F(DatabaseBlockTest, PlainSectionBelowVersionFive) {
     ASSERT_TRUE(ReadDatabaseSection(r, target));
     EXPECT_EQ(DatabaseBlockVersion(), 4);
     EXPECT_EQ(target.filterSet, source.filterSet);
-    EXPECT_EQ(target.textTableA, source.textTableA);
+    EXPECT_EQ(target.unionSelectorTable, source.unionSelectorTable);
 }
 
 TEST_F(DatabaseBlockTest, LoadDatabaseBlockReadsTheSlaveWithItsOwnVersion) {
@@ -180,13 +180,13 @@ TEST_F(DatabaseBlockTest, LoadingAnotherDatabaseRebuildsTheBlock) {
     // Another build's database arrives through a log.
     LumbrixTran other;
     ASSERT_TRUE(FillSampleTargetDatabase(other));
-    other.textTableA.clear();
+    other.unionSelectorTable.clear();
     other.InvalidateDatabaseBlock();
     const auto otherRecord = Record(other);
     ASSERT_NE(otherRecord, before);
     ByteReader r(otherRecord);
     ASSERT_TRUE(ReadDatabaseSection(r, source));
-    EXPECT_TRUE(source.textTableA.empty());
+    EXPECT_TRUE(source.unionSelectorTable.empty());
     EXPECT_EQ(Record(source), otherRecord);
     // A database that fails to read leaves no stale block behind.
     const auto content = Content(other);

@@ -1,0 +1,68 @@
+#include "L2CoproLogReader.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "ByteStream.h"
+
+namespace {
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+bool Fail(std::string& error, const char* text) {
+    error = text;
+    return false;
+}
+} // namespace
+
+L2gFileIndex::L2gFileIndex() {
+    recordPositions.InitLargeBlocks();
+    valueChanges.InitSmallBlocks();
+    timeChanges.InitSmallBlocks();
+}
+
+bool ReadL2gFileIndex(const std::string& path, L2gFileIndex& index, std::string& error) {
+    index.recordPositions.Clear();
+    index.valueChanges.Clear();
+    index.timeChanges.Clear();
+    FilePtr file(std::fopen(path.c_str(), "rb"));
+    if (!file)
+        return Fail(error, kL2gParseFailedText);
+    uint8_t head[kL2gHeaderSize];
+    const size_t got = std::fread(head, 1, sizeof head, file.get());
+    if (got >= 4 && std::memcmp(head, kL2gMagic, 4) != 0)
+        return Fail(error, kL2gWrongHeaderText);
+    if (got != sizeof head)
+        return Fail(error, kL2gParseFailedText);
+    index.version = LoadLe32(head + 4);
+    if (index.version > kL2gVersion)
+        return Fail(error, kL2gNewerVersionText);
+    index.indexPosition = LoadLe64(head + 8);
+    if (fseeko(file.get(), 0, SEEK_END) != 0)
+        return Fail(error, kL2gParseFailedText);
+    const long long size = ftello(file.get());
+    // An index that was never written (0) or lies outside the file.
+    if (size < 0 || index.indexPosition < static_cast<uint64_t>(kL2gHeaderSize) ||
+        index.indexPosition > static_cast<uint64_t>(size) ||
+        fseeko(file.get(), static_cast<off_t>(index.indexPosition), SEEK_SET) != 0)
+        return Fail(error, kL2gParseFailedText);
+    uint8_t word[8];
+    if (std::fread(word, 1, 4, file.get()) != 4)
+        return Fail(error, kL2gParseFailedText);
+    const uint64_t count = LoadLe32(word);
+    const uint64_t left = static_cast<uint64_t>(size) - index.indexPosition - 4;
+    if (count > left / 8)
+        return Fail(error, kL2gParseFailedText);
+    for (uint64_t i = 0; i < count; ++i) {
+        if (std::fread(word, 1, 8, file.get()) != 8)
+            return Fail(error, kL2gParseFailedText);
+        index.recordPositions.Append(LoadLe64(word));
+    }
+    if (!index.valueChanges.ReadFromFile(file.get()) || !index.timeChanges.ReadFromFile(file.get()))
+        return Fail(error, kL2gParseFailedText);
+    error.clear();
+    return true;
+}

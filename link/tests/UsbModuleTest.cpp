@@ -1,0 +1,145 @@
+// The USB transport module: its receive thread, its send under the
+// process-wide write lock.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ACircularBufEx.h"
+#include "PeerProcess.h"
+#include "ProgramFolder.h"
+#include "UsbModule.h"
+
+namespace {
+
+// A device whose receive side hands out scripted pieces, then nothing.
+class FakeDevice : public UsbDeviceObject {
+public:
+    void SetTimeout(int ms) override { timeout = ms; }
+    int ReadPiece(uint8_t* dest, int capacity) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (next >= pieces.size()) {
+            idleReads.fetch_add(1);
+            return 0;
+        }
+        const std::string& p = pieces[next++];
+        const int n = std::min<int>(capacity, static_cast<int>(p.size()));
+        std::copy(p.begin(), p.begin() + n, dest);
+        return n;
+    }
+    bool WriteFrame(const uint8_t* bytes, int length) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        written.emplace_back(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+        return accept;
+    }
+    std::mutex mutex;
+    int timeout = 0;
+    std::vector<std::string> pieces;
+    size_t next = 0;
+    std::atomic<int> idleReads{0};
+    std::vector<std::string> written;
+    bool accept = true;
+};
+
+struct CountingTransfers : UsbTransferSet {
+    explicit CountingTransfers(int& released) : released_(released) {}
+    void ReleasePending() override { ++released_; }
+    int& released_;
+};
+
+std::string Drain(ACircularBufEx& ring, size_t want) {
+    std::string out;
+    unsigned char buf[1024];
+    while (out.size() < want) {
+        const int n = ring.Read(buf, sizeof buf);
+        if (n <= 0)
+            break;
+        out.append(reinterpret_cast<char*>(buf), static_cast<size_t>(n));
+    }
+    return out;
+}
+
+TEST(UsbModule, WithoutDevicesItOpensWaitsForItsStopAndRefusesToSend) {
+    ACircularBufEx ring;
+    ASSERT_TRUE(ring.Init(4096, 1));
+    USBModule m(nullptr, nullptr);
+    ASSERT_EQ(m.Start(&ring, false, false, "", false, 0, 0), ModuleThread::kOpened);
+    const unsigned char frame[] = {0x55, 1, 2};
+    const int length = 3;
+    EXPECT_FALSE(m.SendFrame(frame, &length));
+    m.Close();
+    EXPECT_EQ(m.ExitCode(), 1);
+    EXPECT_EQ(m.GetChannelIndex(), 0);
+}
+
+TEST(UsbModule, ReceivedPiecesReachTheRingAndFramesTheSecondDevice) {
+    FakeDevice first;
+    FakeDevice second;
+    first.pieces = {std::string(512, 'a'), "short piece"};
+    ACircularBufEx ring;
+    ASSERT_TRUE(ring.Init(4096, 1));
+    USBModule m(&first, &second);
+    int released = 0;
+    m.SetTransferSet(new CountingTransfers(released));
+    ASSERT_EQ(m.Start(&ring, false, false, "", false, 0, 0), ModuleThread::kOpened);
+    EXPECT_EQ(first.timeout, USBModule::kDeviceTimeoutMs);
+    EXPECT_EQ(second.timeout, USBModule::kDeviceTimeoutMs);
+    // Only the bytes a transfer delivered go on (no padding to 512).
+    EXPECT_EQ(Drain(ring, 512 + 11), std::string(512, 'a') + "short piece");
+    const unsigned char frame[] = {0x55, 0x00, 0x03, 0x60, 9};
+    const int length = 5;
+    EXPECT_TRUE(m.SendFrame(frame, &length));
+    second.accept = false;
+    EXPECT_FALSE(m.SendFrame(frame, &length)) << "a frame the device did not take";
+    m.Close();
+    EXPECT_EQ(m.ExitCode(), 0);
+    EXPECT_EQ(m.ReceivedBytes(), 523u);
+    EXPECT_EQ(released, 1) << "the pending transfers are released at close";
+    ASSERT_EQ(second.written.size(), 2u);
+    EXPECT_EQ(second.written[0], std::string(reinterpret_cast<const char*>(frame), 5));
+}
+
+// A send whose wait for the write lock runs out must not report success: its
+// frame was not written under the lock.
+TEST(UsbModule, ASendWhoseWaitRanOutFails) {
+    FakeDevice second;
+    USBModule m(nullptr, &second);
+    m.SetSendMutexWaitMs(20);
+    const unsigned char frame[] = {1, 2, 3, 4};
+    const int length = 4;
+    // Another process holds the lock.
+    PeerProcess holder;
+    ASSERT_TRUE(holder.Start([](PeerReport& report) {
+        const std::string path = GetRuntimeFolder() + "/" + UsbWriteMutex::kName;
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0600);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
+            return 3;
+        report.Line("holding");
+        pause(); // until the parent ends it
+        return 0;
+    }));
+    ASSERT_TRUE(holder.WaitForReport("holding", 10000));
+    EXPECT_FALSE(m.SendFrame(frame, &length));
+    EXPECT_TRUE(second.written.empty()) << "nothing went out without the lock";
+    holder.Wait(0); // ends the holder (killed), which frees its lock
+    EXPECT_TRUE(m.SendFrame(frame, &length));
+    EXPECT_EQ(second.written.size(), 1u);
+
+    // Another thread of this process holds it.
+    ASSERT_TRUE(UsbWriteMutex::Lock(kInfinite));
+    std::atomic<bool> result{true};
+    std::thread t([&] { result = m.SendFrame(frame, &length); });
+    t.join();
+    EXPECT_FALSE(result.load());
+    UsbWriteMutex::Unlock();
+    EXPECT_TRUE(m.SendFrame(frame, &length));
+}
+
+} // namespace

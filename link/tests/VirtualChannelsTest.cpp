@@ -1,0 +1,278 @@
+// Virtual channels over TCP on the loopback interface: listening, accepting
+// on the core's socket thread, forwarding data, the status messages (1926)
+// and their codes.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "AEvent.h"
+#include "DebugOutput.h"
+#include "MainFrameMessages.h"
+#include "MainWindowSpy.h"
+#include "VirtualChannels.h"
+
+namespace {
+
+bool WaitForState(MainWindowSpy& spy, const VirtualChannel_Socket& channel, int state) {
+    return spy.PumpUntil([&] { return channel.GetState() == state; });
+}
+
+// A TCP client on the loopback interface.
+class Client {
+public:
+    explicit Client(int port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(static_cast<uint16_t>(port));
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+    }
+    ~Client() { Close(); }
+    void Close() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+    bool Connected() const { return connected_; }
+    // Reads exactly n bytes (with a receive time-out so a fault fails, not hangs).
+    std::string Read(size_t n) {
+        timeval tv{10, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        std::string s;
+        char buf[4096];
+        while (s.size() < n) {
+            const ssize_t r = ::recv(fd_, buf, std::min(sizeof buf, n - s.size()), 0);
+            if (r <= 0)
+                break;
+            s.append(buf, static_cast<size_t>(r));
+        }
+        return s;
+    }
+
+private:
+    int fd_ = -1;
+    bool connected_ = false;
+};
+
+const uint8_t* U8(const char* s) {
+    return reinterpret_cast<const uint8_t*>(s);
+}
+
+TEST(VirtualChannelSocket, ConstructedClosed) {
+    VirtualChannel_Socket ch(nullptr, &VirtualChannel_Socket::ForwardData, nullptr, 3, 4096, 0);
+    EXPECT_EQ(ch.GetState(), VirtualChannel_Socket::kClosed);
+    EXPECT_EQ(ch.Capacity(), 4096);
+    EXPECT_EQ(ch.Index(), 3);
+    EXPECT_EQ(ch.dataFunction, &VirtualChannel_Socket::ForwardData);
+    CListeningSocket plain;
+    EXPECT_EQ(plain.ChannelIndex(), CListeningSocket::kNoChannel);
+}
+
+TEST(VirtualChannelSocket, ListenTwicePostsOnceAndKeepsOneSocket) {
+    MainWindowSpy spy;
+    VirtualChannel_Socket ch(nullptr, nullptr, nullptr, 0, 4096, 0);
+    ASSERT_TRUE(ch.Listen());
+    const int port = ch.BoundPort();
+    ASSERT_GT(port, 0);
+    ASSERT_TRUE(ch.Listen());
+    EXPECT_EQ(ch.BoundPort(), port);
+    EXPECT_EQ(spy.Events(), std::vector<uintptr_t>{kChannelState});
+    EXPECT_EQ(spy.seen[0].lParam, 0);
+    EXPECT_EQ(ch.GetState(), VirtualChannel_Socket::kListening);
+}
+
+TEST(VirtualChannelSocket, DataReachesAClientOnLoopback) {
+    MainWindowSpy spy;
+    VirtualChannel_Socket ch(nullptr, &VirtualChannel_Socket::ForwardData, nullptr, 4, 4096, 0);
+    ch.context = &ch;
+    ASSERT_TRUE(ch.Listen());
+    Client client(ch.BoundPort());
+    ASSERT_TRUE(client.Connected());
+    ASSERT_TRUE(WaitForState(spy, ch, VirtualChannel_Socket::kConnected));
+    // The decoder's call: the data function with the channel as context.
+    ch.dataFunction(4, 5, U8("hello"), ch.context);
+    EXPECT_TRUE(ch.Forward(U8(" world"), 6));
+    EXPECT_EQ(client.Read(11), "hello world");
+    EXPECT_EQ(ch.Pending(), 0);
+    EXPECT_EQ(spy.Events(), (std::vector<uintptr_t>{kChannelState, kChannelState}));
+    EXPECT_EQ(spy.seen.back().lParam, 4);
+
+    // The client goes away: the channel listens again and takes the next one.
+    client.Close();
+    ASSERT_TRUE(WaitForState(spy, ch, VirtualChannel_Socket::kListening));
+    Client next(ch.BoundPort());
+    ASSERT_TRUE(WaitForState(spy, ch, VirtualChannel_Socket::kConnected));
+    EXPECT_TRUE(ch.Forward(U8("again"), 5));
+    EXPECT_EQ(next.Read(5), "again");
+}
+
+TEST(VirtualChannelSocket, StatusCodes) {
+    MainWindowSpy spy;
+    VirtualChannel_Socket ch(nullptr, nullptr, nullptr, 5, 8, 0);
+    // Data while no client is connected: 6, nothing kept.
+    ASSERT_TRUE(ch.Listen());
+    spy.Events();
+    spy.seen.clear();
+    EXPECT_FALSE(ch.Forward(U8("abc"), 3));
+    EXPECT_EQ(ch.Pending(), 0);
+    EXPECT_FALSE(ch.SendPending());
+    // A packet larger than the free space: 2.
+    EXPECT_FALSE(ch.Forward(U8("123456789"), 9));
+    EXPECT_EQ(spy.Events(), (std::vector<uintptr_t>{kChannelDataWhileDisconnected,
+                                                    kChannelDataWhileDisconnected, kChannelOversized}));
+    for (const auto& s : spy.seen)
+        EXPECT_EQ(s.lParam, 5);
+}
+
+TEST(VirtualChannelSocket, PartialSendReportsDataLostAndKeepsNothing) {
+    MainWindowSpy spy;
+    const int capacity = 32 * 1024 * 1024;
+    VirtualChannel_Socket ch(nullptr, nullptr, nullptr, 1, capacity, 0);
+    ASSERT_TRUE(ch.Listen());
+    Client client(ch.BoundPort()); // never reads
+    ASSERT_TRUE(WaitForState(spy, ch, VirtualChannel_Socket::kConnected));
+    spy.seen.clear();
+    std::vector<uint8_t> big(static_cast<size_t>(capacity), 0x42);
+    EXPECT_FALSE(ch.Forward(big.data(), capacity));
+    EXPECT_EQ(ch.Pending(), 0);
+    EXPECT_EQ(spy.Events(), std::vector<uintptr_t>{kChannelDataLost});
+}
+
+TEST(VirtualChannelSocket, CloseClientOnAClosedChannelListensInState) {
+    MainWindowSpy spy;
+    VirtualChannel_Socket ch(nullptr, nullptr, nullptr, 0, 16, 0);
+    EXPECT_TRUE(ch.CloseClient());
+    EXPECT_EQ(ch.GetState(), VirtualChannel_Socket::kListening);
+    EXPECT_EQ(ch.BoundPort(), 0) << "nothing was opened";
+    EXPECT_TRUE(ch.Close());
+    EXPECT_EQ(ch.GetState(), VirtualChannel_Socket::kClosed);
+    EXPECT_EQ(spy.Events(), (std::vector<uintptr_t>{kChannelState, kChannelState}));
+}
+
+TEST(VirtualChannelSocket, CloseDropsTheClientAndStopsListening) {
+    MainWindowSpy spy;
+    VirtualChannel_Socket ch(nullptr, nullptr, nullptr, 0, 16, 0);
+    ASSERT_TRUE(ch.Listen());
+    const int port = ch.BoundPort();
+    Client client(port);
+    ASSERT_TRUE(WaitForState(spy, ch, VirtualChannel_Socket::kConnected));
+    EXPECT_TRUE(ch.Close());
+    EXPECT_EQ(ch.GetState(), VirtualChannel_Socket::kClosed);
+    EXPECT_EQ(client.Read(1), "") << "the client sees the end of the connection";
+    Client refused(port);
+    EXPECT_FALSE(refused.Connected());
+}
+
+TEST(VirtualChannelSocket, ListenFailureReportsTheSystemErrorWithAnOwner) {
+    struct Owner : SocketOwner {
+        void OnKdwpAccept() override {}
+        void OnCtiAccept() override {}
+        void OnVirtualChannelAccept(int) override {}
+    } owner;
+    MainWindowSpy spy;
+    VirtualChannel_Socket first(nullptr, nullptr, nullptr, 0, 16, 0);
+    ASSERT_TRUE(first.Listen());
+    VirtualChannel_Socket second(&owner, nullptr, nullptr, 3, 16, first.BoundPort());
+    spy.Events();
+    spy.seen.clear();
+    EXPECT_FALSE(second.Listen());
+    EXPECT_EQ(second.GetState(), VirtualChannel_Socket::kClosed) << "the state stays as it was";
+    ASSERT_EQ(spy.Events(), std::vector<uintptr_t>{kChannelSystemError});
+    EXPECT_EQ(spy.seen[0].lParam, 3);
+    EXPECT_EQ(spy.seen[0].text.rfind("[ERROR] Code ", 0), 0u) << spy.seen[0].text;
+    // Without an owner nothing is shown.
+    VirtualChannel_Socket third(nullptr, nullptr, nullptr, 3, 16, first.BoundPort());
+    spy.seen.clear();
+    EXPECT_FALSE(third.Listen());
+    EXPECT_TRUE(spy.Events().empty());
+}
+
+TEST(ListeningSocket, AcceptGoesToTheOwnersHandlerByKind) {
+    struct Owner : SocketOwner {
+        std::mutex lock;
+        std::vector<std::string> calls;
+        AEvent called{AEvent::AutoReset};
+        void Note(const std::string& s) {
+            {
+                std::lock_guard<std::mutex> g(lock);
+                calls.push_back(s);
+            }
+            called.Set();
+        }
+        void OnKdwpAccept() override { Note("kdwp"); }
+        void OnCtiAccept() override { Note("cti"); }
+        void OnVirtualChannelAccept(int index) override { Note("vc " + std::to_string(index)); }
+    } owner;
+    std::vector<std::string> debug;
+    std::mutex debugLock;
+    SetDebugOutputSink([&](std::string_view t) {
+        std::lock_guard<std::mutex> g(debugLock);
+        debug.emplace_back(t);
+    });
+    const struct {
+        bool kdwp, cti;
+        const char* expected;
+    } cases[] = {{true, true, "kdwp"}, {false, true, "cti"}, {false, false, "vc 7"}};
+    for (const auto& c : cases) {
+        CListeningSocket socket;
+        socket.SetOwner(&owner, 7);
+        socket.SetKdwp(c.kdwp);
+        socket.SetCti(c.cti);
+        ASSERT_TRUE(socket.Listen(0));
+        Client client(socket.BoundPort());
+        ASSERT_TRUE(owner.called.Wait(10000)) << c.expected;
+        std::lock_guard<std::mutex> g(owner.lock);
+        EXPECT_EQ(owner.calls.back(), c.expected);
+    }
+    SetDebugOutputSink(nullptr);
+    ASSERT_EQ(debug.size(), 1u);
+    EXPECT_EQ(debug[0], "[CTI Socket] OnAccept Error Code: 0");
+}
+
+TEST(ListeningSocket, BindsToTheLoopbackAddress) {
+    CListeningSocket socket;
+    ASSERT_TRUE(socket.Listen(0));
+    sockaddr_in at{};
+    socklen_t len = sizeof at;
+    ASSERT_EQ(::getsockname(socket.Handle(), reinterpret_cast<sockaddr*>(&at), &len), 0);
+    EXPECT_EQ(ntohl(at.sin_addr.s_addr), INADDR_LOOPBACK);
+    CListeningSocket bad;
+    EXPECT_FALSE(bad.Listen(0, "not an address"));
+}
+
+// The splitter thread forwards while the UI thread closes and listens again:
+// the send buffer, its count and the state stay consistent under the lock.
+TEST(VirtualChannelSocket, ForwardingWhileClosingAndListeningStaysConsistent) {
+    MainWindowSpy spy;
+    VirtualChannel_Socket ch(nullptr, nullptr, nullptr, 0, 256, 0);
+    ASSERT_TRUE(ch.Listen());
+    const int port = ch.BoundPort();
+    std::atomic<bool> done{false};
+    std::thread splitter([&] {
+        const uint8_t packet[100] = {};
+        while (!done.load())
+            ch.Forward(packet, sizeof packet);
+    });
+    for (int i = 0; i < 200; ++i) {
+        Client client(port);
+        if (i % 2)
+            ch.CloseClient();
+        else {
+            ch.Close();
+            ch.Listen();
+        }
+        EXPECT_LE(ch.Pending(), 0);
+    }
+    done = true;
+    splitter.join();
+    EXPECT_EQ(ch.Pending(), 0);
+}
+
+} // namespace
