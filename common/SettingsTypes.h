@@ -99,6 +99,11 @@ public:
     L1ParamData& operator=(const L1ParamData&) = default;
     L1ParamData& operator=(L1ParamData&&) = default;
     virtual ~L1ParamData() = default;
+    // The values stored under name (exact match), or null.
+    const IntVec* Find(const std::string& name) const {
+        const auto it = this->find(name);
+        return it == this->end() ? nullptr : &it->second;
+    }
 };
 // Group name -> the group's values.
 using L1ParamTable = std::map<std::string, L1ParamData>;

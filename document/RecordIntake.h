@@ -1,0 +1,74 @@
+#pragma once
+// The document's record receivers: every decoded record enters the document
+// here, on the thread of the decoder that reports it (a frame-splitter
+// thread, the replay thread, a dump-reading worker). Each receiver copies the
+// decoder's record onto the heap and hands the copy to the hub of the
+// document's RecordRingQueue (LoggingDB::AddRecord) with its kind:
+//   L1 0, system trace 1, PS 2, first information store 3, second
+//   information store 4, bus monitor 5.
+// A record that cannot be copied or stored (no hub yet, allocation failure,
+// an exception from a store) is dropped and counted; the decoder goes on.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+#include "ASMTraceDB.h"
+#include "DecodedRecordReceivers.h"
+#include "L1TraceDecoder.h"
+
+class RecordRingQueue;
+
+class RecordIntake final : public L1RecordReceiver,
+                           public SysRecordReceiver,
+                           public PsRecordReceiver,
+                           public AsmRecordReceiver {
+public:
+    explicit RecordIntake(RecordRingQueue& queue);
+    RecordIntake(const RecordIntake&) = delete;
+    RecordIntake& operator=(const RecordIntake&) = delete;
+
+    void OnL1Record(const L1_Trace& record) override;
+    void OnSysRecord(const SYS_Trace& record) override;
+    void OnPsRecord(const PS_Trc_Prim& record) override;
+    void OnAsmRecord(const ASMTrace& record) override;
+
+    // The receivers of the two information stores (kinds 3 and 4).
+    InfoTextReceiver& FirstInfo() { return firstInfo_; }
+    InfoTextReceiver& SecondInfo() { return secondInfo_; }
+
+    // The receiver sets the decoders take: every slot filled.
+    PsDecoderReceivers PsReceivers();
+    L1DecoderReceivers L1Receivers();
+
+    // Records dropped since construction.
+    uint64_t DroppedCount() const { return dropped_.load(std::memory_order_relaxed); }
+
+private:
+    class InfoReceiver final : public InfoTextReceiver {
+    public:
+        InfoReceiver(RecordIntake& owner, int kind) : owner_(owner), kind_(kind) {}
+        void OnInfoText(const InfoText& record) override;
+
+    private:
+        RecordIntake& owner_;
+        const int kind_;
+    };
+
+    template <class Record> void Hand(int kind, const Record& record);
+
+    RecordRingQueue& queue_;
+    InfoReceiver firstInfo_{*this, 3};
+    InfoReceiver secondInfo_{*this, 4};
+    std::atomic<uint64_t> dropped_{0};
+};
+
+// What the bus-monitor store's count callback reaches after each appended
+// record: the document's modified flag and the item count of the unfiltered
+// bus-monitor view (key -1) of the bus-monitor viewer. Either may be empty.
+struct AsmCountTargets {
+    std::function<void()> markModified;
+    std::function<void(int viewKey, int64_t count)> insertOrder;
+};
+inline constexpr int kUnfilteredBusMonitorView = -1;
+// The callback the document registers with ASMTraceDB::SetCountCallback.
+ASMTraceDB::CountCallback MakeAsmCountCallback(AsmCountTargets targets);
