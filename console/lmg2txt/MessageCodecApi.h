@@ -1,0 +1,87 @@
+/*
+ * The message codec library as Lmg2Txt binds it: the one header an author of
+ * such a library includes. Plain C, C calling convention, every entry point
+ * optional and exported under the name below (dlsym).
+ *
+ * The converter copies the library (from the path given with "-qln", or from
+ * the copy stored in the log when "-qln" has no path) into a private
+ * temporary folder (mode 0700), loads it, calls get_ruziru_verno (when
+ * exported) before anything else, then qln_init (when exported), and then
+ * the unpack entry points while it writes the PS output.
+ *
+ * Results. An unpack entry point answers a pointer to memory the library
+ * owns, laid out as the structure of the returned structure id's name in the
+ * target database (the converter finds the name through the database's
+ * identifier enumerations), and the converter hands each result back with
+ * struct_dealloc before the next call of its kind and at the end of the run.
+ * The converter reads a result only inside the structure's byte size; a
+ * pointer member is followed only when the database gives it 8 bytes (a host
+ * pointer of this 64-bit interface): it then points at the element count
+ * named by the enclosing structure's member "noname" (else "numElements") of
+ * bytes, or of structures of the pointed type.
+ *
+ * Booleans are int: nonzero is true.
+ */
+#ifndef LUMBRIX_MESSAGE_CODEC_API_H
+#define LUMBRIX_MESSAGE_CODEC_API_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* A structure id of the library; QLN_UNKNOWN_STRUCT_ID for none. */
+typedef uint16_t qln_struct_id;
+#define QLN_UNKNOWN_STRUCT_ID ((qln_struct_id)0xFFFF)
+
+/* The message id with which the converter asks for a "[QLN]" variable. */
+#define QLN_VARIABLE_MESSAGE_ID 0xFEFEFEFEu
+
+/* The request block of a "[QLN]" variable record (little-endian, packed):
+ * the block's first 12 bytes, then the text with its NUL (text_length
+ * bytes), then data_length bytes of data. No pointers. */
+typedef struct qln_variable_request_header {
+    uint32_t source_module_id;
+    uint32_t text_length; /* the text's length + 1 (its NUL) */
+    uint32_t data_length;
+} qln_variable_request_header;
+
+/* Called once after the version check. */
+typedef void (*qln_init_fn)(void);
+
+/* Fills the software and hardware version texts (NUL-terminated) into the
+ * buffers of *sw_length and *hw_length bytes and sets the lengths. Answers 0
+ * when a buffer is too small, with the length it needs in *sw_length or
+ * *hw_length (the converter then retries once when that length is above 50). */
+typedef int (*get_ruziru_verno_fn)(char* sw, int* sw_length, char* hw, int* hw_length);
+
+/* New interface: message id and raw bytes -> structure id and result. */
+typedef int (*msg_local_unpack_fn)(uint32_t message_id, const void* data, qln_struct_id* struct_id,
+                                   void** result);
+typedef int (*msg_local_unpack_with_length_fn)(uint32_t message_id, const void* data,
+                                               qln_struct_id* struct_id, void** result, uint32_t length);
+typedef int (*msg_peer_unpack_fn)(uint32_t message_id, const void* data, qln_struct_id* struct_id,
+                                  void** result);
+typedef int (*msg_peer_unpack_with_length_fn)(uint32_t message_id, const void* data, qln_struct_id* struct_id,
+                                              void** result, uint32_t length);
+/* Database dumps: the dump's structure id (its field "db_struct_id"). */
+typedef int (*msg_peer_db_unpack_fn)(uint32_t db_struct_id, const void* data, void** result);
+typedef int (*msg_peer_db_unpack_with_length_fn)(uint32_t db_struct_id, const void* data, void** result,
+                                                 uint32_t length);
+/* Releases a result; the converter passes 1 as the last argument. A
+ * database-dump result is released with the structure id 0xFFFF. */
+typedef void (*struct_dealloc_fn)(qln_struct_id struct_id, void* result, int free_all);
+
+/* Old interface: lengths are in bits; the output buffer holds 40000 bytes. */
+typedef qln_struct_id (*qln_find_structure_id_fn)(uint32_t message_id, const void* data, uint32_t bit_length);
+typedef const char* (*qln_get_structure_name_fn)(qln_struct_id struct_id);
+/* -1 on failure. */
+typedef int (*qln_unpack_fn)(qln_struct_id struct_id, void* output, uint32_t output_size, const void* data,
+                             uint32_t bit_length);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* LUMBRIX_MESSAGE_CODEC_API_H */

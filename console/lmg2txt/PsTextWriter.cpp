@@ -1,0 +1,300 @@
+#include "PsTextWriter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+#include "CommonHelpers.h"
+#include "DecodedRecords.h"
+#include "FieldPrinters.h"
+#include "FieldReading.h"
+#include "LmgFile.h"
+#include "LogFormatVersion.h"
+#include "LumbrixTran.h"
+#include "MessageCodecLibrary.h"
+#include "TargetTypeDB.h"
+
+namespace {
+
+constexpr size_t kOutputBufferSize = 1 << 20;
+
+int32_t MessageIdOf(const LumbrixTran& engine, std::string_view name) {
+    const EnumContent* messages = engine.primaryDb.GetMsgTypeEnum();
+    int32_t id = -1;
+    if (!messages || !messages->GetValue(name, id))
+        return -1;
+    return id;
+}
+
+std::string NameIn(const EnumContent* e, uint32_t id) {
+    std::string name;
+    if (e)
+        e->GetName(static_cast<int32_t>(id), name);
+    return name;
+}
+
+std::string ModuleName(const LumbrixTran& engine, uint32_t id) {
+    return NameIn(engine.primaryDb.GetModuleTypeEnum(), id);
+}
+
+std::string SapName(const LumbrixTran& engine, uint32_t id) {
+    return NameIn(engine.primaryDb.GetSapTypeEnum(), id);
+}
+
+std::string TraceClassName(const LumbrixTran& engine, uint32_t moduleId, int classIndex) {
+    const EnumContent* modules = engine.primaryDb.GetModuleTypeEnum();
+    std::string module;
+    if (!modules || !modules->GetName(static_cast<int32_t>(moduleId), module) || classIndex < 0 ||
+        classIndex > 15)
+        return {};
+    const std::vector<std::string>& names = TraceClassNames();
+    return static_cast<size_t>(classIndex) < names.size() ? names[static_cast<size_t>(classIndex)]
+                                                          : std::string();
+}
+
+std::string MessageLabel(const LumbrixTran& engine, uint32_t id) {
+    std::string name;
+    const EnumContent* messages = engine.primaryDb.GetMsgTypeEnum();
+    if (messages && messages->GetName(static_cast<int32_t>(id), name))
+        return name;
+    return "MsgID = " + std::to_string(static_cast<int32_t>(id));
+}
+
+// P: the prefix of a labelled line.
+void WritePrefix(FILE* out, const PS_Trc_Prim& r, const char* label, const std::string& t) {
+    const int first = static_cast<int32_t>(r.frameNumber);
+    const int third = static_cast<int32_t>(r.timeStamp);
+    if (r.sfnLow == -1)
+        std::fprintf(out, "%d:%d %s\t%s\t", first, third, label, t.c_str());
+    else
+        std::fprintf(out, "%d:%d cfn: %d sfn: %u %s\t%s\t", first, third, r.sfnLow,
+                     static_cast<unsigned>(r.sfn), label, t.c_str());
+}
+
+// The texts after the label of the downlink GPD message: its trace's name
+// and the IPv4 identification of the packet it carries.
+std::string GpdExtraText(LumbrixTran& engine, const PS_Trc_Prim& r) {
+    std::string text;
+    const TargetTypeDB& db = engine.primaryDb;
+    constexpr const char* kStruct = "tst_r8_dl_pkt_single_gpd_ind_struct";
+    if (r.localParam && db.FindStruct(kStruct, true)) {
+        const int64_t traceId = ReadFieldValue(db, r.localParam.get(), r.localLen, "trace_id", kStruct, 2);
+        FieldFormat field;
+        const int32_t at = db.GetFieldOffset("trace_id", kStruct, 0);
+        if (at >= 0 && db.FindFieldByPath("trace_id", kStruct, field, 0) &&
+            static_cast<int64_t>(at) + field.byteSize <= r.localLen) {
+            const TraceMessageDefMap& traces = engine.decoder.TraceMessages();
+            const auto it = traces.find(static_cast<int32_t>(traceId));
+            if (it != traces.end())
+                text = " (" + it->second.name + ")";
+        }
+    }
+    uint8_t version = 0, id0 = 0, id1 = 0;
+    if (r.peerMsg && PrintUmtsDlGpd(engine, nullptr, r.peerMsg.get(), r.peerLen) &&
+        GetGpdDataByte(0, version) && (version >> 4) == 4 && GetGpdDataByte(4, id0) &&
+        GetGpdDataByte(5, id1)) {
+        char ipid[8];
+        std::snprintf(ipid, sizeof ipid, "%02x%02x", id0, id1);
+        text += std::string(" (IPv4 IPID: ") + ipid + ")";
+    }
+    return text;
+}
+
+// Notes the database dump's structure from the local parameter.
+void NoteDatabaseDump(const LumbrixTran& engine, const PS_Trc_Prim& r) {
+    PsRunState& run = PsRun();
+    run.dbmeStructId = -1;
+    run.dbmeStructName.clear();
+    run.dbmePacked = false;
+    if (run.dbmeDumpId < 0 || static_cast<int32_t>(r.msgId) != run.dbmeDumpId || !r.localParam)
+        return;
+    const TargetTypeDB& db = engine.primaryDb;
+    constexpr const char* kStruct = "dbme_dump_ind_struct";
+    const int64_t id = ReadFieldValue(db, r.localParam.get(), r.localLen, "db_struct_id", kStruct, 2);
+    if (id != -1) {
+        run.dbmeStructId = static_cast<int32_t>(id);
+        run.dbmeStructName = GetDbStructName(db, static_cast<int32_t>(id));
+    }
+    const int64_t packed = ReadFieldValue(db, r.localParam.get(), r.localLen, "is_db_packed", kStruct, 2);
+    run.dbmePacked = packed != 0 && packed != -1;
+}
+
+// Writes a primitive; false when the record ends without its empty line.
+bool WritePrimitive(FILE* out, LumbrixTran& engine, const PS_Trc_Prim& r, const std::string& t) {
+    PsRunState& run = PsRun();
+    const auto msgId = static_cast<int32_t>(r.msgId);
+    run.currentMessageId = msgId;
+    NoteDatabaseDump(engine, r);
+    const bool gpd = run.gpdIndicationId >= 0 && msgId == run.gpdIndicationId;
+    const std::string extra = gpd ? GpdExtraText(engine, r) : std::string();
+    WritePrefix(out, r, "[Primitive]", t);
+    std::fprintf(out, "%s->%s\t%s\t%s%s\n", ModuleName(engine, r.srcModId).c_str(),
+                 ModuleName(engine, r.destModId).c_str(), SapName(engine, r.sapId).c_str(),
+                 MessageLabel(engine, r.msgId).c_str(), extra.c_str());
+    if (run.noPeerBuffers)
+        return true;
+    const uint16_t localLen = r.localParam ? r.localLen : 0;
+    const uint16_t peerLen = r.peerMsg ? r.peerLen : 0;
+    std::fprintf(out, "\tLocal_Parameter --> Len = %d, Addr = 0x%08X\n", localLen, r.localAddr);
+    PrintLocalParameter(engine, out, engine.primaryDb.Messages().GetLocalParamType(msgId), r.localParam.get(),
+                        localLen, msgId);
+    std::fprintf(out, "\tPeer_Message --> Len = %d, Addr = 0x%08X\n", peerLen, r.peerAddr);
+    if (run.intoFile && gpd && PrintUmtsDlGpd(engine, out, r.peerMsg.get(), peerLen))
+        return false;
+    PrintPeerBuffer(engine, out, r.peerMsg.get(), peerLen, msgId, r.localParam.get());
+    return true;
+}
+
+} // namespace
+
+void BeginPsOutput(LumbrixTran& engine, int32_t bchsModuleId, const TextOutputOptions& options) {
+    PsRunState& run = PsRun();
+    run.Reset();
+    run.bchsModuleId = bchsModuleId;
+    run.intoFile = !options.toStdout;
+    run.noPeerBuffers = options.noPeerBuffers;
+    run.dbmeDumpId = MessageIdOf(engine, "MSG_ID_DBME_DUMP_IND");
+    run.containerRequestId = MessageIdOf(engine, "MSG_ID_CPHY_MSG_CONTAINER_REQ");
+    run.gpdIndicationId = MessageIdOf(engine, "MSG_ID_TST_R8_DL_PKT_SINGLE_GPD_IND");
+    if (CodecBinding().handle) {
+        ResolveCodecEntryPoints();
+        if (CodecBinding().newInterface) {
+            run.mpalTransferDataId = MessageIdOf(engine, "MSG_ID_MPAL_RR_TRANSFER_DATA_IND");
+            run.mpalDataId = MessageIdOf(engine, "MSG_ID_MPAL_RR_DATA_IND");
+        }
+    }
+}
+
+void EndPsOutput() {
+    ReleaseCodecResults();
+    PsRun().containerWork = std::vector<uint8_t>();
+}
+
+void WritePsRecord(FILE* out, LumbrixTran& engine, const PS_Trc_Prim& r) {
+    PsRunState& run = PsRun();
+    run.BeginRecord();
+    std::string t;
+    const LogVersion version = LogFormatVersion();
+    if (version == LogVersion{3, 2})
+        t = r.legacyText;
+    else
+        FileTimeToText(r.time, t, true);
+
+    if (static_cast<int32_t>(r.srcModId) == run.bchsModuleId ||
+        static_cast<int32_t>(r.destModId) == run.bchsModuleId) {
+        const std::string module0 = ModuleName(engine, 0);
+        if (r.kind == 0) {
+            std::fprintf(out, "%d %d : %d [Trace]\t%s\t", static_cast<int32_t>(r.frameNumber),
+                         static_cast<int32_t>(r.frameNumber2), static_cast<int32_t>(r.timeStamp), t.c_str());
+            std::fprintf(out, "%s, %s\t\"%s\"\n", module0.c_str(), "", "");
+        } else if (r.kind == 1) {
+            std::fprintf(out, "%d %d : %d [Primitive]\t%s\t", static_cast<int32_t>(r.frameNumber),
+                         static_cast<int32_t>(r.frameNumber2), static_cast<int32_t>(r.timeStamp), t.c_str());
+            std::fprintf(out, "%s->%s\t%s\t%s\n", module0.c_str(), module0.c_str(),
+                         SapName(engine, 0).c_str(), MessageLabel(engine, 0).c_str());
+        }
+        return;
+    }
+
+    switch (r.kind) {
+    case 0:
+    case 16:
+    case 17:
+        WritePrefix(out, r, "[Trace]", t);
+        std::fprintf(out, "%s, %s\t\"%s\"\n", ModuleName(engine, r.srcModId).c_str(),
+                     TraceClassName(engine, r.srcModId, r.traceClass).c_str(), r.text.c_str());
+        break;
+    case 1:
+    case 4:
+    case 5:
+        if (!WritePrimitive(out, engine, r, t))
+            return;
+        break;
+    case 7:
+        WritePrefix(out, r, "[Error]", t);
+        std::fprintf(out, "\"%s\"\n", r.text.c_str());
+        break;
+    case 9: {
+        const char* peer = reinterpret_cast<const char*>(r.peerMsg.get());
+        const size_t peerLen = peer ? r.peerLen : 0;
+        const std::string v(peer ? peer : "", peer ? strnlen(peer, peerLen) : 0);
+        const uint16_t localLen = r.localParam ? r.localLen : 0;
+        WritePrefix(out, r, "[Var/Mem]", t);
+        std::fprintf(out, "%s, %s\t\"%s\"\n", ModuleName(engine, r.srcModId).c_str(),
+                     TraceClassName(engine, r.srcModId, r.traceClass).c_str(), v.c_str());
+        std::fprintf(out, "\tVariable --> Len = %d\n", localLen);
+        if (v.rfind("[QLN]", 0) == 0 && CodecBinding().requested)
+            PrintVariable(engine, out, r.srcModId, v, r.localParam.get(), localLen);
+        else
+            WriteHexDump(out, r.localParam.get(), localLen);
+        break;
+    }
+    case 10: {
+        const uint16_t localLen = r.localParam ? r.localLen : 0;
+        auto at = [&](int i) { return localLen > i ? static_cast<char>(r.localParam[i]) : ' '; };
+        std::fprintf(out, "[GPS %c%c%c]\t%s\n", at(3), at(4), at(5), t.c_str());
+        PrintGpsSentence(out, r.localParam.get(), localLen);
+        break;
+    }
+    case 18:
+        std::fprintf(out, "0:%d [Drop Indicator]\t%s\t", static_cast<int32_t>(r.timeStamp), t.c_str());
+        std::fprintf(out, "\"%s\"\n", r.text.c_str());
+        break;
+    default:
+        break;
+    }
+    std::fprintf(out, "\n");
+}
+
+bool WritePsOutput(const std::string& outputName, LmgFile& lmg, LumbrixTran& engine, int32_t bchsModuleId,
+                   const TextOutputOptions& options) {
+    BeginPsOutput(engine, bchsModuleId, options);
+    FILE* out = stdout;
+    if (!options.toStdout) {
+        out = std::fopen(outputName.c_str(), "w");
+        if (!out) {
+            std::fprintf(stderr, "Can't create PS outputfile.\n");
+            EndPsOutput();
+            return false;
+        }
+        std::setvbuf(out, nullptr, _IOFBF, kOutputBufferSize);
+        std::printf("Save PS message to file ... \n");
+    }
+    const int64_t count = lmg.PsCount();
+    {
+        ConsoleProgress progress("PS", count, options.progress);
+        PS_Trc_Prim record;
+        for (int64_t n = 0; n < count; ++n) {
+            if (lmg.GetPsRecord(n, record, engine)) {
+                try {
+                    WritePsRecord(out, engine, record);
+                } catch (const std::exception&) {
+                    std::fprintf(stderr, "\tFailed to dump PS with Index %lld\n", static_cast<long long>(n));
+                }
+            }
+            progress.Step(n + 1);
+        }
+    }
+    bool ok = true;
+    if (out != stdout) {
+        ok = !std::ferror(out);
+        ok = std::fclose(out) == 0 && ok;
+    } else {
+        ok = std::fflush(out) == 0;
+    }
+    if (!ok)
+        std::fprintf(stderr, "Can't write PS outputfile.\n");
+    EndPsOutput();
+    return true;
+}
+
+Lmg2TxtHooks ConverterHooks() {
+    Lmg2TxtHooks hooks;
+    hooks.bindCodecLibrary = [](const std::string& libraryPath, int64_t codecCopyPosition,
+                                const std::string& logPath, LumbrixTran& engine) {
+        return BindCodecLibrary(libraryPath, logPath, codecCopyPosition, engine);
+    };
+    hooks.releaseCodecLibrary = [] { ReleaseCodecLibrary(); };
+    hooks.writePsOutput = &WritePsOutput;
+    return hooks;
+}

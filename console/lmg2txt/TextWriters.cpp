@@ -1,0 +1,194 @@
+#include "TextWriters.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "CommonHelpers.h"
+#include "DecodedRecords.h"
+#include "LmgFile.h"
+#include "LumbrixTran.h"
+#include "TargetCapability.h"
+
+namespace {
+
+std::vector<uint32_t>& Sim2Modules() {
+    static std::vector<uint32_t> modules;
+    return modules;
+}
+
+constexpr size_t kOutputBufferSize = 1 << 20;
+
+// An output of one kind: standard output with "-std", else its own file.
+class TextOutput {
+public:
+    // kind: "L1", "SYS" or "BASIC", as the messages name it.
+    TextOutput(const char* kind, const std::string& name, const TextOutputOptions& options) : kind_(kind) {
+        if (options.toStdout) {
+            out_ = stdout;
+            return;
+        }
+        out_ = std::fopen(name.c_str(), "w");
+        if (!out_) {
+            std::fprintf(stderr, "Can't create %s outputfile.\n", kind);
+            return;
+        }
+        own_ = true;
+        std::setvbuf(out_, nullptr, _IOFBF, kOutputBufferSize);
+        std::printf("Save %s message to file ... \n", kind);
+    }
+    ~TextOutput() {
+        if (own_)
+            std::fclose(out_);
+    }
+    TextOutput(const TextOutput&) = delete;
+    TextOutput& operator=(const TextOutput&) = delete;
+
+    FILE* File() const { return out_; }
+    // Closes the file; false (after a message) when something was not written.
+    bool Finish() {
+        bool ok;
+        if (own_) {
+            ok = !std::ferror(out_);
+            ok = std::fclose(out_) == 0 && ok;
+            own_ = false;
+        } else {
+            ok = std::fflush(out_) == 0 && !std::ferror(out_);
+        }
+        if (!ok)
+            std::fprintf(stderr, "Can't write %s outputfile.\n", kind_);
+        return ok;
+    }
+
+private:
+    const char* kind_;
+    FILE* out_ = nullptr;
+    bool own_ = false;
+};
+
+// The common frame of the layer-1 and system-trace outputs.
+template <class Record, class Fetch, class Line>
+bool WriteRecordOutput(const char* kind, const std::string& name, int64_t count,
+                       const TextOutputOptions& options, Fetch fetch, Line line) {
+    TextOutput output(kind, name, options);
+    if (!output.File())
+        return false;
+    ConsoleProgress progress(kind, count, options.progress);
+    Record record;
+    for (int64_t n = 0; n < count; ++n) {
+        if (fetch(n, record))
+            line(output.File(), record);
+        progress.Step(n + 1);
+    }
+    return output.Finish();
+}
+
+} // namespace
+
+void CollectSim2Modules(const LumbrixTran& engine) {
+    std::vector<uint32_t>& modules = Sim2Modules();
+    modules.clear();
+    for (const L1ModuleEntry& entry : engine.filterSet.l1Modules) {
+        if (entry.name.find("_2") != std::string::npos)
+            modules.push_back(entry.id);
+    }
+}
+
+void ClearSim2Modules() {
+    Sim2Modules().clear();
+}
+
+bool IsSim2Module(uint32_t moduleId) {
+    const std::vector<uint32_t>& modules = Sim2Modules();
+    return std::find(modules.begin(), modules.end(), moduleId) != modules.end();
+}
+
+void WriteL1Line(FILE* out, const L1_Trace& r, const TextOutputOptions& options) {
+    const char* text = r.text.c_str();
+    const int32_t type = r.recordType;
+    thread_local std::string t;
+    if (L1_Trace::IsGroup1(type)) {
+        FileTimeToText(r.time, t, false);
+        if (!t.empty())
+            std::fprintf(out, "%s\t%u(%s)\n", text, r.targetTime, t.c_str());
+        else
+            std::fprintf(out, "%s\t%u\n", text, r.targetTime);
+    } else if (L1_Trace::IsGroup2(type)) {
+        FileTimeToText(r.time, t, false);
+        const uint32_t ul1 = static_cast<uint32_t>(r.ul1TimeStamp);
+        if (TargetCapability::Global().IsSupported(TargetCapability::kUl1Timestamp)) {
+            if (!t.empty())
+                std::fprintf(out, "%s\t%u(%s)\n", text, ul1, t.c_str());
+            else
+                std::fprintf(out, "%s\t%u\n", text, ul1);
+        } else if (!t.empty()) {
+            std::fprintf(out, "%s\t(%s)\n", text, t.c_str());
+        } else {
+            std::fprintf(out, "%s\n", text);
+        }
+    } else if (options.slave && IsSim2Module(r.moduleId)) {
+        std::fprintf(out, "\t\t[SIM2]%s\n", text);
+    } else {
+        std::fprintf(out, "\t\t%s\n", text);
+    }
+}
+
+void WriteSysLine(FILE* out, const SYS_Trace& r) {
+    thread_local std::string t;
+    FileTimeToText(r.time, t, true);
+    const int first = static_cast<int32_t>(r.frameNumber);
+    const int third = static_cast<int32_t>(r.timeStamp);
+    if (r.sfnLow == -1)
+        std::fprintf(out, "%d:%d [SYSTrace]\t%s\t\"%s\"\n", first, third, t.c_str(), r.text.c_str());
+    else
+        std::fprintf(out, "%d:%d cfn: %d sfn: %u [SYSTrace]\t%s\t\"%s\"\n", first, third, r.sfnLow,
+                     static_cast<unsigned>(r.sfn), t.c_str(), r.text.c_str());
+}
+
+bool WriteL1Output(const std::string& outputName, LmgFile& lmg, LumbrixTran& engine,
+                   const TextOutputOptions& options) {
+    return WriteRecordOutput<L1_Trace>(
+        "L1", outputName, lmg.L1Count(), options,
+        [&](int64_t n, L1_Trace& r) { return lmg.GetL1Record(n, r, engine); },
+        [&](FILE* out, const L1_Trace& r) { WriteL1Line(out, r, options); });
+}
+
+bool WriteSysOutput(const std::string& outputName, LmgFile& lmg, LumbrixTran& engine,
+                    const TextOutputOptions& options) {
+    return WriteRecordOutput<SYS_Trace>(
+        "SYS", outputName, lmg.SysCount(), options,
+        [&](int64_t n, SYS_Trace& r) { return lmg.GetSysRecord(n, r, engine); },
+        [](FILE* out, const SYS_Trace& r) { WriteSysLine(out, r); });
+}
+
+bool WriteBasicOutput(const std::string& outputName, LmgFile& lmg, const TextOutputOptions& options) {
+    TextOutput output("BASIC", outputName, options);
+    if (!output.File())
+        return false;
+    std::string t;
+    for (const InfoText& info : lmg.InformationRecords()) {
+        FileTimeToText(info.time, t, true);
+        std::fprintf(output.File(), "%s %s\n", t.c_str(), info.text.c_str());
+    }
+    return output.Finish();
+}
+
+ConsoleProgress::ConsoleProgress(const char* what, int64_t total, bool enabled)
+    : what_(what), total_(total), shown_(enabled && total > 0 && isatty(fileno(stderr))) {}
+
+ConsoleProgress::~ConsoleProgress() {
+    if (shown_ && lastPercent_ >= 0)
+        std::fprintf(stderr, "\r%s: done.     \n", what_);
+}
+
+void ConsoleProgress::Show(int64_t done) {
+    const int percent = static_cast<int>(done * 100 / total_);
+    if (percent != lastPercent_) {
+        lastPercent_ = percent;
+        std::fprintf(stderr, "\r%s: %3d%%", what_, percent);
+        std::fflush(stderr);
+    }
+    // The next check at the next whole percent.
+    next_ = (static_cast<int64_t>(percent) + 1) * total_ / 100 + 1;
+}

@@ -1,0 +1,63 @@
+#pragma once
+// Three of Lmg2Txt's outputs: the layer-1 trace, the system trace and the
+// Basic output (the log's information records). Each writer walks the
+// records of its kind through the log reader in record order and writes one
+// line per record into its file, or to standard output with "-std". A record
+// that cannot be read is left out. Progress goes to standard error while it
+// is a terminal. Record times are written by FileTimeToText (CommonHelpers.h).
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+class LmgFile;
+class LumbrixTran;
+class L1_Trace;
+class SYS_Trace;
+
+// The options of a conversion run that shape the outputs.
+struct TextOutputOptions {
+    bool toStdout = false;      // "-std": every output goes to standard output
+    bool slave = false;         // "-slave": "[SIM2]" before SIM2 modules' lines
+    bool noPeerBuffers = false; // "-nobuf": the PS output leaves out the buffers
+    bool progress = true;       // progress on standard error when it is a terminal
+};
+
+// Each answers false when its output file cannot be created (after a message
+// on standard error) or cannot be written whole.
+bool WriteL1Output(const std::string& outputName, LmgFile& lmg, LumbrixTran& engine,
+                   const TextOutputOptions& options);
+bool WriteSysOutput(const std::string& outputName, LmgFile& lmg, LumbrixTran& engine,
+                    const TextOutputOptions& options);
+bool WriteBasicOutput(const std::string& outputName, LmgFile& lmg, const TextOutputOptions& options);
+
+// One line each.
+void WriteL1Line(FILE* out, const L1_Trace& record, const TextOutputOptions& options);
+void WriteSysLine(FILE* out, const SYS_Trace& record);
+
+// The SIM2 modules of "-slave": the ids of the engine's layer-1 modules whose
+// names contain "_2". Process-wide, as the line writer consults it.
+void CollectSim2Modules(const LumbrixTran& engine);
+void ClearSim2Modules();
+bool IsSim2Module(uint32_t moduleId);
+
+// Progress of one output on standard error, shown only while standard error
+// is a terminal: the output's name and a percentage, rewritten in place.
+class ConsoleProgress {
+public:
+    ConsoleProgress(const char* what, int64_t total, bool enabled);
+    ~ConsoleProgress();
+    ConsoleProgress(const ConsoleProgress&) = delete;
+    ConsoleProgress& operator=(const ConsoleProgress&) = delete;
+    void Step(int64_t done) {
+        if (shown_ && done >= next_)
+            Show(done);
+    }
+
+private:
+    void Show(int64_t done);
+    const char* what_;
+    int64_t total_;
+    int64_t next_ = 0;
+    int lastPercent_ = -1;
+    bool shown_;
+};

@@ -1,0 +1,191 @@
+// The PS output of the converter, run as the built program over the PS test
+// log, against golden text (tests/data/ps_*.txt), with and without the codec
+// library stand-ins. LUMBRIX_UPDATE_GOLDEN=1 rewrites the golden files.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <memory>
+#include <regex>
+
+#include "CodecStandinPaths.h"
+#include "Lmg2TxtTestSupport.h"
+#include "LumbrixTran.h"
+#include "PsTestLog.h"
+#include "TempDir.h"
+
+namespace {
+
+std::string GoldenPath(const std::string& name) {
+    return std::string(LUMBRIX_TEST_DATA_DIR) + "/" + name;
+}
+
+void ExpectGolden(const std::string& name, const std::string& actual) {
+    if (const char* update = std::getenv("LUMBRIX_UPDATE_GOLDEN"); update && *update == '1') {
+        ASSERT_TRUE(WriteWholeFile(GoldenPath(name), actual));
+        return;
+    }
+    const std::string expected = ReadWholeFile(GoldenPath(name));
+    ASSERT_FALSE(expected.empty()) << "missing golden file " << name;
+    EXPECT_EQ(actual, expected) << "golden " << name;
+}
+
+// Host pointers of the codec's results change from run to run.
+std::string MaskPointers(const std::string& text) {
+    static const std::regex pointer("((?:data|items) = 0x)[0-9a-f]{16}");
+    return std::regex_replace(text, pointer, "$1<pointer>");
+}
+
+Bytes FileBytes(const std::string& path) {
+    const std::string s = ReadWholeFile(path);
+    return Bytes(s.begin(), s.end());
+}
+
+// The private folders of codec copies left in a folder.
+int CodecFolders(const std::string& folder) {
+    int n = 0;
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), &closedir);
+    while (dir) {
+        const dirent* e = readdir(dir.get());
+        if (!e)
+            break;
+        if (std::string(e->d_name).rfind("lumbrix-qln-", 0) == 0)
+            ++n;
+    }
+    return n;
+}
+
+class PsOutputTest : public ConverterTest {
+protected:
+    void SetUp() override {
+        ConverterTest::SetUp();
+        // The codec's private folders go here, so the test sees them.
+        tmp_ = dir_.File("tmp");
+        mkdir(tmp_.c_str(), 0700);
+        const char* old = std::getenv("TMPDIR");
+        oldTmp_ = old ? std::make_unique<std::string>(old) : nullptr;
+        setenv("TMPDIR", tmp_.c_str(), 1);
+    }
+    void TearDown() override {
+        if (oldTmp_)
+            setenv("TMPDIR", oldTmp_->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+        ConverterTest::TearDown();
+    }
+    std::string Log(const Bytes& codecCopy = {}, const PsTestDatabaseOptions& options = {}) {
+        LumbrixTran engine;
+        return SaveBytes(PsLineFormLog(engine, codecCopy, options));
+    }
+    // Runs the program; answers the PS file's text.
+    std::string Run(std::vector<std::string> args, ProgramRun* run = nullptr) {
+        const std::string out = dir_.File("p.txt");
+        std::remove(out.c_str());
+        ProgramRun r = RunProgram(args, dir_.Path());
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        if (run)
+            *run = r;
+        return ReadWholeFile(out);
+    }
+    std::string tmp_;
+    std::unique_ptr<std::string> oldTmp_;
+};
+
+TEST_F(PsOutputTest, EveryLineFormWithoutCodec) {
+    const std::string log = Log();
+    ProgramRun run;
+    const std::string text = Run({log, "-p", "p.txt"}, &run);
+    EXPECT_EQ(run.out, "Reading Lumbrix log file ... \nSave PS message to file ... \n");
+    EXPECT_EQ(run.err, "");
+    ExpectGolden("ps_lines.txt", text);
+}
+
+TEST_F(PsOutputTest, NoBufferWritesHeaderAndEmptyLineOnly) {
+    ExpectGolden("ps_nobuf.txt", Run({Log(), "-p", "p.txt", "-nobuf"}));
+}
+
+TEST_F(PsOutputTest, StandardOutputLeavesTheGpdToTheHexDump) {
+    const ProgramRun run = RunProgram({Log(), "-std", "-p"}, dir_.Path());
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    ExpectGolden("ps_std.txt", run.out);
+}
+
+TEST_F(PsOutputTest, OutputFileThatCannotBeCreated) {
+    const ProgramRun run = RunProgram({Log(), "-p", "no/such/folder/p.txt"}, dir_.Path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "Can't create PS outputfile.\n");
+}
+
+TEST_F(PsOutputTest, CodecLibraryGivenByPath) {
+    ProgramRun run;
+    const std::string text = MaskPointers(Run({Log(), "-qln", LUMBRIX_CODEC_STANDIN, "-p", "p.txt"}, &run));
+    EXPECT_EQ(run.out, "Reading Lumbrix log file ... \nSave PS message to file ... \n");
+    EXPECT_EQ(run.err, "");
+    ExpectGolden("ps_codec.txt", text);
+    EXPECT_EQ(CodecFolders(tmp_), 0) << "the private copy is removed at the end";
+}
+
+TEST_F(PsOutputTest, CodecLibraryStoredInTheLogGivesTheSameText) {
+    const std::string log = Log(FileBytes(LUMBRIX_CODEC_STANDIN));
+    ProgramRun run;
+    const std::string text = MaskPointers(Run({log, "-qln", "-p", "p.txt"}, &run));
+    EXPECT_EQ(run.err, "");
+    ExpectGolden("ps_codec.txt", text);
+    EXPECT_EQ(CodecFolders(tmp_), 0);
+}
+
+TEST_F(PsOutputTest, OldCodecInterface) {
+    ProgramRun run;
+    const std::string text =
+        MaskPointers(Run({Log(), "-qln", LUMBRIX_CODEC_STANDIN_OLD, "-p", "p.txt"}, &run));
+    // The old library has no qln_init (and no version check).
+    EXPECT_EQ(
+        run.out,
+        "Reading Lumbrix log file ... \nError when calling qln_init()!\nSave PS message to file ... \n");
+    EXPECT_EQ(run.err, "");
+    ExpectGolden("ps_codec_old.txt", text);
+}
+
+TEST_F(PsOutputTest, LibraryOfAnotherVersionIsRefused) {
+    PsTestDatabaseOptions other;
+    other.softwareVersion = "SW_OTHER";
+    const std::string log = Log(FileBytes(LUMBRIX_CODEC_STANDIN), other);
+    ProgramRun run;
+    const std::string text = Run({log, "-qln", "-p", "p.txt"}, &run);
+    EXPECT_EQ(run.out,
+              "Reading Lumbrix log file ... \nIncorrect RUZIRU.dll! DataBase version -- HW: HW0001, SW: "
+              "SW_OTHER. RUZIRU version -- HW: HW0001, SW: SW_STANDIN_1.\nSave PS message to file ... \n");
+    EXPECT_EQ(CodecFolders(tmp_), 0) << "a refused copy is removed at once";
+    ExpectGolden("ps_codec_refused.txt", text);
+}
+
+TEST_F(PsOutputTest, DatabaseWithoutVersionTextsAcceptsTheLibrary) {
+    PsTestDatabaseOptions none;
+    none.hardwareVersion.clear();
+    const std::string text = MaskPointers(Run({Log({}, none), "-qln", LUMBRIX_CODEC_STANDIN, "-p", "p.txt"}));
+    ExpectGolden("ps_codec.txt", text);
+}
+
+TEST_F(PsOutputTest, NoStoredCopyGivesHexDumps) {
+    ProgramRun run;
+    const std::string text = Run({Log(), "-qln", "-p", "p.txt"}, &run);
+    EXPECT_EQ(
+        run.out,
+        "Reading Lumbrix log file ... \nNo RUZIRU library is stored in the log.\nSave PS message to file "
+        "... \n");
+    ExpectGolden("ps_lines.txt", text);
+    EXPECT_EQ(CodecFolders(tmp_), 0);
+}
+
+TEST_F(PsOutputTest, LibraryThatCannotBeLoaded) {
+    const std::string notLibrary = dir_.File("garbage.dll");
+    ASSERT_TRUE(WriteWholeFile(notLibrary, "not a shared object"));
+    ProgramRun run;
+    const std::string text = Run({Log(), "-qln", notLibrary, "-p", "p.txt"}, &run);
+    EXPECT_NE(run.out.find("Can't load RUZIRU library: "), std::string::npos) << run.out;
+    ExpectGolden("ps_lines.txt", text);
+    EXPECT_EQ(CodecFolders(tmp_), 0);
+}
+
+} // namespace

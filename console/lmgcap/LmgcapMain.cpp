@@ -1,0 +1,5 @@
+#include "LmgcapProgram.h"
+
+int main(int argc, char** argv) {
+    return lmgcap::RunLmgcap(argc, argv);
+}
