@@ -968,3 +968,26 @@ std::vector<uint8_t> TestTargetDb::BlockFromContent(const std::vector<uint8_t>& 
     out.U32(static_cast<uint32_t>(content.size()));
     return block;
 }
+
+TestTypeDb& TestTypeDb::TstCommands(const std::vector<std::pair<std::string, std::string>>& commands,
+                                    const std::string& headerMembers) {
+    Struct("tst_command_header_struct", headerMembers);
+    std::string names;
+    for (const auto& command : commands)
+        names += (names.empty() ? "" : ", ") + command.first;
+    Enum("tst_command_type", names);
+    for (const auto& [name, members] : commands) {
+        const std::string structName = TstCommandStructName(name);
+        Struct(structName, members.empty() ? "unsigned char reserved" : members);
+        Typedef(structName, structName);
+    }
+    return *this;
+}
+
+std::string TestTypeDb::TstCommandStructName(const std::string& command) {
+    std::string name = command;
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return name + "_struct";
+}

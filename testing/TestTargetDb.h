@@ -68,6 +68,7 @@
 #include <initializer_list>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "L1TraceGroupTable.h"
@@ -110,6 +111,17 @@ public:
     TestTypeDb& VersionTypedefs(const std::string& hardware, const std::string& software);
     TestTypeDb& Message(int32_t messageId, const std::string& localParamType);
     TestTypeDb& MessageWithoutLocalParam(int32_t messageId);
+
+    // The tst command layer: the struct "tst_command_header_struct"
+    // (headerMembers), the enumeration "tst_command_type" of the commands
+    // (values 0, 1, ... in order) and for each command its payload struct,
+    // named after it in lower case + "_struct" (members as given; "" gives
+    // one reserved byte), with a typedef of the same name.
+    static constexpr const char* kTstHeaderMembers = "unsigned short command_type; unsigned short cmd_len";
+    TestTypeDb& TstCommands(const std::vector<std::pair<std::string, std::string>>& commands,
+                            const std::string& headerMembers = kTstHeaderMembers);
+    // A command's payload struct name: "TST_X_CMD" -> "tst_x_cmd_struct".
+    static std::string TstCommandStructName(const std::string& command);
 
     // Records taken as they are, for odd layouts.
     TestTypeDb& AddStruct(const std::string& name, DataFormat format);

@@ -6,7 +6,10 @@
 //     through the ring into the frame splitter on its own thread and checks
 //     that every frame arrives intact;
 //  3. records the same stream as a dump file and replays it through the
-//     splitter, checking the frames again.
+//     splitter, checking the frames again;
+//  4. starts the simulated target program on a pseudo-terminal, captures
+//     from it for a few seconds through the serial transport, the splitter
+//     and the decoders, and prints what was decoded.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -22,8 +25,12 @@
 #include "DumpFileBuf.h"
 #include "FrameEncoder.h"
 #include "ModuleThread.h"
+#include "SimCapture.h"
+#include "SimTarget.h"
+#include "SimTargetCli.h"
 #include "Time.h"
 #include "commFrame.h"
+#include "commModule.h"
 
 namespace {
 class Producer : public AThread {
@@ -182,6 +189,61 @@ bool SplitterCheck(const Stream& s, const std::string& dumpPath) {
                 dumpPath.c_str(), replayOk ? "OK" : "MISMATCH");
     return liveOk && replayOk;
 }
+// The simulated target program beside this one.
+std::string SimTargetProgram() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return (exe.parent_path() / "lumbrix_simtarget").string();
+}
+
+bool SimTargetCheck(const char* argv0, double seconds) {
+    const std::string database = DefaultSampleDatabasePath(argv0);
+    SimTargetChild target;
+    std::string error;
+    if (!target.Start(SimTargetProgram(), {"--db", database, "--loss-every", "1000"}, 30000, &error)) {
+        std::fprintf(stderr, "lumbrix self-check: cannot start the simulated target: %s\n", error.c_str());
+        return false;
+    }
+    SimCaptureHost host(false);
+    if (!host.LoadDatabase(database, &error)) {
+        std::fprintf(stderr, "lumbrix self-check: cannot load %s: %s\n", database.c_str(), error.c_str());
+        return false;
+    }
+    if (host.Connect(target.Port()) != commModule::kRunning) {
+        std::fprintf(stderr, "lumbrix self-check: cannot connect to %s\n", target.Port().c_str());
+        return false;
+    }
+    // The module filter is the first command; the target acknowledges it and starts streaming.
+    int out = 0;
+    const uint64_t t0 = GetTickCount64();
+    const bool filterSent = host.engine.SetPrimModFilter(false, &out);
+    const bool acked =
+        filterSent && host.engine.generalAckEvent.Wait(10000) && host.engine.ackReturnCode == 1;
+    std::vector<uint8_t> memory(4096);
+    bool memoryOk = host.engine.ReadMemory(0x1000, 4096, 512, memory.data(), false, 0, false, &out);
+    for (uint32_t k = 0; memoryOk && k < memory.size(); ++k)
+        memoryOk = memory[k] == SimMemoryByte(0x1000 + k);
+    SleepMs(static_cast<uint32_t>(seconds * 1000));
+    const uint32_t bytes = host.engine.Channel(0).ReceivedBytes();
+    host.Disconnect();
+    const double secs = static_cast<double>(GetTickCount64() - t0) / 1000.0;
+    target.Stop();
+    const CaptureCounts c = host.records.Counts();
+    const bool ok = acked && memoryOk && c.l1 > 0 && c.primitives > 0 && c.psErrors == 0;
+    std::printf("simulated target on %s: %.1f s, %.1f MB received (%.1f MB/s)\n", target.Port().c_str(), secs,
+                bytes / 1e6, bytes / 1e6 / secs);
+    std::printf(
+        "  decoded: %llu L1 records (%llu loss reports), %llu PS primitives, %llu PS loss indicators, "
+        "%llu frame errors, %llu information lines\n",
+        static_cast<unsigned long long>(c.l1), static_cast<unsigned long long>(c.l1Lost),
+        static_cast<unsigned long long>(c.primitives), static_cast<unsigned long long>(c.psLosses),
+        static_cast<unsigned long long>(c.psErrors), static_cast<unsigned long long>(c.info));
+    std::printf("  module filter acknowledged: %s; memory read of 4096 bytes: %s\n", acked ? "yes" : "NO",
+                memoryOk ? "OK" : "WRONG");
+    std::printf("simulated target capture: %s\n", ok ? "OK" : "FAILED");
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -195,6 +257,8 @@ int main(int argc, char** argv) {
             .string();
     ok = SplitterCheck(MakeStream(2000), dump) && ok;
     std::remove(dump.c_str());
+    const double seconds = argc > 2 ? std::strtod(argv[2], nullptr) : 3.0;
+    ok = SimTargetCheck(argv[0], seconds > 0 && seconds < 3600 ? seconds : 3.0) && ok;
     std::printf("%s\n", ok ? "all checks passed" : "SELF-CHECK FAILED");
     return ok ? 0 : 1;
 }

@@ -1,0 +1,209 @@
+#include "SimCapture.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "Time.h"
+
+#include "LogDatabaseBlock.h"
+#include "SerialPorts.h"
+#include "commModule.h"
+
+namespace {
+constexpr const char* kBufferFullNotice = "Lumbrix processing buffer full!";
+} // namespace
+
+void CaptureRecorder::OnL1Record(const L1_Trace& record) {
+    std::lock_guard<std::mutex> lock(lock_);
+    ++counts_.l1;
+    if (record.recordType == 2)
+        ++counts_.l1Lost;
+    if (keep_)
+        l1_.push_back(record);
+    changed_.notify_all();
+}
+
+void CaptureRecorder::OnSysRecord(const SYS_Trace&) {
+    std::lock_guard<std::mutex> lock(lock_);
+    ++counts_.sys;
+    changed_.notify_all();
+}
+
+void CaptureRecorder::OnPsRecord(const PS_Trc_Prim& record) {
+    std::lock_guard<std::mutex> lock(lock_);
+    switch (record.kind) {
+    case kPsPrimitive:
+        ++counts_.primitives;
+        break;
+    case kPsLossIndicator:
+        ++counts_.psLosses;
+        break;
+    case kPsErrorText:
+        if (record.text == kBufferFullNotice)
+            ++counts_.bufferFull;
+        else
+            ++counts_.psErrors;
+        break;
+    default:
+        ++counts_.psOther;
+        break;
+    }
+    if (keep_)
+        ps_.push_back(record);
+    changed_.notify_all();
+}
+
+void CaptureRecorder::OnInfoText(const InfoText& record) {
+    std::lock_guard<std::mutex> lock(lock_);
+    ++counts_.info;
+    if (keep_)
+        info_.push_back(record);
+    changed_.notify_all();
+}
+
+CaptureCounts CaptureRecorder::Counts() const {
+    std::lock_guard<std::mutex> lock(lock_);
+    return counts_;
+}
+
+bool CaptureRecorder::WaitFor(const std::function<bool(const CaptureCounts&)>& done, int64_t timeoutMs) {
+    std::unique_lock<std::mutex> lock(lock_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return done(counts_); });
+}
+
+std::vector<L1_Trace> CaptureRecorder::L1() const {
+    std::lock_guard<std::mutex> lock(lock_);
+    return l1_;
+}
+
+std::vector<PS_Trc_Prim> CaptureRecorder::Ps() const {
+    std::lock_guard<std::mutex> lock(lock_);
+    return ps_;
+}
+
+std::vector<InfoText> CaptureRecorder::Info() const {
+    std::lock_guard<std::mutex> lock(lock_);
+    return info_;
+}
+
+void CaptureRecorder::Clear() {
+    std::lock_guard<std::mutex> lock(lock_);
+    counts_ = CaptureCounts();
+    l1_.clear();
+    ps_.clear();
+    info_.clear();
+}
+
+bool SimCaptureHost::LoadDatabase(const std::string& path, std::string* error) {
+    return LoadDatabaseFile(path, engine, error);
+}
+
+int SimCaptureHost::Connect(const std::string& device, const std::string& dumpPath) {
+    const int type = kConnectSerial;
+    const int port = DeviceToComPort(device);
+    const int baud = 921600;
+    engine.rawDumpOn = dumpPath.empty() ? 0 : 1;
+    engine.psDumpPath = dumpPath;
+    const std::map<uint32_t, uint16_t> noModuleFilter;
+    const std::set<uint32_t> noSapFilter;
+    const int result =
+        engine.Connect(&type, &port, nullptr, &baud, nullptr, &records, &records, &records, &reads, &records,
+                       nullptr, noModuleFilter, noSapFilter, {}, 0, 0, 0, "");
+    connected_ = result == commModule::kRunning;
+    // A recorded capture is still decoded.
+    if (connected_ && !dumpPath.empty())
+        engine.SetVisibleFilter(true);
+    return result;
+}
+
+void SimCaptureHost::Disconnect() {
+    if (!connected_)
+        return;
+    engine.Disconnect();
+    connected_ = false;
+}
+
+bool SimTargetChild::Start(const std::string& program, const std::vector<std::string>& arguments,
+                           int timeoutMs, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error)
+            *error = why;
+        Stop();
+        return false;
+    };
+    if (pid_ > 0)
+        return fail("already running");
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+        return fail(std::string("pipe: ") + std::strerror(errno));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    std::vector<std::string> args{program};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    out_ = pipeFds[0];
+    if (spawned != 0)
+        return fail(program + ": " + std::strerror(spawned));
+    pid_ = pid;
+    // The first line is the port.
+    std::string line;
+    const uint64_t deadline = GetTickCount64() + static_cast<uint64_t>(timeoutMs);
+    while (line.find('\n') == std::string::npos) {
+        const uint64_t now = GetTickCount64();
+        if (now >= deadline)
+            return fail("no port from " + program);
+        pollfd p{out_, POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(deadline - now));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            continue;
+        char buf[256];
+        const ssize_t got = ::read(out_, buf, sizeof buf);
+        if (got <= 0)
+            return fail(program + " ended before naming its port");
+        line.append(buf, static_cast<size_t>(got));
+        if (line.size() > 4096)
+            return fail("no port from " + program);
+    }
+    port_ = line.substr(0, line.find('\n'));
+    return true;
+}
+
+int SimTargetChild::Stop() {
+    int code = -1;
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        const uint64_t deadline = GetTickCount64() + 10000;
+        pid_t done = 0;
+        while ((done = ::waitpid(pid_, &status, WNOHANG)) == 0 && GetTickCount64() < deadline)
+            SleepMs(10);
+        if (done == 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, &status, 0);
+        } else if (done == pid_ && WIFEXITED(status)) {
+            code = WEXITSTATUS(status);
+        }
+        pid_ = -1;
+    }
+    if (out_ >= 0)
+        ::close(out_);
+    out_ = -1;
+    return code;
+}

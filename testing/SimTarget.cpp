@@ -1,0 +1,695 @@
+#include "SimTarget.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <termios.h>
+#include <unistd.h>
+
+#include "AThread.h"
+#include "ByteStream.h"
+#include "L1TraceGroupTable.h"
+#include "LoopbackTarget.h"
+#include "PsFrameBuilder.h"
+#include "TargetTypeDB.h"
+#include "TestTargetDb.h"
+
+namespace {
+
+constexpr const char* kPrimitiveHeader = "tst_log_prim_header_struct";
+constexpr size_t kOutputBatch = 32768;
+
+bool SetRaw(int fd, std::string* error) {
+    termios t{};
+    if (tcgetattr(fd, &t) != 0) {
+        if (error)
+            *error = std::string("tcgetattr: ") + std::strerror(errno);
+        return false;
+    }
+    cfmakeraw(&t);
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    if (tcsetattr(fd, TCSANOW, &t) != 0) {
+        if (error)
+            *error = std::string("tcsetattr: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+void StoreField(uint8_t* base, int32_t offset, int32_t size, uint64_t value) {
+    for (int32_t k = 0; k < size && k < 8; ++k)
+        base[offset + k] = static_cast<uint8_t>(value >> (8 * k));
+}
+
+std::vector<uint32_t> EnumValues(const EnumContent* e, size_t skipFirst) {
+    std::vector<uint32_t> values;
+    if (!e)
+        return values;
+    for (size_t k = skipFirst; k < e->enumerators.size(); ++k) {
+        const std::string& name = e->enumerators[k].name;
+        // The limits are no identifiers; the host drops MOD_BCHS primitives by design.
+        if (name.rfind("END_OF_", 0) == 0 || name.rfind("LAST_", 0) == 0 || name == "MOD_BCHS")
+            continue;
+        values.push_back(static_cast<uint32_t>(e->enumerators[k].value));
+    }
+    return values;
+}
+
+// The version text a database names for its target (a typedef entry's
+// field name), else the given one.
+std::string VersionOf(const TargetTypeDB& db, const char* entry, const std::string& given) {
+    if (!given.empty())
+        return given;
+    const FieldFormat* f = db.Typedefs().Find(entry);
+    return f && !f->fieldName.empty() ? f->fieldName : std::string(entry[7] == 'H' ? "CV1200" : "CORVANE");
+}
+
+} // namespace
+
+uint8_t SimMemoryByte(uint32_t address) {
+    return static_cast<uint8_t>((address * 7u) ^ (address >> 8));
+}
+
+// ----------------------------------------------------------------- schedule
+
+// Offsets of the primitive header's fields, found once.
+struct SimTraceSchedule::Layout {
+    struct Field {
+        int32_t offset = -1;
+        int32_t size = 0;
+    };
+    int32_t size = 0;
+    Field frameNumber, frameNumber2, timeStamp, sfn, src, dest, sap, msg, localLen, peerLen;
+};
+
+SimTraceSchedule::SimTraceSchedule(const TargetTypeDB& db, const L1TraceGroupTable& l1,
+                                   const SimTargetOptions& options)
+    : options_(options), encoder_(options.escapeMode), layout_(std::make_unique<Layout>()) {
+    const DataFormat* header = db.FindStruct(kPrimitiveHeader, false);
+    if (!header || header->byteSize <= 0)
+        throw std::invalid_argument(std::string("the database has no ") + kPrimitiveHeader);
+    layout_->size = header->byteSize;
+    auto field = [&](const char* name, Layout::Field& f) {
+        const FieldFormat* ff = header->FindField(name);
+        if (!ff)
+            throw std::invalid_argument(std::string("no field ") + name + " in " + kPrimitiveHeader);
+        f.offset = ff->offset;
+        f.size = ff->byteSize;
+    };
+    field("frame_number", layout_->frameNumber);
+    field("frame_number_2", layout_->frameNumber2);
+    field("time_stamp", layout_->timeStamp);
+    field("sfn", layout_->sfn);
+    field("src_mod_id", layout_->src);
+    field("dest_mod_id", layout_->dest);
+    field("sap_id", layout_->sap);
+    field("msg_id", layout_->msg);
+    field("local_len", layout_->localLen);
+    field("peer_len", layout_->peerLen);
+
+    modules_ = EnumValues(db.GetModuleTypeEnum(), 1); // not MOD_NIL
+    saps_ = EnumValues(db.GetSapTypeEnum(), 0);
+    messages_ = EnumValues(db.FindEnum("msg_type"), 0);
+    if (modules_.empty() || saps_.empty() || messages_.empty())
+        throw std::invalid_argument("the database lacks module, SAP or message identifiers");
+
+    // Every layer-1 message the plain one-byte header can address, with
+    // parameter bytes that decode (string and enumeration indexes 0).
+    for (size_t g = 0; g < l1.groups.size() && g < 7; ++g) {
+        const L1TraceGroup& group = l1.groups[g];
+        for (size_t m = 0; m < group.definitions.size() && m < 32; ++m) {
+            const L1TraceDef& def = group.definitions[m];
+            L1Message msg;
+            msg.bytes.push_back(static_cast<uint8_t>(g << 5 | m));
+            bool ok = true;
+            for (const L1TraceArg& arg : def.params) {
+                const int n = arg.ByteCount();
+                if (n < 0) {
+                    ok = false;
+                    break;
+                }
+                const bool index = arg.type == L1TraceArg::kStringIndex || arg.IsEnum();
+                for (int k = 0; k < n; ++k)
+                    msg.bytes.push_back(index ? 0 : static_cast<uint8_t>(0x21 + (m * 7 + k) % 90));
+            }
+            if (!ok || def.length > static_cast<int>(msg.bytes.size()))
+                continue;
+            // One record per line: a line break ends a record while parameters remain.
+            size_t args = 0;
+            for (size_t c = 0; c < def.format.size(); ++c) {
+                if (def.format[c] == '%' && args < def.params.size())
+                    ++args;
+                else if (def.format[c] == '\n' && args < def.params.size())
+                    ++msg.lines;
+                else if (def.format[c] == '\n')
+                    break;
+            }
+            l1Messages_.push_back(std::move(msg));
+        }
+    }
+}
+
+SimTraceSchedule::~SimTraceSchedule() = default;
+
+SimFrameKind SimTraceSchedule::KindOf(uint64_t i) const {
+    if (options_.corruptEvery && (i + 1) % options_.corruptEvery == 0)
+        return SimFrameKind::Corrupted;
+    if (options_.lossEvery && (i + 1) % options_.lossEvery == 0)
+        return ((i + 1) / options_.lossEvery) % 2 ? SimFrameKind::PsLoss : SimFrameKind::L1Loss;
+    if (i % 2 == 0 && !l1Messages_.empty())
+        return SimFrameKind::L1Trace;
+    return SimFrameKind::PsPrimitive;
+}
+
+uint32_t SimTraceSchedule::SourceModule(uint64_t i) const {
+    return modules_[(i / 2) % modules_.size()];
+}
+
+uint32_t SimTraceSchedule::DestinationModule(uint64_t i) const {
+    return modules_[(i / 2 + 3) % modules_.size()];
+}
+
+uint32_t SimTraceSchedule::MessageId(uint64_t i) const {
+    return messages_[(i / 2) % messages_.size()];
+}
+
+uint32_t SimTraceSchedule::SapId(uint64_t i) const {
+    return saps_[(i / 2) % saps_.size()];
+}
+
+Bytes SimTraceSchedule::LocalParameter(uint64_t i) const {
+    Bytes local(8 + (i * 37) % 120);
+    for (size_t k = 0; k < local.size(); ++k)
+        local[k] = static_cast<uint8_t>(i + k * 13);
+    return local;
+}
+
+void SimTraceSchedule::SetModuleFilter(const Bytes& bitmap) {
+    std::lock_guard<std::mutex> lock(filterLock_);
+    moduleFilter_ = bitmap;
+}
+
+bool SimTraceSchedule::ModuleOn(uint32_t module) const {
+    std::lock_guard<std::mutex> lock(filterLock_);
+    if (moduleFilter_.empty())
+        return true;
+    return module / 8 < moduleFilter_.size() && (moduleFilter_[module / 8] >> (module % 8)) & 1;
+}
+
+void SimTraceSchedule::AppendPrimitive(uint64_t i, Bytes& out, const FrameFaults& faults) const {
+    const Layout& l = *layout_;
+    const Bytes local = LocalParameter(i);
+    Bytes payload(static_cast<size_t>(l.size), 0);
+    uint8_t* p = payload.data();
+    StoreField(p, l.frameNumber.offset, l.frameNumber.size, static_cast<uint32_t>(i));
+    StoreField(p, l.frameNumber2.offset, l.frameNumber2.size, static_cast<uint32_t>(i >> 32));
+    StoreField(p, l.timeStamp.offset, l.timeStamp.size, static_cast<uint32_t>(i * 3));
+    StoreField(p, l.sfn.offset, l.sfn.size, i % 4096);
+    StoreField(p, l.src.offset, l.src.size, SourceModule(i));
+    StoreField(p, l.dest.offset, l.dest.size, DestinationModule(i));
+    StoreField(p, l.sap.offset, l.sap.size, SapId(i));
+    StoreField(p, l.msg.offset, l.msg.size, MessageId(i));
+    StoreField(p, l.localLen.offset, l.localLen.size, local.size());
+    StoreField(p, l.peerLen.offset, l.peerLen.size, 0);
+    payload.insert(payload.end(), local.begin(), local.end());
+    const Bytes wire = encoder_.PsFrame(96, payload, faults);
+    out.insert(out.end(), wire.begin(), wire.end());
+}
+
+void SimTraceSchedule::AppendL1(uint64_t i, Bytes& out) const {
+    const uint32_t f = L1FrameNumber(i);
+    // L1Time: frame number (3 bytes), quarter-bit count (2 bytes), big-endian.
+    Bytes payload{0xFF,
+                  static_cast<uint8_t>(f >> 16),
+                  static_cast<uint8_t>(f >> 8),
+                  static_cast<uint8_t>(f),
+                  static_cast<uint8_t>(i >> 8),
+                  static_cast<uint8_t>(i)};
+    for (uint32_t k = 0; k < options_.l1Messages; ++k) {
+        const L1Message& m = l1Messages_[(i / 2 + k) % l1Messages_.size()];
+        payload.insert(payload.end(), m.bytes.begin(), m.bytes.end());
+    }
+    const Bytes wire = encoder_.L1Frame(payload);
+    out.insert(out.end(), wire.begin(), wire.end());
+}
+
+bool SimTraceSchedule::AppendWire(uint64_t i, Bytes& out) const {
+    switch (KindOf(i)) {
+    case SimFrameKind::L1Trace:
+        AppendL1(i, out);
+        return true;
+    case SimFrameKind::PsPrimitive:
+        if (!ModuleOn(SourceModule(i)))
+            return false;
+        AppendPrimitive(i, out, {});
+        return true;
+    case SimFrameKind::Corrupted: {
+        FrameFaults faults;
+        faults.checkXor = 0x5C;
+        AppendPrimitive(i, out, faults);
+        return true;
+    }
+    case SimFrameKind::PsLoss: {
+        const Bytes wire =
+            encoder_.PsFrame(192, PsFrameBuilder::LossIndicator(static_cast<uint16_t>(LostMessages(i)), 1,
+                                                                LostMessages(i) * 10));
+        out.insert(out.end(), wire.begin(), wire.end());
+        return true;
+    }
+    case SimFrameKind::L1Loss: {
+        const Bytes wire = encoder_.L1Frame({0xFC, static_cast<uint8_t>(LostMessages(i))});
+        out.insert(out.end(), wire.begin(), wire.end());
+        return true;
+    }
+    }
+    return false;
+}
+
+SimStreamTotals SimTraceSchedule::Totals(uint64_t count) const {
+    SimStreamTotals t;
+    Bytes scratch;
+    for (uint64_t i = 0; i < count; ++i) {
+        scratch.clear();
+        if (!AppendWire(i, scratch)) {
+            ++t.filtered;
+            continue;
+        }
+        ++t.frames;
+        t.bytes += scratch.size();
+        switch (KindOf(i)) {
+        case SimFrameKind::L1Trace: {
+            ++t.l1Frames;
+            t.l1Records += 1;
+            for (uint32_t k = 0; k < options_.l1Messages; ++k)
+                t.l1Records += static_cast<uint64_t>(l1Messages_[(i / 2 + k) % l1Messages_.size()].lines);
+            break;
+        }
+        case SimFrameKind::PsPrimitive:
+            ++t.primitives;
+            break;
+        case SimFrameKind::PsLoss:
+            ++t.psLosses;
+            t.psLostMessages += LostMessages(i);
+            break;
+        case SimFrameKind::L1Loss:
+            ++t.l1Losses;
+            t.l1LostMessages += LostMessages(i);
+            break;
+        case SimFrameKind::Corrupted:
+            ++t.corrupted;
+            break;
+        }
+    }
+    return t;
+}
+
+// ------------------------------------------------------------------- target
+
+class SimTargetThread : public AThread {
+public:
+    SimTargetThread(SimTarget& target, std::atomic<bool>& stop, int wake)
+        : target_(target), stop_(stop), wake_(wake) {}
+    ~SimTargetThread() override { Stop(); }
+    void Stop() override {
+        stop_ = true;
+        const uint8_t b = 1;
+        [[maybe_unused]] const ssize_t n = ::write(wake_, &b, 1);
+        Join();
+    }
+    int Run() override;
+
+private:
+    SimTarget& target_;
+    std::atomic<bool>& stop_;
+    int wake_;
+};
+
+int SimTargetThread::Run() {
+    target_.Run();
+    return 0;
+}
+
+SimTarget::SimTarget(const TargetTypeDB& db, const L1TraceGroupTable& l1, const SimTargetOptions& options)
+    : options_(options), db_(db), schedule_(db, l1, options), encoder_(options.escapeMode) {
+    responder_ = std::make_unique<LoopbackTarget>(
+        db, [this](uint8_t type, const Bytes& payload) { QueueAnswer(type, payload); }, options.escapeMode);
+    LoopbackTarget& r = *responder_;
+    Bytes image(options.memorySize);
+    for (uint32_t k = 0; k < options.memorySize; ++k)
+        image[k] = SimMemoryByte(options.memoryBase + k);
+    r.AnswerMemoryReads("TST_READ_MEMORY_ADDR_CMD", options.memoryBase, image);
+    // The F-core read: the same image, answered with the F-core report type.
+    r.On("TST_READ_FCORE_MEMORY_ADDR_CMD", [](const TstCommand& c, LoopbackTarget& t) {
+        int64_t address = 0, length = 0;
+        if (!t.Field(c, "address", address) || !t.Field(c, "length", length) || length < 0 || length > 65000)
+            return;
+        Bytes data(static_cast<size_t>(length));
+        for (size_t k = 0; k < data.size(); ++k)
+            data[k] = SimMemoryByte(static_cast<uint32_t>(address + static_cast<int64_t>(k)));
+        t.Answer(TstReportType::kFcoreMemoryRead,
+                 t.Encoder().MemoryRead(static_cast<uint8_t>(t.AnswerToken(c)),
+                                        static_cast<uint32_t>(address), data));
+    });
+    // Global variables: their bytes at their offset in the memory image. The
+    // request carries GV_Struct (ID, offset, size) at its "data" field.
+    r.On("TST_READ_GLOBAL_VARIABLE", [this](const TstCommand& c, LoopbackTarget& t) {
+        const std::string structName = TestTypeDb::TstCommandStructName(c.name);
+        const int32_t at = db_.GetFieldOffset("data", structName, 0);
+        const DataFormat* gv = db_.FindStruct("GV_Struct", false);
+        const FieldFormat* offsetField = gv ? gv->FindField("offset") : nullptr;
+        const FieldFormat* sizeField = gv ? gv->FindField("size") : nullptr;
+        const Bytes body = c.Body();
+        auto word = [&](const FieldFormat* f, uint32_t& value) {
+            if (at < 0 || !f || f->byteSize != 4)
+                return false;
+            const size_t from = static_cast<size_t>(at) + static_cast<size_t>(f->offset);
+            if (from + 4 > body.size())
+                return false;
+            value = LoadLe32(body.data() + from);
+            return true;
+        };
+        uint32_t offset = 0, size = 0;
+        if (!word(offsetField, offset) || !word(sizeField, size))
+            size = 0;
+        Bytes data(std::min<uint32_t>(size, 4096));
+        for (size_t k = 0; k < data.size(); ++k)
+            data[k] = SimMemoryByte(offset + static_cast<uint32_t>(k));
+        t.Answer(TstReportType::kVariableReturn,
+                 t.Encoder().VariableReturn(static_cast<uint8_t>(t.AnswerToken(c)), data));
+    });
+    // The module filter is applied to the stream, then acknowledged.
+    r.On("TST_SET_PRIM_MOD_FILTER", [this](const TstCommand& c, LoopbackTarget& t) {
+        const std::string structName = TestTypeDb::TstCommandStructName(c.name);
+        FieldFormat field;
+        const int32_t at = db_.GetFieldOffset("mod_filter", structName, 0);
+        const Bytes body = c.Body();
+        if (at >= 0 && db_.FindFieldByPath("mod_filter", structName, field, 0) && field.byteSize > 0 &&
+            static_cast<size_t>(at) + static_cast<size_t>(field.byteSize) <= body.size()) {
+            Bytes bitmap(body.begin() + at, body.begin() + at + field.byteSize);
+            schedule_.SetModuleFilter(bitmap);
+            std::lock_guard<std::mutex> lock(filterLock_);
+            moduleFilter_ = std::move(bitmap);
+        }
+        t.Answer(TstReportType::kQueryAck,
+                 t.Encoder().QueryAck(static_cast<int32_t>(t.AnswerToken(c)), c.commandType, 1));
+    });
+    for (const char* command :
+         {"TST_SET_PS_TRC_FILTER", "TST_SET_PRIM_SAP_FILTER", "TST_SET_L1_TRC_FILTER", "TST_INJECT_AT_CMD",
+          "TST_INJECT_STRING_TO_MODULE", "TST_INJECT_STRING_TO_TST_READER", "TST_LUMBRIX_CONNECT_CMD",
+          "TST_SP_CONFIG_CMD", "TST_EM_MODE_CONFIG"})
+        r.AnswerWithAck(command);
+    r.AnswerSimpleAcks("TST_SIMPLE_CMD");
+}
+
+SimTarget::~SimTarget() {
+    Stop();
+}
+
+std::string SimTarget::OpenPty(std::string* error) {
+    auto fail = [&](const char* what) {
+        if (error)
+            *error = std::string(what) + ": " + std::strerror(errno);
+        ClosePort();
+        return std::string();
+    };
+    if (master_ >= 0)
+        return slavePath_;
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0)
+        return fail("posix_openpt");
+    if (grantpt(master_) != 0 || unlockpt(master_) != 0)
+        return fail("grantpt/unlockpt");
+    char name[128];
+    if (ptsname_r(master_, name, sizeof name) != 0)
+        return fail("ptsname");
+    slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave_ < 0)
+        return fail("open slave");
+    // Raw from the start: no echo of the stream back to the target, no line
+    // discipline between the frames and the host.
+    if (!SetRaw(slave_, error) || !SetRaw(master_, error)) {
+        ClosePort();
+        return std::string();
+    }
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    slavePath_ = name;
+    return slavePath_;
+}
+
+bool SimTarget::OpenDevice(const std::string& path, std::string* error) {
+    if (master_ >= 0)
+        return false;
+    master_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (master_ < 0) {
+        if (error)
+            *error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!SetRaw(master_, error)) {
+        ClosePort();
+        return false;
+    }
+    slavePath_ = path;
+    return true;
+}
+
+void SimTarget::ClosePort() {
+    if (slave_ >= 0)
+        ::close(slave_);
+    if (master_ >= 0)
+        ::close(master_);
+    slave_ = master_ = -1;
+}
+
+bool SimTarget::Start() {
+    if (master_ < 0 || thread_)
+        return false;
+    if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    stop_ = false;
+    if (!options_.startOnCommand)
+        startRequested_ = true;
+    thread_ = std::make_unique<SimTargetThread>(*this, stop_, wake_[1]);
+    if (!thread_->Start()) {
+        thread_.reset();
+        return false;
+    }
+    return true;
+}
+
+void SimTarget::StartStream() {
+    startRequested_ = true;
+    if (wake_[1] >= 0) {
+        const uint8_t b = 1;
+        [[maybe_unused]] const ssize_t n = ::write(wake_[1], &b, 1);
+    }
+}
+
+void SimTarget::Stop() {
+    thread_.reset(); // stops and joins
+    for (int& fd : wake_) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+    ClosePort();
+}
+
+bool SimTarget::WaitStreamed(int64_t timeoutMs) {
+    return streamed.Wait(timeoutMs);
+}
+
+bool SimTarget::WaitStreamStarted(int64_t timeoutMs) {
+    return streamStarted.Wait(timeoutMs);
+}
+
+std::vector<TstCommand> SimTarget::Commands() const {
+    return responder_->Received();
+}
+
+size_t SimTarget::CommandCount() const {
+    return responder_->ReceivedCount();
+}
+
+Bytes SimTarget::ModuleFilter() const {
+    std::lock_guard<std::mutex> lock(filterLock_);
+    return moduleFilter_;
+}
+
+void SimTarget::QueueAnswer(uint8_t type, const Bytes& payload) {
+    const Bytes wire = encoder_.PsFrame(type, payload);
+    answers_.insert(answers_.end(), wire.begin(), wire.end());
+    ++answersSent_;
+}
+
+void SimTarget::HandleCommand(const uint8_t* wire, size_t n) {
+    const int length = static_cast<int>(n);
+    const size_t before = responder_->ReceivedCount();
+    responder_->SendFrame(wire, &length);
+    const std::vector<TstCommand> all = responder_->Received();
+    if (all.size() > before && !all.back().wellFormed)
+        ++badCommands_;
+    // The first command frame (the host is there and listening) starts the stream.
+    startRequested_ = true;
+}
+
+// Cuts the escaped command frames out of the bytes from the host: a frame
+// starts at 0x55 (never escaped inside a frame) and is complete when its
+// unescaped length (lead, two length bytes, type, payload, check) is there.
+void SimTarget::TakeInput(const uint8_t* bytes, size_t n) {
+    input_.insert(input_.end(), bytes, bytes + n);
+    size_t start = 0;
+    while (start < input_.size()) {
+        const auto lead = std::find(input_.begin() + static_cast<long>(start), input_.end(), uint8_t{0x55});
+        if (lead == input_.end()) {
+            start = input_.size();
+            break;
+        }
+        start = static_cast<size_t>(lead - input_.begin());
+        const bool flow = options_.escapeMode == 1 || options_.escapeMode == 2;
+        size_t plain = 1; // unescaped bytes so far
+        size_t need = 0;  // unescaped frame size once the length is known
+        uint8_t lengthBytes[2] = {};
+        size_t k = start + 1;
+        bool broken = false, complete = false;
+        while (k < input_.size()) {
+            const uint8_t b = input_[k];
+            if (b == 0x55) {
+                broken = true;
+                break;
+            }
+            size_t width = 1;
+            uint8_t value = b;
+            if (b == 0x5A || (flow && b == 0x77)) {
+                if (k + 1 >= input_.size())
+                    break;
+                width = 2;
+                value = input_[k + 1] == 0x01 ? 0x55 : input_[k + 1];
+            }
+            if (plain == 1 || plain == 2)
+                lengthBytes[plain - 1] = value;
+            k += width;
+            ++plain;
+            if (plain == 3)
+                need = (size_t(lengthBytes[0]) << 8 | lengthBytes[1]) + 5;
+            if (need && plain == need) {
+                complete = true;
+                break;
+            }
+        }
+        if (broken) {
+            ++badCommands_;
+            start = k;
+            continue;
+        }
+        if (!complete)
+            break;
+        HandleCommand(input_.data() + start, k - start);
+        start = k;
+    }
+    input_.erase(input_.begin(), input_.begin() + static_cast<long>(std::min(start, input_.size())));
+    // A host that never completes a frame cannot make the target hoard bytes.
+    if (input_.size() > 4 * 65536)
+        input_.clear();
+}
+
+void SimTarget::FillOutput(Bytes& out, double elapsedSeconds, bool& waitForRate) {
+    waitForRate = false;
+    if (!answers_.empty()) {
+        out.insert(out.end(), answers_.begin(), answers_.end());
+        answers_.clear();
+    }
+    if (!streaming_)
+        return;
+    const bool bounded = options_.frames != 0;
+    while (out.size() < kOutputBatch && (!bounded || next_ < options_.frames)) {
+        if (options_.bytesPerSecond > 0 &&
+            static_cast<double>(streamBytes_) >= options_.bytesPerSecond * elapsedSeconds) {
+            waitForRate = true;
+            return;
+        }
+        const size_t before = out.size();
+        schedule_.AppendWire(next_++, out);
+        streamBytes_ += out.size() - before;
+        ++framesDone_;
+    }
+}
+
+void SimTarget::Run() {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point streamStart{};
+    Bytes out;
+    size_t outPos = 0;
+    std::vector<uint8_t> in(65536);
+    bool doneSignalled = false;
+    while (!stop_) {
+        if (startRequested_ && !streaming_) {
+            streaming_ = true;
+            streamStart = Clock::now();
+            // The target announces itself first.
+            const std::string hw = VersionOf(db_, "TARGET_HW_VERSION_FOR_LUMBRIX", options_.hardwareVersion);
+            const std::string sw = VersionOf(db_, "TARGET_SW_VERSION_FOR_LUMBRIX", options_.softwareVersion);
+            // hardware length, software length (with their NULs), the two texts.
+            Bytes version{static_cast<uint8_t>(hw.size() + 1), static_cast<uint8_t>((hw.size() + 1) >> 8),
+                          static_cast<uint8_t>(sw.size() + 1), static_cast<uint8_t>((sw.size() + 1) >> 8)};
+            for (const std::string* text : {&hw, &sw}) {
+                for (char ch : *text)
+                    version.push_back(static_cast<uint8_t>(ch));
+                version.push_back(0);
+            }
+            const Bytes wire = encoder_.PsFrame(120, version);
+            answers_.insert(answers_.begin(), wire.begin(), wire.end());
+            streamStarted.Set();
+        }
+        bool waitForRate = false;
+        if (outPos == out.size()) {
+            out.clear();
+            outPos = 0;
+            const double elapsed = std::chrono::duration<double>(Clock::now() - streamStart).count();
+            FillOutput(out, elapsed, waitForRate);
+            if (out.empty() && streaming_ && options_.frames != 0 && next_ >= options_.frames &&
+                !doneSignalled) {
+                doneSignalled = true;
+                streamed.Set();
+            }
+        }
+        int timeoutMs = -1;
+        if (out.empty() && waitForRate)
+            timeoutMs = 2;
+        pollfd fds[2] = {{master_, static_cast<short>(POLLIN | (out.size() > outPos ? POLLOUT : 0)), 0},
+                         {wake_[0], POLLIN, 0}};
+        const int ready = ::poll(fds, 2, timeoutMs);
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (fds[1].revents & POLLIN) {
+            uint8_t drain[64];
+            while (::read(wake_[0], drain, sizeof drain) > 0) {
+            }
+        }
+        if (fds[0].revents & POLLIN) {
+            const ssize_t got = ::read(master_, in.data(), in.size());
+            if (got > 0)
+                TakeInput(in.data(), static_cast<size_t>(got));
+        }
+        if ((fds[0].revents & POLLOUT) && out.size() > outPos) {
+            const ssize_t put = ::write(master_, out.data() + outPos, out.size() - outPos);
+            if (put > 0) {
+                outPos += static_cast<size_t>(put);
+                bytesWritten_ += static_cast<uint64_t>(put);
+            }
+        }
+        if ((fds[0].revents & (POLLHUP | POLLERR)) && !(fds[0].revents & (POLLIN | POLLOUT))) {
+            // No host on the port: wait for the stop request instead of spinning.
+            pollfd wake{wake_[0], POLLIN, 0};
+            ::poll(&wake, 1, 20);
+        }
+    }
+}

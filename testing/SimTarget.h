@@ -1,0 +1,210 @@
+#pragma once
+// The simulated target: a handset on a pseudo-terminal (or an existing tty)
+// that streams layer-1 and PS trace frames built from a target database and
+// answers the tst commands the engine sends.
+//
+//   LumbrixTran db;                                   // holds the sample database
+//   LoadDatabaseFile(path, db);
+//   SimTargetOptions options;  options.frames = 10000;
+//   SimTarget target(db.primaryDb, db.l1Groups, options);
+//   std::string slave = target.OpenPty();             // "/dev/pts/N" for the host side
+//   target.Start();                                   // its own thread
+//   ... host opens the slave, sends a command: the stream starts ...
+//   target.WaitStreamed(60000);
+//   target.Stop();
+//
+// The stream is a deterministic schedule (SimTraceSchedule): trace frame i is
+// a layer-1 frame (an L1Time mark and ordinary messages of the group table),
+// a PS primitive (type 96, frame_number = i), a loss indicator (PS type 192
+// or the layer-1 0xFC message) or a PS primitive with a spoiled check byte,
+// so a test can state exactly what must arrive. Primitives of modules the
+// host's module filter switched off are not sent.
+//
+// Commands (escaped tst frames, 0x55 lead) are parsed and answered by a
+// LoopbackTarget: memory reads (TST_READ_MEMORY_ADDR_CMD and the F-core
+// form) from a memory image, global variables by id, the filter commands
+// (TST_SET_PRIM_MOD_FILTER is also applied to the stream) and the injection
+// commands with a general acknowledgement (type 144, return code 1), simple
+// commands with the simple acknowledgement. The version report (type 120) is
+// the first frame of the stream. Answers are sent between trace frames.
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "AEvent.h"
+#include "FrameEncoder.h"
+
+class L1TraceGroupTable;
+class LoopbackTarget;
+class TargetTypeDB;
+struct TstCommand;
+
+struct SimTargetOptions {
+    uint64_t frames = 0;          // trace frames of the stream; 0: until stopped
+    double bytesPerSecond = 0;    // stream rate; 0: as fast as the port takes it
+    uint32_t lossEvery = 0;       // every n-th frame is a loss indicator (0: none)
+    uint32_t corruptEvery = 0;    // every n-th frame has a spoiled check byte (0: none)
+    uint32_t l1Messages = 6;      // ordinary messages per layer-1 frame
+    bool startOnCommand = true;   // stream only once the first command frame arrived
+    uint8_t escapeMode = 0;       // flow-control escapes of the link (0, 1, 2)
+    uint32_t memoryBase = 0x1000; // the memory image memory reads are answered from
+    uint32_t memorySize = 0x10000;
+    // The version report's texts; empty: the database's own
+    // (TARGET_HW_VERSION_FOR_LUMBRIX, TARGET_SW_VERSION_FOR_LUMBRIX).
+    std::string hardwareVersion;
+    std::string softwareVersion;
+};
+
+// The byte a memory image holds at an address (the image's fill pattern).
+uint8_t SimMemoryByte(uint32_t address);
+
+// What trace frame i of a schedule is.
+enum class SimFrameKind { L1Trace, PsPrimitive, PsLoss, L1Loss, Corrupted };
+
+// Counts of a stretch of the schedule: what a host must receive.
+struct SimStreamTotals {
+    uint64_t frames = 0;     // frames put on the wire (filtered ones excluded)
+    uint64_t filtered = 0;   // primitives the module filter held back
+    uint64_t l1Frames = 0;   // good layer-1 trace frames
+    uint64_t l1Records = 0;  // L1 records they decode to (L1Time + one per message line)
+    uint64_t primitives = 0; // good PS primitives
+    uint64_t psLosses = 0;   // PS loss indicators (one PS record each)
+    uint64_t psLostMessages = 0;
+    uint64_t l1Losses = 0; // layer-1 loss frames (one L1 record each)
+    uint64_t l1LostMessages = 0;
+    uint64_t corrupted = 0; // frames the splitter must refuse
+    uint64_t bytes = 0;     // wire bytes
+};
+
+// The deterministic stream: frame kinds, wire bytes and the expected fields.
+class SimTraceSchedule {
+public:
+    // db lays out the primitive header; l1 gives the layer-1 messages.
+    // Throws std::invalid_argument when the database lacks the primitive
+    // header or the identifier enumerations.
+    SimTraceSchedule(const TargetTypeDB& db, const L1TraceGroupTable& l1, const SimTargetOptions& options);
+    ~SimTraceSchedule();
+
+    SimFrameKind KindOf(uint64_t i) const;
+    // The primitive fields of frame i (PsPrimitive and Corrupted frames).
+    uint32_t SourceModule(uint64_t i) const;
+    uint32_t DestinationModule(uint64_t i) const;
+    uint32_t MessageId(uint64_t i) const;
+    uint32_t SapId(uint64_t i) const;
+    Bytes LocalParameter(uint64_t i) const;
+    // Lost messages a loss frame reports.
+    uint32_t LostMessages(uint64_t i) const { return static_cast<uint32_t>(i % 50 + 1); }
+    // Layer-1 frame number of an L1 frame's L1Time mark.
+    uint32_t L1FrameNumber(uint64_t i) const { return static_cast<uint32_t>(i & 0xFFFFFF); }
+
+    // The module filter (bit m of byte m / 8 set: module m on); empty: all
+    // on. Any thread.
+    void SetModuleFilter(const Bytes& bitmap);
+    bool ModuleOn(uint32_t module) const;
+    // Frame i as sent (appended to out); false (nothing appended) for a
+    // primitive the module filter holds back.
+    bool AppendWire(uint64_t i, Bytes& out) const;
+    // Totals of frames [0, count) under the current module filter.
+    SimStreamTotals Totals(uint64_t count) const;
+
+private:
+    struct Layout;
+    struct L1Message {
+        Bytes bytes;
+        int lines = 1;
+    };
+    void AppendPrimitive(uint64_t i, Bytes& out, const FrameFaults& faults) const;
+    void AppendL1(uint64_t i, Bytes& out) const;
+
+    SimTargetOptions options_;
+    FrameEncoder encoder_;
+    std::unique_ptr<Layout> layout_;
+    std::vector<uint32_t> modules_;
+    std::vector<uint32_t> messages_;
+    std::vector<uint32_t> saps_;
+    std::vector<L1Message> l1Messages_;
+    mutable std::mutex filterLock_;
+    Bytes moduleFilter_;
+};
+
+class SimTarget {
+public:
+    SimTarget(const TargetTypeDB& db, const L1TraceGroupTable& l1, const SimTargetOptions& options);
+    ~SimTarget();
+    SimTarget(const SimTarget&) = delete;
+    SimTarget& operator=(const SimTarget&) = delete;
+
+    // Creates a pseudo-terminal (raw mode) and returns its slave path ("" on
+    // failure, with the reason in error).
+    std::string OpenPty(std::string* error = nullptr);
+    // Uses an existing tty instead (raw mode is set). False on failure.
+    bool OpenDevice(const std::string& path, std::string* error = nullptr);
+    const std::string& SlavePath() const { return slavePath_; }
+
+    // Starts the target's thread; false without a port or when running.
+    bool Start();
+    // Starts the stream now (without waiting for a command).
+    void StartStream();
+    // Stops the thread (safe when not started) and closes the port.
+    void Stop();
+
+    // Waits until every frame of a bounded stream is written: false on time-out.
+    bool WaitStreamed(int64_t timeoutMs);
+    bool WaitStreamStarted(int64_t timeoutMs);
+
+    const SimTraceSchedule& Schedule() const { return schedule_; }
+    // Frames of the schedule handled so far (sent or filtered).
+    uint64_t FramesDone() const { return framesDone_.load(); }
+    uint64_t BytesWritten() const { return bytesWritten_.load(); }
+    uint64_t AnswersSent() const { return answersSent_.load(); }
+    // Commands received so far, in order.
+    std::vector<TstCommand> Commands() const;
+    size_t CommandCount() const;
+    // Command frames that could not be read (bad escape, length or checksum).
+    uint64_t BadCommands() const { return badCommands_.load(); }
+    // The module filter last received (empty: none yet).
+    Bytes ModuleFilter() const;
+
+    // Set when the stream starts / when a bounded stream is complete.
+    AEvent streamStarted{AEvent::ManualReset};
+    AEvent streamed{AEvent::ManualReset};
+
+private:
+    friend class SimTargetThread;
+    void Run();
+    void TakeInput(const uint8_t* bytes, size_t n);
+    void HandleCommand(const uint8_t* wire, size_t n);
+    void QueueAnswer(uint8_t type, const Bytes& payload);
+    void FillOutput(Bytes& out, double elapsedSeconds, bool& waitForRate);
+    void ClosePort();
+
+    SimTargetOptions options_;
+    const TargetTypeDB& db_;
+    SimTraceSchedule schedule_;
+    FrameEncoder encoder_;
+    std::unique_ptr<LoopbackTarget> responder_;
+
+    int master_ = -1;
+    int slave_ = -1; // kept open so the port never hangs up
+    int wake_[2] = {-1, -1};
+    std::string slavePath_;
+    std::unique_ptr<class SimTargetThread> thread_;
+
+    Bytes input_;
+    Bytes answers_; // frames waiting for the next gap of the stream (target thread only)
+    bool streaming_ = false;
+    uint64_t next_ = 0;
+    uint64_t streamBytes_ = 0;
+    std::atomic<bool> startRequested_{false};
+    std::atomic<bool> stop_{false};
+    std::atomic<uint64_t> framesDone_{0};
+    std::atomic<uint64_t> bytesWritten_{0};
+    std::atomic<uint64_t> answersSent_{0};
+    std::atomic<uint64_t> badCommands_{0};
+    mutable std::mutex filterLock_;
+    Bytes moduleFilter_;
+};

@@ -1,0 +1,378 @@
+// Captures from the simulated target through the real serial transport: the
+// target on a pseudo-terminal, the engine connected to its slave side, the
+// frame splitter and the decoders delivering into recording receivers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "DumpFileDecoding.h"
+#include "L1Statistics.h"
+#include "LogDatabaseBlock.h"
+#include "LoopbackTarget.h"
+#include "SimCapture.h"
+#include "SimTarget.h"
+#include "SimTargetCli.h"
+#include "TempDir.h"
+#include "commModule.h"
+
+namespace {
+
+// Generous bound of every wait; SIMTARGET_TEST_BOUND (ms) shortens it when debugging.
+const int64_t kBound = std::getenv("SIMTARGET_TEST_BOUND") ? std::atoll(std::getenv("SIMTARGET_TEST_BOUND"))
+                                                           : 120000; // generous bound of every wait
+
+// The splitter's notice that the ring was full (the transport waited; nothing lost).
+constexpr const char* kBufferFull = "Lumbrix processing buffer full!";
+
+struct TargetDb {
+    LumbrixTran engine;
+    TargetDb() {
+        std::string error;
+        if (!LoadDatabaseFile(LUMBRIX_SAMPLE_DB, engine, &error))
+            ADD_FAILURE() << error;
+    }
+};
+
+int32_t CommandValue(const LumbrixTran& e, const std::string& name) {
+    int32_t value = -1;
+    if (const EnumContent* commands = e.primaryDb.FindEnum("tst_command_type"))
+        commands->GetValue(name, value);
+    return value;
+}
+
+// Everything the host must have once the whole schedule arrived.
+bool AllArrived(const CaptureCounts& c, const SimStreamTotals& t) {
+    return c.l1 >= t.l1Records + t.l1Losses && c.primitives >= t.primitives && c.psLosses >= t.psLosses &&
+           c.psErrors >= t.corrupted;
+}
+
+std::string Describe(const CaptureCounts& c, const SimStreamTotals& t) {
+    return "received l1 " + std::to_string(c.l1) + " (lost " + std::to_string(c.l1Lost) + "), primitives " +
+           std::to_string(c.primitives) + ", PS losses " + std::to_string(c.psLosses) + ", PS errors " +
+           std::to_string(c.psErrors) + ", other PS " + std::to_string(c.psOther) + "; sent l1 records " +
+           std::to_string(t.l1Records) + " + losses " + std::to_string(t.l1Losses) + ", primitives " +
+           std::to_string(t.primitives) + ", PS losses " + std::to_string(t.psLosses) + ", corrupted " +
+           std::to_string(t.corrupted);
+}
+
+// The primitives must be exactly the schedule's good, unfiltered ones, in order.
+void ExpectPrimitivesOfSchedule(const std::vector<PS_Trc_Prim>& ps, const SimTraceSchedule& s,
+                                uint64_t frames) {
+    std::vector<uint64_t> expected;
+    for (uint64_t i = 0; i < frames; ++i)
+        if (s.KindOf(i) == SimFrameKind::PsPrimitive && s.ModuleOn(s.SourceModule(i)))
+            expected.push_back(i);
+    std::vector<const PS_Trc_Prim*> got;
+    for (const PS_Trc_Prim& r : ps)
+        if (r.kind == kPsPrimitive)
+            got.push_back(&r);
+    if (got.size() != expected.size()) {
+        // Name the first primitive that did not come.
+        std::set<uint32_t> seen;
+        for (const PS_Trc_Prim* r : got)
+            seen.insert(r->frameNumber);
+        for (uint64_t i : expected) {
+            if (!seen.count(static_cast<uint32_t>(i))) {
+                ADD_FAILURE() << "primitive " << i << " (module " << s.SourceModule(i) << ", message "
+                              << s.MessageId(i) << ", " << s.LocalParameter(i).size()
+                              << " local bytes) missing";
+                break;
+            }
+        }
+    }
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t k = 0; k < got.size(); ++k) {
+        const PS_Trc_Prim& r = *got[k];
+        const uint64_t i = expected[k];
+        ASSERT_EQ(r.frameNumber, static_cast<uint32_t>(i)) << "primitive " << k;
+        EXPECT_EQ(r.srcModId, s.SourceModule(i));
+        EXPECT_EQ(r.destModId, s.DestinationModule(i));
+        EXPECT_EQ(r.msgId, s.MessageId(i));
+        EXPECT_EQ(r.sapId, s.SapId(i));
+        const Bytes local = s.LocalParameter(i);
+        ASSERT_EQ(r.localLen, local.size());
+        EXPECT_TRUE(std::equal(local.begin(), local.end(), r.localParam.get())) << "primitive " << i;
+    }
+}
+
+// The L1Time marks carry the schedule's frame numbers, in order.
+void ExpectL1TimesOfSchedule(const std::vector<L1_Trace>& l1, const SimTraceSchedule& s, uint64_t frames) {
+    std::vector<uint32_t> expected, got;
+    for (uint64_t i = 0; i < frames; ++i)
+        if (s.KindOf(i) == SimFrameKind::L1Trace)
+            expected.push_back(s.L1FrameNumber(i));
+    for (const L1_Trace& r : l1)
+        if (r.recordType == 3)
+            got.push_back(r.frame);
+    EXPECT_EQ(got, expected);
+}
+
+// A bounded stream at a moderate rate with loss indicators and spoiled frames.
+SimTargetOptions FaultyStream(uint64_t frames, uint32_t lossEvery, uint32_t corruptEvery, double rate) {
+    SimTargetOptions options;
+    options.frames = frames;
+    options.lossEvery = lossEvery;
+    options.corruptEvery = corruptEvery;
+    options.bytesPerSecond = rate;
+    return options;
+}
+
+class SimTargetCapture : public ::testing::Test {
+protected:
+    void StartTarget(const SimTargetOptions& options) {
+        target_ = std::make_unique<SimTarget>(targetDb_.engine.primaryDb, targetDb_.engine.l1Groups, options);
+        std::string error;
+        slave_ = target_->OpenPty(&error);
+        ASSERT_FALSE(slave_.empty()) << error;
+        ASSERT_TRUE(target_->Start());
+        ASSERT_TRUE(host_.LoadDatabase(LUMBRIX_SAMPLE_DB, &error)) << error;
+        host_.engine.waitTimes.generalAck = kBound;
+    }
+
+    TargetDb targetDb_;
+    SimCaptureHost host_;
+    std::unique_ptr<SimTarget> target_;
+    std::string slave_;
+    TempDir dir_;
+};
+
+// The stream with loss indicators and corrupted frames: every frame is decoded
+// or accounted for; the module filter and a memory read make round trips.
+TEST_F(SimTargetCapture, EveryFrameIsAccountedForAndCommandsRoundTrip) {
+    const SimTargetOptions options = FaultyStream(3000, 37, 101, 2e6);
+    StartTarget(options);
+    ASSERT_EQ(host_.Connect(slave_), commModule::kRunning);
+    L1Statistics::Global().Reset();
+
+    // The module filter (MOD_UART off in the sample's filter set) is the first
+    // command: the target applies it, acknowledges it and starts streaming.
+    int out = 0;
+    ASSERT_TRUE(host_.engine.SetPrimModFilter(false, &out));
+    ASSERT_TRUE(host_.engine.generalAckEvent.Wait(kBound));
+    EXPECT_EQ(host_.engine.ackCommandType, CommandValue(host_.engine, "TST_SET_PRIM_MOD_FILTER"));
+    EXPECT_EQ(host_.engine.ackReturnCode, 1);
+    ASSERT_TRUE(target_->WaitStreamStarted(kBound));
+    int32_t uart = -1;
+    ASSERT_TRUE(host_.engine.filterSet.FindModuleId("MOD_UART", uart));
+    EXPECT_FALSE(target_->Schedule().ModuleOn(static_cast<uint32_t>(uart)));
+
+    // A memory read in the middle of the stream, in 256-byte chunks.
+    std::vector<uint8_t> memory(1000);
+    ASSERT_TRUE(host_.engine.ReadMemory(0x1100, 1000, 256, memory.data(), false, 0, false, &out));
+    for (uint32_t k = 0; k < memory.size(); ++k)
+        ASSERT_EQ(memory[k], SimMemoryByte(0x1100 + k)) << k;
+
+    ASSERT_TRUE(target_->WaitStreamed(kBound));
+    const SimStreamTotals totals = target_->Schedule().Totals(options.frames);
+    EXPECT_GT(totals.filtered, 0u);
+    EXPECT_GT(totals.corrupted, 0u);
+    EXPECT_GT(totals.psLosses, 0u);
+    EXPECT_GT(totals.l1Losses, 0u);
+    ASSERT_TRUE(host_.records.WaitFor([&](const CaptureCounts& c) { return AllArrived(c, totals); }, kBound))
+        << Describe(host_.records.Counts(), totals);
+    host_.Disconnect();
+
+    const CaptureCounts c = host_.records.Counts();
+    EXPECT_EQ(c.l1, totals.l1Records + totals.l1Losses);
+    EXPECT_EQ(c.l1Lost, totals.l1Losses);
+    EXPECT_EQ(c.primitives, totals.primitives);
+    EXPECT_EQ(c.psLosses, totals.psLosses);
+    EXPECT_EQ(c.psErrors, totals.corrupted);
+    EXPECT_EQ(L1Statistics::Global().OverflowMessages(), static_cast<int64_t>(totals.l1LostMessages));
+    ExpectPrimitivesOfSchedule(host_.records.Ps(), target_->Schedule(), options.frames);
+    ExpectL1TimesOfSchedule(host_.records.L1(), target_->Schedule(), options.frames);
+    for (const PS_Trc_Prim& r : host_.records.Ps()) {
+        if (r.kind == kPsPrimitive) {
+            ASSERT_NE(r.srcModId, static_cast<uint32_t>(uart));
+        }
+    }
+    // The version report the stream opens with.
+    const std::vector<InfoText> info = host_.records.Info();
+    EXPECT_TRUE(std::any_of(info.begin(), info.end(), [](const InfoText& t) {
+        return t.text.find("Target version   -- HW: CV1200, SW: CORVANE.R12.0042.") != std::string::npos;
+    }));
+    EXPECT_EQ(target_->BadCommands(), 0u);
+}
+
+// A capture recorded as a raw dump replays to the same records; each
+// replayed record carries the time its bytes were received, which is never
+// later than the time the live decoder stamped it with.
+TEST_F(SimTargetCapture, RecordedDumpReplaysToTheSameRecordsAndTimes) {
+    const SimTargetOptions options = FaultyStream(1500, 41, 97, 1e6);
+    StartTarget(options);
+    const std::string dump = dir_.File("capture.dmp");
+    ASSERT_EQ(host_.Connect(slave_, dump), commModule::kRunning);
+    int out = 0;
+    ASSERT_TRUE(host_.engine.SetPrimModFilter(false, &out));
+    ASSERT_TRUE(target_->WaitStreamed(kBound));
+    const SimStreamTotals totals = target_->Schedule().Totals(options.frames);
+    ASSERT_TRUE(host_.records.WaitFor([&](const CaptureCounts& c) { return AllArrived(c, totals); }, kBound))
+        << Describe(host_.records.Counts(), totals);
+    host_.Disconnect();
+
+    auto replay = [&](CaptureRecorder& rx, CaptureRecorder& reads) {
+        DumpFileDecodingRequest request;
+        request.path = dump;
+        request.l1 = &rx;
+        request.ps = &rx;
+        request.ps2 = &reads;
+        request.sys = &rx;
+        request.text = &rx;
+        return host_.engine.DecodeDumpFile(request);
+    };
+    CaptureRecorder replayed, replayedReads, again, againReads;
+    ASSERT_EQ(replay(replayed, replayedReads), 2);
+    ASSERT_EQ(replay(again, againReads), 2);
+
+    const std::vector<L1_Trace> liveL1 = host_.records.L1(), replayL1 = replayed.L1(), againL1 = again.L1();
+    ASSERT_EQ(replayL1.size(), liveL1.size());
+    ASSERT_EQ(againL1.size(), liveL1.size());
+    for (size_t k = 0; k < liveL1.size(); ++k) {
+        ASSERT_EQ(replayL1[k].text, liveL1[k].text) << k;
+        EXPECT_EQ(replayL1[k].recordType, liveL1[k].recordType);
+        EXPECT_EQ(replayL1[k].frame, liveL1[k].frame);
+        // Marks and loss records carry no message of their own (the work
+        // record's group and message are left from before).
+        if (liveL1[k].recordType != 2 && liveL1[k].recordType != 3) {
+            EXPECT_EQ(replayL1[k].moduleId, liveL1[k].moduleId) << k;
+            EXPECT_EQ(replayL1[k].messageId, liveL1[k].messageId) << k;
+        }
+        EXPECT_NE(replayL1[k].time, 0u);
+        EXPECT_LE(replayL1[k].time, liveL1[k].time) << k;
+        EXPECT_EQ(againL1[k].time, replayL1[k].time) << k;
+        if (k > 0) {
+            EXPECT_GE(replayL1[k].time, replayL1[k - 1].time) << k;
+        }
+    }
+    auto traceRecords = [](const std::vector<PS_Trc_Prim>& all) {
+        std::vector<const PS_Trc_Prim*> kept;
+        for (const PS_Trc_Prim& r : all)
+            if (r.kind == kPsPrimitive || r.kind == kPsLossIndicator ||
+                (r.kind == kPsErrorText && r.text != kBufferFull))
+                kept.push_back(&r);
+        return kept;
+    };
+    const std::vector<PS_Trc_Prim> livePsAll = host_.records.Ps(), replayPsAll = replayed.Ps(),
+                                   againPsAll = again.Ps();
+    const auto livePs = traceRecords(livePsAll), replayPs = traceRecords(replayPsAll),
+               againPs = traceRecords(againPsAll);
+    ASSERT_EQ(replayPs.size(), livePs.size());
+    ASSERT_EQ(againPs.size(), livePs.size());
+    for (size_t k = 0; k < livePs.size(); ++k) {
+        const PS_Trc_Prim& l = *livePs[k];
+        const PS_Trc_Prim& r = *replayPs[k];
+        ASSERT_EQ(r.kind, l.kind) << k;
+        EXPECT_EQ(r.frameNumber, l.frameNumber);
+        EXPECT_EQ(r.msgId, l.msgId);
+        EXPECT_EQ(r.srcModId, l.srcModId);
+        EXPECT_EQ(r.text, l.text);
+        ASSERT_EQ(r.localLen, l.localLen);
+        if (l.localLen) {
+            EXPECT_TRUE(std::equal(l.localParam.get(), l.localParam.get() + l.localLen, r.localParam.get()));
+        }
+        EXPECT_NE(r.time, 0u);
+        EXPECT_LE(r.time, l.time) << k;
+        EXPECT_EQ(againPs[k]->time, r.time) << k;
+    }
+    EXPECT_EQ(replayed.Counts().primitives, totals.primitives);
+    EXPECT_EQ(replayed.Counts().psErrors, totals.corrupted);
+}
+
+// As fast as the pseudo-terminal carries it: nothing is lost on the way.
+TEST_F(SimTargetCapture, FullSpeedStreamLosesNothing) {
+    SimTargetOptions options;
+    options.frames = 40000;
+    options.l1Messages = 12;
+    StartTarget(options);
+    ASSERT_EQ(host_.Connect(slave_), commModule::kRunning);
+    target_->StartStream();
+    ASSERT_TRUE(target_->WaitStreamed(kBound));
+    const SimStreamTotals totals = target_->Schedule().Totals(options.frames);
+    EXPECT_TRUE(host_.records.WaitFor([&](const CaptureCounts& c) { return AllArrived(c, totals); }, kBound))
+        << Describe(host_.records.Counts(), totals);
+    host_.Disconnect();
+    const CaptureCounts c = host_.records.Counts();
+    for (const PS_Trc_Prim& r : host_.records.Ps())
+        if (r.kind == kPsErrorText && r.text != kBufferFull)
+            ADD_FAILURE() << r.text;
+    EXPECT_EQ(c.l1, totals.l1Records);
+    EXPECT_EQ(c.primitives, totals.primitives);
+    EXPECT_EQ(c.psErrors, 0u);
+    EXPECT_EQ(c.psLosses, 0u);
+    EXPECT_GT(totals.bytes, 2u * 1000 * 1000);
+    ExpectPrimitivesOfSchedule(host_.records.Ps(), target_->Schedule(), options.frames);
+    ExpectL1TimesOfSchedule(host_.records.L1(), target_->Schedule(), options.frames);
+}
+
+// The target program: it names its port, streams, answers a variable read.
+TEST(SimTargetProgram, RunsAsAChildProcessAndAnswers) {
+    SimTargetChild child;
+    std::string error;
+    ASSERT_TRUE(
+        child.Start(LUMBRIX_SIMTARGET_EXE, {"--db", LUMBRIX_SAMPLE_DB, "--frames", "400"}, 30000, &error))
+        << error;
+    ASSERT_EQ(child.Port().rfind("/dev/pts/", 0), 0u) << child.Port();
+    SimCaptureHost host;
+    ASSERT_TRUE(host.LoadDatabase(LUMBRIX_SAMPLE_DB, &error)) << error;
+    ASSERT_EQ(host.Connect(child.Port()), commModule::kRunning);
+    const auto it = host.engine.globalVariables.find("g_meas_table");
+    ASSERT_NE(it, host.engine.globalVariables.end());
+    std::vector<uint8_t> value(static_cast<size_t>(it->second.byteSize));
+    int expected = static_cast<int>(value.size());
+    ASSERT_TRUE(host.engine.ReadGlobalVariable(it->second, value.data(), &expected));
+    for (size_t k = 0; k < value.size(); ++k)
+        EXPECT_EQ(value[k],
+                  SimMemoryByte(static_cast<uint32_t>(it->second.offset + static_cast<int32_t>(k))));
+    ASSERT_TRUE(
+        host.records.WaitFor([](const CaptureCounts& c) { return c.primitives > 0 && c.l1 > 0; }, kBound));
+    host.Disconnect();
+    EXPECT_EQ(child.Stop(), 0);
+}
+
+// The program's options.
+TEST(SimTargetProgram, CommandLine) {
+    struct Case {
+        std::vector<const char*> args;
+        bool ok;
+    };
+    const Case cases[] = {
+        {{"--frames", "2k", "--rate", "1.5M", "--loss-every", "10", "--corrupt-every", "7", "--start", "now",
+          "--escape-mode", "1", "--l1-messages", "3", "--memory-base", "0x2000", "--duration", "2"},
+         true},
+        {{"--frames"}, false},
+        {{"--frames", "-3"}, false},
+        {{"--frames", "1.5"}, false},
+        {{"--rate", "3X"}, false},
+        {{"--start", "later"}, false},
+        {{"--escape-mode", "3"}, false},
+        {{"--l1-messages", "0"}, false},
+        {{"--memory-base", "0xFFFFFFFF"}, false},
+        {{"--bogus"}, false},
+        {{"--help"}, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv{"lumbrix_simtarget"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        SimTargetCommandLine cli;
+        std::string error;
+        EXPECT_EQ(ParseSimTargetCommandLine(static_cast<int>(argv.size()), argv.data(), cli, error), c.ok)
+            << c.args[0] << " " << error;
+    }
+    SimTargetCommandLine cli;
+    std::string error;
+    const char* argv[] = {"x",   "--frames",      "2k", "--rate",        "1.5M",  "--start",
+                          "now", "--escape-mode", "1",  "--memory-base", "0x2000"};
+    ASSERT_TRUE(ParseSimTargetCommandLine(11, argv, cli, error)) << error;
+    EXPECT_EQ(cli.options.frames, 2000u);
+    EXPECT_DOUBLE_EQ(cli.options.bytesPerSecond, 1.5e6);
+    EXPECT_FALSE(cli.options.startOnCommand);
+    EXPECT_EQ(cli.options.escapeMode, 1);
+    EXPECT_EQ(cli.options.memoryBase, 0x2000u);
+}
+
+} // namespace
