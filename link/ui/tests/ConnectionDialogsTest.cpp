@@ -22,26 +22,11 @@
 #include "FakePeerWindow.h"
 #include "FakeSysfs.h"
 #include "LinkDialogSupport.h"
+#include "QtTestEnvironment.h"
 #include "UsbPortWatch.h"
 #include "VirtualComPort.h"
 
 namespace {
-class QtEnvironment : public testing::Environment {
-public:
-    void SetUp() override {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        app_ = std::make_unique<QApplication>(argc_, argv_);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    int argc_ = 1;
-    char name_[16] = "link_ui_tests";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QApplication> app_;
-};
-const auto* const kQt = testing::AddGlobalTestEnvironment(new QtEnvironment);
-
 constexpr int kAcm0 = 2000, kUsb1 = 1001, kS0 = 0;
 
 // ttyS0, an auto-connect port ttyACM0 and a plain USB-serial port ttyUSB1.
