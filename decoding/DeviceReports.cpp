@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "ByteStream.h"
 #include "ReportDecoder.h"
 #include "ReportFields.h"
 #include "TargetTypeDB.h"
@@ -196,11 +197,6 @@ void AppendUtf8(std::string& out, uint32_t code) {
 
 size_t Utf8Length(uint32_t code) {
     return code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
-}
-
-void StoreLe32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 } // namespace

@@ -67,6 +67,30 @@ template <class... Args> std::string Format(const char* format, Args... args) {
     return s;
 }
 
+// The UL1 time fields at p: the target time (2 bytes), a counter (4), the
+// frame (2) and, when stamped, the UL1 time stamp (4), which also becomes the
+// main slot's target time.
+void ReadUl1Time(const uint8_t* p, bool stamped, L1_Trace& ul1, L1_Trace& main) {
+    ul1.targetTime = Be16(p);
+    ul1.frame = Be16(p + 6);
+    if (stamped) {
+        ul1.ul1TimeStamp = static_cast<int32_t>(Be32(p + 8));
+        main.targetTime = static_cast<uint32_t>(ul1.ul1TimeStamp);
+    }
+}
+
+// The text of a 12-byte group-loss message (0xF9 0xC0..0xCF).
+void SetGroupLossText(std::string& out, const uint8_t* m) {
+    char bits[9];
+    for (int i = 0; i < 4; ++i) {
+        bits[2 * i] = (m[6] >> i) & 1 ? '1' : '0';
+        bits[2 * i + 1] = ' ';
+    }
+    bits[8] = '\0';
+    SetText(out, "%u msg lost in this frame. Total %" PRId64 " bytes. Group 0~3: %s. (L1 trace buffer full!)",
+            Le16(m + 4), int64_t{4} * Le32(m + 8), bits);
+}
+
 void ReleaseRawBytes(L1_Trace& slot) {
     slot.rawBytes.reset();
     slot.rawLength = 0;
@@ -630,12 +654,7 @@ int L1TraceDecoder::DecodeControl(const uint8_t* m, int remaining, ReceiveState&
             return remaining;
         const uint32_t a = Be16(m + 1), c = Be32(m + 3), b = Be16(m + 7);
         ul1.recordType = 5;
-        ul1.targetTime = a;
-        ul1.frame = b;
-        if (ul1Stamp) {
-            ul1.ul1TimeStamp = static_cast<int32_t>(Be32(m + 9));
-            main.targetTime = static_cast<uint32_t>(ul1.ul1TimeStamp);
-        }
+        ReadUl1Time(m + 1, ul1Stamp, ul1, main);
         SetText(ul1.text, "UL1Time %u(%u) : %u", a, b, c);
         Deliver(ul1, state, replay, type, need);
         return need;
@@ -669,12 +688,7 @@ int L1TraceDecoder::DecodeControl(const uint8_t* m, int remaining, ReceiveState&
             return remaining;
         const uint32_t a = Be16(m + 2), c = Be32(m + 4), b = Be16(m + 8);
         ul1.recordType = 261 - sub;
-        ul1.targetTime = a;
-        ul1.frame = b;
-        if (ul1Stamp) {
-            ul1.ul1TimeStamp = static_cast<int32_t>(Be32(m + 10));
-            main.targetTime = static_cast<uint32_t>(ul1.ul1TimeStamp);
-        }
+        ReadUl1Time(m + 2, ul1Stamp, ul1, main);
         SetText(ul1.text, "UL1Time_%d %u(%u) : %u", 241 - sub, a, b, c);
         Deliver(ul1, state, replay, type, need);
         return need;
@@ -682,16 +696,8 @@ int L1TraceDecoder::DecodeControl(const uint8_t* m, int remaining, ReceiveState&
     if (sub >= 0xC0 && sub <= 0xCF) {
         if (remaining < 12)
             return remaining;
-        char bits[9];
-        for (int i = 0; i < 4; ++i) {
-            bits[2 * i] = (m[6] >> i) & 1 ? '1' : '0';
-            bits[2 * i + 1] = ' ';
-        }
-        bits[8] = '\0';
         main.recordType = 2;
-        SetText(main.text,
-                "%u msg lost in this frame. Total %" PRId64 " bytes. Group 0~3: %s. (L1 trace buffer full!)",
-                Le16(m + 4), int64_t{4} * Le32(m + 8), bits);
+        SetGroupLossText(main.text, m);
         if (!replay)
             ReportInfo(kLostPrefix + main.text);
         Deliver(main, state, replay, type, 12);
@@ -775,12 +781,7 @@ int L1TraceDecoder::StoreControl(const uint8_t* m, int remaining, ReceiveState& 
             return remaining;
         ul1.time = TraceDecoder::GetRecordTime();
         ul1.recordType = 5;
-        ul1.targetTime = Be16(m + 1);
-        ul1.frame = Be16(m + 7);
-        if (ul1Stamp) {
-            ul1.ul1TimeStamp = static_cast<int32_t>(Be32(m + 9));
-            main.targetTime = static_cast<uint32_t>(ul1.ul1TimeStamp);
-        }
+        ReadUl1Time(m + 1, ul1Stamp, ul1, main);
         store(ul1, need);
         Deliver(ul1, state, false, type, need);
         return need;
@@ -812,12 +813,7 @@ int L1TraceDecoder::StoreControl(const uint8_t* m, int remaining, ReceiveState& 
         if (remaining < need)
             return remaining;
         ul1.recordType = 261 - sub;
-        ul1.targetTime = Be16(m + 2);
-        ul1.frame = Be16(m + 8);
-        if (ul1Stamp) {
-            ul1.ul1TimeStamp = static_cast<int32_t>(Be32(m + 10));
-            main.targetTime = static_cast<uint32_t>(ul1.ul1TimeStamp);
-        }
+        ReadUl1Time(m + 2, ul1Stamp, ul1, main);
         store(ul1, need);
         Deliver(ul1, state, false, type, need);
         return need;
@@ -842,15 +838,9 @@ int L1TraceDecoder::StoreControl(const uint8_t* m, int remaining, ReceiveState& 
         store(main, 12);
         if (receivers_.l1)
             receivers_.l1->OnL1Record(main);
-        char bits[9];
-        for (int i = 0; i < 4; ++i) {
-            bits[2 * i] = (m[6] >> i) & 1 ? '1' : '0';
-            bits[2 * i + 1] = ' ';
-        }
-        bits[8] = '\0';
-        ReportInfo(Format("[Lost] L1: %u msg lost in this frame. Total %" PRId64
-                          " bytes. Group 0~3: %s. (L1 trace buffer full!)",
-                          Le16(m + 4), int64_t{4} * Le32(m + 8), bits));
+        std::string text;
+        SetGroupLossText(text, m);
+        ReportInfo(kLostPrefix + text);
         statistics_->CountControl(type, 12);
         return 12;
     }

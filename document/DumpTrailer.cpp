@@ -11,6 +11,7 @@
 #include "DecodedRecords.h"
 #include "LoggingDB.h"
 #include "LumbrixTran.h"
+#include "RecordIndexFormat.h"
 
 namespace {
 
@@ -24,22 +25,6 @@ using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 bool ReadExact(FILE* f, void* out, size_t n) {
     return std::fread(out, 1, n, f) == n;
-}
-
-bool ReadU32(FILE* f, uint32_t& v) {
-    uint8_t b[4];
-    if (!ReadExact(f, b, 4))
-        return false;
-    v = LoadLe32(b);
-    return true;
-}
-
-bool ReadU64(FILE* f, uint64_t& v) {
-    uint8_t b[8];
-    if (!ReadExact(f, b, 8))
-        return false;
-    v = LoadLe64(b);
-    return true;
 }
 
 bool ReadTag(FILE* f, int64_t position, const char* tag) {
@@ -71,7 +56,7 @@ void DumpTrailer::WriteCodecLibrary(ByteWriter& out) {
     FilePtr library(std::fopen(codecCopyPath.c_str(), "rb"));
     if (!library)
         return;
-    std::vector<uint8_t> block(kDumpCodecCopyBlockSize);
+    std::vector<uint8_t> block(kCodecCopyBlockSize);
     for (;;) {
         const size_t got = std::fread(block.data(), 1, block.size(), library.get());
         out.Bytes(block.data(), got);
@@ -135,7 +120,7 @@ bool DumpTrailer::Append(const std::string& dumpPath) {
         return false;
     std::vector<uint8_t> bytes;
     ByteWriter out(&bytes);
-    out.Bytes(kDumpExtensionTag, 4);
+    out.Bytes(kExtensionTableTag, 4);
     out.U32(kDumpSectionCount);
     WriteSection(out, kDumpDatabaseBlock);
     WriteSection(out, kDumpCodecLibrary);
@@ -160,7 +145,7 @@ bool DumpTrailer::ReadInfoTextList(FILE* f, int64_t fileEnd, int64_t* restored) 
     if (restored)
         *restored = 0;
     uint32_t count = 0;
-    if (!ReadU32(f, count))
+    if (!ReadLe32(f, &count))
         return false;
     InfoTextDB& first = hub_.GetInfoDB();
     InfoTextDB& second = hub_.GetSecondInfoDB();
@@ -170,7 +155,7 @@ bool DumpTrailer::ReadInfoTextList(FILE* f, int64_t fileEnd, int64_t* restored) 
     for (uint32_t i = 0; i < count; ++i) {
         uint64_t time = 0;
         uint32_t length = 0;
-        if (!ReadU64(f, time) || !ReadU32(f, length)) {
+        if (!ReadLe64(f, &time) || !ReadLe32(f, &length)) {
             whole = false;
             break;
         }
@@ -209,22 +194,17 @@ bool DumpTrailer::ReadInfoTextList(FILE* f, int64_t fileEnd, int64_t* restored) 
 }
 
 bool DumpTrailer::ReadSection(FILE* f, int64_t fileEnd) {
-    uint32_t kind = 0;
-    uint32_t length = 0;
-    if (!ReadU32(f, kind) || !ReadU32(f, length))
-        return false;
-    const int64_t bodyStart = Position(f);
-    // The length is taken as signed: a negative one would step backwards.
-    const int64_t bodyLength = static_cast<int32_t>(length);
-    if (bodyStart < 0 || bodyLength < 0 || bodyLength > fileEnd - bodyStart)
-        return false;
-    const int64_t bodyEnd = bodyStart + bodyLength;
-    if (kind == kDumpInfoTexts) {
-        // The list may not run past its section.
-        if (!ReadInfoTextList(f, bodyEnd))
-            return false;
-    }
-    return fseeko(f, bodyEnd, SEEK_SET) == 0;
+    // The shared extension-entry walk checks the body against fileEnd (a
+    // length past it, however large, is refused) and steps past the body.
+    LogExtensionEntry entry;
+    return ReadLogExtensionEntry(
+               f, fileEnd,
+               [this](FILE* in, const LogExtensionEntry& e) {
+                   // The list may not run past its section.
+                   return e.type != kDumpInfoTexts ||
+                          ReadInfoTextList(in, e.body + static_cast<int64_t>(e.length));
+               },
+               entry) == LogExtensionStatus::Read;
 }
 
 DumpTrailerStatus DumpTrailer::Read(const std::string& dumpPath) {
@@ -240,7 +220,7 @@ DumpTrailerStatus DumpTrailer::Read(const std::string& dumpPath) {
     if (fileEnd >= kOldDumpTrailerSize && ReadTag(f, fileEnd - kOldDumpTrailerSize, kOldDumpTrailerTag)) {
         uint64_t listPosition = 0;
         const int64_t listEnd = fileEnd - kOldDumpTrailerSize;
-        if (!ReadU64(f, listPosition) || listPosition > static_cast<uint64_t>(listEnd) ||
+        if (!ReadLe64(f, &listPosition) || listPosition > static_cast<uint64_t>(listEnd) ||
             fseeko(f, static_cast<off_t>(listPosition), SEEK_SET) != 0)
             return DumpTrailerStatus::kDamaged;
         return ReadInfoTextList(f, listEnd) ? DumpTrailerStatus::kRestored : DumpTrailerStatus::kDamaged;
@@ -249,7 +229,7 @@ DumpTrailerStatus DumpTrailer::Read(const std::string& dumpPath) {
     if (fileEnd < kDumpVersionTrailerSize || !ReadTag(f, fileEnd - kDumpVersionTrailerSize, kDumpVersionTag))
         return DumpTrailerStatus::kNone;
     uint32_t version = 0;
-    if (!ReadU32(f, version))
+    if (!ReadLe32(f, &version))
         return DumpTrailerStatus::kNone;
     if (version >= 2) {
         Show(kDumpVersionTooNew);
@@ -257,11 +237,11 @@ DumpTrailerStatus DumpTrailer::Read(const std::string& dumpPath) {
     }
     uint64_t start = 0;
     const int64_t sectionsEnd = fileEnd - kDumpVersionTrailerSize;
-    if (!ReadU64(f, start) || start > static_cast<uint64_t>(sectionsEnd) ||
-        !ReadTag(f, static_cast<int64_t>(start), kDumpExtensionTag))
+    if (!ReadLe64(f, &start) || start > static_cast<uint64_t>(sectionsEnd) ||
+        !ReadTag(f, static_cast<int64_t>(start), kExtensionTableTag))
         return DumpTrailerStatus::kDamaged;
     uint32_t count = 0;
-    if (!ReadU32(f, count))
+    if (!ReadLe32(f, &count))
         return DumpTrailerStatus::kDamaged;
     // Every section takes at least 8 bytes, so a count the file cannot hold
     // ends at the first section that does not fit.

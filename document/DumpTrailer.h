@@ -12,6 +12,10 @@
 //             text length (4, no terminating zero), text}
 //   "DMPV", version (4; 1), position of "EXTS" (8)   -- the last 16 bytes
 //
+// The section table has the layout of the log file's extension table
+// (kExtensionTableTag, read with ReadLogExtensionEntry) and the codec library
+// is copied in blocks of kCodecCopyBlockSize, as in a log.
+//
 // An older form ends in "BASC" and the 8-byte position of an information-text
 // list (12 bytes); it is read, never written.
 //
@@ -23,18 +27,18 @@
 #include <functional>
 #include <string>
 
+#include "LogFileFormat.h"
+
 class ByteWriter;
 class LoggingDB;
 class LumbrixTran;
 
-inline constexpr char kDumpExtensionTag[] = "EXTS";
 inline constexpr char kDumpVersionTag[] = "DMPV";
 inline constexpr char kOldDumpTrailerTag[] = "BASC";
 inline constexpr uint32_t kDumpTrailerVersion = 1;
 inline constexpr uint32_t kDumpSectionCount = 3;
 inline constexpr int kDumpVersionTrailerSize = 16;
 inline constexpr int kOldDumpTrailerSize = 12;
-inline constexpr size_t kDumpCodecCopyBlockSize = 10240;
 // Longest restored text; the rest of a longer one is stepped over.
 inline constexpr size_t kMaxRestoredInfoText = 1023;
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ByteStream.h"
+#include "RecordIndexFormat.h"
 
 namespace {
 
@@ -36,14 +37,6 @@ private:
     std::vector<uint8_t> buf_;
     bool ok_ = true;
 };
-
-bool ReadU32(FILE* f, uint32_t& v) {
-    uint8_t b[4];
-    if (std::fread(b, 1, 4, f) != 4)
-        return false;
-    v = LoadLe32(b);
-    return true;
-}
 
 // Reads n record numbers, growing the list only as bytes arrive; false on a
 // short read or a number above INT32_MAX.
@@ -284,7 +277,7 @@ bool PSModuleTable::Load(FILE* f, int32_t psRecordCount) {
     if (!f)
         return false;
     uint32_t raw = 0;
-    if (!ReadU32(f, raw))
+    if (!ReadLe32(f, &raw))
         return false;
     const int32_t count = static_cast<int32_t>(raw);
     if (count < 1)
@@ -300,7 +293,7 @@ bool PSModuleTable::Load(FILE* f, int32_t psRecordCount) {
     std::set<int32_t> seen;
     for (int32_t i = 0; i < count; ++i) {
         uint32_t key = 0, n = 0;
-        if (!ReadU32(f, key) || !ReadU32(f, n))
+        if (!ReadLe32(f, &key) || !ReadLe32(f, &n))
             return false;
         const int32_t k = static_cast<int32_t>(key);
         if (!IsSavedKey(k) || !seen.insert(k).second)

@@ -137,6 +137,7 @@ void PsRunState::BeginRecord() {
     descriptorIndex = 0;
     expansion = false;
     depth = 0;
+    fieldsWalked = 0;
 }
 
 PsRunState& PsRun() {
@@ -150,6 +151,8 @@ const TargetTypeDB& CurrentPrintDatabase(const LumbrixTran& engine) {
 
 void PrintField(LumbrixTran& engine, FILE* out, const FieldFormat& field, const uint8_t* data, int64_t left,
                 const std::string& indent, const std::string& name) {
+    if (++PsRun().fieldsWalked > kMaxPrintedFields)
+        return;
     DepthGuard depth;
     if (!depth.Ok())
         return;
@@ -241,7 +244,7 @@ void PrintStruct(LumbrixTran& engine, FILE* out, const FieldFormat& field, const
     Context() = {format, data, left};
     const std::string inner = indent + "\t";
     for (const FieldFormat& member : format->fields) {
-        if (left < member.offset || member.offset < 0)
+        if (left < member.offset || member.offset < 0 || run.fieldsWalked >= kMaxPrintedFields)
             break;
         PrintField(engine, out, member, data + member.offset, left - member.offset, inner, {});
     }
@@ -290,7 +293,7 @@ void PrintArray(LumbrixTran& engine, FILE* out, const FieldFormat& field, const 
     const std::string inner = indent + "\t";
     for (int64_t i = 0; i < count; ++i) {
         const int64_t at = i * step;
-        if (left - at <= 0)
+        if (left - at <= 0 || PsRun().fieldsWalked >= kMaxPrintedFields)
             break;
         PrintField(engine, out, element, data + at, left - at, inner, name + "[" + std::to_string(i) + "]");
     }

@@ -25,6 +25,10 @@ class TargetTypeDB;
 
 inline constexpr int kMaxPrintDepth = 32;
 inline constexpr int64_t kMaxArrayElements = 65536;
+// At most this many fields are walked for one record: a database whose types
+// fan out (arrays of zero-size elements, structures of many structures)
+// would otherwise multiply the walk level by level.
+inline constexpr int64_t kMaxPrintedFields = int64_t{1} << 20;
 
 // What the PS writer and the printers share while one PS output is written.
 struct PsRunState {
@@ -61,6 +65,8 @@ struct PsRunState {
     std::vector<uint8_t> containerWork;
     // Nesting depth of the walk.
     int depth = 0;
+    // Fields walked for the current record (bounded by kMaxPrintedFields).
+    int64_t fieldsWalked = 0;
 
     // Back to a new run (the container work buffer is freed).
     void Reset();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "L1RecordingReceivers.h"
@@ -358,6 +359,46 @@ TEST_F(L1Decoder, UL1StampBecomesTheTimeOfLaterOrdinaryMessages) {
     EXPECT_EQ(r[1].ul1TimeStamp, 0x1234);
     EXPECT_EQ(r[2].frame, 10u);
     EXPECT_EQ(r[2].targetTime, 0x1234u);
+}
+
+TEST_F(L1Decoder, RawStorageReadsControlFieldsAsLiveDecodingDoes) {
+    TargetCapability caps;
+    caps.Set(TargetCapability::kUl1Timestamp);
+    decoder_.SetCapability(&caps);
+    const Bytes payload = {0xFB, 0x00, 0x01, 0x00, 0x00, 0x00, 0x03, 0x00, 0x02, 0x00, 0x00, 0x12, 0x34,
+                           0xF9, 0xEF, 0x00, 0x05, 0x00, 0x00, 0x00, 0x03, 0x00, 0x06, 0x00, 0x00, 0x56,
+                           0x78, 0xF9, 0xC5, 0x00, 0x00, 0x03, 0x00, 0x05, 0x00, 0x02, 0x00, 0x00, 0x00};
+    // (record type, frame, target time, UL1 stamp) of each record.
+    using Fields = std::tuple<int, uint32_t, uint32_t, int32_t>;
+    auto fields = [](const std::vector<L1_Trace>& records) {
+        std::vector<Fields> out;
+        for (const L1_Trace& r : records)
+            out.emplace_back(r.recordType, r.frame, r.targetTime, r.ul1TimeStamp);
+        return out;
+    };
+    const std::vector<Fields> live = fields(Feed(payload));
+    ASSERT_EQ(rx_.info.records.size(), 1u);
+    const std::string liveLoss = rx_.info.records[0].text;
+    rx_.Clear();
+    decoder_.Reset();
+    decoder_.SetRawFrameLog(true);
+    const auto& stored = Feed(payload);
+    ASSERT_EQ(live.size(), 3u);
+    EXPECT_EQ(fields(stored), live);
+    for (const L1_Trace& r : stored)
+        EXPECT_TRUE(r.text.empty());
+    EXPECT_EQ(std::get<1>(live[0]), 2u);
+    EXPECT_EQ(std::get<2>(live[0]), 1u);
+    EXPECT_EQ(std::get<3>(live[0]), 0x1234);
+    EXPECT_EQ(std::get<1>(live[1]), 6u);
+    EXPECT_EQ(std::get<2>(live[1]), 5u);
+    EXPECT_EQ(std::get<3>(live[1]), 0x5678);
+    EXPECT_EQ(decoder_.State(DecodeWorkArea::kLive).main.targetTime, 0x5678u);
+    EXPECT_EQ(liveLoss, "[Lost] L1: 3 msg lost in this frame. Total 8 bytes. Group 0~3: 1 0 1 0 . (L1 trace "
+                        "buffer full!)");
+    ASSERT_EQ(rx_.info.records.size(), 1u);
+    EXPECT_EQ(rx_.info.records[0].text, liveLoss);
+    decoder_.SetCapability(nullptr);
 }
 
 // ------------------------------------------------------------- time base

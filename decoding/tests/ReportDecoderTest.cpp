@@ -62,6 +62,32 @@ TEST(MemoryRle, LongestItemsAndGrowth) {
     EXPECT_EQ(out.size(), 2048u);
 }
 
+TEST(MemoryRle, OutputIsCappedAtTheLimit) {
+    // Repeat items that produce exactly the limit decode; one byte more is
+    // refused instead of growing the output without bound.
+    Bytes source;
+    for (int i = 0; i < kMaxMemoryRleOutput / 210; ++i) {
+        source.push_back(210);
+        source.push_back(0x5A);
+    }
+    source.push_back(static_cast<uint8_t>(kMaxMemoryRleOutput % 210));
+    source.push_back(0xA5);
+    std::vector<uint8_t> out;
+    int produced = 0;
+    ASSERT_TRUE(DecodeMemoryRle(source.data(), static_cast<int>(source.size()), out, produced));
+    ASSERT_EQ(produced, kMaxMemoryRleOutput);
+    EXPECT_EQ(out[static_cast<size_t>(produced - 1)], 0xA5);
+    EXPECT_LE(out.size(), static_cast<size_t>(kMaxMemoryRleOutput));
+
+    for (const Bytes& more : {Bytes{1, 0x00}, Bytes{211, 0x00}}) {
+        Bytes over = source;
+        over.insert(over.end(), more.begin(), more.end());
+        ASSERT_FALSE(DecodeMemoryRle(over.data(), static_cast<int>(over.size()), out, produced));
+        EXPECT_EQ(produced, -1);
+        EXPECT_LE(out.size(), static_cast<size_t>(kMaxMemoryRleOutput));
+    }
+}
+
 // --- memory read report ---
 
 class MemoryReportTest : public ReportTest {

@@ -71,7 +71,7 @@ protected:
 TEST_F(DumpTrailerTest, AppendedTrailerMatchesTheLayoutByteForByte) {
     const std::string dump = dir.File("d.dmp");
     WriteFileBytes(dump, kDumpBody);
-    std::vector<uint8_t> codec(2 * kDumpCodecCopyBlockSize + 5);
+    std::vector<uint8_t> codec(2 * kCodecCopyBlockSize + 5);
     for (size_t i = 0; i < codec.size(); ++i)
         codec[i] = static_cast<uint8_t>(i * 7);
     WriteFileBytes(dir.File("codec.so"), codec);

@@ -138,6 +138,33 @@ TEST_F(FieldPrintersTest, SelfContainingStructureEndsAtTheDepthBound) {
     EXPECT_EQ(PsRun().depth, 0);
 }
 
+TEST_F(FieldPrintersTest, FanningOutTypesEndAtTheFieldBound) {
+    // Dimensions larger than the field's size leave zero-size elements: each
+    // level would walk 65536 elements of the level below, without end.
+    DataFormat format;
+    format.name = "fanout_struct";
+    FieldFormat items;
+    items.flags = FieldFormat::kChar | FieldFormat::kUnsigned;
+    items.typeName = "unsigned char";
+    items.fieldName = "items";
+    items.SetDimensions({65536, 65536, 65536, 65536});
+    items.byteSize = 1;
+    format.fields = {items};
+    format.byteSize = 1;
+    ASSERT_TRUE(engine_.primaryDb.InsertStruct(format.name, format));
+    const uint8_t bytes[1] = {7};
+    Capture out;
+    PrintStructNamed(engine_, out.File(), "fanout_struct", bytes, sizeof bytes, "");
+    EXPECT_GE(PsRun().fieldsWalked, kMaxPrintedFields);
+    EXPECT_LE(PsRun().fieldsWalked, kMaxPrintedFields + 1);
+    EXPECT_EQ(PsRun().depth, 0);
+    // The next record walks again.
+    PsRun().BeginRecord();
+    Capture next;
+    PrintStructNamed(engine_, next.File(), "short_struct", bytes, sizeof bytes, "");
+    EXPECT_EQ(next.Text(), "short_struct = (struct)\n");
+}
+
 TEST_F(FieldPrintersTest, GpsSentenceOfAnUnknownKindShowsOnlyTheMessage) {
     const std::string sentence = "$GPXYZ,1,2";
     Capture out;
