@@ -216,20 +216,17 @@ size_t TraceDecoder::AreaIndex(DecodeWorkArea area) {
 
 FileTime TraceDecoder::GetRecordTime() {
     const FileTime override = RecordTimeOverride.load(std::memory_order_relaxed);
+    // Times derived from frame stamps are the record stores' to work out.
+    if (override == kRecordTimeFromFrames)
+        return override;
+    // The receive time of the frame's bytes (live ring or dump index): a
+    // capture and the replay of its dump give the same time.
+    const FileTime received = FrameReceiveTime();
+    if (received != 0)
+        return received;
     if (override != 0)
         return override;
-    // The zone offset changes only at whole seconds: look it up once a second
-    // (per thread) instead of once a frame.
-    thread_local uint64_t offsetSecond = ~0ull;
-    thread_local int64_t offset = 0;
-    const FileTime utc = GetSystemTimeAsFileTime();
-    const uint64_t second = utc / kFileTimeTicksPerSecond;
-    if (second != offsetSecond) {
-        offset = static_cast<int64_t>(FileTimeToLocalFileTime(utc) - utc);
-        offsetSecond = second;
-    }
-    const FileTime local = utc + static_cast<FileTime>(offset);
-    return local - local % 10000;
+    return LocalTimeNowMs();
 }
 
 void TraceDecoder::UpdateFrameTimeBase(uint32_t frameNumber, uint32_t timeStamp) {

@@ -145,8 +145,11 @@ public:
     // An information line to both information receivers ("[LumInfo] " first
     // when prefixed). Nothing without the first receiver.
     void ReportInfo(const std::string& text, bool prefixed);
-    // RecordTimeOverride when non-zero (all ones included), else the local
-    // time now to the millisecond. Used by every decoder.
+    // The record time of a frame: all ones while RecordTimeOverride asks
+    // for times derived from frame stamps, else the receive time of the
+    // frame's bytes the splitter handed on (FrameReceiveTime), else
+    // RecordTimeOverride when non-zero, else the local time now to the
+    // millisecond. Used by every decoder.
     static FileTime GetRecordTime();
     // Records a (frame number, time stamp) pair on the process-wide
     // FrameTimeBase.

@@ -27,22 +27,30 @@ ACircularBufEx::~ACircularBufEx() {
 
 void ACircularBufEx::FreeStorage() {
     storage_.reset();
+    marks_.reset();
     capacity_ = 0;
+    markCapacity_ = 0;
     write_ = -1;
     read_ = -1;
     overflow_ = false;
 }
 
-bool ACircularBufEx::Init(int capacity, int pollIntervalMs) {
+bool ACircularBufEx::Init(int capacity, int pollIntervalMs, int markCapacity) {
     Reset();
-    if (capacity < 2)
+    if (capacity < 2 || markCapacity < 1)
         return false;
     storage_.reset(new (std::nothrow) unsigned char[static_cast<size_t>(capacity)]);
-    if (!storage_) {
+    marks_.reset(new (std::nothrow) Mark[static_cast<size_t>(markCapacity)]);
+    if (!storage_ || !marks_) {
         FreeStorage();
         return false;
     }
     capacity_ = capacity;
+    markCapacity_ = markCapacity;
+    markWrite_ = 0;
+    markRead_ = 0;
+    written_ = consumed_ = 0;
+    writerTime_ = readerTime_ = lastReadTime_ = 0;
     pollMs_ = pollIntervalMs > 0 ? pollIntervalMs : 1;
     read_ = 0;
     write_ = 0;
@@ -98,12 +106,51 @@ int ACircularBufEx::Used() const {
     return w >= r ? w - r : capacity_ - r + w;
 }
 
-bool ACircularBufEx::Write(const unsigned char* src, int length) {
+int ACircularBufEx::PendingMarks() const {
+    return static_cast<int>(markWrite_.load() - markRead_.load());
+}
+
+bool ACircularBufEx::PushMark(FileTime time) {
+    const uint32_t m = markWrite_.load(std::memory_order_relaxed);
+    while (m - markRead_.load(std::memory_order_acquire) >= static_cast<uint32_t>(markCapacity_)) {
+        // Every slot is taken: wait for the reader like for room for bytes.
+        overflow_ = true;
+        if (closing_.load() != 0)
+            return false;
+        SleepMs(static_cast<uint32_t>(pollMs_));
+    }
+    marks_[m % static_cast<uint32_t>(markCapacity_)] = Mark{written_, time};
+    // Published before the bytes it covers (write_ is stored after it).
+    markWrite_.store(m + 1, std::memory_order_release);
+    writerTime_ = time;
+    return true;
+}
+
+int ACircularBufEx::SameTimeSpan(int limit, bool passMarks) {
+    uint32_t m = markRead_.load(std::memory_order_relaxed);
+    const uint32_t end = markWrite_.load(std::memory_order_acquire);
+    while (m != end) {
+        const Mark& next = marks_[m % static_cast<uint32_t>(markCapacity_)];
+        if (next.start > consumed_) {
+            const uint64_t before = next.start - consumed_;
+            return before < static_cast<uint64_t>(limit) ? static_cast<int>(before) : limit;
+        }
+        if (!passMarks)
+            return 0;
+        readerTime_ = next.time;
+        markRead_.store(++m, std::memory_order_release);
+    }
+    return limit;
+}
+
+bool ACircularBufEx::Write(const unsigned char* src, int length, FileTime receiveTime) {
     Registration reg(writers_);
     if (length <= 0)
         return true;
     if (reg.Value() > 1 || closing_.load() != 0)
         return false; // a second writer, or a closed ring: nothing is written
+    if (!storage_ || (receiveTime != writerTime_ && !PushMark(receiveTime)))
+        return false;
     int done = 0;
     while (closing_.load() == 0) {
         if (!storage_)
@@ -117,6 +164,7 @@ bool ACircularBufEx::Write(const unsigned char* src, int length) {
         int room = r > w ? r - w - 1 : capacity_ - w - (r == 0 ? 1 : 0);
         const int n = room < length - done ? room : length - done;
         std::memcpy(storage_.get() + w, src + done, static_cast<size_t>(n));
+        written_ += static_cast<uint64_t>(n);
         write_.store((w + n) % capacity_, std::memory_order_release);
         done += n;
         if (done == length)
@@ -139,9 +187,11 @@ int ACircularBufEx::Read(unsigned char* dest, int maxCount) {
             continue;
         }
         const int avail = w > r ? w - r : capacity_ - r;
-        const int n = avail < maxCount ? avail : maxCount;
+        const int n = SameTimeSpan(avail < maxCount ? avail : maxCount, true);
         std::memcpy(dest, storage_.get() + r, static_cast<size_t>(n));
+        consumed_ += static_cast<uint64_t>(n);
         read_.store((r + n) % capacity_, std::memory_order_release);
+        lastReadTime_ = readerTime_;
         return n;
     }
     return 0;
@@ -158,10 +208,16 @@ int ACircularBufEx::ReadSome(unsigned char* dest, int maxCount) {
         if (r == w)
             break;
         const int avail = w > r ? w - r : capacity_ - r;
-        const int n = avail < maxCount - copied ? avail : maxCount - copied;
+        // Only the first span may pass a mark: one read, one time.
+        const int n = SameTimeSpan(avail < maxCount - copied ? avail : maxCount - copied, copied == 0);
+        if (n == 0)
+            break; // the bytes from here on have another time: the next read
         std::memcpy(dest + copied, storage_.get() + r, static_cast<size_t>(n));
+        consumed_ += static_cast<uint64_t>(n);
         read_.store((r + n) % capacity_, std::memory_order_release);
         copied += n;
     }
+    if (copied > 0)
+        lastReadTime_ = readerTime_;
     return copied;
 }

@@ -74,6 +74,7 @@ bool DumpFileBuf::Open(const std::string& path, uint8_t* escapeMode, int segment
     segment_ = -1;
     table_.clear();
     TheFrameTimeBase.useFirstPair = false;
+    currentTime_ = 0;
     escapeMode_ = escapeMode;
     chunk_.resize(kChunkSize);
     chunkFill_ = chunkRead_ = 0;
@@ -265,6 +266,7 @@ int DumpFileBuf::ReadSome(unsigned char* dest, int maxCount) {
     auto startOf = [](const Entry& e) { return e.position == 0 ? 0 : e.position - 1; };
     while (next_.position != kEndMarker && startOf(next_) <= readPos_) {
         RecordTimeOverride = next_.time;
+        currentTime_ = next_.time;
         ReadNextEntry();
     }
     uint64_t limit = dataEnd_ - readPos_;

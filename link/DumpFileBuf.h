@@ -2,7 +2,9 @@
 // Plays a recorded dump file back as if it were a port: the frame splitter
 // reads it through the BufBase interface exactly as it reads a live ring.
 // While it reads it publishes the capture time of the bytes it hands out
-// (RecordTimeOverride) and posts the progress in megabytes to the main window.
+// (RecordTimeOverride, and LastReadTime for the splitter to stamp each frame
+// with the time of its own bytes) and posts the progress in megabytes to the
+// main window.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -31,6 +33,10 @@ public:
     bool IsQueued() const { return queued_ != nullptr; }
     QueuedReplay* Queued() const { return queued_.get(); }
     int ReadSome(unsigned char* dest, int maxCount) override;
+    // The capture time of the bytes of the last read, from the dump's time
+    // index (every read stops where the next index entry starts); 0 without
+    // an index entry yet and for a queued dump.
+    FileTime LastReadTime() const override { return queued_ ? 0 : currentTime_; }
     void Reset() override;
     bool IsEof() const { return eof_; }
 
@@ -70,6 +76,7 @@ private:
     size_t chunkFill_ = 0;
     size_t chunkRead_ = 0;
     Entry next_{};
+    FileTime currentTime_ = 0; // time of the entry in force
     uint8_t* escapeMode_ = nullptr;
     std::unique_ptr<QueuedReplay> queued_;
 };

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ByteStream.h"
+#include "RecordTime.h"
 
 namespace {
 // Takes the dump lock only when the channel asked for it.
@@ -20,16 +21,10 @@ public:
 private:
     ACriticalSection* cs_;
 };
-
-// The local time with the millisecond resolution of a calendar time.
-FileTime LocalTimeNow() {
-    const FileTime local = FileTimeToLocalFileTime(GetSystemTimeAsFileTime());
-    return local - local % 10000;
-}
 } // namespace
 
 FileTime ModuleThread::DumpClock() const {
-    return LocalTimeNow();
+    return LocalTimeNowMs();
 }
 
 ModuleThread::ModuleThread() {
@@ -82,11 +77,14 @@ bool ModuleThread::OpenDump(const std::string& fileName) {
 }
 
 size_t ModuleThread::WriteDump(const unsigned char* bytes, size_t count) {
+    return WriteDump(bytes, count, DumpClock());
+}
+
+size_t ModuleThread::WriteDump(const unsigned char* bytes, size_t count, FileTime now) {
     DumpGuard guard(dumpLock_, dumpLockOn_);
     if (!dumpFile_ || !bytes || count == 0)
         return 0;
     if (connectionType_ != kConnectionTypeMailrun) {
-        const FileTime now = DumpClock();
         if (now != lastIndexedTime_) {
             const long long pos = ftello(dumpFile_);
             timeIndex_.Append(U64Pair{static_cast<uint64_t>(pos) + 1, now});
@@ -135,10 +133,14 @@ void ModuleThread::CloseAndEndDump() {
 
 bool ModuleThread::HandReceivedPiece(const unsigned char* bytes, size_t count) {
     receivedBytes_.fetch_add(static_cast<uint32_t>(count), std::memory_order_relaxed);
+    // One receive time for the piece: the dump's index and the ring's mark
+    // carry the same, so the records decoded live and those of the dump's
+    // replay get the same times.
+    const FileTime received = DumpClock();
     if (dumpFile_) {
-        WriteDump(bytes, count);
+        WriteDump(bytes, count, received);
         if (!forwardWhileDumping_)
             return true;
     }
-    return ring_ && ring_->Write(bytes, static_cast<int>(count));
+    return ring_ && ring_->Write(bytes, static_cast<int>(count), received);
 }

@@ -53,6 +53,8 @@ public:
     bool OpenDump(const std::string& fileName);
     // Appends received bytes (and a time-index entry when the local time moved on).
     size_t WriteDump(const unsigned char* bytes, size_t count);
+    // The same with the receive time of the bytes given (as DumpClock gives it).
+    size_t WriteDump(const unsigned char* bytes, size_t count, FileTime received);
     // Writes the index and closes the dump; false when the file could not be completed.
     bool CloseDump();
     void CloseAndEndDump();
@@ -70,7 +72,9 @@ protected:
     virtual FileTime DumpClock() const;
 
     // What every receive thread does with a piece: count it, dump it and,
-    // unless the dump keeps it, hand it to the ring. False when the ring is closing.
+    // unless the dump keeps it, hand it to the ring, with one receive time
+    // (DumpClock) for the dump's index and the ring's time mark. False when
+    // the ring is closing.
     bool HandReceivedPiece(const unsigned char* bytes, size_t count);
 
     ACriticalSection dumpLock_;

@@ -19,6 +19,18 @@ constexpr uint64_t kFrameTime100ns = 46150;
 extern std::atomic<FileTime> RecordTimeOverride;
 extern std::atomic<FileTime> DumpStartTime;
 
+// The local time now, cut to the millisecond: the receive time a transport
+// gives the bytes it reads (the time a dump's index stores for them). The
+// zone offset is looked up once a second per thread.
+FileTime LocalTimeNowMs();
+
+// The receive time of the frame the frame splitter of this thread is handing
+// on right now: the time of the frame's last byte, as its transport (or the
+// dump replayed) gave it; 0 outside a hand-over or when the source knows no
+// receive times. The decoders stamp records with it (TraceDecoder::GetRecordTime).
+FileTime FrameReceiveTime();
+void SetFrameReceiveTime(FileTime time);
+
 // State of the derivation of record times from target frame stamps (the
 // record stores, under kRecordTimeFromFrames): the first stamp seen (0 = none
 // yet) and the last time derived (0 = none). The end of a dump replay clears

@@ -8,6 +8,7 @@
 #include "L1Statistics.h"
 #include "PSStatistics.h"
 #include "PsFrameTypes.h"
+#include "RecordTime.h"
 #include "TargetCapability.h"
 #include "Time.h"
 
@@ -103,6 +104,7 @@ void commFrame::FreeBuffers() {
     l1Buf_.reset();
     payloadBuf_.reset();
     fill_ = pos_ = 0;
+    pieces_ = 0;
 }
 
 bool commFrame::JoinFinishedRun() {
@@ -130,6 +132,7 @@ bool commFrame::Setup(BufBase* source, L1FrameCallback l1Frame, L1ErrorCallback 
     l1DeliveryOff_ = l1DeliveryOff;
     extendedLeads_ = extendedLeads;
     fill_ = pos_ = 0;
+    pieces_ = 0;
     stop_.store(0, std::memory_order_relaxed);
     return true;
 }
@@ -196,12 +199,30 @@ void commFrame::SetAsmOutputs(bool busMonitorDetection, AsmRecordCallback asmRec
 
 // ---------------------------------------------------------------- reading
 
+void commFrame::NotePiece(int start) {
+    if (pieces_ > 0 && pieceStart_[pieces_ - 1] >= start)
+        --pieces_; // the piece before held no byte
+    pieceStart_[pieces_] = start;
+    pieceTime_[pieces_] = source_->LastReadTime();
+    ++pieces_;
+}
+
+void commFrame::PublishFrameTime() const {
+    const int last = pos_ > 0 ? pos_ - 1 : 0;
+    int i = pieces_ - 1;
+    while (i > 0 && pieceStart_[i] > last)
+        --i;
+    SetFrameReceiveTime(i >= 0 ? pieceTime_[i] : 0);
+}
+
 bool commFrame::Refill() {
     pos_ = fill_ = 0;
+    pieces_ = 0;
     while (stop_.load(std::memory_order_relaxed) != 1) {
         const int n = source_->ReadSome(readBuf_.get(), kReadBufferSize);
         if (n > 0) {
             fill_ = std::min(n, kReadBufferSize);
+            NotePiece(0);
             SyncEscapeTables();
             return true;
         }
@@ -242,15 +263,28 @@ bool commFrame::PeekAhead(int k, uint8_t& b) {
     const int unread = fill_ - pos_;
     if (unread > 0 && pos_ > 0)
         std::memmove(readBuf_.get(), readBuf_.get() + pos_, static_cast<size_t>(unread));
+    // The pieces keep their times: the first kept one may start before pos_.
+    int kept = 0;
+    for (int i = 0; i < pieces_; ++i) {
+        const int end = i + 1 < pieces_ ? pieceStart_[i + 1] : fill_;
+        if (end <= pos_)
+            continue;
+        pieceStart_[kept] = std::max(0, pieceStart_[i] - pos_);
+        pieceTime_[kept] = pieceTime_[i];
+        ++kept;
+    }
+    pieces_ = kept;
     pos_ = 0;
     fill_ = unread;
-    for (int attempt = 0; attempt < kLookAheadReads && fill_ < k; ++attempt) {
+    // Each read adds a piece; a piece starts below k, so there are at most k.
+    for (int attempt = 0; attempt < kLookAheadReads && fill_ < k && pieces_ < kMaxPieces; ++attempt) {
         if (attempt > 0)
             SleepMs(kLookAheadPollMs);
         if (stop_.load(std::memory_order_relaxed) == 1)
             break;
         const int n = source_->ReadSome(readBuf_.get() + fill_, kReadBufferSize - fill_);
         if (n > 0) {
+            NotePiece(fill_);
             fill_ += std::min(n, kReadBufferSize - fill_);
             SyncEscapeTables();
         } else if (stop_.load(std::memory_order_relaxed) == 1)
@@ -369,8 +403,10 @@ int commFrame::ParseA5() {
         return 7;
     l1Length_ = length;
     l1Seen_.store(true, std::memory_order_relaxed);
-    if (!l1DeliveryOff_ && l1Frame_)
+    if (!l1DeliveryOff_ && l1Frame_) {
+        PublishFrameTime();
         l1Frame_(out, length, l1Context_);
+    }
     return 0;
 }
 
@@ -392,8 +428,10 @@ int commFrame::ParseA6() {
         return 5;
     l1Length_ = length;
     l1Seen_.store(true, std::memory_order_relaxed);
-    if (!l1DeliveryOff_ && l1Frame_)
+    if (!l1DeliveryOff_ && l1Frame_) {
+        PublishFrameTime();
         l1Frame_(l1Buf_.get(), length, l1Context_);
+    }
     return 0;
 }
 
@@ -402,6 +440,7 @@ int commFrame::DeliverPs(int length) {
     psSeen_.store(true, std::memory_order_relaxed);
     if (!psFrame_)
         return 9;
+    PublishFrameTime();
     psFrame_(&psType_, payloadBuf_.get(), length, psContext_);
     return 0;
 }
@@ -603,8 +642,10 @@ template <class Callback> std::pair<Callback, void*> commFrame::AsmCallback(Call
 
 void commFrame::DeliverAsmRecord(const uint8_t* record, int length) {
     const auto [callback, context] = AsmCallback(&commFrame::asmRecord_);
-    if (callback)
+    if (callback) {
+        PublishFrameTime();
         callback(record, length, context);
+    }
 }
 
 // Writes a raw block to the first (0) or second (1) raw file under the lock;
@@ -640,6 +681,7 @@ void commFrame::ReportL1Error(uint8_t lead, int code) {
     char text[64];
     std::snprintf(text, sizeof text, "Get L1 Frame (0x%02X) failed (0x%X)", lead,
                   static_cast<unsigned>(code));
+    PublishFrameTime();
     l1Error_(std::string(text), l1Context_);
 }
 
@@ -653,6 +695,7 @@ void commFrame::ReportPsError(uint8_t lead, int code) {
 void commFrame::ReportPsText(const char* text) {
     if (stop_.load(std::memory_order_relaxed) == 1 || !psError_)
         return;
+    PublishFrameTime();
     psError_(std::string(text), psContext_);
 }
 
@@ -660,8 +703,10 @@ void commFrame::ReportAsmError(int code) {
     if (stop_.load(std::memory_order_relaxed) == 1)
         return;
     const auto [callback, context] = AsmCallback(&commFrame::asmError_);
-    if (callback)
+    if (callback) {
+        PublishFrameTime();
         callback(code, context);
+    }
 }
 
 // ---------------------------------------------------------------- the run
@@ -780,6 +825,7 @@ int commFrame::Run() {
             ReportPsError(b, code);
     }
 
+    SetFrameReceiveTime(0);
     l1Stats_->WriteReport();
     psStats_->WriteReport();
     psSeen_.store(false, std::memory_order_relaxed);

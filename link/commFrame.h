@@ -19,6 +19,14 @@
 //
 // All parsing happens in three buffers made once by the first Start; nothing
 // is allocated per frame except the texts of error reports.
+//
+// Times: every callback runs with FrameReceiveTime() (RecordTime.h) set to the
+// receive time of the last byte the splitter took, i.e. the byte that
+// completed (or spoiled) the frame. The source tells the time of each read
+// (BufBase::LastReadTime; one time per read), and the splitter keeps the
+// times of the reads whose bytes wait in its read buffer. The rule depends
+// on the bytes alone, not on how the source cut them into reads, so a live
+// ring and the replay of the same bytes from a dump give the same times.
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -29,6 +37,7 @@
 #include "ACriticalSection.h"
 #include "AThread.h"
 #include "BufBase.h"
+#include "Time.h"
 
 class TargetCapability;
 class L1Statistics;
@@ -139,6 +148,10 @@ private:
     }
     bool TakeByteSlow(uint8_t& b);
     bool Refill();
+    // Notes the time of the bytes a read just put at readBuf_[start...].
+    void NotePiece(int start);
+    // Sets FrameReceiveTime to the time of the byte taken last.
+    void PublishFrameTime() const;
     bool TakeBlock(uint8_t* dst, int count);
     bool PeekAhead(int k, uint8_t& b);
     int CopyPlainBytes(const uint8_t* special, uint8_t* out, int limit, uint8_t& x);
@@ -178,6 +191,13 @@ private:
     std::unique_ptr<uint8_t[]> payloadBuf_;
     int payloadLength_ = 0;
     uint8_t psType_ = 0;
+    // Reads whose bytes are in the read buffer: where each starts and the
+    // time of its bytes, in buffer order. One after a refill; a look-ahead
+    // (at most 3 bytes) adds a few.
+    static constexpr int kMaxPieces = 8;
+    int pieceStart_[kMaxPieces] = {};
+    FileTime pieceTime_[kMaxPieces] = {};
+    int pieces_ = 0;
 
     // Callbacks.
     L1FrameCallback l1Frame_ = nullptr;

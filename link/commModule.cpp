@@ -142,6 +142,7 @@ public:
         }
         return n;
     }
+    FileTime LastReadTime() const override { return dump_.LastReadTime(); }
 
 private:
     DumpFileBuf& dump_;

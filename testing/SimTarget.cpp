@@ -21,6 +21,7 @@
 namespace {
 
 constexpr const char* kPrimitiveHeader = "tst_log_prim_header_struct";
+constexpr const char* kSysHeader = "tst_sys_trace_header_struct";
 constexpr size_t kOutputBatch = 32768;
 
 bool SetRaw(int fd, std::string* error) {
@@ -83,8 +84,23 @@ struct SimTraceSchedule::Layout {
         int32_t offset = -1;
         int32_t size = 0;
     };
+    // The frame numbers, time stamp and SFN of a header.
+    struct Stamp {
+        Field frameNumber, frameNumber2, timeStamp, sfn;
+        // Frame i's values.
+        void Store(uint8_t* p, uint64_t i) const {
+            StoreField(p, frameNumber.offset, frameNumber.size, static_cast<uint32_t>(i));
+            StoreField(p, frameNumber2.offset, frameNumber2.size, static_cast<uint32_t>(i >> 32));
+            StoreField(p, timeStamp.offset, timeStamp.size, static_cast<uint32_t>(i * 3));
+            StoreField(p, sfn.offset, sfn.size, i % 4096);
+        }
+    };
     int32_t size = 0;
-    Field frameNumber, frameNumber2, timeStamp, sfn, src, dest, sap, msg, localLen, peerLen;
+    Stamp stamp;
+    Field src, dest, sap, msg, localLen, peerLen;
+    // The system trace header (only when system traces are asked for).
+    int32_t sysSize = 0;
+    Stamp sysStamp;
 };
 
 SimTraceSchedule::SimTraceSchedule(const TargetTypeDB& db, const L1TraceGroupTable& l1,
@@ -94,17 +110,28 @@ SimTraceSchedule::SimTraceSchedule(const TargetTypeDB& db, const L1TraceGroupTab
     if (!header || header->byteSize <= 0)
         throw std::invalid_argument(std::string("the database has no ") + kPrimitiveHeader);
     layout_->size = header->byteSize;
-    auto field = [&](const char* name, Layout::Field& f) {
-        const FieldFormat* ff = header->FindField(name);
+    auto fieldOf = [](const DataFormat* s, const char* structName, const char* name, Layout::Field& f) {
+        const FieldFormat* ff = s->FindField(name);
         if (!ff)
-            throw std::invalid_argument(std::string("no field ") + name + " in " + kPrimitiveHeader);
+            throw std::invalid_argument(std::string("no field ") + name + " in " + structName);
         f.offset = ff->offset;
         f.size = ff->byteSize;
     };
-    field("frame_number", layout_->frameNumber);
-    field("frame_number_2", layout_->frameNumber2);
-    field("time_stamp", layout_->timeStamp);
-    field("sfn", layout_->sfn);
+    auto field = [&](const char* name, Layout::Field& f) { fieldOf(header, kPrimitiveHeader, name, f); };
+    if (options.sysEvery) {
+        const DataFormat* sys = db.FindStruct(kSysHeader, false);
+        if (!sys || sys->byteSize <= 0)
+            throw std::invalid_argument(std::string("the database has no ") + kSysHeader);
+        layout_->sysSize = sys->byteSize;
+        fieldOf(sys, kSysHeader, "frame_number", layout_->sysStamp.frameNumber);
+        fieldOf(sys, kSysHeader, "frame_number_2", layout_->sysStamp.frameNumber2);
+        fieldOf(sys, kSysHeader, "time_stamp", layout_->sysStamp.timeStamp);
+        fieldOf(sys, kSysHeader, "sfn", layout_->sysStamp.sfn);
+    }
+    field("frame_number", layout_->stamp.frameNumber);
+    field("frame_number_2", layout_->stamp.frameNumber2);
+    field("time_stamp", layout_->stamp.timeStamp);
+    field("sfn", layout_->stamp.sfn);
     field("src_mod_id", layout_->src);
     field("dest_mod_id", layout_->dest);
     field("sap_id", layout_->sap);
@@ -161,6 +188,8 @@ SimFrameKind SimTraceSchedule::KindOf(uint64_t i) const {
         return SimFrameKind::Corrupted;
     if (options_.lossEvery && (i + 1) % options_.lossEvery == 0)
         return ((i + 1) / options_.lossEvery) % 2 ? SimFrameKind::PsLoss : SimFrameKind::L1Loss;
+    if (options_.sysEvery && (i + 1) % options_.sysEvery == 0)
+        return SimFrameKind::SysTrace;
     if (i % 2 == 0 && !l1Messages_.empty())
         return SimFrameKind::L1Trace;
     return SimFrameKind::PsPrimitive;
@@ -206,10 +235,7 @@ void SimTraceSchedule::AppendPrimitive(uint64_t i, Bytes& out, const FrameFaults
     const Bytes local = LocalParameter(i);
     Bytes payload(static_cast<size_t>(l.size), 0);
     uint8_t* p = payload.data();
-    StoreField(p, l.frameNumber.offset, l.frameNumber.size, static_cast<uint32_t>(i));
-    StoreField(p, l.frameNumber2.offset, l.frameNumber2.size, static_cast<uint32_t>(i >> 32));
-    StoreField(p, l.timeStamp.offset, l.timeStamp.size, static_cast<uint32_t>(i * 3));
-    StoreField(p, l.sfn.offset, l.sfn.size, i % 4096);
+    l.stamp.Store(p, i);
     StoreField(p, l.src.offset, l.src.size, SourceModule(i));
     StoreField(p, l.dest.offset, l.dest.size, DestinationModule(i));
     StoreField(p, l.sap.offset, l.sap.size, SapId(i));
@@ -235,6 +261,16 @@ void SimTraceSchedule::AppendL1(uint64_t i, Bytes& out) const {
         payload.insert(payload.end(), m.bytes.begin(), m.bytes.end());
     }
     const Bytes wire = encoder_.L1Frame(payload);
+    out.insert(out.end(), wire.begin(), wire.end());
+}
+
+void SimTraceSchedule::AppendSys(uint64_t i, Bytes& out) const {
+    const Layout& l = *layout_;
+    Bytes payload(static_cast<size_t>(l.sysSize), 0);
+    l.sysStamp.Store(payload.data(), i);
+    const std::string text = SysText(i);
+    payload.insert(payload.end(), text.begin(), text.end());
+    const Bytes wire = encoder_.PsFrame(101, payload);
     out.insert(out.end(), wire.begin(), wire.end());
 }
 
@@ -266,6 +302,9 @@ bool SimTraceSchedule::AppendWire(uint64_t i, Bytes& out) const {
         out.insert(out.end(), wire.begin(), wire.end());
         return true;
     }
+    case SimFrameKind::SysTrace:
+        AppendSys(i, out);
+        return true;
     }
     return false;
 }
@@ -302,6 +341,9 @@ SimStreamTotals SimTraceSchedule::Totals(uint64_t count) const {
             break;
         case SimFrameKind::Corrupted:
             ++t.corrupted;
+            break;
+        case SimFrameKind::SysTrace:
+            ++t.sysTraces;
             break;
         }
     }

@@ -16,7 +16,9 @@
 // The stream is a deterministic schedule (SimTraceSchedule): trace frame i is
 // a layer-1 frame (an L1Time mark and ordinary messages of the group table),
 // a PS primitive (type 96, frame_number = i), a loss indicator (PS type 192
-// or the layer-1 0xFC message) or a PS primitive with a spoiled check byte,
+// or the layer-1 0xFC message), a system trace (PS type 101: the database's
+// "tst_sys_trace_header_struct" and a text; only when asked for) or a PS
+// primitive with a spoiled check byte,
 // so a test can state exactly what must arrive. Primitives of modules the
 // host's module filter switched off are not sent.
 //
@@ -48,6 +50,7 @@ struct SimTargetOptions {
     double bytesPerSecond = 0;    // stream rate; 0: as fast as the port takes it
     uint32_t lossEvery = 0;       // every n-th frame is a loss indicator (0: none)
     uint32_t corruptEvery = 0;    // every n-th frame has a spoiled check byte (0: none)
+    uint32_t sysEvery = 0;        // every n-th other frame is a system trace (0: none)
     uint32_t l1Messages = 6;      // ordinary messages per layer-1 frame
     bool startOnCommand = true;   // stream only once the first command frame arrived
     uint8_t escapeMode = 0;       // flow-control escapes of the link (0, 1, 2)
@@ -63,7 +66,7 @@ struct SimTargetOptions {
 uint8_t SimMemoryByte(uint32_t address);
 
 // What trace frame i of a schedule is.
-enum class SimFrameKind { L1Trace, PsPrimitive, PsLoss, L1Loss, Corrupted };
+enum class SimFrameKind { L1Trace, PsPrimitive, PsLoss, L1Loss, Corrupted, SysTrace };
 
 // Counts of a stretch of the schedule: what a host must receive.
 struct SimStreamTotals {
@@ -77,6 +80,7 @@ struct SimStreamTotals {
     uint64_t l1Losses = 0; // layer-1 loss frames (one L1 record each)
     uint64_t l1LostMessages = 0;
     uint64_t corrupted = 0; // frames the splitter must refuse
+    uint64_t sysTraces = 0; // system traces (one SYS record each)
     uint64_t bytes = 0;     // wire bytes
 };
 
@@ -96,6 +100,8 @@ public:
     uint32_t MessageId(uint64_t i) const;
     uint32_t SapId(uint64_t i) const;
     Bytes LocalParameter(uint64_t i) const;
+    // The text of system trace i.
+    std::string SysText(uint64_t i) const { return "System trace " + std::to_string(i); }
     // Lost messages a loss frame reports.
     uint32_t LostMessages(uint64_t i) const { return static_cast<uint32_t>(i % 50 + 1); }
     // Layer-1 frame number of an L1 frame's L1Time mark.
@@ -119,6 +125,7 @@ private:
     };
     void AppendPrimitive(uint64_t i, Bytes& out, const FrameFaults& faults) const;
     void AppendL1(uint64_t i, Bytes& out) const;
+    void AppendSys(uint64_t i, Bytes& out) const;
 
     SimTargetOptions options_;
     FrameEncoder encoder_;

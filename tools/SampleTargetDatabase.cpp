@@ -313,6 +313,10 @@ void DeclareStreamHeaders(TestTargetDb& db) {
     db.Struct("tst_log_prim_header_struct", PsFrameBuilder::PrimitiveHeaderMembers());
     db.Struct("tst_log_prim_header_compressed_struct", PsFrameBuilder::CompressedHeaderMembers());
     db.Struct("tst_simple_ack_struct", "kal_uint16 token; kal_uint16 pad");
+    // System traces: this header, then the text.
+    db.Struct("tst_sys_trace_header_struct",
+              "kal_uint32 frame_number; kal_uint32 frame_number_2; kal_uint32 time_stamp; kal_uint16 sfn; "
+              "kal_uint16 pad");
     db.Struct("tst_general_query_cmd_ack_report_struct",
               "kal_uint32 token; kal_uint32 ack_cmd_type; kal_uint32 return_code");
     // The target build the database belongs to (compared with the version report).

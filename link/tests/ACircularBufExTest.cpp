@@ -200,3 +200,132 @@ TEST(ACircularBufEx, MovesManyMegabytesBetweenThreadsIntact) {
     EXPECT_EQ(total, kTotal);
     EXPECT_EQ(received, sent);
 }
+
+// --- receive times ---
+
+namespace {
+// Bytes read with the time the ring gave each of them.
+struct TimedBytes {
+    std::vector<unsigned char> bytes;
+    std::vector<FileTime> times;
+    std::vector<int> reads; // sizes of the reads
+};
+
+// Reads until the ring is empty, at most `most` bytes a read.
+void DrainTimed(ACircularBufEx& ring, int most, TimedBytes& out) {
+    std::vector<unsigned char> buf(static_cast<size_t>(most));
+    for (;;) {
+        const int n = ring.ReadSome(buf.data(), most);
+        if (n == 0)
+            return;
+        out.bytes.insert(out.bytes.end(), buf.begin(), buf.begin() + n);
+        out.times.insert(out.times.end(), static_cast<size_t>(n), ring.LastReadTime());
+        out.reads.push_back(n);
+    }
+}
+} // namespace
+
+// A read stops where bytes of another receive time start; pieces of one
+// time need no mark of their own and are read together.
+TEST(ACircularBufEx, ReadsNeverMixTwoReceiveTimes) {
+    ACircularBufEx ring;
+    ASSERT_TRUE(ring.Init(64, 1));
+    const auto data = Seq(10);
+    ASSERT_TRUE(ring.Write(data.data(), 3, 100));
+    ASSERT_TRUE(ring.Write(data.data() + 3, 2, 100));
+    ASSERT_TRUE(ring.Write(data.data() + 5, 4, 200));
+    ASSERT_TRUE(ring.Write(data.data() + 9, 1, 300));
+    EXPECT_EQ(ring.PendingMarks(), 3) << "one mark per change of time";
+    TimedBytes got;
+    DrainTimed(ring, 64, got);
+    EXPECT_EQ(got.reads, (std::vector<int>{5, 4, 1}));
+    EXPECT_EQ(got.bytes, data);
+    EXPECT_EQ(got.times, (std::vector<FileTime>{100, 100, 100, 100, 100, 200, 200, 200, 200, 300}));
+    EXPECT_EQ(ring.PendingMarks(), 0);
+
+    // The blocking read keeps to the same rule; bytes without a time get 0.
+    ASSERT_TRUE(ring.Write(data.data(), 2, 400));
+    ASSERT_TRUE(ring.Write(data.data(), 3));
+    unsigned char out[16];
+    EXPECT_EQ(ring.Read(out, 16), 2);
+    EXPECT_EQ(ring.LastReadTime(), 400u);
+    EXPECT_EQ(ring.Read(out, 16), 3);
+    EXPECT_EQ(ring.LastReadTime(), 0u);
+}
+
+// Byte positions and mark slots both wrap many times (a ring of 8 bytes and 3
+// marks); every byte keeps the time it was written with, whatever the sizes
+// of the writes and the reads.
+TEST(ACircularBufEx, ReceiveTimesSurviveTheWrapAround) {
+    for (int most : {1, 2, 3, 7}) {
+        ACircularBufEx ring;
+        ASSERT_TRUE(ring.Init(8, 1, 3));
+        std::vector<unsigned char> expectedBytes;
+        std::vector<FileTime> expectedTimes;
+        TimedBytes got;
+        unsigned seed = 7;
+        for (int piece = 0; piece < 300; ++piece) {
+            seed = seed * 1103515245u + 12345u;
+            const int n = 1 + static_cast<int>(seed >> 16) % 3;
+            // Every second piece keeps the time of the one before it.
+            const FileTime t = 1000 + static_cast<FileTime>(piece / 2);
+            const auto bytes = Seq(n, piece);
+            // Room for the piece and for a mark: the writer never waits here.
+            if (ring.Used() + n > 7 || ring.PendingMarks() == 3)
+                DrainTimed(ring, most, got);
+            ASSERT_TRUE(ring.Write(bytes.data(), n, t));
+            expectedBytes.insert(expectedBytes.end(), bytes.begin(), bytes.end());
+            expectedTimes.insert(expectedTimes.end(), static_cast<size_t>(n), t);
+        }
+        DrainTimed(ring, most, got);
+        EXPECT_EQ(got.bytes, expectedBytes) << most;
+        EXPECT_EQ(got.times, expectedTimes) << most;
+    }
+}
+
+// With every mark slot taken the writer of a new time waits (and raises the
+// overflow flag, as for a full byte ring) until the reader passes a mark;
+// then every byte still has its own time, nothing is merged or dropped.
+TEST(ACircularBufEx, FullMarkRingHoldsTheWriterUntilAMarkIsPassed) {
+    ACircularBufEx ring;
+    ASSERT_TRUE(ring.Init(64, 1, 2));
+    const unsigned char a = 'a', b = 'b', c = 'c';
+    ASSERT_TRUE(ring.Write(&a, 1, 10));
+    ASSERT_TRUE(ring.Write(&b, 1, 20));
+    ASSERT_TRUE(ring.Write(&b, 1, 20)) << "the same time needs no slot";
+    EXPECT_EQ(ring.PendingMarks(), 2);
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        EXPECT_TRUE(ring.Write(&c, 1, 30));
+        done = true;
+    });
+    while (!ring.TakeOverflowFlag())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(done.load());
+    EXPECT_EQ(ring.Used(), 3) << "the waiting piece is not stored yet";
+    unsigned char out[8];
+    ASSERT_EQ(ring.ReadSome(out, 8), 1);
+    EXPECT_EQ(ring.LastReadTime(), 10u);
+    writer.join();
+    EXPECT_TRUE(done.load());
+    ASSERT_EQ(ring.ReadSome(out, 8), 2);
+    EXPECT_EQ(ring.LastReadTime(), 20u);
+    ASSERT_EQ(ring.ReadSome(out, 8), 1);
+    EXPECT_EQ(out[0], 'c');
+    EXPECT_EQ(ring.LastReadTime(), 30u);
+}
+
+// A writer waiting for a mark slot leaves when the ring is reset.
+TEST(ACircularBufEx, ResetReleasesAWriterWaitingForAMarkSlot) {
+    ACircularBufEx ring;
+    ASSERT_TRUE(ring.Init(64, 1, 1));
+    const unsigned char a = 'a';
+    ASSERT_TRUE(ring.Write(&a, 1, 10));
+    std::atomic<bool> result{true};
+    std::thread writer([&] { result = ring.Write(&a, 1, 20); });
+    while (!ring.TakeOverflowFlag())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ring.Reset();
+    writer.join();
+    EXPECT_FALSE(result.load());
+}

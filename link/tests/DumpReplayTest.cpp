@@ -23,6 +23,7 @@ public:
             splitter_.RequestStop();
         return n;
     }
+    FileTime LastReadTime() const override { return dump_.LastReadTime(); }
 
 private:
     DumpFileBuf& dump_;
@@ -63,11 +64,11 @@ TEST(DumpReplay, RecordedFramesComeBackThroughTheSplitterWithTheirTimes) {
     ASSERT_TRUE(dump.Open(path, splitter.EscapeModeSlot(), 0));
     EndingSource source(dump, splitter);
     auto onL1 = [](const uint8_t* p, int n, void* ctx) {
-        static_cast<Seen*>(ctx)->l1.emplace_back(Bytes(p, p + n), RecordTimeOverride.load());
+        static_cast<Seen*>(ctx)->l1.emplace_back(Bytes(p, p + n), FrameReceiveTime());
     };
     auto onPs = [](const uint8_t* type, const uint8_t* p, int n, void* ctx) {
         static_cast<Seen*>(ctx)->ps.emplace_back(*type, Bytes(p, p + n));
-        static_cast<Seen*>(ctx)->psTimes.push_back(RecordTimeOverride.load());
+        static_cast<Seen*>(ctx)->psTimes.push_back(FrameReceiveTime());
     };
     auto onError = [](const std::string& text, void* ctx) {
         static_cast<Seen*>(ctx)->errors.push_back(text);
@@ -80,6 +81,7 @@ TEST(DumpReplay, RecordedFramesComeBackThroughTheSplitterWithTheirTimes) {
     EXPECT_TRUE(seen.errors.empty()) << (seen.errors.empty() ? "" : seen.errors[0]);
     ASSERT_EQ(seen.l1.size(), 2u);
     EXPECT_EQ(seen.l1[0].first, l1a);
+    EXPECT_EQ(seen.l1[0].second, 6000u) << "the frame ended in the piece received at 6000";
     EXPECT_EQ(seen.l1[1].first, l1b);
     EXPECT_EQ(seen.l1[1].second, 7000u);
     ASSERT_EQ(seen.ps.size(), 1u);

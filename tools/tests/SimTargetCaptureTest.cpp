@@ -199,11 +199,12 @@ TEST_F(SimTargetCapture, EveryFrameIsAccountedForAndCommandsRoundTrip) {
     EXPECT_EQ(target_->BadCommands(), 0u);
 }
 
-// A capture recorded as a raw dump replays to the same records; each
-// replayed record carries the time its bytes were received, which is never
-// later than the time the live decoder stamped it with.
+// A capture recorded as a raw dump replays to the same records with the same
+// times: live records are stamped with the receive time of their bytes, the
+// time the dump's index stores for them. L1, system and PS records alike.
 TEST_F(SimTargetCapture, RecordedDumpReplaysToTheSameRecordsAndTimes) {
-    const SimTargetOptions options = FaultyStream(1500, 41, 97, 1e6);
+    SimTargetOptions options = FaultyStream(1500, 41, 97, 1e6);
+    options.sysEvery = 11;
     StartTarget(options);
     const std::string dump = dir_.File("capture.dmp");
     ASSERT_EQ(host_.Connect(slave_, dump), commModule::kRunning);
@@ -211,27 +212,26 @@ TEST_F(SimTargetCapture, RecordedDumpReplaysToTheSameRecordsAndTimes) {
     ASSERT_TRUE(host_.engine.SetPrimModFilter(false, &out));
     ASSERT_TRUE(target_->WaitStreamed(kBound));
     const SimStreamTotals totals = target_->Schedule().Totals(options.frames);
-    ASSERT_TRUE(host_.records.WaitFor([&](const CaptureCounts& c) { return AllArrived(c, totals); }, kBound))
-        << Describe(host_.records.Counts(), totals);
+    ASSERT_GT(totals.sysTraces, 0u);
+    auto everything = [&](const CaptureCounts& c) {
+        return AllArrived(c, totals) && c.sys >= totals.sysTraces;
+    };
+    ASSERT_TRUE(host_.records.WaitFor(everything, kBound)) << Describe(host_.records.Counts(), totals);
     host_.Disconnect();
 
-    auto replay = [&](CaptureRecorder& rx, CaptureRecorder& reads) {
-        DumpFileDecodingRequest request;
-        request.path = dump;
-        request.l1 = &rx;
-        request.ps = &rx;
-        request.ps2 = &reads;
-        request.sys = &rx;
-        request.text = &rx;
-        return host_.engine.DecodeDumpFile(request);
-    };
-    CaptureRecorder replayed, replayedReads, again, againReads;
-    ASSERT_EQ(replay(replayed, replayedReads), 2);
-    ASSERT_EQ(replay(again, againReads), 2);
+    CaptureRecorder replayed, replayedReads;
+    DumpFileDecodingRequest request;
+    request.path = dump;
+    request.l1 = &replayed;
+    request.ps = &replayed;
+    request.ps2 = &replayedReads;
+    request.sys = &replayed;
+    request.text = &replayed;
+    ASSERT_EQ(host_.engine.DecodeDumpFile(request), 2);
 
-    const std::vector<L1_Trace> liveL1 = host_.records.L1(), replayL1 = replayed.L1(), againL1 = again.L1();
+    const std::vector<L1_Trace> liveL1 = host_.records.L1(), replayL1 = replayed.L1();
     ASSERT_EQ(replayL1.size(), liveL1.size());
-    ASSERT_EQ(againL1.size(), liveL1.size());
+    std::set<FileTime> times;
     for (size_t k = 0; k < liveL1.size(); ++k) {
         ASSERT_EQ(replayL1[k].text, liveL1[k].text) << k;
         EXPECT_EQ(replayL1[k].recordType, liveL1[k].recordType);
@@ -242,31 +242,40 @@ TEST_F(SimTargetCapture, RecordedDumpReplaysToTheSameRecordsAndTimes) {
             EXPECT_EQ(replayL1[k].moduleId, liveL1[k].moduleId) << k;
             EXPECT_EQ(replayL1[k].messageId, liveL1[k].messageId) << k;
         }
-        EXPECT_NE(replayL1[k].time, 0u);
-        EXPECT_LE(replayL1[k].time, liveL1[k].time) << k;
-        EXPECT_EQ(againL1[k].time, replayL1[k].time) << k;
-        if (k > 0) {
-            EXPECT_GE(replayL1[k].time, replayL1[k - 1].time) << k;
-        }
+        EXPECT_NE(liveL1[k].time, 0u);
+        ASSERT_EQ(replayL1[k].time, liveL1[k].time) << "L1 record " << k;
+        times.insert(liveL1[k].time);
     }
-    auto traceRecords = [](const std::vector<PS_Trc_Prim>& all) {
+    EXPECT_GT(times.size(), 10u) << "the capture spans many receive times";
+
+    const std::vector<SYS_Trace> liveSys = host_.records.Sys(), replaySys = replayed.Sys();
+    ASSERT_EQ(liveSys.size(), totals.sysTraces);
+    ASSERT_EQ(replaySys.size(), liveSys.size());
+    for (size_t k = 0; k < liveSys.size(); ++k) {
+        EXPECT_EQ(liveSys[k].text, target_->Schedule().SysText(liveSys[k].frameNumber)) << k;
+        EXPECT_EQ(replaySys[k].frameNumber, liveSys[k].frameNumber) << k;
+        EXPECT_EQ(replaySys[k].timeStamp, liveSys[k].timeStamp);
+        EXPECT_EQ(replaySys[k].text, liveSys[k].text);
+        EXPECT_NE(liveSys[k].time, 0u);
+        ASSERT_EQ(replaySys[k].time, liveSys[k].time) << "system trace " << k;
+    }
+
+    // Every PS record but the live link's notices that its ring was full.
+    auto psRecords = [](const std::vector<PS_Trc_Prim>& all) {
         std::vector<const PS_Trc_Prim*> kept;
         for (const PS_Trc_Prim& r : all)
-            if (r.kind == kPsPrimitive || r.kind == kPsLossIndicator ||
-                (r.kind == kPsErrorText && r.text != kBufferFull))
+            if (!(r.kind == kPsErrorText && r.text == kBufferFull))
                 kept.push_back(&r);
         return kept;
     };
-    const std::vector<PS_Trc_Prim> livePsAll = host_.records.Ps(), replayPsAll = replayed.Ps(),
-                                   againPsAll = again.Ps();
-    const auto livePs = traceRecords(livePsAll), replayPs = traceRecords(replayPsAll),
-               againPs = traceRecords(againPsAll);
+    const std::vector<PS_Trc_Prim> livePsAll = host_.records.Ps(), replayPsAll = replayed.Ps();
+    const auto livePs = psRecords(livePsAll), replayPs = psRecords(replayPsAll);
     ASSERT_EQ(replayPs.size(), livePs.size());
-    ASSERT_EQ(againPs.size(), livePs.size());
     for (size_t k = 0; k < livePs.size(); ++k) {
         const PS_Trc_Prim& l = *livePs[k];
         const PS_Trc_Prim& r = *replayPs[k];
         ASSERT_EQ(r.kind, l.kind) << k;
+        EXPECT_EQ(r.frameType, l.frameType);
         EXPECT_EQ(r.frameNumber, l.frameNumber);
         EXPECT_EQ(r.msgId, l.msgId);
         EXPECT_EQ(r.srcModId, l.srcModId);
@@ -275,12 +284,12 @@ TEST_F(SimTargetCapture, RecordedDumpReplaysToTheSameRecordsAndTimes) {
         if (l.localLen) {
             EXPECT_TRUE(std::equal(l.localParam.get(), l.localParam.get() + l.localLen, r.localParam.get()));
         }
-        EXPECT_NE(r.time, 0u);
-        EXPECT_LE(r.time, l.time) << k;
-        EXPECT_EQ(againPs[k]->time, r.time) << k;
+        EXPECT_NE(l.time, 0u);
+        ASSERT_EQ(r.time, l.time) << "PS record " << k << " (kind " << l.kind << ")";
     }
     EXPECT_EQ(replayed.Counts().primitives, totals.primitives);
     EXPECT_EQ(replayed.Counts().psErrors, totals.corrupted);
+    EXPECT_EQ(replayed.Counts().sys, totals.sysTraces);
 }
 
 // As fast as the pseudo-terminal carries it: nothing is lost on the way.
