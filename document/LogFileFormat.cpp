@@ -119,6 +119,16 @@ bool ReadIndexMapSlots(FILE* f, LogVersion version, int64_t slots[4]) {
     return true;
 }
 
+int FindIndexSlotOutsideFile(const int64_t slots[4], int64_t mapPosition, LogVersion version,
+                             int64_t fileSize) {
+    const int64_t mapEnd = mapPosition + IndexMapSize(version);
+    for (int slot = kL1IndexSlot; slot <= kPsIndexSlot; ++slot) {
+        if (slots[slot] != 0 && (slots[slot] < mapEnd || slots[slot] >= fileSize))
+            return slot;
+    }
+    return -1;
+}
+
 bool WriteCommentList(FILE* f, const std::vector<LogCommentEntry>& entries) {
     if (!f || !WriteLe32(f, static_cast<uint32_t>(entries.size())))
         return false;

@@ -133,6 +133,11 @@ LogExtensionStatus ReadLogExtensionTable(FILE* f, int64_t fileEnd, const LogExte
 // blocks, next map), each in the width of that log version. False when the
 // file ends inside the map.
 bool ReadIndexMapSlots(FILE* f, LogVersion version, int64_t slots[4]);
+// The first of the three index block slots of a saved map (at mapPosition)
+// that points before the map's end or past the file's end; -1 when all lie
+// behind the map and inside the file. A zero slot is not judged here.
+int FindIndexSlotOutsideFile(const int64_t slots[4], int64_t mapPosition, LogVersion version,
+                             int64_t fileSize);
 
 // One entry of the comment list of the info block: kind, time (8 bytes from
 // 3.5; 4-byte seconds since 1970 before), record index, the comment text and

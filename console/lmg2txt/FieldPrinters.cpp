@@ -6,6 +6,7 @@
 
 #include "ByteStream.h"
 #include "FieldReading.h"
+#include "GpdList.h"
 #include "GpsReceiver.h"
 #include "LumbrixTran.h"
 #include "TargetCapability.h"
@@ -381,41 +382,16 @@ bool PrintUmtsDlGpd(LumbrixTran& engine, FILE* out, const uint8_t* bytes, size_t
     run.descriptors.clear();
     run.dataBuffers.clear();
     run.descriptorIndex = 0;
-    // The GPD is the first entry, at byte 8: a 16-bit length that counts its
-    // own 4-byte head, a zero type byte, one more byte, then the GPD.
-    if (!bytes || length <= 12)
+    GpdSpan gpd;
+    const bool found = WalkGpdList(bytes, length, &gpd, [&](GpdSpan descriptor, GpdSpan data) {
+        run.descriptors.emplace_back(descriptor.data, descriptor.length);
+        run.dataBuffers.emplace_back(data.data, data.length);
+        return true;
+    });
+    if (!found)
         return false;
-    const size_t gpdLength = LoadLe16(bytes + 8);
-    if (gpdLength + 8 > length || gpdLength < 4 || bytes[10] != 0)
-        return false;
-    const uint8_t* gpd = bytes + 12;
-    const size_t gpdBytes = gpdLength - 4;
-    // Then entries of the same form: a buffer descriptor (type 1) and its
-    // data buffer (type 2), pair after pair.
-    size_t at = 8 + gpdLength;
-    const uint8_t* descriptor = nullptr;
-    size_t descriptorLength = 0;
-    while (length - at >= 5) {
-        const auto entryLength = static_cast<int16_t>(LoadLe16(bytes + at));
-        const uint8_t type = bytes[at + 2];
-        if (entryLength < 4 || static_cast<size_t>(entryLength) > length - at)
-            break;
-        const uint8_t* body = bytes + at + 4;
-        const size_t bodyLength = static_cast<size_t>(entryLength) - 4;
-        if (type == 1 && !descriptor) {
-            descriptor = body;
-            descriptorLength = bodyLength;
-        } else if (type == 2 && descriptor) {
-            run.descriptors.emplace_back(descriptor, descriptorLength);
-            run.dataBuffers.emplace_back(body, bodyLength);
-            descriptor = nullptr;
-        } else {
-            break; // a descriptor without its data buffer, or the reverse
-        }
-        at += static_cast<size_t>(entryLength);
-    }
     if (out)
-        PrintStructNamed(engine, out, "umts_dl_gpd", gpd, static_cast<int64_t>(gpdBytes), "\t");
+        PrintStructNamed(engine, out, "umts_dl_gpd", gpd.data, static_cast<int64_t>(gpd.length), "\t");
     return true;
 }
 

@@ -1,6 +1,5 @@
 #include "LmgFile.h"
 
-#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include "DatabaseStream.h"
 #include "LogFileFormat.h"
 #include "LumbrixTran.h"
+#include "MappedFile.h"
 #include "RecordIndexFormat.h"
 #include "TargetCapability.h"
 
@@ -23,31 +23,10 @@ namespace {
 
 } // namespace
 
-// A read-only mapping of the whole log: the database block is parsed from it
-// (a block below version 5 has no length of its own and ends where its
-// content ends), and the stored records of a stored-record log are read from
-// it without a seek per record.
-class LmgFile::FileMapping {
-public:
-    FileMapping(int fd, size_t size) : size_(size) {
-        void* p = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-        data_ = p == MAP_FAILED ? nullptr : p;
-    }
-    ~FileMapping() {
-        if (data_)
-            munmap(data_, size_);
-    }
-    FileMapping(const FileMapping&) = delete;
-    FileMapping& operator=(const FileMapping&) = delete;
-    const uint8_t* Data() const { return static_cast<const uint8_t*>(data_); }
-    size_t Size() const { return size_; }
-
-private:
-    void* data_ = nullptr;
-    size_t size_;
-};
-
-namespace {} // namespace
+// The log is mapped read-only while it is read: the database block is parsed
+// from the mapping (a block below version 5 has no length of its own and ends
+// where its content ends), and the stored records of a stored-record log are
+// read from it without a seek per record.
 
 LmgFile::LmgFile(const std::string& path, LumbrixTran& engine, bool keepInformation)
     : keepInformation_(keepInformation) {
@@ -117,7 +96,7 @@ void LmgFile::ReadDatabaseBlock(LumbrixTran& engine) {
     constexpr const char* kReason = "Failed to read database(LumbrixTran).";
     if (fileSize_ <= 0)
         Fail(kReason);
-    mapping_ = std::make_unique<FileMapping>(fileno(file_.get()), static_cast<size_t>(fileSize_));
+    mapping_ = std::make_unique<MappedFile>(fileno(file_.get()), static_cast<size_t>(fileSize_));
     if (!mapping_->Data())
         Fail(kReason);
     ByteReader in(mapping_->Data(), mapping_->Size());

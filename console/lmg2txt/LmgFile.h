@@ -38,6 +38,7 @@
 #include "SYS_TraceDB.h"
 
 class LumbrixTran;
+class MappedFile;
 
 class LmgFile {
 public:
@@ -115,13 +116,12 @@ private:
     // A system-trace or PS record: stored, or decoded again through its store.
     template <class Record, class Store>
     bool GetDecodedRecord(Store& store, int64_t n, Record& out, LumbrixTran& engine);
-    class FileMapping;
     void SetDamage(const char* what, int64_t position);
 
     bool keepInformation_;
     bool opened_ = false;
     std::unique_ptr<FILE, int (*)(FILE*)> file_{nullptr, &std::fclose};
-    std::unique_ptr<FileMapping> mapping_;
+    std::unique_ptr<MappedFile> mapping_;
     int64_t fileSize_ = 0;
     ACriticalSection lock_;
     L1_TraceDB l1_;

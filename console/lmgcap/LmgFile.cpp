@@ -1,8 +1,5 @@
 #include "LmgFile.h"
 
-#include <sys/mman.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -10,6 +7,7 @@
 #include "DatabaseStream.h"
 #include "LogFileFormat.h"
 #include "LumbrixTran.h"
+#include "MappedFile.h"
 #include "RecordIndexFormat.h"
 #include "TargetCapability.h"
 #include "TargetTypeDB.h"
@@ -56,32 +54,6 @@ namespace {
 // The newest version this reader takes.
 constexpr int32_t kNewestMajor = kLogMajorVersion;
 constexpr int32_t kNewestMinor = kLogMinorVersion;
-
-// The file mapped read-only for the database block reader.
-class MappedFile {
-public:
-    explicit MappedFile(FILE* f) {
-        struct stat st {};
-        if (fstat(fileno(f), &st) != 0 || st.st_size <= 0)
-            return;
-        size_ = static_cast<size_t>(st.st_size);
-        void* p = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fileno(f), 0);
-        if (p != MAP_FAILED)
-            data_ = static_cast<const uint8_t*>(p);
-    }
-    ~MappedFile() {
-        if (data_)
-            munmap(const_cast<uint8_t*>(data_), size_);
-    }
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-    const uint8_t* Data() const { return data_; }
-    size_t Size() const { return size_; }
-
-private:
-    const uint8_t* data_ = nullptr;
-    size_t size_ = 0;
-};
 } // namespace
 
 LmgFile::LmgFile() : engine_(std::make_unique<LumbrixTran>()) {
@@ -120,7 +92,7 @@ void LmgFile::ReadDatabase(const std::string& path, int64_t& headerPosition) {
     opened_ = true;
     bool ok = false;
     {
-        MappedFile mapped(file_);
+        MappedFile mapped(fileno(file_)); // for the database block reader
         if (mapped.Data()) {
             ByteReader in(mapped.Data(), mapped.Size());
             ok = ReadDatabaseSection(in, *engine_);
@@ -173,7 +145,11 @@ void LmgFile::ReadIndexChain() {
     SegmentedArray<KeyValue64> sysTimes;
     SegmentedArray<KeyValue32> l1Frames;
     SegmentedArray<KeyValue32> l1TargetTimes;
+    const int64_t fileSize = FileSizeOf(file_);
     while (slots[kL1IndexSlot] != 0 && slots[kSysIndexSlot] != 0 && slots[kPsIndexSlot] != 0) {
+        // A saved segment's index blocks lie behind its map and inside the file.
+        if (FindIndexSlotOutsideFile(slots, map, version_, fileSize) >= 0)
+            Fail("The index map points outside the file.");
         l1_.SetIndexSlot(map + kL1IndexSlot * width);
         ps_.SetIndexSlot(map + kPsIndexSlot * width);
         if (!l1_.LoadIndex(file_) || !ps_.LoadIndex(file_))

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ByteStream.h"
+#include "GpdList.h"
 
 namespace lmgcap {
 
@@ -234,44 +235,15 @@ constexpr int kGpdIdIndex = 0;
 constexpr int kFirstLlsndIdIndex = 4;
 } // namespace
 
-namespace {
-// Walks the descriptor/data pairs of a downlink descriptor list, handing each
-// data buffer to visit (which returns false to stop). False when the list
-// header is malformed.
-template <class Visit> bool WalkGpdList(const uint8_t* peer, uint32_t length, Visit visit) {
-    constexpr uint32_t kHeader = 12;
-    if (!peer || length <= kHeader)
-        return false;
-    const uint32_t gpd = LoadLe16(peer + 8);
-    if (gpd + 8 > length || peer[10] != 0 || kHeader + gpd > length)
-        return false;
-    uint32_t pos = kHeader + gpd;
-    bool expectDescriptor = true;
-    while (length - pos > 4) {
-        const int32_t entryLength = static_cast<int16_t>(LoadLe16(peer + pos));
-        const uint8_t type = peer[pos + 2];
-        if (entryLength < 0 || static_cast<uint32_t>(entryLength) > length - pos - 4)
-            break;
-        if (type != (expectDescriptor ? 1 : 2))
-            break;
-        if (!expectDescriptor && !visit(peer + pos + 4, static_cast<uint32_t>(entryLength)))
-            break;
-        expectDescriptor = !expectDescriptor;
-        pos += 4 + static_cast<uint32_t>(entryLength);
-    }
-    return true;
-}
-} // namespace
-
 bool GetGpdDataBuffer(const uint8_t* peer, uint32_t length, int i, const uint8_t*& data,
                       uint32_t& dataLength) {
     int pair = 0;
     bool found = false;
-    WalkGpdList(peer, length, [&](const uint8_t* d, uint32_t n) {
+    WalkGpdList(peer, length, nullptr, [&](GpdSpan, GpdSpan buffer) {
         if (pair++ != i)
             return true;
-        data = d;
-        dataLength = n;
+        data = buffer.data;
+        dataLength = static_cast<uint32_t>(buffer.length);
         found = true;
         return false;
     });
@@ -295,9 +267,9 @@ int SapR8Generic::Match(const PacketRecord& record, int32_t number, uint8_t* are
         if (!PeerBufferView(record, peer, peerLength))
             return -1;
         uint32_t total = 0;
-        WalkGpdList(peer, peerLength, [&](const uint8_t* data, uint32_t n) {
-            std::memcpy(area + total, data, n);
-            total += n;
+        WalkGpdList(peer, peerLength, nullptr, [&](GpdSpan, GpdSpan buffer) {
+            std::memcpy(area + total, buffer.data, buffer.length);
+            total += static_cast<uint32_t>(buffer.length);
             return true;
         });
         if (total == 0)

@@ -181,13 +181,14 @@ TEST_F(FieldPrintersTest, GpdWalkRefusesDamagedBuffers) {
     } cases[] = {
         {"too short", Bytes(12, 0), false, 0},
         {"GPD longer than the buffer", {0, 0, 0, 0, 0, 0, 0, 0, 40, 0, 0, 0, 1}, false, 0},
-        {"nonzero type byte", {0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 1, 0, 1}, false, 0},
+        {"nonzero type byte", {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 1}, false, 0},
         {"descriptor without data buffer",
-         {0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 1, 5, 0, 1, 0, 1, 5, 0, 1, 0, 2},
+         {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 1, 0, 1, 1, 0, 1, 0, 2},
          true,
          0},
-        {"negative entry length", {0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 1, 0xFF, 0xFF, 1, 0, 1}, true, 0},
-        {"a pair", {0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 1, 5, 0, 1, 0, 7, 6, 0, 2, 0, 8, 9}, true, 1},
+        {"negative entry length", {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0xFF, 0xFF, 1, 0, 1}, true, 0},
+        {"entry longer than the bytes left", {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 2, 0, 1, 0, 7}, true, 0},
+        {"a pair", {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 1, 0, 7, 2, 0, 2, 0, 8, 9}, true, 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PrintUmtsDlGpd(engine_, nullptr, c.bytes.data(), c.bytes.size()), c.found) << c.what;

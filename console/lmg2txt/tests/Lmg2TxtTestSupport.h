@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+
 #include <vector>
+
+#include "RunProgram.h"
 
 #include "ConverterLogFixture.h"
 #include "TempDir.h"
@@ -24,9 +27,4 @@ protected:
 
 // Runs the built program with arguments; its exit code (the low 8 bits),
 // standard output and standard error.
-struct ProgramRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
 ProgramRun RunProgram(const std::vector<std::string>& args, const std::string& workDir);

@@ -323,15 +323,15 @@ std::vector<PS_Trc_Prim> PsLineFormRecords() {
     }
     // The downlink GPD: header, GPD, one buffer descriptor and its IPv4 data.
     {
-        Bytes peer = {0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 12, 0, 0, 0};
+        Bytes peer = {0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 8, 0, 0, 0};
         const Bytes gpd = {0x01, 0x02, 0x14, 0x00, 0x00, 0x10, 0x00, 0x00};
         const Bytes bd = {0x00, 0x00, 0x14, 0x00, 0x00, 0x20, 0x00, 0x00};
         const Bytes ip = {0x45, 0x00, 0x00, 0x14, 0x12, 0x34, 0x00, 0x00, 0x40, 0x11,
                           0x00, 0x00, 0x0a, 0x00, 0x00, 0x01, 0x0a, 0x00, 0x00, 0x02};
         peer.insert(peer.end(), gpd.begin(), gpd.end());
-        peer.insert(peer.end(), {12, 0, 1, 0});
+        peer.insert(peer.end(), {8, 0, 1, 0});
         peer.insert(peer.end(), bd.begin(), bd.end());
-        peer.insert(peer.end(), {24, 0, 2, 0});
+        peer.insert(peer.end(), {20, 0, 2, 0});
         peer.insert(peer.end(), ip.begin(), ip.end());
         out.push_back(Primitive(
             n++, kGpdInd, Record("tst_r8_dl_pkt_single_gpd_ind_struct").Set("trace_id", 0x200).Data(), peer));

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "RunProgram.h"
+
 namespace lmgcap_test {
 
 struct CapturedPacket {
@@ -46,16 +48,9 @@ std::string ReadStream(FILE* f);
 // false at the first inconsistency.
 Capture ParseCapture(const std::string& bytes);
 
-struct ProgramRun {
-    int exitCode = -1000; // the process's exit status (255 for -1)
-    std::string out;      // standard output
-    std::string err;      // standard error
-};
-
-// Runs the program with arguments, standard input from /dev/null, in folder.
+// Runs the program with arguments, standard input from /dev/null, in folder
+// (RunCommand runs any program the same way).
 ProgramRun RunProgram(const std::vector<std::string>& args, const std::string& folder);
-ProgramRun RunCommand(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& folder);
 
 // The full path of a program on the system path, "" when absent.
 std::string FindOnPath(const std::string& name);

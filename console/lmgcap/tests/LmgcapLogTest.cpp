@@ -505,6 +505,19 @@ TEST_F(LmgcapLog, ReaderOpenRules) {
         WriteWholeFile(dir.File("e.lmg"), badPs);
         LmgFile other;
         EXPECT_THROW(other.Open_Lmgcap(dir.File("e.lmg")), LmgFile::LmgFileEx);
+        // A map whose slots point before the map or past the end of the file
+        // is a damaged log, whichever slot it is.
+        for (const size_t slot : {size_t(0), size_t(8), size_t(16)}) {
+            for (const uint64_t target : {uint64_t(bytes.size()) + 100, uint64_t(map)}) {
+                std::string badSlot = bytes;
+                for (int i = 0; i < 8; ++i)
+                    badSlot[map + slot + i] = static_cast<char>(target >> (8 * i));
+                WriteWholeFile(dir.File("s.lmg"), badSlot);
+                LmgFile reader;
+                EXPECT_THROW(reader.Open_Lmgcap(dir.File("s.lmg")), LmgFile::LmgFileEx)
+                    << slot << " " << target;
+            }
+        }
     }
     {
         // Cut files and garbage are incorrect files, never a crash.
