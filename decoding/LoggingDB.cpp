@@ -236,6 +236,11 @@ int64_t LoggingDB::GetSaveSize() const {
     return l1_.IndexSaveSize() + ps_.IndexSaveSize() + sys_.IndexSaveSize() + info_.SaveSize();
 }
 
+bool LoggingDB::HasUnsavedRecords() const {
+    return l1_.HasUnsavedRecords() || sys_.HasUnsavedRecords() || ps_.HasUnsavedRecords() ||
+           info_.GetCount() > info_.SavedForIndex();
+}
+
 int64_t LoggingDB::GetMemorySize() const {
     return sys_.GetMemorySize() + ps_.GetMemorySize() + l1_.GetMemorySize() +
            kInfoRecordMemory * info_.GetCount();

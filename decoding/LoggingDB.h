@@ -126,6 +126,8 @@ public:
     int64_t ReadIndexCount();
     // Bytes the next SaveIndexes writes.
     int64_t GetSaveSize() const;
+    // Records of any store (information texts included) not saved yet.
+    bool HasUnsavedRecords() const;
     int64_t GetMemorySize() const;
 
     // --- index blocks of a segment ---

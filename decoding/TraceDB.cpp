@@ -93,6 +93,13 @@ bool TraceDB::SetProgressCallback(ProgressCallback callback, int interval) {
     return true;
 }
 
+bool TraceDB::HasUnsavedRecords() const {
+    if (!lock_)
+        return false;
+    ALockGuard guard(lock_);
+    return positions_.Count() > savedPositions_;
+}
+
 int64_t TraceDB::GetCount() const {
     if (!lock_)
         return 0;

@@ -157,6 +157,8 @@ public:
     SegmentedArray<KeyValue64>& MutableLocalTimeMap() { return localTimeMap_; }
     int64_t PairCount() const;
     int64_t SavedPositionCount() const { return savedPositions_; }
+    // Records stored since the last save of the index.
+    bool HasUnsavedRecords() const;
     int64_t SavedPairCount() const { return savedPairs_; }
     int64_t CopiedCount() const { return copiedCount_; }
     const SegmentedArray<uint16_t>& CopyPositions() const { return copyPositions_; }

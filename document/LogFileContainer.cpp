@@ -373,17 +373,15 @@ IndexMapState LogFileContainer::ReadIndexMap(FILE* f) {
     SetIndexSlots(position);
     if (slots[kL1IndexSlot] == 0 && slots[kSysIndexSlot] == 0 && slots[kPsIndexSlot] == 0)
         return IndexMapState::Unsaved;
-    // A saved segment's index blocks lie behind its map and inside the file.
-    const int64_t size = FileSizeOf(f);
-    const int64_t mapEnd = position + IndexMapSize(version_);
-    for (int slot = kL1IndexSlot; slot <= kPsIndexSlot; ++slot) {
+    for (int slot = kL1IndexSlot; slot <= kPsIndexSlot; ++slot)
         segmentSlots_[slot] = slots[slot];
-        // A zero slot is left to the store, which names it.
-        if (slots[slot] != 0 && (slots[slot] < mapEnd || slots[slot] >= size)) {
-            Fail(Format("The index map at offset %lld of the log points outside the file (slot %lld).",
-                        position, slot));
-            return IndexMapState::Damaged;
-        }
+    // A saved segment's index blocks lie behind its map and inside the file
+    // (a zero slot is left to the store, which names it).
+    const int outside = FindIndexSlotOutsideFile(slots, position, version_, FileSizeOf(f));
+    if (outside >= 0) {
+        Fail(Format("The index map at offset %lld of the log points outside the file (slot %lld).", position,
+                    static_cast<long long>(outside)));
+        return IndexMapState::Damaged;
     }
     return IndexMapState::Saved;
 }

@@ -147,6 +147,9 @@ public:
     BlockCacheFile& FrameFile() { return frameFile_; }
     bool IsReadOnly() const { return readOnly_; }
     const std::string& LogPath() const { return logPath_; }
+    // The open file was renamed or moved under another name (the FILE stays
+    // open and keeps its position).
+    void SetLogPath(const std::string& path) { logPath_ = path; }
 
     // ------------------------------------------------- container operations
     // The 12-byte header; false for a null FILE or a short write.
@@ -239,6 +242,18 @@ public:
     int64_t InfoDataPosition() const { return infoDataPosition_; }
     int64_t FileEnd() const { return fileEnd_; }
     void SetFileEnd(int64_t end) { fileEnd_ = end; }
+    // The document's opening reads the parts itself and sets what it found:
+    // first every position unknown (-1; no filter-settings body, no codec
+    // copy, no error or warning), then each as it is read.
+    void ResetOpenedPositions() {
+        databaseEnd_ = fileEnd_ = infoPosition_ = infoDataPosition_ = -1;
+        filterSettingsBody_ = codecCopyLengthField_ = 0;
+        lastError_.clear();
+        warnings_.clear();
+    }
+    void SetDatabaseEnd(int64_t end) { databaseEnd_ = end; }
+    void SetFirstIndexMap(int64_t position) { firstIndexMap_ = position; }
+    void SetInfoPosition(int64_t position) { infoPosition_ = position; }
     int64_t FilterSettingsBody() const { return filterSettingsBody_; }
     int64_t CodecCopyLengthField() const { return codecCopyLengthField_; }
     // Reads the codec library copy the extension table of the open log

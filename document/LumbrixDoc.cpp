@@ -1,15 +1,35 @@
 #include "LumbrixDoc.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 
+#include "CaptureSideFiles.h"
+#include "CommonHelpers.h"
 #include "L1Parameters.h"
 #include "RegData.h"
 
 namespace {
 std::atomic<CLumbrixDoc*> g_currentDocument{nullptr};
-}
+
+constexpr const char* kProgressFailed = "Failed to create progress dialog.";
+// Logging states of the application.
+constexpr int kStateLogFileOpen = 2;
+constexpr int kStateConnected = 3;
+constexpr int kStateValidation = 4;
+constexpr int kStateReplayRunning = 7;
+constexpr int kStateReplayPaused = 8;
+constexpr int kLeaveValidationEvent = 9;
+// Messages to the main frame.
+constexpr uint32_t kCloseEmFramesMessage = 1127;
+constexpr int64_t kCloseEmFramesParameter = 65793;
+constexpr uint32_t kCloseReplayDialogMessage = 1129;
+constexpr uint32_t kStopTargetFileReadingMessage = 1137;
+constexpr uint32_t kCloseWifiEmDialogMessage = 1140;
+constexpr uint32_t kCloseWifiVoiceDialogMessage = 1141;
+} // namespace
 
 CLumbrixDoc::CLumbrixDoc(LumbrixDocHost& host)
     : host_(host), container_(engine_, hub_, &recordLock_), intake_(queue_) {
@@ -21,7 +41,14 @@ CLumbrixDoc::CLumbrixDoc(LumbrixDocHost& host)
 
 CLumbrixDoc::~CLumbrixDoc() {
     UnregisterStoreCallbacks();
+    FlushChannelDumps();
+    DeleteDumpFolders();
+    // A capture never saved, or records logged after the last save, are
+    // completed where they lie (the log opens with every record), with the
+    // capture's side files and the files of the queue.
     CloseLog();
+    DeleteTempFiles();
+    host_.Settings().SetWorkspaceFile("");
     CLumbrixDoc* self = this;
     g_currentDocument.compare_exchange_strong(self, nullptr);
 }
@@ -51,17 +78,32 @@ void CLumbrixDoc::MarkSaved(const std::string& path) {
     titlePath_ = path;
 }
 
-bool CLumbrixDoc::SaveCaptureSegment() {
-    if (!container_.LogFile() || container_.IsReadOnly())
-        return false;
+SegmentSectionWriters CLumbrixDoc::SectionWriters() {
     SegmentSectionWriters writers;
     writers.psModuleTable = [this](FILE* f) { return psModules_.Save(f); };
-    // Records that arrive meanwhile wait for the lock and then go into the
-    // next segment: none can land between the sections of this one.
-    ALockGuard guard(recordLock_);
-    return container_.SaveSegmentSections(writers, static_cast<int>(host_.Settings().GetLoggingMode()),
-                                          static_cast<uint8_t>(host_.LoggingMode())) &&
-           container_.BeginNextSegment();
+    writers.recordIndexTable = [this](FILE* f) { return recordIndexes_.AppendToFile(f); };
+    writers.mscViewIndex = [this](FILE* f) { return mscIndex_.WriteToFile(f); };
+    return writers;
+}
+
+SegmentSectionReaders CLumbrixDoc::SectionReaders() {
+    SegmentSectionReaders readers;
+    readers.psModuleTable = [this](FILE* f) {
+        return psModules_.Load(f, static_cast<int32_t>(hub_.GetPsDB().GetCount()));
+    };
+    readers.recordIndexTable = [this](FILE* f) { return recordIndexes_.ReadFromFile(f); };
+    readers.mscViewIndex = [this](FILE* f) { return mscIndex_.ReadFromFile(f); };
+    return readers;
+}
+
+bool CLumbrixDoc::WriteInfoBlock() {
+    return container_.WriteInfoBlock(InfoWriters());
+}
+
+bool CLumbrixDoc::SaveCaptureSegment() {
+    // The segment close of a save (LumbrixDocSave.cpp), without the progress
+    // window and without naming the file.
+    return SaveSegmentInPlace();
 }
 
 bool CLumbrixDoc::CloseLog() {
@@ -69,10 +111,11 @@ bool CLumbrixDoc::CloseLog() {
         return true;
     bool ok = true;
     ALockGuard guard(recordLock_);
-    // Never saved: the open segment and the info block make the file one that
-    // opens with every record captured.
-    if (!capturePath_.empty() && !container_.IsReadOnly())
-        ok = SaveCaptureSegment() && container_.WriteInfoBlock();
+    // Never saved, or records logged since the last save: the open segment
+    // and the info block make the file one that opens with every record
+    // captured.
+    if ((!capturePath_.empty() || hub_.HasUnsavedRecords()) && !container_.IsReadOnly())
+        ok = SaveCaptureSegment() && container_.WriteInfoBlock(InfoWriters());
     ok = container_.CloseLogFile() && ok;
     return ok;
 }
@@ -100,7 +143,8 @@ bool CLumbrixDoc::IsLogFileTooLarge() const {
 }
 
 int64_t CLumbrixDoc::GetMemoryUse() const {
-    return hub_.GetMemorySize() + psModules_.GetMemorySize();
+    return hub_.GetMemorySize() + psModules_.GetMemorySize() + recordIndexes_.GetMemorySize() +
+           mscIndex_.GetMemorySize();
 }
 
 void CLumbrixDoc::CountRecordEvent() {
@@ -126,11 +170,183 @@ void CLumbrixDoc::UnregisterStoreCallbacks() {
 }
 
 void CLumbrixDoc::DeleteContents() {
+    if (!OpenProgress()) {
+        host_.ShowMessage(kProgressFailed);
+        return;
+    }
+    int64_t step = 1;
+    BeginProgress(4, &step, "Cleaning all information ...", false);
+    StepProgress();
     engine_.ClearDatabase();
+    StepProgress();
     viewStates_.Clear();
     psModules_.Clear();
+    StepProgress();
+    recordIndexes_.Clear();
     sysViewIndexes_.ClearAll();
     l2CoproViewIndexes_.ClearAll();
+    StepProgress();
+    mscIndex_.Clear();
+    CloseProgress();
+}
+
+// ---------------------------------------------------------------------------
+// Lifecycle
+
+void CLumbrixDoc::OnStopValidation() {
+    if (!host_.LoggingStateEvent(kLeaveValidationEvent))
+        return;
+    if (!engine_.InjectPrimitive(-1, runningValidationModule_, stopValidationId_, -1, nullptr, 0, nullptr,
+                                 0)) {
+        host_.ShowMessage("Failed to stop the validation.");
+        host_.RestoreLoggingState();
+    }
+}
+
+int CLumbrixDoc::PromptSaveModified() {
+    if (!IsModified())
+        return 1;
+    switch (host_.AskYesNoCancel("Save the logged messages ?")) {
+    case LumbrixDocHost::Answer::Cancel:
+        return 0;
+    case LumbrixDocHost::Answer::No:
+        return 1;
+    case LumbrixDocHost::Answer::Yes:
+        break;
+    }
+    if (!capturePath_.empty()) {
+        std::string path = documentPath_;
+        if (!host_.AskSaveLogPath(path))
+            return 0;
+        documentPath_ = path;
+    }
+    const std::string path = documentPath_;
+    if (!SaveWithInfoBlock(path))
+        return 0;
+    if (host_.LoggingState() != kStateLogFileOpen)
+        MoveMaDumpText(path);
+    WriteLogCompanions(path);
+    return 1;
+}
+
+void CLumbrixDoc::OnFileClose() {
+    if (!host_.CheckSearchThreadIdle())
+        return;
+    const int state = host_.LoggingState();
+    if (state == kStateValidation)
+        OnStopValidation();
+    else if (state == kStateConnected)
+        host_.RunDisconnectCommand();
+    else if (state == kStateReplayRunning || state == kStateReplayPaused)
+        host_.StopReplay();
+    host_.PostToMainFrame(kCloseReplayDialogMessage);
+    host_.SetSaveAllSettings(false);
+
+    // The settings of this session become the default workspace of its kind.
+    const std::string folder = GetLumbrixFolder();
+    if (!folder.empty()) {
+        const std::string workspaces = folder + "Workspace/";
+        ::mkdir(workspaces.c_str(), 0700);
+        host_.SaveWorkspace(workspaces + (host_.LoggingState() == kStateLogFileOpen ? "!Default_offline.csw"
+                                                                                    : "!Default_online.csw"));
+    }
+    host_.PostToMainFrame(kCloseWifiEmDialogMessage);
+    host_.PostToMainFrame(kCloseWifiVoiceDialogMessage);
+    host_.PostToMainFrame(kCloseEmFramesMessage, kCloseEmFramesParameter);
+    UnregisterStoreCallbacks();
+    CloseLog();
+    DeleteContents();
+    host_.CloseDocumentWindows();
+}
+
+void CLumbrixDoc::DeleteDumpFolders() {
+    // The side files close what is open in them and follow no link out.
+    sideFiles_->DeleteDumpFolders();
+}
+
+void CLumbrixDoc::DeleteScratchFolder() {
+    const std::string folder = GetLumbrixFolder();
+    if (!folder.empty())
+        DeleteFolderTree(folder + "QLN_DECODE");
+}
+
+void CLumbrixDoc::DeleteTempFiles() {
+    for (const std::string& path : tempFiles_)
+        ::unlink(path.c_str());
+    tempFiles_.clear();
+    DeleteScratchFolder();
+}
+
+void CLumbrixDoc::SetCurrentWorksheet(int index) {
+    currentWorksheet_ = index;
+    host_.SetCurrentWorksheet(index);
+}
+
+std::vector<std::pair<std::string, int32_t>> CLumbrixDoc::ModuleComboEntries() const {
+    std::vector<std::pair<std::string, int32_t>> entries;
+    entries.reserve(engine_.moduleNames.size());
+    for (const auto& [id, name] : engine_.moduleNames)
+        entries.emplace_back(name, id);
+    return entries;
+}
+
+void CLumbrixDoc::ResetCaptureLists() {
+    DeleteQueuedFiles();
+    fileQueue_.clear();
+}
+
+void CLumbrixDoc::ResetApplication() {
+    host_.ResetViews();
+    const bool batch = host_.IsBatchDump();
+    if (!batch && !OpenProgress()) {
+        host_.ShowMessage(kProgressFailed);
+        return;
+    }
+    int64_t step = 1;
+    if (!batch)
+        BeginProgress(7, &step, "Reseting ...", false);
+    // The old capture is completed where it lies before its stores are
+    // emptied, so it still opens with every record; a new capture file takes
+    // its place below.
+    UnregisterStoreCallbacks();
+    CloseLog();
+    viewStates_.Clear();
+    psModules_.Clear();
+    StepProgress();
+    sysViewIndexes_.ClearAll();
+    l2CoproViewIndexes_.ClearAll();
+    recordIndexes_.Clear();
+    mscIndex_.Clear();
+    StepProgress();
+    host_.PostToMainFrame(kStopTargetFileReadingMessage);
+    ResetCaptureLists();
+    comments_.DeleteAll();
+    DeleteTempFiles();
+    StepProgress();
+    hub_.Reset();
+    for (SimReportRecord& report : simReports_)
+        report.Reset();
+    TakeAndClearCounter();
+    StepProgress();
+    host_.RefreshAllViews();
+    StepProgress();
+    if (!batch)
+        CloseProgress();
+    SetModifiedFlag(false);
+
+    host_.SetCurrentSaveName("");
+    if (!OpenLogFile(host_.LoggingMode(), nullptr, 0)) {
+        host_.ShowMessage("Failed to reset this application.");
+        host_.ClearRestartFlag();
+        return;
+    }
+    documentPath_ = capturePath_;
+    titlePath_ = openedLogPath_;
+    SetTitle();
+    host_.ResetTclAssertFlag();
+    FlushChannelDumps();
+    DeleteDumpFolders();
+    comments_.DeleteAll();
 }
 
 // ---------------------------------------------------------------------------

@@ -13,16 +13,23 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ACriticalSection.h"
+#include "CommentTable.h"
 #include "DumpTrailer.h"
+#include "FindResultMap.h"
 #include "LogFileContainer.h"
 #include "LoggingDB.h"
 #include "LumbrixDocTables.h"
 #include "LumbrixTran.h"
+#include "MscViewIndex.h"
 #include "PsModuleTable.h"
+#include "RecordIndexTable.h"
 #include "RecordIntake.h"
 #include "RecordRingQueue.h"
+#include "SimEmDecoder.h"
+#include "SimReportRecord.h"
 #include "ViewIndexMaps.h"
 
 class RegData;
@@ -50,6 +57,206 @@ public:
         (void)viewKey;
         (void)count;
     }
+
+    // ------------------------------------------- application state
+    // The application's logging state: 0 idle, 1 mode chosen, 2 log file
+    // open, 3 connected, 4 validation running, 5 disconnected, 6 replay mode,
+    // 7 replay running, 8 replay paused.
+    virtual int LoggingState() const { return 0; }
+    // A saved segment's mode byte (1 to 7) becomes the logging state's mode.
+    virtual void SetLoggingStateMode(int mode) { (void)mode; }
+    // The batch dump-file reader runs: no progress window is shown.
+    virtual bool IsBatchDump() const { return false; }
+    // The capture is fed from a file instead of a target link.
+    virtual bool IsOffline() const { return false; }
+    // A working mode started the document (cleared by the application reset).
+    virtual bool IsDocumentStarted() const { return true; }
+    // The path prefix of automatic log names ("" when none is set).
+    virtual std::string DefaultLogPath() const { return {}; }
+    virtual void SetDefaultLogPath(const std::string& path) { (void)path; }
+    // The last automatic name given to a log or dump.
+    virtual std::string CurrentSaveName() const { return {}; }
+    virtual void SetCurrentSaveName(const std::string& name) { (void)name; }
+    // A path was saved (the recent-log list).
+    virtual void AddToRecentLogList(const std::string& path) { (void)path; }
+
+    // ------------------------------------------- questions to the user
+    enum class Answer { Yes, No, Cancel };
+    virtual Answer AskYesNoCancel(const std::string& text) {
+        (void)text;
+        return Answer::No;
+    }
+    // The log path dialog of the application; false when cancelled.
+    virtual bool AskSaveLogPath(std::string& path) {
+        (void)path;
+        return false;
+    }
+    // A save file dialog (filter in the "text|pattern|...||" form); false
+    // when cancelled.
+    virtual bool AskSaveFile(const std::string& filter, const std::string& defaultExtension,
+                             std::string& path) {
+        (void)filter;
+        (void)defaultExtension;
+        (void)path;
+        return false;
+    }
+
+    // ------------------------------------------- progress window
+    // Opens the document's progress window; false when it cannot be made.
+    virtual bool OpenProgress() { return true; }
+    virtual void CloseProgress() {}
+    // The window's caption, range 1..top and position changed.
+    virtual void ShowProgress(const std::string& caption, int64_t top, int64_t position) {
+        (void)caption;
+        (void)top;
+        (void)position;
+    }
+    // A timer of the main window (40059 steps the bar while a log is copied).
+    virtual void StartTimer(int id, int periodMs) {
+        (void)id;
+        (void)periodMs;
+    }
+    virtual void KillTimer(int id) { (void)id; }
+    // A numbered message to the main frame.
+    virtual void PostToMainFrame(uint32_t message, int64_t wParam = 0, int64_t lParam = 0) {
+        (void)message;
+        (void)wParam;
+        (void)lParam;
+    }
+
+    // ------------------------------------------- connection of the shell
+    // Ends the connection (text, whether the raw dump is saved, its name);
+    // false when it could not be ended.
+    virtual bool Disconnect(const std::string& text, bool saveDump, const std::string& dumpName) {
+        (void)text;
+        (void)saveDump;
+        (void)dumpName;
+        return true;
+    }
+    // Connects again with no file; false on failure.
+    virtual bool Connect() { return true; }
+    // Leaves the paused state and disconnects.
+    virtual void ResumeAndDisconnect() {}
+    // Stops and restarts the decoding and message threads.
+    virtual void StopProcessing() {}
+    virtual void StartProcessing() {}
+
+    // ---- open (section of the opening code)
+    // Loads the message codec library for the database just taken into the
+    // document's engine, from the source the settings choose; the copy an
+    // opened log carries is read with CLumbrixDoc::ReadOpenedCodecCopy.
+    virtual void LoadRUZIRU() {}
+    // The GPS port dialog (modal) on the settings' gpsComPort (-1: none).
+    virtual void EditGpsPort() {}
+    // Starts the replay of the log at path from its first index map, with
+    // the document's engine and record callbacks and the GPS port (-1:
+    // none). False when it did not start (the replay has shown why).
+    virtual bool StartLogReplay(const std::string& path, int64_t firstIndexMapPosition, int gpsPort) {
+        (void)path;
+        (void)firstIndexMapPosition;
+        (void)gpsPort;
+        return false;
+    }
+    // ---- end open
+
+    // ---- save (section of the saving code)
+    // The log's local times were shifted: the windows show the new times.
+    virtual void LocalTimeAdjusted() {}
+    // ---- end save
+
+    // ---- commands (section of the save commands)
+    // The find-result dialog of Save Log & Find, modal; true when it ended
+    // with OK (the results it made are written with the info block).
+    virtual bool RunFindResultDialog() { return false; }
+    // The dialog "Default log path for Save / Quick Save" on the default log
+    // path; true when it ended with OK (the dialog stored the path).
+    virtual bool RunPathAutoDialog() { return false; }
+    // A memory dump of the target runs: a log copy waits for its end.
+    virtual bool IsMemoryDumpRunning() const { return false; }
+    // The list of paths saved by splits, in order (application state).
+    virtual void AddSplitPath(const std::string& path) { (void)path; }
+    virtual std::vector<std::string> SplitPaths() const { return {}; }
+    // The auto-save notice with every split path (CLumbrixDoc::
+    // AutoSaveNotifyText): made modeless the first time, else its text is
+    // refreshed.
+    virtual void ShowAutoSaveNotify(const std::vector<std::string>& paths) { (void)paths; }
+    // ---- end commands
+
+    // ---- side files (section of the side-file code)
+    // The event-info text export of a saved log (written after every save).
+    virtual void ExportEventInfo(const std::string& logPath) { (void)logPath; }
+    // The application's ASM switch setting (bus-monitor detection on the
+    // primary link).
+    virtual bool AsmSwitchSetting() const { return false; }
+    // The application's modem choice (2: the second modem).
+    virtual int ModemChoice() const { return 1; }
+    // The ASM channel runs on the second modem.
+    virtual bool IsAsmOnSecondModem() const { return false; }
+    // While a dump file is replayed: its current time (local FILETIME) and
+    // true; false otherwise.
+    virtual bool ReplayCurrentTime(uint64_t* localTime) const {
+        (void)localTime;
+        return false;
+    }
+    // Hands the bus-monitor viewer the configured item count of its view
+    // (a new bus-monitor file was created).
+    virtual void ApplyBusMonitorItemCount() {}
+    // ---- end side files
+
+    // ---- lifecycle
+    // A logging-state event (9: leave validation); false when refused.
+    virtual bool LoggingStateEvent(int event) {
+        (void)event;
+        return true;
+    }
+    // The logging state returns to the one before the last event.
+    virtual void RestoreLoggingState() {}
+    // No search thread runs (else closing waits).
+    virtual bool CheckSearchThreadIdle() { return true; }
+    // The shell's disconnect command and replay stop.
+    virtual void RunDisconnectCommand() {}
+    virtual void StopReplay() {}
+    // The save-all-settings flag of the workspace file dialog.
+    virtual void SetSaveAllSettings(bool on) { (void)on; }
+    // Writes the current settings into a workspace file.
+    virtual bool SaveWorkspace(const std::string& path) {
+        (void)path;
+        return true;
+    }
+    // Closes the engineering-mode frames and dialogs, resets the main
+    // frame's view state, the combo box of the document and the logging
+    // state, and forgets the current document.
+    virtual void CloseDocumentWindows() {}
+    // The application's batch flag (no progress while a batch runs) and the
+    // restart flag the shell reads after a failed reset.
+    virtual void ClearRestartFlag() {}
+    // Views of the document: empty their rows, bring them up to date.
+    virtual void ResetViews() {}
+    virtual void RefreshAllViews() {}
+    // The Tcl editor's thread and flags, when it exists.
+    virtual void ResetTclAssertFlag() {}
+    // The script console's memory dump: finished (result), running, failed.
+    virtual void FinishTclMemoryDump(int result) { (void)result; }
+    virtual void SetTclDumping(bool dumping) { (void)dumping; }
+    virtual void SetTclDumpError() {}
+    // The list windows of the document: an L1 view of a kind reset to rows
+    // rows and repainted (false when none is open); a module's PS view
+    // brought up to date; the selection of the trace frame's lists cleared.
+    virtual bool RefreshL1View(int kind, int64_t rows) {
+        (void)kind;
+        (void)rows;
+        return false;
+    }
+    virtual void RefreshPSModuleView(int32_t module) { (void)module; }
+    virtual void ClearSelectionOfTraceView() {}
+    // The event and chart views: closed (result of closing the chart frame,
+    // 0 when it was not open), rebuilt; the auxiliary frames hidden.
+    virtual int CloseMscAndEvvViews() { return 0; }
+    virtual void RebuildEvvAndMscViews() {}
+    virtual void HideAllViews() {}
+    // The worksheet shown in the load analysis views.
+    virtual void SetCurrentWorksheet(int index) { (void)index; }
+    // ---- end lifecycle
 };
 
 class CLumbrixDoc {
@@ -142,6 +349,320 @@ public:
     bool AppendDumpTrailer(const std::string& dumpPath);
     DumpTrailerStatus ReadDumpTrailer(const std::string& dumpPath);
 
+    // ------------------------------------------------ shared document state
+    LumbrixDocHost& Host() { return host_; }
+    const std::string& DocumentPath() const { return documentPath_; }
+    void SetDocumentPath(const std::string& path) { documentPath_ = path; }
+    void SetCapturePath(const std::string& path) { capturePath_ = path; }
+    const std::string& OpenedLogPath() const { return openedLogPath_; }
+    const std::string& TitlePath() const { return titlePath_; }
+    int64_t OpenedLogTime() const { return openedLogTime_; }
+    bool IsPaused() const { return paused_ != 0; }
+    void SetPaused(bool paused) { paused_ = paused ? 1 : 0; }
+    bool IsReadOnly() const { return readOnly_; }
+    // Files that belong to the capture (target-file announcements); a save
+    // of the capture deletes them with their folders.
+    struct CFileQueueItem {
+        std::string path;
+        int32_t first = 0;
+        int32_t second = 0;
+    };
+    std::vector<CFileQueueItem>& FileQueue() { return fileQueue_; }
+    // Temporary files of the document, deleted at reset and close.
+    std::vector<std::string>& TempFiles() { return tempFiles_; }
+    // The info block (comments, find results) at the info position and the
+    // trailer.
+    bool WriteInfoBlock();
+    // The saved-section writers and readers of the document's tables.
+    SegmentSectionWriters SectionWriters();
+    SegmentSectionReaders SectionReaders();
+
+    // ---- open (LumbrixDocOpen.cpp)
+    // The module id of a build without "MOD_BCHS".
+    static constexpr int32_t kNoBchsModule = -99;
+    // SIMs a target build may declare at most.
+    static constexpr int kMaxSimCount = 16;
+    // Shown once when a log whose capture ended without a save was opened.
+    static constexpr const char* kClosedAbnormallyText =
+        "The log was not closed normally.\n\nThe records logged after its last save are not shown.";
+    // L1 module index -> message index -> report kind.
+    using L1ReportIdTable = std::map<int, std::map<int, int>>;
+
+    // Takes the file at path for the application's logging mode: 0 a saved
+    // log (kept open as the log file), 6 a log to replay, others a target
+    // database file (a new capture file). False (after the message) when the
+    // document does not hold the file; no file handle of the opening is left
+    // open then.
+    bool OnOpenDocument(const std::string& path);
+    // The saved sections of every segment from the first index map on, with
+    // a progress display; 1 on success, 0 after the message.
+    int ReadLogSections(FILE* f);
+    // The modification time of the opened-log path (current time when it
+    // cannot be read), kept as the opened-log time; FILETIME units.
+    void GetLogFileTime(int64_t* time);
+    // Keeps the relay-service settings in line with the database's
+    // "LUMBRIX_DB_ON_FCORE" feature; always true.
+    bool AlignFcoreFlags();
+    // Binds the record databases to the document's lock, log file and
+    // current index map, and the engineering-mode decoders to the main type
+    // database (again after every save).
+    void BindRecordStores();
+    // The engine's decoders decode the stored frames of the record
+    // databases again (bound when a file is opened).
+    void BindEngineDecoders();
+    // The GPS dialog, then the replay of the opened log; 1 when it started.
+    int StartReplay(const std::string& path);
+    void LoadVtEmConfigId();
+    void LoadStopValidationId();
+    // The value of name in the database's message-id enumeration: 1, or 0
+    // after "Failed to find msg_type definition in database." or "Failed to
+    // find %s in msg_type definition.".
+    int GetMsgTypeValue(const std::string& name, int32_t* value);
+    // Adds the Tx-power and sleep-mode report messages of the engine's L1
+    // module table to the two tables; resets every SIM report record.
+    void BuildL1ReportIds();
+    // 1 when the logging state is 2 (log file open) and the log is 3.3 or
+    // later.
+    int IsLogVersionAtLeast33() const;
+    // The slave database of the settings (databasePath2) into the engine;
+    // false after "Failed to open slave database." or "Failed to read slave
+    // database.".
+    bool LoadSlaveDatabase();
+    // The codec library copy the opened log's extension table carries
+    // (read from the opened-log path, so it can be had before the log file
+    // is open). False, bytes empty, when it has none (an empty entry) or it
+    // cannot be read whole.
+    bool ReadOpenedCodecCopy(std::vector<uint8_t>& bytes) const;
+    // Writers of the info block's comment list and find results.
+    InfoBlockWriters InfoWriters();
+
+    int SimCount() const { return simCount_; }
+    int GsmSimCount() const { return gsmSimCount_; }
+    int UmtsSimCount() const { return umtsSimCount_; }
+    int32_t BchsModuleId() const { return bchsModuleId_; }
+    int32_t VtEmConfigId() const { return vtEmConfigId_; }
+    int64_t FirstIndexMapPosition() const { return firstIndexMapPosition_; }
+    const EmDecoderList& EmDecoders() const { return emDecoders_; }
+    std::vector<SimReportRecord>& SimReports() { return simReports_; }
+    const L1ReportIdTable& TxPowerReportIds() const { return txPowerReportIds_; }
+    const L1ReportIdTable& SleepModeReportIds() const { return sleepModeReportIds_; }
+    bool HasTxPowerReports() const { return txPowerReports_; }
+    CommentTable& Comments() { return comments_; }
+    FindResultMap& FindResults() { return findResults_; }
+    // The last opening found a log whose capture ended without a save.
+    bool WasClosedAbnormally() const { return closedAbnormally_; }
+    // ---- end open
+
+    // ---- save (LumbrixDocSave.cpp)
+    // Naming step of a new log file: no path makes a new capture file (temp
+    // or automatic name) and sets the capture path; a path opens that log.
+    bool PrepareLogFile(const std::string* path);
+    // PrepareLogFile, then the container's OpenLogFile with the resulting
+    // path; the frame cache is attached.
+    bool OpenLogFile(int mode, const std::string* path, int64_t indexMapPosition);
+    // The core save under path; true when saved.
+    bool OnSaveDocument(const std::string& path);
+    // OnSaveDocument, then the recent-log list.
+    bool DoSave(const std::string& path, bool replace);
+    int CheckSaveSpace(const std::string& path);
+    int CheckDiskSpace(const std::string& path, int requiredMegabytes);
+    bool OpenProgress();
+    void CloseProgress();
+    void BeginProgress(int64_t count, int64_t* step, const std::string& text, bool computeStep);
+    void BeginProgressByOne(int64_t count, const std::string& text);
+    void StepProgress();
+    // Gives the capture file its final name: the queued files are deleted
+    // first; an existing target that cannot be replaced (read-only, a
+    // folder) gives "Failed to save file.". 1 on success (nothing to do
+    // without a capture path), 0 on failure; the log then stays where it is.
+    int MoveCaptureFile(const std::string& target);
+    // True when the opened log's modification time still is the opened-log
+    // time.
+    bool IsLogFileUnchanged();
+    // The progress window of the current document (null-safe): the plain
+    // callbacks the record stores, writers and the PS module table take.
+    static void ProgressBeginCallback(int64_t count, int64_t* step, const std::string& text,
+                                      bool computeStep);
+    static void ProgressStepCallback();
+    // ProgressStepCallback with the step count for the L1, SYS and PS stores.
+    void SetStoreProgressCallbacks(int64_t step);
+    // Binds every record store to the document's record lock again (the
+    // lock itself lives as long as the document: a decoding thread may hold
+    // it at any time).
+    void ResetRecordLock();
+    // Shifts every local time of the log by offset (100 ns units); the next
+    // save writes the information records again with their new times.
+    void AdjustLocalTime(int64_t offset);
+    int64_t LocalTimeAdjustment() const { return localTimeAdjustment_; }
+    // Deletes the files of the file queue and then their folders when empty.
+    // The paths come from the target: only files inside the capture's own
+    // folder or the program folder are touched, and only folders strictly
+    // inside those; anything else is left and noted on the debug output.
+    void DeleteQueuedFiles();
+    // ---- end save
+
+    // ---- commands (LumbrixDocCommands.cpp)
+    // Texts of the save commands.
+    static constexpr const char* kSaveAsFailed = "Failed to save as.";
+    static constexpr const char* kSaveAsFailedFormat = "Failed to save as %s.";
+    static constexpr const char* kSaveFileFailed = "Failed to save file.\n\nPlease check the hard disk.";
+    static constexpr const char* kProgressFailed = "Failed to create progress dialog.";
+    static constexpr const char* kNoAutomaticLogName = "Failed to auto save log file. Please save manually.";
+    static constexpr const char* kNoAutomaticDumpName = "Failed to auto save dump file.";
+    static constexpr const char* kCopyCannotBeMadeFormat = "Failed to open filename: %s to save.";
+    static constexpr const char* kSplitReopenFailedFormat =
+        "The log was saved as %s, but it cannot be opened again to go on logging.\n\nLogging has stopped; "
+        "everything captured is in that file.";
+    // Main-window timer that steps the progress bar while a log is copied.
+    static constexpr int kCopyProgressTimer = 40059;
+    static constexpr int kCopyProgressPeriodMs = 2000;
+
+    // File menu commands: Save Log (57604), Save Log As... (40058), Save Log
+    // & Find... (40296), Save Log As (Quick) (40175). True when a log was
+    // saved. Every command (and the auto-save, split and copy below) refuses
+    // while another one runs (IsSaving).
+    bool AutoSave();
+    bool OnSaveLogAs();
+    bool OnSaveLogAndFind();
+    bool OnSaveLogQuick();
+    // Saves under path without asking (quick save, split, batch dump
+    // reader); true when saved.
+    bool SaveLogTo(const std::string& path);
+    // Enable rules of the commands (Save Log & Find follows Save Log As).
+    bool OnUpdateSaveLog() const;
+    bool OnUpdateSaveLogAs() const;
+    bool OnUpdateSaveLogQuick() const;
+    // Auto-save timer tick: a quick save when connected in logging mode 1
+    // or 7; true when one ran.
+    bool PeriodicAutoSave();
+    // The log grew too large: end the connection, finish the log where it
+    // lies (a temporary one is renamed to ".lmg"), list it, reconnect.
+    void SplitLog();
+    // A complete log of everything captured so far under path (the raw dump
+    // of a file-fed connection). While a memory dump runs the name is kept
+    // and the copy waits (IsCopyPending); true when the copy was written.
+    bool SaveLogCopy(const std::string& path);
+    bool IsCopyPending() const { return copyPending_; }
+    const std::string& PendingCopyName() const { return copyName_; }
+    // A save command runs.
+    bool IsSaving() const { return saving_ > 0; }
+    // The text of the auto-save notice: every path followed by "\n".
+    static std::string AutoSaveNotifyText(const std::vector<std::string>& paths);
+    // The raw dump of a file-fed connection ("Lumbrix_Raw.dmp" in the
+    // program folder, else in the temporary folder).
+    static std::string RawDumpPath();
+    // ---- end commands
+
+    // ---- side files (LumbrixDocSideFiles.cpp)
+    // Moves the capture's side files (named from oldPath's folder and from
+    // the ASM temporary folder) beside the log saved at newPath; files
+    // without data are deleted. One message lists what could not be moved.
+    void SaveSideFiles(const std::string& oldPath, const std::string& newPath);
+    // Deletes the transport's side files of the capture at logPath.
+    void DeleteSideFiles(const std::string& logPath);
+    // After every save: the log's frame cache, the event-info export, the
+    // dump folders beside the log, the assert warning file.
+    void WriteLogCompanions(const std::string& logPath);
+    // Moves the program's MA dump text beside the saved log.
+    void MoveMaDumpText(const std::string& logPath);
+    // With target feature 32: (re)creates the ASM temporary files and hands
+    // them to the engine (firstWithoutFiles: the engine gets none first).
+    void BindAsmOutputs(bool firstWithoutFiles, bool secondModem);
+    // The bus-monitor, RAZE and RARU temporary files of a new capture.
+    void CreateAsmTempFiles();
+    // The engine filled the RAZE (0) or RARU (1) file: the next one.
+    void RollAsmTempFile(int kind);
+    // The engine's file-full callback: rolls over on the current document.
+    static void AsmRolloverCallback(int kind, void* context);
+    // The ASM side files moved beside the log saved at logPath.
+    void SaveAsmSideFiles(const std::string& logPath);
+    // A saved bus-monitor file becomes the bus-monitor store's file.
+    bool OpenBusMonitorFile(const std::string& path);
+    // Data handlers of virtual channels 4 (AST), 5 (MiniLog) and 6 (VM).
+    void WriteAstDump(int length, const uint8_t* bytes);
+    void WriteMiniLogDump(int length, const uint8_t* bytes);
+    void WriteVmDump(int length, const uint8_t* bytes);
+    // Writes out and closes every open channel dump (reset, close,
+    // disconnect) / the one of a channel kind (its client connected).
+    void FlushChannelDumps();
+    void FlushChannelDump(int kind);
+    // The program's dump folder kind ("AST", "MiniLog", "VM") beside the log.
+    void MoveDumpFolder(const std::string& logPath, const std::string& kind);
+    // The assert warning text to "<log without extension>_assert_war.txt".
+    void WriteAssertWarningFile(const std::string& logPath);
+    // The side-file state (assert warning text, AST relay, dump folders).
+    class CaptureSideFiles& SideFiles();
+    // ---- end side files
+
+    // ---- writer (LumbrixDocWriter.cpp)
+    // A complete stored-record log ("LUML" 4.0) of the running capture at
+    // path: database block, header, extension table, one segment with every
+    // record not yet copied by an earlier copy (all of them at the first)
+    // and the tables, numbered from 0 in the copy. The running log and its
+    // positions are not touched. False, after the message and with the
+    // half-written file removed, when the copy could not be written whole.
+    bool WriteFullLogCopy(const std::string& path);
+    // Record types of the selection saves.
+    enum SelectionType : int { kSelectL1 = 0, kSelectSys = 1, kSelectPs = 2, kSelectError = 3 };
+    // Command 40215 of the list views: the listed records of one type (in
+    // list order, up to the first number past the store) as a new log; an
+    // empty path asks for one. True when the log was written whole.
+    bool SaveSelectedAsLmg(int type, const std::vector<int32_t>& numbers, const std::string& path);
+    // Command 40126: records first..last of one type and the records of the
+    // other types inside the time window [start, end] as a new log; always
+    // asks for the path.
+    bool SaveRangeAsLmg(int type, int64_t first, int64_t last, FileTime start, FileTime end);
+    // The layer-1 frame index ("info of Frame") and the chart index ("info
+    // of Msc view") of the log.
+    RecordIndexTable& RecordIndexes() { return recordIndexes_; }
+    MscViewIndex& MscIndex() { return mscIndex_; }
+    // Gives the record numbers the main layer-1 view (kind 2) lists, for the
+    // selection saves (none set, or an empty list: every number).
+    void SetMainL1ViewNumbers(std::function<std::vector<int32_t>()> numbers) {
+        mainL1ViewNumbers_ = std::move(numbers);
+    }
+    // ---- end writer
+
+    // ---- lifecycle (LumbrixDoc.cpp)
+    // Command 32793: leaves the validation and injects the stop message to
+    // the module of the running validation.
+    void OnStopValidation();
+    void SetRunningValidationModule(int32_t module) { runningValidationModule_ = module; }
+    void SetStopValidationId(int32_t id) { stopValidationId_ = id; }
+    // Asks whether the logged messages are saved; 1 go on, 0 cancelled.
+    int PromptSaveModified();
+    // Command 57602.
+    void OnFileClose();
+    // A fresh capture in the same document: every store, view and side file
+    // of the old one cleared, a new capture file created. The old capture
+    // file is completed and kept (it opens with every record).
+    void ResetApplication();
+    // The dump folders of the program ("AST", "MiniLog", "VM") and the
+    // decoding scratch folder.
+    void DeleteDumpFolders();
+    static void DeleteScratchFolder();
+    // Deletes the temporary files of the document and the scratch folder.
+    void DeleteTempFiles();
+    // The capture's lists emptied: side-file lists, the file queue (its
+    // files deleted where they lie inside the capture's folders).
+    void ResetCaptureLists();
+    // Services the shell and the views call: forwarded to the windows.
+    int CloseMscAndEvvViews() { return host_.CloseMscAndEvvViews(); }
+    void HideAllViews() { host_.HideAllViews(); }
+    void RebuildEvvAndMscViews() { host_.RebuildEvvAndMscViews(); }
+    void ClearSelectionOfTraceView() { host_.ClearSelectionOfTraceView(); }
+    void RefreshPSModuleView(int32_t module) { host_.RefreshPSModuleView(module); }
+    void FinishTclMemoryDump(int result) { host_.FinishTclMemoryDump(result); }
+    void SetTclDumping(bool dumping) { host_.SetTclDumping(dumping); }
+    void SetTclDumpError() { host_.SetTclDumpError(); }
+    void ApplyBusMonitorItemCount() { host_.ApplyBusMonitorItemCount(); }
+    void SetCurrentWorksheet(int index);
+    int CurrentWorksheet() const { return currentWorksheet_; }
+    // The entries of a module combo box: every name of the engine's module
+    // table in table order, with its module id.
+    std::vector<std::pair<std::string, int32_t>> ModuleComboEntries() const;
+    // ---- end lifecycle
+
 private:
     EngineFilterTables FilterTables();
 
@@ -161,6 +682,125 @@ private:
     std::string capturePath_; // a capture never saved
     std::string documentPath_;
     std::string titlePath_;
+    std::string openedLogPath_;
+    int64_t openedLogTime_ = 0;
     bool modified_ = false;
+    bool readOnly_ = false;
+    int paused_ = 0;
     int counter_ = 0;
+    // Sum of the local-time offsets applied since the last save.
+    int64_t localTimeAdjustment_ = 0;
+    std::vector<CFileQueueItem> fileQueue_;
+    std::vector<std::string> tempFiles_;
+
+    // ---- members open
+    // The handles of one opening, closed on every way out.
+    struct OpenHandles {
+        struct FileDeleter {
+            void operator()(FILE* f) const;
+        };
+        std::unique_ptr<FILE, FileDeleter> stream;  // the database stream
+        std::unique_ptr<FILE, FileDeleter> reading; // the reading handle
+        bool logOpened = false;                     // the log file was opened or created
+    };
+    bool OpenDocumentSteps(const std::string& path, int mode, OpenHandles& handles);
+    // A failed opening closes the log file it opened (a new capture file is
+    // removed again).
+    void DiscardOpenedLogFile(int mode);
+    bool ReadSavedSegments(FILE* f, std::string& failure);
+    void CompleteShortIndexMap(int64_t mapPosition, int64_t size, int64_t mapEnd);
+    SegmentSectionReaders ProgressSectionReaders();
+    void ReadInfoBlock(FILE* f);
+    void ConfigureSims();
+
+    EmDecoderList emDecoders_{hub_};
+    int simCount_ = 1;
+    int gsmSimCount_ = 0;
+    int umtsSimCount_ = 0;
+    int32_t bchsModuleId_ = kNoBchsModule;
+    int32_t vtEmConfigId_ = -1;
+    int64_t firstIndexMapPosition_ = 0;
+    std::vector<SimReportRecord> simReports_;
+    L1ReportIdTable txPowerReportIds_;
+    L1ReportIdTable sleepModeReportIds_;
+    bool txPowerReports_ = true;
+    CommentTable comments_;
+    FindResultMap findResults_;
+    bool closedAbnormally_ = false;
+    // ---- end members open
+    // ---- members save
+    // The open segment's sections, mode byte and next-map slot (the caller
+    // holds the record lock). False, with the message taken, when a step
+    // failed; the file is then set back so that it opens with every segment
+    // saved before.
+    bool CloseSegment(bool withProgress, std::string* failure);
+    // Bytes the sections of the open segment take (an upper estimate).
+    int64_t SegmentSaveSize();
+    // Lets the open FILE continue on the file at path (same FILE object, so
+    // the stores never see it missing).
+    bool SwitchLogFileTo(const std::string& path);
+    // path names the file the log FILE is open on.
+    bool IsOpenLogFile(const std::string& path) const;
+    // CloseSegment under the record lock, then the next segment in the same
+    // file; messages are shown after the lock is released.
+    bool SaveSegmentInPlace();
+    bool progressOpen_ = false;
+    std::string progressCaption_;
+    int64_t progressTop_ = 0;
+    int64_t progressPosition_ = 0;
+    int64_t progressStep_ = 1;
+    // ---- end members save
+    // ---- members commands
+    class SavingScope;
+    // Save Log As, after the find-result dialog when findFirst is set.
+    bool SaveLogAsCommand(bool findFirst);
+    // The common part of Save Log As and SaveLogTo (saveAs: Save Log As).
+    bool SaveUnderPath(const std::string& target, bool saveAs);
+    // Copies the log file to target under the record lock and goes on with
+    // the copy; false (the document unchanged) when the copy or its opening
+    // failed.
+    bool CopyLogTo(const std::string& target, bool showProgress);
+    // The header and positions a log opened from disk needs after a copy.
+    void PrepareOpenedLogCopy(bool saveAs);
+    // The info block fits what a reader of version v takes.
+    bool InfoBlockReadsAs(LogVersion v);
+    bool WriteHeaderVersion(LogVersion v);
+    // DoSave and the info block, with no record logged between them.
+    bool SaveWithInfoBlock(const std::string& path);
+    // MA dump text (when asked), companions, frame cache.
+    void FinishSavedLog(const std::string& path, bool maDumpText);
+    void AttachFrameCache();
+    void ResumeIfPaused();
+    // The next automatic name when the current save name does not follow
+    // the default log path; false (after the message) when none is free.
+    bool TakeAutomaticSaveName();
+    bool RunSaveLogCopy(const std::string& path);
+    int saving_ = 0;
+    std::string copyName_;
+    bool copyPending_ = false;
+    // A copy asked for while a save ran: made when the save ends.
+    bool copyAfterSave_ = false;
+    // ---- end members commands
+    // ---- members side files
+    struct SideFilesDeleter {
+        void operator()(class CaptureSideFiles* files) const;
+    };
+    static class CaptureSideFiles* NewSideFiles(CLumbrixDoc* doc);
+    // Hands the engine the current RAZE and RARU files (or none) with the
+    // document's bus-monitor receivers; the ASM lock is held.
+    void HandAsmOutputs(class CaptureSideFiles& files, bool withFiles);
+    void SaveAsmSideFilesInto(const std::string& logPath, std::vector<std::string>& notMoved);
+    void ReportNotMoved(const std::vector<std::string>& notMoved);
+    std::unique_ptr<class CaptureSideFiles, SideFilesDeleter> sideFiles_{NewSideFiles(this)};
+    // ---- end members side files
+    // ---- members writer
+    RecordIndexTable recordIndexes_;
+    MscViewIndex mscIndex_;
+    std::function<std::vector<int32_t>()> mainL1ViewNumbers_;
+    // ---- end members writer
+    // ---- members lifecycle
+    int32_t runningValidationModule_ = -1;
+    int currentWorksheet_ = 0;
+    int32_t stopValidationId_ = -1;
+    // ---- end members lifecycle
 };

@@ -44,6 +44,28 @@ inline void AddEnum(LumbrixTran& engine, const std::string& name, std::vector<En
     engine.InvalidateDatabaseBlock();
 }
 
+// Fills the four slots of the index map at offset map of a log laid out by
+// hand, each in the width of log version v.
+inline void PutIndexMapSlots(std::vector<uint8_t>& log, size_t map, LogVersion v,
+                             const uint64_t (&slots)[4]) {
+    const bool wide = v.IsAtLeast(4, 0);
+    for (int i = 0; i < 4; ++i) {
+        if (wide)
+            StoreLe64(log.data() + map + 8 * i, slots[i]);
+        else
+            StoreLe32(log.data() + map + 4 * i, static_cast<uint32_t>(slots[i]));
+    }
+}
+
+// A PS trace record numbered i: message id i, text "ps <i>".
+inline PS_Trc_Prim NumberedPs(uint32_t i) {
+    PS_Trc_Prim r;
+    r.kind = kPsTrace;
+    r.msgId = i;
+    r.text = "ps " + std::to_string(i);
+    return r;
+}
+
 // A document's reading side: its own engine, hub, lock and container.
 struct LogReader {
     LumbrixTran engine;

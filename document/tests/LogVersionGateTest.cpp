@@ -84,13 +84,7 @@ std::vector<uint8_t> BuildOldLog(const std::vector<uint8_t>& block, const std::v
     const uint64_t next = out.size();
     w.Zeros(wide ? 32 : 16);
     // Patch the first map.
-    const uint64_t slots[4] = {l1Block, sysBlock, psBlock, next};
-    for (int i = 0; i < 4; ++i) {
-        if (wide)
-            StoreLe64(out.data() + map + 8 * i, slots[i]);
-        else
-            StoreLe32(out.data() + map + 4 * i, static_cast<uint32_t>(slots[i]));
-    }
+    PutIndexMapSlots(out, map, v, {l1Block, sysBlock, psBlock, next});
     // Info block: tag, data position (8 bytes; older readers take 4), the
     // comment list, the trailer.
     const uint64_t info = out.size();

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "DocTestSupport.h"
 #include "LogTestSupport.h"
 #include "LumbrixDoc.h"
 #include "RegData.h"
@@ -29,23 +30,10 @@ public:
     void ClearPoolTable() override { ++poolTableClears; }
 };
 
-PS_Trc_Prim Ps(uint32_t i) {
-    PS_Trc_Prim r;
-    r.kind = kPsTrace;
-    r.msgId = i;
-    r.text = "ps " + std::to_string(i);
-    return r;
-}
-
 class LumbrixDocTest : public LogTest {
 protected:
     // A document whose engine holds the sample database.
-    std::unique_ptr<CLumbrixDoc> NewDoc() {
-        auto doc = std::make_unique<CLumbrixDoc>(host);
-        EXPECT_TRUE(FillSampleTargetDatabase(doc->Engine()));
-        doc->Container().host.frameStoredLogs = false;
-        return doc;
-    }
+    std::unique_ptr<CLumbrixDoc> NewDoc() { return NewSampleDoc(host); }
     FakeDocHost host;
 };
 
@@ -55,10 +43,10 @@ TEST_F(LumbrixDocTest, ANeverSavedCaptureClosedByTheDocumentStillOpens) {
         auto doc = NewDoc();
         ASSERT_TRUE(doc->StartCapture(1, path)) << doc->Container().LastError();
         for (uint32_t i = 0; i < 5; ++i)
-            doc->Intake().OnPsRecord(Ps(i));
+            doc->Intake().OnPsRecord(NumberedPs(i));
         ASSERT_TRUE(doc->SaveCaptureSegment());
         for (uint32_t i = 5; i < 8; ++i)
-            doc->Intake().OnPsRecord(Ps(i)); // after the last save
+            doc->Intake().OnPsRecord(NumberedPs(i)); // after the last save
         EXPECT_EQ(doc->GetLogPath(), path);
     } // closed without saving
     ASSERT_TRUE(std::filesystem::exists(path));
@@ -81,7 +69,7 @@ TEST_F(LumbrixDocTest, SavingWhileRecordsArriveLosesAndCorruptsNothing) {
         std::thread splitter([&] {
             // A frame-splitter thread that keeps delivering.
             while (!stop.load()) {
-                doc->Intake().OnPsRecord(Ps(sent.load()));
+                doc->Intake().OnPsRecord(NumberedPs(sent.load()));
                 sent.fetch_add(1);
             }
         });
@@ -199,7 +187,7 @@ TEST_F(LumbrixDocTest, SettingsTablesFollowARenumberedModule) {
 TEST_F(LumbrixDocTest, DeleteContentsEmptiesTheDatabaseButKeepsTheStoresAndLog) {
     auto doc = NewDoc();
     ASSERT_TRUE(doc->StartCapture(1, dir.File("dc.lmg")));
-    doc->Intake().OnPsRecord(Ps(1));
+    doc->Intake().OnPsRecord(NumberedPs(1));
     doc->PsModules().AddModule(4, nullptr, 5, "M");
     doc->DeleteContents();
     EXPECT_TRUE(doc->Engine().filterSet.psModules.empty());

@@ -1,0 +1,69 @@
+#pragma once
+// The comments users attach to single records of a log, as the document
+// keeps them: the items in table order with their groups, filled from the
+// info block of an opened log and written back into the info block.
+//
+// Inside a log an item's text carries its record's target time and its group
+// behind it: "\r\n\r\n(--time):%u\r\n(--group):%s".
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "LogFormatVersion.h"
+
+struct CommentItem {
+    // Kinds: 0 layer-1 trace, 1 system trace, 2 PS, 3 information record.
+    int32_t kind = 1;
+    uint32_t secondsTime = 0; // written to logs older than 3.5
+    uint64_t localTime = 0;   // FILETIME
+    int32_t index = 0;        // the record number in its store
+    std::string text;
+    std::string message; // the record's text when it was commented
+    uint32_t time = 0;   // the record's target time
+    std::string group;
+    uint64_t timeDifference = 0;
+
+    // Kind 1, every number 0, every text empty.
+    void Reset() { *this = CommentItem(); }
+    bool operator==(const CommentItem&) const = default;
+};
+
+// Splits the trailer off the text into time and group (a group is one word
+// of at most 63 characters). False, nothing changed, without a trailer.
+bool ParseCommentTrailer(CommentItem& item);
+// Appends the trailer to the text (cut to 255 characters).
+void AppendCommentTrailer(CommentItem& item);
+
+class CommentTable {
+public:
+    static constexpr const char* kDefaultGroup = "Default";
+    // The kinds a table keeps.
+    static bool IsKeptKind(int32_t kind) { return kind >= 0 && kind <= 3; }
+
+    CommentTable();
+
+    // An item read from a log, in the log's order: its trailer is parsed, an
+    // empty group becomes "Default", and its position joins its group.
+    // Items of other kinds than 0 to 3 are dropped (false).
+    bool AppendLoaded(CommentItem item);
+    // Every item gone; only the group "Default" (empty) stays.
+    void DeleteAll();
+
+    size_t Count() const { return items_.size(); }
+    const CommentItem& At(size_t position) const { return items_.at(position); }
+    const std::vector<CommentItem>& Items() const { return items_; }
+    // Group name -> ascending item positions.
+    const std::map<std::string, std::vector<int32_t>>& Groups() const { return groups_; }
+
+    // The comment list of the info block (count, then per item kind, time,
+    // index, text with its trailer, message) in the layout of a log of that
+    // version: 8-byte local times from 3.5, 4-byte seconds before. False on a
+    // short write.
+    bool WriteToLog(FILE* f, LogVersion version) const;
+
+private:
+    std::vector<CommentItem> items_;
+    std::map<std::string, std::vector<int32_t>> groups_;
+};

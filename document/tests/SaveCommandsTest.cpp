@@ -1,0 +1,1086 @@
+// The save commands of the document: Save Log, Save Log As, Save Log & Find,
+// the quick save, the save under a given path, the auto-save tick, the split
+// of a log that grew too large and the full copy, each checked by opening
+// what it wrote.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "AutomaticNames.h"
+#include "CommonHelpers.h"
+#include "DecodedRecords.h"
+#include "DocTestSupport.h"
+#include "LogBuilder.h"
+#include "LogTestSupport.h"
+#include "LumbrixDoc.h"
+#include "RecordIndexFormat.h"
+#include "RegData.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The application seen by the document: its state is set by the test, every
+// call the document makes is recorded.
+class RecordingHost : public LumbrixDocHost {
+public:
+    RegData settings;
+    int loggingMode = 1;
+    int loggingState = 3;
+    bool batch = false;
+    bool offline = false;
+    bool started = true;
+    bool memoryDump = false;
+    bool disconnectResult = true;
+    bool progressOk = true;
+    bool findOk = true;
+    bool pathAutoOk = false;
+    std::string pathAutoValue;
+    std::string defaultLogPath;
+    std::string currentSaveName;
+    // Answers of the log path dialog, in order; none left: cancelled.
+    std::vector<std::string> pathAnswers;
+    std::vector<std::string> pathQuestions; // the initial path of each question
+    std::vector<std::string> messages;
+    std::vector<std::string> calls;
+    std::vector<std::string> recent;
+    std::vector<std::string> splitPaths;
+    std::vector<std::vector<std::string>> notices;
+    std::string caption;
+    // Run inside the dialog or call named (a timer tick or request that
+    // arrives while it is open).
+    std::function<void()> duringPathDialog;
+    std::function<void()> duringDisconnect;
+    std::function<void()> duringConnect;
+    std::function<void(const std::string&)> afterInfoBlock;
+    // The decoding threads of the application (a test's feeding thread).
+    std::function<void()> onStopProcessing;
+    std::function<void()> onStartProcessing;
+
+    RegData& Settings() override { return settings; }
+    int LoggingMode() const override { return loggingMode; }
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    void SetMainWindowText(const std::string& text) override { caption = text; }
+    int LoggingState() const override { return loggingState; }
+    bool IsBatchDump() const override { return batch; }
+    bool IsOffline() const override { return offline; }
+    bool IsDocumentStarted() const override { return started; }
+    std::string DefaultLogPath() const override { return defaultLogPath; }
+    void SetDefaultLogPath(const std::string& path) override { defaultLogPath = path; }
+    std::string CurrentSaveName() const override { return currentSaveName; }
+    void SetCurrentSaveName(const std::string& name) override { currentSaveName = name; }
+    void AddToRecentLogList(const std::string& path) override { recent.push_back(path); }
+    // The companions of a saved log begin: its info block is written.
+    void ExportEventInfo(const std::string& path) override {
+        if (afterInfoBlock)
+            afterInfoBlock(path);
+    }
+    bool AskSaveLogPath(std::string& path) override {
+        pathQuestions.push_back(path);
+        calls.push_back("AskSaveLogPath");
+        if (duringPathDialog)
+            duringPathDialog();
+        if (pathAnswers.empty())
+            return false;
+        path = pathAnswers.front();
+        pathAnswers.erase(pathAnswers.begin());
+        return true;
+    }
+    bool OpenProgress() override {
+        calls.push_back("OpenProgress");
+        return progressOk;
+    }
+    void CloseProgress() override { calls.push_back("CloseProgress"); }
+    void StartTimer(int id, int periodMs) override {
+        calls.push_back("StartTimer " + std::to_string(id) + " " + std::to_string(periodMs));
+    }
+    void KillTimer(int id) override { calls.push_back("KillTimer " + std::to_string(id)); }
+    bool Disconnect(const std::string& text, bool saveDump, const std::string& dumpName) override {
+        calls.push_back("Disconnect '" + text + "' " + std::to_string(saveDump) + " " + dumpName);
+        if (duringDisconnect)
+            duringDisconnect();
+        if (disconnectResult)
+            loggingState = 5;
+        return disconnectResult;
+    }
+    bool Connect() override {
+        calls.push_back("Connect");
+        if (duringConnect)
+            duringConnect();
+        return true;
+    }
+    void ResumeAndDisconnect() override {
+        calls.push_back("ResumeAndDisconnect");
+        loggingState = 5;
+    }
+    void StopProcessing() override {
+        calls.push_back("StopProcessing");
+        if (onStopProcessing)
+            onStopProcessing();
+    }
+    void StartProcessing() override {
+        calls.push_back("StartProcessing");
+        if (onStartProcessing)
+            onStartProcessing();
+    }
+    bool LoggingStateEvent(int event) override {
+        calls.push_back("LoggingStateEvent " + std::to_string(event));
+        return true;
+    }
+    bool RunFindResultDialog() override {
+        calls.push_back("FindResultDialog");
+        return findOk;
+    }
+    bool RunPathAutoDialog() override {
+        calls.push_back("PathAutoDialog");
+        if (pathAutoOk)
+            defaultLogPath = pathAutoValue;
+        return pathAutoOk;
+    }
+    bool IsMemoryDumpRunning() const override { return memoryDump; }
+    void AddSplitPath(const std::string& path) override { splitPaths.push_back(path); }
+    std::vector<std::string> SplitPaths() const override { return splitPaths; }
+    void ShowAutoSaveNotify(const std::vector<std::string>& paths) override { notices.push_back(paths); }
+
+    int Count(const std::string& prefix) const {
+        int n = 0;
+        for (const std::string& c : calls)
+            n += c.rfind(prefix, 0) == 0;
+        return n;
+    }
+};
+
+// A decoding thread that the application can stop and start again: Stop
+// returns once the thread is parked between two records.
+class FeedingThread {
+public:
+    explicit FeedingThread(std::function<void()> feedOne)
+        : thread_([this, feedOne] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              while (!quit_) {
+                  if (stopRequested_) {
+                      parked_ = true;
+                      changed_.notify_all();
+                      changed_.wait(lock, [&] { return !stopRequested_ || quit_; });
+                      parked_ = false;
+                      continue;
+                  }
+                  lock.unlock();
+                  feedOne();
+                  lock.lock();
+              }
+          }) {}
+    ~FeedingThread() { Quit(); }
+    void Stop() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        stopRequested_ = true;
+        changed_.wait(lock, [&] { return parked_ || quit_; });
+    }
+    void Start() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopRequested_ = false;
+        changed_.notify_all();
+    }
+    void Quit() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            quit_ = true;
+            changed_.notify_all();
+        }
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool stopRequested_ = false;
+    bool parked_ = false;
+    bool quit_ = false;
+    std::thread thread_;
+};
+
+// Logs of older versions as their writers laid them out: database block,
+// header (none in 1.1), one saved segment of one system-trace record in the
+// layout of that version, and the next (unsaved) index map.
+std::vector<uint8_t> OldVersionLog(const std::vector<uint8_t>& block, LogVersion v, bool header) {
+    std::vector<uint8_t> out = block;
+    ByteWriter w(&out);
+    if (header) {
+        w.Bytes("LUML");
+        w.I32(v.majorVersion);
+        w.I32(v.minorVersion);
+    }
+    const size_t map = out.size();
+    w.Zeros(16);
+    const uint32_t record = static_cast<uint32_t>(out.size());
+    w.U32(7);      // frame number
+    w.U32(0x1234); // target time
+    if (v.IsAtLeast(3, 5)) {
+        w.U64(0x01D0000000000000ull);
+        w.I16(-1);
+        w.U16(0);
+    } else if (v.IsAtLeast(3, 3)) {
+        w.U32(86400);
+    }
+    w.U32(3);
+    w.Bytes("hi", 3);
+    const uint32_t l1Block = static_cast<uint32_t>(out.size());
+    w.U32(kEmptyIndexBlock);
+    const uint32_t sysBlock = static_cast<uint32_t>(out.size());
+    w.U32(1);
+    w.U32(record);
+    const uint32_t psBlock = static_cast<uint32_t>(out.size());
+    w.U32(kEmptyIndexBlock);
+    w.U32(kEmptyIndexBlock); // information records
+    w.Zeros(4 * 4);          // PS module table, record-index table, MSC view index
+    w.U8(2);                 // mode
+    const uint32_t next = static_cast<uint32_t>(out.size());
+    w.Zeros(16);
+    const uint32_t slots[4] = {l1Block, sysBlock, psBlock, next};
+    for (int i = 0; i < 4; ++i)
+        StoreLe32(out.data() + map + 4 * i, slots[i]);
+    return out;
+}
+
+class SaveCommandsTest : public LogTest {
+protected:
+    void TearDown() override {
+        doc.reset();
+        LogTest::TearDown();
+    }
+    CLumbrixDoc& NewDoc() {
+        doc = NewSampleDoc(host);
+        return *doc;
+    }
+    // A capture being written into path (state 3 connected), n PS records.
+    CLumbrixDoc& Capture(const std::string& path, uint32_t n) {
+        host.loggingMode = 1;
+        host.loggingState = 3;
+        host.settings.SetLoggingMode(1);
+        CLumbrixDoc& d = NewDoc();
+        EXPECT_TRUE(d.StartCapture(1, path)) << d.Container().LastError();
+        AddRecords(0, n);
+        return d;
+    }
+    void AddRecords(uint32_t from, uint32_t to) {
+        for (uint32_t i = from; i < to; ++i)
+            doc->Intake().OnPsRecord(NumberedPs(i));
+        doc->SetModifiedFlag(true);
+    }
+    // A complete 4.0 log of n PS records, opened by the document as a log
+    // opened from disk (logging state 2).
+    CLumbrixDoc& Opened(const std::string& path, uint32_t n) {
+        TestLogSegment segment;
+        for (uint32_t i = 0; i < n; ++i)
+            segment.ps.push_back(NumberedPs(i));
+        std::string error;
+        EXPECT_TRUE(WriteTestLog(engine, path, {segment}, {}, {}, &error)) << error;
+        return OpenFromDisk(path);
+    }
+    CLumbrixDoc& OpenFromDisk(const std::string& path) {
+        host.loggingMode = 0;
+        host.loggingState = 2;
+        host.settings.SetLoggingMode(0);
+        CLumbrixDoc& d = NewDoc();
+        EXPECT_TRUE(d.OnOpenDocument(path)) << ::testing::PrintToString(host.messages);
+        d.SetDocumentPath(path);
+        d.SetTitlePath(path);
+        host.calls.clear(); // what the opening asked of the application
+        return d;
+    }
+    // The PS messages of the log at path, in order (-1 when it cannot be read).
+    std::vector<int64_t> PsIds(const std::string& path) {
+        LogReader r;
+        if (!r.Open(path)) {
+            ADD_FAILURE() << path << ": " << r.container.LastError();
+            return {-1};
+        }
+        std::vector<int64_t> ids;
+        for (int64_t i = 0; i < r.hub.GetPsDB().GetCount(); ++i) {
+            PS_Trc_Prim p;
+            ids.push_back(r.hub.GetPsDB().GetRecord(i, p, false) ? p.msgId : -1);
+        }
+        return ids;
+    }
+    static std::vector<int64_t> Range(int64_t from, int64_t to) {
+        std::vector<int64_t> v;
+        for (int64_t i = from; i < to; ++i)
+            v.push_back(i);
+        return v;
+    }
+
+    RecordingHost host;
+    std::unique_ptr<CLumbrixDoc> doc;
+};
+
+// ---------------------------------------------------------------------------
+// Enable rules
+
+TEST_F(SaveCommandsTest, EnableRulesOverEveryState) {
+    CLumbrixDoc& d = NewDoc();
+    // States in which each command is enabled whatever the pause.
+    const std::set<int> saveLog = {1, 2, 5, 6, 8};
+    const std::set<int> saveAs = {1, 2, 5, 6, 8};
+    const std::set<int> quick = {1, 3, 5, 6, 8};
+    for (int state = 0; state <= 8; ++state) {
+        for (bool paused : {false, true}) {
+            for (bool modified : {false, true}) {
+                for (bool started : {false, true}) {
+                    SCOPED_TRACE(::testing::Message() << "state " << state << " paused " << paused
+                                                      << " modified " << modified << " started " << started);
+                    host.loggingState = state;
+                    host.started = started;
+                    d.SetPaused(paused);
+                    d.SetModifiedFlag(modified);
+                    EXPECT_EQ(d.OnUpdateSaveLog(), modified && (saveLog.count(state) || paused));
+                    EXPECT_EQ(d.OnUpdateSaveLogAs(),
+                              started && (saveAs.count(state) || (paused && modified)));
+                    EXPECT_EQ(d.OnUpdateSaveLogQuick(),
+                              started && (quick.count(state) || (paused && modified)));
+                }
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A log opened from disk is saved by copying it
+
+TEST_F(SaveCommandsTest, SaveAsOfAnOpenedLogCopiesItAndFollowsTheCopy) {
+    const std::string source = dir.File("opened.lmg");
+    const std::string target = dir.File("copy.lmg");
+    CLumbrixDoc& d = Opened(source, 6);
+    const std::vector<uint8_t> before = FileBytes(source);
+    host.pathAnswers = {target};
+
+    ASSERT_TRUE(d.OnSaveLogAs()) << ::testing::PrintToString(host.messages);
+
+    EXPECT_EQ(d.DocumentPath(), target);
+    EXPECT_EQ(d.OpenedLogPath(), target);
+    EXPECT_EQ(d.TitlePath(), target);
+    EXPECT_EQ(host.caption, "Lumbrix - " + target);
+    EXPECT_EQ(d.Container().LogPath(), target);
+    EXPECT_TRUE(d.Container().FrameFile().IsAttached());
+    EXPECT_EQ(host.Count("StartTimer 40059 2000"), 1);
+    EXPECT_EQ(host.Count("KillTimer 40059"), 1);
+    EXPECT_EQ(FileBytes(source), before); // the original is not touched
+    EXPECT_EQ(PsIds(target), Range(0, 6));
+    // A 4.0 log keeps its header.
+    const size_t at = DatabaseBlock().size();
+    const std::vector<uint8_t> after = FileBytes(target);
+    ASSERT_GE(after.size(), at + 12);
+    EXPECT_TRUE(std::equal(before.begin() + at, before.begin() + at + 12, after.begin() + at));
+    LogReader r;
+    ASSERT_TRUE(r.Open(target));
+    EXPECT_TRUE(r.container.LogHasInfoBlock());
+    int64_t data;
+    EXPECT_TRUE(r.container.FindInfoBlock(r.container.LogFile(), &data));
+}
+
+// Every command on a log opened from disk: the saved log holds every record
+// and an info block; Save Log saves the log where it is.
+TEST_F(SaveCommandsTest, EveryCommandOnAnOpenedLog) {
+    using Command = std::function<bool(CLumbrixDoc&)>;
+    struct Case {
+        const char* name;
+        Command command;
+        std::string saved; // "" : the opened log itself
+    };
+    const std::string other = dir.File("other.lmg");
+    const Case cases[] = {
+        {"save log", [](CLumbrixDoc& d) { return d.AutoSave(); }, ""},
+        {"save as", [](CLumbrixDoc& d) { return d.OnSaveLogAs(); }, other},
+        {"save and find", [](CLumbrixDoc& d) { return d.OnSaveLogAndFind(); }, other},
+        {"quick", [](CLumbrixDoc& d) { return d.OnSaveLogQuick(); }, dir.File("quick_1.lmg")},
+        {"save to", [&](CLumbrixDoc& d) { return d.SaveLogTo(other); }, other},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = dir.File("opened.lmg");
+        fs::remove(other);
+        fs::remove(dir.File("quick_1.lmg"));
+        host = RecordingHost();
+        CLumbrixDoc& d = Opened(source, 4);
+        host.pathAnswers = {other};
+        host.defaultLogPath = dir.File("quick");
+        ASSERT_TRUE(c.command(d)) << ::testing::PrintToString(host.messages);
+        const std::string saved = c.saved.empty() ? source : c.saved;
+        EXPECT_EQ(d.DocumentPath(), saved);
+        EXPECT_EQ(host.Count("Disconnect"), 0);
+        EXPECT_EQ(host.Count("Connect"), 0);
+        doc.reset();
+        EXPECT_EQ(PsIds(saved), Range(0, 4));
+        LogReader r;
+        ASSERT_TRUE(r.Open(saved));
+        int64_t data;
+        EXPECT_TRUE(r.container.FindInfoBlock(r.container.LogFile(), &data));
+    }
+}
+
+TEST_F(SaveCommandsTest, SaveAsToTheOwnPathSkipsTheCopy) {
+    const std::string path = dir.File("own.lmg");
+    CLumbrixDoc& d = Opened(path, 3);
+    host.pathAnswers = {path};
+    ASSERT_TRUE(d.OnSaveLogAs());
+    EXPECT_EQ(host.Count("OpenProgress"), 0);
+    EXPECT_EQ(host.Count("StartTimer"), 0);
+    EXPECT_EQ(d.DocumentPath(), path);
+    EXPECT_EQ(d.TitlePath(), path);
+    EXPECT_EQ(PsIds(path), Range(0, 3));
+}
+
+// The copy is only made when it can be: a failed copy leaves the document
+// with its own file, path and title.
+TEST_F(SaveCommandsTest, AFailedSaveAsKeepsTheDocumentOnItsOwnLog) {
+    const std::string source = dir.File("stay.lmg");
+    const std::string bad = dir.File("missing-folder/copy.lmg");
+    const std::string good = dir.File("good.lmg");
+    CLumbrixDoc& d = Opened(source, 4);
+    d.SetTitle();
+    const std::string caption = host.caption;
+    host.pathAnswers = {bad};
+
+    EXPECT_FALSE(d.OnSaveLogAs());
+
+    EXPECT_EQ(host.messages, std::vector<std::string>{"Failed to save as."});
+    EXPECT_EQ(d.DocumentPath(), source);
+    EXPECT_EQ(d.TitlePath(), source);
+    EXPECT_EQ(host.caption, caption);
+    ASSERT_NE(d.Container().LogFile(), nullptr);
+    EXPECT_EQ(d.Container().LogPath(), source);
+    EXPECT_FALSE(fs::exists(bad));
+    EXPECT_EQ(host.Count("KillTimer 40059"), 1);
+    // The document goes on working with its log.
+    host.pathAnswers = {good};
+    ASSERT_TRUE(d.OnSaveLogAs());
+    EXPECT_EQ(PsIds(good), Range(0, 4));
+}
+
+TEST_F(SaveCommandsTest, NoProgressWindowNoCopy) {
+    const std::string source = dir.File("p.lmg");
+    CLumbrixDoc& d = Opened(source, 2);
+    host.progressOk = false;
+    host.pathAnswers = {dir.File("p2.lmg")};
+    EXPECT_FALSE(d.OnSaveLogAs());
+    EXPECT_EQ(host.messages, std::vector<std::string>{"Failed to create progress dialog."});
+    EXPECT_FALSE(fs::exists(dir.File("p2.lmg")));
+    EXPECT_EQ(d.Container().LogPath(), source);
+    EXPECT_NE(d.Container().LogFile(), nullptr);
+    // In batch the save under a path shows no window at all.
+    host.batch = true;
+    ASSERT_TRUE(d.SaveLogTo(dir.File("p3.lmg")));
+    EXPECT_EQ(PsIds(dir.File("p3.lmg")), Range(0, 2));
+}
+
+TEST_F(SaveCommandsTest, SaveLogAndFindRunsTheFindDialogFirst) {
+    const std::string source = dir.File("f.lmg");
+    CLumbrixDoc& d = Opened(source, 2);
+    host.findOk = false;
+    host.pathAnswers = {dir.File("f2.lmg")};
+    EXPECT_FALSE(d.OnSaveLogAndFind());
+    EXPECT_EQ(host.Count("AskSaveLogPath"), 0);
+    host.findOk = true;
+    ASSERT_TRUE(d.OnSaveLogAndFind());
+    EXPECT_EQ(host.calls.front(), "FindResultDialog");
+    EXPECT_EQ(PsIds(dir.File("f2.lmg")), Range(0, 2));
+}
+
+// Header of an opened log after Save As and after the save under a path:
+// only a 3.3 log is raised to 3.4 (the version from which readers take the
+// info block, with the same record layout); every other version stays what
+// it is, so that its records are read with their own layout.
+TEST_F(SaveCommandsTest, OlderLogsStayReadableAsTheirVersion) {
+    struct Case {
+        const char* name;
+        LogVersion version;
+        bool header;
+        LogVersion afterSaveAs;
+        LogVersion afterSaveTo;
+    };
+    const Case cases[] = {
+        {"1.1 headerless", {1, 1}, false, {1, 1}, {1, 1}},
+        {"3.1", {3, 1}, true, {3, 1}, {3, 1}},
+        {"3.3", {3, 3}, true, {3, 4}, {3, 3}},
+        {"3.4", {3, 4}, true, {3, 4}, {3, 4}},
+        {"3.5", {3, 5}, true, {3, 5}, {3, 5}},
+    };
+    for (const Case& c : cases) {
+        for (bool saveAs : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << c.name << (saveAs ? " save as" : " save to"));
+            const std::string source = dir.File("old.lmg");
+            const std::string target = dir.File("old-copy.lmg");
+            fs::remove(target);
+            WriteFileBytes(source, OldVersionLog(DatabaseBlock(), c.version, c.header));
+            host = RecordingHost();
+            CLumbrixDoc& d = OpenFromDisk(source);
+            ASSERT_EQ(d.Container().Version(), c.version);
+            if (saveAs) {
+                host.pathAnswers = {target};
+                ASSERT_TRUE(d.OnSaveLogAs());
+            } else {
+                ASSERT_TRUE(d.SaveLogTo(target));
+            }
+            doc.reset();
+            const LogVersion expected = saveAs ? c.afterSaveAs : c.afterSaveTo;
+            const std::vector<uint8_t> bytes = FileBytes(target);
+            const size_t at = DatabaseBlock().size();
+            if (c.header) {
+                ASSERT_GE(bytes.size(), at + 12);
+                EXPECT_EQ(ToString({bytes.begin() + at, bytes.begin() + at + 4}), "LUML");
+                EXPECT_EQ(LoadLe32(bytes.data() + at + 4), static_cast<uint32_t>(expected.majorVersion));
+                EXPECT_EQ(LoadLe32(bytes.data() + at + 8), static_cast<uint32_t>(expected.minorVersion));
+            } else {
+                // No header appears: the index map follows the database block.
+                EXPECT_NE(ToString({bytes.begin() + at, bytes.begin() + at + 4}), "LUML");
+            }
+            LogReader r;
+            ASSERT_TRUE(r.Open(target)) << r.container.LastError();
+            EXPECT_EQ(r.container.Version(), expected);
+            ASSERT_EQ(r.hub.GetSysDB().GetCount(), 1);
+            SYS_Trace sys;
+            ASSERT_TRUE(r.hub.GetSysDB().GetRecord(0, sys, false));
+            EXPECT_EQ(sys.text, "hi");
+            EXPECT_EQ(sys.frameNumber, 7u);
+            if (expected.IsAtLeast(3, 3) && !expected.IsAtLeast(3, 5)) {
+                EXPECT_EQ(sys.time, LegacyTimeToFileTime(86400));
+            }
+            if (expected.IsAtLeast(3, 4)) {
+                std::vector<LogCommentEntry> comments;
+                LogReader again;
+                ASSERT_TRUE(again.Open(target, &comments));
+                int64_t data;
+                EXPECT_TRUE(again.container.FindInfoBlock(again.container.LogFile(), &data));
+                EXPECT_TRUE(again.container.Warnings().empty());
+            }
+        }
+    }
+}
+
+TEST_F(SaveCommandsTest, SaveToOfACurrentOpenedLogKeepsItsHeader) {
+    const std::string source = dir.File("cur.lmg");
+    CLumbrixDoc& d = Opened(source, 5);
+    const std::vector<uint8_t> before = FileBytes(source);
+    const size_t at = DatabaseBlock().size();
+    ASSERT_TRUE(d.SaveLogTo(dir.File("cur2.lmg")));
+    doc.reset();
+    const std::vector<uint8_t> after = FileBytes(dir.File("cur2.lmg"));
+    ASSERT_GE(after.size(), at + 12);
+    EXPECT_TRUE(std::equal(before.begin() + at, before.begin() + at + 12, after.begin() + at));
+    EXPECT_EQ(PsIds(dir.File("cur2.lmg")), Range(0, 5));
+}
+
+// ---------------------------------------------------------------------------
+// A capture
+
+TEST_F(SaveCommandsTest, PausedCaptureIsResumedAndDisconnectedBeforeSaveAs) {
+    const std::string capture = dir.File("cap.lmg");
+    const std::string target = dir.File("saved.lmg");
+    CLumbrixDoc& d = Capture(capture, 10);
+    d.SetPaused(true);
+    host.pathAnswers = {target};
+    host.duringPathDialog = [&] { EXPECT_EQ(host.loggingState, 5); };
+
+    ASSERT_TRUE(d.OnSaveLogAs()) << ::testing::PrintToString(host.messages);
+
+    EXPECT_FALSE(d.IsPaused());
+    ASSERT_FALSE(host.calls.empty());
+    EXPECT_EQ(host.calls.front(), "ResumeAndDisconnect");
+    EXPECT_EQ(d.DocumentPath(), target);
+    EXPECT_EQ(host.caption, "Lumbrix - " + target);
+    EXPECT_TRUE(d.CapturePath().empty());
+    EXPECT_FALSE(fs::exists(capture));
+    EXPECT_EQ(host.recent, std::vector<std::string>{target});
+    EXPECT_EQ(PsIds(target), Range(0, 10));
+
+    // Records logged afterwards go into the saved file; Save Log appends them.
+    AddRecords(10, 15);
+    ASSERT_TRUE(d.AutoSave());
+    EXPECT_EQ(PsIds(target), Range(0, 15));
+}
+
+TEST_F(SaveCommandsTest, EveryCommandPausedFirstResumesAndDisconnects) {
+    using Command = std::function<bool(CLumbrixDoc&)>;
+    const std::pair<const char*, Command> commands[] = {
+        {"save log", [](CLumbrixDoc& d) { return d.AutoSave(); }},
+        {"save as", [](CLumbrixDoc& d) { return d.OnSaveLogAs(); }},
+        {"save and find", [](CLumbrixDoc& d) { return d.OnSaveLogAndFind(); }},
+        {"quick", [](CLumbrixDoc& d) { return d.OnSaveLogQuick(); }},
+        {"save to", [this](CLumbrixDoc& d) { return d.SaveLogTo(dir.File("to.lmg")); }},
+    };
+    for (const auto& [name, command] : commands) {
+        SCOPED_TRACE(name);
+        host = RecordingHost();
+        fs::remove(dir.File("to.lmg"));
+        fs::remove(dir.File("auto_1.lmg"));
+        CLumbrixDoc& d = Capture(dir.File("c.lmg"), 4);
+        host.defaultLogPath = dir.File("auto");
+        host.pathAnswers = {dir.File("to.lmg")};
+        d.SetPaused(true);
+        EXPECT_TRUE(command(d)) << ::testing::PrintToString(host.messages);
+        EXPECT_FALSE(d.IsPaused());
+        EXPECT_EQ(host.Count("ResumeAndDisconnect"), 1);
+        // Never a disconnect of a connection that the resume ended already.
+        EXPECT_EQ(host.Count("Disconnect"), 0);
+        EXPECT_EQ(PsIds(d.DocumentPath()), Range(0, 4));
+        doc.reset();
+    }
+}
+
+// Save Log of a capture with a default log path: the first free automatic
+// name; a name that no longer follows the path is replaced; a dump name asks.
+TEST_F(SaveCommandsTest, SaveLogNamesTheCaptureAutomatically) {
+    const std::string base = dir.File("auto");
+    ASSERT_TRUE(WriteWholeFile(base + "_1.lmg", "taken"));
+    fs::create_directory(base + "_2.lmg"); // a folder takes the number too
+    struct Case {
+        const char* name;
+        std::string current;
+        std::string expected; // "" : the question is asked
+    };
+    const Case cases[] = {
+        {"no name yet", "", base + "_3.lmg"},
+        {"follows the path", base + "_7.lmg", base + "_7.lmg"},
+        {"without underscore", dir.File("plain.lmg"), dir.File("plain.lmg")},
+        {"another path", dir.File("other_4.lmg"), base + "_3.lmg"},
+        {"a dump name", base + "_1.dmp", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A folder with "_" in its name gives every path a part before it.
+        if (std::string(c.name) == "without underscore" && c.current.find('_') != std::string::npos)
+            continue;
+        host = RecordingHost();
+        CLumbrixDoc& d = Capture(dir.File("capture.lmg"), 3);
+        host.defaultLogPath = base;
+        host.currentSaveName = c.current;
+        const std::string asked = dir.File("asked.lmg");
+        host.pathAnswers = {asked};
+        ASSERT_TRUE(d.AutoSave()) << ::testing::PrintToString(host.messages);
+        const std::string expected = c.expected.empty() ? asked : c.expected;
+        EXPECT_EQ(host.Count("AskSaveLogPath"), c.expected.empty() ? 1 : 0);
+        EXPECT_EQ(d.DocumentPath(), expected);
+        EXPECT_EQ(PsIds(expected), Range(0, 3));
+        if (!c.expected.empty()) {
+            EXPECT_EQ(host.currentSaveName, expected);
+        }
+        doc.reset();
+        fs::remove(expected);
+    }
+}
+
+TEST_F(SaveCommandsTest, SaveLogWithADumpNameThatIsCancelledSavesNothing) {
+    const std::string capture = dir.File("capture.lmg");
+    CLumbrixDoc& d = Capture(capture, 3);
+    host.defaultLogPath = dir.File("auto");
+    host.currentSaveName = dir.File("auto_1.dmp");
+    EXPECT_FALSE(d.AutoSave());
+    EXPECT_EQ(host.Count("AskSaveLogPath"), 1);
+    EXPECT_EQ(d.CapturePath(), capture);
+    EXPECT_TRUE(host.recent.empty());
+}
+
+TEST_F(SaveCommandsTest, SaveLogWithoutDefaultPathAsksAndCancelSavesNothing) {
+    const std::string capture = dir.File("capture.lmg");
+    CLumbrixDoc& d = Capture(capture, 3);
+    EXPECT_FALSE(d.AutoSave());
+    EXPECT_EQ(d.CapturePath(), capture);
+    host.pathAnswers = {dir.File("chosen.lmg")};
+    ASSERT_TRUE(d.AutoSave());
+    EXPECT_EQ(PsIds(dir.File("chosen.lmg")), Range(0, 3));
+}
+
+TEST_F(SaveCommandsTest, NoFreeAutomaticNameStopsTheSave) {
+    const std::string base = dir.File("full");
+    host.defaultLogPath = base;
+    CLumbrixDoc& d = Capture(dir.File("capture.lmg"), 1);
+    host.defaultLogPath = base;
+    for (int n = 1; n <= 9999; ++n)
+        ASSERT_TRUE(WriteWholeFile(base + "_" + std::to_string(n) + ".lmg", ""));
+    EXPECT_FALSE(d.AutoSave());
+    EXPECT_EQ(host.messages, std::vector<std::string>{"Failed to auto save log file. Please save manually."});
+    EXPECT_EQ(d.CapturePath(), dir.File("capture.lmg"));
+}
+
+// ---------------------------------------------------------------------------
+// Quick save and the auto-save tick
+
+TEST_F(SaveCommandsTest, QuickSaveEndsTheConnectionSavesAndReconnects) {
+    CLumbrixDoc& d = Capture(dir.File("capture.lmg"), 5);
+    host.defaultLogPath = dir.File("q");
+    ASSERT_TRUE(d.OnSaveLogQuick()) << ::testing::PrintToString(host.messages);
+    EXPECT_EQ(host.calls.front(), "Disconnect '' 1 ");
+    EXPECT_EQ(host.calls.back(), "Connect");
+    EXPECT_EQ(host.currentSaveName, dir.File("q_1.lmg"));
+    EXPECT_EQ(PsIds(dir.File("q_1.lmg")), Range(0, 5));
+}
+
+TEST_F(SaveCommandsTest, QuickSaveAsksForTheDefaultPathWhenThereIsNone) {
+    CLumbrixDoc& d = Capture(dir.File("capture.lmg"), 2);
+    EXPECT_FALSE(d.OnSaveLogQuick());
+    EXPECT_EQ(host.Count("PathAutoDialog"), 1);
+    EXPECT_EQ(d.CapturePath(), dir.File("capture.lmg"));
+    host.loggingState = 3;
+    host.pathAutoOk = true;
+    host.pathAutoValue = dir.File("set");
+    ASSERT_TRUE(d.OnSaveLogQuick());
+    EXPECT_EQ(PsIds(dir.File("set_1.lmg")), Range(0, 2));
+}
+
+TEST_F(SaveCommandsTest, QuickSaveOfAFileFedConnectionOnlyRestartsIt) {
+    CLumbrixDoc& d = Capture(dir.File("capture.lmg"), 2);
+    host.offline = true;
+    host.currentSaveName = dir.File("dump_1.dmp");
+    EXPECT_FALSE(d.OnSaveLogQuick());
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"Disconnect '' 1 " + dir.File("dump_1.dmp"), "Connect"}));
+    EXPECT_EQ(d.CapturePath(), dir.File("capture.lmg"));
+}
+
+TEST_F(SaveCommandsTest, QuickSaveDuringValidationStopsItFirst) {
+    CLumbrixDoc& d = Capture(dir.File("capture.lmg"), 2);
+    host.loggingState = 4;
+    host.defaultLogPath = dir.File("v");
+    ASSERT_TRUE(d.OnSaveLogQuick());
+    ASSERT_GE(host.calls.size(), 2u);
+    EXPECT_EQ(host.calls[0], "LoggingStateEvent 9");
+    EXPECT_EQ(host.Count("Disconnect '' 1"), 1);
+    EXPECT_EQ(host.calls.back(), "Connect");
+}
+
+TEST_F(SaveCommandsTest, PeriodicAutoSaveOnlyWhenConnectedInModeOneOrSeven) {
+    for (int state = 0; state <= 8; ++state) {
+        for (int mode = 0; mode <= 7; ++mode) {
+            SCOPED_TRACE(::testing::Message() << "state " << state << " mode " << mode);
+            host = RecordingHost();
+            host.defaultLogPath = dir.File("tick");
+            CLumbrixDoc& d = NewDoc();
+            host.loggingState = state;
+            host.loggingMode = mode;
+            const bool expected = state == 3 && (mode == 1 || mode == 7);
+            EXPECT_EQ(d.PeriodicAutoSave(), expected);
+            EXPECT_EQ(host.Count("Disconnect"), expected ? 1 : 0);
+        }
+    }
+}
+
+// Records keep arriving while the log is saved under another name (the
+// disconnect of a quick save failed): every record lands in the copy.
+TEST_F(SaveCommandsTest, SaveUnderAnotherNameWhileRecordsArriveLosesNothing) {
+    const std::string first = dir.File("first.lmg");
+    const std::string second = dir.File("second.lmg");
+    CLumbrixDoc& d = Capture(dir.File("capture.lmg"), 3);
+    host.pathAnswers = {first};
+    ASSERT_TRUE(d.AutoSave()) << ::testing::PrintToString(host.messages);
+    host.loggingState = 3;
+    std::atomic<uint32_t> sent{3};
+    FeedingThread splitter([&] {
+        d.Intake().OnPsRecord(NumberedPs(sent.load()));
+        sent.fetch_add(1);
+    });
+    host.calls.clear();
+    host.onStopProcessing = [&] { splitter.Stop(); };
+    host.onStartProcessing = [&] { splitter.Start(); };
+    bool saved = true;
+    for (int i = 0; i < 5 && saved; ++i) {
+        d.SetModifiedFlag(true);
+        saved = d.SaveLogTo(i % 2 ? first : second);
+    }
+    splitter.Quit();
+    EXPECT_EQ(host.Count("StopProcessing"), 5);
+    EXPECT_EQ(host.Count("StartProcessing"), 5);
+    ASSERT_TRUE(saved) << ::testing::PrintToString(host.messages);
+    const std::string last = d.DocumentPath();
+    EXPECT_EQ(last, second);
+    // The records of the open segment are saved too.
+    d.SetModifiedFlag(true);
+    ASSERT_TRUE(d.AutoSave());
+    doc.reset();
+    EXPECT_EQ(PsIds(last), Range(0, sent.load()));
+}
+
+// ---------------------------------------------------------------------------
+// One save at a time
+
+TEST_F(SaveCommandsTest, NothingElseSavesWhileASaveRuns) {
+    CLumbrixDoc& d = Capture(dir.File("capture.lmg"), 4);
+    host.loggingState = 5;
+    host.pathAnswers = {dir.File("saved.lmg")};
+    const std::string raw = CLumbrixDoc::RawDumpPath();
+    ASSERT_TRUE(WriteWholeFile(raw, "raw dump bytes"));
+    bool inside = false;
+    host.duringPathDialog = [&] {
+        inside = true;
+        EXPECT_TRUE(d.IsSaving());
+        // A timer tick, a remote save and the size check while the dialog is
+        // open are refused.
+        host.loggingState = 3;
+        EXPECT_FALSE(d.PeriodicAutoSave());
+        EXPECT_FALSE(d.AutoSave());
+        EXPECT_FALSE(d.OnSaveLogQuick());
+        EXPECT_FALSE(d.SaveLogTo(dir.File("other.lmg")));
+        d.SplitLog();
+        EXPECT_FALSE(d.OnUpdateSaveLog());
+        EXPECT_FALSE(d.OnUpdateSaveLogAs());
+        EXPECT_FALSE(d.OnUpdateSaveLogQuick());
+        // A copy asked for meanwhile is made when the save ends.
+        host.offline = true;
+        host.loggingState = 5;
+        EXPECT_FALSE(d.SaveLogCopy(dir.File("copy.dmp")));
+        EXPECT_FALSE(fs::exists(dir.File("copy.dmp")));
+    };
+    ASSERT_TRUE(d.OnSaveLogAs()) << ::testing::PrintToString(host.messages);
+    EXPECT_TRUE(inside);
+    EXPECT_FALSE(d.IsSaving());
+    EXPECT_EQ(host.Count("Disconnect"), 0);
+    EXPECT_EQ(host.Count("AskSaveLogPath"), 1);
+    EXPECT_FALSE(fs::exists(dir.File("other.lmg")));
+    EXPECT_EQ(ReadWholeFile(dir.File("copy.dmp")), "raw dump bytes");
+    EXPECT_EQ(PsIds(dir.File("saved.lmg")), Range(0, 4));
+}
+
+// ---------------------------------------------------------------------------
+// Split
+
+TEST_F(SaveCommandsTest, SplitOfATemporaryCaptureRenamesItAndListsIt) {
+    const std::string temp = dir.File("Lum0001.TMP");
+    CLumbrixDoc& d = Capture(temp, 8);
+    d.SplitLog();
+    const std::string finished = dir.File("Lum0001.lmg");
+    EXPECT_TRUE(host.messages.empty()) << ::testing::PrintToString(host.messages);
+    EXPECT_EQ(host.calls.front(), "Disconnect '' 0 ");
+    EXPECT_EQ(host.calls.back(), "Connect");
+    EXPECT_FALSE(fs::exists(temp));
+    EXPECT_EQ(d.DocumentPath(), finished);
+    EXPECT_EQ(host.splitPaths, std::vector<std::string>{finished});
+    ASSERT_EQ(host.notices.size(), 1u);
+    EXPECT_EQ(host.notices[0], host.splitPaths);
+    EXPECT_EQ(CLumbrixDoc::AutoSaveNotifyText(host.notices[0]), finished + "\n");
+    ASSERT_NE(d.Container().LogFile(), nullptr);
+    EXPECT_EQ(d.Container().LogPath(), finished);
+    doc.reset();
+    EXPECT_EQ(PsIds(finished), Range(0, 8));
+}
+
+TEST_F(SaveCommandsTest, SplitOfANamedCaptureFinishesItInPlace) {
+    const std::string named = dir.File("auto_1.lmg");
+    CLumbrixDoc& d = Capture(named, 5);
+    host.splitPaths = {"/earlier/one.lmg"};
+    d.SplitLog();
+    EXPECT_EQ(host.splitPaths, (std::vector<std::string>{"/earlier/one.lmg", named}));
+    EXPECT_EQ(CLumbrixDoc::AutoSaveNotifyText(host.notices.at(0)), "/earlier/one.lmg\n" + named + "\n");
+    doc.reset();
+    EXPECT_EQ(PsIds(named), Range(0, 5));
+}
+
+TEST_F(SaveCommandsTest, SplitOfAFileFedConnectionSavesAndListsTheDump) {
+    struct Case {
+        const char* name;
+        std::string current;
+        std::string dump;
+    };
+    const std::string automatic = AutomaticDumpBase() + "_1.dmp";
+    const Case cases[] = {
+        {"current save name", dir.File("given.dmp"), dir.File("given.dmp")},
+        {"automatic dump name", "", automatic},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host = RecordingHost();
+        CLumbrixDoc& d = Capture(dir.File("file-fed.lmg"), 2);
+        host.offline = true;
+        host.currentSaveName = c.current;
+        d.SplitLog();
+        EXPECT_EQ(host.calls.front(), "Disconnect '' 1 " + c.dump);
+        EXPECT_EQ(host.splitPaths, (std::vector<std::string>{dir.File("file-fed.lmg"), c.dump}));
+        doc.reset();
+    }
+}
+
+TEST_F(SaveCommandsTest, SplitDoesNothingOutsideAConnectionOrWhenTheDisconnectFails) {
+    for (int state : {0, 1, 2, 5, 6, 7, 8}) {
+        SCOPED_TRACE(state);
+        host = RecordingHost();
+        CLumbrixDoc& d = Capture(dir.File("s.lmg"), 1);
+        host.loggingState = state;
+        d.SplitLog();
+        EXPECT_TRUE(host.calls.empty());
+        doc.reset();
+    }
+    host = RecordingHost();
+    CLumbrixDoc& d = Capture(dir.File("s2.lmg"), 1);
+    host.disconnectResult = false;
+    d.SplitLog();
+    EXPECT_EQ(host.calls.size(), 1u);
+    EXPECT_TRUE(host.splitPaths.empty());
+    EXPECT_EQ(d.CapturePath(), dir.File("s2.lmg"));
+}
+
+// A split whose save fails keeps the capture in the document, unsaved, and
+// does not start a new one over it.
+TEST_F(SaveCommandsTest, SplitWhoseSaveFailsKeepsTheCapture) {
+    const std::string capture = dir.File("Lum0003.TMP");
+    CLumbrixDoc& d = Capture(capture, 5);
+    host.progressOk = false;
+    d.SplitLog();
+    EXPECT_EQ(host.messages, std::vector<std::string>{"Failed to create progress dialog."});
+    EXPECT_EQ(host.Count("Connect"), 0);
+    EXPECT_TRUE(host.splitPaths.empty());
+    EXPECT_EQ(d.CapturePath(), capture);
+    doc.reset(); // a capture never saved is completed where it lies
+    EXPECT_EQ(PsIds(capture), Range(0, 5));
+}
+
+// The split log cannot be opened again (every descriptor is taken): the
+// capture stops with a message naming the file, which holds every record.
+TEST_F(SaveCommandsTest, SplitWhoseReopenFailsStopsWithAMessageAndLosesNothing) {
+    const std::string temp = dir.File("Lum0002.TMP");
+    const std::string finished = dir.File("Lum0002.lmg");
+    CLumbrixDoc& d = Capture(temp, 6);
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    std::vector<int> fillers;
+    bool limited = false;
+    host.afterInfoBlock = [&](const std::string&) {
+        // The log's descriptor is the highest one that may be open: when it
+        // is closed for the rename no new one can be had.
+        const int logFd = fileno(d.Container().LogFile());
+        for (int fd = dup(0); fd >= 0 && fd < logFd; fd = dup(0))
+            fillers.push_back(fd);
+        for (int& fd : fillers) {
+            if (fd > logFd) {
+                close(fd);
+                fd = -1;
+            }
+        }
+        struct rlimit low = saved;
+        low.rlim_cur = static_cast<rlim_t>(logFd);
+        limited = setrlimit(RLIMIT_NOFILE, &low) == 0;
+    };
+    d.SplitLog();
+    setrlimit(RLIMIT_NOFILE, &saved);
+    for (int fd : fillers) {
+        if (fd >= 0)
+            close(fd);
+    }
+    ASSERT_TRUE(limited);
+    char expected[512];
+    std::snprintf(expected, sizeof expected, CLumbrixDoc::kSplitReopenFailedFormat, finished.c_str());
+    ASSERT_FALSE(host.messages.empty());
+    EXPECT_EQ(host.messages.back(), expected);
+    EXPECT_EQ(host.Count("Connect"), 0);
+    EXPECT_TRUE(host.notices.empty());
+    EXPECT_EQ(host.splitPaths, std::vector<std::string>{finished});
+    EXPECT_EQ(d.Container().LogFile(), nullptr);
+    doc.reset();
+    EXPECT_TRUE(fs::exists(finished));
+    EXPECT_EQ(PsIds(finished), Range(0, 6));
+}
+
+// ---------------------------------------------------------------------------
+// Full copy
+
+TEST_F(SaveCommandsTest, CopyOfATargetFedCaptureStopsProcessingAndHoldsEveryRecord) {
+    const std::string capture = dir.File("running.lmg");
+    const std::string copy = dir.File("full-copy.lmg");
+    CLumbrixDoc& d = Capture(capture, 7);
+    d.Container().host.frameStoredLogs = true;
+    ASSERT_TRUE(d.SaveLogCopy(copy)) << ::testing::PrintToString(host.messages);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"StopProcessing", "StartProcessing"}));
+    EXPECT_EQ(d.CapturePath(), capture); // the running log is not touched
+    const std::vector<uint8_t> bytes = FileBytes(copy);
+    const size_t at = DatabaseBlock().size();
+    ASSERT_GE(bytes.size(), at + 4);
+    EXPECT_EQ(ToString({bytes.begin() + at, bytes.begin() + at + 4}), "LUML");
+    EXPECT_EQ(PsIds(copy), Range(0, 7));
+    // Not connected: processing is neither stopped nor started.
+    host.calls.clear();
+    host.loggingState = 5;
+    ASSERT_TRUE(d.SaveLogCopy(dir.File("second-copy.lmg")));
+    EXPECT_TRUE(host.calls.empty());
+}
+
+TEST_F(SaveCommandsTest, CopyOntoTheRunningLogIsRefused) {
+    const std::string capture = dir.File("running.lmg");
+    CLumbrixDoc& d = Capture(capture, 4);
+    EXPECT_FALSE(d.SaveLogCopy(dir.File("./running.lmg")));
+    EXPECT_EQ(host.messages, std::vector<std::string>{
+                                 "Failed to open filename: " + dir.File("./running.lmg") + " to save."});
+    EXPECT_TRUE(host.calls.empty());
+    doc.reset();
+    EXPECT_EQ(PsIds(capture), Range(0, 4));
+}
+
+TEST_F(SaveCommandsTest, CopyThatCannotBeWrittenRestartsProcessing) {
+    CLumbrixDoc& d = Capture(dir.File("running.lmg"), 2);
+    EXPECT_FALSE(d.SaveLogCopy(dir.File("no-folder/copy.lmg")));
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"StopProcessing", "StartProcessing"}));
+    EXPECT_FALSE(host.messages.empty());
+}
+
+TEST_F(SaveCommandsTest, CopyAskedForDuringAMemoryDumpRunsOnceAfterwardsWithTheLastName) {
+    CLumbrixDoc& d = Capture(dir.File("running.lmg"), 3);
+    host.memoryDump = true;
+    EXPECT_FALSE(d.SaveLogCopy(dir.File("first.lmg")));
+    EXPECT_FALSE(d.SaveLogCopy(dir.File("last.lmg")));
+    EXPECT_TRUE(d.IsCopyPending());
+    EXPECT_EQ(d.PendingCopyName(), dir.File("last.lmg"));
+    EXPECT_TRUE(host.calls.empty());
+    // The dump ends: its message brings the kept name back once.
+    host.memoryDump = false;
+    ASSERT_TRUE(d.SaveLogCopy(d.PendingCopyName()));
+    EXPECT_FALSE(d.IsCopyPending());
+    EXPECT_EQ(host.Count("StopProcessing"), 1);
+    EXPECT_FALSE(fs::exists(dir.File("first.lmg")));
+    EXPECT_EQ(PsIds(dir.File("last.lmg")), Range(0, 3));
+}
+
+TEST_F(SaveCommandsTest, CopyOfAFileFedConnection) {
+    const std::string raw = CLumbrixDoc::RawDumpPath();
+    ASSERT_TRUE(WriteWholeFile(raw, "dump"));
+    CLumbrixDoc& d = Capture(dir.File("running.lmg"), 1);
+    host.offline = true;
+
+    // Connected: the disconnect saves the dump under the name, then the
+    // connection starts again.
+    ASSERT_TRUE(d.SaveLogCopy(dir.File("a.dmp")));
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"Disconnect '' 1 " + dir.File("a.dmp"), "Connect"}));
+    // Paused: resumed and ended instead.
+    host.calls.clear();
+    host.loggingState = 3;
+    d.SetPaused(true);
+    ASSERT_TRUE(d.SaveLogCopy(dir.File("b.dmp")));
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"ResumeAndDisconnect", "Connect"}));
+    EXPECT_FALSE(d.IsPaused());
+    // A failed disconnect ends the copy.
+    host.calls.clear();
+    host.loggingState = 3;
+    host.disconnectResult = false;
+    EXPECT_FALSE(d.SaveLogCopy(dir.File("c.dmp")));
+    EXPECT_EQ(host.Count("Connect"), 0);
+
+    // Not connected: the raw dump is copied.
+    host.loggingState = 5;
+    ASSERT_TRUE(d.SaveLogCopy(dir.File("d.dmp")));
+    EXPECT_EQ(ReadWholeFile(dir.File("d.dmp")), "dump");
+    // A copy that fails is reported.
+    EXPECT_FALSE(d.SaveLogCopy(dir.File("gone/e.dmp")));
+    EXPECT_EQ(host.messages.back(), "Failed to save as " + dir.File("gone/e.dmp") + ".");
+}
+
+TEST(SaveCommandTexts, RawDumpPathAndNoticeText) {
+    EXPECT_EQ(CLumbrixDoc::RawDumpPath(), AutomaticDumpBase() + ".dmp");
+    EXPECT_EQ(fs::path(CLumbrixDoc::RawDumpPath()).filename(), "Lumbrix_Raw.dmp");
+    EXPECT_EQ(CLumbrixDoc::AutoSaveNotifyText({}), "");
+    EXPECT_EQ(CLumbrixDoc::AutoSaveNotifyText({"/a.lmg", "/b.dmp"}), "/a.lmg\n/b.dmp\n");
+}
+
+} // namespace
