@@ -12,8 +12,8 @@
 
 #include "Time.h"
 
+#include "DocCapture.h"
 #include "LogDatabaseBlock.h"
-#include "SerialPorts.h"
 #include "commModule.h"
 
 namespace {
@@ -30,9 +30,11 @@ void CaptureRecorder::OnL1Record(const L1_Trace& record) {
     changed_.notify_all();
 }
 
-void CaptureRecorder::OnSysRecord(const SYS_Trace&) {
+void CaptureRecorder::OnSysRecord(const SYS_Trace& record) {
     std::lock_guard<std::mutex> lock(lock_);
     ++counts_.sys;
+    if (keep_)
+        sys_.push_back(record);
     changed_.notify_all();
 }
 
@@ -88,6 +90,11 @@ std::vector<PS_Trc_Prim> CaptureRecorder::Ps() const {
     return ps_;
 }
 
+std::vector<SYS_Trace> CaptureRecorder::Sys() const {
+    std::lock_guard<std::mutex> lock(lock_);
+    return sys_;
+}
+
 std::vector<InfoText> CaptureRecorder::Info() const {
     std::lock_guard<std::mutex> lock(lock_);
     return info_;
@@ -98,6 +105,7 @@ void CaptureRecorder::Clear() {
     counts_ = CaptureCounts();
     l1_.clear();
     ps_.clear();
+    sys_.clear();
     info_.clear();
 }
 
@@ -106,20 +114,9 @@ bool SimCaptureHost::LoadDatabase(const std::string& path, std::string* error) {
 }
 
 int SimCaptureHost::Connect(const std::string& device, const std::string& dumpPath) {
-    const int type = kConnectSerial;
-    const int port = DeviceToComPort(device);
-    const int baud = 921600;
-    engine.rawDumpOn = dumpPath.empty() ? 0 : 1;
-    engine.psDumpPath = dumpPath;
-    const std::map<uint32_t, uint16_t> noModuleFilter;
-    const std::set<uint32_t> noSapFilter;
     const int result =
-        engine.Connect(&type, &port, nullptr, &baud, nullptr, &records, &records, &records, &reads, &records,
-                       nullptr, noModuleFilter, noSapFilter, {}, 0, 0, 0, "");
+        ConnectToSimTarget(engine, device, dumpPath, &records, &records, &records, &reads, &records);
     connected_ = result == commModule::kRunning;
-    // A recorded capture is still decoded.
-    if (connected_ && !dumpPath.empty())
-        engine.SetVisibleFilter(true);
     return result;
 }
 

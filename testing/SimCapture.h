@@ -53,6 +53,7 @@ public:
     bool WaitFor(const std::function<bool(const CaptureCounts&)>& done, int64_t timeoutMs);
     std::vector<L1_Trace> L1() const;
     std::vector<PS_Trc_Prim> Ps() const;
+    std::vector<SYS_Trace> Sys() const;
     std::vector<InfoText> Info() const;
     void Clear();
 
@@ -63,6 +64,7 @@ private:
     CaptureCounts counts_;
     std::vector<L1_Trace> l1_;
     std::vector<PS_Trc_Prim> ps_;
+    std::vector<SYS_Trace> sys_;
     std::vector<InfoText> info_;
 };
 

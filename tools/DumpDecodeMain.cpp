@@ -17,6 +17,7 @@
 
 #include "DumpFileDecoding.h"
 #include "DumpRecordPrinter.h"
+#include "LogDatabaseBlock.h"
 #include "LumbrixTran.h"
 
 namespace {
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
 
     LumbrixTran engine;
     std::string error;
-    if (!LoadDatabaseFile(database, engine, error)) {
+    if (!LoadDatabaseFile(database, engine, &error)) {
         std::fprintf(stderr, "lumbrix_dumpdecode: %s\n", error.c_str());
         return 1;
     }

@@ -1,10 +1,7 @@
 #include "DumpRecordPrinter.h"
 
 #include <cinttypes>
-#include <fstream>
-#include <iterator>
 
-#include "ByteStream.h"
 #include "DecodedRecords.h"
 #include "DumpFileDecoding.h"
 #include "LumbrixTran.h"
@@ -69,23 +66,4 @@ void DumpRecordPrinter::Bind(DumpFileDecodingRequest& request) {
     request.ps2 = &second_;
     request.sys = this;
     request.text = this;
-}
-
-bool LoadDatabaseFile(const std::string& path, LumbrixTran& engine, std::string& error) {
-    std::ifstream file(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (!file.good() && !file.eof()) {
-        error = "cannot read the database file " + path;
-        return false;
-    }
-    if (bytes.empty()) {
-        error = "cannot read the database file " + path;
-        return false;
-    }
-    ByteReader in(bytes);
-    if (!ReadDatabaseSection(in, engine)) {
-        error = "no usable database section in " + path;
-        return false;
-    }
-    return true;
 }

@@ -45,7 +45,3 @@ private:
     Second second_;
     size_t lines_ = 0;
 };
-
-// Loads a database section file (a "LUMD" record, as lumbrix_make_sample_db
-// writes it) into the engine. False with a reason in error.
-bool LoadDatabaseFile(const std::string& path, LumbrixTran& engine, std::string& error);

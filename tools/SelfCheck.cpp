@@ -9,7 +9,9 @@
 //     splitter, checking the frames again;
 //  4. starts the simulated target program on a pseudo-terminal, captures
 //     from it for a few seconds through the serial transport, the splitter
-//     and the decoders, and prints what was decoded.
+//     and the decoders into a log document, saves the log in the program
+//     folder's "Logs" folder, opens it again and prints what was decoded and
+//     where the log is.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -21,9 +23,15 @@
 
 #include "ACircularBufEx.h"
 #include "AThread.h"
+#include "AutomaticNames.h"
 #include "ClockedModule.h"
+#include "CommonHelpers.h"
+#include "ConsoleDocHost.h"
+#include "DocCapture.h"
 #include "DumpFileBuf.h"
 #include "FrameEncoder.h"
+#include "LogDatabaseBlock.h"
+#include "LumbrixDoc.h"
 #include "ModuleThread.h"
 #include "SimCapture.h"
 #include "SimTarget.h"
@@ -196,6 +204,21 @@ std::string SimTargetProgram() {
     return (exe.parent_path() / "lumbrix_simtarget").string();
 }
 
+// Where the capture of the self-check is kept: "Logs/selfcheck_<n>.lmg" in
+// the program folder, the first free n.
+std::string SelfCheckLogPath() {
+    std::string folder = GetLumbrixFolder();
+    if (folder.empty())
+        folder = std::filesystem::temp_directory_path().string() + "/";
+    folder += "Logs";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    std::string path;
+    if (!FindAutomaticLogName(folder + "/selfcheck", path))
+        return {};
+    return path;
+}
+
 bool SimTargetCheck(const char* argv0, double seconds) {
     const std::string database = DefaultSampleDatabasePath(argv0);
     SimTargetChild target;
@@ -204,32 +227,53 @@ bool SimTargetCheck(const char* argv0, double seconds) {
         std::fprintf(stderr, "lumbrix self-check: cannot start the simulated target: %s\n", error.c_str());
         return false;
     }
-    SimCaptureHost host(false);
-    if (!host.LoadDatabase(database, &error)) {
-        std::fprintf(stderr, "lumbrix self-check: cannot load %s: %s\n", database.c_str(), error.c_str());
+    const std::string logPath = SelfCheckLogPath();
+    if (logPath.empty()) {
+        std::fprintf(stderr, "lumbrix self-check: no free log name in the Logs folder\n");
         return false;
     }
-    if (host.Connect(target.Port()) != commModule::kRunning) {
-        std::fprintf(stderr, "lumbrix self-check: cannot connect to %s\n", target.Port().c_str());
-        return false;
+    ConsoleDocHost host;
+    host.loggingMode = 1;
+    host.loggingState = 3;
+    CaptureCounts c;
+    uint32_t bytes = 0;
+    bool acked = false, memoryOk = false, saved = false;
+    double secs = 0;
+    {
+        // The capture goes into a log document, as the program's does: a new
+        // capture file, the records stored as they arrive, saved at the end.
+        CLumbrixDoc doc(host);
+        if (!LoadDatabaseFile(database, doc.Engine(), &error)) {
+            std::fprintf(stderr, "lumbrix self-check: cannot load %s: %s\n", database.c_str(), error.c_str());
+            return false;
+        }
+        if (!doc.OpenLogFile(1, nullptr, 0)) {
+            std::fprintf(stderr, "lumbrix self-check: cannot create the capture file\n");
+            return false;
+        }
+        DocCapture capture(doc);
+        if (capture.Connect(target.Port()) != commModule::kRunning) {
+            std::fprintf(stderr, "lumbrix self-check: cannot connect to %s\n", target.Port().c_str());
+            return false;
+        }
+        // The module filter is the first command; the target acknowledges it and starts streaming.
+        int out = 0;
+        const uint64_t t0 = GetTickCount64();
+        const bool filterSent = doc.Engine().SetPrimModFilter(false, &out);
+        acked = filterSent && doc.Engine().generalAckEvent.Wait(10000) && doc.Engine().ackReturnCode == 1;
+        std::vector<uint8_t> memory(4096);
+        memoryOk = doc.Engine().ReadMemory(0x1000, 4096, 512, memory.data(), false, 0, false, &out);
+        for (uint32_t k = 0; memoryOk && k < memory.size(); ++k)
+            memoryOk = memory[k] == SimMemoryByte(0x1000 + k);
+        SleepMs(static_cast<uint32_t>(seconds * 1000));
+        bytes = doc.Engine().Channel(0).ReceivedBytes();
+        capture.Disconnect();
+        secs = static_cast<double>(GetTickCount64() - t0) / 1000.0;
+        c = capture.counts.Counts();
+        doc.SetModifiedFlag(true);
+        saved = doc.DoSave(logPath, true) && doc.WriteInfoBlock();
     }
-    // The module filter is the first command; the target acknowledges it and starts streaming.
-    int out = 0;
-    const uint64_t t0 = GetTickCount64();
-    const bool filterSent = host.engine.SetPrimModFilter(false, &out);
-    const bool acked =
-        filterSent && host.engine.generalAckEvent.Wait(10000) && host.engine.ackReturnCode == 1;
-    std::vector<uint8_t> memory(4096);
-    bool memoryOk = host.engine.ReadMemory(0x1000, 4096, 512, memory.data(), false, 0, false, &out);
-    for (uint32_t k = 0; memoryOk && k < memory.size(); ++k)
-        memoryOk = memory[k] == SimMemoryByte(0x1000 + k);
-    SleepMs(static_cast<uint32_t>(seconds * 1000));
-    const uint32_t bytes = host.engine.Channel(0).ReceivedBytes();
-    host.Disconnect();
-    const double secs = static_cast<double>(GetTickCount64() - t0) / 1000.0;
     target.Stop();
-    const CaptureCounts c = host.records.Counts();
-    const bool ok = acked && memoryOk && c.l1 > 0 && c.primitives > 0 && c.psErrors == 0;
     std::printf("simulated target on %s: %.1f s, %.1f MB received (%.1f MB/s)\n", target.Port().c_str(), secs,
                 bytes / 1e6, bytes / 1e6 / secs);
     std::printf(
@@ -240,6 +284,22 @@ bool SimTargetCheck(const char* argv0, double seconds) {
         static_cast<unsigned long long>(c.psErrors), static_cast<unsigned long long>(c.info));
     std::printf("  module filter acknowledged: %s; memory read of 4096 bytes: %s\n", acked ? "yes" : "NO",
                 memoryOk ? "OK" : "WRONG");
+
+    // The saved log, opened again by a document of its own.
+    bool reopened = false;
+    int64_t l1 = 0, ps = 0;
+    if (saved) {
+        ConsoleDocHost readerHost;
+        CLumbrixDoc reader(readerHost);
+        reopened = reader.OnOpenDocument(logPath);
+        l1 = reader.Hub().GetL1DB().GetCount();
+        ps = reader.Hub().GetPsDB().GetCount();
+    }
+    const bool logOk = reopened && l1 == static_cast<int64_t>(c.l1) && ps > 0;
+    std::printf("  capture log: %s (%lld L1 records, %lld PS records when opened again): %s\n",
+                logPath.c_str(), static_cast<long long>(l1), static_cast<long long>(ps),
+                logOk ? "OK" : "FAILED");
+    const bool ok = acked && memoryOk && c.l1 > 0 && c.primitives > 0 && c.psErrors == 0 && logOk;
     std::printf("simulated target capture: %s\n", ok ? "OK" : "FAILED");
     return ok;
 }

@@ -1,0 +1,131 @@
+// Saving and opening a large capture log through the document: records enter
+// as a capture's do (the document's record intake, heap copies into the
+// stores, appended to the capture file), the capture is saved under its final
+// name, and a fresh document opens it again with every index. Counters:
+// records per second of the save and of the open, and the peak resident
+// memory of each step (peak_MB, reset before the step).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "ConsoleDocHost.h"
+#include "LogDatabaseBlock.h"
+#include "LumbrixDoc.h"
+#include "SimTargetCli.h"
+#include "TempDir.h"
+
+namespace {
+
+// Resets the peak resident size of the process (VmHWM) to the current one.
+void ResetPeakMemory() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+}
+
+// The peak resident size in MB since the last reset.
+double PeakMemoryMb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    return 0;
+}
+
+// A capture of n records: four layer-1 records to one PS record, as a
+// typical capture has them.
+void Capture(CLumbrixDoc& doc, int64_t n) {
+    L1_Trace l1;
+    l1.recordType = 5;
+    l1.text = "L1 benchmark message with a few parameters: 12 34 56";
+    PS_Trc_Prim ps;
+    ps.kind = kPsTrace;
+    ps.text = "PS benchmark trace of a protocol module";
+    for (int64_t i = 0; i < n; ++i) {
+        if (i % 5 == 4) {
+            ps.msgId = static_cast<uint32_t>(i);
+            ps.time = static_cast<uint64_t>(i) * 10000;
+            doc.Intake().OnPsRecord(ps);
+        } else {
+            l1.frame = static_cast<uint32_t>(i);
+            l1.time = static_cast<uint64_t>(i) * 10000;
+            doc.Intake().OnL1Record(l1);
+        }
+    }
+}
+
+void BM_LogSaveAndOpen(benchmark::State& state) {
+    const int64_t records = state.range(0);
+    std::string error;
+    double saveSeconds = 0, openSeconds = 0, savePeak = 0, openPeak = 0;
+    int64_t fileBytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TempDir dir("bench-log");
+        const std::string path = dir.File("large.lmg");
+        ConsoleDocHost host;
+        host.quiet = true;
+        host.loggingMode = 1;
+        host.loggingState = 5;
+        {
+            CLumbrixDoc doc(host);
+            // Records made here carry no target frames: the stored-record form.
+            doc.Container().host.frameStoredLogs = false;
+            if (!LoadDatabaseFile(DefaultSampleDatabasePath(nullptr), doc.Engine(), &error) ||
+                !doc.OpenLogFile(1, nullptr, 0)) {
+                state.SkipWithError("cannot make the capture");
+                return;
+            }
+            Capture(doc, records);
+            doc.SetModifiedFlag(true);
+            ResetPeakMemory();
+            state.ResumeTiming();
+            const auto t0 = std::chrono::steady_clock::now();
+            const bool saved = doc.DoSave(path, true);
+            saveSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            state.PauseTiming();
+            savePeak = PeakMemoryMb();
+            if (!saved) {
+                state.SkipWithError("save failed");
+                return;
+            }
+        }
+        fileBytes = static_cast<int64_t>(std::ifstream(path, std::ios::ate | std::ios::binary).tellg());
+        ResetPeakMemory();
+        const double before = PeakMemoryMb();
+        state.ResumeTiming();
+        {
+            ConsoleDocHost readerHost;
+            readerHost.quiet = true;
+            CLumbrixDoc reader(readerHost);
+            const auto t0 = std::chrono::steady_clock::now();
+            const bool opened = reader.OnOpenDocument(path);
+            openSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            state.PauseTiming();
+            openPeak = PeakMemoryMb() - before;
+            if (!opened || reader.Hub().GetRecordCount() < records) {
+                for (const std::string& m : readerHost.messages)
+                    std::fprintf(stderr, "%s\n", m.c_str());
+                std::fprintf(stderr, "opened %d, %lld records\n", opened ? 1 : 0,
+                             static_cast<long long>(reader.Hub().GetRecordCount()));
+                state.SkipWithError("open failed or records missing");
+                return;
+            }
+            state.ResumeTiming();
+        }
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["save_s"] = saveSeconds / iterations;
+    state.counters["open_s"] = openSeconds / iterations;
+    state.counters["save_rec_per_s"] = static_cast<double>(records) * iterations / saveSeconds;
+    state.counters["open_rec_per_s"] = static_cast<double>(records) * iterations / openSeconds;
+    state.counters["save_peak_MB"] = savePeak;
+    state.counters["open_peak_MB"] = openPeak;
+    state.counters["log_MB"] = static_cast<double>(fileBytes) / 1e6;
+}
+BENCHMARK(BM_LogSaveAndOpen)->Arg(1000000)->Arg(10000000)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
