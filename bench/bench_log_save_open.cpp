@@ -2,9 +2,13 @@
 // as a capture's do (the document's record intake, heap copies into the
 // stores, appended to the capture file), the capture is saved under its final
 // name, and a fresh document opens it again with every index. Counters:
-// records per second of the save and of the open, and the peak resident
-// memory of each step (peak_MB, reset before the step).
+// seconds and records per second of the save and of the open, the resident
+// memory the capture holds (capture_MB) and how far the peak resident memory
+// rises above the memory before each step (save_peak_MB, open_peak_MB; the
+// open runs in a fresh document after the capture's memory was returned).
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstring>
@@ -19,20 +23,22 @@
 
 namespace {
 
+// The resident size of the process now (VmRSS) or its peak since the last
+// reset (VmHWM), in MB.
+double StatusMb(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const size_t n = std::strlen(field);
+    while (std::getline(status, line))
+        if (line.compare(0, n, field) == 0)
+            return std::strtod(line.c_str() + n, nullptr) / 1024.0;
+    return 0;
+}
+
 // Resets the peak resident size of the process (VmHWM) to the current one.
 void ResetPeakMemory() {
     std::ofstream clear("/proc/self/clear_refs");
     clear << "5";
-}
-
-// The peak resident size in MB since the last reset.
-double PeakMemoryMb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
-    return 0;
 }
 
 // A capture of n records: four layer-1 records to one PS record, as a
@@ -60,7 +66,7 @@ void Capture(CLumbrixDoc& doc, int64_t n) {
 void BM_LogSaveAndOpen(benchmark::State& state) {
     const int64_t records = state.range(0);
     std::string error;
-    double saveSeconds = 0, openSeconds = 0, savePeak = 0, openPeak = 0;
+    double saveSeconds = 0, openSeconds = 0, savePeak = 0, openPeak = 0, captureMb = 0;
     int64_t fileBytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -82,20 +88,22 @@ void BM_LogSaveAndOpen(benchmark::State& state) {
             Capture(doc, records);
             doc.SetModifiedFlag(true);
             ResetPeakMemory();
+            captureMb = StatusMb("VmRSS:");
             state.ResumeTiming();
             const auto t0 = std::chrono::steady_clock::now();
             const bool saved = doc.DoSave(path, true);
             saveSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             state.PauseTiming();
-            savePeak = PeakMemoryMb();
+            savePeak = StatusMb("VmHWM:") - captureMb;
             if (!saved) {
                 state.SkipWithError("save failed");
                 return;
             }
         }
         fileBytes = static_cast<int64_t>(std::ifstream(path, std::ios::ate | std::ios::binary).tellg());
+        malloc_trim(0);
         ResetPeakMemory();
-        const double before = PeakMemoryMb();
+        const double before = StatusMb("VmRSS:");
         state.ResumeTiming();
         {
             ConsoleDocHost readerHost;
@@ -105,7 +113,7 @@ void BM_LogSaveAndOpen(benchmark::State& state) {
             const bool opened = reader.OnOpenDocument(path);
             openSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             state.PauseTiming();
-            openPeak = PeakMemoryMb() - before;
+            openPeak = StatusMb("VmHWM:") - before;
             if (!opened || reader.Hub().GetRecordCount() < records) {
                 for (const std::string& m : readerHost.messages)
                     std::fprintf(stderr, "%s\n", m.c_str());
@@ -122,6 +130,7 @@ void BM_LogSaveAndOpen(benchmark::State& state) {
     state.counters["open_s"] = openSeconds / iterations;
     state.counters["save_rec_per_s"] = static_cast<double>(records) * iterations / saveSeconds;
     state.counters["open_rec_per_s"] = static_cast<double>(records) * iterations / openSeconds;
+    state.counters["capture_MB"] = captureMb;
     state.counters["save_peak_MB"] = savePeak;
     state.counters["open_peak_MB"] = openPeak;
     state.counters["log_MB"] = static_cast<double>(fileBytes) / 1e6;
