@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "ByteStream.h"
 #include "RecordIndexFormat.h"
@@ -21,6 +22,11 @@ bool FindResultMap::ReadFromLog(FILE* f) {
         return false;
     if (static_cast<int32_t>(count) < 1)
         return true;
+    // Where each key is kept: a block of many keys is taken in one pass
+    // (a later entry of a key replaces the earlier one, as Set does).
+    std::unordered_map<int32_t, size_t> kept;
+    for (size_t i = 0; i < entries_.size(); ++i)
+        kept.emplace(entries_[i].key, i);
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t key, titleLength, n;
         if (!ReadLe32(f, &key) || !ReadLe32(f, &titleLength) || titleLength > kMaxTitleLength)
@@ -44,7 +50,11 @@ bool FindResultMap::ReadFromLog(FILE* f) {
         entry.records.resize(n);
         for (uint32_t r = 0; r < n; ++r)
             entry.records[r] = LoadLe32(bytes.data() + 4 * r);
-        Set(std::move(entry));
+        const auto [at, added] = kept.emplace(entry.key, entries_.size());
+        if (added)
+            entries_.push_back(std::move(entry));
+        else
+            entries_[at->second] = std::move(entry);
     }
     return true;
 }

@@ -12,16 +12,11 @@
 
 namespace {
 
-constexpr int kIndexMapBytes = 32;
-constexpr int64_t kNextMapSlotOffset = 24;
-
-// The slots of a 4.0 index map: L1, SYS and PS index blocks.
-constexpr int64_t kL1SlotOffset = 0;
-constexpr int64_t kSysSlotOffset = 8;
-constexpr int64_t kPsSlotOffset = 16;
+// The layout of a written log: 8-byte index-map slots.
+constexpr LogVersion kWrittenLayout{4, 0};
 
 bool WriteZeroIndexMap(FILE* f) {
-    const uint8_t zeros[kIndexMapBytes] = {};
+    const uint8_t zeros[8 * kIndexMapSlotCount] = {}; // the slots of kWrittenLayout
     return std::fwrite(zeros, 1, sizeof zeros, f) == sizeof zeros;
 }
 
@@ -111,7 +106,8 @@ bool EndStoredRecordSegment(FILE* f, int64_t indexMap, uint8_t mode) {
     if (!f || fseeko(f, 0, SEEK_END) != 0 || std::fwrite(&mode, 1, 1, f) != 1)
         return false;
     const int64_t end = ftello(f);
-    return end > 0 && fseeko(f, indexMap + kNextMapSlotOffset, SEEK_SET) == 0 &&
+    return end > 0 &&
+           fseeko(f, IndexMapSlotPosition(indexMap, kNextIndexMapSlot, kWrittenLayout), SEEK_SET) == 0 &&
            WriteLe64(f, static_cast<uint64_t>(end)) && fseeko(f, end, SEEK_SET) == 0 &&
            WriteZeroIndexMap(f) && std::fflush(f) == 0;
 }
@@ -140,9 +136,9 @@ LogFileWriter::LogFileWriter(const std::string& path, LumbrixTran* engine, int l
     // Record mode whatever the capture stores: each store appends the
     // record's stored form to the end of the file.
     hub_.SetLog(file_, nullptr, &lock_);
-    hub_.GetL1DB().SetIndexSlot(indexMap_ + kL1SlotOffset);
-    hub_.GetSysDB().SetIndexSlot(indexMap_ + kSysSlotOffset);
-    hub_.GetPsDB().SetIndexSlot(indexMap_ + kPsSlotOffset);
+    hub_.GetL1DB().SetIndexSlot(IndexMapSlotPosition(indexMap_, kL1IndexSlot, kWrittenLayout));
+    hub_.GetSysDB().SetIndexSlot(IndexMapSlotPosition(indexMap_, kSysIndexSlot, kWrittenLayout));
+    hub_.GetPsDB().SetIndexSlot(IndexMapSlotPosition(indexMap_, kPsIndexSlot, kWrittenLayout));
 }
 
 LogFileWriter::~LogFileWriter() {

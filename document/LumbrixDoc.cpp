@@ -106,20 +106,6 @@ bool CLumbrixDoc::SaveCaptureSegment() {
     return SaveSegmentInPlace();
 }
 
-bool CLumbrixDoc::CloseLog() {
-    if (!container_.LogFile())
-        return true;
-    bool ok = true;
-    ALockGuard guard(recordLock_);
-    // Never saved, or records logged since the last save: the open segment
-    // and the info block make the file one that opens with every record
-    // captured.
-    if ((!capturePath_.empty() || hub_.HasUnsavedRecords()) && !container_.IsReadOnly())
-        ok = SaveCaptureSegment() && container_.WriteInfoBlock(InfoWriters());
-    ok = container_.CloseLogFile() && ok;
-    return ok;
-}
-
 std::string CLumbrixDoc::GetLogPath() const {
     return capturePath_.empty() ? documentPath_ : capturePath_;
 }

@@ -282,9 +282,10 @@ bool CLumbrixDoc::CopyLogTo(const std::string& target, bool showProgress) {
     if (!reopened) {
         // The log stays the document's: path, file and title are the old
         // ones; a copy that cannot be opened is only a copy.
-        if (!keepOpen && !OpenLogFile(0, &source, map))
-            host_.ShowMessage(kSaveFileFailed);
+        const bool lost = !keepOpen && !OpenLogFile(0, &source, map);
         guard.reset();
+        if (lost)
+            host_.ShowMessage(kSaveFileFailed);
         host_.ShowMessage(copied ? kSaveFileFailed : kSaveAsFailed);
         return false;
     }

@@ -737,3 +737,26 @@ bool CLumbrixDoc::SaveSegmentInPlace() {
         Tell(*this, text);
     return ok;
 }
+
+bool CLumbrixDoc::CloseLog() {
+    if (!container_.LogFile())
+        return true;
+    bool ok = true;
+    std::vector<std::string> messages;
+    {
+        MessageDeferral deferral(container_.host);
+        {
+            ALockGuard guard(recordLock_);
+            // Never saved, or records logged since the last save: the open
+            // segment and the info block make the file one that opens with
+            // every record captured.
+            if ((!capturePath_.empty() || hub_.HasUnsavedRecords()) && !container_.IsReadOnly())
+                ok = SaveCaptureSegment() && container_.WriteInfoBlock(InfoWriters());
+            ok = container_.CloseLogFile() && ok;
+        }
+        messages = std::move(deferral.texts);
+    }
+    for (const std::string& text : messages)
+        Tell(*this, text);
+    return ok;
+}

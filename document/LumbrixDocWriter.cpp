@@ -25,9 +25,11 @@ std::string FormatPath(const char* format, const std::string& path) {
 
 // True when the three index-block slots of the map at indexMap are set.
 bool IndexSlotsWritten(FILE* f, int64_t indexMap) {
-    for (int slot = 0; slot < 3; ++slot) {
-        uint64_t value = 0;
-        if (fseeko(f, indexMap + 8 * slot, SEEK_SET) != 0 || !ReadLe64(f, &value) || value == 0)
+    constexpr LogVersion kWrittenLayout{4, 0};
+    for (int slot = kL1IndexSlot; slot <= kPsIndexSlot; ++slot) {
+        int64_t value = 0;
+        if (fseeko(f, IndexMapSlotPosition(indexMap, slot, kWrittenLayout), SEEK_SET) != 0 ||
+            !ReadPosition(f, IndexMapSlotWidth(kWrittenLayout), &value) || value == 0)
             return false;
     }
     return fseeko(f, 0, SEEK_END) == 0;

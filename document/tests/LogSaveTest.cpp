@@ -42,10 +42,26 @@ public:
     std::vector<std::string> progress;
     std::vector<int64_t> positions;
     int localTimeRefreshes = 0;
+    // Set: each message counts whether this lock was held when it was shown.
+    ACriticalSection* watchedLock = nullptr;
+    int messagesUnderLock = 0;
 
     RegData& Settings() override { return settings; }
     int LoggingMode() const override { return loggingMode; }
-    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    void ShowMessage(const std::string& text) override {
+        messages.push_back(text);
+        if (!watchedLock)
+            return;
+        // A message box waits for the user: another thread must be able to
+        // take the lock meanwhile.
+        std::thread other([this] {
+            if (watchedLock->TryLock())
+                watchedLock->Unlock();
+            else
+                ++messagesUnderLock;
+        });
+        other.join();
+    }
     void SetMainWindowText(const std::string&) override {}
     bool IsBatchDump() const override { return batch; }
     std::string DefaultLogPath() const override { return defaultLogPath; }
@@ -316,6 +332,7 @@ TEST_F(LogSaveTest, AFullDiskKeepsEveryRecordSavedBeforeAndASaveLaterWorks) {
     Add(d, 5, 400);
     ASSERT_EQ(std::fflush(d.Container().LogFile()), 0);
     const std::vector<uint8_t> before = FileBytes(path);
+    host.watchedLock = &d.RecordLock();
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit old{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -326,6 +343,7 @@ TEST_F(LogSaveTest, AFullDiskKeepsEveryRecordSavedBeforeAndASaveLaterWorks) {
     ::setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_FALSE(saved);
     EXPECT_EQ(host.messages, std::vector<std::string>{kSaveFileFailed});
+    EXPECT_EQ(host.messagesUnderLock, 0);
     EXPECT_TRUE(d.IsModified());
     EXPECT_EQ(FileBytes(path), before);
     EXPECT_EQ(PsIds(path), Range(0, 5)) << "every record of the saved segment";
@@ -335,6 +353,27 @@ TEST_F(LogSaveTest, AFullDiskKeepsEveryRecordSavedBeforeAndASaveLaterWorks) {
     Add(d, 400, 410);
     ASSERT_TRUE(d.OnSaveDocument(path)) << ::testing::PrintToString(host.messages);
     EXPECT_EQ(PsIds(path), Range(0, 410));
+}
+
+// Closing a capture that cannot be completed (the file-size limit) reports
+// the failure once the record lock is released.
+TEST_F(LogSaveTest, AFailedCloseShowsItsMessageWithoutTheRecordLock) {
+    const std::string capture = dir.File("cap.lmg");
+    CLumbrixDoc& d = Capture(capture, 300);
+    ASSERT_EQ(std::fflush(d.Container().LogFile()), 0);
+    host.watchedLock = &d.RecordLock();
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = static_cast<rlim_t>(FileSize(capture) + 16);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool closed = d.CloseLog();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(host.messages, std::vector<std::string>{kSaveFileFailed});
+    EXPECT_EQ(host.messagesUnderLock, 0);
+    EXPECT_EQ(d.Container().LogFile(), nullptr);
 }
 
 // The first save of a capture hits the limit: the capture file keeps
