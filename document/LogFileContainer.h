@@ -60,6 +60,25 @@ struct LogContainerHost {
     std::function<void(int mode)> segmentMode;
 };
 
+// Collects the container's messages for a while (a save under the record
+// lock, a read behind a progress display) instead of showing them; the
+// container's own channel comes back when the deferral ends.
+class MessageDeferral {
+public:
+    explicit MessageDeferral(LogContainerHost& host) : host_(host), saved_(std::move(host.showMessage)) {
+        host_.showMessage = [this](const std::string& text) { texts.push_back(text); };
+    }
+    ~MessageDeferral() { host_.showMessage = std::move(saved_); }
+    MessageDeferral(const MessageDeferral&) = delete;
+    MessageDeferral& operator=(const MessageDeferral&) = delete;
+
+    std::vector<std::string> texts;
+
+private:
+    LogContainerHost& host_;
+    std::function<void(const std::string&)> saved_;
+};
+
 // Writers of the saved sections that other parts of the program own; an
 // empty function writes the section's empty form. Each appends at the end of
 // the file and answers false on a failed write.

@@ -263,6 +263,16 @@ bool CLumbrixDoc::CopyLogTo(const std::string& target, bool showProgress) {
         host_.LoggingState() != kStateLogFileOpen && container_.LogFile() && !container_.IsReadOnly();
     std::optional<ALockGuard> guard;
     guard.emplace(recordLock_);
+    // The container's messages (a reopen) wait until the lock is released.
+    std::optional<MessageDeferral> deferred;
+    deferred.emplace(container_.host);
+    auto release = [&] {
+        std::vector<std::string> texts = std::move(deferred->texts);
+        deferred.reset();
+        guard.reset();
+        for (const std::string& text : texts)
+            host_.ShowMessage(text);
+    };
     if (keepOpen) {
         container_.FrameFile().Flush();
         std::fflush(container_.LogFile());
@@ -283,13 +293,13 @@ bool CLumbrixDoc::CopyLogTo(const std::string& target, bool showProgress) {
         // The log stays the document's: path, file and title are the old
         // ones; a copy that cannot be opened is only a copy.
         const bool lost = !keepOpen && !OpenLogFile(0, &source, map);
-        guard.reset();
+        release();
         if (lost)
             host_.ShowMessage(kSaveFileFailed);
         host_.ShowMessage(copied ? kSaveFileFailed : kSaveAsFailed);
         return false;
     }
-    guard.reset();
+    release();
     documentPath_ = target;
     // The side files are moved without the record lock (their own locks
     // come first on the decoding threads).

@@ -251,18 +251,7 @@ int CLumbrixDoc::ReadLogSections(FILE* f) {
         return 0;
     }
     // The container's own texts wait until the progress display is closed.
-    struct MessageHold {
-        LogContainerHost& host;
-        std::function<void(const std::string&)> saved;
-        std::string text;
-        explicit MessageHold(LogContainerHost& h) : host(h), saved(std::move(h.showMessage)) {
-            host.showMessage = [this](const std::string& t) {
-                if (text.empty())
-                    text = t;
-            };
-        }
-        ~MessageHold() { host.showMessage = std::move(saved); }
-    } hold(container_.host);
+    MessageDeferral hold(container_.host);
     std::string failure;
     const bool ok = ReadSavedSegments(f, failure);
     for (TraceDB* db : {static_cast<TraceDB*>(&hub_.GetL1DB()), static_cast<TraceDB*>(&hub_.GetSysDB()),
@@ -270,7 +259,7 @@ int CLumbrixDoc::ReadLogSections(FILE* f) {
         db->ClearProgressCallback();
     CloseProgress();
     if (!ok) {
-        const std::string text = !hold.text.empty() ? hold.text : failure;
+        const std::string text = !hold.texts.empty() ? hold.texts.front() : failure;
         host_.ShowMessage(text.empty() ? LogFileContainer::kReadIndexesFailed : text);
         return 0;
     }

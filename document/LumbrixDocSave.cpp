@@ -58,24 +58,6 @@ constexpr int64_t kMegabyte = 1048576;
 // (the L1 time maps, the record-index and MSC tables).
 constexpr int64_t kSectionSlack = 4096;
 
-// Collects the container's messages while the record lock is held: no
-// message box may keep the decoding threads waiting.
-class MessageDeferral {
-public:
-    explicit MessageDeferral(LogContainerHost& host) : host_(host), saved_(std::move(host.showMessage)) {
-        host_.showMessage = [this](const std::string& text) { texts.push_back(text); };
-    }
-    ~MessageDeferral() { host_.showMessage = std::move(saved_); }
-    MessageDeferral(const MessageDeferral&) = delete;
-    MessageDeferral& operator=(const MessageDeferral&) = delete;
-
-    std::vector<std::string> texts;
-
-private:
-    LogContainerHost& host_;
-    std::function<void(const std::string&)> saved_;
-};
-
 // A message through the container's channel (deferred during a save).
 void Tell(CLumbrixDoc& doc, const std::string& text) {
     if (doc.Container().host.showMessage)
