@@ -114,3 +114,105 @@ protected:
     TempDir dir;
     LumbrixTran engine;
 };
+
+// ------------------------------------------------------------ older logs
+struct OldLog {
+    const char* name;
+    const char* magic; // null: no header
+    LogVersion version;
+    bool extensionTable;
+    bool infoBlock = true;
+    uint32_t legacySeconds = 0; // the record's 4-byte time (3.3 and 3.4)
+};
+
+// A log of one saved segment holding one system-trace record, in the layout
+// of log.version; then an unsaved map, and (unless log.infoBlock is false) an
+// info block with one comment.
+inline std::vector<uint8_t> BuildOldLog(const std::vector<uint8_t>& block,
+                                        const std::vector<uint8_t>& filters, const OldLog& log) {
+    const LogVersion v = log.version;
+    const bool wide = v.IsAtLeast(4, 0);
+    std::vector<uint8_t> out = block;
+    ByteWriter w(&out);
+    if (log.magic) {
+        w.Bytes(log.magic);
+        w.I32(v.majorVersion);
+        w.I32(v.minorVersion);
+    }
+    if (log.extensionTable) {
+        w.Bytes("EXTS");
+        w.U32(3);
+        w.U32(0);
+        w.U32(static_cast<uint32_t>(filters.size()));
+        w.Bytes(filters.data(), filters.size());
+        w.U32(9); // a type readers do not know: read over by its length
+        w.U32(3);
+        w.Bytes("abc");
+        w.U32(1);
+        w.U32(0);
+    }
+    const size_t map = out.size();
+    w.Zeros(wide ? 32 : 16);
+    // The record.
+    const uint64_t record = out.size();
+    w.U32(7);      // frame number
+    w.U32(0x1234); // target time
+    if (v.IsAtLeast(3, 5)) {
+        w.U64(0x01D0000000000000ull);
+        w.I16(-1);
+        w.U16(0);
+    } else if (v.IsAtLeast(3, 3)) {
+        w.U32(log.legacySeconds);
+    }
+    w.U32(3);
+    w.Bytes("hi", 3);
+    if (v.IsAtLeast(3, 7))
+        w.U32(0);
+    // Saved sections: L1, SYS, PS index blocks and the information block.
+    const uint64_t l1Block = out.size();
+    w.U32(kEmptyIndexBlock);
+    const uint64_t sysBlock = out.size();
+    w.U32(1);
+    if (wide) {
+        w.U16(static_cast<uint16_t>(record & 0xFFFF));
+        w.U32(1);
+        w.I32(0);
+        w.U32(static_cast<uint32_t>(((record >> 32) << 16) | ((record & 0xFFFFFFFF) >> 16)));
+    } else {
+        w.U32(static_cast<uint32_t>(record));
+    }
+    const uint64_t psBlock = out.size();
+    w.U32(kEmptyIndexBlock);
+    w.U32(kEmptyIndexBlock);
+    if (log.magic && std::string(log.magic) == "LDXP")
+        w.Zeros(5 * 4); // the local-time map: five empty tables
+    w.U32(0);
+    w.U32(0);
+    w.U32(0);
+    w.U32(0);
+    w.U8(2); // mode
+    const uint64_t next = out.size();
+    w.Zeros(wide ? 32 : 16);
+    // Patch the first map.
+    PutIndexMapSlots(out, map, v, {l1Block, sysBlock, psBlock, next});
+    if (!log.infoBlock)
+        return out;
+    // Info block: tag, data position (8 bytes; older readers take 4), the
+    // comment list, the trailer.
+    const uint64_t info = out.size();
+    w.Bytes("LUMGINFO");
+    w.U64(info + 16);
+    w.U32(1);
+    w.U32(2);
+    if (v.IsAtLeast(3, 5))
+        w.U64(0x01D0000000000001ull);
+    else
+        w.U32(86400);
+    w.U32(0);
+    w.U32(3);
+    w.Bytes("old");
+    w.U32(0);
+    w.Bytes("LUMGINFO");
+    w.U64(info + 16);
+    return out;
+}

@@ -209,49 +209,6 @@ private:
     std::thread thread_;
 };
 
-// Logs of older versions as their writers laid them out: database block,
-// header (none in 1.1), one saved segment of one system-trace record in the
-// layout of that version, and the next (unsaved) index map.
-std::vector<uint8_t> OldVersionLog(const std::vector<uint8_t>& block, LogVersion v, bool header) {
-    std::vector<uint8_t> out = block;
-    ByteWriter w(&out);
-    if (header) {
-        w.Bytes("LUML");
-        w.I32(v.majorVersion);
-        w.I32(v.minorVersion);
-    }
-    const size_t map = out.size();
-    w.Zeros(16);
-    const uint32_t record = static_cast<uint32_t>(out.size());
-    w.U32(7);      // frame number
-    w.U32(0x1234); // target time
-    if (v.IsAtLeast(3, 5)) {
-        w.U64(0x01D0000000000000ull);
-        w.I16(-1);
-        w.U16(0);
-    } else if (v.IsAtLeast(3, 3)) {
-        w.U32(86400);
-    }
-    w.U32(3);
-    w.Bytes("hi", 3);
-    const uint32_t l1Block = static_cast<uint32_t>(out.size());
-    w.U32(kEmptyIndexBlock);
-    const uint32_t sysBlock = static_cast<uint32_t>(out.size());
-    w.U32(1);
-    w.U32(record);
-    const uint32_t psBlock = static_cast<uint32_t>(out.size());
-    w.U32(kEmptyIndexBlock);
-    w.U32(kEmptyIndexBlock); // information records
-    w.Zeros(4 * 4);          // PS module table, record-index table, MSC view index
-    w.U8(2);                 // mode
-    const uint32_t next = static_cast<uint32_t>(out.size());
-    w.Zeros(16);
-    const uint32_t slots[4] = {l1Block, sysBlock, psBlock, next};
-    for (int i = 0; i < 4; ++i)
-        StoreLe32(out.data() + map + 4 * i, slots[i]);
-    return out;
-}
-
 class SaveCommandsTest : public LogTest {
 protected:
     void TearDown() override {
@@ -520,7 +477,9 @@ TEST_F(SaveCommandsTest, OlderLogsStayReadableAsTheirVersion) {
             const std::string source = dir.File("old.lmg");
             const std::string target = dir.File("old-copy.lmg");
             fs::remove(target);
-            WriteFileBytes(source, OldVersionLog(DatabaseBlock(), c.version, c.header));
+            WriteFileBytes(
+                source, BuildOldLog(DatabaseBlock(), {},
+                                    {c.name, c.header ? "LUML" : nullptr, c.version, false, false, 86400}));
             host = RecordingHost();
             CLumbrixDoc& d = OpenFromDisk(source);
             ASSERT_EQ(d.Container().Version(), c.version);
