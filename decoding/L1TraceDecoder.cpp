@@ -217,6 +217,16 @@ void L1TraceDecoder::ReportInfo(const std::string& text) {
         receivers_.info2->OnInfoText(info);
 }
 
+namespace {
+// Marks, handovers and loss reports carry no message of their own: the work
+// record must not show the group and message of the message before them. (An
+// ordinary message, when the bytes turn out to be one, sets its own.)
+void ClearMessageIds(L1_Trace& record) {
+    record.moduleId = 0;
+    record.messageId = 0;
+}
+} // namespace
+
 void L1TraceDecoder::ReportWarning(const std::string& text) {
     L1_Trace& main = states_[0].main;
     InfoText info;
@@ -571,6 +581,7 @@ int L1TraceDecoder::DecodeControl(const uint8_t* m, int remaining, ReceiveState&
     L1_Trace& main = state.main;
     L1_Trace& sim = state.sim;
     L1_Trace& ul1 = state.ul1;
+    ClearMessageIds(main);
     if (!replay) {
         const FileTime now = TraceDecoder::GetRecordTime();
         main.time = sim.time = ul1.time = now;
@@ -710,6 +721,7 @@ int L1TraceDecoder::StoreControl(const uint8_t* m, int remaining, ReceiveState& 
     L1_Trace& main = state.main;
     L1_Trace& sim = state.sim;
     L1_Trace& ul1 = state.ul1;
+    ClearMessageIds(main);
     const bool l1Stamp =
         Supports(TargetCapability::kL1Timestamp) || Supports(TargetCapability::kL1TimestampSim1);
     const bool ul1Stamp = Supports(TargetCapability::kUl1Timestamp);

@@ -236,11 +236,12 @@ TEST_F(SimTargetCapture, RecordedDumpReplaysToTheSameRecordsAndTimes) {
         ASSERT_EQ(replayL1[k].text, liveL1[k].text) << k;
         EXPECT_EQ(replayL1[k].recordType, liveL1[k].recordType);
         EXPECT_EQ(replayL1[k].frame, liveL1[k].frame);
-        // Marks and loss records carry no message of their own (the work
-        // record's group and message are left from before).
-        if (liveL1[k].recordType != 2 && liveL1[k].recordType != 3) {
-            EXPECT_EQ(replayL1[k].moduleId, liveL1[k].moduleId) << k;
-            EXPECT_EQ(replayL1[k].messageId, liveL1[k].messageId) << k;
+        EXPECT_EQ(replayL1[k].moduleId, liveL1[k].moduleId) << k;
+        EXPECT_EQ(replayL1[k].messageId, liveL1[k].messageId) << k;
+        // Time marks carry no message of their own.
+        if (liveL1[k].recordType == 3) {
+            EXPECT_EQ(liveL1[k].moduleId, 0u) << k;
+            EXPECT_EQ(liveL1[k].messageId, 0u) << k;
         }
         EXPECT_NE(liveL1[k].time, 0u);
         ASSERT_EQ(replayL1[k].time, liveL1[k].time) << "L1 record " << k;
