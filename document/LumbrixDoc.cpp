@@ -14,13 +14,7 @@
 namespace {
 std::atomic<CLumbrixDoc*> g_currentDocument{nullptr};
 
-constexpr const char* kProgressFailed = "Failed to create progress dialog.";
-// Logging states of the application.
-constexpr int kStateLogFileOpen = 2;
-constexpr int kStateConnected = 3;
-constexpr int kStateValidation = 4;
-constexpr int kStateReplayRunning = 7;
-constexpr int kStateReplayPaused = 8;
+// The logging-state event that leaves a validation.
 constexpr int kLeaveValidationEvent = 9;
 // Messages to the main frame.
 constexpr uint32_t kCloseEmFramesMessage = 1127;
@@ -209,7 +203,7 @@ int CLumbrixDoc::PromptSaveModified() {
     const std::string path = documentPath_;
     if (!SaveWithInfoBlock(path))
         return 0;
-    if (host_.LoggingState() != kStateLogFileOpen)
+    if (host_.LoggingState() != LumbrixDocHost::kStateLogFileOpen)
         MoveMaDumpText(path);
     WriteLogCompanions(path);
     return 1;
@@ -219,11 +213,11 @@ void CLumbrixDoc::OnFileClose() {
     if (!host_.CheckSearchThreadIdle())
         return;
     const int state = host_.LoggingState();
-    if (state == kStateValidation)
+    if (state == LumbrixDocHost::kStateValidation)
         OnStopValidation();
-    else if (state == kStateConnected)
+    else if (state == LumbrixDocHost::kStateConnected)
         host_.RunDisconnectCommand();
-    else if (state == kStateReplayRunning || state == kStateReplayPaused)
+    else if (state == LumbrixDocHost::kStateReplayRunning || state == LumbrixDocHost::kStateReplayPaused)
         host_.StopReplay();
     host_.PostToMainFrame(kCloseReplayDialogMessage);
     host_.SetSaveAllSettings(false);
@@ -233,8 +227,9 @@ void CLumbrixDoc::OnFileClose() {
     if (!folder.empty()) {
         const std::string workspaces = folder + "Workspace/";
         ::mkdir(workspaces.c_str(), 0700);
-        host_.SaveWorkspace(workspaces + (host_.LoggingState() == kStateLogFileOpen ? "!Default_offline.csw"
-                                                                                    : "!Default_online.csw"));
+        host_.SaveWorkspace(workspaces + (host_.LoggingState() == LumbrixDocHost::kStateLogFileOpen
+                                              ? "!Default_offline.csw"
+                                              : "!Default_online.csw"));
     }
     host_.PostToMainFrame(kCloseWifiEmDialogMessage);
     host_.PostToMainFrame(kCloseWifiVoiceDialogMessage);

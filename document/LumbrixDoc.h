@@ -59,10 +59,17 @@ public:
     }
 
     // ------------------------------------------- application state
-    // The application's logging state: 0 idle, 1 mode chosen, 2 log file
-    // open, 3 connected, 4 validation running, 5 disconnected, 6 replay mode,
-    // 7 replay running, 8 replay paused.
-    virtual int LoggingState() const { return 0; }
+    // The application's logging states.
+    static constexpr int kStateIdle = 0;
+    static constexpr int kStateModeChosen = 1;
+    static constexpr int kStateLogFileOpen = 2;
+    static constexpr int kStateConnected = 3;
+    static constexpr int kStateValidation = 4;
+    static constexpr int kStateDisconnected = 5;
+    static constexpr int kStateReplayMode = 6;
+    static constexpr int kStateReplayRunning = 7;
+    static constexpr int kStateReplayPaused = 8;
+    virtual int LoggingState() const { return kStateIdle; }
     // A saved segment's mode byte (1 to 7) becomes the logging state's mode.
     virtual void SetLoggingStateMode(int mode) { (void)mode; }
     // The batch dump-file reader runs: no progress window is shown.
@@ -510,6 +517,8 @@ public:
     static constexpr const char* kNoAutomaticLogName = "Failed to auto save log file. Please save manually.";
     static constexpr const char* kNoAutomaticDumpName = "Failed to auto save dump file.";
     static constexpr const char* kCopyCannotBeMadeFormat = "Failed to open filename: %s to save.";
+    // A message format with one "%s" filled with a path.
+    static std::string FormatPathText(const char* format, const std::string& path);
     static constexpr const char* kSplitReopenFailedFormat =
         "The log was saved as %s, but it cannot be opened again to go on logging.\n\nLogging has stopped; "
         "everything captured is in that file.";

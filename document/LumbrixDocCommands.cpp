@@ -24,32 +24,8 @@
 
 namespace {
 
-// Logging states of the application.
-constexpr int kStateModeChosen = 1;
-constexpr int kStateLogFileOpen = 2;
-constexpr int kStateConnected = 3;
-constexpr int kStateValidation = 4;
-constexpr int kStateDisconnected = 5;
-constexpr int kStateReplayMode = 6;
-constexpr int kStateReplayPaused = 8;
-
 // Logging modes whose connection the auto-save timer restarts.
 constexpr int kPeriodicSaveModes[] = {1, 7};
-
-std::string FormatPath(const char* format, const std::string& path) {
-    const int n = std::snprintf(nullptr, 0, format, path.c_str());
-    if (n <= 0)
-        return format;
-    std::string text(static_cast<size_t>(n) + 1, '\0');
-    std::snprintf(text.data(), text.size(), format, path.c_str());
-    text.resize(static_cast<size_t>(n));
-    return text;
-}
-
-bool EndsWith(const std::string& text, const char* tail) {
-    const size_t n = std::strlen(tail);
-    return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
-}
 
 // The last three characters are "tmp" in any case (temporary capture files
 // are made as "LumXXXX.TMP").
@@ -83,6 +59,16 @@ bool EnabledForStartedDocument(const LumbrixDocHost& host, bool pausedAndModifie
 }
 
 } // namespace
+
+std::string CLumbrixDoc::FormatPathText(const char* format, const std::string& path) {
+    const int n = std::snprintf(nullptr, 0, format, path.c_str());
+    if (n <= 0)
+        return format;
+    std::string text(static_cast<size_t>(n) + 1, '\0');
+    std::snprintf(text.data(), text.size(), format, path.c_str());
+    text.resize(static_cast<size_t>(n));
+    return text;
+}
 
 // Marks a save command as running; the outermost one, when it ends, makes a
 // log copy that was asked for meanwhile.
@@ -137,7 +123,7 @@ bool CLumbrixDoc::SaveWithInfoBlock(const std::string& path) {
     // over the save: the side-file moves inside it take locks that the
     // decoding threads hold while they wait for the record lock.)
     const int state = host_.LoggingState();
-    const bool live = state == kStateConnected || state == kStateValidation;
+    const bool live = state == LumbrixDocHost::kStateConnected || state == LumbrixDocHost::kStateValidation;
     if (live)
         host_.StopProcessing();
     const bool saved = DoSave(path, true);
@@ -259,8 +245,8 @@ bool CLumbrixDoc::CopyLogTo(const std::string& target, bool showProgress) {
     // for reading, is closed and the copy opened for update. Records that
     // arrive meanwhile wait for the lock: none is lost or written into the
     // file being copied.
-    const bool keepOpen =
-        host_.LoggingState() != kStateLogFileOpen && container_.LogFile() && !container_.IsReadOnly();
+    const bool keepOpen = host_.LoggingState() != LumbrixDocHost::kStateLogFileOpen && container_.LogFile() &&
+                          !container_.IsReadOnly();
     std::optional<ALockGuard> guard;
     guard.emplace(recordLock_);
     // The container's messages (a reopen) wait until the lock is released.
@@ -317,7 +303,7 @@ bool CLumbrixDoc::SaveUnderPath(const std::string& target, bool saveAs) {
         FinishSavedLog(target, true);
         return true;
     }
-    if (state != kStateLogFileOpen && !CheckSaveSpace(target))
+    if (state != LumbrixDocHost::kStateLogFileOpen && !CheckSaveSpace(target))
         return false;
     if (target != documentPath_) {
         const bool showProgress = saveAs || !host_.IsBatchDump();
@@ -326,7 +312,7 @@ bool CLumbrixDoc::SaveUnderPath(const std::string& target, bool saveAs) {
         if (saveAs)
             AttachFrameCache();
     }
-    if (state != kStateLogFileOpen) {
+    if (state != LumbrixDocHost::kStateLogFileOpen) {
         if (!SaveWithInfoBlock(target))
             return false;
         FinishSavedLog(target, true);
@@ -392,7 +378,7 @@ bool CLumbrixDoc::AutoSave() {
         return false;
     SavingScope scope(*this);
     ResumeIfPaused();
-    const bool maDumpText = host_.LoggingState() != kStateLogFileOpen;
+    const bool maDumpText = host_.LoggingState() != LumbrixDocHost::kStateLogFileOpen;
     bool saved = false;
     if (capturePath_.empty()) {
         const std::string path = documentPath_;
@@ -406,7 +392,7 @@ bool CLumbrixDoc::AutoSave() {
             if (!host_.AskSaveLogPath(path) || !CheckSaveSpace(capturePath_))
                 return false;
             documentPath_ = path;
-        } else if (EndsWith(host_.CurrentSaveName(), ".dmp")) {
+        } else if (StringEndsWith(host_.CurrentSaveName(), ".dmp")) {
             std::string path = documentPath_;
             if (!host_.AskSaveLogPath(path))
                 return false;
@@ -438,9 +424,9 @@ bool CLumbrixDoc::OnSaveLogQuick() {
     if (IsPaused()) {
         host_.ResumeAndDisconnect();
         SetPaused(false);
-    } else if (state == kStateConnected) {
+    } else if (state == LumbrixDocHost::kStateConnected) {
         ended = host_.Disconnect("", true, host_.CurrentSaveName());
-    } else if (state == kStateValidation) {
+    } else if (state == LumbrixDocHost::kStateValidation) {
         OnStopValidation();
         ended = host_.Disconnect("", true, host_.CurrentSaveName());
     }
@@ -466,28 +452,33 @@ bool CLumbrixDoc::OnSaveLogQuick() {
 bool CLumbrixDoc::OnUpdateSaveLog() const {
     if (IsSaving() || !IsModified())
         return false;
-    return IsPaused() ||
-           InStates(host_.LoggingState(), {kStateModeChosen, kStateLogFileOpen, kStateDisconnected,
-                                           kStateReplayMode, kStateReplayPaused});
+    return IsPaused() || InStates(host_.LoggingState(),
+                                  {LumbrixDocHost::kStateModeChosen, LumbrixDocHost::kStateLogFileOpen,
+                                   LumbrixDocHost::kStateDisconnected, LumbrixDocHost::kStateReplayMode,
+                                   LumbrixDocHost::kStateReplayPaused});
 }
 
 bool CLumbrixDoc::OnUpdateSaveLogAs() const {
-    return !IsSaving() && EnabledForStartedDocument(host_, IsPaused() && IsModified(),
-                                                    {kStateModeChosen, kStateLogFileOpen, kStateDisconnected,
-                                                     kStateReplayMode, kStateReplayPaused});
+    return !IsSaving() &&
+           EnabledForStartedDocument(host_, IsPaused() && IsModified(),
+                                     {LumbrixDocHost::kStateModeChosen, LumbrixDocHost::kStateLogFileOpen,
+                                      LumbrixDocHost::kStateDisconnected, LumbrixDocHost::kStateReplayMode,
+                                      LumbrixDocHost::kStateReplayPaused});
 }
 
 bool CLumbrixDoc::OnUpdateSaveLogQuick() const {
-    return !IsSaving() && EnabledForStartedDocument(host_, IsPaused() && IsModified(),
-                                                    {kStateModeChosen, kStateConnected, kStateDisconnected,
-                                                     kStateReplayMode, kStateReplayPaused});
+    return !IsSaving() &&
+           EnabledForStartedDocument(host_, IsPaused() && IsModified(),
+                                     {LumbrixDocHost::kStateModeChosen, LumbrixDocHost::kStateConnected,
+                                      LumbrixDocHost::kStateDisconnected, LumbrixDocHost::kStateReplayMode,
+                                      LumbrixDocHost::kStateReplayPaused});
 }
 
 // ---------------------------------------------------------------------------
 // Auto-save, split and the full copy
 
 bool CLumbrixDoc::PeriodicAutoSave() {
-    if (IsSaving() || host_.LoggingState() != kStateConnected)
+    if (IsSaving() || host_.LoggingState() != LumbrixDocHost::kStateConnected)
         return false;
     const int mode = host_.LoggingMode();
     bool periodic = false;
@@ -501,7 +492,7 @@ bool CLumbrixDoc::PeriodicAutoSave() {
 
 void CLumbrixDoc::SplitLog() {
     const int state = host_.LoggingState();
-    if (IsSaving() || (state != kStateConnected && state != kStateValidation))
+    if (IsSaving() || (state != LumbrixDocHost::kStateConnected && state != LumbrixDocHost::kStateValidation))
         return;
     SavingScope scope(*this);
     const bool offline = host_.IsOffline();
@@ -514,7 +505,7 @@ void CLumbrixDoc::SplitLog() {
         }
     }
     bool ended;
-    if (state == kStateConnected) {
+    if (state == LumbrixDocHost::kStateConnected) {
         ended = host_.Disconnect("", offline, dumpName);
     } else {
         OnStopValidation();
@@ -550,7 +541,7 @@ void CLumbrixDoc::SplitLog() {
             host_.AddSplitPath(documentPath_);
             if (offline)
                 host_.AddSplitPath(dumpName);
-            host_.ShowMessage(FormatPath(kSplitReopenFailedFormat, documentPath_));
+            host_.ShowMessage(FormatPathText(kSplitReopenFailedFormat, documentPath_));
             return;
         }
         AttachFrameCache();
@@ -581,7 +572,7 @@ bool CLumbrixDoc::SaveLogCopy(const std::string& path) {
 
 bool CLumbrixDoc::RunSaveLogCopy(const std::string& path) {
     if (host_.IsOffline()) {
-        if (host_.LoggingState() == kStateConnected) {
+        if (host_.LoggingState() == LumbrixDocHost::kStateConnected) {
             if (IsPaused()) {
                 host_.ResumeAndDisconnect();
                 SetPaused(false);
@@ -594,7 +585,7 @@ bool CLumbrixDoc::RunSaveLogCopy(const std::string& path) {
         const std::string dump = RawDumpPath();
         const bool copied = CopyWholeFile(dump, path);
         if (!copied)
-            host_.ShowMessage(FormatPath(kSaveAsFailedFormat, path));
+            host_.ShowMessage(FormatPathText(kSaveAsFailedFormat, path));
         SaveSideFiles(dump, path);
         container_.FrameFile().Flush();
         WriteLogCompanions(path);
@@ -604,10 +595,10 @@ bool CLumbrixDoc::RunSaveLogCopy(const std::string& path) {
     std::error_code ec;
     const std::string running = GetLogPath();
     if (!running.empty() && std::filesystem::equivalent(path, running, ec)) {
-        host_.ShowMessage(FormatPath(kCopyCannotBeMadeFormat, path));
+        host_.ShowMessage(FormatPathText(kCopyCannotBeMadeFormat, path));
         return false;
     }
-    const bool stopped = host_.LoggingState() == kStateConnected;
+    const bool stopped = host_.LoggingState() == LumbrixDocHost::kStateConnected;
     if (stopped)
         host_.StopProcessing();
     const bool written = WriteFullLogCopy(path);

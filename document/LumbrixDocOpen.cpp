@@ -27,7 +27,6 @@ constexpr const char* kOpenDatabaseFailed =
     "Failed to open database.\n\nPlease check if there is any non-English character in the log path.";
 constexpr const char* kOpenLogFileFailed = "Failed to open input file or open temp file.";
 constexpr const char* kOpenFailedAny = "Failed to open input file.";
-constexpr const char* kProgressFailed = "Failed to create progress dialog.";
 constexpr const char* kNoMsgTypeEnum = "Failed to find msg_type definition in database.";
 constexpr const char* kMsgNameMissingFormat = "Failed to find %s in msg_type definition.";
 
@@ -39,7 +38,6 @@ constexpr const char* kReadingMscInfo = "Reading info of Msc view ...";
 constexpr const char* kStopValidationMessage = "MSG_ID_DPS_TEST_STOP_REQ";
 constexpr const char* kVtEmConfigMessage = "MSG_ID_MMI_VT_EM_GET_CONFIG_RSP";
 
-constexpr int kStateLogFileOpen = 2;
 constexpr int kValidationMode = 4;
 constexpr int kDntMode = 7;
 
@@ -224,7 +222,7 @@ bool CLumbrixDoc::OpenDocumentSteps(const std::string& path, int mode, OpenHandl
     if (mode == kReplayLoggingMode && !StartReplay(path))
         return false;
     LoadVtEmConfigId();
-    if (host_.LoggingState() != kStateLogFileOpen)
+    if (host_.LoggingState() != LumbrixDocHost::kStateLogFileOpen)
         SetModifiedFlag(true);
     if (closedAbnormally_)
         host_.ShowMessage(kClosedAbnormallyText);
@@ -574,7 +572,7 @@ int CLumbrixDoc::StartReplay(const std::string& path) {
 }
 
 int CLumbrixDoc::IsLogVersionAtLeast33() const {
-    return host_.LoggingState() == kStateLogFileOpen && container_.LogHasTimeInfo() ? 1 : 0;
+    return host_.LoggingState() == LumbrixDocHost::kStateLogFileOpen && container_.LogHasTimeInfo() ? 1 : 0;
 }
 
 bool CLumbrixDoc::ReadOpenedCodecCopy(std::vector<uint8_t>& bytes) const {

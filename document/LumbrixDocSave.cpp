@@ -38,8 +38,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kProgressFailed = "Failed to create progress dialog.";
-constexpr const char* kSaveFileFailed = "Failed to save file.\n\nPlease check the hard disk.";
 constexpr const char* kTargetNotReplaceable = "Failed to save file.";
 constexpr const char* kDriveNotReady = "Error: Drive %s is not ready.";
 constexpr const char* kSpaceNotSufficient =

@@ -12,16 +12,6 @@ namespace {
 
 constexpr const char* kLmgFileFilter = "lmg file (*.lmg)|*.lmg|All files (*.*)|*.*||";
 constexpr const char* kLmgExtension = "lmg";
-constexpr const char* kProgressFailed = "Failed to create progress dialog.";
-constexpr const char* kCopyOpenFailedFormat = "Failed to open filename: %s to save.";
-
-std::string FormatPath(const char* format, const std::string& path) {
-    const int n = std::snprintf(nullptr, 0, format, path.c_str());
-    std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-    if (n > 0)
-        std::snprintf(text.data(), text.size() + 1, format, path.c_str());
-    return text;
-}
 
 // True when the three index-block slots of the map at indexMap are set.
 bool IndexSlotsWritten(FILE* f, int64_t indexMap) {
@@ -43,7 +33,7 @@ bool RunSelectionWriter(CLumbrixDoc& doc, std::string path, std::vector<int32_t>
     if (path.empty() && (!host.AskSaveFile(kLmgFileFilter, kLmgExtension, path) || path.empty()))
         return false;
     if (!doc.OpenProgress()) {
-        host.ShowMessage(kProgressFailed);
+        host.ShowMessage(CLumbrixDoc::kProgressFailed);
         return false;
     }
     // What the writer takes of the document's tables, under the lock that
@@ -108,7 +98,7 @@ bool CLumbrixDoc::WriteFullLogCopy(const std::string& path) {
     int64_t indexMap = 0;
     FILE* f = BeginStoredRecordLog(path, engine_, hub_, containerHost, &indexMap, nullptr);
     if (!f) {
-        host_.ShowMessage(FormatPath(kCopyOpenFailedFormat, path));
+        host_.ShowMessage(FormatPathText(kCopyCannotBeMadeFormat, path));
         return false;
     }
     const char* failure = nullptr;
