@@ -69,7 +69,10 @@ std::string WithoutText(const std::string& line) {
 std::string AsStoredRecord(const std::string& line) {
     auto drop = [](std::string text, const char* field) {
         const size_t at = text.find(field);
-        return at == std::string::npos ? text : text.substr(0, at) + text.substr(text.find(' ', at + 1));
+        if (at == std::string::npos)
+            return text;
+        const size_t end = text.find(' ', at + 1);
+        return text.substr(0, at) + (end == std::string::npos ? std::string() : text.substr(end));
     };
     if (line.rfind("SYS ", 0) == 0 || line.rfind("PS ", 0) == 0)
         return drop(line, " type=");
