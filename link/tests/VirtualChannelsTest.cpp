@@ -8,7 +8,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "AEvent.h"
@@ -21,6 +25,33 @@ namespace {
 
 bool WaitForState(MainWindowSpy& spy, const VirtualChannel_Socket& channel, int state) {
     return spy.PumpUntil([&] { return channel.GetState() == state; });
+}
+
+// Whether a socket of this process listens on the TCP port. A connection
+// attempt cannot tell: once the port is free another process (tests run side
+// by side) may listen on it, or the client may be given it as its own port.
+bool ThisProcessListensOn(int port) {
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line); // the column titles
+    std::set<std::string> inodes;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+        fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >>
+            inode;
+        const size_t colon = local.find(':');
+        if (state == "0A" && colon != std::string::npos &&
+            std::stoi(local.substr(colon + 1), nullptr, 16) == port)
+            inodes.insert(inode);
+    }
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
+        if (!ec && target.rfind("socket:[", 0) == 0 && inodes.count(target.substr(8, target.size() - 9)))
+            return true;
+    }
+    return false;
 }
 
 // A TCP client on the loopback interface.
@@ -163,11 +194,12 @@ TEST(VirtualChannelSocket, CloseDropsTheClientAndStopsListening) {
     const int port = ch.BoundPort();
     Client client(port);
     ASSERT_TRUE(WaitForState(spy, ch, VirtualChannel_Socket::kConnected));
+    ASSERT_TRUE(ThisProcessListensOn(port));
     EXPECT_TRUE(ch.Close());
     EXPECT_EQ(ch.GetState(), VirtualChannel_Socket::kClosed);
     EXPECT_EQ(client.Read(1), "") << "the client sees the end of the connection";
-    Client refused(port);
-    EXPECT_FALSE(refused.Connected());
+    EXPECT_FALSE(ThisProcessListensOn(port));
+    EXPECT_EQ(ch.BoundPort(), 0);
 }
 
 TEST(VirtualChannelSocket, ListenFailureReportsTheSystemErrorWithAnOwner) {
