@@ -1,5 +1,7 @@
 #include "InfoTextDB.h"
 
+#include <algorithm>
+
 #include "LogFormatVersion.h"
 #include "RecordIndexFormat.h"
 #include "RecordTime.h"
@@ -182,6 +184,18 @@ bool InfoTextDB::RewriteRegions(FILE* f) {
     if (fseeko(f, here, SEEK_SET) != 0)
         ok = false;
     return ok;
+}
+
+InfoTextDB::WriteMarks InfoTextDB::GetWriteMarks() const {
+    ALockGuard guard(lock_);
+    return WriteMarks{savedForIndex_, savedForCopy_, regions_.empty() ? -1 : regions_.rbegin()->first};
+}
+
+void InfoTextDB::RewindWriteMarks(const WriteMarks& marks) {
+    ALockGuard guard(lock_);
+    savedForIndex_ = std::min(savedForIndex_, marks.savedForIndex);
+    savedForCopy_ = std::min(savedForCopy_, marks.savedForCopy);
+    regions_.erase(regions_.upper_bound(marks.lastRegion), regions_.end());
 }
 
 int64_t InfoTextDB::SavedForIndex() const {

@@ -79,6 +79,16 @@ public:
 
     int64_t SavedForIndex() const;
     int64_t SavedForCopy() const;
+    // How far the saves and the copy have written, and the last region; a
+    // failed save or copy puts them back (see TraceDB::WriteMarks): the
+    // regions remembered since are dropped, as their bytes were cut off.
+    struct WriteMarks {
+        int64_t savedForIndex = 0;
+        int64_t savedForCopy = 0;
+        int64_t lastRegion = -1;
+    };
+    WriteMarks GetWriteMarks() const;
+    void RewindWriteMarks(const WriteMarks& marks);
     std::map<int64_t, Region> Regions() const;
 
 private:

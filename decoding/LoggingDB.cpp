@@ -280,6 +280,17 @@ bool LoggingDB::SaveToLog(FILE* f, int64_t slotPosition, std::set<uint32_t>* mod
     return ok;
 }
 
+LoggingDB::WriteMarks LoggingDB::GetWriteMarks() const {
+    return WriteMarks{l1_.GetWriteMarks(), sys_.GetWriteMarks(), ps_.GetWriteMarks(), info_.GetWriteMarks()};
+}
+
+void LoggingDB::RewindWriteMarks(const WriteMarks& marks) {
+    l1_.RewindWriteMarks(marks.l1);
+    sys_.RewindWriteMarks(marks.sys);
+    ps_.RewindWriteMarks(marks.ps);
+    info_.RewindWriteMarks(marks.info);
+}
+
 ACriticalSection* LoggingDB::StoreLock() const {
     return l1_.CriticalSection();
 }

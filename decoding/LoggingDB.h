@@ -147,6 +147,14 @@ public:
     // information block of the first information store. True when all
     // succeed.
     bool SaveToLog(FILE* f, int64_t slotPosition, std::set<uint32_t>* modules);
+    // How far the saves and copies of the four stores SaveIndexes and
+    // SaveToLog write have come; a save or copy that fails puts them back.
+    struct WriteMarks {
+        TraceDB::WriteMarks l1, sys, ps;
+        InfoTextDB::WriteMarks info;
+    };
+    WriteMarks GetWriteMarks() const;
+    void RewindWriteMarks(const WriteMarks& marks);
     // The local-time section at f's current position: the local-time maps of
     // the layer-1, system-trace and PS stores, the layer-1 frame-by-index and
     // target-time-by-index tables. False without a FILE or when a table

@@ -11,6 +11,7 @@
 #include "LogFileFlag.h"
 #include "LogFormatVersion.h"
 #include "MainFrameMessages.h"
+#include "OptionalLock.h"
 #include "RecordTime.h"
 #include "TargetCapability.h"
 #include "TextCase.h"
@@ -418,6 +419,18 @@ bool TraceDB::SaveIndexIncrement(FILE* f) {
     savedPositions_ = positions_.Count();
     savedPairs_ = pairs_.Count();
     return true;
+}
+
+TraceDB::WriteMarks TraceDB::GetWriteMarks() const {
+    OptionalLockGuard guard(lock_);
+    return WriteMarks{savedPositions_, savedPairs_, copiedCount_};
+}
+
+void TraceDB::RewindWriteMarks(const WriteMarks& marks) {
+    OptionalLockGuard guard(lock_);
+    savedPositions_ = std::min(savedPositions_, marks.savedPositions);
+    savedPairs_ = std::min(savedPairs_, marks.savedPairs);
+    copiedCount_ = std::min(copiedCount_, marks.copied);
 }
 
 bool TraceDB::SaveIndex(FILE* f, int64_t slotPosition) {

@@ -161,6 +161,17 @@ public:
     bool HasUnsavedRecords() const;
     int64_t SavedPairCount() const { return savedPairs_; }
     int64_t CopiedCount() const { return copiedCount_; }
+    // How far the saves and the copy have written. A save or copy that fails
+    // after some of its blocks were written puts them back, so the next one
+    // writes the same records again.
+    struct WriteMarks {
+        int64_t savedPositions = 0;
+        int64_t savedPairs = 0;
+        int64_t copied = 0;
+    };
+    WriteMarks GetWriteMarks() const;
+    // Never moves a mark forward (a store emptied meanwhile keeps 0).
+    void RewindWriteMarks(const WriteMarks& marks);
     const SegmentedArray<uint16_t>& CopyPositions() const { return copyPositions_; }
     const SegmentedArray<KeyValue32>& CopyPairs() const { return copyPairs_; }
 

@@ -745,6 +745,18 @@ private:
     bool CloseSegment(bool withProgress, std::string* failure);
     // Bytes the sections of the open segment take (an upper estimate).
     int64_t SegmentSaveSize();
+    // How far the saves and the full copy have written the stores and the
+    // tables. Taken before a save or copy (under the record lock) and put
+    // back when it fails: the file was cut back or removed, so the next one
+    // must write the same records again.
+    struct WriteMarks {
+        LoggingDB::WriteMarks stores;
+        PSModuleTable::WriteMarks psModules;
+        int32_t recordIndexSaved = 0, recordIndexCopied = 0;
+        int32_t chartRowsSaved = 0, chartRowsCopied = 0;
+    };
+    WriteMarks GetWriteMarks() const;
+    void RewindWriteMarks(const WriteMarks& marks);
     // Lets the open FILE continue on the file at path (same FILE object, so
     // the stores never see it missing).
     bool SwitchLogFileTo(const std::string& path);

@@ -237,6 +237,18 @@ int64_t CLumbrixDoc::SegmentSaveSize() {
     return bytes + kSectionSlack;
 }
 
+CLumbrixDoc::WriteMarks CLumbrixDoc::GetWriteMarks() const {
+    return WriteMarks{hub_.GetWriteMarks(),      psModules_.GetWriteMarks(), recordIndexes_.SavedMark(),
+                      recordIndexes_.CopyMark(), mscIndex_.RowsWritten(),    mscIndex_.RowsWrittenRebased()};
+}
+
+void CLumbrixDoc::RewindWriteMarks(const WriteMarks& marks) {
+    hub_.RewindWriteMarks(marks.stores);
+    psModules_.RewindWriteMarks(marks.psModules);
+    recordIndexes_.RewindMarks(marks.recordIndexSaved, marks.recordIndexCopied);
+    mscIndex_.RewindRowsWritten(marks.chartRowsSaved, marks.chartRowsCopied);
+}
+
 bool CLumbrixDoc::CloseSegment(bool withProgress, std::string* failure) {
     FILE* f = container_.LogFile();
     if (!f || container_.IsReadOnly()) {
@@ -247,9 +259,12 @@ bool CLumbrixDoc::CloseSegment(bool withProgress, std::string* failure) {
     const int64_t mapPosition = container_.CurrentIndexMap();
     const LogVersion version = container_.Version();
     int64_t start = -1;
+    const WriteMarks marks = GetWriteMarks();
     // Puts the file back to its state before the sections: the segment's
-    // map slots are 0 again, so the log opens with every earlier segment.
+    // map slots are 0 again, so the log opens with every earlier segment;
+    // what the sections had written counts as unsaved again.
     auto restore = [&] {
+        RewindWriteMarks(marks);
         std::fflush(f);
         __fpurge(f);
         std::clearerr(f);

@@ -106,6 +106,7 @@ bool CLumbrixDoc::WriteFullLogCopy(const std::string& path) {
         // The stores, the PS module table and the two indexes agree on one
         // moment of the capture.
         ALockGuard guard(recordLock_);
+        const WriteMarks marks = GetWriteMarks();
         // The copy holds the records not copied before: its numbers are the
         // running log's less these bases.
         const int64_t l1Base = hub_.GetL1DB().CopiedCount();
@@ -130,9 +131,12 @@ bool CLumbrixDoc::WriteFullLogCopy(const std::string& path) {
             failure = LogFileContainer::kSaveMscInfoFailed;
         else if (!EndStoredRecordSegment(f, indexMap, static_cast<uint8_t>(host_.LoggingMode())))
             failure = LogFileContainer::kSaveModeFailed;
+        if (std::fclose(f) != 0 && !failure)
+            failure = LogFileContainer::kSaveModeFailed;
+        // The next copy takes the records of a copy that is not kept.
+        if (failure)
+            RewindWriteMarks(marks);
     }
-    if (std::fclose(f) != 0 && !failure)
-        failure = LogFileContainer::kSaveModeFailed;
     if (failure) {
         // A half-written copy would open with records or tables missing.
         std::remove(path.c_str());

@@ -112,6 +112,11 @@ bool MscViewIndex::WriteRebased(FILE* f, int32_t base, const std::set<int32_t>& 
     return true;
 }
 
+void MscViewIndex::RewindRowsWritten(int32_t rowsWritten, int32_t rowsWrittenRebased) {
+    rowsWritten_ = std::min(rowsWritten_, rowsWritten);
+    rowsWrittenRebased_ = std::min(rowsWrittenRebased_, rowsWrittenRebased);
+}
+
 bool MscViewIndex::ReadFromFile(FILE* f) {
     uint32_t rows = 0;
     if (!f || !ReadLe32(f, &rows))

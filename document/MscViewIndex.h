@@ -65,6 +65,9 @@ public:
 
     int32_t RowsWritten() const { return rowsWritten_; }
     int32_t RowsWrittenRebased() const { return rowsWrittenRebased_; }
+    // Puts both written counts back after a failed save or copy (never
+    // forward), so the next one writes the same rows again.
+    void RewindRowsWritten(int32_t rowsWritten, int32_t rowsWrittenRebased);
     // 4 bytes per row, a set node per module.
     int64_t GetMemorySize() const;
 

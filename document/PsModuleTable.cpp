@@ -251,6 +251,23 @@ bool PSModuleTable::Save(FILE* f) {
     return true;
 }
 
+PSModuleTable::WriteMarks PSModuleTable::GetWriteMarks() const {
+    WriteMarks marks;
+    for (const auto& [key, e] : map_)
+        marks.emplace(key, std::make_pair(e.savedCount, e.copiedCount));
+    return marks;
+}
+
+void PSModuleTable::RewindWriteMarks(const WriteMarks& marks) {
+    for (auto& [key, e] : map_) {
+        const auto it = marks.find(key);
+        if (it == marks.end())
+            continue;
+        e.savedCount = std::min(e.savedCount, it->second.first);
+        e.copiedCount = std::min(e.copiedCount, it->second.second);
+    }
+}
+
 bool PSModuleTable::WriteCopy(FILE* f, int32_t recordOffset) {
     if (!f || !SeekEnd(f))
         return false;
@@ -259,11 +276,18 @@ bool PSModuleTable::WriteCopy(FILE* f, int32_t recordOffset) {
     for (const auto& [key, e] : map_) {
         if (!IsSavedKey(key))
             continue;
-        const int32_t n = key == kIntegratedKey ? 0 : UnsavedFrom(e, e.copiedCount);
+        // Records before the copy are not in it: a list filled again after
+        // it was cleared can name them.
+        const int64_t from = e.copiedCount;
+        const int64_t end = key == kIntegratedKey ? from : from + UnsavedFrom(e, e.copiedCount);
+        uint32_t n = 0;
+        for (int64_t i = from; i < end; ++i)
+            n += e.messageIndexes.At(i) >= recordOffset ? 1 : 0;
         out.I32(key);
-        out.U32(static_cast<uint32_t>(n));
-        for (int64_t i = e.copiedCount, end = e.copiedCount + int64_t{n}; i < end; ++i)
-            out.U32(static_cast<uint32_t>(e.messageIndexes.At(i)) - static_cast<uint32_t>(recordOffset));
+        out.U32(n);
+        for (int64_t i = from; i < end; ++i)
+            if (const int32_t number = e.messageIndexes.At(i); number >= recordOffset)
+                out.I32(number - recordOffset);
     }
     if (!out.Finish())
         return false;

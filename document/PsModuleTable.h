@@ -108,6 +108,12 @@ public:
     // twice, an index above 2^31 - 1) gives false and leaves the table as it
     // was.
     bool Load(FILE* f, int32_t psRecordCount);
+    // The saved and copied counts of every entry. A save or copy that fails
+    // after this section was written puts them back, so the next one writes
+    // the same indexes again; a count is never moved forward.
+    using WriteMarks = std::map<int32_t, std::pair<int32_t, int32_t>>;
+    WriteMarks GetWriteMarks() const;
+    void RewindWriteMarks(const WriteMarks& marks);
 
 private:
     void ClearMessagesFrom(int32_t lowestKey);

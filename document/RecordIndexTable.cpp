@@ -120,6 +120,11 @@ bool RecordIndexTable::AppendToCopy(FILE* f, int32_t base) {
     return true;
 }
 
+void RecordIndexTable::RewindMarks(int32_t savedMark, int32_t copyMark) {
+    savedMark_ = std::min(savedMark_, savedMark);
+    copyMark_ = std::min(copyMark_, copyMark);
+}
+
 bool RecordIndexTable::ReadFromFile(FILE* f) {
     uint32_t n = 0;
     if (!f || !ReadLe32(f, &n))

@@ -63,6 +63,9 @@ public:
     int32_t LastKey() const { return lastKey_; }
     int32_t SavedMark() const { return savedMark_; }
     int32_t CopyMark() const { return copyMark_; }
+    // Puts the saved and copy marks back after a failed save or copy (never
+    // forward), so the next one writes the same entries again.
+    void RewindMarks(int32_t savedMark, int32_t copyMark);
     // 4 bytes per entry held.
     int64_t GetMemorySize() const { return 4 * entries_.Count(); }
 

@@ -801,6 +801,10 @@ TEST_F(LogFileWriterTest, AFailedWriteFailsTheFullCopyAndRemovesTheFile) {
         StartDoc(false, std::string("b ") + c.part + ".lmg");
         doc->PsModules().AddModule(7, nullptr, 5, "");
         AddStreams(0, 30, true);
+        // The limit holds for every file of the process: the capture's own
+        // records are on the disk before it.
+        ASSERT_TRUE(doc->Container().FrameFile().Flush());
+        ASSERT_EQ(std::fflush(doc->Container().LogFile()), 0);
         host.messages.clear();
         const std::string path = dir.File(std::string("copy ") + c.part + ".lmg");
         bool copied;
@@ -812,6 +816,18 @@ TEST_F(LogFileWriterTest, AFailedWriteFailsTheFullCopyAndRemovesTheFile) {
         EXPECT_FALSE(std::filesystem::exists(path));
         ASSERT_EQ(host.messages.size(), 1u);
         EXPECT_NE(host.messages[0].find("Failed to save"), std::string::npos) << host.messages[0];
+        // The records of the copy that was not kept go into the next one.
+        const std::string retry = dir.File(std::string("retry ") + c.part + ".lmg");
+        ASSERT_TRUE(doc->WriteFullLogCopy(retry)) << ::testing::PrintToString(host.messages);
+        OpenedLog again;
+        ASSERT_TRUE(again.Open(retry)) << again.r.container.LastError();
+        EXPECT_EQ(again.l1, log.l1);
+        EXPECT_EQ(again.sys, log.sys);
+        EXPECT_EQ(again.ps, log.ps);
+        EXPECT_EQ(again.info, log.info);
+        EXPECT_EQ(ModuleList(again.psModules, 7), ModuleList(log.psModules, 7));
+        EXPECT_EQ(FrameEntries(again.frames), FrameEntries(log.frames));
+        EXPECT_EQ(ChartRows(again.chart), ChartRows(log.chart));
     }
 }
 

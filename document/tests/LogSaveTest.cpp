@@ -11,6 +11,7 @@
 #include <atomic>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "CommonHelpers.h"
@@ -42,6 +43,8 @@ public:
     std::vector<std::string> progress;
     std::vector<int64_t> positions;
     int localTimeRefreshes = 0;
+    // Called with each new progress caption (a fault can be set up there).
+    std::function<void(const std::string&)> onCaption;
     // Set: each message counts whether this lock was held when it was shown.
     ACriticalSection* watchedLock = nullptr;
     int messagesUnderLock = 0;
@@ -74,8 +77,11 @@ public:
     }
     void CloseProgress() override { progress.push_back("close"); }
     void ShowProgress(const std::string& caption, int64_t, int64_t position) override {
-        if (progress.empty() || progress.back() != caption)
+        if (progress.empty() || progress.back() != caption) {
             progress.push_back(caption);
+            if (onCaption)
+                onCaption(caption);
+        }
         positions.push_back(position);
     }
     void LocalTimeAdjusted() override { ++localTimeRefreshes; }
@@ -353,6 +359,67 @@ TEST_F(LogSaveTest, AFullDiskKeepsEveryRecordSavedBeforeAndASaveLaterWorks) {
     Add(d, 400, 410);
     ASSERT_TRUE(d.OnSaveDocument(path)) << ::testing::PrintToString(host.messages);
     EXPECT_EQ(PsIds(path), Range(0, 410));
+}
+
+// A write that fails after the room was checked (the file-size limit drops
+// to the file's size while the chart index is written): the file is cut
+// back, and the next save writes again every record and table entry the
+// failed one had written.
+TEST_F(LogSaveTest, ASaveFailingLateIsWrittenWholeByTheNextSave) {
+    const std::string path = dir.File("late.lmg");
+    host.settings.SetLoggingMode(1);
+    CLumbrixDoc& d = Capture(path, 5);
+    d.PsModules().AddModule(7, nullptr, 5, "");
+    auto addToTables = [&d](int32_t from, int32_t to) {
+        for (int32_t i = from; i < to; ++i) {
+            d.PsModules().AddMessage(7, i);
+            d.RecordIndexes().Append(i, i);
+            d.MscIndex().AddEntry(i, 7, 8);
+            InfoText line;
+            line.time = 1000 + static_cast<uint64_t>(i);
+            line.text = "info " + std::to_string(i);
+            d.Intake().FirstInfo().OnInfoText(line);
+        }
+    };
+    addToTables(0, 5);
+    ASSERT_TRUE(d.OnSaveDocument(path));
+    Add(d, 5, 400);
+    addToTables(5, 400);
+    ASSERT_EQ(std::fflush(d.Container().LogFile()), 0);
+    const std::vector<uint8_t> before = FileBytes(path);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    bool limited = false;
+    host.onCaption = [&](const std::string& caption) {
+        if (caption != "Saving info of Msc view...")
+            return;
+        struct stat st {};
+        ASSERT_EQ(::fstat(fileno(d.Container().LogFile()), &st), 0);
+        rlimit small = old;
+        small.rlim_cur = static_cast<rlim_t>(st.st_size);
+        limited = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+    };
+    const bool saved = d.OnSaveDocument(path);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    host.onCaption = nullptr;
+    ASSERT_TRUE(limited) << "the fault was set up";
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(FileBytes(path), before);
+    EXPECT_EQ(PsIds(path), Range(0, 5));
+
+    Add(d, 400, 410);
+    addToTables(400, 410);
+    ASSERT_TRUE(d.OnSaveDocument(path)) << ::testing::PrintToString(host.messages);
+    EXPECT_EQ(d.Hub().GetInfoDB().Regions().size(), 2u) << "no region of the cut-off block";
+    EXPECT_EQ(PsIds(path), Range(0, 410));
+    CLumbrixDoc opened(host);
+    ASSERT_TRUE(opened.Container().OpenExistingLog(path, opened.SectionReaders()))
+        << opened.Container().LastError();
+    EXPECT_EQ(opened.Hub().GetInfoDB().GetCount(), 410);
+    EXPECT_EQ(opened.PsModules().GetMessageCount(7), 410);
+    EXPECT_EQ(opened.RecordIndexes().GetCount(), 410);
+    EXPECT_EQ(opened.MscIndex().GetCount(), 410);
 }
 
 // Closing a capture that cannot be completed (the file-size limit) reports

@@ -345,4 +345,40 @@ TEST(PsModuleTableTest, CopySectionReducesIndexesByTheOffset) {
     EXPECT_EQ(t.Find(2)->savedCount, 0);
 }
 
+// A list filled again after it was cleared names records from before the
+// copy: they are left out (the copy does not hold them), never wrapped to
+// numbers no log can hold.
+TEST(PsModuleTableTest, CopySectionLeavesOutRecordsBeforeTheOffset) {
+    PSModuleTable t;
+    t.AddModule(2, nullptr, 5, "MOD");
+    for (int32_t i : {3, 99, 100, 104})
+        t.AddMessage(2, i);
+    SectionFile file;
+    ASSERT_TRUE(t.WriteCopy(file.Get(), 100));
+    EXPECT_EQ(file.Bytes(), HexBytes("01000000 02000000 02000000 00000000 04000000"));
+    EXPECT_EQ(t.Find(2)->copiedCount, 4);
+}
+
+// A failed save or copy puts the counts back; a count is never moved
+// forward, and entries made since keep theirs.
+TEST(PsModuleTableTest, WriteMarksRewind) {
+    PSModuleTable t;
+    t.AddModule(2, nullptr, 5, "MOD");
+    t.AddMessage(2, 1);
+    const PSModuleTable::WriteMarks marks = t.GetWriteMarks();
+    t.AddMessage(2, 2);
+    SectionFile file;
+    ASSERT_TRUE(t.Save(file.Get()));
+    ASSERT_TRUE(t.WriteCopy(file.Get(), 0));
+    t.AddModule(4, nullptr, 5, "NEW");
+    t.AddMessage(4, 3);
+    ASSERT_TRUE(t.Save(file.Get()));
+    t.RewindWriteMarks(marks);
+    EXPECT_EQ(t.Find(2)->savedCount, 0);
+    EXPECT_EQ(t.Find(2)->copiedCount, 0);
+    EXPECT_EQ(t.Find(4)->savedCount, 1);
+    t.RewindWriteMarks({{2, {5, 5}}});
+    EXPECT_EQ(t.Find(2)->savedCount, 0);
+}
+
 } // namespace
