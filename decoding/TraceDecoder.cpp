@@ -177,8 +177,39 @@ int32_t TraceDecoder::LastTraceIdNamed(const TraceMessageDefMap& map, std::strin
 }
 
 void TraceDecoder::SetDecodeFilters(std::map<uint32_t, uint16_t> modules, std::set<uint32_t> saps) {
-    moduleFilter_ = std::move(modules);
-    sapFilter_ = std::move(saps);
+    ALockGuard guard(filterLock_);
+    moduleFilter_.swap(modules);
+    sapFilter_.swap(saps);
+    // The old maps are freed here, after the lock, by the parameters.
+}
+
+std::map<uint32_t, uint16_t> TraceDecoder::DecodeModuleFilter() const {
+    ALockGuard guard(filterLock_);
+    return moduleFilter_;
+}
+
+std::set<uint32_t> TraceDecoder::DecodeSapFilter() const {
+    ALockGuard guard(filterLock_);
+    return sapFilter_;
+}
+
+bool TraceDecoder::ModuleFilterMask(uint32_t moduleId, uint16_t* mask) const {
+    ALockGuard guard(filterLock_);
+    const auto it = moduleFilter_.find(moduleId);
+    if (it == moduleFilter_.end())
+        return false;
+    *mask = it->second;
+    return true;
+}
+
+bool TraceDecoder::ModuleInFilter(uint32_t moduleId) const {
+    ALockGuard guard(filterLock_);
+    return moduleFilter_.count(moduleId) != 0;
+}
+
+bool TraceDecoder::SapInFilter(uint32_t sapId) const {
+    ALockGuard guard(filterLock_);
+    return sapFilter_.count(sapId) != 0;
 }
 
 void TraceDecoder::SetPendingReadLabel(std::string_view label) {

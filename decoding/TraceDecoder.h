@@ -93,10 +93,14 @@ public:
     // dispatch column and the decode filters.
     void SetRawDumpMode(bool on) { rawDumpMode_.store(on, std::memory_order_relaxed); }
     bool RawDumpMode() const { return rawDumpMode_.load(std::memory_order_relaxed); }
-    // Module id -> 16-bit trace-class mask, and the SAP ids (copied).
+    // Module id -> 16-bit trace-class mask, and the SAP ids (copied). The
+    // user interface sets them while the decoding threads read them: every
+    // access holds the filter lock.
     void SetDecodeFilters(std::map<uint32_t, uint16_t> modules, std::set<uint32_t> saps);
-    const std::map<uint32_t, uint16_t>& DecodeModuleFilter() const { return moduleFilter_; }
-    const std::set<uint32_t>& DecodeSapFilter() const { return sapFilter_; }
+    std::map<uint32_t, uint16_t> DecodeModuleFilter() const;
+    std::set<uint32_t> DecodeSapFilter() const;
+    // The module's trace-class mask in the filter; false when it has none.
+    bool ModuleFilterMask(uint32_t moduleId, uint16_t* mask) const;
     // The engine's module names, for the statistics (not owned; may be null).
     void SetNameMaps(const PsNameMaps* names) { names_ = names; }
     const PsNameMaps* NameMaps() const { return names_; }
@@ -173,8 +177,8 @@ public:
     bool IsBchsModule(uint32_t moduleId) const { return static_cast<int32_t>(moduleId) == bchsModuleId_; }
     // True while the decode filters apply to the frame (live, raw-dump mode).
     bool DecodeFilterActive(const PsFrame& frame) const { return frame.Live() && RawDumpMode(); }
-    bool ModuleInFilter(uint32_t moduleId) const { return moduleFilter_.count(moduleId) != 0; }
-    bool SapInFilter(uint32_t sapId) const { return sapFilter_.count(sapId) != 0; }
+    bool ModuleInFilter(uint32_t moduleId) const;
+    bool SapInFilter(uint32_t sapId) const;
     // Live: the area's PS record to the PS receiver (or the second one);
     // the system trace to the SYS receiver. Nothing while re-decoding.
     void DeliverPs(const PsFrame& frame, bool secondReceiver = false);
@@ -250,6 +254,7 @@ private:
     int32_t lostMessageId_ = -1;
     int32_t bchsModuleId_ = kNoBchsModule;
     std::atomic<bool> rawDumpMode_{false};
+    mutable ACriticalSection filterLock_;
     std::map<uint32_t, uint16_t> moduleFilter_;
     std::set<uint32_t> sapFilter_;
     const PsNameMaps* names_ = nullptr;

@@ -396,9 +396,8 @@ void ReadFrameStamp(PsHeaderReader& h, PS_Trc_Prim& r) {
 
 // The live raw-dump filter of a trace: the module's class mask.
 bool PassesClassFilter(const TraceDecoder& decoder, uint32_t module, uint32_t traceClass) {
-    const auto& filter = decoder.DecodeModuleFilter();
-    const auto it = filter.find(module);
-    return it != filter.end() && traceClass < 16 && (it->second >> traceClass & 1) != 0;
+    uint16_t mask = 0;
+    return decoder.ModuleFilterMask(module, &mask) && traceClass < 16 && (mask >> traceClass & 1) != 0;
 }
 
 // Text carried in the frame: up to `limit` bytes, "..." after the first

@@ -93,9 +93,7 @@ int LumbrixTran::Connect(const int* type, const int* psPort, const int* l1Port, 
         decoder.SetDumpFileDecoding(false);
         TraceTextParser::ClearRedumpFlags();
         BindDecoderTraceIds();
-        if (&decodeModuleFilter != &decoder.DecodeModuleFilter() ||
-            &decodeSapFilter != &decoder.DecodeSapFilter())
-            decoder.SetDecodeFilters(decodeModuleFilter, decodeSapFilter);
+        decoder.SetDecodeFilters(decodeModuleFilter, decodeSapFilter);
     }
 
     // With raw dump recording the bytes still reach the decoders when decode filters select some.

@@ -4,9 +4,11 @@
 // with their enumeration's base type.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <random>
+#include <thread>
 
 #include "PrimitiveRle.h"
 #include "PsDecoderTestSupport.h"
@@ -506,6 +508,34 @@ TEST_F(Primitives, RawDumpDecodeFilter) {
             EXPECT_EQ(decoder_.PsWorkRecord(DecodeWorkArea::kViewReadBack).msgId, p.msgId) << c.name;
         }
     }
+}
+
+// The user interface changes the filters while live frames are decoded: a
+// frame sees the old filters or the new ones, never a map being replaced.
+TEST_F(Primitives, DecodeFiltersChangeWhileFramesAreDecoded) {
+    decoder_.SetRawDumpMode(true);
+    PS_Trc_Prim p = SamplePrimitive();
+    p.srcModId = kModL4c;
+    p.destModId = kModRrc;
+    p.sapId = 1;
+    const Bytes payload = build_.Primitive(p);
+    decoder_.SetDecodeFilters({{kModL4c, 0x0001}}, {});
+    std::atomic<bool> done{false};
+    std::thread ui([&] {
+        for (uint32_t i = 0; !done.load(); ++i) {
+            std::map<uint32_t, uint16_t> modules;
+            for (uint32_t m = 0; m < 64; ++m)
+                modules[m * 3 + i % 2] = 0xFFFF;
+            modules[kModL4c] = 0x0001;
+            decoder_.SetDecodeFilters(std::move(modules), {i});
+        }
+    });
+    constexpr int kFrames = 20000;
+    for (int i = 0; i < kFrames; ++i)
+        Live(96, payload);
+    done.store(true);
+    ui.join();
+    EXPECT_EQ(out_.ps.count, static_cast<uint32_t>(kFrames)) << "the source is listed in every filter";
 }
 
 TEST_F(Primitives, RedecodingFillsTheAreaOnly) {

@@ -7,6 +7,8 @@
 
 TEST(LumbrixTranLogFileFlag, SetsEveryCopyIncludingTheProcessWideOne) {
     LumbrixTran engine;
+    // Tests run earlier in this process may have left the process-wide copy set.
+    engine.SetLogFileFlag(false);
     ASSERT_FALSE(RawFrameLogFlag());
     for (const bool raw : {true, false, true}) {
         SCOPED_TRACE(raw);
