@@ -54,6 +54,7 @@ std::string SimTargetUsage() {
            "                       as fast as the port takes them\n"
            "  --loss-every N       every n-th frame is a loss indicator (default 0: none)\n"
            "  --corrupt-every N    every n-th frame has a spoiled check byte (default 0: none)\n"
+           "  --sys-every N        every n-th other frame is a system trace (default 0: none)\n"
            "  --l1-messages N      messages per layer-1 frame (1..64, default 6)\n"
            "  --start WHEN         'command' (default): stream once the first command arrives;\n"
            "                       'now': at once\n"
@@ -107,13 +108,14 @@ bool ParseSimTargetCommandLine(int argc, const char* const* argv, SimTargetComma
                 return false;
             if (!ParseAmount(v, out.options.bytesPerSecond))
                 return bad(v);
-        } else if (arg == "--loss-every" || arg == "--corrupt-every") {
+        } else if (arg == "--loss-every" || arg == "--corrupt-every" || arg == "--sys-every") {
             if (!value(v))
                 return false;
             if (!ParseCount(v, UINT32_MAX, n))
                 return bad(v);
-            (arg == "--loss-every" ? out.options.lossEvery : out.options.corruptEvery) =
-                static_cast<uint32_t>(n);
+            (arg == "--loss-every"      ? out.options.lossEvery
+             : arg == "--corrupt-every" ? out.options.corruptEvery
+                                        : out.options.sysEvery) = static_cast<uint32_t>(n);
         } else if (arg == "--l1-messages") {
             if (!value(v))
                 return false;

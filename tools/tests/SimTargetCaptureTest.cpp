@@ -358,6 +358,7 @@ TEST(SimTargetProgram, CommandLine) {
         {{"--frames", "-3"}, false},
         {{"--frames", "1.5"}, false},
         {{"--rate", "3X"}, false},
+        {{"--sys-every", "x"}, false},
         {{"--start", "later"}, false},
         {{"--escape-mode", "3"}, false},
         {{"--l1-messages", "0"}, false},
@@ -375,9 +376,11 @@ TEST(SimTargetProgram, CommandLine) {
     }
     SimTargetCommandLine cli;
     std::string error;
-    const char* argv[] = {"x",   "--frames",      "2k", "--rate",        "1.5M",  "--start",
-                          "now", "--escape-mode", "1",  "--memory-base", "0x2000"};
-    ASSERT_TRUE(ParseSimTargetCommandLine(11, argv, cli, error)) << error;
+    const char* argv[] = {"x",   "--frames",      "2k", "--rate",        "1.5M",   "--start",
+                          "now", "--escape-mode", "1",  "--memory-base", "0x2000", "--sys-every",
+                          "4"};
+    ASSERT_TRUE(ParseSimTargetCommandLine(13, argv, cli, error)) << error;
+    EXPECT_EQ(cli.options.sysEvery, 4u);
     EXPECT_EQ(cli.options.frames, 2000u);
     EXPECT_DOUBLE_EQ(cli.options.bytesPerSecond, 1.5e6);
     EXPECT_FALSE(cli.options.startOnCommand);
