@@ -53,6 +53,11 @@ Rs232Module::~Rs232Module() {
 }
 
 bool ConfigureSerialPort(int fd, int baudRate, uint8_t flowControlMode) {
+    // Non-blocking also for a descriptor opened elsewhere (an adopted handle):
+    // only then does a write to a port that takes nothing keep its time-out.
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || ((flags & O_NONBLOCK) == 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0))
+        return false;
     termios tio{};
     if (tcgetattr(fd, &tio) != 0)
         return false;

@@ -70,9 +70,9 @@ bool BaudRateToSpeed(int baud, unsigned* speed);
 // Opens a port (numbered as platform/SerialPorts.h describes) for reading and
 // writing, non-blocking and not shared; -1 when it cannot be opened.
 int OpenSerialDevice(int port);
-// Raw 8N1 at the baud rate, DTR and RTS on, reads return at once with what is
-// buffered; XON/XOFF in both directions when flowControlMode is not 0; both
-// queues purged. False when the rate is not supported or the port refuses.
+// Non-blocking (also a descriptor opened elsewhere), raw 8N1 at the baud rate,
+// DTR and RTS on, reads return at once with what is buffered; XON/XOFF in both directions when
+// flowControlMode is not 0; both queues purged. False when the rate is not supported or the port refuses.
 bool ConfigureSerialPort(int fd, int baudRate, uint8_t flowControlMode);
 // Releases the exclusive use and closes the descriptor (nothing for -1).
 void CloseSerialDevice(int fd);

@@ -383,7 +383,6 @@ void commModule::Stop() {
 }
 
 void commModule::StopLocked() {
-    stop_.store(true, std::memory_order_release);
     replayEnded_.Set();
     ring_.Reset();
     splitter_.Detach();
@@ -411,7 +410,6 @@ int commModule::StartReplay(const FrameCallbacks& callbacks, const std::string& 
         if (!probe)
             return kFailed;
         std::fclose(probe);
-        stop_.store(false, std::memory_order_release);
         replayEnded_.Reset();
         const bool isQueued = path.find(".ptd") != std::string::npos;
         const bool opened = isQueued
@@ -520,8 +518,16 @@ bool commModule::IntegrateDmpFile(const std::vector<std::string>& names) {
         std::remove(outName.c_str());
         return false;
     }
-    for (size_t i = 1; i < names.size(); ++i)
-        if (names[i] != first)
-            std::remove(names[i].c_str());
+    // A later name may be the first file under another spelling ("./a.dmp"):
+    // that entry is now the joined file and stays.
+    struct stat joined;
+    if (::stat(first.c_str(), &joined) != 0)
+        return true;
+    for (size_t i = 1; i < names.size(); ++i) {
+        struct stat st;
+        if (::lstat(names[i].c_str(), &st) == 0 && st.st_dev == joined.st_dev && st.st_ino == joined.st_ino)
+            continue;
+        std::remove(names[i].c_str());
+    }
     return true;
 }

@@ -233,7 +233,6 @@ private:
     commFrame splitter_;
     DumpFileBuf replay_;
     ACircularBufEx ring_;
-    std::atomic<bool> stop_{false};
     MailrunLinkSettings mailrun_;
 
     // Serialises starts, stops and the end of a replay.

@@ -6,8 +6,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <string>
+#include <thread>
 
+#include "AEvent.h"
 #include "ByteStream.h"
 #include "ClockedModule.h"
 #include "DumpFileBuf.h"
@@ -19,6 +24,10 @@
 #include "TempDir.h"
 
 namespace {
+// Bound of every wait for something the module does on its own thread: far
+// beyond what a loaded machine needs, so only a fault ends a wait by time.
+constexpr int kWaitBoundMs = 20000;
+
 // A pseudo-terminal pair: the module opens the slave as its port, the test
 // plays the target on the master.
 class Pty {
@@ -39,6 +48,13 @@ public:
             close(master_);
     }
     int Port() const { return port_; }
+    // Reads and drops what the module sent so far (plays a target that reads).
+    void Discard() {
+        char buf[4096];
+        pollfd p{master_, POLLIN, 0};
+        while (poll(&p, 1, 0) > 0 && read(master_, buf, sizeof buf) > 0) {
+        }
+    }
     void CloseMaster() {
         close(master_);
         master_ = -1;
@@ -46,13 +62,24 @@ public:
     void Send(const std::string& bytes) {
         ASSERT_EQ(write(master_, bytes.data(), bytes.size()), (ssize_t)bytes.size());
     }
-    // Bytes the module sent, waiting up to timeoutMs for the first.
-    std::string Receive(int timeoutMs) {
+    // The next count bytes the module sent; fewer only when they do not
+    // arrive within the generous bound (a fault, not a slow machine).
+    std::string Receive(size_t count) { return ReadFor(count, kWaitBoundMs); }
+    // Whatever the module sends within ms (for checks that it sends nothing).
+    std::string ReceiveWithin(int ms) { return ReadFor(SIZE_MAX, ms); }
+
+private:
+    std::string ReadFor(size_t count, int ms) {
         std::string out;
-        pollfd p{master_, POLLIN, 0};
-        while (poll(&p, 1, out.empty() ? timeoutMs : 20) > 0) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (out.size() < count) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd p{master_, POLLIN, 0};
+            if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)
+                break;
             char buf[256];
-            const ssize_t n = read(master_, buf, sizeof buf);
+            const ssize_t n = read(master_, buf, std::min(sizeof buf, count - out.size()));
             if (n <= 0)
                 break;
             out.append(buf, static_cast<size_t>(n));
@@ -60,20 +87,30 @@ public:
         return out;
     }
 
-private:
     int master_ = -1;
     int port_ = -1;
 };
 
+// Polls done() until it holds (true) or the generous bound passed (false).
+template <typename Done> bool WaitUntil(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitBoundMs);
+    for (;;) {
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        SleepMs(1);
+    }
+}
+
 std::string DrainRing(ACircularBufEx& ring, size_t expect) {
     std::string out;
     unsigned char buf[4096];
-    for (int i = 0; i < 5000 && out.size() < expect; ++i) {
+    WaitUntil([&] {
         const int n = ring.ReadSome(buf, sizeof buf);
-        if (n == 0)
-            SleepMs(1);
         out.append(reinterpret_cast<char*>(buf), static_cast<size_t>(n));
-    }
+        return out.size() >= expect;
+    });
     return out;
 }
 } // namespace
@@ -81,7 +118,7 @@ std::string DrainRing(ACircularBufEx& ring, size_t expect) {
 TEST(Rs232Module, MissingPortFailsWithoutAThread) {
     ACircularBufEx ring;
     ASSERT_TRUE(ring.Init(1024, 1));
-    Rs232Module m(3999, 115200);
+    Rs232Module m(1999, 115200); // /dev/ttyUSB999
     EXPECT_EQ(m.Start(&ring, false, false, "", false, 1, 0), ModuleThread::kFailed);
     EXPECT_FALSE(m.IsStarted());
     EXPECT_FALSE(m.IsOpen());
@@ -99,7 +136,7 @@ TEST(Rs232Module, FlowControlSendsXonAtOpenAndBytesReachTheRing) {
     ASSERT_TRUE(ring.Init(1 << 16, 1));
     Rs232Module m(pty.Port(), 921600);
     ASSERT_EQ(m.Start(&ring, false, false, "", false, 1, 0), ModuleThread::kOpened);
-    EXPECT_EQ(pty.Receive(1000), "\x11") << "one XON is the first thing sent";
+    EXPECT_EQ(pty.Receive(1), "\x11") << "one XON is the first thing sent";
     pty.Send("hello target");
     EXPECT_EQ(DrainRing(ring, 12), "hello target");
     EXPECT_EQ(m.ReceivedBytes(), 12u);
@@ -107,7 +144,7 @@ TEST(Rs232Module, FlowControlSendsXonAtOpenAndBytesReachTheRing) {
     const int len = 4, zero = 0;
     EXPECT_TRUE(m.SendFrame(frame, &zero));
     EXPECT_TRUE(m.SendFrame(frame, &len));
-    EXPECT_EQ(pty.Receive(1000), std::string("\xA5\x01\x02\x03", 4));
+    EXPECT_EQ(pty.Receive(4), std::string("\xA5\x01\x02\x03", 4));
     m.Close();
     EXPECT_FALSE(m.IsStarted());
 }
@@ -118,10 +155,10 @@ TEST(Rs232Module, NoFlowControlSendsNothingAtOpen) {
     ASSERT_TRUE(ring.Init(1024, 1));
     Rs232Module m(pty.Port(), 115200);
     ASSERT_EQ(m.Start(&ring, false, false, "", false, 0, 0), ModuleThread::kOpened);
-    EXPECT_EQ(pty.Receive(100), "");
+    EXPECT_EQ(pty.ReceiveWithin(100), "");
     m.ResumeIfStalled();
     m.ResumeIfStalled();
-    EXPECT_EQ(pty.Receive(100), "") << "mode 0 never resumes";
+    EXPECT_EQ(pty.ReceiveWithin(100), "") << "mode 0 never resumes";
 }
 
 TEST(Rs232Module, ResumeIfStalledSendsXonOnlyWhileNothingArrives) {
@@ -130,25 +167,27 @@ TEST(Rs232Module, ResumeIfStalledSendsXonOnlyWhileNothingArrives) {
     ASSERT_TRUE(ring.Init(64, 1));
     Rs232Module m(pty.Port(), 115200);
     ASSERT_EQ(m.Start(&ring, false, false, "", false, 1, 0), ModuleThread::kOpened);
-    ASSERT_EQ(pty.Receive(1000), "\x11");
+    ASSERT_EQ(pty.Receive(1), "\x11");
     pty.Send("abc");
     ASSERT_EQ(DrainRing(ring, 3), "abc");
     m.ResumeIfStalled(); // data flowed since the last check: only noted
-    EXPECT_EQ(pty.Receive(100), "");
+    EXPECT_EQ(pty.ReceiveWithin(100), "");
     m.ResumeIfStalled();
-    EXPECT_EQ(pty.Receive(1000), "\x11");
+    EXPECT_EQ(pty.Receive(1), "\x11");
     m.ResumeIfStalled();
-    EXPECT_EQ(pty.Receive(1000), "\x11");
+    EXPECT_EQ(pty.Receive(1), "\x11");
     // A full ring is back-pressure of our own: no XON then.
     pty.Send(std::string(63, 'x'));
-    for (int i = 0; i < 2000 && ring.Used() < 63; ++i)
-        SleepMs(1);
+    ASSERT_TRUE(WaitUntil([&] { return ring.Used() == 63; }));
     m.ResumeIfStalled();
     m.ResumeIfStalled();
-    EXPECT_EQ(pty.Receive(100), "");
+    EXPECT_EQ(pty.ReceiveWithin(100), "");
 }
 
-TEST(Rs232Module, SendFailsAfterRetriesOnADeadPort) {
+// The far end hangs up (a pseudo-terminal whose other side closes, a
+// USB-serial adapter pulled out): what arrived before stays, nothing else
+// arrives, a send fails after its retries and the module still closes.
+TEST(Rs232Module, HangUpOfTheFarEnd) {
     Pty pty;
     ACircularBufEx ring;
     ASSERT_TRUE(ring.Init(1024, 1));
@@ -156,12 +195,50 @@ TEST(Rs232Module, SendFailsAfterRetriesOnADeadPort) {
     m.SetRetryDelayMs(1);
     m.SetWriteTimeoutMs(20);
     ASSERT_EQ(m.Start(&ring, false, false, "", false, 0, 0), ModuleThread::kOpened);
+    pty.Send("last words");
+    ASSERT_TRUE(WaitUntil([&] { return m.ReceivedBytes() == 10; }));
     pty.CloseMaster();
+    EXPECT_EQ(DrainRing(ring, 10), "last words");
     const unsigned char b[3] = {1, 2, 3};
     const int len = 3;
     EXPECT_FALSE(m.SendFrame(b, &len));
     m.Close();
+    EXPECT_FALSE(m.IsStarted());
+    EXPECT_FALSE(m.IsOpen());
+    EXPECT_EQ(m.ReceivedBytes(), 10u);
+    EXPECT_EQ(ring.Used(), 0);
     EXPECT_FALSE(m.SendFrame(b, &len)) << "no port";
+}
+
+// A handle the caller opened blocking: a target that takes nothing (here it
+// never reads; a real one after XOFF) must not hold a send beyond its
+// retries, or the port lock, the channel's Send and its Stop with it.
+TEST(Rs232Module, AdoptedBlockingHandleKeepsTheWriteTimeOut) {
+    Pty pty;
+    const int fd = open(ComPortToDevice(pty.Port()).c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    ACircularBufEx ring;
+    ASSERT_TRUE(ring.Init(1024, 1));
+    Rs232Module m(fd, 115200);
+    m.SetRetryDelayMs(1);
+    m.SetWriteTimeoutMs(20);
+    ASSERT_EQ(m.Start(&ring, false, false, "", true, 0, 0), ModuleThread::kOpened);
+    const std::vector<unsigned char> frame(4 << 20, 0x5A); // far more than the terminal buffers
+    const int len = static_cast<int>(frame.size());
+    AEvent returned(AEvent::ManualReset);
+    bool sent = true;
+    std::thread sender([&] {
+        sent = m.SendFrame(frame.data(), &len);
+        returned.Set();
+    });
+    const bool inTime = returned.Wait(kWaitBoundMs);
+    // Without the time-out the send only ends once the target reads it all.
+    while (!returned.Wait(1))
+        pty.Discard();
+    sender.join();
+    EXPECT_TRUE(inTime) << "the send waited for the target beyond its time-outs";
+    EXPECT_FALSE(sent);
+    m.Close();
 }
 
 TEST(ModuleThread, DumpLayoutByteForByteAndReplayTimes) {
@@ -275,8 +352,7 @@ TEST(Rs232Module, BenchmarkFileReplacesThePort) {
     Rs232Module m(pty.Port(), 115200);
     ASSERT_EQ(m.Start(&ring, false, false, "", false, 0, 0), ModuleThread::kOpened);
     EXPECT_EQ(DrainRing(ring, 200000).size(), 200000u);
-    for (int i = 0; i < 5000 && ReadWholeFile(log).find("Rate") == std::string::npos; ++i)
-        SleepMs(1);
+    ASSERT_TRUE(WaitUntil([&] { return ReadWholeFile(log).find("Rate") != std::string::npos; }));
     m.Close();
     EngineConfig::Global().Log().Close();
     const std::string text = ReadWholeFile(log);

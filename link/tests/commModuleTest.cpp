@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <mutex>
 #include <thread>
@@ -40,9 +41,11 @@ struct Delivered {
         std::lock_guard<std::mutex> g(lock);
         return frames;
     }
-    // Waits until n frames arrived (bounded: a fault shows as a failure, not a hang).
+    // Waits until n frames arrived (bounded far beyond what a loaded machine
+    // needs: a fault shows as a failure, not a hang).
     bool WaitFor(size_t n) {
-        for (int i = 0; i < 200 && Count() < n; ++i)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (Count() < n && std::chrono::steady_clock::now() < deadline)
             changed.Wait(50);
         return Count() >= n;
     }
@@ -508,33 +511,61 @@ TEST(commModuleReplay, StopFromAnotherThreadEndsTheReplay) {
     TempDir dir;
     const std::string path = dir.File("big.dmp");
     FrameEncoder enc(0);
-    std::vector<Bytes> pieces(2000, enc.L1Frame(Bytes(200, 0x33)));
+    constexpr int kFrames = 2000;
+    std::vector<Bytes> pieces(kFrames, enc.L1Frame(Bytes(200, 0x33)));
     RecordDump(path, pieces, 0);
     commModule channel;
+    // The first frame is held until the channel's Stop asks the splitter to
+    // stop: the rest of the file can then only be cut off by that Stop.
     struct Gate {
+        commModule* channel;
         AEvent reached{AEvent::ManualReset};
-        AEvent go{AEvent::ManualReset};
-    } gate;
+        std::atomic<int> frames{0};
+        std::atomic<bool> sawStopRequest{false};
+    } gate{&channel};
     FrameCallbacks c{};
     c.l1Frame = [](const uint8_t*, int, void* ctx) {
         auto* g = static_cast<Gate*>(ctx);
+        if (g->frames.fetch_add(1) != 0)
+            return;
         g->reached.Set();
-        g->go.Wait(10000);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!g->channel->Splitter().IsStopRequested() && std::chrono::steady_clock::now() < deadline)
+            SleepMs(1);
+        g->sawStopRequest = g->channel->Splitter().IsStopRequested();
     };
     c.l1Context = &gate;
     int result = 0;
     std::thread replay([&] { result = channel.StartReplay(c, path, 0, 0); });
-    ASSERT_TRUE(gate.reached.Wait(10000));
+    ASSERT_TRUE(gate.reached.Wait(20000));
     std::thread stopper([&] { channel.Stop(); });
-    gate.go.Set();
     stopper.join();
     replay.join();
+    EXPECT_TRUE(gate.sawStopRequest.load());
     EXPECT_EQ(result, 2);
+    EXPECT_LT(gate.frames.load(), kFrames) << "the replay ended at the Stop, not at the end of the file";
     EXPECT_FALSE(channel.IsReplaying());
     EXPECT_FALSE(channel.Splitter().IsRunning());
 }
 
 // ------------------------------------------------------------ joining dumps
+
+// The integrated (version 13) file of the given parts, byte for byte.
+std::string IntegratedFile(const std::vector<std::string>& parts) {
+    std::vector<uint8_t> out;
+    ByteWriter w(&out);
+    w.U32(13);
+    w.U32(static_cast<uint32_t>(parts.size()));
+    uint64_t at = 8 + 8 * parts.size() + 8;
+    for (const std::string& part : parts) {
+        w.U64(at);
+        at += part.size();
+    }
+    w.U64(at);
+    for (const std::string& part : parts)
+        w.Bytes(part.data(), part.size());
+    return std::string(out.begin(), out.end());
+}
 
 TEST(commModuleIntegrate, FewerThanTwoNamesTouchNothing) {
     TempDir dir;
@@ -558,23 +589,26 @@ TEST(commModuleIntegrate, JoinedFileLayoutByteForByte) {
     ASSERT_TRUE(WriteWholeFile(dir.File("ps_Integrate_0.dmp"), "old"));
     ASSERT_TRUE(commModule::IntegrateDmpFile({a, b, c}));
 
-    std::vector<uint8_t> expected;
-    ByteWriter w(&expected);
-    w.U32(13);
-    w.U32(3);
-    const uint64_t start = 8 + 8 * 3 + 8;
-    w.U64(start);
-    w.U64(start + 3);
-    w.U64(start + 3 + bigB.size());
-    w.U64(start + 3 + bigB.size());
-    w.Bytes("AAA", 3);
-    w.Bytes(bigB.data(), bigB.size());
-    EXPECT_EQ(ReadWholeFile(a), std::string(expected.begin(), expected.end()));
+    EXPECT_EQ(ReadWholeFile(a), IntegratedFile({"AAA", bigB, ""}));
     struct stat st;
     EXPECT_NE(::stat(b.c_str(), &st), 0);
     EXPECT_NE(::stat(c.c_str(), &st), 0);
     EXPECT_EQ(ReadWholeFile(dir.File("ps_Integrate_0.dmp")), "old");
     EXPECT_NE(::stat(dir.File("ps_Integrate_1.dmp").c_str(), &st), 0) << "renamed onto the first name";
+}
+
+// The list names the first file again under another spelling: removing the
+// "other" sources must not remove the joined file.
+TEST(commModuleIntegrate, AnotherNameOfTheFirstFileKeepsTheJoinedFile) {
+    TempDir dir;
+    const std::string a = dir.File("ps.dmp"), b = dir.File("l1.dmp");
+    const std::string sameAsA = dir.Path() + "/./ps.dmp";
+    ASSERT_TRUE(WriteWholeFile(a, "AAA"));
+    ASSERT_TRUE(WriteWholeFile(b, "BB"));
+    ASSERT_TRUE(commModule::IntegrateDmpFile({a, b, sameAsA}));
+    EXPECT_EQ(ReadWholeFile(a), IntegratedFile({"AAA", "BB", "AAA"}));
+    struct stat st;
+    EXPECT_NE(::stat(b.c_str(), &st), 0) << "a real other source is removed";
 }
 
 struct FailureCase {
