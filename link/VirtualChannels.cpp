@@ -247,6 +247,12 @@ bool CListeningSocket::Accept(CClientSocket& client) {
 }
 
 void CListeningSocket::OnReadable() {
+    // A wake-up with no connection waiting (a stale event, or one of a
+    // descriptor number used again) calls nobody: the clean-up below would
+    // close a connection that arrives just after the handler found none.
+    pollfd waiting{Handle(), POLLIN, 0};
+    if (waiting.fd < 0 || ::poll(&waiting, 1, 0) <= 0 || !(waiting.revents & POLLIN))
+        return;
     OnAccept(0);
     // One client at a time: a connection nobody took is closed at once
     // rather than left to wake this thread again and again.
@@ -291,7 +297,7 @@ VirtualChannel_Socket::VirtualChannel_Socket(SocketOwner* owner, VirtualChannelD
         sendBuffer_ = std::make_unique<uint8_t[]>(static_cast<size_t>(capacity_));
     listener_.SetOwner(owner, channelIndex);
     // A client that goes away makes the channel listen again.
-    client_.SetOnClose([this] { CloseClient(); });
+    client_.SetOnClose([this] { OnClientEnded(); });
 }
 
 VirtualChannel_Socket::~VirtualChannel_Socket() {
@@ -370,6 +376,21 @@ bool VirtualChannel_Socket::CloseClient() {
     client_.Dispose(clientFd);
     PostState();
     return true;
+}
+
+void VirtualChannel_Socket::OnClientEnded() {
+    int clientFd = -1;
+    {
+        ALockGuard guard(lock_);
+        // A Close that ran while this handler waited for the lock has the
+        // last word: the channel stays closed rather than claim to listen.
+        if (state_ != kConnected)
+            return;
+        clientFd = client_.Release();
+        state_ = kListening;
+    }
+    client_.Dispose(clientFd);
+    PostState();
 }
 
 bool VirtualChannel_Socket::AcceptClient() {

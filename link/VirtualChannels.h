@@ -90,6 +90,9 @@ class CClientSocket : public CSocket {
 public:
     using ReceiveFn = std::function<void(const uint8_t* bytes, size_t length)>;
     using CloseFn = std::function<void()>;
+    // Stops watching (waiting for a running handler) before the receive and
+    // close functions go.
+    ~CClientSocket() override { Close(); }
     void SetReceive(ReceiveFn fn) { receive_ = std::move(fn); }
     void SetOnClose(CloseFn fn) { onClose_ = std::move(fn); }
     // One non-blocking send: the bytes sent, or -1 with errno set.
@@ -185,6 +188,9 @@ private:
         VirtualChannel_Socket& channel_;
     };
     void PostState() const;
+    // The client's end, on the socket thread: listens again, unless the
+    // channel was closed (or the client dropped) meanwhile.
+    void OnClientEnded();
 
     uint8_t index_;
     std::unique_ptr<uint8_t[]> sendBuffer_;

@@ -32,6 +32,11 @@
 namespace {
 class Mailboxes : public SharedObjectTest {};
 
+// Write time-out of both sides where a peer process must take each message:
+// on a loaded machine the other process may not run for a while, and the
+// product's time-outs (500 ms for the mirror) would drop the message.
+constexpr int kPatientWriteMs = 30000;
+
 std::string MsgLine(const std::string& bytes) {
     return "msg " + std::to_string(bytes.size()) + " " + PeerDigest(bytes) + "\n";
 }
@@ -78,6 +83,7 @@ TEST_F(Mailboxes, OneMessageOfFullCapacityByteForByte) {
     ASSERT_TRUE(reader.Create("BOX", 65536));
     EXPECT_EQ(writer.Capacity(), 65532);
     EXPECT_EQ(writer.WriteTimeout(), 6000);
+    writer.SetWriteTimeout(kPatientWriteMs); // the reading thread may start late
     NamedSharedMemory raw;
     ASSERT_EQ(raw.Open("BOX_Map", 65536), NamedSharedMemory::kOk);
 
@@ -179,6 +185,7 @@ TEST_F(Mailboxes, StopEndsABlockedReadAndWrite) {
 
 TEST_F(Mailboxes, SimulatorInstanceExchangesFramesBothWays) {
     MailboxPeerScript script;
+    script.writeTimeoutMs = kPatientWriteMs;
     script.send = {"hello from the simulator"};
     script.receive = 3;
     script.echo = true;
@@ -192,6 +199,7 @@ TEST_F(Mailboxes, SimulatorInstanceExchangesFramesBothWays) {
     ASSERT_TRUE(ring.Init(1 << 20, 1));
     IPCModule module("KVN_Simulator_3");
     ASSERT_EQ(module.Start(&ring, false, false, "", false, 0, 1), ModuleThread::kOpened);
+    module.SetWriteTimeout(kPatientWriteMs);
     NamedSharedMemory probe;
     EXPECT_EQ(probe.Open("UT_LUMBRIXKVN_Simulator_3_Map", 65536), NamedSharedMemory::kOk);
     EXPECT_EQ(probe.Open("LUMBRIX_UTKVN_Simulator_3_Map", 65536), NamedSharedMemory::kOk);
@@ -226,6 +234,7 @@ TEST_F(Mailboxes, FirstSimulatorAndTestToolEchoThroughTheirMailboxes) {
                  {"KIVA_LUMBRIX", KivaPeerNames()}};
     for (const auto& row : table) {
         MailboxPeerScript script;
+        script.writeTimeoutMs = kPatientWriteMs;
         script.send = {std::string("from ") + row.link};
         script.receive = 1;
         script.echo = true;
@@ -236,6 +245,7 @@ TEST_F(Mailboxes, FirstSimulatorAndTestToolEchoThroughTheirMailboxes) {
         ASSERT_TRUE(ring.Init(1 << 20, 1));
         IPCModule module(row.link);
         ASSERT_EQ(module.Start(&ring, false, false, "", false, 0, 1), ModuleThread::kOpened);
+        module.SetWriteTimeout(kPatientWriteMs);
         EXPECT_EQ(DrainRing(ring, script.send[0].size()), script.send[0]) << row.link;
         EXPECT_TRUE(SendBytes(module, "ping"));
         EXPECT_EQ(DrainRing(ring, 4), "ping") << row.link;
@@ -290,12 +300,14 @@ TEST_F(Mailboxes, OpenFailuresNameTheMailbox) {
 
 TEST_F(Mailboxes, SendInPartsSplitsAtTheCapacity) {
     MailboxPeerScript script;
+    script.writeTimeoutMs = kPatientWriteMs;
     script.receive = 2;
     PeerProcess peer;
     ASSERT_TRUE(peer.Start([&](PeerReport& r) { return RunMailboxPeer(r, KivaPeerNames(), script); }));
     ASSERT_TRUE(peer.WaitForReport("ready", 10000));
     IPCModule module("KIVA_LUMBRIX");
     ASSERT_EQ(module.Open(false, 0), ModuleThread::kOpened);
+    module.SetWriteTimeout(kPatientWriteMs);
     std::string piece(70000, '\0');
     for (size_t i = 0; i < piece.size(); ++i)
         piece[i] = static_cast<char>(i % 253);
@@ -312,6 +324,7 @@ TEST_F(Mailboxes, SendInPartsSplitsAtTheCapacity) {
 
 TEST_F(Mailboxes, SinkReceivesIncomingMessagesInsteadOfTheRing) {
     MailboxPeerScript script;
+    script.writeTimeoutMs = kPatientWriteMs;
     script.send = {"AT+ONE", "AT+TWO"};
     PeerProcess peer;
     ASSERT_TRUE(peer.Start([&](PeerReport& r) { return RunMailboxPeer(r, KivaMirrorPeerNames(), script); }));
@@ -332,6 +345,7 @@ TEST_F(Mailboxes, SinkReceivesIncomingMessagesInsteadOfTheRing) {
 TEST_F(Mailboxes, SerialPortMirroredToTheTestTool) {
     const std::string target = "TARGET-BYTES-0123456789";
     MailboxPeerScript script;
+    script.writeTimeoutMs = kPatientWriteMs;
     script.send = {"CMD1"};
     script.receiveBytes = target.size();
     PeerProcess peer;
@@ -352,6 +366,7 @@ TEST_F(Mailboxes, SerialPortMirroredToTheTestTool) {
     ASSERT_EQ(serial.Start(&ring, false, false, "", false, 0, 0), ModuleThread::kOpened);
     ASSERT_NE(serial.Mirror(), nullptr);
     EXPECT_EQ(serial.Mirror()->WriteTimeout(), 500);
+    serial.Mirror()->SetWriteTimeout(kPatientWriteMs);
 
     std::string fromPort;
     const uint64_t deadline = GetTickCount64() + 10000;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -23,8 +24,19 @@
 
 namespace {
 
-bool WaitForState(MainWindowSpy& spy, const VirtualChannel_Socket& channel, int state) {
-    return spy.PumpUntil([&] { return channel.GetState() == state; });
+size_t StateMessages(MainWindowSpy& spy) {
+    size_t n = 0;
+    for (const auto& s : spy.seen)
+        n += s.id == UM_CHANNEL_STATUS && s.wParam == kChannelState;
+    return n;
+}
+
+// Pumps until the channel is in the state and the main window has had at
+// least stateMessages state messages: the socket thread posts a change just
+// after making it, so a state seen does not mean its message is queued yet.
+bool WaitForState(MainWindowSpy& spy, const VirtualChannel_Socket& channel, int state,
+                  size_t stateMessages = 0) {
+    return spy.PumpUntil([&] { return channel.GetState() == state && StateMessages(spy) >= stateMessages; });
 }
 
 // Whether a socket of this process listens on the TCP port. A connection
@@ -72,6 +84,9 @@ public:
         fd_ = -1;
     }
     bool Connected() const { return connected_; }
+    bool Send(const std::string& bytes) {
+        return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    }
     // Reads exactly n bytes (with a receive time-out so a fault fails, not hangs).
     std::string Read(size_t n) {
         timeval tv{10, 0};
@@ -126,7 +141,7 @@ TEST(VirtualChannelSocket, DataReachesAClientOnLoopback) {
     ASSERT_TRUE(ch.Listen());
     Client client(ch.BoundPort());
     ASSERT_TRUE(client.Connected());
-    ASSERT_TRUE(WaitForState(spy, ch, VirtualChannel_Socket::kConnected));
+    ASSERT_TRUE(WaitForState(spy, ch, VirtualChannel_Socket::kConnected, 2));
     // The decoder's call: the data function with the channel as context.
     ch.dataFunction(4, 5, U8("hello"), ch.context);
     EXPECT_TRUE(ch.Forward(U8(" world"), 6));
@@ -168,7 +183,7 @@ TEST(VirtualChannelSocket, PartialSendReportsDataLostAndKeepsNothing) {
     VirtualChannel_Socket ch(nullptr, nullptr, nullptr, 1, capacity, 0);
     ASSERT_TRUE(ch.Listen());
     Client client(ch.BoundPort()); // never reads
-    ASSERT_TRUE(WaitForState(spy, ch, VirtualChannel_Socket::kConnected));
+    ASSERT_TRUE(WaitForState(spy, ch, VirtualChannel_Socket::kConnected, 2));
     spy.seen.clear();
     std::vector<uint8_t> big(static_cast<size_t>(capacity), 0x42);
     EXPECT_FALSE(ch.Forward(big.data(), capacity));
@@ -268,6 +283,63 @@ TEST(ListeningSocket, AcceptGoesToTheOwnersHandlerByKind) {
     EXPECT_EQ(debug[0], "[CTI Socket] OnAccept Error Code: 0");
 }
 
+// A wake-up of the socket thread with no connection waiting (a stale event)
+// must not reach the handler: the clean-up after it would close a client
+// that connects just after the handler found nothing to accept.
+TEST(ListeningSocket, WakeUpWithNothingPendingCallsNobody) {
+    struct Counting : CListeningSocket {
+        std::atomic<int> calls{0};
+        void OnAccept(int) override { ++calls; }
+    } socket;
+    ASSERT_TRUE(socket.Listen(0));
+    socket.OnReadable();
+    EXPECT_EQ(socket.calls.load(), 0);
+}
+
+// Waits (at most about ten seconds) until done() holds.
+template <class Done> bool WaitUntil(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// A client socket destroyed while its receive function runs on the socket
+// thread: the function and what it holds stay alive until that thread has
+// left it (the socket stops being watched before its members go).
+TEST(ClientSocket, DestroyedWhileItsReceiveFunctionRuns) {
+    AEvent inside(AEvent::ManualReset), proceed(AEvent::ManualReset);
+    std::atomic<size_t> seen{0};
+    auto client = std::make_unique<CClientSocket>();
+    const std::string held(200, 'h'); // state of the function itself
+    client->SetReceive([held, &inside, &proceed, &seen](const uint8_t*, size_t) {
+        inside.Set();
+        proceed.Wait(30000);
+        seen = held.size();
+    });
+    struct Taker : CListeningSocket {
+        CClientSocket* into = nullptr;
+        void OnAccept(int) override { Accept(*into); }
+    } listener;
+    listener.into = client.get();
+    ASSERT_TRUE(listener.Listen(0));
+    Client peer(listener.BoundPort());
+    CClientSocket* const raw = client.get();
+    ASSERT_TRUE(WaitUntil([&] { return raw->IsOpen(); }));
+    ASSERT_TRUE(peer.Send("x"));
+    ASSERT_TRUE(inside.Wait(10000));
+    std::thread destroyer([&] { client.reset(); });
+    // The destructor has closed the socket and waits for the running function.
+    const bool closed = WaitUntil([&] { return !raw->IsOpen(); });
+    proceed.Set();
+    destroyer.join();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(seen.load(), held.size());
+}
+
 TEST(ListeningSocket, BindsToTheLoopbackAddress) {
     CListeningSocket socket;
     ASSERT_TRUE(socket.Listen(0));
@@ -279,13 +351,37 @@ TEST(ListeningSocket, BindsToTheLoopbackAddress) {
     EXPECT_FALSE(bad.Listen(0, "not an address"));
 }
 
+// The client ends the connection just as the user closes the channel: the
+// socket thread's end-of-client handler can be waiting for the channel's lock
+// while Close runs. The channel must stay closed rather than claim to listen
+// with no socket (after which Listen would do nothing).
+TEST(VirtualChannelSocket, ClientEndingDuringCloseLeavesTheChannelClosed) {
+    MainWindowSpy spy;
+    VirtualChannel_Socket ch(nullptr, nullptr, nullptr, 0, 16, 0);
+    for (int i = 0; i < 400; ++i) {
+        ASSERT_TRUE(ch.Listen()) << i;
+        Client client(ch.BoundPort());
+        ASSERT_TRUE(WaitForState(spy, ch, VirtualChannel_Socket::kConnected)) << i;
+        client.Close();
+        // Varying head starts for the socket thread, so that its handler
+        // meets Close at every point.
+        volatile int spin = 0;
+        for (int k = 0; k < (i % 40) * 250; ++k)
+            spin = k;
+        static_cast<void>(spin);
+        ch.Close();
+        // Close has waited for a running handler: the state is final.
+        ASSERT_EQ(ch.GetState(), VirtualChannel_Socket::kClosed) << i;
+        ASSERT_EQ(ch.BoundPort(), 0) << i;
+    }
+}
+
 // The splitter thread forwards while the UI thread closes and listens again:
 // the send buffer, its count and the state stay consistent under the lock.
 TEST(VirtualChannelSocket, ForwardingWhileClosingAndListeningStaysConsistent) {
     MainWindowSpy spy;
     VirtualChannel_Socket ch(nullptr, nullptr, nullptr, 0, 256, 0);
     ASSERT_TRUE(ch.Listen());
-    const int port = ch.BoundPort();
     std::atomic<bool> done{false};
     std::thread splitter([&] {
         const uint8_t packet[100] = {};
@@ -293,7 +389,10 @@ TEST(VirtualChannelSocket, ForwardingWhileClosingAndListeningStaysConsistent) {
             ch.Forward(packet, sizeof packet);
     });
     for (int i = 0; i < 200; ++i) {
-        Client client(port);
+        // The port of this listening: each Listen after Close takes a new one,
+        // and a freed port may belong to another test process by now.
+        Client client(ch.BoundPort());
+        EXPECT_TRUE(client.Connected()) << i; // not ASSERT: the splitter thread must be joined
         if (i % 2)
             ch.CloseClient();
         else {
