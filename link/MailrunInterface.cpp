@@ -23,9 +23,9 @@ std::string Format(const char* format, const std::string& a, const std::string& 
     std::snprintf(out.data(), out.size() + 1, format, a.c_str(), b.c_str());
     return out;
 }
+} // namespace
 
-// A decimal number written in full by the service (an unsigned 64-bit value).
-bool ParseDecimal(const std::string& text, uint64_t& value) {
+bool ParseMailrunDecimal(const std::string& text, uint64_t& value) {
     if (text.empty() || text.size() > 20)
         return false;
     uint64_t v = 0;
@@ -40,7 +40,6 @@ bool ParseDecimal(const std::string& text, uint64_t& value) {
     value = v;
     return true;
 }
-} // namespace
 
 std::string MailrunPipePath(const std::string& pipeName) {
     if (!IsMailrunCommandWord(pipeName) || pipeName.find('/') != std::string::npos || pipeName == "." ||
@@ -121,6 +120,8 @@ bool MailrunInterface::SendCommand(const std::string& command, std::string& repl
     command_ = command;
     if (pipe_ < 0)
         return Refuse("No command pipe.");
+    if (outOfStep_)
+        return Refuse(Format("Refused to send \"%s\": an earlier reply did not come in time.", command));
     const ssize_t sent = ::send(pipe_, command.data(), command.size(), MSG_NOSIGNAL);
     if (sent != static_cast<ssize_t>(command.size()))
         return Refuse(Format("Fail to write command \"%s\" to pipe!", command));
@@ -129,17 +130,21 @@ bool MailrunInterface::SendCommand(const std::string& command, std::string& repl
     pollfd p{pipe_, POLLIN, 0};
     int ready;
     do
-        ready = ::poll(&p, 1, kMailrunReplyTimeoutMs);
+        ready = ::poll(&p, 1, replyTimeoutMs_);
     while (ready < 0 && errno == EINTR);
-    if (ready <= 0)
+    if (ready <= 0) {
+        outOfStep_ = true;
         return Refuse(readFailure);
+    }
     ssize_t n = ::recv(pipe_, buffer, kMailrunReplySize, 0);
     if (n < 0)
         return Refuse(readFailure);
     for (int retry = 0; n == 0; ++retry) {
-        if (retry == kEmptyReadRetries)
+        if (retry == kEmptyReadRetries) {
+            outOfStep_ = true;
             return Refuse(Format(
                 "The number of retry times exceeds 5! Fail to read response of \"%s\" from pipe!", command));
+        }
         SleepMs(kEmptyReadSleepMs);
         n = ::recv(pipe_, buffer, kMailrunReplySize, MSG_DONTWAIT);
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
@@ -242,12 +247,12 @@ bool MailrunInterface::ConnectDcc(const std::string& channelId) {
     uint64_t block = 0;
     if (!Run("ReadTargetMemory sib1 address=" + address + " accesstype=2161836034", answer))
         return false;
-    if (!ParseDecimal(answer, block) || block > UINT64_MAX - 16)
+    if (!ParseMailrunDecimal(answer, block) || block > UINT64_MAX - 16)
         return Refuse("The DCC configuration address \"" + answer + "\" is no decimal number.");
     uint64_t magic = 0;
     if (!Run("ReadTargetMemory sib1 address=" + std::to_string(block + 12), answer))
         return false;
-    if (!ParseDecimal(answer, magic) || magic != kDccConfigMagic)
+    if (!ParseMailrunDecimal(answer, magic) || magic != kDccConfigMagic)
         return Refuse("No DCC configuration block at " + std::to_string(block) + ".");
     std::string parameter;
     if (!Run("ReadTargetMemory sib1 address=" + std::to_string(block + 16), parameter) || !Words({parameter}))

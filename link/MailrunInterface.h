@@ -43,6 +43,9 @@ void CloseMailrunPipe(int& fd);
 bool IsMailrunCommandWord(std::string_view text);
 // The answer with every line feed replaced by a blank and white space removed at both ends.
 std::string CleanMailrunAnswer(const std::string& answer);
+// A decimal number as the service writes it (channel ids, target memory):
+// digits only, within 64 bits; false for anything else.
+bool ParseMailrunDecimal(const std::string& text, uint64_t& value);
 
 class MailrunInterface {
 public:
@@ -51,14 +54,22 @@ public:
     MailrunInterface& operator=(const MailrunInterface&) = delete;
 
     // The pipe instance this interface uses (not owned; -1: none).
-    void SetPipe(int fd) { pipe_ = fd; }
+    void SetPipe(int fd) {
+        pipe_ = fd;
+        outOfStep_ = false;
+    }
     void GetPipe(int& fd) const { fd = pipe_; }
     int Pipe() const { return pipe_; }
 
     // Writes the command, reads one reply, checks and strips it. True with
     // the answer in reply; false with the reason in LastReason() (and the
     // whole reply in `reply` when one arrived that does not end in "OK").
+    // A reply that did not come in time may still come and would be taken
+    // for the reply of the next command: from then on every command fails
+    // at once, until SetPipe hands over a pipe again.
     bool SendCommand(const std::string& command, std::string& reply);
+    // How long a reply may take (kMailrunReplyTimeoutMs); tests shorten it.
+    void SetReplyTimeoutMs(int ms) { replyTimeoutMs_ = ms; }
 
     bool Enum(const std::string& kind, const std::string& argument, std::string& answer);
     bool EnumDccChannel(const std::string& description, std::string& channelId);
@@ -101,6 +112,8 @@ private:
     bool Refuse(const std::string& reason);
 
     int pipe_ = -1;
+    bool outOfStep_ = false;
+    int replyTimeoutMs_ = kMailrunReplyTimeoutMs;
     DccPipeSettings dcc_;
     SharedMemorySettings memory_;
     std::string command_;

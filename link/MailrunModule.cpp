@@ -20,15 +20,10 @@ constexpr const char* kSessionStart = "+session_start$";
 
 // A decimal channel id as the service writes it.
 bool ParseChannelId(const std::string& text, int& id) {
-    if (text.empty() || text.size() > 9)
+    uint64_t v = 0;
+    if (!ParseMailrunDecimal(text, v) || v > static_cast<uint64_t>(INT32_MAX))
         return false;
-    int v = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        v = v * 10 + (c - '0');
-    }
-    id = v;
+    id = static_cast<int>(v);
     return true;
 }
 
@@ -334,6 +329,9 @@ int MailrunModule::Open(bool /*useExistingHandle*/, uint8_t /*secondArg*/) {
         Close();
         return kFailed;
     }
+    // The side files belong to the capture: a reconnect's new receive thread
+    // goes on writing them.
+    OpenSideFiles();
     stop_.store(false);
     if (!AThread::Start() || !listener_.Start()) {
         Close();
@@ -379,6 +377,7 @@ void MailrunModule::CloseAll(bool waitForListener) {
     else
         listener_.RequestStop();
     Stop();
+    CloseSideFiles();
     if (cmdPipe_ >= 0)
         ReleaseAtService();
     CloseDccPipes();
@@ -505,7 +504,6 @@ void MailrunModule::Route(const unsigned char* record, uint32_t length, PrimaryQ
 int MailrunModule::Run() {
     if (!trace_)
         return 0;
-    OpenSideFiles();
     FrameQueueSet set(this, &raze_, qbrFile_, &MailrunModule::WriteFrameToRing, &RazeFileSet::Output,
                       &QueuedReplay::WriteQbr, nullptr);
     PrimaryQueueFeeder feeder(set, this, &MailrunModule::WriteFrameToRing);
@@ -525,7 +523,6 @@ int MailrunModule::Run() {
         Route(record, length, feeder);
         trace_->Release();
     }
-    CloseSideFiles();
     set.DeleteQueues();
     return 0;
 }

@@ -13,7 +13,8 @@
 // and reconnects the channels when the service announces a new session.
 //
 // Side files, from the RAZE base path B (none while a raw dump is written,
-// none without a base path):
+// none without a base path), made at open and kept until close, so that the
+// records of every session of a capture land in them:
 //   B + "_raze_<n>.bin"  RAZE data (RazeFileSet), every capture
 //   B + "_L2Copro.ptd"   the records of the list-3 channels (enable 3)
 //   B + "_Fcore.ptd"     the records of trace channel 2 (enables 1 and 2)

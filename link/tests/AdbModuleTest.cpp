@@ -164,7 +164,7 @@ TEST_F(AdbRelay, ForkedRelayCarriesTraceAndEchoesCommands) {
     std::unique_ptr<ModuleThread> module = CreateSharedMemoryModule("LUMBRIX_ADB_TRC_PS_M2");
     ASSERT_EQ(module->Start(&ring, false, false, "", false, 0, 8), ModuleThread::kOpened);
     std::string expected = script.trace[0] + script.trace[1];
-    EXPECT_EQ(PeerDigest(DrainRing(ring, expected.size())), PeerDigest(expected));
+    EXPECT_EQ(PeerDigest(DrainRing(ring, expected.size(), 30000)), PeerDigest(expected));
 
     const std::vector<std::string> frames = {"tst-command", Pattern(300, 3), Pattern(12345, 9)};
     std::string report = "ready\n";
@@ -174,7 +174,7 @@ TEST_F(AdbRelay, ForkedRelayCarriesTraceAndEchoesCommands) {
         report += "cmd " + std::to_string(f.size()) + " " + PeerDigest(f) + "\n";
         echoes += f;
     }
-    EXPECT_EQ(PeerDigest(DrainRing(ring, echoes.size())), PeerDigest(echoes));
+    EXPECT_EQ(PeerDigest(DrainRing(ring, echoes.size(), 30000)), PeerDigest(echoes));
     EXPECT_EQ(module->ReceivedBytes(), expected.size() + echoes.size());
     ring.Reset();
     module->Close();
@@ -194,7 +194,7 @@ TEST_F(AdbRelay, CloseWhileTheRelayKeepsWritingLosesAndRepeatsNothing) {
     ASSERT_TRUE(ring.Init(1 << 16, 1));
     ADBModule module("_L1");
     ASSERT_EQ(module.Start(&ring, false, false, "", false, 0, 8), ModuleThread::kOpened);
-    const std::string got = DrainRing(ring, 200000);
+    const std::string got = DrainRing(ring, 200000, 30000);
     ASSERT_GE(got.size(), 200000u);
     // The channel's stop order: the ring first, then the module.
     ring.Reset();

@@ -97,6 +97,32 @@ TEST_F(MailrunInterfaceTest, FailsWithoutPipeOrWhenThePipeIsGone) {
     ::close(other[0]);
 }
 
+// A reply that comes after its command gave up must not pass for the reply
+// of the next command (a wrong target address or channel id would follow).
+TEST_F(MailrunInterfaceTest, AReplyThatCameTooLateIsNeverTakenForTheNextOne) {
+    iface_.SetReplyTimeoutMs(20); // no reply is queued: the wait runs out on any machine
+    std::string out;
+    EXPECT_FALSE(iface_.SendCommand("ReadTargetMemory sib1 address=4108", out));
+    EXPECT_EQ(iface_.LastReason(),
+              "Fail to read response of \"ReadTargetMemory sib1 address=4108\" from pipe!");
+    Replies({"609524412OK", "77OK"}); // the late reply, then one meant for the next command
+    out.clear();
+    EXPECT_FALSE(iface_.SendCommand("ReadTargetMemory sib1 address=4112", out));
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(Commands(), std::vector<std::string>{"ReadTargetMemory sib1 address=4108"})
+        << "nothing is sent on a pipe out of step";
+
+    // A pipe handed over again is used again.
+    int fresh[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fresh), 0);
+    ASSERT_EQ(::send(fresh[1], "5OK", 3, 0), 3);
+    iface_.SetPipe(fresh[0]);
+    EXPECT_TRUE(iface_.SendCommand("get 3 DccConfigAddr", out));
+    EXPECT_EQ(out, "5");
+    ::close(fresh[0]);
+    ::close(fresh[1]);
+}
+
 TEST_F(MailrunInterfaceTest, CommandTexts) {
     std::string answer;
     Replies({" 7\nOK", "3\nOK", "OK", "OK", "OK", "OK", "OK", "OK", "OK", "OK", "OK", "+x$SESSION_STARTOK",
@@ -160,6 +186,31 @@ TEST_F(MailrunInterfaceTest, TextsWithBlanksOrLineBreaksAreRefusedBeforeSending)
     EXPECT_FALSE(IsMailrunCommandWord("a b"));
     EXPECT_TRUE(IsMailrunCommandWord("TRACE_L2Copro_DPA_MAC,TRACE_L2Copro_UPA_RLC"));
     EXPECT_EQ(CleanMailrunAnswer("  12\n34 \n"), "12 34");
+}
+
+TEST(MailrunDecimal, OnlyDigitsWithin64Bits) {
+    const struct {
+        const char* text;
+        bool ok;
+        uint64_t value;
+    } cases[] = {
+        {"0", true, 0},
+        {"4108", true, 4108},
+        {"18446744073709551615", true, UINT64_MAX},
+        {"18446744073709551616", false, 0},
+        {"99999999999999999999", false, 0},
+        {"000000000000000000001", false, 0},
+        {"", false, 0},
+        {"-1", false, 0},
+        {"+1", false, 0},
+        {"0x10", false, 0},
+        {"12 ", false, 0},
+    };
+    for (const auto& c : cases) {
+        uint64_t value = 77;
+        EXPECT_EQ(ParseMailrunDecimal(c.text, value), c.ok) << c.text;
+        EXPECT_EQ(value, c.ok ? c.value : 77u) << c.text;
+    }
 }
 
 TEST_F(MailrunInterfaceTest, ConnectDccSequence) {

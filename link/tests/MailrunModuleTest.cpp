@@ -11,6 +11,7 @@
 #include "FrameEncoder.h"
 #include "MailrunModule.h"
 #include "RelayServicePeer.h"
+#include "ShmTestSupport.h"
 #include "TempDir.h"
 #include "Time.h"
 
@@ -56,17 +57,9 @@ protected:
         module_.Close();
         EXPECT_EQ(peer_.Wait(20000), 0) << peer_.Report();
     }
-    std::string Ring(size_t want) {
-        std::string out;
-        unsigned char buf[512];
-        while (out.size() < want) {
-            const int n = ring_.Read(buf, static_cast<int>(std::min<size_t>(sizeof buf, want - out.size())));
-            if (n <= 0)
-                break;
-            out.append(reinterpret_cast<char*>(buf), static_cast<size_t>(n));
-        }
-        return out;
-    }
+    // What the ring holds once `want` bytes arrived (a lost frame fails the
+    // test instead of blocking it).
+    std::string Ring(size_t want) { return DrainRing(ring_, want, 30000); }
     std::vector<std::string> Commands(int connection) {
         return RelayPeerCommands(peer_.Report(), connection);
     }
@@ -225,6 +218,20 @@ TEST_F(MailrunModuleTest, OpenFailsCleanly) {
              return s;
          }(),
          "Close LUMBRIX_TRC"},
+        {"trace channel id not a number",
+         [] {
+             RelayServiceScript s;
+             s.traceChannels = {{"TRACE_LMU_MDARM", "3x"}};
+             return s;
+         }(),
+         "Close LUMBRIX_TRC"},
+        {"trace channel id beyond an int (3 when cut to 32 bits)",
+         [] {
+             RelayServiceScript s;
+             s.traceChannels = {{"TRACE_LMU_MDARM", "4294967299"}};
+             return s;
+         }(),
+         "Close LUMBRIX_TRC"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -321,6 +328,30 @@ TEST_F(MailrunModuleTest, AFailedReconnectClosesTheModule) {
     EXPECT_EQ(std::vector<std::string>(commands.end() - 4, commands.end()),
               (std::vector<std::string>{"Enum TraceChannel description=TRACE_LMU_MDARM", "disconnect 11",
                                         "Close LUMBRIX_DCC_ARM", "Close LUMBRIX_TRC_0"}));
+}
+
+// A new session of the service reconnects the channels, but the capture goes
+// on: the side files keep what the earlier sessions wrote (no truncation, no
+// RAZE file started again from nothing).
+TEST_F(MailrunModuleTest, SideFilesKeepEverySessionAcrossAReconnect) {
+    const std::string second = QueuedRecord(5, 0, "\x11\x22\x33\x44");
+    RelayServiceScript script;
+    // The second channel's record comes before the main channel's: once both
+    // sessions' frames are in the ring, every record has reached the receive
+    // thread (the close waits for the one it is routing).
+    script.records = {second, QueuedRecord(3, 0, Words(kFrame) + Word(0xE5CF8203) + kRazeData)};
+    script.sessionStarts = 1;
+    StartPeer(script);
+    Configure(1, 1, 0);
+    ASSERT_EQ(Open(), ModuleThread::kOpened) << peer_.Report();
+    EXPECT_EQ(Ring(2 * kFrame.size()), kFrame + kFrame) << peer_.Report();
+    ASSERT_TRUE(peer_.WaitForReport("session 2\n", 30000)) << peer_.Report();
+    CloseAndEnd();
+    EXPECT_EQ(ReadWholeFile(dir_.File("cap_Fcore.ptd")), second + second);
+    EXPECT_EQ(ReadWholeFile(dir_.File("cap_raze_0.bin")),
+              "RAZEBIN2" + std::string(504, '\0') + kRazeData + kRazeData);
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("cap_raze_1.bin")));
+    EXPECT_EQ(module_.RazeFileNumber(), 0);
 }
 
 // While a raw dump is written it holds the received records byte for byte,

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,9 +25,13 @@ class FakeDevice : public UsbDeviceObject {
 public:
     void SetTimeout(int ms) override { timeout = ms; }
     int ReadPiece(uint8_t* dest, int capacity) override {
-        std::lock_guard<std::mutex> lock(mutex);
+        std::unique_lock<std::mutex> lock(mutex);
         if (next >= pieces.size()) {
+            // A real device waits for its time-out here; a short pause keeps
+            // the receive thread from taking a whole core of a small machine.
             idleReads.fetch_add(1);
+            lock.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
             return 0;
         }
         const std::string& p = pieces[next++];
