@@ -9,8 +9,12 @@
 
 FakePeerWindow::FakePeerWindow(const std::string& windowClass, const std::string& title)
     : path_(GetRuntimeFolder() + "/" + windowClass + "@" + title) {
-    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un addr{};
+    // A path the address cannot hold whole is never bound (cut short, it
+    // would name another file).
+    if (path_.size() >= sizeof addr.sun_path)
+        return;
+    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     addr.sun_family = AF_UNIX;
     path_.copy(addr.sun_path, sizeof addr.sun_path - 1);
     if (fd_ >= 0 &&

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "MainFrameMessages.h"
+#include "Time.h"
 
 class MainWindowSpy : public MessageReceiver {
 public:
@@ -42,9 +43,11 @@ public:
                 e.push_back(s.wParam);
         return e;
     }
-    // Pumps until done() holds (at most about ten seconds).
+    // Pumps until done() holds (at most thirty seconds, however many other
+    // messages come: a loaded machine is slow, never this slow).
     bool PumpUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 200 && !done(); ++i)
+        const uint64_t deadline = GetTickCount64() + 30000;
+        while (!done() && GetTickCount64() < deadline)
             MessageQueue::Main().WaitAndPump(50);
         MessageQueue::Main().Pump();
         return done();

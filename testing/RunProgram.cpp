@@ -1,5 +1,6 @@
 #include "RunProgram.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -30,7 +31,11 @@ ProgramRun RunCommand(const std::string& program, const std::vector<std::string>
     if (rc != 0)
         return run;
     int status = 0;
-    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+    pid_t done = -1;
+    do {
+        done = waitpid(pid, &status, 0);
+    } while (done < 0 && errno == EINTR); // a signal handler of the test process
+    if (done == pid && WIFEXITED(status))
         run.exitCode = WEXITSTATUS(status);
     run.out = ReadWholeFile(outPath);
     run.err = ReadWholeFile(errPath);

@@ -14,8 +14,21 @@
 #include "ProgramFolder.h"
 #include "TempDir.h"
 
+namespace {
+// The longest temporary folder path the tests use as it is. Paths below it
+// must stay short: local sockets have room for 107 bytes and third-party
+// libraries (the font configuration read by the UI tests) fail on long ones.
+constexpr size_t kLongestTempPath = 32;
+} // namespace
+
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+    // The tests behave alike whatever TMPDIR the machine sets: a long one is
+    // replaced by /tmp for this process and its children.
+    std::error_code tempError;
+    const std::string temp = std::filesystem::temp_directory_path(tempError).string();
+    if (!tempError && temp.size() > kLongestTempPath && access("/tmp", W_OK | X_OK) == 0)
+        setenv("TMPDIR", "/tmp", 1);
     auto home = std::make_unique<TempDir>("lumbrix-home");
     namespace fs = std::filesystem;
     const std::string base = home->Path();

@@ -16,6 +16,7 @@
 #include "LumbrixTran.h"
 #include "PsFrameBuilder.h"
 #include "TempDir.h"
+#include "Time.h"
 #include "commModule.h"
 
 namespace {
@@ -50,14 +51,19 @@ struct SyncReceivers : L1RecordReceiver,
             "vc" + std::to_string(channel) + " " +
             std::string(reinterpret_cast<const char*>(buffer), static_cast<size_t>(length)));
     }
+    // Waits (at most thirty seconds, however many other events come) for an
+    // event that begins with e.
     bool WaitFor(const std::string& e) {
-        for (int i = 0; i < 200; ++i) {
+        const uint64_t deadline = GetTickCount64() + 30000;
+        for (;;) {
             {
                 std::lock_guard<std::mutex> g(lock);
                 for (const std::string& x : events)
                     if (x.rfind(e, 0) == 0)
                         return true;
             }
+            if (GetTickCount64() >= deadline)
+                break;
             changed.Wait(50);
         }
         std::lock_guard<std::mutex> g(lock);

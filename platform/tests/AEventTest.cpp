@@ -61,15 +61,26 @@ TEST(AEvent, AutoResetWakesExactlyOneOfTwoWaiters) {
     AEvent e(AEvent::AutoReset);
     std::atomic<int> woken{0};
     auto body = [&] {
-        if (e.Wait(300))
+        if (e.Wait(60000))
             woken++;
     };
     std::thread a(body), b(body);
+    // Most often both threads are blocked by now; the outcome is the same
+    // when one of them only comes to the event after the Set.
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    e.Set();
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (woken.load() == 0 && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(woken.load(), 1) << "one Set releases one waiter";
+    EXPECT_FALSE(e.IsSet()) << "the released waiter consumed the signal";
+    // The other one keeps waiting until the next Set.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(woken.load(), 1);
     e.Set();
     a.join();
     b.join();
-    EXPECT_EQ(woken.load(), 1);
+    EXPECT_EQ(woken.load(), 2);
 }
 
 TEST(WaitForAnyEvent, ReturnsLowestSignalledIndexAndConsumesOnlyIt) {
@@ -92,7 +103,7 @@ TEST(WaitForAnyEvent, WakesOnAnyAndTimesOut) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         b.Set();
     });
-    EXPECT_EQ(WaitForAnyEvent(all, 2000), 1);
+    EXPECT_EQ(WaitForAnyEvent(all, 30000), 1);
     t.join();
     b.Reset();
     auto t0 = Clock::now();
