@@ -69,15 +69,17 @@ bool CreateServer(PeerReport& report, SharedMemoryServer& server, NamedEvent& sp
     return space.Create(server.Names().spaceEvent, AEvent::AutoReset);
 }
 
-// Waits until the client of a ring has been attached and let go again.
-void AwaitClientGone(const std::string& clientMarker, uint64_t waitMs) {
+// Waits until the client of a ring has been attached and let go again;
+// attached tells that the caller knows it was attached already (it may have
+// gone before the first look).
+void AwaitClientGone(const std::string& clientMarker, uint64_t waitMs, bool attached = false) {
     const uint64_t deadline = GetTickCount64() + waitMs;
-    bool seen = false;
+    bool seen = attached;
     while (GetTickCount64() < deadline) {
-        const bool attached = NamedMarker::Exists(clientMarker);
-        if (seen && !attached)
+        const bool now = NamedMarker::Exists(clientMarker);
+        if (seen && !now)
             return;
-        seen = seen || attached;
+        seen = seen || now;
         SleepMs(2);
     }
 }
@@ -231,7 +233,9 @@ int RunRelayPeer(PeerReport& report, const RelayPeerScript& script) {
         }
         report.Line("streamed " + std::to_string(sent));
     } else {
-        AwaitClientGone(trace.Names().clientMarker, kPeerPatienceMs);
+        // The module attaches to the trace ring before it makes the command
+        // ring this peer opened.
+        AwaitClientGone(trace.Names().clientMarker, kPeerPatienceMs, true);
     }
     return 0;
 }

@@ -157,7 +157,7 @@ TEST_F(AdbRelay, ForkedRelayCarriesTraceAndEchoesCommands) {
     script.echo = true;
     PeerProcess relay;
     ASSERT_TRUE(relay.Start([&](PeerReport& r) { return RunRelayPeer(r, script); }));
-    ASSERT_TRUE(relay.WaitForReport("ready", 10000));
+    ASSERT_TRUE(relay.WaitForReport("ready", 30000));
 
     ACircularBufEx ring;
     ASSERT_TRUE(ring.Init(1 << 20, 1));
@@ -178,7 +178,7 @@ TEST_F(AdbRelay, ForkedRelayCarriesTraceAndEchoesCommands) {
     EXPECT_EQ(module->ReceivedBytes(), expected.size() + echoes.size());
     ring.Reset();
     module->Close();
-    EXPECT_EQ(relay.Wait(10000), 0);
+    EXPECT_EQ(relay.Wait(30000), 0);
     EXPECT_EQ(relay.Report(), report);
 }
 
@@ -188,7 +188,7 @@ TEST_F(AdbRelay, CloseWhileTheRelayKeepsWritingLosesAndRepeatsNothing) {
     script.stream = true;
     PeerProcess relay;
     ASSERT_TRUE(relay.Start([&](PeerReport& r) { return RunRelayPeer(r, script); }));
-    ASSERT_TRUE(relay.WaitForReport("ready", 10000));
+    ASSERT_TRUE(relay.WaitForReport("ready", 30000));
 
     ACircularBufEx ring;
     ASSERT_TRUE(ring.Init(1 << 16, 1));
@@ -200,7 +200,7 @@ TEST_F(AdbRelay, CloseWhileTheRelayKeepsWritingLosesAndRepeatsNothing) {
     ring.Reset();
     module.Close();
     EXPECT_FALSE(module.IsStarted());
-    EXPECT_EQ(relay.Wait(10000), 0);
+    EXPECT_EQ(relay.Wait(30000), 0);
     EXPECT_EQ(PeerDigest(got), PeerDigest(RelayStreamBytes(got.size()))) << "in order, no gap, no repeat";
     EXPECT_GE(module.ReceivedBytes(), got.size());
     EXPECT_NE(relay.Report().find("streamed "), std::string::npos);

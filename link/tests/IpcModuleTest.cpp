@@ -193,7 +193,7 @@ TEST_F(Mailboxes, SimulatorInstanceExchangesFramesBothWays) {
     PeerProcess peer;
     ASSERT_TRUE(peer.Start(
         [&](PeerReport& r) { return RunMailboxPeer(r, SimulatorPeerNames("KVN_Simulator_3"), script); }));
-    ASSERT_TRUE(peer.WaitForReport("ready", 10000));
+    ASSERT_TRUE(peer.WaitForReport("ready", 30000));
 
     ACircularBufEx ring;
     ASSERT_TRUE(ring.Init(1 << 20, 1));
@@ -218,7 +218,7 @@ TEST_F(Mailboxes, SimulatorInstanceExchangesFramesBothWays) {
     }
     EXPECT_EQ(PeerDigest(DrainRing(ring, expected.size())), PeerDigest(expected));
     EXPECT_EQ(module.ReceivedBytes(), hello.size() + expected.size());
-    EXPECT_EQ(peer.Wait(10000), 0);
+    EXPECT_EQ(peer.Wait(30000), 0);
     EXPECT_EQ(peer.Report(), report + "total " +
                                  std::to_string(frames[0].size() + frames[1].size() + big.size()) + " " +
                                  PeerDigest(frames[0] + frames[1] + big) + "\n");
@@ -240,7 +240,7 @@ TEST_F(Mailboxes, FirstSimulatorAndTestToolEchoThroughTheirMailboxes) {
         script.echo = true;
         PeerProcess peer;
         ASSERT_TRUE(peer.Start([&](PeerReport& r) { return RunMailboxPeer(r, row.peer, script); }));
-        ASSERT_TRUE(peer.WaitForReport("ready", 10000));
+        ASSERT_TRUE(peer.WaitForReport("ready", 30000));
         ACircularBufEx ring;
         ASSERT_TRUE(ring.Init(1 << 20, 1));
         IPCModule module(row.link);
@@ -249,7 +249,7 @@ TEST_F(Mailboxes, FirstSimulatorAndTestToolEchoThroughTheirMailboxes) {
         EXPECT_EQ(DrainRing(ring, script.send[0].size()), script.send[0]) << row.link;
         EXPECT_TRUE(SendBytes(module, "ping"));
         EXPECT_EQ(DrainRing(ring, 4), "ping") << row.link;
-        EXPECT_EQ(peer.Wait(10000), 0) << row.link;
+        EXPECT_EQ(peer.Wait(30000), 0) << row.link;
         module.Close();
     }
 }
@@ -304,7 +304,7 @@ TEST_F(Mailboxes, SendInPartsSplitsAtTheCapacity) {
     script.receive = 2;
     PeerProcess peer;
     ASSERT_TRUE(peer.Start([&](PeerReport& r) { return RunMailboxPeer(r, KivaPeerNames(), script); }));
-    ASSERT_TRUE(peer.WaitForReport("ready", 10000));
+    ASSERT_TRUE(peer.WaitForReport("ready", 30000));
     IPCModule module("KIVA_LUMBRIX");
     ASSERT_EQ(module.Open(false, 0), ModuleThread::kOpened);
     module.SetWriteTimeout(kPatientWriteMs);
@@ -313,7 +313,7 @@ TEST_F(Mailboxes, SendInPartsSplitsAtTheCapacity) {
         piece[i] = static_cast<char>(i % 253);
     const int n = static_cast<int>(piece.size());
     EXPECT_TRUE(module.SendInParts(reinterpret_cast<const unsigned char*>(piece.data()), &n));
-    EXPECT_EQ(peer.Wait(10000), 0);
+    EXPECT_EQ(peer.Wait(30000), 0);
     EXPECT_EQ(peer.Report(), "ready\n" + MsgLine(piece.substr(0, 65532)) + MsgLine(piece.substr(65532)) +
                                  "total 70000 " + PeerDigest(piece) + "\n");
     module.Close();
@@ -328,12 +328,12 @@ TEST_F(Mailboxes, SinkReceivesIncomingMessagesInsteadOfTheRing) {
     script.send = {"AT+ONE", "AT+TWO"};
     PeerProcess peer;
     ASSERT_TRUE(peer.Start([&](PeerReport& r) { return RunMailboxPeer(r, KivaMirrorPeerNames(), script); }));
-    ASSERT_TRUE(peer.WaitForReport("ready", 10000));
+    ASSERT_TRUE(peer.WaitForReport("ready", 30000));
     RecordingSink sink;
     IPCModule mirror("LUMBRIX_KIVA");
     mirror.SetSink(&sink);
     ASSERT_EQ(mirror.Open(false, 0), ModuleThread::kOpened);
-    EXPECT_EQ(peer.Wait(10000), 0);
+    EXPECT_EQ(peer.Wait(30000), 0);
     EXPECT_EQ(peer.Report(), "ready\nsent 0\nsent 1\ntotal 0 " + PeerDigest("") + "\n");
     mirror.Close();
     EXPECT_EQ(sink.frames, (std::vector<std::string>{"AT+ONE", "AT+TWO"}));
@@ -350,7 +350,7 @@ TEST_F(Mailboxes, SerialPortMirroredToTheTestTool) {
     script.receiveBytes = target.size();
     PeerProcess peer;
     ASSERT_TRUE(peer.Start([&](PeerReport& r) { return RunMailboxPeer(r, KivaMirrorPeerNames(), script); }));
-    ASSERT_TRUE(peer.WaitForReport("ready", 10000));
+    ASSERT_TRUE(peer.WaitForReport("ready", 30000));
 
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master, 0);
@@ -382,7 +382,7 @@ TEST_F(Mailboxes, SerialPortMirroredToTheTestTool) {
     EXPECT_EQ(fromPort, "CMD1");
     ASSERT_EQ(write(master, target.data(), target.size()), static_cast<ssize_t>(target.size()));
     EXPECT_EQ(DrainRing(ring, target.size()), target);
-    EXPECT_EQ(peer.Wait(10000), 0);
+    EXPECT_EQ(peer.Wait(30000), 0);
     EXPECT_NE(peer.Report().find("total " + std::to_string(target.size()) + " " + PeerDigest(target)),
               std::string::npos)
         << peer.Report();

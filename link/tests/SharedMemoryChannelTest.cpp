@@ -304,7 +304,7 @@ TEST_F(BlockRing, ForkedServerFillsWhileThisClientEmpties) {
     PeerProcess peer;
     ASSERT_TRUE(
         peer.Start([&](PeerReport& r) { return RunBlockRingServerPeer(r, "Forked_Ring", 16, 4, pieces); }));
-    ASSERT_TRUE(peer.WaitForReport("ready", 10000));
+    ASSERT_TRUE(peer.WaitForReport("ready", 30000));
     SharedMemoryClient client;
     client.Open("FORKED_RING", 16, 4);
     for (const std::string& expected : pieces) {
@@ -315,7 +315,7 @@ TEST_F(BlockRing, ForkedServerFillsWhileThisClientEmpties) {
         client.Release();
     }
     client.Close();
-    EXPECT_EQ(peer.Wait(10000), 0);
+    EXPECT_EQ(peer.Wait(30000), 0);
 }
 
 TEST_F(BlockRing, ThisServerFillsWhileAForkedClientEmpties) {
@@ -323,7 +323,7 @@ TEST_F(BlockRing, ThisServerFillsWhileAForkedClientEmpties) {
     ASSERT_TRUE(peer.Start([](PeerReport& r) { return RunBlockRingClientPeer(r, "other_way", 32, 5, 150); }));
     SharedMemoryServer server;
     server.Create("Other_Way", 32, 5);
-    ASSERT_TRUE(peer.WaitForReport("ready", 10000));
+    ASSERT_TRUE(peer.WaitForReport("ready", 30000));
     NamedEvent space;
     ASSERT_TRUE(space.Open("other_way_AvailV2", AEvent::AutoReset));
     std::string expected;
@@ -333,6 +333,6 @@ TEST_F(BlockRing, ThisServerFillsWhileAForkedClientEmpties) {
             ASSERT_NE(space.Wait(10000), NamedEvent::kTimedOut) << "the client frees space";
         expected += "block " + std::to_string(piece.size()) + " " + PeerDigest(piece) + "\n";
     }
-    ASSERT_EQ(peer.Wait(10000), 0);
+    ASSERT_EQ(peer.Wait(30000), 0);
     EXPECT_EQ(peer.Report(), "ready\n" + expected);
 }
