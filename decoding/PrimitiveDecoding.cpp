@@ -103,8 +103,7 @@ bool TraceDecoder::ReadPrimitiveHeader(PsHeaderReader& header, PsFrame& frame, c
     if (!header.Required(kSapId, v))
         return false;
     r.sapId = static_cast<uint32_t>(v);
-    if (DecodeFilterActive(frame) && !statisticsPass && !ModuleInFilter(r.srcModId) &&
-        !ModuleInFilter(r.destModId) && !SapInFilter(r.sapId))
+    if (DecodeFilterActive(frame) && !statisticsPass && !PrimitiveInFilter(r.srcModId, r.destModId, r.sapId))
         return false;
     if (!header.Required(kMsgId, v))
         return false;

@@ -207,9 +207,10 @@ bool TraceDecoder::ModuleInFilter(uint32_t moduleId) const {
     return moduleFilter_.count(moduleId) != 0;
 }
 
-bool TraceDecoder::SapInFilter(uint32_t sapId) const {
+bool TraceDecoder::PrimitiveInFilter(uint32_t srcModId, uint32_t destModId, uint32_t sapId) const {
     ALockGuard guard(filterLock_);
-    return sapFilter_.count(sapId) != 0;
+    return moduleFilter_.count(srcModId) != 0 || moduleFilter_.count(destModId) != 0 ||
+           sapFilter_.count(sapId) != 0;
 }
 
 void TraceDecoder::SetPendingReadLabel(std::string_view label) {

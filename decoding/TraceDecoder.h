@@ -178,7 +178,9 @@ public:
     // True while the decode filters apply to the frame (live, raw-dump mode).
     bool DecodeFilterActive(const PsFrame& frame) const { return frame.Live() && RawDumpMode(); }
     bool ModuleInFilter(uint32_t moduleId) const;
-    bool SapInFilter(uint32_t sapId) const;
+    // A primitive passes when its source, destination or SAP is listed (one
+    // look under the filter lock).
+    bool PrimitiveInFilter(uint32_t srcModId, uint32_t destModId, uint32_t sapId) const;
     // Live: the area's PS record to the PS receiver (or the second one);
     // the system trace to the SYS receiver. Nothing while re-decoding.
     void DeliverPs(const PsFrame& frame, bool secondReceiver = false);

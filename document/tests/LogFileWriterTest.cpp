@@ -5,9 +5,6 @@
 // leave no half-written file.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <filesystem>
 #include <set>
 #include <string>
@@ -191,30 +188,6 @@ void ExpectStoredRecordContainer(OpenedLog& log, uint8_t mode) {
     EXPECT_EQ(log.mode, mode);
     EXPECT_FALSE(log.r.container.LogHasInfoBlock() && log.r.container.InfoDataPosition() >= 0);
 }
-
-// A fault in file writes: every file of the process may grow only to
-// `limit` bytes (a write beyond fails instead of raising the signal) until
-// the guard ends.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(int64_t limit) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = signal(SIGXFSZ, SIG_IGN);
-        rlimit l = saved_;
-        l.rlim_cur = static_cast<rlim_t>(limit);
-        setrlimit(RLIMIT_FSIZE, &l);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        signal(SIGXFSZ, previous_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved_{};
-    sighandler_t previous_;
-};
 
 class LogFileWriterTest : public LogTest {
 protected:

@@ -4,14 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <csignal>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "CommonHelpers.h"
@@ -339,14 +338,11 @@ TEST_F(LogSaveTest, AFullDiskKeepsEveryRecordSavedBeforeAndASaveLaterWorks) {
     ASSERT_EQ(std::fflush(d.Container().LogFile()), 0);
     const std::vector<uint8_t> before = FileBytes(path);
     host.watchedLock = &d.RecordLock();
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = before.size() + 64;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved = d.OnSaveDocument(path);
-    ::setrlimit(RLIMIT_FSIZE, &old);
+    bool saved;
+    {
+        FileSizeLimit limit(static_cast<int64_t>(before.size()) + 64);
+        saved = d.OnSaveDocument(path);
+    }
     EXPECT_FALSE(saved);
     EXPECT_EQ(host.messages, std::vector<std::string>{kSaveFileFailed});
     EXPECT_EQ(host.messagesUnderLock, 0);
@@ -387,21 +383,17 @@ TEST_F(LogSaveTest, ASaveFailingLateIsWrittenWholeByTheNextSave) {
     addToTables(5, 400);
     ASSERT_EQ(std::fflush(d.Container().LogFile()), 0);
     const std::vector<uint8_t> before = FileBytes(path);
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    bool limited = false;
+    std::optional<FileSizeLimit> limit;
     host.onCaption = [&](const std::string& caption) {
         if (caption != "Saving info of Msc view...")
             return;
         struct stat st {};
         ASSERT_EQ(::fstat(fileno(d.Container().LogFile()), &st), 0);
-        rlimit small = old;
-        small.rlim_cur = static_cast<rlim_t>(st.st_size);
-        limited = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+        limit.emplace(static_cast<int64_t>(st.st_size));
     };
     const bool saved = d.OnSaveDocument(path);
-    ::setrlimit(RLIMIT_FSIZE, &old);
+    const bool limited = limit.has_value();
+    limit.reset();
     host.onCaption = nullptr;
     ASSERT_TRUE(limited) << "the fault was set up";
     EXPECT_FALSE(saved);
@@ -429,14 +421,11 @@ TEST_F(LogSaveTest, AFailedCloseShowsItsMessageWithoutTheRecordLock) {
     CLumbrixDoc& d = Capture(capture, 300);
     ASSERT_EQ(std::fflush(d.Container().LogFile()), 0);
     host.watchedLock = &d.RecordLock();
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = static_cast<rlim_t>(FileSize(capture) + 16);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool closed = d.CloseLog();
-    ::setrlimit(RLIMIT_FSIZE, &old);
+    bool closed;
+    {
+        FileSizeLimit limit(FileSize(capture) + 16);
+        closed = d.CloseLog();
+    }
     EXPECT_FALSE(closed);
     EXPECT_EQ(host.messages, std::vector<std::string>{kSaveFileFailed});
     EXPECT_EQ(host.messagesUnderLock, 0);
@@ -450,14 +439,11 @@ TEST_F(LogSaveTest, AFullDiskAtTheFirstSaveLeavesTheCaptureInPlace) {
     CLumbrixDoc& d = Capture(capture, 300);
     ASSERT_EQ(std::fflush(d.Container().LogFile()), 0);
     const int64_t size = FileSize(capture);
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = static_cast<rlim_t>(size + 16);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved = d.DoSave(dir.File("t.lmg"), true);
-    ::setrlimit(RLIMIT_FSIZE, &old);
+    bool saved;
+    {
+        FileSizeLimit limit(size + 16);
+        saved = d.DoSave(dir.File("t.lmg"), true);
+    }
     EXPECT_FALSE(saved);
     EXPECT_FALSE(fs::exists(dir.File("t.lmg")));
     EXPECT_EQ(d.CapturePath(), capture);

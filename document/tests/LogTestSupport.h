@@ -4,6 +4,9 @@
 // lock, container) and small file helpers.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -20,6 +23,30 @@
 #include "SampleTargetDatabase.h"
 #include "TargetCapability.h"
 #include "TempDir.h"
+
+// A fault in file writes: every file of the process may grow only to
+// `limit` bytes (a write beyond fails instead of raising the signal) until
+// the guard ends.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(int64_t limit) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit l = saved_;
+        l.rlim_cur = static_cast<rlim_t>(limit);
+        setrlimit(RLIMIT_FSIZE, &l);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        signal(SIGXFSZ, previous_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    sighandler_t previous_;
+};
 
 inline std::vector<uint8_t> ToBytes(const std::string& s) {
     return std::vector<uint8_t>(s.begin(), s.end());
