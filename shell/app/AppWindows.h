@@ -1,0 +1,98 @@
+#pragma once
+// What the application object asks of its windows: the frame factory that
+// opens view frames on a document and registers them with the document's
+// view tables, and the parts of the main frame that a mode start, the
+// capture services and the start-up drive. The Qt shell implements it; the
+// windowless tests fake it.
+#include <cstdint>
+#include <string>
+
+class CLumbrixDoc;
+class RegData;
+
+// A view frame the factory made; the application only hands it back.
+struct ViewFrame;
+
+// The view templates of the application's own view kinds.
+enum class ViewTemplate {
+    SystemTrace,
+    PsLog,
+    Information,
+    Layer1,
+    TclEditor,
+    Engineer,
+    EngineerGraph,
+};
+
+class AppWindows {
+public:
+    virtual ~AppWindows() = default;
+
+    // ---------------------------------------------------- documents
+    // Opens path as the document of the current mode (a log, or in the
+    // logging modes the database file) under the main template; null on
+    // failure (the document has told the user why).
+    virtual CLumbrixDoc* OpenDocumentFile(const std::string& path) = 0;
+
+    // ---------------------------------------------------- frame factory
+    // A new frame of the template on the document, shown or hidden; null
+    // when it cannot be made (the factory has shown the standard message;
+    // the document is unchanged).
+    virtual ViewFrame* CreateDocumentFrame(ViewTemplate kind, CLumbrixDoc& doc, bool visible) = 0;
+    // The active MDI child frame (null when none).
+    virtual ViewFrame* ActiveChildFrame() = 0;
+    virtual void BringToTop(ViewFrame* frame) = 0;
+    // Registration of frames with the document's view tables: the layer-1
+    // views by key (-1 the default frame, 2 the whole trace, 3 and up the
+    // named filters), the system-trace view (key 0), the information view
+    // (key 1), the PS views by module key (-1 integrated, -50 trace peer,
+    // -2 - n the named filters) and a view-less entry per known PS module.
+    virtual void RegisterL1View(CLumbrixDoc& doc, int key, ViewFrame* frame, bool shown) = 0;
+    virtual void RegisterSysView(CLumbrixDoc& doc, int key, ViewFrame* frame, bool shown) = 0;
+    virtual void RegisterInfoView(CLumbrixDoc& doc, ViewFrame* frame, bool shown) = 0;
+    virtual void RegisterPsView(CLumbrixDoc& doc, int moduleKey, ViewFrame* frame, bool shown) = 0;
+    virtual void RegisterPsModuleEntries(CLumbrixDoc& doc) = 0;
+    // The views of the named filters recomputed from the stored records.
+    virtual void RefilterL1Views(CLumbrixDoc& doc) = 0;
+    virtual void RefilterPSModules(CLumbrixDoc& doc) = 0;
+    // The document's views arranged by the current worksheet; false on failure.
+    virtual bool ApplyWindowMap(CLumbrixDoc& doc) = 0;
+    // The document finishes its views after a mode start: PS module views
+    // synchronised, views activated and placed as saved, splitter rows,
+    // information records shown, the document font, the toolbar combo box.
+    virtual void FinishModeViews(CLumbrixDoc& doc) = 0;
+    // The frames of the current mode closed (the application's close-all).
+    virtual void CloseModeFrames() = 0;
+    // The item in the layer-1 view of key 2 and the integrated PS view.
+    virtual ViewFrame* FindL1Frame(CLumbrixDoc& doc, int key) = 0;
+    virtual ViewFrame* FindPsFrame(CLumbrixDoc& doc, int moduleKey) = 0;
+
+    // ---------------------------------------------------- main frame
+    // Status pane 3 shows "GPS:Invalid"; the throughput display is reset.
+    virtual void SetGpsStatusInvalid() = 0;
+    virtual void ResetThroughputDisplay() = 0;
+    virtual void LoadAutoSaveBar(const RegData& settings) = 0;
+    virtual void RefreshStatusPanes() = 0;
+    // The GSM/UMTS time panel before a mode shows its layer-1 views: when the
+    // frame's own time-panel flag is set it is cleared and the panel shown or
+    // hidden by shownBySettings; otherwise the panel's lists are emptied.
+    virtual void PrepareTimePanel(bool shownBySettings) = 0;
+    virtual void SetWorksheetCount(size_t count) = 0;
+    // The tst injection template file.
+    virtual void LoadInjectTemplate(const std::string& path) = 0;
+    // The four optional bars (command, AT command, auto clear, auto dump).
+    virtual void ShowOptionalBars(bool command, bool atCommand, bool autoClear, bool autoDump) = 0;
+    virtual void RebuildViewAndValidationMenus() = 0;
+    // The replay dialog of the replay mode.
+    virtual void OpenReplayDialog() = 0;
+    // Creates or shows the script document of the mode.
+    virtual void ShowScriptDocument() = 0;
+
+    // ---------------------------------------------------- dialogs
+    virtual void ShowMessage(const std::string& text) = 0;
+    // The open-log file dialog; false when cancelled.
+    virtual bool AskOpenLogPath(std::string& path) = 0;
+    // The database path dialog on the settings' paths (dnt: the mode is
+    // DNT); false when cancelled. On OK the dialog has stored the paths.
+    virtual bool RunDatabasePathDialog(RegData& settings, bool dnt) = 0;
+};

@@ -1,0 +1,203 @@
+#include "CLumbrixApp.h"
+
+#include "AppWindows.h"
+#include "CommonHelpers.h"
+#include "LumbrixDoc.h"
+#include "ModeCommands.h"
+#include "ProgramFolder.h"
+
+std::atomic<bool> g_l1FindAllIdle{true};
+std::atomic<bool> g_psFindAllIdle{true};
+
+namespace {
+std::string InProgramFolder(const char* name) {
+    std::string folder = GetProgramFolder();
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder + name;
+}
+} // namespace
+
+CLumbrixApp::CLumbrixApp() {
+    m_loggingState.SetNotifier([this](LiveMode mode) {
+        if (m_pCurrentDoc)
+            m_pCurrentDoc->Hub().SetLoggingMode(static_cast<int>(mode));
+    });
+}
+
+CLumbrixApp::~CLumbrixApp() = default;
+
+void CLumbrixApp::ShowMessage(const std::string& text) {
+    if (windows_)
+        windows_->ShowMessage(text);
+}
+
+void CLumbrixApp::AddToRecentLogList(const std::string& path) {
+    (void)path;
+}
+
+void CLumbrixApp::ForgetDocument(CLumbrixDoc* doc) {
+    if (doc && doc == m_pCurrentDoc)
+        m_pCurrentDoc = nullptr;
+}
+
+// ---------------------------------------------------------------- modes
+
+void CLumbrixApp::ChooseMode(int event) {
+    AppWindows& w = *windows_;
+    m_bModeChosen = 1;
+    m_bGpsRunning = 0;
+    w.SetGpsStatusInvalid();
+    w.ResetThroughputDisplay();
+
+    if (!m_loggingState.Transit(event))
+        return;
+
+    // Settings: a workspace the user opened before wins once; otherwise the
+    // default workspace of the new state.
+    if (m_bWorkspaceChosen) {
+        m_bWorkspaceChosen = false;
+    } else if (workspaces_) {
+        const char* name = m_loggingState.State() == LiveState::LogOpen ? kDefaultOfflineWorkspace
+                                                                        : kDefaultOnlineWorkspace;
+        workspaces_->OpenWorkspace(InProgramFolder(name), false, false);
+    }
+    w.LoadAutoSaveBar(m_settings);
+
+    CLumbrixDoc* doc = OpenDocumentForMode();
+    if (!doc) {
+        m_loggingState.Reset();
+        return;
+    }
+    m_pCurrentDoc = doc;
+    doc->Hub().SetLoggingMode(m_loggingState.ModeNumber());
+    w.RefreshStatusPanes();
+    m_settings.SetLoggingMode(event);
+
+    // The document's first frame is the hidden default layer-1 view.
+    w.RegisterL1View(*doc, -1, w.ActiveChildFrame(), false);
+
+    const bool layer1Hidden = event == 2 || event == 3;
+    if (ViewFrame* frame = w.CreateDocumentFrame(ViewTemplate::Layer1, *doc, !layer1Hidden))
+        w.RegisterL1View(*doc, 2, frame, !layer1Hidden);
+    if (!layer1Hidden)
+        w.PrepareTimePanel(m_settings.timePanelShown != 0);
+    for (size_t i = 0; i < m_settings.namedFilters.size(); ++i) {
+        if (ViewFrame* frame = w.CreateDocumentFrame(ViewTemplate::Layer1, *doc, false))
+            w.RegisterL1View(*doc, static_cast<int>(i) + 3, frame, false);
+    }
+    if (m_settings.multiFilterMode)
+        w.RefilterL1Views(*doc);
+
+    if (ViewFrame* frame = w.CreateDocumentFrame(ViewTemplate::SystemTrace, *doc, false))
+        w.RegisterSysView(*doc, 0, frame, false);
+    if (ViewFrame* frame = w.CreateDocumentFrame(ViewTemplate::Information, *doc, false))
+        w.RegisterInfoView(*doc, frame, false);
+    if (ViewFrame* frame = w.CreateDocumentFrame(ViewTemplate::PsLog, *doc, true))
+        w.RegisterPsView(*doc, -1, frame, true);
+    if (ViewFrame* frame = w.CreateDocumentFrame(ViewTemplate::PsLog, *doc, false))
+        w.RegisterPsView(*doc, -50, frame, false);
+    for (size_t i = 0; i < m_settings.namedFilters.size(); ++i) {
+        if (ViewFrame* frame = w.CreateDocumentFrame(ViewTemplate::PsLog, *doc, false))
+            w.RegisterPsView(*doc, -2 - static_cast<int>(i), frame, false);
+    }
+    w.RegisterPsModuleEntries(*doc);
+    if (m_settings.multiFilterMode)
+        w.RefilterPSModules(*doc);
+
+    if (!w.ApplyWindowMap(*doc)) {
+        CloseAllViews();
+        return;
+    }
+    if (!m_settings.viewMaps.empty())
+        w.SetWorksheetCount(m_settings.viewMaps.size());
+    w.FinishModeViews(*doc);
+
+    w.LoadInjectTemplate(InProgramFolder(kInjectTemplateFile));
+    w.ShowOptionalBars(m_settings.commandBarShown != 0, m_settings.atCommandBarShown != 0,
+                       m_settings.autoClearBarShown != 0, m_settings.autoDumpBarShown != 0);
+    w.RebuildViewAndValidationMenus();
+
+    switch (event) {
+    case 10:
+        w.OpenReplayDialog();
+        w.ShowScriptDocument();
+        break;
+    case 0:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+        w.ShowScriptDocument();
+        break;
+    default: // 1 and 14
+        break;
+    }
+
+    if (ViewFrame* frame = w.FindL1Frame(*doc, 2))
+        w.BringToTop(frame);
+    if (ViewFrame* frame = w.FindPsFrame(*doc, -1))
+        w.BringToTop(frame);
+}
+
+CLumbrixDoc* CLumbrixApp::OpenDocumentForMode() {
+    std::string path;
+    const LiveMode mode = m_loggingState.Mode();
+    if (mode == LiveMode::None || mode == LiveMode::Replay) {
+        if (mode == LiveMode::None && !m_strCmdLineLogPath.empty())
+            path = m_strCmdLineLogPath;
+        else if (!windows_->AskOpenLogPath(path))
+            return nullptr;
+        AddToRecentLogList(path);
+    } else if (!GetDatabasePath(path)) {
+        return nullptr;
+    }
+    m_strCmdLineLogPath.clear();
+    return windows_->OpenDocumentFile(path);
+}
+
+bool CLumbrixApp::GetDatabasePath(std::string& path) {
+    for (;;) {
+        const std::string& db = m_settings.databasePath;
+        const std::string& db2 = m_settings.databasePath2;
+        if (FileExists(db) && (db2.empty() || FileExists(db2))) {
+            path = db;
+            return true;
+        }
+        if (!windows_->RunDatabasePathDialog(m_settings, m_loggingState.Mode() == LiveMode::Dnt))
+            return false;
+    }
+}
+
+// ---------------------------------------------------------------- capture control
+
+bool CLumbrixApp::CheckSearchThreadIdle() {
+    if (g_l1FindAllIdle.load() && g_psFindAllIdle.load())
+        return true;
+    ShowMessage(kSearchRunningText);
+    return false;
+}
+
+int CLumbrixApp::CloseAllViews() {
+    if (!CheckSearchThreadIdle())
+        return 0;
+    if (m_pCurrentDoc && m_pCurrentDoc->PromptSaveModified() == 1 && windows_)
+        windows_->CloseModeFrames();
+    return 1;
+}
+
+int CLumbrixApp::NextAutoSaveIndex(const std::string& extension) {
+    const int index = NextAutoSaveIndexFor(m_strAutoSaveBase, extension,
+                                           [](const std::string& p) { return FileExists(p) != 0; });
+    if (index < 0)
+        ShowMessage("Failed to auto save " + extension + " file. Please save manually.");
+    return index;
+}
+
+int CLumbrixApp::RepostModeCommand() const {
+    return RepostModeCommandFor(m_loggingState.Mode());
+}
+
+int CLumbrixApp::PostStoredModeCommand() const {
+    return StoredModeCommandFor(static_cast<int>(m_settings.GetLoggingMode()));
+}

@@ -1,0 +1,138 @@
+#pragma once
+// The windows of the application object, faked: every call is recorded as a
+// line of text in order; frames are numbered tokens; documents are real
+// documents on a console host, made for the path asked.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppWindows.h"
+#include "CLumbrixApp.h"
+#include "ConsoleDocHost.h"
+#include "LumbrixDoc.h"
+
+struct ViewFrame {
+    int number = 0;
+    ViewTemplate kind = ViewTemplate::Layer1;
+    bool visible = false;
+};
+
+class FakeAppWindows : public AppWindows {
+public:
+    // Results the test sets.
+    bool openLogDialogAnswers = true;
+    std::string openLogDialogPath = "chosen.lmg";
+    int databaseDialogAnswers = 0; // OKs before the user cancels
+    std::string databaseDialogSetsPath; // stored by an OK
+    bool documentsOpen = true;
+    bool windowMapApplies = true;
+    bool framesCreated = true;
+
+    std::vector<std::string> calls;
+    std::vector<std::string> openedPaths;
+    ConsoleDocHost docHost;
+    std::vector<std::unique_ptr<CLumbrixDoc>> documents;
+    std::vector<std::unique_ptr<ViewFrame>> frames;
+    // Registered views: "L1 2", "PS -1", ... -> frame number and shown flag.
+    std::map<std::string, std::pair<int, bool>> registered;
+    ViewFrame activeChild{0, ViewTemplate::Layer1, false};
+
+    FakeAppWindows() { docHost.quiet = true; }
+
+    size_t Count(const std::string& call) const {
+        size_t n = 0;
+        for (const auto& c : calls)
+            n += c == call;
+        return n;
+    }
+    bool Called(const std::string& call) const { return Count(call) > 0; }
+
+    CLumbrixDoc* OpenDocumentFile(const std::string& path) override {
+        calls.push_back("OpenDocumentFile " + path);
+        openedPaths.push_back(path);
+        if (!documentsOpen)
+            return nullptr;
+        documents.push_back(std::make_unique<CLumbrixDoc>(docHost));
+        return documents.back().get();
+    }
+    ViewFrame* CreateDocumentFrame(ViewTemplate kind, CLumbrixDoc&, bool visible) override {
+        calls.push_back("CreateDocumentFrame " + std::to_string(static_cast<int>(kind)) + (visible ? " shown" : " hidden"));
+        if (!framesCreated)
+            return nullptr;
+        frames.push_back(std::make_unique<ViewFrame>(ViewFrame{static_cast<int>(frames.size()) + 1, kind, visible}));
+        return frames.back().get();
+    }
+    ViewFrame* ActiveChildFrame() override { return &activeChild; }
+    void BringToTop(ViewFrame* frame) override { calls.push_back("BringToTop " + std::to_string(frame->number)); }
+    void RegisterL1View(CLumbrixDoc&, int key, ViewFrame* frame, bool shown) override { Register("L1", key, frame, shown); }
+    void RegisterSysView(CLumbrixDoc&, int key, ViewFrame* frame, bool shown) override { Register("SYS", key, frame, shown); }
+    void RegisterInfoView(CLumbrixDoc&, ViewFrame* frame, bool shown) override { Register("INFO", 1, frame, shown); }
+    void RegisterPsView(CLumbrixDoc&, int key, ViewFrame* frame, bool shown) override { Register("PS", key, frame, shown); }
+    void RegisterPsModuleEntries(CLumbrixDoc&) override { calls.push_back("RegisterPsModuleEntries"); }
+    void RefilterL1Views(CLumbrixDoc&) override { calls.push_back("RefilterL1Views"); }
+    void RefilterPSModules(CLumbrixDoc&) override { calls.push_back("RefilterPSModules"); }
+    bool ApplyWindowMap(CLumbrixDoc&) override {
+        calls.push_back("ApplyWindowMap");
+        return windowMapApplies;
+    }
+    void FinishModeViews(CLumbrixDoc&) override { calls.push_back("FinishModeViews"); }
+    void CloseModeFrames() override { calls.push_back("CloseModeFrames"); }
+    ViewFrame* FindL1Frame(CLumbrixDoc&, int key) override { return Find("L1", key); }
+    ViewFrame* FindPsFrame(CLumbrixDoc&, int key) override { return Find("PS", key); }
+
+    void SetGpsStatusInvalid() override { calls.push_back("SetGpsStatusInvalid"); }
+    void ResetThroughputDisplay() override { calls.push_back("ResetThroughputDisplay"); }
+    void LoadAutoSaveBar(const RegData&) override { calls.push_back("LoadAutoSaveBar"); }
+    void RefreshStatusPanes() override { calls.push_back("RefreshStatusPanes"); }
+    void PrepareTimePanel(bool shown) override { calls.push_back(std::string("PrepareTimePanel ") + (shown ? "1" : "0")); }
+    void SetWorksheetCount(size_t count) override { calls.push_back("SetWorksheetCount " + std::to_string(count)); }
+    void LoadInjectTemplate(const std::string& path) override { calls.push_back("LoadInjectTemplate " + path); }
+    void ShowOptionalBars(bool a, bool b, bool c, bool d) override {
+        calls.push_back(std::string("ShowOptionalBars ") + (a ? "1" : "0") + (b ? "1" : "0") + (c ? "1" : "0") + (d ? "1" : "0"));
+    }
+    void RebuildViewAndValidationMenus() override { calls.push_back("RebuildViewAndValidationMenus"); }
+    void OpenReplayDialog() override { calls.push_back("OpenReplayDialog"); }
+    void ShowScriptDocument() override { calls.push_back("ShowScriptDocument"); }
+
+    void ShowMessage(const std::string& text) override { calls.push_back("ShowMessage " + text); }
+    bool AskOpenLogPath(std::string& path) override {
+        calls.push_back("AskOpenLogPath");
+        if (!openLogDialogAnswers)
+            return false;
+        path = openLogDialogPath;
+        return true;
+    }
+    bool RunDatabasePathDialog(RegData& settings, bool dnt) override {
+        calls.push_back(std::string("RunDatabasePathDialog ") + (dnt ? "dnt" : "-"));
+        if (databaseDialogAnswers <= 0)
+            return false;
+        --databaseDialogAnswers;
+        if (!databaseDialogSetsPath.empty())
+            settings.databasePath = databaseDialogSetsPath;
+        return true;
+    }
+
+private:
+    void Register(const char* kind, int key, ViewFrame* frame, bool shown) {
+        const std::string name = std::string(kind) + " " + std::to_string(key);
+        calls.push_back("Register " + name + (shown ? " shown" : " hidden"));
+        registered[name] = {frame ? frame->number : -1, shown};
+    }
+    ViewFrame* Find(const char* kind, int key) {
+        const auto it = registered.find(std::string(kind) + " " + std::to_string(key));
+        if (it == registered.end() || it->second.first <= 0)
+            return nullptr;
+        return frames[static_cast<size_t>(it->second.first) - 1].get();
+    }
+};
+
+// Workspace loading, recorded.
+class FakeWorkspaceCommands : public WorkspaceCommands {
+public:
+    std::vector<std::string> opened;
+    bool OpenWorkspace(const std::string& path, bool applyToDocument, bool showErrors) override {
+        opened.push_back(path + (applyToDocument ? " apply" : "") + (showErrors ? " errors" : ""));
+        return true;
+    }
+};
