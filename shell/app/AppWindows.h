@@ -88,6 +88,16 @@ public:
     // Creates or shows the script document of the mode.
     virtual void ShowScriptDocument() = 0;
 
+    // ---------------------------------------------------- commands
+    // Runs a command through the program's command routing (the active view,
+    // the main frame, the application), as a menu choice would.
+    virtual void RunCommand(int id) = 0;
+    // The batch reading of the queued dump files (the batch dialog).
+    virtual void StartDumpBatch() = 0;
+    // The main window's own peer record to the window found for a class:
+    // false when no window of that class runs.
+    virtual bool SendMainWindowHandleTo(const std::string& windowClass) = 0;
+
     // ---------------------------------------------------- dialogs
     virtual void ShowMessage(const std::string& text) = 0;
     // The open-log file dialog; false when cancelled.

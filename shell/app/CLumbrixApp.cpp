@@ -1,10 +1,17 @@
 #include "CLumbrixApp.h"
 
 #include "AppWindows.h"
+#include "CommandLineDispatch.h"
+#include "CTwoRecentFileList.h"
 #include "CommonHelpers.h"
+#include "LumInfoLog.h"
+#include "SystemInfo.h"
+#include "IniFile.h"
 #include "LumbrixDoc.h"
 #include "ModeCommands.h"
 #include "ProgramFolder.h"
+
+#include <unistd.h>
 
 std::atomic<bool> g_l1FindAllIdle{true};
 std::atomic<bool> g_psFindAllIdle{true};
@@ -32,8 +39,45 @@ void CLumbrixApp::ShowMessage(const std::string& text) {
         windows_->ShowMessage(text);
 }
 
+void CLumbrixApp::CreateRecentLists() {
+    m_pRecentLogs = std::make_unique<CTwoRecentFileList>(0, CTwoRecentFileList::kSection, "Log%d", 4);
+    m_pRecentWorkspaces = std::make_unique<CTwoRecentFileList>(0, CTwoRecentFileList::kSection, "Workspace%d", 4);
+    m_pRecentDatabases = std::make_unique<CTwoRecentFileList>(0, CTwoRecentFileList::kSection, "DB%d", 1);
+    for (auto* list : {m_pRecentLogs.get(), m_pRecentWorkspaces.get(), m_pRecentDatabases.get()})
+        list->ReadList();
+}
+
+namespace {
+void AddAndWrite(CTwoRecentFileList* list, const std::string& path) {
+    if (!list)
+        return;
+    list->Add(path);
+    list->WriteList();
+}
+} // namespace
+
 void CLumbrixApp::AddToRecentLogList(const std::string& path) {
-    (void)path;
+    AddAndWrite(m_pRecentLogs.get(), path);
+}
+void CLumbrixApp::AddToRecentWorkspaceList(const std::string& path) {
+    AddAndWrite(m_pRecentWorkspaces.get(), path);
+}
+void CLumbrixApp::AddToRecentDatabaseList(const std::string& path) {
+    AddAndWrite(m_pRecentDatabases.get(), path);
+}
+
+void CLumbrixApp::LogLumInfo(const std::string& text) {
+    ::LogLumInfo(m_pCurrentDoc, text);
+}
+
+void CLumbrixApp::LogSystemInfo(const std::string& displayAdapters) {
+    if (m_pCurrentDoc)
+        ::LogLumInfo(m_pCurrentDoc, SystemInfoLines({}, displayAdapters));
+}
+
+void CLumbrixApp::LogDriverVersion(const std::string& device, bool targetPort) {
+    if (m_pCurrentDoc)
+        ::LogLumInfo(m_pCurrentDoc, DriverVersionLines(device, targetPort));
 }
 
 void CLumbrixApp::ForgetDocument(CLumbrixDoc* doc) {
@@ -200,4 +244,123 @@ int CLumbrixApp::RepostModeCommand() const {
 
 int CLumbrixApp::PostStoredModeCommand() const {
     return StoredModeCommandFor(static_cast<int>(m_settings.GetLoggingMode()));
+}
+
+// ---------------------------------------------------------------- commands
+
+bool CLumbrixApp::OnModeCommand(int id) {
+    int target = 0;
+    switch (id) {
+    case kCmdOpen:
+        target = kCmdChooseOpenLog;
+        break;
+    case kCmdModeLogging:
+        target = kCmdChooseLogging;
+        break;
+    case kCmdModeHalvexUt:
+        target = kCmdChooseHalvexUt;
+        break;
+    case kCmdModeReplay:
+        target = kCmdChooseReplay;
+        break;
+    case kCmdModeUnitTestOnTarget:
+        target = kCmdChooseUnitTest;
+        break;
+    case kCmdModeSplitSystem:
+        target = kCmdChooseSplitSystem;
+        break;
+    case kCmdModeL1Validation:
+        target = kCmdChooseL1Validation;
+        break;
+    case kCmdModeDnt:
+        target = kCmdChooseDnt;
+        break;
+    default:
+        return false;
+    }
+    if (CloseAllViews() == 0 || windows_->ActiveChildFrame())
+        return true;
+    ChooseMode(ModeChooserEvent(target));
+    return true;
+}
+
+bool CLumbrixApp::RegisterWithWindow(const std::string& windowClass) {
+    for (const std::string& candidate : RegisterClassCandidates(windowClass)) {
+        if (windows_->SendMainWindowHandleTo(candidate))
+            return true;
+    }
+    ShowMessage("Can't find the window : " + windowClass + ".");
+    return false;
+}
+
+void CLumbrixApp::RunStartActions(const std::vector<StartAction>& actions) {
+    for (const StartAction& action : actions) {
+        switch (action.kind) {
+        case StartAction::Kind::OpenLog:
+            m_strCmdLineLogPath = action.argument;
+            OnModeCommand(kCmdOpen);
+            break;
+        case StartAction::Kind::OpenWorkspace:
+            m_bWorkspaceChosen = true;
+            if (workspaces_)
+                workspaces_->OpenWorkspace(action.argument, true, true);
+            break;
+        case StartAction::Kind::RunAutomationFile: {
+            bool autoConnect = true;
+            const std::string word = workspaces_ ? workspaces_->ParseSettingFile(action.argument, autoConnect)
+                                                 : std::string("Failed to read the settings file.");
+            const AutomationStart start = AutomationStartFor(word, autoConnect, !m_settings.databasePath.empty());
+            if (!start.errorText.empty()) {
+                ShowMessage(start.errorText);
+                break;
+            }
+            for (int command : start.commands)
+                OnModeCommand(command);
+            if (start.runDumpBatch)
+                windows_->StartDumpBatch();
+            if (start.connect)
+                windows_->RunCommand(kCmdConnect);
+            break;
+        }
+        case StartAction::Kind::HalvexUtLogging:
+            m_settings.SetDatabasePath(action.argument);
+            OnModeCommand(kCmdModeHalvexUt);
+            break;
+        case StartAction::Kind::RegisterWindow:
+            m_strRegisterClass = action.argument;
+            RegisterWithWindow(action.argument);
+            break;
+        }
+    }
+}
+
+void CLumbrixApp::ReadUpdateConfig() {
+    m_bUpdateCheckDisabled = false;
+    const std::string folder = GetProgramFolder();
+    if (GetPrivateProfileString("UPDATE_CONFIG", "check_update", "", folder + "/Uplift/Uplift.ini") == "never")
+        m_bUpdateCheckDisabled = true;
+    if (GetPrivateProfileString("LUMBRIX_PARSE_L1", "parse_L1", "", folder + "/config.ini") == "0")
+        m_bParseL1 = false;
+}
+
+void CLumbrixApp::InitInstance(const std::vector<std::string>& argv) {
+    RunStartActions(DispatchCommandLine(argv));
+    ReadUpdateConfig();
+}
+
+bool IsExtractedCodecCopy(const std::string& path, const std::string& programFolder) {
+    return !path.empty() && !programFolder.empty() && path.find("ruziru_") != std::string::npos &&
+           path.find(programFolder) != std::string::npos;
+}
+
+void CLumbrixApp::ExitInstance() {
+    if (m_bRuzIruLoaded) {
+        FreeCodecLibrary();
+        if (IsExtractedCodecCopy(m_strRuzIruPath, GetProgramFolder()))
+            ::unlink(m_strRuzIruPath.c_str());
+    }
+    const std::string scratch = GetProgramFolder() + "/dmp.tmp.files";
+    ::unlink((scratch + "/Lumbrix_DB.tmp").c_str());
+    ::unlink((scratch + "/RUZIRU.dll").c_str());
+    ::rmdir(scratch.c_str());
 }

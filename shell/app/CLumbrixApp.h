@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 
 class AppWindows;
 class CLumbrixDoc;
+class CTwoRecentFileList;
 
 // Loading a workspace file into the settings.
 class WorkspaceCommands {
@@ -24,7 +26,15 @@ public:
     // applyToDocument the current document takes the settings; showErrors
     // reports failures to the user. False when it could not be read.
     virtual bool OpenWorkspace(const std::string& path, bool applyToDocument, bool showErrors) = 0;
+    // Reads an automation settings file into the settings; returns its mode
+    // word ("OpenDump", "UnitTestonTarget", "L1Validation", "DNT", "" for
+    // logging) or an error text, and may clear autoConnect.
+    virtual std::string ParseSettingFile(const std::string& path, bool& autoConnect) = 0;
 };
+
+// The working copy of the codec library that a log carried: a file whose
+// path holds "ruziru_" and lies in the program folder. Deleted at exit.
+bool IsExtractedCodecCopy(const std::string& path, const std::string& programFolder);
 
 // Process-wide: no find-all of the layer-1 view, of the PS frame, runs
 // (the list views clear their flag while one runs).
@@ -68,6 +78,42 @@ public:
     // The document is gone (closed by the windows).
     void ForgetDocument(CLumbrixDoc* doc);
 
+    // ------------------------------------------------------------ recent files, information log
+    // The three recent-file lists ("Log%d" x4, "Workspace%d" x4, "DB%d" x1
+    // in the profile's "Recent File List"), made and read.
+    void CreateRecentLists();
+    void AddToRecentWorkspaceList(const std::string& path);
+    void AddToRecentDatabaseList(const std::string& path);
+    CTwoRecentFileList* RecentLogs() const { return m_pRecentLogs.get(); }
+    CTwoRecentFileList* RecentWorkspaces() const { return m_pRecentWorkspaces.get(); }
+    CTwoRecentFileList* RecentDatabases() const { return m_pRecentDatabases.get(); }
+    // "[LumInfo] " lines in the current document's information stores.
+    void LogLumInfo(const std::string& text);
+    void LogSystemInfo(const std::string& displayAdapters = {});
+    void LogDriverVersion(const std::string& device, bool targetPort);
+    static const char* GetVersionText() { return "3.1352.00"; }
+
+    // ------------------------------------------------------------ commands
+    // A mode command (open, or one of the mode commands): every view is
+    // closed first; when one stays open (a search runs, or the user kept the
+    // log), nothing happens. Else the mode chooser of the command runs.
+    // False when id is no mode command.
+    bool OnModeCommand(int id);
+    // Runs the actions of the command line in order (start-up).
+    void RunStartActions(const std::vector<struct StartAction>& actions);
+    // The updater's "never check" setting and the layer-1 parse option of
+    // "config.ini", both in the program folder.
+    void ReadUpdateConfig();
+    // Start-up after the windows exist: the command line's actions, then
+    // the updater configuration.
+    void InitInstance(const std::vector<std::string>& argv);
+    // Shutdown: the extracted codec copy and the temporary files go.
+    void ExitInstance();
+    // Registers the main window with the program owning a window of the
+    // class (tried as given, then with "ClassName"); false after telling
+    // the user there is none.
+    virtual bool RegisterWithWindow(const std::string& windowClass);
+
     // ------------------------------------------------------------ capture control
     // 0 when a search runs, else 1 (the views of the mode are closed when
     // the document may close).
@@ -85,7 +131,11 @@ public:
     CLumbrixDoc* m_pCurrentDoc = nullptr;
     int m_bModeChosen = 0;
     std::string m_strCmdLineLogPath;
+    std::unique_ptr<CTwoRecentFileList> m_pRecentLogs;
+    std::unique_ptr<CTwoRecentFileList> m_pRecentWorkspaces;
+    std::unique_ptr<CTwoRecentFileList> m_pRecentDatabases;
     std::string m_strRuzIruPath;
+    bool m_bRuzIruLoaded = false;
     int m_bGpsRunning = 0;
     bool m_bReadingDumpFile = false;
     bool m_bOfflineParse = false;
@@ -113,6 +163,8 @@ public:
     bool m_bAutoGdiSnapshot = false;
 
 protected:
+    // Frees the loaded codec library (the binding lands with the decoded views).
+    virtual void FreeCodecLibrary() { m_bRuzIruLoaded = false; }
     // The recent-log list took a path.
     virtual void AddToRecentLogList(const std::string& path);
     void ShowMessage(const std::string& text);

@@ -28,6 +28,11 @@ public:
     bool documentsOpen = true;
     bool windowMapApplies = true;
     bool framesCreated = true;
+    // The user keeps the frames open when the views are closed (a cancelled
+    // save question).
+    bool framesStayOpen = false;
+    // A document's first frame is the active MDI child until the frames close.
+    bool hasActiveChild = false;
 
     std::vector<std::string> calls;
     std::vector<std::string> openedPaths;
@@ -54,6 +59,7 @@ public:
         if (!documentsOpen)
             return nullptr;
         documents.push_back(std::make_unique<CLumbrixDoc>(docHost));
+        hasActiveChild = true;
         return documents.back().get();
     }
     ViewFrame* CreateDocumentFrame(ViewTemplate kind, CLumbrixDoc&, bool visible) override {
@@ -63,7 +69,7 @@ public:
         frames.push_back(std::make_unique<ViewFrame>(ViewFrame{static_cast<int>(frames.size()) + 1, kind, visible}));
         return frames.back().get();
     }
-    ViewFrame* ActiveChildFrame() override { return &activeChild; }
+    ViewFrame* ActiveChildFrame() override { return hasActiveChild ? &activeChild : nullptr; }
     void BringToTop(ViewFrame* frame) override { calls.push_back("BringToTop " + std::to_string(frame->number)); }
     void RegisterL1View(CLumbrixDoc&, int key, ViewFrame* frame, bool shown) override { Register("L1", key, frame, shown); }
     void RegisterSysView(CLumbrixDoc&, int key, ViewFrame* frame, bool shown) override { Register("SYS", key, frame, shown); }
@@ -77,7 +83,11 @@ public:
         return windowMapApplies;
     }
     void FinishModeViews(CLumbrixDoc&) override { calls.push_back("FinishModeViews"); }
-    void CloseModeFrames() override { calls.push_back("CloseModeFrames"); }
+    void CloseModeFrames() override {
+        calls.push_back("CloseModeFrames");
+        if (!framesStayOpen)
+            hasActiveChild = false;
+    }
     ViewFrame* FindL1Frame(CLumbrixDoc&, int key) override { return Find("L1", key); }
     ViewFrame* FindPsFrame(CLumbrixDoc&, int key) override { return Find("PS", key); }
 
@@ -95,6 +105,17 @@ public:
     void OpenReplayDialog() override { calls.push_back("OpenReplayDialog"); }
     void ShowScriptDocument() override { calls.push_back("ShowScriptDocument"); }
 
+    void RunCommand(int id) override { calls.push_back("RunCommand " + std::to_string(id)); }
+    void StartDumpBatch() override { calls.push_back("StartDumpBatch"); }
+    // Classes with a running window.
+    std::vector<std::string> peerClasses;
+    bool SendMainWindowHandleTo(const std::string& windowClass) override {
+        calls.push_back("SendMainWindowHandleTo " + windowClass);
+        for (const auto& c : peerClasses)
+            if (c == windowClass)
+                return true;
+        return false;
+    }
     void ShowMessage(const std::string& text) override { calls.push_back("ShowMessage " + text); }
     bool AskOpenLogPath(std::string& path) override {
         calls.push_back("AskOpenLogPath");
@@ -131,6 +152,15 @@ private:
 class FakeWorkspaceCommands : public WorkspaceCommands {
 public:
     std::vector<std::string> opened;
+    std::string modeWord;
+    bool clearsAutoConnect = false;
+    std::vector<std::string> parsed;
+    std::string ParseSettingFile(const std::string& path, bool& autoConnect) override {
+        parsed.push_back(path);
+        if (clearsAutoConnect)
+            autoConnect = false;
+        return modeWord;
+    }
     bool OpenWorkspace(const std::string& path, bool applyToDocument, bool showErrors) override {
         opened.push_back(path + (applyToDocument ? " apply" : "") + (showErrors ? " errors" : ""));
         return true;
