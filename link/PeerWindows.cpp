@@ -1,17 +1,6 @@
 #include "PeerWindows.h"
 
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <filesystem>
-
-#include "ByteStream.h"
-#include "ProgramFolder.h"
 
 namespace {
 // The number after a name ("KVN_Simulator_%d"); 0 when none can be read.
@@ -22,40 +11,15 @@ int NumberAfter(const std::string& text, size_t pos) {
     const auto r = std::from_chars(text.data() + pos, text.data() + text.size(), value);
     return r.ec == std::errc() ? value : 0;
 }
-
-bool WriteAll(int fd, const uint8_t* bytes, size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::send(fd, bytes, n, MSG_NOSIGNAL);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return false;
-        bytes += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
-}
 } // namespace
 
 std::vector<PeerWindow> EnumPeerWindows(const std::string& folder) {
-    namespace fs = std::filesystem;
-    const std::string dir = folder.empty() ? GetRuntimeFolder() : folder;
-    std::vector<PeerWindow> peers;
-    std::error_code ec;
-    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        const size_t at = name.find('@');
-        if (at == std::string::npos || at == 0)
-            continue;
-        struct stat st {};
-        if (lstat(it->path().c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != geteuid())
-            continue;
-        peers.push_back({name.substr(0, at), name.substr(at + 1), it->path().string()});
-    }
-    std::sort(peers.begin(), peers.end(), [](const PeerWindow& a, const PeerWindow& b) {
-        return a.windowClass != b.windowClass ? a.windowClass < b.windowClass : a.title < b.title;
-    });
-    return peers;
+    std::vector<PeerWindow> windows;
+    for (PeerSocket& peer : ListPeerSockets(folder))
+        if (peer.titled)
+            windows.push_back(
+                {std::move(peer.windowClass), std::move(peer.title), std::move(peer.socketPath)});
+    return windows;
 }
 
 bool FindPeerWindowByTitle(const std::string& title, PeerWindow* out, const std::string& folder) {
@@ -70,29 +34,10 @@ bool FindPeerWindowByTitle(const std::string& title, PeerWindow* out, const std:
 }
 
 bool SendCopyData(const PeerWindow& peer, const std::vector<CopyDataMessage>& messages, int timeoutMs) {
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    if (peer.socketPath.empty() || peer.socketPath.size() >= sizeof addr.sun_path)
+    // Only a socket path: an empty one must not turn into a lookup by class.
+    if (peer.socketPath.find('/') == std::string::npos)
         return false;
-    peer.socketPath.copy(addr.sun_path, peer.socketPath.size());
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    for (const CopyDataMessage& m : messages) {
-        if (!ok)
-            break;
-        std::vector<uint8_t> bytes;
-        ByteWriter w(&bytes);
-        w.U32(m.dwData);
-        w.U32(static_cast<uint32_t>(m.data.size()));
-        w.Bytes(m.data.data(), m.data.size());
-        ok = WriteAll(fd, bytes.data(), bytes.size());
-    }
-    ::close(fd);
-    return ok;
+    return SendPeerRecords(peer.socketPath, messages, timeoutMs);
 }
 
 void FindSimulatorWindows(const std::vector<PeerWindow>& peers, std::map<int, std::string>& simulators,

@@ -1,17 +1,16 @@
 #pragma once
 // Windows of outside programs that run beside this one (the PC simulators,
 // the network simulator, ...). A peer announces each of its windows as a
-// local socket in the per-user runtime folder (GetRuntimeFolder(), mode
-// 0700), named "<window class>@<window title>"; it removes the socket when
-// the window closes. A peer is sent copy-data messages (the counterpart of
-// WM_COPYDATA) over one connection to that socket, each message as
-//   u32 dwData, u32 cbData (little-endian), then cbData bytes;
-// the connection is closed after the last one. The peer accepts only
-// connections of its own user (SO_PEERCRED).
+// local socket "<window class>@<window title>" (PeerTransport.h) and removes
+// it when the window closes. A window is sent copy-data messages (the
+// counterpart of a synchronous WM_COPYDATA) as peer records over one
+// connection, each answered by the window before the next goes out.
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "PeerTransport.h"
 
 struct PeerWindow {
     std::string windowClass;
@@ -19,19 +18,18 @@ struct PeerWindow {
     std::string socketPath;
 };
 
-// The windows announced in a folder (by default the runtime folder), sorted
-// by class and title. Only sockets of the current user count.
+// The windows announced with a title in a folder (by default the runtime
+// folder), sorted by class and title. Only sockets of the current user count;
+// peers found by class alone (no title) are not among them.
 std::vector<PeerWindow> EnumPeerWindows(const std::string& folder = std::string());
 // The window whose title is exactly title; false when there is none.
 bool FindPeerWindowByTitle(const std::string& title, PeerWindow* out,
                            const std::string& folder = std::string());
 
-struct CopyDataMessage {
-    uint32_t dwData = 0;
-    std::vector<uint8_t> data;
-};
-// Sends the messages in order; false when the peer cannot be reached or does
-// not take the bytes within the time-out.
+using CopyDataMessage = PeerRecord;
+// Sends the messages in order and waits for each answer; false when the peer
+// cannot be reached, closes the connection or does not answer every message
+// within the time-out (for all of them together).
 bool SendCopyData(const PeerWindow& peer, const std::vector<CopyDataMessage>& messages, int timeoutMs = 1000);
 
 // The running simulator windows among the peers: titles of at most 20

@@ -1,19 +1,28 @@
 #pragma once
-// A window of an outside program as PeerWindows.h describes it: a listening
-// local socket "<class>@<title>" in the runtime folder.
+// A window of an outside program as PeerWindows.h describes it: a peer
+// listening on the socket "<class>@<title>" of the runtime folder that takes
+// every record, keeps it and answers it with a fixed result.
+#include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
+
+class PeerListener;
 
 class FakePeerWindow {
 public:
-    FakePeerWindow(const std::string& windowClass, const std::string& title);
+    FakePeerWindow(const std::string& windowClass, const std::string& title, uint32_t answer = 0);
     ~FakePeerWindow();
     FakePeerWindow(const FakePeerWindow&) = delete;
     FakePeerWindow& operator=(const FakePeerWindow&) = delete;
 
-    // Everything the first waiting connection delivered; "" when nobody connected.
+    // The records taken so far, each as the sender wrote it (header and
+    // payload), in order; "" when none came. A record is kept before it is
+    // answered, so everything a finished send delivered is here.
     std::string Received();
 
 private:
-    std::string path_;
-    int fd_ = -1;
+    std::mutex mutex_;
+    std::string received_;
+    std::unique_ptr<PeerListener> listener_;
 };

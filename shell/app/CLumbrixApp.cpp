@@ -5,6 +5,7 @@
 #include "CTwoRecentFileList.h"
 #include "CommonHelpers.h"
 #include "LumInfoLog.h"
+#include "PeerTransport.h"
 #include "SystemInfo.h"
 #include "IniFile.h"
 #include "LumbrixDoc.h"
@@ -236,6 +237,20 @@ int CLumbrixApp::NextAutoSaveIndex(const std::string& extension) {
     if (index < 0)
         ShowMessage("Failed to auto save " + extension + " file. Please save manually.");
     return index;
+}
+
+bool CLumbrixApp::NotifyDspLogging(bool withIndex) {
+    const std::string peer = FindPeer(kDspLoggingClass);
+    if (peer.empty())
+        return false;
+    std::vector<uint8_t> data;
+    if (withIndex) {
+        const uint32_t index = static_cast<uint32_t>(DspLoggingIndexFor(m_strRawDumpFile, m_strAutoSaveBase));
+        data = {static_cast<uint8_t>(index), static_cast<uint8_t>(index >> 8), static_cast<uint8_t>(index >> 16),
+                static_cast<uint8_t>(index >> 24)};
+    }
+    SendPeerRecord(peer, 4, data, m_nPeerTimeoutMs);
+    return true;
 }
 
 int CLumbrixApp::RepostModeCommand() const {

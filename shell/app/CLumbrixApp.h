@@ -121,6 +121,13 @@ public:
     bool CheckSearchThreadIdle();
     // 0 (no base), 1..9999, or -1 after telling the user every name is taken.
     int NextAutoSaveIndex(const std::string& extension);
+    // Tells the DSP logging program (window class "DSPLoggingClassName")
+    // that logging moved on: a record with data word 4, carrying the current
+    // raw dump's index when withIndex. False when that program does not run.
+    bool NotifyDspLogging(bool withIndex);
+    static constexpr char kDspLoggingClass[] = "DSPLoggingClassName";
+    // Time a peer program gets to take a record.
+    int m_nPeerTimeoutMs = 2000;
     // The mode command of the current mode, of the remembered mode (0: none).
     int RepostModeCommand() const;
     int PostStoredModeCommand() const;

@@ -2,11 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <mutex>
+
 #include "CLumbrixApp.h"
 #include "CTwoRecentFileList.h"
 #include "ChildFrameCloseRule.h"
 #include "FakeAppWindows.h"
 #include "IniFile.h"
+#include "PeerListener.h"
 #include "ProgramFolder.h"
 #include "TempDir.h"
 
@@ -203,6 +206,35 @@ TEST_F(StartUpTest, OpenedLogsReachTheRecentList) {
     ASSERT_EQ(again.RecentLogs()->GetSize(), 4);
     EXPECT_EQ((*again.RecentLogs())[0], temp.File("log6.lmg"));
     EXPECT_EQ((*again.RecentLogs())[3], temp.File("log3.lmg"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StartUpTest, DspLoggingProgramIsToldTheIndex) {
+    EXPECT_FALSE(app.NotifyDspLogging(true)); // not running
+
+    std::mutex mutex;
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> got;
+    PeerListener dsp(CLumbrixApp::kDspLoggingClass, [&](uint32_t word, const std::vector<uint8_t>& data) {
+        std::lock_guard<std::mutex> lock(mutex);
+        got.emplace_back(word, data);
+        return 0u;
+    });
+    ASSERT_TRUE(dsp.IsListening()) << dsp.Error();
+    app.m_strAutoSaveBase = "/l/base";
+    app.m_strRawDumpFile = "/l/base_12.dmp";
+    EXPECT_TRUE(app.NotifyDspLogging(true));
+    EXPECT_TRUE(app.NotifyDspLogging(false));
+    app.m_strRawDumpFile = "/l/other_12.dmp";
+    EXPECT_TRUE(app.NotifyDspLogging(true));
+    std::lock_guard<std::mutex> lock(mutex);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].first, 4u);
+    EXPECT_EQ(got[0].second, (std::vector<uint8_t>{12, 0, 0, 0}));
+    EXPECT_TRUE(got[1].second.empty());
+    EXPECT_EQ(got[2].second, (std::vector<uint8_t>{1, 0, 0, 0}));
 }
 
 } // namespace

@@ -1,0 +1,79 @@
+#pragma once
+// The listening end of a local peer (PeerTransport.h): the window that other
+// programs find by its class and send copy-data records to.
+//
+// The listener binds its socket (mode 0600) in the folder (created with mode
+// 0700 when missing). A socket of that name left by a dead peer is replaced;
+// one that a live peer listens on is never taken: the listener then stays
+// closed and Error() says why. The socket is removed again on destruction.
+//
+// Connections are served one after the other on the listener's own thread.
+// The uid of the connecting process is checked before a byte is read, and a
+// connection of another user is closed. Each record must arrive whole within
+// readTimeoutMs (the wait for the next record of a connection counts too);
+// a truncated record, one larger than maxRecordBytes or a client that stays
+// silent ends its connection without a call to the handler, and the listener
+// goes on with the next client. Refusals are reported through log.
+//
+// The handler runs on the listener thread and its result is the record's
+// answer. The shell forwards the record to the UI thread and waits there for
+// the result; such a handler must give up its wait when the UI side shuts
+// down, since destroying the listener waits for a running handler to return.
+// A program never sends to its own listener from the thread its handler waits for.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "AThread.h"
+
+struct PeerListenerOptions {
+    // Largest payload (cbData) taken.
+    uint32_t maxRecordBytes = 1u << 20;
+    // Time a record may take to arrive whole.
+    int readTimeoutMs = 2000;
+    // Folder of the socket; the runtime folder when empty.
+    std::string folder;
+    // Reads the uid of the process at the other end of a connection (default:
+    // SO_PEERCRED); tests put a stand-in here.
+    std::function<bool(int fd, uint32_t* uid)> peerUid;
+    // Told why a connection or record was refused (listener thread).
+    std::function<void(const std::string& reason)> log;
+};
+
+class PeerListener : private AThread {
+public:
+    using Handler = std::function<uint32_t(uint32_t dwData, const std::vector<uint8_t>& data)>;
+
+    // A peer found by its class alone ("<class>").
+    PeerListener(const std::string& windowClass, Handler handler, PeerListenerOptions options = {});
+    // A window announced with its title ("<class>@<title>").
+    PeerListener(const std::string& windowClass, const std::string& title, Handler handler,
+                 PeerListenerOptions options = {});
+    ~PeerListener() override;
+
+    bool IsListening() const { return listenFd_ >= 0; }
+    // Why the listener is not listening ("" while it is).
+    const std::string& Error() const { return error_; }
+    const std::string& SocketPath() const { return path_; }
+
+    // Stops serving (after the running handler returns); the socket stays
+    // bound until destruction.
+    void Stop() override;
+
+private:
+    void Open(const std::string& socketName);
+    bool BindSocket(int fd);
+    int Run() override;
+    void Serve(int fd);
+    void Log(const std::string& reason) const;
+
+    Handler handler_;
+    PeerListenerOptions options_;
+    std::string path_;
+    std::string error_;
+    int listenFd_ = -1;
+    int wakeFd_ = -1;
+    uint64_t device_ = 0;
+    uint64_t inode_ = 0;
+};
