@@ -1,19 +1,23 @@
 #include "MessageSink.h"
 
+#include <algorithm>
 #include <chrono>
 
+// A sent message lives here, not on the sender's stack: after a time-out the
+// sender returns while the pump may still be delivering it.
 struct MessageQueue::SendState {
+    enum class Phase {
+        Queued,     // waiting in the queue
+        Delivering, // the handler runs; only the pump touches the message
+        Done,       // the sender may take the message back
+        Abandoned,  // the sender timed out; the pump drops the message
+    };
     std::mutex mutex;
     std::condition_variable cv;
-    bool done = false;
+    Phase phase = Phase::Queued;
     bool delivered = false;
-    WindowMessage* message = nullptr;
+    WindowMessage message;
 };
-
-bool ReceiverLink::Alive() const {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    return receiver_ != nullptr;
-}
 
 MessageReceiver::MessageReceiver(MessageQueue* queue) : link_(std::make_shared<ReceiverLink>()) {
     link_->receiver_ = this;
@@ -25,8 +29,9 @@ MessageReceiver::~MessageReceiver() {
 }
 
 void MessageReceiver::DetachReceiver() {
-    std::lock_guard<std::recursive_mutex> lock(link_->mutex_);
     link_->receiver_ = nullptr;
+    // A delivery that started before the cut ends before we return.
+    std::lock_guard<std::recursive_mutex> lock(link_->deliveryMutex_);
 }
 
 MessageQueue::MessageQueue() : owner_(std::this_thread::get_id()) {}
@@ -38,17 +43,21 @@ MessageQueue::~MessageQueue() {
         left.swap(items_);
     }
     for (Item& item : left) {
-        if (item.send) {
+        if (!item.send)
+            continue;
+        {
             std::lock_guard<std::mutex> lock(item.send->mutex);
-            item.send->done = true;
-            item.send->cv.notify_all();
+            if (item.send->phase != SendState::Phase::Queued)
+                continue;
+            item.send->phase = SendState::Phase::Done; // undelivered; the sender frees the payload
         }
+        item.send->cv.notify_all();
     }
 }
 
 MessageQueue& MessageQueue::Main() {
-    static MessageQueue queue;
-    return queue;
+    static MessageQueue* const queue = new MessageQueue;
+    return *queue;
 }
 
 void MessageQueue::BindToCurrentThread() {
@@ -62,59 +71,130 @@ bool MessageQueue::OnOwnerThread() const {
 }
 
 void MessageQueue::SetWakeHandler(std::function<void()> wake) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    wake_ = std::move(wake);
+    std::function<void()> previous;
+    {
+        std::lock_guard<std::mutex> lock(wakeMutex_);
+        previous = std::move(wake_);
+        wake_ = std::move(wake);
+    }
+    // previous (and whatever it holds) goes here, outside the lock
+}
+
+bool MessageQueue::SetDefaultSendTimeout(int64_t timeoutMs) {
+    if (timeoutMs < 0)
+        return false;
+    defaultSendTimeoutMs_ = std::min(timeoutMs, kLongestSendTimeoutMs);
+    return true;
+}
+
+void MessageQueue::Wake() {
+    std::lock_guard<std::mutex> lock(wakeMutex_);
+    if (wake_)
+        wake_();
+}
+
+void MessageQueue::Enqueue(Item item) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        items_.push_back(std::move(item));
+    }
+    cv_.notify_all();
+    Wake();
 }
 
 bool MessageQueue::Deliver(const std::shared_ptr<ReceiverLink>& link, WindowMessage& message) {
     if (!link)
         return false;
-    std::lock_guard<std::recursive_mutex> lock(link->mutex_);
-    if (!link->receiver_)
+    std::lock_guard<std::recursive_mutex> lock(link->deliveryMutex_);
+    MessageReceiver* receiver = link->receiver_.load();
+    if (!receiver)
         return false;
-    link->receiver_->OnMessage(message);
+    receiver->OnMessage(message);
     return true;
 }
 
 bool MessageQueue::Post(const ReceiverRef& to, WindowMessage message) {
     if (!to || !to->Alive())
         return false; // the payload is freed with the message
-    std::function<void()> wake;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        items_.push_back(Item{to, std::move(message), nullptr});
-        wake = wake_;
-    }
-    cv_.notify_all();
-    if (wake)
-        wake();
+    if (to->Queue() != this)
+        return to->Queue()->Post(to, std::move(message));
+    Enqueue(Item{to, std::move(message), nullptr});
     return true;
 }
 
 bool MessageQueue::Send(const ReceiverRef& to, WindowMessage& message, int64_t timeoutMs) {
-    if (!to)
+    auto fail = [&message] {
+        message.payload = OwnedPayload();
+        message.result = 0;
         return false;
+    };
+    if (!to || !to->Alive())
+        return fail();
+    if (to->Queue() != this)
+        return to->Queue()->Send(to, message, timeoutMs);
     if (OnOwnerThread())
-        return Deliver(to, message);
+        return Deliver(to, message) || fail();
+
+    if (timeoutMs < 0)
+        timeoutMs = DefaultSendTimeout();
+    timeoutMs = std::min(timeoutMs, kLongestSendTimeoutMs);
     auto state = std::make_shared<SendState>();
-    state->message = &message;
-    std::function<void()> wake;
+    state->message = std::move(message);
+    message.payload = OwnedPayload();
+    Enqueue(Item{to, WindowMessage{}, state});
+
+    OwnedPayload dropped; // freed after the state's lock is released
+    bool stillQueued = false;
     {
+        std::unique_lock<std::mutex> lock(state->mutex);
+        if (state->cv.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                               [&] { return state->phase == SendState::Phase::Done; })) {
+            message = std::move(state->message);
+            if (state->delivered)
+                return true;
+            dropped = std::move(message.payload);
+            message.result = 0;
+            return false;
+        }
+        // Timed out. A queued message is dropped here; one whose handler
+        // already runs stays with the pump, which frees what the handler leaves.
+        stillQueued = state->phase == SendState::Phase::Queued;
+        if (stillQueued)
+            dropped = std::move(state->message.payload);
+        state->phase = SendState::Phase::Abandoned;
+    }
+    if (stillQueued) {
         std::lock_guard<std::mutex> lock(mutex_);
-        items_.push_back(Item{to, WindowMessage{}, state});
-        wake = wake_;
+        auto it = std::find_if(items_.begin(), items_.end(), [&](const Item& i) { return i.send == state; });
+        if (it != items_.end())
+            items_.erase(it);
     }
-    cv_.notify_all();
-    if (wake)
-        wake();
-    std::unique_lock<std::mutex> lock(state->mutex);
-    if (timeoutMs < 0) {
-        state->cv.wait(lock, [&] { return state->done; });
-    } else if (!state->cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return state->done; })) {
-        state->message = nullptr; // the pump will skip it
-        return false;
+    message.result = 0;
+    return false;
+}
+
+void MessageQueue::DeliverSent(const std::shared_ptr<ReceiverLink>& link, SendState& state, size_t& handled) {
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        if (state.phase != SendState::Phase::Queued)
+            return; // the sender gave up
+        state.phase = SendState::Phase::Delivering;
     }
-    return state->delivered;
+    // No lock here: while the handler runs the sender only marks the state
+    // abandoned, it never touches the message.
+    const bool delivered = Deliver(link, state.message);
+    handled += delivered;
+    OwnedPayload left;
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        if (state.phase == SendState::Phase::Abandoned) {
+            left = std::move(state.message.payload);
+            return;
+        }
+        state.delivered = delivered;
+        state.phase = SendState::Phase::Done;
+    }
+    state.cv.notify_all();
 }
 
 size_t MessageQueue::Pump() {
@@ -129,17 +209,10 @@ size_t MessageQueue::Pump() {
             items_.pop_front();
         }
         auto link = item.to.lock();
-        if (item.send) {
-            std::unique_lock<std::mutex> lock(item.send->mutex);
-            if (item.send->message) {
-                item.send->delivered = Deliver(link, *item.send->message);
-                handled += item.send->delivered;
-            }
-            item.send->done = true;
-            item.send->cv.notify_all();
-        } else {
+        if (item.send)
+            DeliverSent(link, *item.send, handled);
+        else
             handled += Deliver(link, item.message);
-        }
         // item.message's payload, if the handler left it, is freed here.
     }
     return handled;
@@ -152,7 +225,8 @@ size_t MessageQueue::WaitAndPump(int64_t timeoutMs) {
             if (timeoutMs < 0)
                 cv_.wait(lock, [&] { return !items_.empty(); });
             else
-                cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !items_.empty(); });
+                cv_.wait_for(lock, std::chrono::milliseconds(std::min(timeoutMs, kLongestSendTimeoutMs)),
+                             [&] { return !items_.empty(); });
         }
     }
     return Pump();

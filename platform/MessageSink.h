@@ -6,8 +6,13 @@
 // queue delivers it on its own thread. Message numbers are scoped by the
 // receiving class: the same number may mean different things to different
 // receivers. A payload the message owns (a record) is freed by the queue when
-// its receiver is gone before delivery, or when the handler leaves it in the
-// message.
+// its receiver is gone before delivery, when a send fails or times out, or
+// when the handler leaves it in the message.
+//
+// A send never waits longer than its time-out (the queue's default send
+// time-out unless the caller gives one): a worker must never hang on a UI
+// thread that may itself be waiting for that worker.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -71,13 +76,16 @@ class MessageReceiver;
 class ReceiverLink {
 public:
     MessageQueue* Queue() const { return queue_; }
-    bool Alive() const;
+    // Never waits: a worker may ask while the receiver handles a message.
+    bool Alive() const { return receiver_.load() != nullptr; }
 
 private:
     friend class MessageReceiver;
     friend class MessageQueue;
-    mutable std::recursive_mutex mutex_;
-    MessageReceiver* receiver_ = nullptr;
+    // Held while the receiver handles a message and while it detaches, so
+    // that a receiver never dies in the middle of a delivery on another thread.
+    std::recursive_mutex deliveryMutex_;
+    std::atomic<MessageReceiver*> receiver_{nullptr};
     MessageQueue* queue_ = nullptr;
 };
 using ReceiverRef = std::shared_ptr<ReceiverLink>;
@@ -96,7 +104,8 @@ public:
 
 protected:
     // Cuts the link; derived destructors call it first so that no message
-    // reaches a half-destroyed object.
+    // reaches a half-destroyed object. Waits for a delivery running on another
+    // thread, so a receiver is destroyed on its queue's thread.
     void DetachReceiver();
 
 private:
@@ -105,26 +114,46 @@ private:
 
 class MessageQueue {
 public:
+    static constexpr int64_t kDefaultSendTimeoutMs = 5000;
+    // Longer time-outs are cut to this (one day).
+    static constexpr int64_t kLongestSendTimeoutMs = 24LL * 3600 * 1000;
+
     MessageQueue();
     ~MessageQueue();
-    // The queue of the program's UI thread (or of the main thread of a console program).
+    MessageQueue(const MessageQueue&) = delete;
+    MessageQueue& operator=(const MessageQueue&) = delete;
+    // The queue of the program's UI thread (or of the main thread of a console
+    // program). It is never destroyed, so a late post at exit stays harmless.
     static MessageQueue& Main();
 
     // The thread that pumps this queue; by default the one that made it.
     void BindToCurrentThread();
     bool OnOwnerThread() const;
-    // Called from any thread after a message was queued (a GUI wakes its loop here).
+    // Called from any thread after a message was queued (a GUI wakes its loop
+    // here). The handler must be quick and must neither post nor replace the
+    // handler. Returns only when no call of the previous handler is running,
+    // so an object that clears its handler may then go.
     void SetWakeHandler(std::function<void()> wake);
 
+    // The time-out of a send that names none; false (and unchanged) when negative.
+    bool SetDefaultSendTimeout(int64_t timeoutMs);
+    int64_t DefaultSendTimeout() const { return defaultSendTimeoutMs_.load(); }
+
+    // Queues the message for its receiver; false (the payload freed) when the
+    // receiver is gone. A receiver of another queue gets it through its own.
     bool Post(const ReceiverRef& to, WindowMessage message);
-    // Delivers on the owner thread and waits for the handler; runs the handler
-    // at once when called on the owner thread. False when the receiver is gone
-    // (or the time-out passed; the message is then dropped undelivered).
+    // Delivers on the owner thread and waits for the handler, at most
+    // timeoutMs (negative: the default send time-out); runs the handler at
+    // once when called on the owner thread. True when the handler ran: the
+    // message then holds its result and whatever payload it left. False when
+    // the receiver is gone or the time-out passed: its result is 0 and its
+    // payload freed, and a message still queued is never delivered (one whose
+    // handler already runs finishes there, its result going nowhere).
     bool Send(const ReceiverRef& to, WindowMessage& message, int64_t timeoutMs = -1);
 
     // Delivers every queued message; returns how many were handled.
     size_t Pump();
-    // Waits up to timeoutMs for a message, then pumps.
+    // Waits up to timeoutMs (negative: until one comes) for a message, then pumps.
     size_t WaitAndPump(int64_t timeoutMs);
     size_t Pending() const;
 
@@ -136,16 +165,24 @@ private:
         std::shared_ptr<SendState> send;
     };
     static bool Deliver(const std::shared_ptr<ReceiverLink>& link, WindowMessage& message);
+    void Enqueue(Item item);
+    void Wake();
+    void DeliverSent(const std::shared_ptr<ReceiverLink>& link, SendState& state, size_t& handled);
 
     mutable std::mutex mutex_;
     std::condition_variable cv_;
     std::deque<Item> items_;
-    std::function<void()> wake_;
     std::thread::id owner_;
+    std::atomic<int64_t> defaultSendTimeoutMs_{kDefaultSendTimeoutMs};
+    // Held while the wake handler runs or is replaced.
+    std::mutex wakeMutex_;
+    std::function<void()> wake_;
 };
 
 // Convenience calls used by the core.
 bool PostMessageTo(const ReceiverRef& to, uint32_t id, uintptr_t wParam = 0, intptr_t lParam = 0,
                    OwnedPayload payload = {});
+// The handler's result; 0 when the receiver is gone or does not answer within
+// the default send time-out of its queue.
 intptr_t SendMessageTo(const ReceiverRef& to, uint32_t id, uintptr_t wParam = 0, intptr_t lParam = 0,
                        OwnedPayload payload = {});

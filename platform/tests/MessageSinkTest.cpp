@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
+#include "AEvent.h"
 #include "MessageSink.h"
 
 namespace {
@@ -18,6 +20,8 @@ public:
     explicit Window(MessageQueue* q) : MessageReceiver(q) {}
     ~Window() override { DetachReceiver(); }
     void OnMessage(WindowMessage& m) override {
+        if (during)
+            during(m);
         ids.push_back(m.id);
         if (keep && m.payload)
             kept.emplace_back(m.payload.Release<Record>());
@@ -26,7 +30,15 @@ public:
     std::vector<uint32_t> ids;
     std::vector<std::unique_ptr<Record>> kept;
     bool keep = false;
+    std::function<void(WindowMessage&)> during;
 };
+
+// Generous: only a broken queue ever waits this long.
+constexpr int64_t kPatienceMs = 30000;
+
+OwnedPayload NewRecord(std::atomic<int>* alive) {
+    return OwnedPayload::Own(new Record(alive));
+}
 } // namespace
 
 TEST(MessageSink, PostedMessagesArriveInOrderOnPump) {
@@ -101,4 +113,148 @@ TEST(MessageSink, WakeHandlerRunsOnPost) {
     PostMessageTo(w.Ref(), 2);
     EXPECT_EQ(wakes.load(), 2);
     q.Pump();
+}
+
+TEST(MessageSink, DefaultSendTimeoutIsASetting) {
+    MessageQueue q;
+    EXPECT_EQ(q.DefaultSendTimeout(), MessageQueue::kDefaultSendTimeoutMs);
+    EXPECT_FALSE(q.SetDefaultSendTimeout(-1));
+    EXPECT_EQ(q.DefaultSendTimeout(), MessageQueue::kDefaultSendTimeoutMs);
+    EXPECT_TRUE(q.SetDefaultSendTimeout(0));
+    EXPECT_EQ(q.DefaultSendTimeout(), 0);
+    EXPECT_TRUE(q.SetDefaultSendTimeout(INT64_MAX));
+    EXPECT_EQ(q.DefaultSendTimeout(), MessageQueue::kLongestSendTimeoutMs);
+}
+
+TEST(MessageSink, SendWithoutPumpEndsAtTheDefaultTimeoutAndFreesThePayload) {
+    std::atomic<int> alive{0};
+    MessageQueue q;
+    ASSERT_TRUE(q.SetDefaultSendTimeout(20));
+    Window w(&q);
+    intptr_t result = -1;
+    std::thread worker([&] { result = SendMessageTo(w.Ref(), 1130, 21, 0, NewRecord(&alive)); });
+    worker.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(alive.load(), 0);
+    EXPECT_EQ(q.Pending(), 0u) << "the timed-out send left the queue";
+    EXPECT_EQ(q.Pump(), 0u);
+    EXPECT_TRUE(w.ids.empty());
+}
+
+// The handler has started when the sender's time-out passes: the sender
+// returns at once and the handler still works on a live message.
+TEST(MessageSink, SendTimingOutWhileTheHandlerRunsLeavesTheMessageToThePump) {
+    std::atomic<int> alive{0};
+    MessageQueue q;
+    Window w(&q);
+    AEvent handlerStarted, senderReturned;
+    w.during = [&](WindowMessage& m) {
+        handlerStarted.Set();
+        EXPECT_TRUE(senderReturned.Wait(kPatienceMs)) << "the sender waited for the handler";
+        m.result = 99;
+        m.wParam = 0;
+    };
+    // The sender's clock starts after the wake-up: it starts once the handler runs.
+    q.SetWakeHandler([&] { handlerStarted.Wait(kPatienceMs); });
+    WindowMessage m;
+    m.id = 1130;
+    m.payload = NewRecord(&alive);
+    bool sent = true;
+    std::thread worker([&] {
+        sent = q.Send(w.Ref(), m, 20);
+        senderReturned.Set();
+    });
+    while (q.WaitAndPump(kPatienceMs) == 0 && !senderReturned.IsSet()) {
+    }
+    worker.join();
+    EXPECT_TRUE(handlerStarted.IsSet());
+    EXPECT_FALSE(sent);
+    EXPECT_EQ(m.result, 0);
+    EXPECT_FALSE(m.payload);
+    EXPECT_EQ(alive.load(), 0) << "the payload the handler left was freed by the pump";
+}
+
+TEST(MessageSink, SendToAGoneReceiverReturnsZeroAndFreesThePayload) {
+    std::atomic<int> alive{0};
+    MessageQueue q;
+    ASSERT_TRUE(q.SetDefaultSendTimeout(kPatienceMs));
+    auto w = std::make_unique<Window>(&q);
+    ReceiverRef ref = w->Ref();
+    AEvent queued;
+    q.SetWakeHandler([&] { queued.Set(); });
+    intptr_t queuedResult = -1;
+    std::thread worker([&] { queuedResult = SendMessageTo(ref, 1, 5, 0, NewRecord(&alive)); });
+    ASSERT_TRUE(queued.Wait(kPatienceMs));
+    w.reset(); // gone while the send waits in the queue
+    EXPECT_EQ(q.Pump(), 0u);
+    worker.join();
+    EXPECT_EQ(queuedResult, 0);
+    EXPECT_EQ(alive.load(), 0);
+
+    // Gone before the send: from a worker and from the owner thread alike.
+    std::thread late([&] { EXPECT_EQ(SendMessageTo(ref, 2, 5, 0, NewRecord(&alive)), 0); });
+    late.join();
+    EXPECT_EQ(SendMessageTo(ref, 3, 5, 0, NewRecord(&alive)), 0);
+    EXPECT_EQ(alive.load(), 0);
+    EXPECT_EQ(q.Pending(), 0u);
+}
+
+TEST(MessageSink, WorkerPostsWhileTheReceiverHandlesAMessage) {
+    MessageQueue q;
+    Window w(&q);
+    AEvent posted;
+    std::thread worker;
+    w.during = [&](WindowMessage& m) {
+        if (m.id != 1)
+            return;
+        worker = std::thread([&] {
+            EXPECT_TRUE(PostMessageTo(w.Ref(), 2));
+            posted.Set();
+        });
+        EXPECT_TRUE(posted.Wait(kPatienceMs)) << "a post waited for a running handler";
+    };
+    PostMessageTo(w.Ref(), 1);
+    EXPECT_EQ(q.Pump(), 2u);
+    worker.join();
+    EXPECT_EQ(w.ids, (std::vector<uint32_t>{1, 2}));
+}
+
+TEST(MessageSink, MessagesGoThroughTheReceiversOwnQueue) {
+    MessageQueue mine, other;
+    Window w(&mine);
+    WindowMessage posted;
+    posted.id = 4;
+    EXPECT_TRUE(other.Post(w.Ref(), std::move(posted)));
+    EXPECT_EQ(other.Pending(), 0u);
+    EXPECT_EQ(mine.Pump(), 1u);
+    EXPECT_EQ(w.ids, (std::vector<uint32_t>{4}));
+}
+
+// Whoever clears the wake handler may free what it points at: no call of it
+// may still be running.
+TEST(MessageSink, ReplacingTheWakeHandlerWaitsForARunningCall) {
+    MessageQueue q;
+    Window w(&q);
+    AEvent inWake, releaseWake, replaced;
+    std::atomic<bool> wakeFinished{false};
+    q.SetWakeHandler([&] {
+        inWake.Set();
+        releaseWake.Wait(kPatienceMs);
+        wakeFinished = true;
+    });
+    std::thread poster([&] { PostMessageTo(w.Ref(), 1); });
+    ASSERT_TRUE(inWake.Wait(kPatienceMs));
+    bool finishedWhenReplaced = false;
+    std::thread replacer([&] {
+        q.SetWakeHandler(nullptr);
+        finishedWhenReplaced = wakeFinished.load();
+        replaced.Set();
+    });
+    // A correct queue holds the replacer for the whole wait below.
+    EXPECT_FALSE(replaced.Wait(100));
+    releaseWake.Set();
+    replacer.join();
+    poster.join();
+    EXPECT_TRUE(finishedWhenReplaced);
+    EXPECT_EQ(q.Pump(), 1u);
 }

@@ -10,9 +10,6 @@
 class CLumbrixDoc;
 class RegData;
 
-// A view frame the factory made; the application only hands it back.
-struct ViewFrame;
-
 // The view templates of the application's own view kinds.
 enum class ViewTemplate {
     SystemTrace,
@@ -22,6 +19,14 @@ enum class ViewTemplate {
     TclEditor,
     Engineer,
     EngineerGraph,
+};
+
+// A view frame the factory made; the application only hands it back.
+struct ViewFrame {
+    int number = 0;      // the factory's own numbering, from 1 (0: a document's first frame)
+    ViewTemplate kind = ViewTemplate::Layer1;
+    bool visible = false;
+    void* window = nullptr; // the window behind it (the factory's business)
 };
 
 class AppWindows {
@@ -94,12 +99,15 @@ public:
     virtual void RunCommand(int id) = 0;
     // The batch reading of the queued dump files (the batch dialog).
     virtual void StartDumpBatch() = 0;
-    // The main window's own peer record to the window found for a class:
-    // false when no window of that class runs.
-    virtual bool SendMainWindowHandleTo(const std::string& windowClass) = 0;
 
     // ---------------------------------------------------- dialogs
     virtual void ShowMessage(const std::string& text) = 0;
+    // Yes 0, No 1, Cancel 2.
+    virtual int AskYesNoCancel(const std::string& text) = 0;
+    // The save-log file dialog; false when cancelled.
+    virtual bool AskSaveLogPath(std::string& path) = 0;
+    // The main window's caption.
+    virtual void SetMainWindowText(const std::string& text) = 0;
     // The open-log file dialog; false when cancelled.
     virtual bool AskOpenLogPath(std::string& path) = 0;
     // The database path dialog on the settings' paths (dnt: the mode is

@@ -299,12 +299,23 @@ bool CLumbrixApp::OnModeCommand(int id) {
     return true;
 }
 
+uint32_t CLumbrixApp::MainWindowHandle() const {
+    return static_cast<uint32_t>(::getpid());
+}
+
 bool CLumbrixApp::RegisterWithWindow(const std::string& windowClass) {
-    for (const std::string& candidate : RegisterClassCandidates(windowClass)) {
-        if (windows_->SendMainWindowHandleTo(candidate))
-            return true;
+    const std::vector<std::string> candidates = RegisterClassCandidates(windowClass);
+    for (const std::string& candidate : candidates) {
+        const std::string peer = FindPeer(candidate);
+        if (peer.empty())
+            continue;
+        const uint32_t handle = MainWindowHandle();
+        const std::vector<uint8_t> data{static_cast<uint8_t>(handle), static_cast<uint8_t>(handle >> 8),
+                                        static_cast<uint8_t>(handle >> 16), static_cast<uint8_t>(handle >> 24)};
+        SendPeerRecord(peer, candidate == "QuadleClassName" ? 3 : 0, data, m_nPeerTimeoutMs);
+        return true;
     }
-    ShowMessage("Can't find the window : " + windowClass + ".");
+    ShowMessage("Can't find the window : " + candidates.back() + ".");
     return false;
 }
 
@@ -378,4 +389,8 @@ void CLumbrixApp::ExitInstance() {
     ::unlink((scratch + "/Lumbrix_DB.tmp").c_str());
     ::unlink((scratch + "/RUZIRU.dll").c_str());
     ::rmdir(scratch.c_str());
+    // The relay windows started by this program close with it (the peer form
+    // of a posted close message: data word 0x10, no data).
+    for (const std::string& relay : m_relayWindows)
+        SendPeerRecord(relay, kPeerCloseWindow, {}, m_nPeerTimeoutMs);
 }

@@ -110,9 +110,13 @@ public:
     // Shutdown: the extracted codec copy and the temporary files go.
     void ExitInstance();
     // Registers the main window with the program owning a window of the
-    // class (tried as given, then with "ClassName"); false after telling
-    // the user there is none.
-    virtual bool RegisterWithWindow(const std::string& windowClass);
+    // class (tried as given, then with "ClassName"): that program gets the
+    // main window's handle (data word 3 for the network simulator's class,
+    // else 0). False after telling the user there is none.
+    bool RegisterWithWindow(const std::string& windowClass);
+    // What identifies the main window to other programs: the process id;
+    // the main window announces its remote-control socket under it.
+    uint32_t MainWindowHandle() const;
 
     // ------------------------------------------------------------ capture control
     // 0 when a search runs, else 1 (the views of the mode are closed when
@@ -126,6 +130,8 @@ public:
     // raw dump's index when withIndex. False when that program does not run.
     bool NotifyDspLogging(bool withIndex);
     static constexpr char kDspLoggingClass[] = "DSPLoggingClassName";
+    // Data word of the record that asks a peer window to close.
+    static constexpr uint32_t kPeerCloseWindow = 0x10;
     // Time a peer program gets to take a record.
     int m_nPeerTimeoutMs = 2000;
     // The mode command of the current mode, of the remembered mode (0: none).
@@ -164,16 +170,19 @@ public:
     std::string m_strSimulatorName;
     std::string m_strRegisterClass;
     bool m_bUpdateCheckDisabled = false;
+    // Peer sockets of the relay windows this program started; each is told
+    // to close at exit.
     std::list<std::string> m_relayWindows;
     bool m_bParseL1 = true;
     bool m_bCompareStructure = false;
     bool m_bAutoGdiSnapshot = false;
 
+    // The recent-log list took a path.
+    virtual void AddToRecentLogList(const std::string& path);
+
 protected:
     // Frees the loaded codec library (the binding lands with the decoded views).
     virtual void FreeCodecLibrary() { m_bRuzIruLoaded = false; }
-    // The recent-log list took a path.
-    virtual void AddToRecentLogList(const std::string& path);
     void ShowMessage(const std::string& text);
 
 private:

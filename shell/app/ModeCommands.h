@@ -8,26 +8,12 @@
 #include <string>
 
 #include "LoggingState.h"
+#include "MainCommandIds.h" // the menu commands (kCmdOpen, kCmdModeLogging, ...) and 57601
 
 class RegData;
 enum class ModeCommandCode : int32_t;
 
-// Command ids the application's mode handling posts or runs.
-constexpr int kCmdOpen = 40008;
-constexpr int kCmdModeLogging = 40012;
-constexpr int kCmdModeHalvexUt = 40013;
-constexpr int kCmdModeL1Validation = 40014;
-constexpr int kCmdModeUnitTestOnTarget = 40065;
-constexpr int kCmdModeSplitSystem = 40097;
-constexpr int kCmdModeReplay = 40420;
-constexpr int kCmdModeDnt = 40421;
-constexpr int kCmdResumeLogging = 40054;
-constexpr int kCmdStopValidation = 32793;
-constexpr int kCmdConnect = 32775;
-constexpr int kCmdDisconnect = 32776;
-constexpr int kCmdFileClose = 57602;
-// The mode choosers and the event each runs.
-constexpr int kCmdChooseOpenLog = 57601;
+// The mode choosers and the event each runs (57601: kCmdChooseOpenLog).
 constexpr int kCmdChooseLogging = 40009;
 constexpr int kCmdChooseHalvexUt = 40010;
 constexpr int kCmdChooseUnitTest = 40064;

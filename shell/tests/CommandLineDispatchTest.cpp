@@ -83,7 +83,8 @@ TEST(CommandLineDispatchTest, AutomationModeWords) {
 }
 
 TEST(CommandLineDispatchTest, RegisterClassCandidates) {
-    EXPECT_EQ(RegisterClassCandidates("Meridian"), (std::vector<std::string>{"Meridian", "MeridianClassName"}));
+    EXPECT_EQ(RegisterClassCandidates("Meridian"),
+              (std::vector<std::string>{"Meridian", "MeridianClassName"}));
     EXPECT_EQ(RegisterClassCandidates("MeridianClassName"), (std::vector<std::string>{"MeridianClassName"}));
 }
 

@@ -113,18 +113,51 @@ TEST_F(StartUpTest, AutomationFileModeWords) {
 }
 
 TEST_F(StartUpTest, RegisterTriesTheClassThenWithClassName) {
-    windows.peerClasses = {"MeridianClassName"};
+    std::mutex mutex;
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> got;
+    auto record = [&](uint32_t word, const std::vector<uint8_t>& data) {
+        std::lock_guard<std::mutex> lock(mutex);
+        got.emplace_back(word, data);
+        return 0u;
+    };
+    PeerListener hub("MeridianClassName", record);
+    PeerListener quadle("QuadleClassName", record);
+    ASSERT_TRUE(hub.IsListening() && quadle.IsListening());
     Start({"-reg", "Meridian"});
     EXPECT_EQ(app.m_strRegisterClass, "Meridian");
-    EXPECT_TRUE(windows.Called("SendMainWindowHandleTo Meridian"));
-    EXPECT_TRUE(windows.Called("SendMainWindowHandleTo MeridianClassName"));
     EXPECT_EQ(app.m_loggingState.State(), LiveState::Idle);
-    EXPECT_FALSE(windows.Called("ShowMessage Can't find the window : Meridian."));
+    EXPECT_TRUE(app.RegisterWithWindow("Quadle"));
+    {
+        const uint32_t h = app.MainWindowHandle();
+        const std::vector<uint8_t> handle{static_cast<uint8_t>(h), static_cast<uint8_t>(h >> 8),
+                                          static_cast<uint8_t>(h >> 16), static_cast<uint8_t>(h >> 24)};
+        std::lock_guard<std::mutex> lock(mutex);
+        ASSERT_EQ(got.size(), 2u);
+        EXPECT_EQ(got[0], std::make_pair(0u, handle));
+        EXPECT_EQ(got[1], std::make_pair(3u, handle));
+    }
+    EXPECT_FALSE(windows.Called("ShowMessage Can't find the window : MeridianClassName."));
 
-    windows.calls.clear();
-    EXPECT_FALSE(app.RegisterWithWindow("NobodyClassName"));
-    EXPECT_EQ(windows.Count("SendMainWindowHandleTo NobodyClassName"), 1u);
+    EXPECT_FALSE(app.RegisterWithWindow("Nobody"));
     EXPECT_TRUE(windows.Called("ShowMessage Can't find the window : NobodyClassName."));
+    EXPECT_FALSE(app.RegisterWithWindow("NobodyClassName"));
+    EXPECT_EQ(windows.Count("ShowMessage Can't find the window : NobodyClassName."), 2u);
+}
+
+TEST_F(StartUpTest, ExitClosesTheRelayWindowsItStarted) {
+    std::mutex mutex;
+    std::vector<uint32_t> words;
+    PeerListener relay("RelayonClassName", "relay 1", [&](uint32_t word, const std::vector<uint8_t>& data) {
+        std::lock_guard<std::mutex> lock(mutex);
+        words.push_back(word);
+        EXPECT_TRUE(data.empty());
+        return 0u;
+    });
+    ASSERT_TRUE(relay.IsListening());
+    app.m_relayWindows.push_back(relay.SocketPath());
+    app.ExitInstance();
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(words, std::vector<uint32_t>{CLumbrixApp::kPeerCloseWindow});
 }
 
 TEST_F(StartUpTest, ModeCommandStopsWhileAViewStaysOpen) {
@@ -169,6 +202,7 @@ TEST_F(StartUpTest, ExitRemovesTheExtractedCodecCopyAndScratchFiles) {
     EXPECT_NE(::stat(scratch.c_str(), &st), 0);
 
     EXPECT_FALSE(IsExtractedCodecCopy(temp.File("ruziru_1.so"), folder));
+    EXPECT_TRUE(IsExtractedCodecCopy(folder + "/ruziru_2.so", folder));
     EXPECT_FALSE(IsExtractedCodecCopy(folder + "/codec.so", folder));
 }
 

@@ -12,12 +12,6 @@
 #include "ConsoleDocHost.h"
 #include "LumbrixDoc.h"
 
-struct ViewFrame {
-    int number = 0;
-    ViewTemplate kind = ViewTemplate::Layer1;
-    bool visible = false;
-};
-
 class FakeAppWindows : public AppWindows {
 public:
     // Results the test sets.
@@ -41,7 +35,7 @@ public:
     std::vector<std::unique_ptr<ViewFrame>> frames;
     // Registered views: "L1 2", "PS -1", ... -> frame number and shown flag.
     std::map<std::string, std::pair<int, bool>> registered;
-    ViewFrame activeChild{0, ViewTemplate::Layer1, false};
+    ViewFrame activeChild{0, ViewTemplate::Layer1, false, nullptr};
 
     FakeAppWindows() { docHost.quiet = true; }
 
@@ -66,7 +60,7 @@ public:
         calls.push_back("CreateDocumentFrame " + std::to_string(static_cast<int>(kind)) + (visible ? " shown" : " hidden"));
         if (!framesCreated)
             return nullptr;
-        frames.push_back(std::make_unique<ViewFrame>(ViewFrame{static_cast<int>(frames.size()) + 1, kind, visible}));
+        frames.push_back(std::make_unique<ViewFrame>(ViewFrame{static_cast<int>(frames.size()) + 1, kind, visible, nullptr}));
         return frames.back().get();
     }
     ViewFrame* ActiveChildFrame() override { return hasActiveChild ? &activeChild : nullptr; }
@@ -107,16 +101,18 @@ public:
 
     void RunCommand(int id) override { calls.push_back("RunCommand " + std::to_string(id)); }
     void StartDumpBatch() override { calls.push_back("StartDumpBatch"); }
-    // Classes with a running window.
-    std::vector<std::string> peerClasses;
-    bool SendMainWindowHandleTo(const std::string& windowClass) override {
-        calls.push_back("SendMainWindowHandleTo " + windowClass);
-        for (const auto& c : peerClasses)
-            if (c == windowClass)
-                return true;
+    void ShowMessage(const std::string& text) override { calls.push_back("ShowMessage " + text); }
+    int yesNoCancelAnswer = 1; // No
+    int AskYesNoCancel(const std::string& text) override {
+        calls.push_back("AskYesNoCancel " + text);
+        return yesNoCancelAnswer;
+    }
+    bool AskSaveLogPath(std::string&) override {
+        calls.push_back("AskSaveLogPath");
         return false;
     }
-    void ShowMessage(const std::string& text) override { calls.push_back("ShowMessage " + text); }
+    std::string caption;
+    void SetMainWindowText(const std::string& text) override { caption = text; }
     bool AskOpenLogPath(std::string& path) override {
         calls.push_back("AskOpenLogPath");
         if (!openLogDialogAnswers)

@@ -1,0 +1,80 @@
+#include "ShellDocHost.h"
+
+#include "AppWindows.h"
+#include "CLumbrixApp.h"
+
+RegData& ShellDocHost::Settings() {
+    return app_.m_settings;
+}
+int ShellDocHost::LoggingMode() const {
+    return app_.m_loggingState.ModeNumber();
+}
+void ShellDocHost::ShowMessage(const std::string& text) {
+    if (app_.Windows())
+        app_.Windows()->ShowMessage(text);
+}
+void ShellDocHost::SetMainWindowText(const std::string& text) {
+    if (app_.Windows())
+        app_.Windows()->SetMainWindowText(text);
+}
+int ShellDocHost::LoggingState() const {
+    return app_.m_loggingState.StateNumber();
+}
+void ShellDocHost::SetLoggingStateMode(int mode) {
+    app_.m_loggingState.SetMode(mode);
+}
+bool ShellDocHost::IsBatchDump() const {
+    return app_.m_bBatchDumpReading;
+}
+bool ShellDocHost::IsOffline() const {
+    return app_.m_bReadingDumpFile;
+}
+bool ShellDocHost::IsDocumentStarted() const {
+    return app_.m_bModeChosen != 0;
+}
+std::string ShellDocHost::DefaultLogPath() const {
+    return app_.m_strAutoSaveBase;
+}
+void ShellDocHost::SetDefaultLogPath(const std::string& path) {
+    app_.m_strAutoSaveBase = path;
+}
+std::string ShellDocHost::CurrentSaveName() const {
+    return app_.m_strRawDumpFile;
+}
+void ShellDocHost::SetCurrentSaveName(const std::string& name) {
+    app_.m_strRawDumpFile = name;
+}
+void ShellDocHost::AddToRecentLogList(const std::string& path) {
+    app_.AddToRecentLogList(path);
+}
+LumbrixDocHost::Answer ShellDocHost::AskYesNoCancel(const std::string& text) {
+    if (!app_.Windows())
+        return Answer::Cancel;
+    switch (app_.Windows()->AskYesNoCancel(text)) {
+    case 0:
+        return Answer::Yes;
+    case 1:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
+}
+bool ShellDocHost::AskSaveLogPath(std::string& path) {
+    return app_.Windows() && app_.Windows()->AskSaveLogPath(path);
+}
+bool ShellDocHost::LoggingStateEvent(int event) {
+    return app_.m_loggingState.Transit(event);
+}
+void ShellDocHost::RestoreLoggingState() {
+    app_.m_loggingState.RestorePrevious();
+}
+bool ShellDocHost::CheckSearchThreadIdle() {
+    return app_.CheckSearchThreadIdle();
+}
+void ShellDocHost::SetSaveAllSettings(bool on) {
+    app_.m_bSaveAllSettings = on;
+}
+void ShellDocHost::CloseDocumentWindows() {
+    app_.ForgetDocument(app_.CurrentDocument());
+    app_.m_loggingState.Reset();
+}

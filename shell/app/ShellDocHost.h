@@ -1,0 +1,36 @@
+#pragma once
+// The application side of every document: the settings, the logging state
+// and the windows, as the document asks for them.
+#include "LumbrixDoc.h"
+
+class CLumbrixApp;
+
+class ShellDocHost : public LumbrixDocHost {
+public:
+    explicit ShellDocHost(CLumbrixApp& app) : app_(app) {}
+
+    RegData& Settings() override;
+    int LoggingMode() const override;
+    void ShowMessage(const std::string& text) override;
+    void SetMainWindowText(const std::string& text) override;
+    int LoggingState() const override;
+    void SetLoggingStateMode(int mode) override;
+    bool IsBatchDump() const override;
+    bool IsOffline() const override;
+    bool IsDocumentStarted() const override;
+    std::string DefaultLogPath() const override;
+    void SetDefaultLogPath(const std::string& path) override;
+    std::string CurrentSaveName() const override;
+    void SetCurrentSaveName(const std::string& name) override;
+    void AddToRecentLogList(const std::string& path) override;
+    Answer AskYesNoCancel(const std::string& text) override;
+    bool AskSaveLogPath(std::string& path) override;
+    bool LoggingStateEvent(int event) override;
+    void RestoreLoggingState() override;
+    bool CheckSearchThreadIdle() override;
+    void SetSaveAllSettings(bool on) override;
+    void CloseDocumentWindows() override;
+
+private:
+    CLumbrixApp& app_;
+};

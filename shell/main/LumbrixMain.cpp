@@ -1,0 +1,106 @@
+// The main program: the application object, its windows and the message loop.
+//
+// Options of our own, taken out before the command line is dispatched:
+//   --screenshot FILE   write the main window to FILE (PNG) before quitting
+//   --quit-after S      quit through the normal shutdown after S seconds
+#include <QApplication>
+#include <QPixmap>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "CLumbrixApp.h"
+#include "CMainFrame.h"
+#include "QtShell.h"
+#include "UiMessagePump.h"
+
+namespace {
+struct Options {
+    std::string screenshot;
+    double quitAfter = -1;
+    std::vector<std::string> argv; // what the program's own dispatch sees
+    std::string error;
+};
+
+Options ParseOptions(int argc, char** argv) {
+    Options o;
+    o.argv.push_back(argc > 0 ? argv[0] : "lumbrix");
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--screenshot" || a == "--quit-after") {
+            if (i + 1 >= argc) {
+                o.error = a + " needs a value";
+                return o;
+            }
+            const std::string v = argv[++i];
+            if (a == "--screenshot") {
+                o.screenshot = v;
+            } else {
+                char* end = nullptr;
+                o.quitAfter = std::strtod(v.c_str(), &end);
+                if (end == v.c_str() || *end || o.quitAfter < 0) {
+                    o.error = "--quit-after needs a number of seconds";
+                    return o;
+                }
+            }
+        } else {
+            o.argv.push_back(a);
+        }
+    }
+    if (!o.screenshot.empty() && o.quitAfter < 0)
+        o.quitAfter = 3;
+    return o;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    const Options options = ParseOptions(argc, argv);
+    if (!options.error.empty()) {
+        std::fprintf(stderr, "lumbrix: %s\n", options.error.c_str());
+        return 2;
+    }
+    QApplication qapp(argc, argv);
+    QApplication::setApplicationName("Lumbrix");
+    UiMessagePump pump;
+
+    CLumbrixApp app;
+    QtShell shell(app);
+    app.SetWindows(&shell);
+    // Unattended runs never wait for a person.
+    const bool unattended = options.quitAfter >= 0 || QApplication::platformName() == "offscreen";
+    shell.SetUnattended(unattended);
+    if (!shell.CreateMainFrame())
+        return 1;
+    app.CreateRecentLists();
+    CMainFrame* frame = shell.MainFrame();
+    if (QApplication::platformName() == "offscreen") {
+        // No real screen: a typical desktop size instead of the plugin's.
+        frame->resize(1400, 900);
+        frame->show();
+    } else {
+        frame->showMaximized();
+    }
+    // One worksheet to start with.
+    frame->ShowWorksheetPanel(true);
+
+    app.InitInstance(options.argv);
+
+    if (options.quitAfter >= 0) {
+        QTimer::singleShot(static_cast<int>(options.quitAfter * 1000), frame, [&] {
+            if (!options.screenshot.empty()) {
+                if (frame->grab().save(QString::fromStdString(options.screenshot), "PNG"))
+                    std::fprintf(stderr, "lumbrix: screenshot written to %s\n", options.screenshot.c_str());
+                else
+                    std::fprintf(stderr, "lumbrix: cannot write the screenshot %s\n", options.screenshot.c_str());
+            }
+            frame->close();
+            QApplication::quit();
+        });
+    }
+    const int rc = QApplication::exec();
+    app.ExitInstance();
+    return rc;
+}

@@ -1,0 +1,162 @@
+#pragma once
+// The one top-level window of the main program: the MDI area with the view
+// frames, the main toolbar, the five command bars, the status bar with its
+// eight panes, and the worksheet, time and Unicode panels. It also turns
+// F5 into connect or disconnect, watches device changes for the USB port
+// locator, follows the power events, and starts the frame's timers.
+//
+// The menus and the main toolbar's buttons come from the command table
+// (InstallCommands); the controls of the command bars and the contents of
+// the panels are built by their own code on the empty bars and docks made
+// here.
+#include <QFont>
+#include <QMainWindow>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class MainFrameOwner;
+class QDockWidget;
+class QMdiArea;
+class QTabBar;
+class QToolBar;
+class StatusPaneStrip;
+class MainMenus;
+class TimerService;
+class UsbPortLocator;
+class UsbPortWatch;
+
+class CMainFrame : public QMainWindow {
+public:
+    // The window class outside programs look for.
+    static constexpr const char* kClassName = "LumbrixClassName";
+
+    // Timers the frame starts (their handler is the frame's timer code).
+    enum TimerId : int {
+        kAutoClearTimer = 115,
+        kTrafficCheckTimer = 116,
+        kThroughputTimer = 124,
+        kXonTimer = 144,
+    };
+    static constexpr int kThroughputPeriodMs = 2000;
+    static constexpr int kAutoClearStepMs = 300000;    // per "Auto Clear" index (5 minutes)
+    static constexpr int kTrafficCheckStepMs = 10000;  // per "Auto Clear" index
+
+    // ArrangeWindows choices.
+    enum Arrangement : int { kArrangeStored = 0, kCascade = 1, kTileHorizontally = 2, kTileVertically = 3 };
+
+    // timers may be null (nothing is started); locator null: the process's.
+    CMainFrame(MainFrameOwner& owner, TimerService* timers, UsbPortLocator* locator = nullptr,
+               QWidget* parent = nullptr);
+    ~CMainFrame() override;
+    CMainFrame(const CMainFrame&) = delete;
+    CMainFrame& operator=(const CMainFrame&) = delete;
+
+    // Builds the menus and the main toolbar's buttons from the command table.
+    void InstallCommands();
+
+    // ------------------------------------------------------------ parts
+    QMdiArea* MdiArea() const { return mdi_; }
+    QToolBar* MainToolBar() const { return mainToolBar_; }
+    // The menus, the main toolbar's buttons and the keys, one action per command.
+    MainMenus& Menus() const { return *menus_; }
+    QToolBar* CommandBar() const { return commandBar_; }
+    QToolBar* AtCommandBar() const { return atCommandBar_; }
+    QToolBar* AutoClearBar() const { return autoClearBar_; }
+    QToolBar* AutoDumpBar() const { return autoDumpBar_; }
+    QToolBar* AutoSaveBar() const { return autoSaveBar_; }
+    StatusPaneStrip* StatusPanes() const { return panes_; }
+    QDockWidget* WorksheetPanel() const { return worksheetPanel_; }
+    QTabBar* WorksheetTabs() const { return worksheetTabs_; }
+    QDockWidget* TimePanel() const { return timePanel_; }
+    QDockWidget* UnicodePanel() const { return unicodePanel_; }
+    // 9-point "Arial", for every control on the command bars.
+    const QFont& BarFont() const { return barFont_; }
+
+    // Shows or hides the four optional bars.
+    void ShowCommandBars(bool at, bool command, bool autoClear, bool autoDump);
+    void ShowWorksheetPanel(bool show);
+    void ShowTimePanel(bool show);
+    void ShowUnicodePanel(bool show);
+
+    // 1 cascade (enabled windows only), 2 tile horizontally, 3 tile
+    // vertically; 0 applies the stored choice. A non-zero choice is stored.
+    void ArrangeWindows(int how);
+
+    // ----------------------------------------------------- status panes
+    // Pane 3.
+    void SetStatusText(const char* text);
+    void SetStatusText(int pane, const std::string& text);
+    std::string StatusText(int pane) const;
+    int StatusPaneWidth(int pane) const;
+    void ShowGpsStatus(bool ok);
+    // Panes 1 and 2: the target's hardware and software versions.
+    void ShowTargetVersions();
+    // Pane 4; alternates between the activity marks and the number.
+    void ShowThroughput(int kbps, bool psActive, bool l1Active);
+    // Starts the alternation again and shows a throughput of 0.
+    void ResetThroughputDisplay();
+    // Pane 6.
+    void ShowTargetFileProgress(bool reading, int remaining);
+    // Pane 7.
+    void ShowByteTotals(int64_t l1Bytes, int64_t psBytes);
+    void ShowParseProgress(int megabytes);
+
+    // ----------------------------------------------------------- timers
+    void StartThroughputTimer();
+    // 1 s when the target forces XON, else the configured interval; not
+    // started when that is 0.
+    void StartXonTimer();
+    // The auto-clear timers for the "Auto Clear" index (0: none).
+    void StartAutoClearTimers(int periodIndex);
+
+    // ------------------------------------------------------ system events
+    // F5 pressed: connects or disconnects as the state allows; returns the
+    // command run (0: none). The key itself goes on to its window.
+    int OnF5KeyDown();
+    // A power-management event: writes its debugger line, follows suspend
+    // and resume; always accepted.
+    bool OnPowerBroadcast(int event);
+    bool IsSuspending() const { return suspending_; }
+    // A device was added or removed: the USB port locator re-checks.
+    void OnDeviceChange();
+    // The device watch: a 1 s tick and the kernel's device-change notices.
+    const UsbPortWatch* PortWatch() const { return portWatch_.get(); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    class KeyFilter;
+
+    void CreateBars();
+    void CreateStatusBar();
+    void CreatePanels();
+    QToolBar* CreateCommandBar(const char* name, const QString& title);
+    QDockWidget* CreatePanel(const char* name, const QString& title, Qt::DockWidgetAreas areas);
+    void ApplyStatusPaneWidths(int frameWidth);
+    void StartTimer(int id, int periodMs);
+
+    MainFrameOwner& owner_;
+    TimerService* timers_;
+    UsbPortLocator* locator_;
+    QFont barFont_;
+    QMdiArea* mdi_ = nullptr;
+    QToolBar* mainToolBar_ = nullptr;
+    std::unique_ptr<MainMenus> menus_;
+    QToolBar* commandBar_ = nullptr;
+    QToolBar* atCommandBar_ = nullptr;
+    QToolBar* autoClearBar_ = nullptr;
+    QToolBar* autoDumpBar_ = nullptr;
+    QToolBar* autoSaveBar_ = nullptr;
+    StatusPaneStrip* panes_ = nullptr;
+    QDockWidget* worksheetPanel_ = nullptr;
+    QTabBar* worksheetTabs_ = nullptr;
+    QDockWidget* timePanel_ = nullptr;
+    QDockWidget* unicodePanel_ = nullptr;
+    bool suspending_ = false;
+    bool throughputMarksTurn_ = false;
+    std::unique_ptr<UsbPortWatch> portWatch_;
+    std::unique_ptr<KeyFilter> keyFilter_;
+};

@@ -1,0 +1,43 @@
+#pragma once
+// What the shell and the layer-1 view use of charts and timelines: the
+// message sequence chart, the event view, the Tx power and the sleep-mode
+// views, each inside a frame of the shell's templates over the document.
+#include <cstdint>
+
+#include "ShellServiceTypes.h"
+
+struct MscViewHandle;       // a CMscView
+struct EvvViewHandle;       // a CEvvView
+struct TxPowerViewHandle;   // a CTxPowerView
+struct SleepModeViewHandle; // a CSleepModeView
+
+class ChartServices {
+public:
+    virtual ~ChartServices() = default;
+
+    virtual MscViewHandle* CreateMscView(CLumbrixDoc& /*doc*/) { return nullptr; }
+    virtual EvvViewHandle* CreateEvvView(CLumbrixDoc& /*doc*/) { return nullptr; }
+    virtual TxPowerViewHandle* CreateTxPowerView(CLumbrixDoc& /*doc*/) { return nullptr; }
+    virtual SleepModeViewHandle* CreateSleepModeView(CLumbrixDoc& /*doc*/) { return nullptr; }
+    virtual void DestroyView(MscViewHandle* /*view*/) {}
+    virtual void DestroyView(EvvViewHandle* /*view*/) {}
+    virtual void DestroyView(TxPowerViewHandle* /*view*/) {}
+    virtual void DestroyView(SleepModeViewHandle* /*view*/) {}
+
+    // CMscView::SyncTo: the chart follows item 1 (PS record index) only.
+    virtual void SyncTo(MscViewHandle* /*view*/, const SyncToken_Struct& /*token*/) {}
+    // The chart and the event view build their rows again (after the
+    // document re-filtered its records or was reset).
+    virtual void Reload(MscViewHandle* /*view*/) {}
+    virtual void Reload(EvvViewHandle* /*view*/) {}
+    // CEvvView::SelectL1Row: the absolute row selected in the layer-1 view
+    // of key 2.
+    virtual void SelectL1Row(EvvViewHandle* /*view*/, int64_t /*row*/) {}
+
+    // CTxPowerView::SetSourceMember: binds the view to the document's Tx
+    // power record sets; SelectRecordSet shows set i (one per SIM);
+    // CurrentRecordSet is the set shown (-1 none).
+    virtual void SetSourceMember(TxPowerViewHandle* /*view*/, CLumbrixDoc& /*doc*/) {}
+    virtual void SelectRecordSet(TxPowerViewHandle* /*view*/, int /*setIndex*/) {}
+    virtual int CurrentRecordSet(const TxPowerViewHandle* /*view*/) const { return -1; }
+};

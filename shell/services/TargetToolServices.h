@@ -1,0 +1,182 @@
+#pragma once
+// What the shell and the exception viewer use of the target tools and the
+// replay: the document's replay thread, the modeless tool dialogs (replay,
+// read variable, memory dump, register R/W, layer-1 validation), the modal
+// ones (SIM editors, smart-phone logging, file transfer, dump-file reading,
+// caller-address conversion), the system statistics view, the NVRAM access
+// and the NVRAM record pane.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ShellServiceTypes.h"
+
+struct FilterSetting;
+struct L1ValidationDef;
+
+struct StatisticViewHandle; // a CStatisticView
+struct NvramViewHandle;     // a CNvramView (the record pane)
+struct NvramAccessHandle;   // an NvramAccess
+
+// The NVRAM file of exception records and its record structures, in the
+// order of the access's record-type table (entries 0 to 5).
+inline constexpr const char* kExceptionFileLid = "NVRAM_EF_SYS_EXCEPTION_LID";
+inline constexpr int kExceptionNvramMode = 1;
+inline constexpr const char* kExceptionRecordTypes[6] = {
+    "ex_exception_record_t",          "ex_assertfail_record_t",
+    "ex_stackfatalerr_task_record_t", "ex_stackfatalerr_ctrlbuf_record_t",
+    "ex_assertdumpextended_record_t", "ex_stackfatalerr_abort_record_t",
+};
+
+// The modeless tool dialogs: CReplayDlg (187), CDlgReadVar (199),
+// CDlgDLDebugInfo (206, memory dump), CRegisterRWDlg (354), CValidationDlg
+// (143).
+enum class ToolDialog { Replay, ReadVariable, MemoryDump, RegisterRW, Validation };
+
+// CDlgFileTransfer (dialog 301): both paths and the direction.
+struct FileTransferChoice {
+    std::string pcPath;
+    std::string targetPath;
+    bool toTarget = true; // "From PC to target"; else "From target to PC"
+};
+
+// CDlgConvertCallerAddr::SetBuildInfo (dialog 305): the build time as
+// texts, the caller address, the remembered conversion option and a text.
+struct CallerAddressRequest {
+    std::string year, month, day, hour, minute;
+    std::string callerAddress;
+    int32_t option = 0;
+    std::string text;
+};
+struct CallerAddressResult {
+    int32_t option = 0;
+    std::string dbgInfoPath; // empty when none was chosen
+};
+
+class TargetToolServices {
+public:
+    virtual ~TargetToolServices() = default;
+
+    // ------------------------------------------------ replay thread
+    // The document's ReplayThread: start (false: it did not start), resume
+    // after a suspend, suspend, stop.
+    virtual bool StartReplay(CLumbrixDoc& /*doc*/) { return false; }
+    virtual void ResumeReplay(CLumbrixDoc& /*doc*/) {}
+    virtual void SuspendReplay(CLumbrixDoc& /*doc*/) {}
+    virtual void StopReplay(CLumbrixDoc& /*doc*/) {}
+
+    // ------------------------------------------------ modeless dialogs
+    // Opens the dialog on the document (the replay dialog on its replay
+    // state, the others on its engine), or brings an open one to the front;
+    // false when it could not be made. The dialog posts its close message to
+    // mainFrame, which then calls CloseDialog. The validation dialog is
+    // opened by OpenValidationDialog.
+    virtual bool OpenDialog(ToolDialog /*dialog*/, CLumbrixDoc& /*doc*/, const ReceiverRef& /*mainFrame*/) { return false; }
+    virtual bool IsDialogOpen(ToolDialog /*dialog*/) const { return false; }
+    // Destroys the dialog (nothing when it is not open).
+    virtual void CloseDialog(ToolDialog /*dialog*/) {}
+
+    // The replay dialog: its window enabled or disabled, the new replay
+    // position shown (UM_REPLAY_STEP), its stop control pressed (1152).
+    virtual void EnableReplayDialog(bool /*enable*/) {}
+    virtual void ShowReplayPosition() {}
+    virtual void PressReplayStop() {}
+
+    // The memory-dump dialog (CDlgDLDebugInfo): SetDumpPath shows the
+    // folder; MemoryDumpStart starts a dump there (startedByScript: the
+    // application's script-dump flag); MemoryDumpOnCancel ends a dump.
+    virtual void MemoryDumpSetDumpPath(const std::string& /*folder*/) {}
+    virtual void MemoryDumpStart(bool /*startedByScript*/) {}
+    virtual void MemoryDumpOnCancel() {}
+
+    // CValidationDlg for one validation test case of the target database:
+    // the entry, the structure of its local parameter, the document's engine
+    // and validation data and the application's named filter of the entry
+    // (null: none). An open validation dialog is destroyed first.
+    virtual bool OpenValidationDialog(CLumbrixDoc& /*doc*/, const L1ValidationDef& /*entry*/,
+                                      const DataFormat& /*localParameter*/, const FilterSetting* /*namedFilter*/,
+                                      const ReceiverRef& /*mainFrame*/) {
+        return false;
+    }
+    // CValidationDlg::SetParameter: the first field of exactly that name
+    // takes the value (an edit its text, a choice the entry equal to it
+    // ignoring case); OnStart runs the test case ("&Start").
+    virtual void ValidationSetParameter(const std::string& /*name*/, const std::string& /*value*/) {}
+    virtual void ValidationOnStart() {}
+
+    // ------------------------------------------------ modal dialogs
+    // CSimDlg (176) and CSIMAdvanceDlg on the document's engine and
+    // databases; false when their preparation failed (nothing shown).
+    virtual bool RunSimEditor(CLumbrixDoc& /*doc*/) { return false; }
+    virtual bool RunSimAdvanceEditor(CLumbrixDoc& /*doc*/) { return false; }
+    // CConfigSPDlg on the document's engine.
+    virtual void RunSmartPhoneLoggingConfig(CLumbrixDoc& /*doc*/) {}
+    // CDlgFileTransfer; false on Cancel.
+    virtual bool RunFileTransfer(FileTransferChoice& /*choice*/) { return false; }
+    // CReadDumpFileDlg (211) while the document reads the dump file; false
+    // when the reading failed ("Failed to open dump file!").
+    virtual bool RunReadDumpFile(CLumbrixDoc& /*doc*/, const std::string& /*path*/) { return false; }
+    // CReadDumpFileBatchDlg with the conversion type; given files are
+    // loaded into it and it starts by itself.
+    virtual void RunReadDumpFileBatch(int /*conversionType*/, const std::vector<std::string>& /*autoStartFiles*/) {}
+    // CDlgConvertCallerAddr: the chosen option and DbgInfo database path.
+    virtual CallerAddressResult RunConvertCallerAddress(const CallerAddressRequest& request) {
+        return {request.option, {}};
+    }
+
+    // ------------------------------------------------ statistics view
+    // A CStatisticView on the document; it posts UM_STATISTICS_AUTO_SAVE and
+    // UM_STATISTICS_DONE to mainFrame.
+    virtual StatisticViewHandle* CreateStatisticView(CLumbrixDoc& /*doc*/, const ReceiverRef& /*mainFrame*/) {
+        return nullptr;
+    }
+    virtual void DestroyView(StatisticViewHandle* /*view*/) {}
+    // The view's receiver: the shell posts it UM_NVRAM_SHOW_RECORD (1132)
+    // with a PS record it then owns.
+    virtual ReceiverRef Receiver(StatisticViewHandle* /*view*/) { return {}; }
+    virtual void ClearRecords(StatisticViewHandle* /*view*/) {}
+    // Send the statistics requests (false: not sent, or no record pane).
+    virtual bool RequestDynamicRead(StatisticViewHandle* /*view*/) { return false; }
+    virtual bool RequestNvramRead(StatisticViewHandle* /*view*/) { return false; }
+    // The status line reads "Status: " and the text.
+    virtual void SetStatus(StatisticViewHandle* /*view*/, const std::string& /*text*/) {}
+    // Writes the statistics text ("Can't create file : %s. Error code: %d").
+    virtual bool SaveRecordsToFile(StatisticViewHandle* /*view*/, const std::string& /*path*/) { return false; }
+
+    // ------------------------------------------------ NVRAM access
+    // An NvramAccess sending through the engine.
+    virtual NvramAccessHandle* CreateNvramAccess(LumbrixTran& /*engine*/) { return nullptr; }
+    virtual void DestroyNvramAccess(NvramAccessHandle* /*access*/) {}
+    // NvramAccess::Init: looks up the file's message ids, result enum,
+    // actions and record structures (kExceptionRecordTypes for mode 1) and
+    // builds the READ and RESET requests; false after telling the user which
+    // definition is missing.
+    virtual bool Init(NvramAccessHandle* /*access*/, const TargetTypeDB& /*database*/, int /*mode*/) { return false; }
+    // Send the prepared requests; true when the engine accepted with result 0.
+    virtual bool SendRead(NvramAccessHandle* /*access*/) { return false; }
+    virtual bool SendReset(NvramAccessHandle* /*access*/) { return false; }
+    // The data of a READ CNF (inside the record: its peer buffer after the
+    // header, or the local parameter of a kind-14 record) with its length
+    // and file index; null with the error text when the CNF is refused.
+    virtual const uint8_t* ParseCnf(NvramAccessHandle* /*access*/, const PS_Trc_Prim& /*record*/, uint32_t& length,
+                                    int32_t& /*fileIndex*/, std::string& /*error*/) {
+        length = 0;
+        return nullptr;
+    }
+    // True when the record is the RESET CNF with NVRAM_IO_ERRNO_OK; else the
+    // error text.
+    virtual bool ParseResetCnf(NvramAccessHandle* /*access*/, const PS_Trc_Prim& /*record*/, std::string& /*error*/) {
+        return false;
+    }
+
+    // ------------------------------------------------ NVRAM record pane
+    virtual NvramViewHandle* CreateNvramView() { return nullptr; }
+    virtual void DestroyView(NvramViewHandle* /*view*/) {}
+    virtual void ClearRecords(NvramViewHandle* /*view*/) {}
+    // Adds the data decoded as the record structure (an entry of the
+    // access's record-type table).
+    virtual void ShowRecord(NvramViewHandle* /*view*/, const DataFormat& /*recordType*/, const uint8_t* /*data*/,
+                            size_t /*length*/) {}
+    virtual void ShowText(NvramViewHandle* /*view*/, const std::string& /*text*/) {}
+};

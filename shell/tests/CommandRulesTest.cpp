@@ -1,0 +1,373 @@
+#include "CommandRules.h"
+#include "MainCommandIds.h"
+#include "TargetCapability.h"
+#include "TestTargetDb.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+CommandContext Ctx(int state, int mode, bool doc = true) {
+    CommandContext c;
+    c.state = state;
+    c.mode = mode;
+    c.hasDocument = doc;
+    return c;
+}
+
+const int kEmPages[] = {
+    kCmdEmServingCell,          kCmdEmNeighborCell,  kCmdEmTop10PowerLevel, kCmdEmPowerLevelHistory,
+    kCmdEmCcMmRrInfo,           kCmdEmGprsNasLayer,  kCmdEmFlcPoolStatus,   kCmdEmFlsPsStatistics,
+    kCmdEm3gIratStatus,         kCmdEm3gMeasurement, kCmdEmUmacUrlcStatus,  kCmdEmVideoTelephony,
+    kCmdEmVideoTelephonyConfig, kCmdEmGraph,         kCmdEmGprsTbfNew,      kCmdEmGprsRealTimeGraph};
+
+TEST(CommandRulesTest, SuspendedLoggingWhileConnected) {
+    struct Case {
+        int id;
+        bool enabledSuspended;
+        bool enabledRunning;
+    };
+    const Case cases[] = {
+        {kCmdDisconnect, false, true},         {kCmdSuspendLogging, false, true},
+        {kCmdSetFilter, false, true},          {kCmdSetDefaultFilter, false, true},
+        {kCmdGdiSnapshotCapture, false, true}, {kCmdScreenCapture, false, true},
+        {kCmdFileTransfer, false, true},       {kCmdResumeLogging, true, false},
+    };
+    for (int state : {3, 4}) {
+        CommandContext c = Ctx(state, state == 4 ? 4 : 1);
+        for (const Case& k : cases) {
+            c.suspended = true;
+            EXPECT_EQ(EvaluateCommand(k.id, c).enabled, k.enabledSuspended) << k.id << " state " << state;
+            c.suspended = false;
+            EXPECT_EQ(EvaluateCommand(k.id, c).enabled, k.enabledRunning) << k.id << " state " << state;
+        }
+    }
+    // The target tools also stay off while an off-line parse runs.
+    CommandContext offline = Ctx(3, 1);
+    offline.offlineParse = true;
+    EXPECT_FALSE(EvaluateCommand(kCmdGdiSnapshotCapture, offline).enabled);
+    EXPECT_TRUE(EvaluateCommand(kCmdDisconnect, offline).enabled);
+}
+
+TEST(CommandRulesTest, EngineeringPagesInReplayNeedARunningReplay) {
+    for (int id : kEmPages) {
+        EXPECT_FALSE(EvaluateCommand(id, Ctx(6, 6)).enabled) << id;
+        EXPECT_TRUE(EvaluateCommand(id, Ctx(7, 6)).enabled) << id;
+        EXPECT_TRUE(EvaluateCommand(id, Ctx(8, 6)).enabled) << id;
+        // Live: connected in Logging, Halvex UT Logging or DNT only.
+        EXPECT_TRUE(EvaluateCommand(id, Ctx(3, 7)).enabled) << id;
+        EXPECT_FALSE(EvaluateCommand(id, Ctx(3, 3)).enabled) << id;
+        EXPECT_FALSE(EvaluateCommand(id, Ctx(5, 1)).enabled) << id;
+        EXPECT_FALSE(EvaluateCommand(id, Ctx(7, 6, false)).enabled) << id;
+    }
+    // The old TBF page takes the other format byte.
+    CommandContext c = Ctx(3, 1);
+    EXPECT_FALSE(EvaluateCommand(kCmdEmGprsTbfOld, c).enabled);
+    c.gprsTbfOldFormat = true;
+    EXPECT_TRUE(EvaluateCommand(kCmdEmGprsTbfOld, c).enabled);
+    EXPECT_FALSE(EvaluateCommand(kCmdEmGprsTbfNew, c).enabled);
+    // Checked while the page's frame is visible.
+    c.visibleEmFrames = {kCmdEmServingCell};
+    EXPECT_TRUE(EvaluateCommand(kCmdEmServingCell, c).checked);
+    EXPECT_FALSE(EvaluateCommand(kCmdEmNeighborCell, c).checked);
+    // The toolbar's engineering-mode button never is enabled.
+    EXPECT_FALSE(EvaluateCommand(kCmdEngineeringMode, Ctx(3, 1)).enabled);
+}
+
+TEST(CommandRulesTest, WindowArrangementAlwaysEnabledNeverChecked) {
+    for (int id : {kCmdWindowCascade, kCmdWindowTileHorz, kCmdWindowTileVert}) {
+        for (int state = 0; state <= 8; ++state) {
+            for (bool doc : {false, true}) {
+                const CommandState s = EvaluateCommand(id, Ctx(state, state == 0 ? 0 : 1, doc));
+                EXPECT_TRUE(s.enabled) << id;
+                EXPECT_FALSE(s.checkable) << id;
+                EXPECT_FALSE(s.checked) << id;
+            }
+        }
+    }
+}
+
+TEST(CommandRulesTest, ModeCommandsCheckTheirModeOutsideLogOpen) {
+    const std::pair<int, int> commands[] = {
+        {kCmdModeLogging, 1},      {kCmdModeHalvexUt, 2},    {kCmdModeUnitTestOnTarget, 3},
+        {kCmdModeL1Validation, 4}, {kCmdModeSplitSystem, 5}, {kCmdModeReplay, 6},
+        {kCmdModeDnt, 7},
+    };
+    for (const auto& [id, ownMode] : commands) {
+        for (int state = 0; state <= 8; ++state) {
+            for (int mode = 0; mode <= 7; ++mode) {
+                // Mode commands work at start-up too, before any document.
+                const CommandState s = EvaluateCommand(id, Ctx(state, mode, false));
+                const bool enabled = state == 0 || state == 1 || state == 2 || state == 5 || state == 6;
+                EXPECT_EQ(s.enabled, enabled) << id << " S=" << state;
+                EXPECT_TRUE(s.checkable);
+                EXPECT_EQ(s.checked, state != 2 && mode == ownMode) << id << " S=" << state << " M=" << mode;
+            }
+        }
+    }
+}
+
+TEST(CommandRulesTest, CapabilityRules) {
+    struct Case {
+        int id;
+        CommandContext context;
+        bool CommandContext::*capability;
+    };
+    const Case cases[] = {
+        {kCmdDumpNvramToPc, Ctx(3, 2), &CommandContext::capMiniLogSupport},
+        {kCmdConfigBusMonitor, Ctx(2, 0), &CommandContext::capTarskBusMonitor},
+        {kCmdDisplayBusMonitor, Ctx(5, 1), &CommandContext::capTarskBusMonitor},
+        {kCmdBusMonitorTrace, Ctx(0, 0, false), &CommandContext::capTarskBusMonitor},
+        {kCmdOptShowL1TimeInfo, Ctx(2, 0), &CommandContext::capPsNoFn},
+        {kCmdOptShowFrameInfo, Ctx(2, 0), &CommandContext::capPsNoFn},
+        {kCmdL2CoproView, Ctx(2, 0), &CommandContext::databaseHasL2Copro},
+        {kCmdL2CoproFilter, Ctx(3, 7), &CommandContext::databaseHasL2Copro},
+    };
+    for (const Case& k : cases) {
+        CommandContext c = k.context;
+        EXPECT_FALSE(EvaluateCommand(k.id, c).enabled) << k.id;
+        c.*k.capability = true;
+        EXPECT_TRUE(EvaluateCommand(k.id, c).enabled) << k.id;
+    }
+    // With the capability the state still rules.
+    CommandContext c = Ctx(3, 1);
+    c.capTarskBusMonitor = true;
+    EXPECT_FALSE(EvaluateCommand(kCmdDisplayBusMonitor, c).enabled);
+    c.capMiniLogSupport = true;
+    EXPECT_FALSE(EvaluateCommand(kCmdDumpNvramToPc, Ctx(2, 1)).enabled);
+    c.capPsNoFn = true;
+    c.hasDocument = false;
+    EXPECT_FALSE(EvaluateCommand(kCmdOptShowL1TimeInfo, c).enabled);
+}
+
+TEST(CommandRulesTest, CapabilitiesComeFromTheTargetFlags) {
+    TargetCapability capability;
+    capability.Set(TargetCapability::kMiniLogSupport);
+    capability.Set(TargetCapability::kPsNoFn);
+    CommandContext c;
+    SetCapabilities(c, capability);
+    EXPECT_TRUE(c.capMiniLogSupport);
+    EXPECT_TRUE(c.capPsNoFn);
+    EXPECT_FALSE(c.capTarskBusMonitor);
+}
+
+TEST(CommandRulesTest, L2CoprocessorNeedsTheVersionEnumWithoutTheDisabledName) {
+    EXPECT_FALSE(DatabaseHasL2Coprocessor(TestTypeDb().Enum("other_enum", "A, B").Db()));
+    EXPECT_TRUE(DatabaseHasL2Coprocessor(
+        TestTypeDb().Enum("DntUl2CoproVersion", "UL2_COPRO_VERSION_2, UL2_COPRO_VERSION_3").Db()));
+    EXPECT_FALSE(DatabaseHasL2Coprocessor(
+        TestTypeDb().Enum("DntUl2CoproVersion", "UL2_COPRO_VERSION_2, DNT_UL2_COPRO_DISABLED").Db()));
+}
+
+TEST(CommandRulesTest, DocumentBoundRulesDisableWithoutDocument) {
+    // These read the document's views, channels or switches.
+    for (int id : {kCmdL1TraceView, kCmdSysTraceView, kCmdPsIntegratedView, kCmdInfoView, kCmdPsTracePeerView,
+                   kCmdPsFilterViewFirst, kCmdL1FilterViewLast, kCmdPlaySoundEffects, kCmdDisconnect,
+                   kCmdSaveWorkspace, kCmdClearAll, kCmdSetAnchor, kCmdBackward}) {
+        EXPECT_FALSE(EvaluateCommand(id, Ctx(2, 0, false)).enabled) << id;
+        EXPECT_TRUE(EvaluateCommand(id, Ctx(3, 1, true)).enabled) << id;
+    }
+    // These read only state, mode and the frame's own bars: fine at start-up.
+    for (int id : {kCmdOpen, kCmdOpenDumpFile, kCmdCommandBar, kCmdToolbar, kCmdConvertCallerAddress,
+                   kCmdOptCompareStructure}) {
+        EXPECT_TRUE(EvaluateCommand(id, Ctx(0, 0, false)).enabled) << id;
+    }
+    EXPECT_TRUE(EvaluateCommand(kCmdConvertCallerAddress, Ctx(0, 0, false)).hasUpdateRule);
+    EXPECT_FALSE(EvaluateCommand(kCmdForward, Ctx(0, 0, false)).enabled);
+}
+
+TEST(CommandRulesTest, TraceViewTogglesCheckTheirViewKey) {
+    CommandContext c = Ctx(2, 0);
+    c.shownViewKeys = {0, -1, -3, 4};
+    EXPECT_TRUE(EvaluateCommand(kCmdSysTraceView, c).checked);
+    EXPECT_TRUE(EvaluateCommand(kCmdPsIntegratedView, c).checked);
+    EXPECT_FALSE(EvaluateCommand(kCmdL1TraceView, c).checked);
+    EXPECT_FALSE(EvaluateCommand(kCmdInfoView, c).checked);
+    EXPECT_TRUE(EvaluateCommand(kCmdPsFilterViewFirst + 1, c).checked); // key -3
+    EXPECT_FALSE(EvaluateCommand(kCmdPsFilterViewFirst, c).checked);    // key -2
+    EXPECT_TRUE(EvaluateCommand(kCmdL1FilterViewFirst + 1, c).checked); // key 4
+    EXPECT_FALSE(EvaluateCommand(kCmdL1FilterViewFirst, c).checked);    // key 3
+}
+
+TEST(CommandRulesTest, CtiChannelTextAndState) {
+    struct Case {
+        int state, mode;
+        bool enabled;
+        const char* text;
+    };
+    const Case cases[] = {
+        {3, 1, true, "CTI Channel"}, {5, 1, true, "CTI Replay"},   {3, 4, true, "CTI Channel"},
+        {4, 4, false, "CTI Replay"}, {3, 2, false, "CTI Channel"},
+    };
+    for (const Case& k : cases) {
+        CommandContext c = Ctx(k.state, k.mode);
+        c.ctiChannelState = 1;
+        const CommandState s = EvaluateCommand(kCmdCtiChannel, c);
+        EXPECT_EQ(s.enabled, k.enabled) << k.state << "/" << k.mode;
+        EXPECT_EQ(s.checked, k.enabled) << k.state << "/" << k.mode;
+        ASSERT_NE(s.text, nullptr);
+        EXPECT_EQ(std::string(s.text), k.text);
+    }
+    CommandContext closed = Ctx(3, 1);
+    EXPECT_FALSE(EvaluateCommand(kCmdCtiChannel, closed).checked);
+}
+
+TEST(CommandRulesTest, VirtualChannelsNeedTheirIndex) {
+    CommandContext c = Ctx(3, 1);
+    c.channelStates = {1, 2, 2, 2};
+    EXPECT_TRUE(EvaluateCommand(kCmdGpsChannel, c).enabled);
+    EXPECT_TRUE(EvaluateCommand(kCmdGpsChannel, c).checked);
+    EXPECT_TRUE(EvaluateCommand(kCmdGdbChannel, c).enabled);
+    EXPECT_FALSE(EvaluateCommand(kCmdGdbChannel, c).checked);
+    EXPECT_FALSE(EvaluateCommand(kCmdAstChannel, c).enabled); // list too short for index 4
+    c.state = 5;
+    EXPECT_FALSE(EvaluateCommand(kCmdGpsChannel, c).enabled);
+    EXPECT_FALSE(EvaluateCommand(kCmdGpsChannel, c).checked);
+}
+
+TEST(CommandRulesTest, EngineeringConfigurationSimEntries) {
+    CommandContext c = Ctx(3, 1);
+    c.simCount = 1;
+    CommandState only = EvaluateCommand(kCmdEmSimFirst, c);
+    EXPECT_FALSE(only.enabled);
+    EXPECT_TRUE(only.checked);
+    c.simCount = 2;
+    c.currentSim = 1;
+    EXPECT_TRUE(EvaluateCommand(kCmdEmSimFirst, c).enabled);
+    EXPECT_FALSE(EvaluateCommand(kCmdEmSimFirst, c).checked);
+    EXPECT_TRUE(EvaluateCommand(kCmdEmSimFirst + 1, c).checked);
+    c.state = 5;
+    EXPECT_FALSE(EvaluateCommand(kCmdEmSimFirst + 1, c).enabled);
+}
+
+TEST(CommandRulesTest, TxPowerEntriesCheckTheShownSet) {
+    CommandContext c = Ctx(2, 1);
+    c.txPowerFrameVisible = true;
+    c.txPowerSet = 1;
+    EXPECT_TRUE(EvaluateCommand(kCmdTxPowerSimFirst, c).enabled);
+    EXPECT_FALSE(EvaluateCommand(kCmdTxPowerSimFirst, c).checked);
+    EXPECT_TRUE(EvaluateCommand(kCmdTxPowerSimFirst + 1, c).checked);
+    EXPECT_FALSE(EvaluateCommand(kCmdTxPowerSimFirst, Ctx(6, 6)).enabled);
+    EXPECT_TRUE(EvaluateCommand(kCmdSleepMode, Ctx(7, 6)).enabled);
+    EXPECT_FALSE(EvaluateCommand(kCmdSleepMode, Ctx(5, 1)).enabled);
+}
+
+TEST(CommandRulesTest, ExternalCommandsMarkedOnlineRunAnyTime) {
+    CommandContext c = Ctx(3, 1);
+    c.externalCommandNames = {"(o)Ping", "Decode"};
+    EXPECT_TRUE(EvaluateCommand(kCmdExternalFirst, c).enabled);
+    EXPECT_FALSE(EvaluateCommand(kCmdExternalFirst + 1, c).enabled);
+    EXPECT_FALSE(EvaluateCommand(kCmdExternalFirst + 2, c).enabled);
+    c.state = 2;
+    EXPECT_TRUE(EvaluateCommand(kCmdExternalFirst + 1, c).enabled);
+    EXPECT_TRUE(EvaluateCommand(kCmdExternalLast, c).enabled);
+}
+
+TEST(CommandRulesTest, NavigationBackward) {
+    struct Case {
+        bool started;
+        int cursor;
+        bool firstIsCurrent;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {false, 0, false, true}, {true, 0, false, false}, {true, 1, true, false},
+        {true, 1, false, true},  {true, 2, true, true},
+    };
+    for (const Case& k : cases) {
+        CommandContext c = Ctx(2, 0);
+        c.historyStarted = k.started;
+        c.historyCursor = k.cursor;
+        c.historyFirstIsCurrent = k.firstIsCurrent;
+        EXPECT_EQ(EvaluateCommand(kCmdBackward, c).enabled, k.enabled) << k.cursor;
+        c.currentViewKind = 4;
+        EXPECT_FALSE(EvaluateCommand(kCmdBackward, c).enabled);
+    }
+    CommandContext forward = Ctx(0, 0, false);
+    forward.historyCount = 5;
+    forward.historyCursor = 2;
+    EXPECT_TRUE(EvaluateCommand(kCmdForward, forward).enabled);
+}
+
+TEST(CommandRulesTest, RangesAndPlainRules) {
+    struct Case {
+        int id;
+        int state, mode;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {kCmdValidationItemFirst, 3, 4, true},
+        {kCmdValidationItemLast, 3, 4, true},
+        {kCmdValidationItemFirst, 4, 4, false},
+        {kCmdValidationItemFirst, 3, 1, false},
+        {kCmdConfigurePort, 1, 1, true},
+        {kCmdConfigurePort, 1, 2, false},
+        {kCmdConfigurePort, 3, 1, false},
+        {kCmdShowMscView, 5, 7, true},
+        {kCmdShowMscView, 5, 5, false},
+        {kCmdShowEvvWindow, 5, 7, false},
+        {kCmdShowEvvWindow, 2, 4, true},
+        {kCmdReplayDialog, 6, 6, true},
+        {kCmdReplayDialog, 2, 6, false},
+        {kCmdEmReenter, 3, 1, false},
+        {kCmdSimEditor, 3, 3, true},
+        {kCmdSimEditor, 3, 2, false},
+        {kCmdWiFiVoiceDriver, 0, 6, true},
+        {kCmdWiFiEmViews, 3, 2, false},
+        {kCmdShowStatistics, 2, 5, true},
+        {kCmdRetrieveStatistics, 3, 6, false},
+        {kCmdOpen, 7, 6, false},
+        {kCmdOpen, 6, 6, true},
+        {kCmdAtSend, 4, 4, true},
+        {kCmdAtSend, 3, 5, false},
+        {kCmdAutoSaveMinutes, 5, 1, true},
+        {kCmdAutoSaveCheck, 3, 1, false},
+        {kCmdRecentLogFirst, 0, 0, false},
+        {kCmdLabLogging, 3, 1, false},
+        {kCmdOptAutoGdiSnapshot, 3, 7, true},
+        {kCmdOptAutoGdiSnapshot, 3, 2, false},
+        {kCmdStopValidation, 4, 4, true},
+        {kCmdClearAll, 7, 6, false},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(EvaluateCommand(k.id, Ctx(k.state, k.mode)).enabled, k.enabled)
+            << k.id << " S=" << k.state << " M=" << k.mode;
+    }
+    // Open is checked while a log is open.
+    EXPECT_TRUE(EvaluateCommand(kCmdOpen, Ctx(2, 0)).checked);
+    // A command without an update entry.
+    const CommandState plain = EvaluateCommand(kCmdSetDatabasePath, Ctx(3, 1));
+    EXPECT_TRUE(plain.enabled);
+    EXPECT_FALSE(plain.hasUpdateRule);
+    // Recent entries follow the list.
+    CommandContext recent = Ctx(0, 0, false);
+    recent.recentLogCount = 2;
+    EXPECT_TRUE(EvaluateCommand(kCmdRecentLogFirst + 1, recent).enabled);
+    EXPECT_FALSE(EvaluateCommand(kCmdRecentLogFirst + 2, recent).enabled);
+}
+
+TEST(CommandRulesTest, OptionsCheckTheirSwitch) {
+    const std::pair<int, bool CommandOptions::*> options[] = {
+        {kCmdOptSyncViews, &CommandOptions::syncViews},
+        {kCmdOptMeridian, &CommandOptions::hubRegistration},
+        {kCmdOptCompareStructure, &CommandOptions::compareStructure},
+        {kCmdOptMasterQbr, &CommandOptions::qbrMaster},
+        {kCmdOptMasterRelayon, &CommandOptions::relayMaster},
+        {kCmdOptSlaveKiva, &CommandOptions::kivaSlave},
+        {kCmdDisableUplift, &CommandOptions::disableUpdater},
+        {kCmdEmEnableAllInfo, &CommandOptions::allEmInfo},
+        {kCmdCtiOption, &CommandOptions::ctiOption},
+    };
+    for (const auto& [id, member] : options) {
+        CommandContext c = Ctx(2, 0);
+        EXPECT_TRUE(EvaluateCommand(id, c).checkable) << id;
+        EXPECT_FALSE(EvaluateCommand(id, c).checked) << id;
+        c.options.*member = true;
+        EXPECT_TRUE(EvaluateCommand(id, c).checked) << id;
+    }
+}
+
+} // namespace

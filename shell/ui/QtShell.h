@@ -1,0 +1,115 @@
+#pragma once
+// The windows of the running program: the main frame, the view frames in its
+// MDI area and the documents they show, as the application object and the
+// main frame ask for them.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppWindows.h"
+#include "MainFrameOwner.h"
+#include "ShellDocHost.h"
+
+class CChildFrame;
+class CLumbrixApp;
+class CMainFrame;
+class QWidget;
+class TimerService;
+
+class QtShell : public AppWindows, public MainFrameOwner {
+public:
+    explicit QtShell(CLumbrixApp& app);
+    ~QtShell() override;
+    QtShell(const QtShell&) = delete;
+    QtShell& operator=(const QtShell&) = delete;
+
+    // Creates the main frame (and its timers); false when it cannot be made.
+    bool CreateMainFrame();
+    CMainFrame* MainFrame() const { return frame_.get(); }
+    TimerService* Timers() const { return timers_.get(); }
+    ShellDocHost& DocHost() { return docHost_; }
+    // Messages go to standard error and every question is answered with
+    // cancel (unattended runs, such as a screenshot).
+    void SetUnattended(bool unattended) { unattended_ = unattended; }
+    const std::vector<std::string>& MessagesShown() const { return messages_; }
+
+    // ------------------------------------------------------ AppWindows
+    CLumbrixDoc* OpenDocumentFile(const std::string& path) override;
+    ViewFrame* CreateDocumentFrame(ViewTemplate kind, CLumbrixDoc& doc, bool visible) override;
+    ViewFrame* ActiveChildFrame() override;
+    void BringToTop(ViewFrame* frame) override;
+    void RegisterL1View(CLumbrixDoc& doc, int key, ViewFrame* frame, bool shown) override;
+    void RegisterSysView(CLumbrixDoc& doc, int key, ViewFrame* frame, bool shown) override;
+    void RegisterInfoView(CLumbrixDoc& doc, ViewFrame* frame, bool shown) override;
+    void RegisterPsView(CLumbrixDoc& doc, int moduleKey, ViewFrame* frame, bool shown) override;
+    void RegisterPsModuleEntries(CLumbrixDoc& doc) override;
+    void RefilterL1Views(CLumbrixDoc& doc) override;
+    void RefilterPSModules(CLumbrixDoc& doc) override;
+    bool ApplyWindowMap(CLumbrixDoc& doc) override;
+    void FinishModeViews(CLumbrixDoc& doc) override;
+    void CloseModeFrames() override;
+    ViewFrame* FindL1Frame(CLumbrixDoc& doc, int key) override;
+    ViewFrame* FindPsFrame(CLumbrixDoc& doc, int moduleKey) override;
+    void SetGpsStatusInvalid() override;
+    void ResetThroughputDisplay() override;
+    void LoadAutoSaveBar(const RegData& settings) override;
+    void RefreshStatusPanes() override;
+    void PrepareTimePanel(bool shownBySettings) override;
+    void SetWorksheetCount(size_t count) override;
+    void LoadInjectTemplate(const std::string& path) override;
+    void ShowOptionalBars(bool command, bool atCommand, bool autoClear, bool autoDump) override;
+    void RebuildViewAndValidationMenus() override;
+    void OpenReplayDialog() override;
+    void ShowScriptDocument() override;
+    void RunCommand(int id) override;
+    void StartDumpBatch() override;
+    void ShowMessage(const std::string& text) override;
+    int AskYesNoCancel(const std::string& text) override;
+    bool AskSaveLogPath(std::string& path) override;
+    void SetMainWindowText(const std::string& text) override;
+    bool AskOpenLogPath(std::string& path) override;
+    bool RunDatabasePathDialog(RegData& settings, bool dnt) override;
+
+    // ------------------------------------------------------ MainFrameOwner
+    LiveState State() const override;
+    LiveMode Mode() const override;
+    bool HasCurrentDocument() const override;
+    bool IsLoggingSuspended() const override;
+    int ArrangementChoice() const override;
+    void SetArrangementChoice(int how) override;
+    bool AddThroughputInfo() const override;
+    void LogLumInfo(const std::string& text) override;
+
+    // The frames of the current mode by view (e.g. "L1 2", "PS -1").
+    CChildFrame* RegisteredFrame(const std::string& name) const;
+    // What the command rules look at, from the application's state.
+    struct CommandContext CurrentCommandContext() const;
+    // Menu items and toolbar buttons follow the state (at idle time and
+    // when a menu opens).
+    void UpdateCommands();
+    size_t DocumentCount() const { return documents_.size(); }
+
+private:
+    struct Registration {
+        CChildFrame* frame = nullptr;
+        bool shown = false;
+    };
+    CChildFrame* NewFrame(const std::string& title, int key);
+    void Register(const char* kind, int key, ViewFrame* frame, bool shown);
+    void OnFrameClose(CChildFrame& frame, bool closing);
+    void CloseDocument(CLumbrixDoc* doc);
+    void ConnectApplicationCommands();
+    void RefreshRecentMenus();
+    QWidget* DialogParent() const;
+
+    CLumbrixApp& app_;
+    ShellDocHost docHost_;
+    std::unique_ptr<TimerService> timers_;
+    std::unique_ptr<CMainFrame> frame_;
+    std::vector<std::unique_ptr<CLumbrixDoc>> documents_;
+    std::vector<std::unique_ptr<ViewFrame>> tokens_;
+    std::map<std::string, Registration> registered_;
+    std::vector<std::string> messages_;
+    bool unattended_ = false;
+};

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <QMdiArea>
+#include <QTabBar>
+
+#include "CChildFrame.h"
+#include "CLumbrixApp.h"
+#include "CMainFrame.h"
+#include "LogBuilder.h"
+#include "LumbrixTran.h"
+#include "QtShell.h"
+#include "QtTestEnvironment.h"
+#include "SampleTargetDatabase.h"
+#include "TempDir.h"
+
+namespace {
+
+class QtShellTest : public testing::Test {
+protected:
+    void SetUp() override {
+        LumbrixTran engine;
+        ASSERT_TRUE(FillSampleTargetDatabase(engine));
+        log = temp.File("small.lmg");
+        std::string error;
+        ASSERT_TRUE(WriteTestLog(engine, log, {{}}, {}, {}, &error)) << error;
+        shell.SetUnattended(true);
+        app.SetWindows(&shell);
+        ASSERT_TRUE(shell.CreateMainFrame());
+        shell.MainFrame()->resize(1300, 800);
+        shell.MainFrame()->show();
+    }
+    void Start(const std::vector<std::string>& args) {
+        std::vector<std::string> argv{"lumbrix"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        app.InitInstance(argv);
+    }
+    TempDir temp;
+    std::string log;
+    CLumbrixApp app;
+    QtShell shell{app};
+};
+
+TEST_F(QtShellTest, NoArgumentShowsTheEmptyFrame) {
+    Start({});
+    EXPECT_EQ(app.m_loggingState.State(), LiveState::Idle);
+    EXPECT_EQ(app.CurrentDocument(), nullptr);
+    EXPECT_TRUE(shell.MainFrame()->MdiArea()->subWindowList().isEmpty());
+}
+
+TEST_F(QtShellTest, LogArgumentOpensTheLogInItsViews) {
+    Start({log});
+    ASSERT_NE(app.CurrentDocument(), nullptr);
+    EXPECT_EQ(app.m_loggingState.State(), LiveState::LogOpen);
+    EXPECT_TRUE(shell.MessagesShown().empty());
+    // The whole-trace layer-1 view and the integrated PS view are shown; the
+    // others wait hidden.
+    ASSERT_NE(shell.RegisteredFrame("L1 2"), nullptr);
+    EXPECT_TRUE(shell.RegisteredFrame("L1 2")->isVisible());
+    EXPECT_TRUE(shell.RegisteredFrame("PS -1")->isVisible());
+    EXPECT_FALSE(shell.RegisteredFrame("SYS 0")->isVisible());
+    EXPECT_FALSE(shell.RegisteredFrame("PS -50")->isVisible());
+    EXPECT_EQ(shell.MainFrame()->MdiArea()->activeSubWindow(), shell.RegisteredFrame("PS -1"));
+}
+
+TEST_F(QtShellTest, UpperCaseExtensionIsNotALog) {
+    const std::string upper = temp.File("small.LMG");
+    ASSERT_EQ(std::rename(log.c_str(), upper.c_str()), 0);
+    Start({upper});
+    EXPECT_EQ(app.m_loggingState.State(), LiveState::Idle);
+    EXPECT_EQ(app.CurrentDocument(), nullptr);
+}
+
+TEST_F(QtShellTest, AMissingLogChoosesNoMode) {
+    Start({temp.File("missing.lmg")});
+    EXPECT_EQ(app.CurrentDocument(), nullptr);
+    EXPECT_EQ(app.m_loggingState.State(), LiveState::Idle);
+}
+
+TEST_F(QtShellTest, ClosingAWholeTraceViewKeepsItsFrame) {
+    Start({log});
+    CChildFrame* sys = shell.RegisteredFrame("SYS 0");
+    CChildFrame* l1 = shell.RegisteredFrame("L1 2");
+    ASSERT_TRUE(sys && l1);
+    sys->show();
+    sys->close();
+    l1->close();
+    // Both stay; the system-trace view goes back to its stored (hidden) state.
+    EXPECT_EQ(shell.RegisteredFrame("SYS 0"), sys);
+    EXPECT_FALSE(sys->isVisible());
+    EXPECT_TRUE(l1->isVisible());
+}
+
+TEST_F(QtShellTest, OpeningAnotherLogReplacesTheDocument) {
+    Start({log});
+    CLumbrixDoc* first = app.CurrentDocument();
+    ASSERT_NE(first, nullptr);
+    app.m_strCmdLineLogPath = log;
+    app.OnModeCommand(40008);
+    EXPECT_NE(app.CurrentDocument(), nullptr);
+    EXPECT_EQ(shell.DocumentCount(), 1u);
+    EXPECT_EQ(app.m_loggingState.State(), LiveState::LogOpen);
+}
+
+} // namespace
