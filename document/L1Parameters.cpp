@@ -8,16 +8,6 @@ L1ParamEntry MakeL1ParamEntry(std::string name, L1ParamData data) {
     return {std::move(name), std::move(data)};
 }
 
-const L1ParamData* FindL1ParamData(const L1ParamTable& table, const std::string& name) {
-    const auto it = table.find(name);
-    return it == table.end() ? nullptr : &it->second;
-}
-
-L1ParamData* FindL1ParamData(L1ParamTable& table, const std::string& name) {
-    const auto it = table.find(name);
-    return it == table.end() ? nullptr : &it->second;
-}
-
 L1ParamTable BuildL1Parameters(const TraceFilterSet& master, const L1ParamTable& stored) {
     L1ParamTable rebuilt;
     for (const L1ValidationDef& group : master.l1Validations) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "L1ParamSets.h" // FindL1ParamData
 #include "SettingsTypes.h"
 #include "TraceFilterSet.h"
 
@@ -19,10 +20,6 @@ using L1ParamEntry = std::pair<std::string, L1ParamData>;
 
 L1ParamBlock MakeParamBlock(std::string name, IntVec values);
 L1ParamEntry MakeL1ParamEntry(std::string name, L1ParamData data);
-
-// The values of group name in table, or null.
-const L1ParamData* FindL1ParamData(const L1ParamTable& table, const std::string& name);
-L1ParamData* FindL1ParamData(L1ParamTable& table, const std::string& name);
 
 // The table for the groups of a filter model (the engine's master one), in
 // database order; stored values are taken from table. A group name or a
