@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <cstdlib>
 
 #include "CaptureSideFiles.h"
@@ -134,9 +135,10 @@ void CLumbrixDoc::CountRecordEvent() {
 
 int CLumbrixDoc::TakeAndClearCounter() {
     ALockGuard guard(counterLock_);
-    const int value = counter_;
+    // The record receivers count on the decoding threads without the lock.
+    const int64_t value = int64_t{counter_} + intake_.TakeTraceRecordCount();
     counter_ = 0;
-    return value;
+    return value > INT_MAX ? INT_MAX : static_cast<int>(value);
 }
 
 void CLumbrixDoc::RegisterStoreCallbacks() {

@@ -324,7 +324,9 @@ public:
     bool IsLogFileTooLarge() const;
     // Bytes held by the record stores and the PS module table.
     int64_t GetMemoryUse() const;
-    // The record counter of the record handlers (decoding threads).
+    // The record counter of the record handlers (decoding threads): the
+    // events counted here and the trace records the receivers (Intake) got
+    // since the last take.
     void CountRecordEvent();
     int TakeAndClearCounter();
 

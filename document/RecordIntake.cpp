@@ -26,14 +26,17 @@ template <class Record> void RecordIntake::Hand(int kind, const Record& record) 
 }
 
 void RecordIntake::OnL1Record(const L1_Trace& record) {
+    traceRecords_.fetch_add(1, std::memory_order_relaxed);
     Hand(LoggingDB::kL1Record, record);
 }
 
 void RecordIntake::OnSysRecord(const SYS_Trace& record) {
+    traceRecords_.fetch_add(1, std::memory_order_relaxed);
     Hand(LoggingDB::kSysRecord, record);
 }
 
 void RecordIntake::OnPsRecord(const PS_Trc_Prim& record) {
+    traceRecords_.fetch_add(1, std::memory_order_relaxed);
     Hand(LoggingDB::kPsRecord, record);
 }
 

@@ -42,6 +42,11 @@ public:
 
     // Records dropped since construction.
     uint64_t DroppedCount() const { return dropped_.load(std::memory_order_relaxed); }
+    // Trace records (layer-1, system trace, PS) received since the last
+    // take, stored or not: the traffic the auto-clear check looks for. The
+    // decoding threads count, the user-interface thread takes.
+    // (Held unsigned, so a count never taken wraps harmlessly.)
+    uint32_t TakeTraceRecordCount() { return traceRecords_.exchange(0, std::memory_order_relaxed); }
 
 private:
     class InfoReceiver final : public InfoTextReceiver {
@@ -60,6 +65,7 @@ private:
     InfoReceiver firstInfo_{*this, 3};
     InfoReceiver secondInfo_{*this, 4};
     std::atomic<uint64_t> dropped_{0};
+    std::atomic<uint32_t> traceRecords_{0};
 };
 
 // What the bus-monitor store's count callback reaches after each appended

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "DecodedRecords.h"
 #include "DocTestSupport.h"
 #include "LogTestSupport.h"
 #include "LumbrixDoc.h"
@@ -150,6 +151,28 @@ TEST_F(LumbrixDocTest, RecordCounterFromSeveralThreads) {
     a.join();
     b.join();
     EXPECT_EQ(doc->TakeAndClearCounter(), 2000);
+    EXPECT_EQ(doc->TakeAndClearCounter(), 0);
+}
+
+TEST_F(LumbrixDocTest, TraceRecordsReachingTheReceiversAreCounted) {
+    auto doc = NewDoc();
+    // The layer-1 and PS splitters deliver at once; stored or dropped, each
+    // trace record is traffic. Information and bus-monitor records are not.
+    std::thread l1([&] {
+        for (int i = 0; i < 1000; ++i)
+            doc->Intake().OnL1Record(L1_Trace{});
+    });
+    std::thread ps([&] {
+        for (int i = 0; i < 500; ++i) {
+            doc->Intake().OnPsRecord(PS_Trc_Prim{});
+            doc->Intake().OnSysRecord(SYS_Trace{});
+            doc->Intake().FirstInfo().OnInfoText(InfoText{});
+        }
+    });
+    doc->CountRecordEvent();
+    l1.join();
+    ps.join();
+    EXPECT_EQ(doc->TakeAndClearCounter(), 2001);
     EXPECT_EQ(doc->TakeAndClearCounter(), 0);
 }
 

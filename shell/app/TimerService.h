@@ -21,6 +21,10 @@ public:
     // Harmless for a timer that is not set.
     virtual void KillTimer(int id) = 0;
     virtual bool IsTimerSet(int id) const = 0;
+    // The period a set timer runs with (as raised to the minimum); 0 when it
+    // is not set. A handler reads it before killing its timer, to set it
+    // again with the same period.
+    virtual int PeriodOf(int id) const = 0;
 
     void SetHandler(Handler handler) { handler_ = std::move(handler); }
 

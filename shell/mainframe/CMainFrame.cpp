@@ -22,8 +22,10 @@
 #include "EngineConfig.h"
 #include "MainFrameOwner.h"
 #include "MainFrameRules.h"
+#include "MainFrameTimerLogic.h"
 #include "StatusPaneStrip.h"
 #include "TargetCapability.h"
+#include "Time.h"
 #include "TimerService.h"
 #include "UsbPortLocator.h"
 #include "UsbPortWatch.h"
@@ -116,10 +118,15 @@ CMainFrame::CMainFrame(MainFrameOwner& owner, TimerService* timers, UsbPortLocat
     portWatch_ = std::make_unique<UsbPortWatch>(locator_);
     keyFilter_ = std::make_unique<KeyFilter>(*this);
     qApp->installEventFilter(keyFilter_.get());
+    probes_ = {ProcessWorkingSetBytes, [] { return GetTickCount(); }};
+    if (timers_)
+        timers_->SetHandler([this](int id) { OnTimer(id); });
     SetAppMainWnd(this);
 }
 
 CMainFrame::~CMainFrame() {
+    if (timers_)
+        timers_->SetHandler({});
     if (GetAppMainWnd() == this)
         SetAppMainWnd(nullptr);
     qApp->removeEventFilter(keyFilter_.get());
@@ -292,26 +299,46 @@ void CMainFrame::ShowByteTotals(int64_t l1Bytes, int64_t psBytes) {
 
 void CMainFrame::ShowParseProgress(int megabytes) { SetStatusText(kByteCountPane, ParseProgressText(megabytes)); }
 
-void CMainFrame::StartTimer(int id, int periodMs) {
+void CMainFrame::SetTimer(int id, int periodMs) {
     if (timers_)
         timers_->SetTimer(id, periodMs);
 }
 
-void CMainFrame::StartThroughputTimer() { StartTimer(kThroughputTimer, kThroughputPeriodMs); }
+void CMainFrame::KillTimer(int id) {
+    if (timers_)
+        timers_->KillTimer(id);
+}
+
+void CMainFrame::StartThroughputTimer() { SetTimer(kThroughputTimer, kThroughputPeriodMs); }
 
 void CMainFrame::StartXonTimer() {
     const bool forced = TargetCapability::Global().IsSupported(TargetCapability::kForceXon);
     const int period = EngineConfig::Global().XonTimerInterval(forced);
     if (period > 0)
-        StartTimer(kXonTimer, period);
+        SetTimer(kXonTimer, period);
 }
 
 void CMainFrame::StartAutoClearTimers(int periodIndex) {
+    trafficSeen_ = false;
+    StartAutoClearPair(periodIndex);
+}
+
+void CMainFrame::OnAutoClearChoice(int periodIndex) {
+    if (!AutoClearChoiceRestartsTimers(owner_.State()))
+        return;
+    KillTimer(kTrafficCheckTimer);
+    KillTimer(kAutoClearTimer);
+    StartAutoClearPair(periodIndex);
+}
+
+void CMainFrame::StartAutoClearPair(int periodIndex) {
     if (periodIndex <= 0)
         return;
-    StartTimer(kAutoClearTimer, periodIndex * kAutoClearStepMs);
+    // The traffic check runs unless config.ini says
+    // DISABLE_AUTO_CLEAR_WHEN_NO_LOG=false.
     if (EngineConfig::Global().autoClearDisabled)
-        StartTimer(kTrafficCheckTimer, periodIndex * kTrafficCheckStepMs);
+        SetTimer(kTrafficCheckTimer, TrafficCheckPeriodMs(periodIndex));
+    SetTimer(kAutoClearTimer, AutoClearPeriodMs(periodIndex));
 }
 
 int CMainFrame::OnF5KeyDown() {

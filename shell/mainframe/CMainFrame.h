@@ -3,7 +3,7 @@
 // frames, the main toolbar, the five command bars, the status bar with its
 // eight panes, and the worksheet, time and Unicode panels. It also turns
 // F5 into connect or disconnect, watches device changes for the USB port
-// locator, follows the power events, and starts the frame's timers.
+// locator, follows the power events, and runs the frame's timers.
 //
 // The menus and the main toolbar's buttons come from the command table
 // (InstallCommands); the controls of the command bars and the contents of
@@ -13,15 +13,18 @@
 #include <QMainWindow>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
+class CLumbrixDoc;
 class MainFrameOwner;
 class QDockWidget;
 class QMdiArea;
 class QTabBar;
 class QToolBar;
 class StatusPaneStrip;
+struct ShellServices;
 class MainMenus;
 class TimerService;
 class UsbPortLocator;
@@ -32,16 +35,34 @@ public:
     // The window class outside programs look for.
     static constexpr const char* kClassName = "LumbrixClassName";
 
-    // Timers the frame starts (their handler is the frame's timer code).
+    // The frame's timers; every expiry reaches OnTimer.
     enum TimerId : int {
-        kAutoClearTimer = 115,
-        kTrafficCheckTimer = 116,
-        kThroughputTimer = 124,
-        kXonTimer = 144,
+        kViewRefreshTimer = 40023,  // 300 ms: views, GDI list, pane 6
+        kXonTimer = 144,            // XON to the target
+        kAutoClearTimer = 115,      // clears the log
+        kTrafficCheckTimer = 116,   // stops auto clear once traffic has ended
+        kThroughputTimer = 124,     // panes 4 and 7
+        kEmRefreshTimer = 122,      // 500 ms: engineering-mode windows
+        kTbfRefreshTimer = 278,     // 200 ms: GPRS TBF page and real-time graph
+        kEmHistoryTimerFirst = 313, // 313 + i, 6 s: history period of EM decoder i
+        kEmHistoryTimerCount = 32,
+        kWiFiStateTimer = 140, // the WiFi decoder's sample tables
+        kWiFiVoiceTimer = 141,
+        kWiFiQueueTimer = 142,
+        kAutoSaveTimer = 266,       // periodic quick save
+        kGdiSnapshotTimer = 267,    // periodic GDI snapshot
+        kTxPowerTimer = 274,        // 1 s: the Tx power view
+        kSleepModeTimer = 275,      // 1 s: the sleep-mode view
+        kMemoryWatchTimer = 294,    // 60 s: splits the log when memory runs high
+        kStatisticsTimer = 349,     // 10 s: statistics retrieval retry
+        kSaveProgressTimer = 40059, // 2 s: progress of the document's long saves
     };
+    static constexpr int kViewRefreshPeriodMs = 300;
     static constexpr int kThroughputPeriodMs = 2000;
-    static constexpr int kAutoClearStepMs = 300000;    // per "Auto Clear" index (5 minutes)
-    static constexpr int kTrafficCheckStepMs = 10000;  // per "Auto Clear" index
+    static constexpr int kMemoryWatchPeriodMs = 60000;
+    static constexpr int kEmHistoryPeriodMs = 6000;
+    static constexpr const char* kGdiSnapshotFailedText =
+        "Failed to send GDI Snapshot command. Please see [View] -> [Lumbrix information]\r\n";
 
     // ArrangeWindows choices.
     enum Arrangement : int { kArrangeStored = 0, kCascade = 1, kTileHorizontally = 2, kTileVertically = 3 };
@@ -99,6 +120,12 @@ public:
     void ResetThroughputDisplay();
     // Pane 6.
     void ShowTargetFileProgress(bool reading, int remaining);
+    // Pane 6 from the reading flag and the current document's queue of
+    // target files still to read.
+    void ShowTargetFileProgress();
+    // Target files are being read (the reading flag).
+    void SetTargetFileReading(bool reading) { targetFileReading_ = reading; }
+    bool IsTargetFileReading() const { return targetFileReading_; }
     // Pane 7.
     void ShowByteTotals(int64_t l1Bytes, int64_t psBytes);
     void ShowParseProgress(int megabytes);
@@ -108,8 +135,32 @@ public:
     // 1 s when the target forces XON, else the configured interval; not
     // started when that is 0.
     void StartXonTimer();
-    // The auto-clear timers for the "Auto Clear" index (0: none).
+    // The auto-clear timers for the "Auto Clear" index (0: none), at the
+    // start of a connection: traffic seen so far is forgotten.
     void StartAutoClearTimers(int periodIndex);
+    // The "Auto Clear" box chose another index: connected or validating, both
+    // auto-clear timers start again for it; otherwise nothing changes until
+    // the next start.
+    void OnAutoClearChoice(int periodIndex);
+    // Sets or kills a timer (nothing without a timer service).
+    void SetTimer(int id, int periodMs);
+    void KillTimer(int id);
+    // The handler of every timer expiry (the timer service's handler while
+    // the frame lives). Each timer is killed first and set again with its
+    // period at the end when its work goes on; without a current document
+    // it just stays killed. Numbers that are not the frame's are left alone.
+    void OnTimer(int id);
+
+    // The neighbours the timers reach (engineering-mode decoding and pages,
+    // charts, the GDI snapshot list); null: none (their neutral defaults).
+    void SetServices(const ShellServices* services);
+    // What the timers read of the process, replaceable for tests: its working
+    // set in bytes and a millisecond tick count.
+    struct ProcessProbes {
+        std::function<int64_t()> workingSetBytes;
+        std::function<uint32_t()> tickCount;
+    };
+    void SetProcessProbes(ProcessProbes probes);
 
     // ------------------------------------------------------ system events
     // F5 pressed: connects or disconnects as the state allows; returns the
@@ -136,7 +187,18 @@ private:
     QToolBar* CreateCommandBar(const char* name, const QString& title);
     QDockWidget* CreatePanel(const char* name, const QString& title, Qt::DockWidgetAreas areas);
     void ApplyStatusPaneWidths(int frameWidth);
-    void StartTimer(int id, int periodMs);
+    void StartAutoClearPair(int periodIndex);
+    const ShellServices& Services() const;
+    // The timers' work (CMainFrameTimers.cpp); each returns whether its
+    // timer is set again.
+    bool RefreshViews(CLumbrixDoc& doc);
+    bool SendXon(CLumbrixDoc& doc);
+    bool CheckTrafficWindow(CLumbrixDoc& doc);
+    bool UpdateThroughput(CLumbrixDoc& doc);
+    bool RefreshEmWindows(CLumbrixDoc& doc, int id);
+    bool TakeGdiSnapshot(CLumbrixDoc& doc);
+    bool RefreshTxPowerView();
+    bool WatchMemory(CLumbrixDoc& doc);
 
     MainFrameOwner& owner_;
     TimerService* timers_;
@@ -157,6 +219,10 @@ private:
     QDockWidget* unicodePanel_ = nullptr;
     bool suspending_ = false;
     bool throughputMarksTurn_ = false;
+    bool trafficSeen_ = false;
+    bool targetFileReading_ = false;
+    const ShellServices* services_ = nullptr;
+    ProcessProbes probes_;
     std::unique_ptr<UsbPortWatch> portWatch_;
     std::unique_ptr<KeyFilter> keyFilter_;
 };

@@ -3,8 +3,24 @@
 // object implements it; tests fake it). All calls come on the user-interface
 // thread.
 #include <string>
+#include <vector>
 
 #include "LoggingState.h"
+
+class CLumbrixDoc;
+struct EmGraphViewHandle;
+struct EngineerViewHandle;
+struct GdiSnapshotHandle;
+struct TxPowerViewHandle;
+
+// A visible engineering-mode frame of the current document and its active
+// view: an engineering view (its sheet's active page takes the refresh
+// timers) or a graph view.
+struct EmFrameView {
+    int kind = 0; // 1 to 16 for the engineering kinds; 0 for a graph frame
+    EngineerViewHandle* engineerView = nullptr;
+    EmGraphViewHandle* graphView = nullptr;
+};
 
 class MainFrameOwner {
 public:
@@ -32,6 +48,31 @@ public:
     // display also goes to the information log through LogLumInfo.
     virtual bool AddThroughputInfo() const { return false; }
     virtual void LogLumInfo(const std::string& text) { (void)text; }
+
+    // ------------------------------------------------ what the timers ask
+    // The current document (null: none; every timer then stops).
+    virtual CLumbrixDoc* CurrentDocument() const { return nullptr; }
+    // A message box.
+    virtual void ShowMessage(const std::string& text) { (void)text; }
+    // Auto clear is due: every record is cleared and processing goes on
+    // (CLumbrixApp::ClearAndRestart).
+    virtual void ClearAndRestart() {}
+    // "[Option] Auto GDI Snapshot..." is on.
+    virtual bool AutoGdiSnapshotOn() const { return false; }
+    // The GDI Snapshot frame's list and layer view while the frame exists
+    // and is visible; null otherwise.
+    virtual GdiSnapshotHandle* VisibleGdiSnapshotView() const { return nullptr; }
+    // The engineering-mode frames of the current document that are visible,
+    // the engineering kinds' frames and the graph frames.
+    virtual std::vector<EmFrameView> VisibleEmFrames() const { return {}; }
+    // The Tx power view in its frame; null when the frame or view is gone.
+    virtual TxPowerViewHandle* TxPowerView() const { return nullptr; }
+    // The document refreshes the three lists of the open sleep-mode view;
+    // false when the sleep-mode frame is gone.
+    virtual bool RefreshSleepModeLists() { return false; }
+    // Timer 349 expired (already killed): the statistics retrieval's retry
+    // rule, which sets the timer again itself when it goes on.
+    virtual void OnStatisticsTimer() {}
 
 protected:
     ~MainFrameOwner() = default;

@@ -37,6 +37,11 @@ bool QtTimerService::IsTimerSet(int id) const {
     return it != timers_.end() && it->second->armed;
 }
 
+int QtTimerService::PeriodOf(int id) const {
+    auto it = timers_.find(id);
+    return it != timers_.end() && it->second->armed ? it->second->timer.interval() : 0;
+}
+
 void QtTimerService::OnTimeout(int id) {
     // An expiry that was already on its way when the timer was killed stays unheard.
     if (IsTimerSet(id))

@@ -17,6 +17,7 @@ public:
     bool SetTimer(int id, int periodMs) override;
     void KillTimer(int id) override;
     bool IsTimerSet(int id) const override;
+    int PeriodOf(int id) const override;
 
 private:
     struct Entry;

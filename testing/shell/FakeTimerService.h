@@ -18,8 +18,7 @@ public:
     bool AdvanceBy(int64_t ms);
     // Milliseconds since the service was made.
     int64_t Now() const { return now_; }
-    // The period a set timer runs with; 0 when it is not set.
-    int PeriodOf(int id) const;
+    int PeriodOf(int id) const override;
 
 private:
     struct Timer {

@@ -48,9 +48,13 @@ TEST(QtTimerService, ReSetChangesThePeriodAndAHandlerReArmsItsTimer) {
             timers.SetTimer(id, 10);
     });
     ASSERT_TRUE(timers.SetTimer(1, 3600 * 1000));
+    EXPECT_EQ(timers.PeriodOf(1), 3600 * 1000);
     ASSERT_TRUE(timers.SetTimer(1, 10));
+    EXPECT_EQ(timers.PeriodOf(1), 10);
+    EXPECT_EQ(timers.PeriodOf(2), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return fired == 3; }, kPatienceMs)) << "the hour-long period was kept";
     EXPECT_FALSE(timers.IsTimerSet(1));
+    EXPECT_EQ(timers.PeriodOf(1), 0) << "killed";
     EXPECT_FALSE(timers.SetTimer(1, -1));
     EXPECT_FALSE(timers.IsTimerSet(1));
 }
