@@ -5,10 +5,13 @@
 // capture services and the start-up drive. The Qt shell implements it; the
 // windowless tests fake it.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class CLumbrixDoc;
 class RegData;
+class ReceiverLink;
+using ReceiverRef = std::shared_ptr<ReceiverLink>;
 
 // The view templates of the application's own view kinds.
 enum class ViewTemplate {
@@ -93,10 +96,49 @@ public:
     // Creates or shows the script document of the mode.
     virtual void ShowScriptDocument() = 0;
 
+    // ---------------------------------------------------- connection (main frame)
+    // The check box "Clear when Connect" of the auto-clear bar.
+    virtual bool IsClearWhenConnectChecked() = 0;
+    // The frame's per-connection flags start afresh.
+    virtual void ResetConnectionFlags() = 0;
+    // The auto-save bar's switch, folder and minutes into the settings.
+    virtual void StoreAutoSaveBar(RegData& settings) = 0;
+    // The auto-dump option of the auto-dump bar is on.
+    virtual bool IsAutoDumpOn() = 0;
+    // The frame's timers of a running capture: XON (144), the auto-clear
+    // pair for the bar's index (115, 116), the throughput (124).
+    virtual void StartXonTimer() = 0;
+    virtual void StartAutoClearTimers() = 0;
+    virtual void StartThroughputTimer() = 0;
+    // The engineering-mode timers of a new connection.
+    virtual void StartEngineeringTimers() = 0;
+    // Pane 4.
+    virtual void ShowThroughput(int kbps, bool psActive, bool l1Active) = 0;
+    // The frame enters the connected state / cancels the modeless dialog
+    // it holds for the connection / leaves the target's engineering mode.
+    virtual void FinishConnectedState() = 0;
+    virtual void CancelConnectionDialog() = 0;
+    virtual void LeaveEngineeringMode() = 0;
+    // The statistics retrieval at disconnect; true when its first request
+    // went out (it disconnects when it ends).
+    virtual bool StartStatisticsRetrieval() = 0;
+    // A numbered message to the main frame, posted or (synchronous) sent.
+    virtual void DeliverMainFrameMessage(uint32_t id, bool synchronous) = 0;
+    // The main window as a message receiver (the GPS reader reports there).
+    virtual ReceiverRef MainWindowReceiver() = 0;
+    // The modeless status dialog with two lines, and its end.
+    virtual void ShowStatusDialog(const std::string& text, const std::string& secondLine) = 0;
+    virtual void CloseStatusDialog() = 0;
+    // Waits about ms milliseconds while the windows keep painting (user
+    // input waits until the end); returns at once for ms <= 0.
+    virtual void WaitKeepingUiAlive(int ms) = 0;
+
     // ---------------------------------------------------- commands
     // Runs a command through the program's command routing (the active view,
     // the main frame, the application), as a menu choice would.
     virtual void RunCommand(int id) = 0;
+    // The same once the current command has returned.
+    virtual void PostCommand(int id) = 0;
     // The batch reading of the queued dump files (the batch dialog).
     virtual void StartDumpBatch() = 0;
 
@@ -106,6 +148,17 @@ public:
     virtual int AskYesNoCancel(const std::string& text) = 0;
     // The save-log file dialog; false when cancelled.
     virtual bool AskSaveLogPath(std::string& path) = 0;
+    // A Yes/No question with a caption; true for Yes.
+    virtual bool AskYesNo(const std::string& text, const std::string& caption) = 0;
+    // File dialogs with a filter in the "text|pattern|...||" form; false
+    // when cancelled.
+    virtual bool AskOpenFilePath(const std::string& filter, const std::string& defaultExtension,
+                                 std::string& path) = 0;
+    virtual bool AskSaveFilePath(const std::string& filter, const std::string& defaultExtension,
+                                 std::string& path) = 0;
+    // The default-log-path dialog: the base path of automatic names; false
+    // when cancelled.
+    virtual bool AskAutoSaveBase(std::string& base) = 0;
     // The main window's caption.
     virtual void SetMainWindowText(const std::string& text) = 0;
     // The open-log file dialog; false when cancelled.

@@ -4,6 +4,8 @@
 #include "CommandLineDispatch.h"
 #include "CTwoRecentFileList.h"
 #include "CommonHelpers.h"
+#include "DumpFileReading.h"
+#include "GpsReceiver.h"
 #include "LumInfoLog.h"
 #include "PeerTransport.h"
 #include "SystemInfo.h"
@@ -16,6 +18,7 @@
 
 std::atomic<bool> g_l1FindAllIdle{true};
 std::atomic<bool> g_psFindAllIdle{true};
+std::atomic<bool> g_sysFindAllIdle{true};
 
 namespace {
 std::string InProgramFolder(const char* name) {
@@ -82,8 +85,14 @@ void CLumbrixApp::LogDriverVersion(const std::string& device, bool targetPort) {
 }
 
 void CLumbrixApp::ForgetDocument(CLumbrixDoc* doc) {
-    if (doc && doc == m_pCurrentDoc)
-        m_pCurrentDoc = nullptr;
+    if (!doc || doc != m_pCurrentDoc)
+        return;
+    // Nothing may go on writing into a document that goes.
+    EndDumpReading();
+    if (gps_)
+        gps_->Stop();
+    m_bGpsRunning = 0;
+    m_pCurrentDoc = nullptr;
 }
 
 // ---------------------------------------------------------------- modes
@@ -217,7 +226,7 @@ bool CLumbrixApp::GetDatabasePath(std::string& path) {
 // ---------------------------------------------------------------- capture control
 
 bool CLumbrixApp::CheckSearchThreadIdle() {
-    if (g_l1FindAllIdle.load() && g_psFindAllIdle.load())
+    if (g_l1FindAllIdle.load() && g_psFindAllIdle.load() && g_sysFindAllIdle.load())
         return true;
     ShowMessage(kSearchRunningText);
     return false;

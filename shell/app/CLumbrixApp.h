@@ -17,6 +17,11 @@
 class AppWindows;
 class CLumbrixDoc;
 class CTwoRecentFileList;
+class DumpFileReading;
+class GpsReceiver;
+class TimerService;
+class UsbPortLocator;
+struct ShellServices;
 
 // Loading a workspace file into the settings.
 class WorkspaceCommands {
@@ -30,6 +35,11 @@ public:
     // word ("OpenDump", "UnitTestonTarget", "L1Validation", "DNT", "" for
     // logging) or an error text, and may clear autoConnect.
     virtual std::string ParseSettingFile(const std::string& path, bool& autoConnect) = 0;
+    // Writes the settings into a workspace file; report: failures are told.
+    virtual void SaveWorkspace(const std::string& path, bool report) {
+        (void)path;
+        (void)report;
+    }
 };
 
 // The working copy of the codec library that a log carried: a file whose
@@ -40,6 +50,26 @@ bool IsExtractedCodecCopy(const std::string& path, const std::string& programFol
 // (the list views clear their flag while one runs).
 extern std::atomic<bool> g_l1FindAllIdle;
 extern std::atomic<bool> g_psFindAllIdle;
+// The same for the find-all of the system-trace view.
+extern std::atomic<bool> g_sysFindAllIdle;
+
+// The connection kinds of the settings' connMode (the port dialog's "Conn.
+// mode"); a value outside 0..6 counts as kind 0.
+enum ConnectionKind : int {
+    kConnOnePort = 0,        // one port for all traces
+    kConnSplitL1Ps = 1,      // separate PS and layer-1 ports
+    kConnRelayModem1 = 2,    // smart-phone USB logging through Relayon, first modem
+    kConnRelayModem2 = 3,    // second modem
+    kConnRelayModem2Ext = 4, // second modem, external
+    kConnKivaModem1 = 5,     // the Kiva tool's shared memory, first modem
+    kConnKivaModem2 = 6,     // second modem
+};
+inline bool IsRelayKind(int kind) {
+    return kind >= kConnRelayModem1 && kind <= kConnRelayModem2Ext;
+}
+inline bool IsKivaKind(int kind) {
+    return kind == kConnKivaModem1 || kind == kConnKivaModem2;
+}
 
 class CLumbrixApp {
 public:
@@ -59,6 +89,19 @@ public:
     void SetWindows(AppWindows* windows) { windows_ = windows; }
     void SetWorkspaceCommands(WorkspaceCommands* workspaces) { workspaces_ = workspaces; }
     AppWindows* Windows() const { return windows_; }
+    // The window timers of the main frame (40023, 294, 266, 140 to 142 are
+    // set and killed here; the frame's own handler does their work). Null:
+    // no timer is set.
+    void SetTimers(TimerService* timers) { timers_ = timers; }
+    TimerService* Timers() const { return timers_; }
+    // The neighbours (Scriptor, target tools, engineering-mode decoding);
+    // null: their neutral defaults.
+    void SetServices(const ShellServices* services) { services_ = services; }
+    const ShellServices& Services() const;
+    // The USB port locator of the connections; null: the process's.
+    void SetUsbPortLocator(UsbPortLocator* locator) { locator_ = locator; }
+    UsbPortLocator& PortLocator() const;
+    WorkspaceCommands* Workspaces() const { return workspaces_; }
 
     // ------------------------------------------------------------ modes
     // Starts the mode of a mode event (0..5, 10, 14): checks the transition,
@@ -118,7 +161,112 @@ public:
     // the main window announces its remote-control socket under it.
     uint32_t MainWindowHandle() const;
 
+    // ------------------------------------------------------------ connect and disconnect
+    // (CLumbrixAppConnect.cpp)
+    // The commands 32775 (connect), 40171 (connect for off-line parse),
+    // 32776 (disconnect), 40172 (open dump file) and 40328 (open PTD file);
+    // false when id is none of them.
+    bool OnConnectionCommand(int id);
+    void OnConnect();
+    void OnConnectOffline();
+    void OnDisconnect();
+    // Starts the flow of records into the current document: from the ports
+    // of the settings (dumpPath empty) or by reading the dump or PTD file at
+    // dumpPath. True only when the records flow: the engine connected (or,
+    // after a failed synchronisation, the user kept the connection and that
+    // connect succeeded), a GPS-only connection was made, or the file was
+    // read. Every failure after the state machine accepted the connect puts
+    // it back where it was.
+    bool Connect(bool sendConnectCommand, const std::string& dumpPath, bool checkPorts, bool reconnect);
+    // Ends it (dumpPath: the reading of that file). An off-line parse gives
+    // the recorded raw dump its final name: saveAsPath (with chooseName), a
+    // pending save-as name, the automatic name or the user's choice; when no
+    // name is chosen the file keeps its raw name and the user is told where
+    // it is. False when the state machine refuses or the engine cannot stop.
+    bool Disconnect(const std::string& dumpPath, bool chooseName, const std::string& saveAsPath);
+    // Engine connection type of a port connection for the live mode and
+    // connection kind; -1 when the mode cannot connect to a port.
+    static int EngineModeFor(LiveMode mode, int kind, bool relayVariant);
+    // Target index of the engine (2 for the second Kiva modem).
+    static int TargetIndexFor(LiveMode mode, int kind);
+    // The trace channel name of the relay and Kiva kinds ("" for others).
+    static std::string TraceChannelNameFor(int kind, bool relayVariant);
+    // The connection kind of the settings (0 for values outside 0..6).
+    int ConnectionKindSetting() const;
+    // Relayon's commands: 0 connect the first modem, 1 disconnect, 2 create
+    // client, 3 connect the other modem, 4 "SP ASM". True when sent.
+    // (Relayon is not driven yet: every command counts as not sent, and the
+    // connect paths report it.)
+    virtual bool SendRelayCommand(int command) {
+        (void)command;
+        return false;
+    }
+    // The simulator window of a Halvex UT connection (m_strSimulatorName);
+    // false only when the user cancels the choice. (The search among the
+    // running simulators comes with the simulator windows; until then the
+    // name already chosen is kept.)
+    virtual bool FindSimulatorWindow() { return true; }
+    // The received layer-1 and PS bytes of the current connection (the
+    // splitters' atomic totals; any thread).
+    static void ReceivedByteCounts(int64_t& l1Bytes, int64_t& psBytes);
+    // The dump or PTD file being read runs (the batch reader polls it).
+    bool IsDumpReadingActive() const;
+    static constexpr char kModeIncorrectText[] = "MODE is incorrect.";
+    static constexpr char kConnectFailedText[] = "Failed to connect.\n\nPlease check the connection.";
+    static constexpr char kSyncFailedText[] =
+        "Failed to sync.\n\nIf the Target has already booted, click YES to keep the connection.\n\nOr please "
+        "click NO, and boot the Target.";
+    static constexpr char kDatabaseModifiedText[] =
+        "The database has been modified !\nDo you want to create new project? ";
+
+    // ------------------------------------------------------------ file connections
+    // (CLumbrixAppFiles.cpp)
+    void OnOpenDumpFile();
+    void OnOpenPtdFile();
+    // The replay dialog: start (false) or resume (true) the replay.
+    void StartConnectionThreads(bool resume);
+    void LogConnectionDescription();
+    void LogConnectionInfo();
+    void ClearAndRestart();
+    // The target database a dump file carries in its trailer, written as a
+    // database file at databasePath; false when it carries none or it cannot
+    // be read or written.
+    static bool ExtractDumpDatabase(const std::string& dumpPath, const std::string& databasePath);
+
     // ------------------------------------------------------------ capture control
+    // (CLumbrixAppCapture.cpp)
+    void StartProcessing();
+    void StopProcessing();
+    void StopGps();
+    void PauseReplay();
+    void StopReplay();
+    // Rolls a failed capture start back (path empty: a port connection).
+    void AbortCapture(const std::string& path);
+    void ResumeAndDisconnect();
+    bool IsMdiChildActive();
+    void ApplyUsbPortDefaults(int port, int& baud, int& flowControl, bool& ask);
+    bool UsesRelayConnection() const;
+    bool IsAsmOnSecondModem() const;
+    // The GPS reader of the connection (replays write their GPS records to it).
+    GpsReceiver& GpsReader();
+    // Window timers of the capture (the frame's TimerId numbers).
+    static constexpr int kViewRefreshTimer = 40023;
+    static constexpr int kViewRefreshPeriodMs = 300;
+    static constexpr int kXonTimer = 144;
+    static constexpr int kAutoClearTimer = 115;
+    static constexpr int kTrafficCheckTimer = 116;
+    static constexpr int kThroughputTimer = 124;
+    static constexpr int kMemoryWatchTimer = 294;
+    static constexpr int kMemoryWatchPeriodMs = 60000;
+    static constexpr int kAutoSaveTimer = 266;
+    static constexpr int kWiFiStateTimer = 140;
+    static constexpr int kWiFiVoiceTimer = 141;
+    static constexpr int kWiFiQueueTimer = 142;
+    // Main-frame messages: target files pending (UM_TARGET_FILE_START) and
+    // their reading stopped (UM_TARGET_FILE_STOP).
+    static constexpr uint32_t kTargetFileStartMessage = 1136;
+    static constexpr uint32_t kTargetFileStopMessage = 1137;
+
     // 0 when a search runs, else 1 (the views of the mode are closed when
     // the document may close).
     int CloseAllViews();
@@ -176,6 +324,12 @@ public:
     bool m_bParseL1 = true;
     bool m_bCompareStructure = false;
     bool m_bAutoGdiSnapshot = false;
+    // The Relayon build that serves a relay kind as one link (engine mode 0,
+    // channel names without the modem suffix, data word 3 of its commands).
+    bool m_bRelayVariant = false;
+    // Roots of the port-kind tests (tests point them at a fake tree).
+    std::string m_strSysRoot = "/sys";
+    std::string m_strDevRoot = "/dev";
 
     // The recent-log list took a path.
     virtual void AddToRecentLogList(const std::string& path);
@@ -186,6 +340,35 @@ protected:
     void ShowMessage(const std::string& text);
 
 private:
+    // Connect's pieces (CLumbrixAppConnect.cpp).
+    struct ConnectPlan;
+    bool PrepareRawDumpNames(CLumbrixDoc& doc, LiveMode mode, ConnectPlan& plan);
+    void SetUpDnt(CLumbrixDoc& doc, const ConnectPlan& plan);
+    uint8_t FlowControlSchemeFor(CLumbrixDoc& doc, LiveMode mode, int port, int& baud, int& flowControl);
+    void FinishConnected(CLumbrixDoc& doc, bool sendConnectCommand);
+    bool ReadDumpFile(CLumbrixDoc& doc, const std::string& dumpPath);
+    // Names the raw dump of an off-line parse at disconnect.
+    void NameRawDump(CLumbrixDoc& doc, bool chooseName, const std::string& saveAsPath);
+    void LogByteCounts();
+    // The connect clean-up; restore: the state machine goes back.
+    void AbortCaptureSteps(const std::string& path, bool restore);
+    // Capture helpers (CLumbrixAppCapture.cpp).
+    void SetTimer(int id, int periodMs);
+    void KillTimer(int id);
+    void KillCaptureTimers();
+    void StartValidationTimers(CLumbrixDoc& doc);
+    void StopValidationTimers(CLumbrixDoc& doc);
+    void RefreshDocumentViews(CLumbrixDoc& doc);
+    bool StartGpsReader(CLumbrixDoc& doc);
+    // The dump reading ends (stopped when still running) and is joined.
+    void EndDumpReading();
+
     AppWindows* windows_ = nullptr;
     WorkspaceCommands* workspaces_ = nullptr;
+    TimerService* timers_ = nullptr;
+    const ShellServices* services_ = nullptr;
+    UsbPortLocator* locator_ = nullptr;
+    std::unique_ptr<GpsReceiver> gps_;
+    std::unique_ptr<DumpFileReading> dumpReading_;
+    bool replaySuspended_ = false;
 };

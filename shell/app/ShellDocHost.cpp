@@ -78,3 +78,34 @@ void ShellDocHost::CloseDocumentWindows() {
     app_.ForgetDocument(app_.CurrentDocument());
     app_.m_loggingState.Reset();
 }
+
+bool ShellDocHost::SaveWorkspace(const std::string& path) {
+    if (app_.Workspaces())
+        app_.Workspaces()->SaveWorkspace(path, false);
+    return true;
+}
+
+bool ShellDocHost::Disconnect(const std::string& dumpPath, bool chooseName, const std::string& saveAsPath) {
+    return app_.Disconnect(dumpPath, chooseName, saveAsPath);
+}
+bool ShellDocHost::Connect() {
+    return app_.Connect(true, {}, true, true);
+}
+void ShellDocHost::ResumeAndDisconnect() {
+    app_.ResumeAndDisconnect();
+}
+void ShellDocHost::StopProcessing() {
+    app_.StopProcessing();
+}
+void ShellDocHost::StartProcessing() {
+    app_.StartProcessing();
+}
+void ShellDocHost::RunDisconnectCommand() {
+    app_.OnDisconnect();
+}
+void ShellDocHost::StopReplay() {
+    app_.StopReplay();
+}
+bool ShellDocHost::IsAsmOnSecondModem() const {
+    return app_.IsAsmOnSecondModem();
+}

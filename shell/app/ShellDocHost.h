@@ -30,6 +30,17 @@ public:
     bool CheckSearchThreadIdle() override;
     void SetSaveAllSettings(bool on) override;
     void CloseDocumentWindows() override;
+    bool SaveWorkspace(const std::string& path) override;
+    // The connection of the application (save-as and split end it and
+    // connect again without clearing the records).
+    bool Disconnect(const std::string& dumpPath, bool chooseName, const std::string& saveAsPath) override;
+    bool Connect() override;
+    void ResumeAndDisconnect() override;
+    void StopProcessing() override;
+    void StartProcessing() override;
+    void RunDisconnectCommand() override;
+    void StopReplay() override;
+    bool IsAsmOnSecondModem() const override;
 
 private:
     CLumbrixApp& app_;

@@ -17,7 +17,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "AppearanceSheet.h"
+#include "CHotKeyTableDlg.h"
 #include "CommonUiHelpers.h"
+#include "ControlChooser.h"
 #include "DebugOutput.h"
 #include "EngineConfig.h"
 #include "MainFrameOwner.h"
@@ -141,6 +144,8 @@ void CMainFrame::InstallCommands() {
     menus_->Connect(kCmdWindowTileHorz, [this] { ArrangeWindows(kTileHorizontally); });
     menus_->Connect(kCmdWindowTileVert, [this] { ArrangeWindows(kTileVertically); });
     menus_->Connect(kCmdExit, [this] { close(); });
+    menus_->Connect(kCmdAppearance, [this] { OnAppearance(); });
+    menus_->Connect(kCmdKeyboardMap, [this] { OnKeyboardMap(); });
 }
 
 void CMainFrame::CreateBars() {
@@ -213,8 +218,9 @@ void CMainFrame::CreatePanels() {
     timePanel_ = CreatePanel("CDlgTimePanel", QStringLiteral("Time Panel"),
                              Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
     timePanel_->setWidget(new QWidget(timePanel_));
-    unicodePanel_ = CreatePanel("CUnicodePanel", QStringLiteral("Unicode Panel"), Qt::AllDockWidgetAreas);
-    unicodePanel_->setWidget(new QWidget(unicodePanel_));
+    unicodePanel_ = new CUnicodePanel(this);
+    addDockWidget(Qt::BottomDockWidgetArea, unicodePanel_);
+    unicodePanel_->hide();
     // Bars docked along the bottom edge take a row each, the worksheet tabs
     // nearest the status bar.
     splitDockWidget(unicodePanel_, timePanel_, Qt::Vertical);
@@ -230,7 +236,12 @@ void CMainFrame::ShowCommandBars(bool at, bool command, bool autoClear, bool aut
 
 void CMainFrame::ShowWorksheetPanel(bool show) { worksheetPanel_->setVisible(show); }
 void CMainFrame::ShowTimePanel(bool show) { timePanel_->setVisible(show); }
-void CMainFrame::ShowUnicodePanel(bool show) { unicodePanel_->setVisible(show); }
+void CMainFrame::ShowUnicodePanel(bool show) {
+    if (show)
+        unicodePanel_->ShowPanel();
+    else
+        unicodePanel_->HidePanel();
+}
 
 void CMainFrame::ArrangeWindows(int how) {
     if (how != kArrangeStored)
@@ -257,6 +268,19 @@ void CMainFrame::ArrangeWindows(int how) {
         std::reverse(windows.begin(), windows.end());
         TileWindows(windows, area, choice == kTileHorizontally);
     }
+}
+
+void CMainFrame::OnAppearance() {
+    RegData* settings = owner_.Settings();
+    if (!owner_.HasCurrentDocument() || !settings)
+        return;
+    if (RunAppearanceSheet(this, *settings))
+        owner_.ApplyFont();
+}
+
+void CMainFrame::OnKeyboardMap() {
+    CHotKeyTableDlg dialog(this);
+    GetControlChooser().RunDialog(dialog);
 }
 
 void CMainFrame::SetStatusText(const char* text) { SetStatusText(kShortStatusPane, text ? text : ""); }

@@ -17,6 +17,8 @@
 #include <memory>
 #include <string>
 
+#include "CUnicodePanel.h"
+
 class CLumbrixDoc;
 class MainFrameOwner;
 class QDockWidget;
@@ -91,7 +93,7 @@ public:
     QDockWidget* WorksheetPanel() const { return worksheetPanel_; }
     QTabBar* WorksheetTabs() const { return worksheetTabs_; }
     QDockWidget* TimePanel() const { return timePanel_; }
-    QDockWidget* UnicodePanel() const { return unicodePanel_; }
+    CUnicodePanel* UnicodePanel() const { return unicodePanel_; }
     // 9-point "Arial", for every control on the command bars.
     const QFont& BarFont() const { return barFont_; }
 
@@ -99,11 +101,18 @@ public:
     void ShowCommandBars(bool at, bool command, bool autoClear, bool autoDump);
     void ShowWorksheetPanel(bool show);
     void ShowTimePanel(bool show);
+    // Shows or hides the Unicode panel and lays the window out at once.
     void ShowUnicodePanel(bool show);
 
     // 1 cascade (enabled windows only), 2 tile horizontally, 3 tile
     // vertically; 0 applies the stored choice. A non-zero choice is stored.
     void ArrangeWindows(int how);
+
+    // Config > Appearance (32780): with a current document and settings, runs
+    // the "Appearance" sheet; after OK the document applies the font.
+    void OnAppearance();
+    // Help > Keyboard Map (40216).
+    void OnKeyboardMap();
 
     // ----------------------------------------------------- status panes
     // Pane 3.
@@ -216,7 +225,7 @@ private:
     QDockWidget* worksheetPanel_ = nullptr;
     QTabBar* worksheetTabs_ = nullptr;
     QDockWidget* timePanel_ = nullptr;
-    QDockWidget* unicodePanel_ = nullptr;
+    CUnicodePanel* unicodePanel_ = nullptr;
     bool suspending_ = false;
     bool throughputMarksTurn_ = false;
     bool trafficSeen_ = false;

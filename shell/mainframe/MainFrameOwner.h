@@ -8,6 +8,7 @@
 #include "LoggingState.h"
 
 class CLumbrixDoc;
+class RegData;
 struct EmGraphViewHandle;
 struct EngineerViewHandle;
 struct GdiSnapshotHandle;
@@ -73,6 +74,13 @@ public:
     // Timer 349 expired (already killed): the statistics retrieval's retry
     // rule, which sets the timer again itself when it goes on.
     virtual void OnStatisticsTimer() {}
+
+    // ----------------------------------------------- appearance (32780)
+    // The program's settings; null: none (the command does nothing).
+    virtual RegData* Settings() { return nullptr; }
+    // The settings' message font changed: the current document applies it
+    // to its views.
+    virtual void ApplyFont() {}
 
 protected:
     ~MainFrameOwner() = default;

@@ -1,7 +1,11 @@
 #include "QtShell.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileDialog>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMenuBar>
@@ -9,6 +13,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "CChildFrame.h"
@@ -18,6 +23,7 @@
 #include "CommandRules.h"
 #include "LumbrixDoc.h"
 #include "MainCommandIds.h"
+#include "MainFrameMessages.h"
 #include "MainMenus.h"
 #include "QtTimerService.h"
 
@@ -49,15 +55,22 @@ CChildFrame* FrameOf(ViewFrame* token) {
 QtShell::QtShell(CLumbrixApp& app) : app_(app), docHost_(app) {}
 
 QtShell::~QtShell() {
-    // Frames first (they refer to the documents), then the documents.
+    // The application lets go of its document first (its readers stop),
+    // then the frames (they refer to the documents), then the documents.
+    for (const auto& doc : documents_)
+        app_.ForgetDocument(doc.get());
+    app_.SetTimers(nullptr);
     registered_.clear();
+    statusDialog_.reset();
     frame_.reset();
     documents_.clear();
+    gpsStatusReceiver_.reset();
 }
 
 bool QtShell::CreateMainFrame() {
     timers_ = std::make_unique<QtTimerService>();
     frame_ = std::make_unique<CMainFrame>(*this, timers_.get());
+    app_.SetTimers(timers_.get());
     frame_->setWindowTitle("Lumbrix");
     frame_->setAcceptDrops(true);
     ConnectApplicationCommands();
@@ -82,6 +95,8 @@ void QtShell::ConnectApplicationCommands() {
     // The framework's open (Ctrl+O) closes the open log first, as the menu's
     // Open does, so that no document is left without its windows.
     menus.Connect(kCmdChooseOpenLog, [this] { app_.OnModeCommand(kCmdOpen); });
+    for (int id : {kCmdConnect, kCmdConnectOfflineParse, kCmdDisconnect, kCmdOpenDumpFile, kCmdOpenPtdFile})
+        menus.Connect(id, [this, id] { app_.OnConnectionCommand(id); });
     for (int i = 0; i < 4; ++i) {
         menus.Connect(kCmdRecentLogFirst + i, [this, i] {
             if (CTwoRecentFileList* logs = app_.RecentLogs()) {
@@ -340,8 +355,120 @@ void QtShell::OpenReplayDialog() {}
 void QtShell::ShowScriptDocument() {}
 
 void QtShell::RunCommand(int id) {
-    if (!app_.OnModeCommand(id))
-        std::fprintf(stderr, "lumbrix: command %d is not available yet\n", id);
+    if (app_.OnModeCommand(id) || app_.OnConnectionCommand(id))
+        return;
+    MainMenus& menus = frame_->Menus();
+    if (QAction* action = menus.Action(id); action && menus.IsConnected(id)) {
+        action->trigger();
+        return;
+    }
+    std::fprintf(stderr, "lumbrix: command %d is not available yet\n", id);
+}
+
+void QtShell::PostCommand(int id) {
+    QTimer::singleShot(0, frame_.get(), [this, id] { RunCommand(id); });
+}
+
+// ------------------------------------------------------------ connection
+
+namespace {
+// Shows the GPS reader's fix reports while no main-window receiver of the
+// frame's own is registered.
+class GpsStatusReceiver : public MessageReceiver {
+public:
+    explicit GpsStatusReceiver(CMainFrame& frame) : frame_(frame) {}
+    ~GpsStatusReceiver() override { DetachReceiver(); }
+    void OnMessage(WindowMessage& message) override {
+        if (message.id == UM_GPS_STATUS)
+            frame_.ShowGpsStatus(message.wParam == 1);
+    }
+
+private:
+    CMainFrame& frame_;
+};
+} // namespace
+
+// The command bars' controls (the "Clear when Connect" box, the auto-save
+// and auto-dump bars) come with the bars; until then their defaults hold:
+// the box is checked, the auto-save bar leaves the settings as they are and
+// the auto-dump option is off.
+bool QtShell::IsClearWhenConnectChecked() {
+    return true;
+}
+void QtShell::ResetConnectionFlags() {}
+void QtShell::StoreAutoSaveBar(RegData&) {}
+bool QtShell::IsAutoDumpOn() {
+    return false;
+}
+void QtShell::StartXonTimer() {
+    frame_->StartXonTimer();
+}
+void QtShell::StartAutoClearTimers() {
+    frame_->StartAutoClearTimers(0);
+}
+void QtShell::StartThroughputTimer() {
+    frame_->StartThroughputTimer();
+}
+// The engineering-mode windows and their timers come with those windows.
+void QtShell::StartEngineeringTimers() {}
+void QtShell::ShowThroughput(int kbps, bool psActive, bool l1Active) {
+    frame_->ShowThroughput(kbps, psActive, l1Active);
+}
+void QtShell::FinishConnectedState() {
+    UpdateCommands();
+}
+void QtShell::CancelConnectionDialog() {}
+void QtShell::LeaveEngineeringMode() {}
+// The statistics retrieval comes with the statistics view.
+bool QtShell::StartStatisticsRetrieval() {
+    return false;
+}
+
+void QtShell::DeliverMainFrameMessage(uint32_t id, bool synchronous) {
+    const ReceiverRef window = ::MainWindowReceiver();
+    if (!window)
+        return;
+    if (synchronous)
+        SendMessageTo(window, id);
+    else
+        PostMessageTo(window, id);
+}
+
+ReceiverRef QtShell::MainWindowReceiver() {
+    if (ReceiverRef window = ::MainWindowReceiver())
+        return window;
+    if (!gpsStatusReceiver_)
+        gpsStatusReceiver_ = std::make_unique<GpsStatusReceiver>(*frame_);
+    return gpsStatusReceiver_->Ref();
+}
+
+void QtShell::ShowStatusDialog(const std::string& text, const std::string& secondLine) {
+    if (unattended_)
+        return;
+    auto dialog = std::make_unique<QWidget>(frame_.get(), Qt::Dialog);
+    dialog->setWindowTitle("Lumbrix");
+    auto* layout = new QVBoxLayout(dialog.get());
+    layout->addWidget(new QLabel(QString::fromStdString(text)));
+    layout->addWidget(new QLabel(QString::fromStdString(secondLine)));
+    dialog->show();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    statusDialog_ = std::move(dialog);
+}
+
+void QtShell::CloseStatusDialog() {
+    statusDialog_.reset();
+}
+
+void QtShell::WaitKeepingUiAlive(int ms) {
+    // The windows paint and timers run; what the user types waits, so that
+    // no command starts in the middle of the one that waits.
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        const qint64 left = ms - clock.elapsed();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents,
+                                        static_cast<int>(left > 0 ? std::min<qint64>(left, 50) : 0));
+    } while (clock.elapsed() < ms);
 }
 
 void QtShell::StartDumpBatch() {
@@ -398,6 +525,69 @@ bool QtShell::AskSaveLogPath(std::string& path) {
     return true;
 }
 
+bool QtShell::AskYesNo(const std::string& text, const std::string& caption) {
+    if (unattended_) {
+        std::fprintf(stderr, "lumbrix: %s (answered No)\n", text.c_str());
+        return false;
+    }
+    return QMessageBox::question(DialogParent(), QString::fromStdString(caption), QString::fromStdString(text),
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+namespace {
+// "Dump file (*.dmp)|*.dmp||" -> "Dump file (*.dmp)" (the description
+// carries the pattern).
+QString QtFilter(const std::string& filter) {
+    QStringList parts = QString::fromStdString(filter).split('|', Qt::SkipEmptyParts);
+    QStringList names;
+    for (int i = 0; i < parts.size(); i += 2)
+        names << parts[i];
+    return names.join(";;");
+}
+} // namespace
+
+bool QtShell::AskOpenFilePath(const std::string& filter, const std::string&, std::string& path) {
+    if (unattended_)
+        return false;
+    const QString chosen =
+        QFileDialog::getOpenFileName(DialogParent(), "Open", RecentFolder(app_.RecentLogs()), QtFilter(filter));
+    if (chosen.isEmpty())
+        return false;
+    path = chosen.toStdString();
+    return true;
+}
+
+bool QtShell::AskSaveFilePath(const std::string& filter, const std::string& defaultExtension, std::string& path) {
+    if (unattended_)
+        return false;
+    QFileDialog dialog(DialogParent(), "Save As", RecentFolder(app_.RecentLogs()), QtFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QString::fromStdString(defaultExtension));
+    if (!path.empty())
+        dialog.selectFile(QString::fromStdString(path));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    path = dialog.selectedFiles().front().toStdString();
+    return true;
+}
+
+// A plain file chooser for the base of automatic names until the
+// default-log-path dialog exists: the chosen name without its extension.
+bool QtShell::AskAutoSaveBase(std::string& base) {
+    if (unattended_)
+        return false;
+    const QString chosen = QFileDialog::getSaveFileName(DialogParent(), "Default Log Path",
+                                                        QString::fromStdString(base), "All files (*)");
+    if (chosen.isEmpty())
+        return false;
+    std::string path = chosen.toStdString();
+    const size_t dot = path.rfind('.');
+    if (dot != std::string::npos && path.find('/', dot) == std::string::npos)
+        path.resize(dot);
+    base = path;
+    return true;
+}
+
 void QtShell::SetMainWindowText(const std::string& text) {
     frame_->setWindowTitle(QString::fromStdString(text));
 }
@@ -425,6 +615,18 @@ LiveState QtShell::State() const {
 }
 LiveMode QtShell::Mode() const {
     return app_.m_loggingState.Mode();
+}
+CLumbrixDoc* QtShell::CurrentDocument() const {
+    return app_.CurrentDocument();
+}
+void QtShell::ClearAndRestart() {
+    app_.ClearAndRestart();
+}
+bool QtShell::AutoGdiSnapshotOn() const {
+    return app_.m_bAutoGdiSnapshot;
+}
+RegData* QtShell::Settings() {
+    return &app_.m_settings;
 }
 bool QtShell::HasCurrentDocument() const {
     return app_.CurrentDocument() != nullptr;

@@ -62,7 +62,32 @@ public:
     void RebuildViewAndValidationMenus() override;
     void OpenReplayDialog() override;
     void ShowScriptDocument() override;
+    bool IsClearWhenConnectChecked() override;
+    void ResetConnectionFlags() override;
+    void StoreAutoSaveBar(RegData& settings) override;
+    bool IsAutoDumpOn() override;
+    void StartXonTimer() override;
+    void StartAutoClearTimers() override;
+    void StartThroughputTimer() override;
+    void StartEngineeringTimers() override;
+    void ShowThroughput(int kbps, bool psActive, bool l1Active) override;
+    void FinishConnectedState() override;
+    void CancelConnectionDialog() override;
+    void LeaveEngineeringMode() override;
+    bool StartStatisticsRetrieval() override;
+    void DeliverMainFrameMessage(uint32_t id, bool synchronous) override;
+    ReceiverRef MainWindowReceiver() override;
+    void ShowStatusDialog(const std::string& text, const std::string& secondLine) override;
+    void CloseStatusDialog() override;
+    void WaitKeepingUiAlive(int ms) override;
     void RunCommand(int id) override;
+    void PostCommand(int id) override;
+    bool AskYesNo(const std::string& text, const std::string& caption) override;
+    bool AskOpenFilePath(const std::string& filter, const std::string& defaultExtension,
+                         std::string& path) override;
+    bool AskSaveFilePath(const std::string& filter, const std::string& defaultExtension,
+                         std::string& path) override;
+    bool AskAutoSaveBase(std::string& base) override;
     void StartDumpBatch() override;
     void ShowMessage(const std::string& text) override;
     int AskYesNoCancel(const std::string& text) override;
@@ -75,6 +100,10 @@ public:
     LiveState State() const override;
     LiveMode Mode() const override;
     bool HasCurrentDocument() const override;
+    CLumbrixDoc* CurrentDocument() const override;
+    void ClearAndRestart() override;
+    bool AutoGdiSnapshotOn() const override;
+    RegData* Settings() override;
     bool IsLoggingSuspended() const override;
     int ArrangementChoice() const override;
     void SetArrangementChoice(int how) override;
@@ -112,4 +141,8 @@ private:
     std::map<std::string, Registration> registered_;
     std::vector<std::string> messages_;
     bool unattended_ = false;
+    // The main window's receiver while no other one is registered: it shows
+    // the GPS reader's fix reports in the status bar.
+    std::unique_ptr<class MessageReceiver> gpsStatusReceiver_;
+    std::unique_ptr<class QWidget> statusDialog_;
 };

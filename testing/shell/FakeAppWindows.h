@@ -11,6 +11,8 @@
 #include "CLumbrixApp.h"
 #include "ConsoleDocHost.h"
 #include "LumbrixDoc.h"
+#include "MessageSink.h"
+#include "TimerService.h"
 
 class FakeAppWindows : public AppWindows {
 public:
@@ -27,6 +29,26 @@ public:
     bool framesStayOpen = false;
     // A document's first frame is the active MDI child until the frames close.
     bool hasActiveChild = false;
+
+    // Documents opened for real on this host (OnOpenDocument of the path);
+    // null: bare documents on docHost.
+    LumbrixDocHost* openingHost = nullptr;
+    // The frame's timers go here when set (XON 1 s, auto clear for
+    // autoClearIndex, throughput 2 s).
+    TimerService* timers = nullptr;
+    int autoClearIndex = 0;
+    bool clearWhenConnect = false;
+    bool autoDumpOn = false;
+    bool statisticsRequestSent = false;
+    bool yesNoAnswer = false;
+    bool openFileAnswers = true;
+    std::string openFilePath;
+    bool saveFileAnswers = false;
+    std::string saveFilePath;
+    bool autoSaveBaseAnswers = false;
+    std::string autoSaveBase;
+    // Milliseconds waited in WaitKeepingUiAlive, in total.
+    int64_t waitedMs = 0;
 
     std::vector<std::string> calls;
     std::vector<std::string> openedPaths;
@@ -52,6 +74,14 @@ public:
         openedPaths.push_back(path);
         if (!documentsOpen)
             return nullptr;
+        if (openingHost) {
+            auto doc = std::make_unique<CLumbrixDoc>(*openingHost);
+            if (!doc->OnOpenDocument(path))
+                return nullptr;
+            documents.push_back(std::move(doc));
+            hasActiveChild = true;
+            return documents.back().get();
+        }
         documents.push_back(std::make_unique<CLumbrixDoc>(docHost));
         hasActiveChild = true;
         return documents.back().get();
@@ -99,7 +129,83 @@ public:
     void OpenReplayDialog() override { calls.push_back("OpenReplayDialog"); }
     void ShowScriptDocument() override { calls.push_back("ShowScriptDocument"); }
 
+    bool IsClearWhenConnectChecked() override { return clearWhenConnect; }
+    void ResetConnectionFlags() override { calls.push_back("ResetConnectionFlags"); }
+    void StoreAutoSaveBar(RegData&) override { calls.push_back("StoreAutoSaveBar"); }
+    bool IsAutoDumpOn() override { return autoDumpOn; }
+    void StartXonTimer() override {
+        calls.push_back("StartXonTimer");
+        if (timers)
+            timers->SetTimer(144, 1000);
+    }
+    void StartAutoClearTimers() override {
+        calls.push_back("StartAutoClearTimers");
+        if (timers && autoClearIndex > 0) {
+            timers->SetTimer(115, autoClearIndex * 300000);
+            timers->SetTimer(116, autoClearIndex * 10000);
+        }
+    }
+    void StartThroughputTimer() override {
+        calls.push_back("StartThroughputTimer");
+        if (timers)
+            timers->SetTimer(124, 2000);
+    }
+    void StartEngineeringTimers() override { calls.push_back("StartEngineeringTimers"); }
+    void ShowThroughput(int kbps, bool ps, bool l1) override {
+        calls.push_back("ShowThroughput " + std::to_string(kbps) + (ps ? " 1" : " 0") + (l1 ? " 1" : " 0"));
+    }
+    void FinishConnectedState() override { calls.push_back("FinishConnectedState"); }
+    void CancelConnectionDialog() override { calls.push_back("CancelConnectionDialog"); }
+    void LeaveEngineeringMode() override { calls.push_back("LeaveEngineeringMode"); }
+    bool StartStatisticsRetrieval() override {
+        calls.push_back("StartStatisticsRetrieval");
+        return statisticsRequestSent;
+    }
+    void DeliverMainFrameMessage(uint32_t id, bool synchronous) override {
+        calls.push_back("MainFrameMessage " + std::to_string(id) + (synchronous ? " send" : " post"));
+    }
+    ReceiverRef MainWindowReceiver() override {
+        if (!mainWindow)
+            mainWindow = std::make_unique<MainWindow>();
+        return mainWindow->Ref();
+    }
+    void ShowStatusDialog(const std::string& text, const std::string& second) override {
+        calls.push_back("ShowStatusDialog " + text + "|" + second);
+    }
+    void CloseStatusDialog() override { calls.push_back("CloseStatusDialog"); }
+    void WaitKeepingUiAlive(int ms) override {
+        if (ms > 0) {
+            calls.push_back("WaitKeepingUiAlive " + std::to_string(ms));
+            waitedMs += ms;
+        }
+    }
     void RunCommand(int id) override { calls.push_back("RunCommand " + std::to_string(id)); }
+    void PostCommand(int id) override { calls.push_back("PostCommand " + std::to_string(id)); }
+    bool AskYesNo(const std::string& text, const std::string& caption) override {
+        calls.push_back("AskYesNo " + caption + ": " + text);
+        return yesNoAnswer;
+    }
+    bool AskOpenFilePath(const std::string& filter, const std::string&, std::string& path) override {
+        calls.push_back("AskOpenFilePath " + filter);
+        if (!openFileAnswers)
+            return false;
+        path = openFilePath;
+        return true;
+    }
+    bool AskSaveFilePath(const std::string& filter, const std::string&, std::string& path) override {
+        calls.push_back("AskSaveFilePath " + filter);
+        if (!saveFileAnswers)
+            return false;
+        path = saveFilePath;
+        return true;
+    }
+    bool AskAutoSaveBase(std::string& base) override {
+        calls.push_back("AskAutoSaveBase");
+        if (!autoSaveBaseAnswers)
+            return false;
+        base = autoSaveBase;
+        return true;
+    }
     void StartDumpBatch() override { calls.push_back("StartDumpBatch"); }
     void ShowMessage(const std::string& text) override { calls.push_back("ShowMessage " + text); }
     int yesNoCancelAnswer = 1; // No
@@ -131,6 +237,13 @@ public:
     }
 
 private:
+    // The main window of the GPS reader's reports (messages are dropped).
+    struct MainWindow : MessageReceiver {
+        ~MainWindow() override { DetachReceiver(); }
+        void OnMessage(WindowMessage&) override {}
+    };
+    std::unique_ptr<MainWindow> mainWindow;
+
     void Register(const char* kind, int key, ViewFrame* frame, bool shown) {
         const std::string name = std::string(kind) + " " + std::to_string(key);
         calls.push_back("Register " + name + (shown ? " shown" : " hidden"));

@@ -1,0 +1,63 @@
+#include "DumpFileReading.h"
+
+#include "AThread.h"
+#include "DumpFileDecoding.h"
+#include "LumbrixDoc.h"
+#include "commModule.h"
+
+class DumpFileReading::Worker : public AThread {
+public:
+    explicit Worker(DumpFileReading& owner) : owner_(owner) {}
+    ~Worker() override { Stop(); }
+    int Run() override {
+        CLumbrixDoc& doc = owner_.doc_;
+        DumpFileDecodingRequest request;
+        request.path = owner_.path_;
+        request.l1 = &doc.Intake();
+        request.ps = &doc.Intake();
+        request.ps2 = &doc.Intake();
+        request.sys = &doc.Intake();
+        request.text = &doc.Intake().FirstInfo();
+        owner_.result_ = doc.Engine().DecodeDumpFile(request);
+        owner_.done_.Set();
+        return 0;
+    }
+    // The replay may not have begun when the first stop arrives: the channel
+    // is stopped again until the run has returned.
+    void Stop() override {
+        if (!IsStarted())
+            return;
+        while (!owner_.done_.Wait(20))
+            owner_.doc_.Engine().Channel(0).Stop();
+        Join();
+    }
+
+private:
+    DumpFileReading& owner_;
+};
+
+DumpFileReading::DumpFileReading(CLumbrixDoc& doc, std::string path) : doc_(doc), path_(std::move(path)) {}
+
+DumpFileReading::~DumpFileReading() {
+    Stop();
+}
+
+bool DumpFileReading::Start() {
+    if (worker_)
+        return false;
+    worker_ = std::make_unique<Worker>(*this);
+    if (worker_->Start())
+        return true;
+    worker_.reset();
+    done_.Set();
+    return false;
+}
+
+bool DumpFileReading::WaitFinished(int64_t timeoutMs) {
+    return done_.Wait(timeoutMs);
+}
+
+void DumpFileReading::Stop() {
+    if (worker_)
+        worker_->Stop();
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The reading of a dump (.dmp) or PTD (.ptd) file into a document: the
+// document's engine replays the file through its primary channel on a thread
+// of its own (LumbrixTran::DecodeDumpFile blocks until the file's end) and
+// every record goes to the document's record intake, as a live connection's
+// records do. Stop ends the reading early; the destructor stops and joins.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "AEvent.h"
+
+class CLumbrixDoc;
+
+class DumpFileReading {
+public:
+    DumpFileReading(CLumbrixDoc& doc, std::string path);
+    ~DumpFileReading();
+    DumpFileReading(const DumpFileReading&) = delete;
+    DumpFileReading& operator=(const DumpFileReading&) = delete;
+
+    // Starts the reading thread; false when none could be made.
+    bool Start();
+    // True once the reading ended (waits at most timeoutMs).
+    bool WaitFinished(int64_t timeoutMs);
+    bool Finished() const { return done_.IsSet(); }
+    // Ends the reading (the channel is stopped until the thread returns) and
+    // joins the thread.
+    void Stop();
+    // The file was read to its end or stopped (false: it did not start, for
+    // instance a file that does not open).
+    bool Succeeded() const { return result_.load() == 2; }
+    const std::string& Path() const { return path_; }
+
+private:
+    class Worker;
+    CLumbrixDoc& doc_;
+    const std::string path_;
+    AEvent done_{AEvent::ManualReset};
+    std::atomic<int> result_{0};
+    std::unique_ptr<Worker> worker_;
+};

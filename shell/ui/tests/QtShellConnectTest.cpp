@@ -1,0 +1,79 @@
+// The Qt shell's side of connect and disconnect: the connection commands
+// reach the application, a wait keeps the windows alive, the application
+// sets its timers on the frame's service, and the GPS reader's reports reach
+// the status bar.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include "CLumbrixApp.h"
+#include "CMainFrame.h"
+#include "MainCommandIds.h"
+#include "MainFrameMessages.h"
+#include "MainMenus.h"
+#include "QtShell.h"
+#include "QtTestEnvironment.h"
+
+namespace {
+
+class QtShellConnectTest : public testing::Test {
+protected:
+    void SetUp() override {
+        shell.SetUnattended(true);
+        app.SetWindows(&shell);
+        ASSERT_TRUE(shell.CreateMainFrame());
+    }
+    CLumbrixApp app;
+    QtShell shell{app};
+};
+
+TEST_F(QtShellConnectTest, ConnectionCommandsReachTheApplication) {
+    const std::string noDocument = CLumbrixApp::kNoDocumentText;
+    shell.RunCommand(kCmdConnect);
+    ASSERT_EQ(shell.MessagesShown().size(), 1u);
+    EXPECT_EQ(shell.MessagesShown().back(), noDocument);
+    // The menu items do the same (the state rules aside).
+    MainMenus& menus = shell.MainFrame()->Menus();
+    for (int id : {kCmdConnect, kCmdConnectOfflineParse, kCmdDisconnect, kCmdOpenDumpFile, kCmdOpenPtdFile})
+        EXPECT_TRUE(menus.IsConnected(id)) << id;
+    QAction* disconnect = menus.Action(kCmdDisconnect);
+    ASSERT_NE(disconnect, nullptr);
+    disconnect->setEnabled(true);
+    disconnect->trigger();
+    ASSERT_EQ(shell.MessagesShown().size(), 2u);
+    EXPECT_EQ(shell.MessagesShown().back(), noDocument);
+    shell.RunCommand(kCmdOpenPtdFile);
+    EXPECT_EQ(shell.MessagesShown().back(), noDocument);
+    EXPECT_EQ(app.m_loggingState.State(), LiveState::Idle);
+}
+
+TEST_F(QtShellConnectTest, TheApplicationSetsItsTimersOnTheFramesService) {
+    EXPECT_EQ(app.Timers(), shell.Timers());
+}
+
+TEST_F(QtShellConnectTest, AWaitKeepsTheEventLoopTurning) {
+    bool ran = false;
+    QTimer::singleShot(0, shell.MainFrame(), [&] { ran = true; });
+    QElapsedTimer clock;
+    clock.start();
+    shell.WaitKeepingUiAlive(120);
+    EXPECT_TRUE(ran);
+    EXPECT_GE(clock.elapsed(), 120);
+    // No wait at all for nothing.
+    clock.restart();
+    shell.WaitKeepingUiAlive(0);
+    EXPECT_LT(clock.elapsed(), 100);
+}
+
+TEST_F(QtShellConnectTest, GpsReportsReachTheStatusBar) {
+    MessageQueue::Main().BindToCurrentThread();
+    shell.SetGpsStatusInvalid();
+    EXPECT_EQ(shell.MainFrame()->StatusText(3), "GPS:Invalid");
+    ASSERT_TRUE(PostMessageTo(shell.MainWindowReceiver(), UM_GPS_STATUS, 1));
+    MessageQueue::Main().Pump();
+    EXPECT_EQ(shell.MainFrame()->StatusText(3), "GPS:OK");
+}
+
+} // namespace
