@@ -19,6 +19,8 @@
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
 #include "CTwoRecentFileList.h"
+#include "CommonDialog.h"
+#include "CommonHelpers.h"
 #include "MainCommandIds.h"
 #include "MainMenus.h"
 #include "ProgramFolder.h"
@@ -117,6 +119,15 @@ int main(int argc, char** argv) {
     // Unattended runs never wait for a person.
     const bool unattended = options.quitAfter >= 0 || QApplication::platformName() == "offscreen";
     shell.SetUnattended(unattended);
+    // Messages of the common code: boxes for a person, standard error otherwise.
+    if (unattended) {
+        SetCommonMessageBox([](std::string_view text, std::string_view caption) {
+            std::fprintf(stderr, "lumbrix: %.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(),
+                         static_cast<int>(text.size()), text.data());
+        });
+    } else {
+        InstallQtCommonMessageBox();
+    }
     if (!shell.CreateMainFrame())
         return 1;
     app.CreateRecentLists();
