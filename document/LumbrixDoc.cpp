@@ -35,6 +35,9 @@ CLumbrixDoc::CLumbrixDoc(LumbrixDocHost& host)
 }
 
 CLumbrixDoc::~CLumbrixDoc() {
+    // A link still running (the program quits while connected) delivers
+    // records into the stores and receivers below: stop it before they go.
+    engine_.Disconnect();
     UnregisterStoreCallbacks();
     FlushChannelDumps();
     DeleteDumpFolders();

@@ -293,3 +293,24 @@ TEST_F(ConnectCapture, ADumpOpenedWithoutADocumentReplaysWithTheDatabaseItCarrie
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ConnectCapture, ADocumentClosedWhileRecordsFlowStopsItsLinkFirst) {
+    StartTarget(0); // endless
+    ConnectRig rig;
+    ASSERT_TRUE(rig.ChooseLogging());
+    PointAtTarget(rig);
+    rig.app.OnConnect();
+    ASSERT_EQ(rig.app.m_loggingState.State(), LiveState::Connected) << ::testing::PrintToString(rig.Messages());
+    LoggingDB& hub = rig.Doc().Hub();
+    ASSERT_TRUE(WaitUntil([&] { return hub.GetL1DB().GetCount() > 1000; }));
+    // The program quits while connected: the document goes with the link
+    // still delivering records; its decoders must be stopped before its
+    // stores and locks are gone (the sanitizers catch a late record).
+    rig.app.ForgetDocument(rig.app.CurrentDocument());
+    rig.windows.documents.clear();
+    SUCCEED();
+}
+
+} // namespace
