@@ -11,7 +11,8 @@ struct ColorTreeItem {
     int module = -1;     // module index or PS module id; -1 for no module
     int traceClass = -1; // trace-class index within the module; -1 for a module or group
     ColorTreeItem() = default;
-    ColorTreeItem(int moduleIn, int traceClassIn, bool onIn) : on(onIn), module(moduleIn), traceClass(traceClassIn) {}
+    ColorTreeItem(int moduleIn, int traceClassIn, bool onIn)
+        : on(onIn), module(moduleIn), traceClass(traceClassIn) {}
     bool operator==(const ColorTreeItem&) const = default;
 };
 

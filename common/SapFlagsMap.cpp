@@ -18,18 +18,26 @@ uint8_t PartialLoggingValue(bool local, bool peer, int sizeChoice) {
                                 ((sizeChoice - 1) << 3));
 }
 
-int PartialLoggingBytes(uint8_t flags) { return 16 << ((flags & kSapPartialSizeMask) >> 3); }
+int PartialLoggingBytes(uint8_t flags) {
+    return 16 << ((flags & kSapPartialSizeMask) >> 3);
+}
 
-void SapFlagsMap::Add(int32_t sapId, uint8_t flags) { flags_.emplace(sapId, flags); }
+void SapFlagsMap::Add(int32_t sapId, uint8_t flags) {
+    flags_.emplace(sapId, flags);
+}
 
 uint8_t SapFlagsMap::GetFlags(int32_t sapId) const {
     const auto it = flags_.find(sapId);
     return it == flags_.end() ? 0 : it->second;
 }
 
-int SapFlagsMap::GetLevel(int32_t sapId) const { return GetFlags(sapId) & kSapLevelMask; }
+int SapFlagsMap::GetLevel(int32_t sapId) const {
+    return GetFlags(sapId) & kSapLevelMask;
+}
 
-uint8_t SapFlagsMap::GetPartialLogging(int32_t sapId) const { return GetFlags(sapId) & kSapPartialLoggingMask; }
+uint8_t SapFlagsMap::GetPartialLogging(int32_t sapId) const {
+    return GetFlags(sapId) & kSapPartialLoggingMask;
+}
 
 void SapFlagsMap::SetLevel(int32_t sapId, int level) {
     const auto it = flags_.find(sapId);

@@ -12,7 +12,9 @@ struct LevelCase {
     int level;
     uint8_t after;
 };
-void PrintTo(const LevelCase& c, std::ostream* out) { *out << int(c.before) << " level " << c.level; }
+void PrintTo(const LevelCase& c, std::ostream* out) {
+    *out << int(c.before) << " level " << c.level;
+}
 
 class SapLevel : public testing::TestWithParam<LevelCase> {};
 
@@ -24,7 +26,7 @@ TEST_P(SapLevel, LevelZeroClearsTheByteOtherLevelsKeepPartialLogging) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SapLevel,
-                         testing::Values(LevelCase{0xDA, 0, 0x00},   // level 2 + local, peer, size 3
+                         testing::Values(LevelCase{0xDA, 0, 0x00}, // level 2 + local, peer, size 3
                                          LevelCase{0xDA, 4, 0xDC}, LevelCase{0xDA, 1, 0xD9},
                                          LevelCase{0x03, 4, 0x04}, LevelCase{0x00, 2, 0x02}));
 
@@ -34,7 +36,9 @@ struct PartialCase {
     bool taken;
     uint8_t after;
 };
-void PrintTo(const PartialCase& c, std::ostream* out) { *out << int(c.before) << " with " << int(c.value); }
+void PrintTo(const PartialCase& c, std::ostream* out) {
+    *out << int(c.before) << " with " << int(c.value);
+}
 
 class SapPartialLogging : public testing::TestWithParam<PartialCase> {};
 
@@ -46,7 +50,8 @@ TEST_P(SapPartialLogging, TakesBits3To7UnlessTheByteIsZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SapPartialLogging,
-                         testing::Values(PartialCase{0x00, 0x88, false, 0x00}, PartialCase{0x04, 0x88, true, 0x8C},
+                         testing::Values(PartialCase{0x00, 0x88, false, 0x00},
+                                         PartialCase{0x04, 0x88, true, 0x8C},
                                          PartialCase{0xDC, 0x00, true, 0x04}, // "All"
                                          PartialCase{0x02, 0xFF, true, 0xFA}));
 
@@ -67,7 +72,9 @@ struct ChoiceCase {
     uint8_t flags;
     PartialLoggingChoice choice;
 };
-void PrintTo(const ChoiceCase& c, std::ostream* out) { *out << int(c.flags); }
+void PrintTo(const ChoiceCase& c, std::ostream* out) {
+    *out << int(c.flags);
+}
 
 class PartialLoggingDialogValues : public testing::TestWithParam<ChoiceCase> {};
 

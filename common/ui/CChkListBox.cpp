@@ -23,7 +23,8 @@ class ChkRowDelegate : public QStyledItemDelegate {
 public:
     explicit ChkRowDelegate(CChkListBox* list) : QStyledItemDelegate(list), list_(list) {}
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         const QRect rect = option.rect;
         const bool enabled = list_->isEnabled();
         const bool highlighted = (option.state & QStyle::State_Selected) &&
@@ -35,7 +36,8 @@ public:
         if (list_->CheckBoxes() && hasRecord) {
             QStyleOptionButton box;
             box.initFrom(list_);
-            const int side = std::min(h - 2, list_->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, list_));
+            const int side =
+                std::min(h - 2, list_->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, list_));
             box.rect = QRect(rect.left() + 4 + (h - 4 - side) / 2, rect.top() + (h - side) / 2, side, side);
             box.state = (enabled ? QStyle::State_Enabled : QStyle::State_None) |
                         (index.data(kCheckedRole).toInt() ? QStyle::State_On : QStyle::State_Off);

@@ -41,7 +41,9 @@ public:
     void SetCheckBoxes(bool on);
     bool CheckBoxes() const { return checkBoxes_; }
     // Called when the user toggles a row, with the row and its new check (0 or 1).
-    void SetToggleCallback(std::function<void(int row, int checked)> callback) { toggled_ = std::move(callback); }
+    void SetToggleCallback(std::function<void(int row, int checked)> callback) {
+        toggled_ = std::move(callback);
+    }
 
     // The rows' fixed height, the check column (x from 3 to the row height + 1)
     // and the swatch of a row, in viewport coordinates.

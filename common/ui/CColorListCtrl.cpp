@@ -17,7 +17,8 @@ class ColorListDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         if (index.column() != 0) {
             QStyledItemDelegate::paint(painter, option, index);
             return;
@@ -27,7 +28,8 @@ public:
         painter->save();
         painter->fillRect(rect, highlighted ? option.palette.highlight() : QBrush(Qt::white));
         const int h = rect.height();
-        const QRect swatch(QPoint(rect.left() + 2, rect.top() + 2), QPoint(rect.left() + h - 3, rect.bottom() - 2));
+        const QRect swatch(QPoint(rect.left() + 2, rect.top() + 2),
+                           QPoint(rect.left() + h - 3, rect.bottom() - 2));
         PaintSwatch(*painter, swatch, index.data(kColorRole).toUInt());
         const QRect label(QPoint(swatch.right() + 6, rect.top()), QPoint(rect.right() - 2, rect.bottom()));
         painter->setPen(highlighted ? option.palette.highlightedText().color() : QColor(Qt::black));

@@ -14,9 +14,9 @@ public:
 
     // Appends a row; value belongs to the owner. Returns the row.
     int AddRow(const std::string& text, int value, ColorRef color);
-    ColorRef GetRowColor(int row) const;  // 0 for a row outside the list
+    ColorRef GetRowColor(int row) const; // 0 for a row outside the list
     void SetRowColor(int row, ColorRef color);
-    int GetRowValue(int row) const;       // 0 for a row outside the list
+    int GetRowValue(int row) const; // 0 for a row outside the list
 
     bool IsModified() const { return modified_; }
     void SetModified(bool modified) { modified_ = modified; }

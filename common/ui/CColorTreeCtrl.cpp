@@ -16,7 +16,9 @@ namespace {
 constexpr int kItemDataRole = Qt::UserRole + 1;
 constexpr ColorRef kWhite = 0xFFFFFF;
 
-std::string TextOf(const QStandardItem* item) { return item ? item->text().toStdString() : std::string(); }
+std::string TextOf(const QStandardItem* item) {
+    return item ? item->text().toStdString() : std::string();
+}
 
 // The standard item with, on the PS tree, the colour swatch at the right end
 // of the row.
@@ -24,7 +26,8 @@ class ColorTreeDelegate : public QStyledItemDelegate {
 public:
     explicit ColorTreeDelegate(CColorTreeCtrl* tree) : QStyledItemDelegate(tree), tree_(tree) {}
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         QStyledItemDelegate::paint(painter, option, index);
         const auto* model = static_cast<const QStandardItemModel*>(index.model());
         const auto color = tree_->SwatchColor(model->itemFromIndex(index));
@@ -43,7 +46,8 @@ private:
 } // namespace
 
 CColorTreeCtrl::CColorTreeCtrl(TraceClassColorMap* colorSource, QWidget* parent)
-    : QTreeView(parent), model_(new QStandardItemModel(this)), colorSource_(colorSource), menu_(new QMenu(this)) {
+    : QTreeView(parent), model_(new QStandardItemModel(this)), colorSource_(colorSource),
+      menu_(new QMenu(this)) {
     setModel(model_);
     setItemDelegate(new ColorTreeDelegate(this));
     setHeaderHidden(true);
@@ -143,7 +147,9 @@ void CColorTreeCtrl::ReleaseItemData() {
     }
 }
 
-QStandardItem* CColorTreeCtrl::ItemAt(const QModelIndex& index) const { return model_->itemFromIndex(index); }
+QStandardItem* CColorTreeCtrl::ItemAt(const QModelIndex& index) const {
+    return model_->itemFromIndex(index);
+}
 
 std::vector<QStandardItem*> CColorTreeCtrl::Children(const QStandardItem* item) const {
     std::vector<QStandardItem*> children;
@@ -155,7 +161,9 @@ std::vector<QStandardItem*> CColorTreeCtrl::Children(const QStandardItem* item) 
     return children;
 }
 
-std::vector<QStandardItem*> CColorTreeCtrl::Roots() const { return Children(model_->invisibleRootItem()); }
+std::vector<QStandardItem*> CColorTreeCtrl::Roots() const {
+    return Children(model_->invisibleRootItem());
+}
 
 int CColorTreeCtrl::GetItemDepth(const QStandardItem* item) const {
     int depth = 0;
@@ -412,8 +420,8 @@ void CColorTreeCtrl::ShiftSelect(const QModelIndex& clicked) {
     // The walk over the visible items starts at the first child of a common
     // parent, else at the first root. A hidden anchor is never met: the range
     // then runs from the clicked item to the last visible one.
-    QModelIndex walk = anchor.parent() == clicked.parent() ? model_->index(0, 0, clicked.parent())
-                                                           : model_->index(0, 0);
+    QModelIndex walk =
+        anchor.parent() == clicked.parent() ? model_->index(0, 0, clicked.parent()) : model_->index(0, 0);
     std::list<QPersistentModelIndex> range;
     QModelIndex end;
     bool inRange = false;

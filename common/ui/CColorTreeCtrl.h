@@ -44,7 +44,9 @@ public:
     QStandardItemModel* Model() const { return model_; }
     bool HasColorSource() const { return colorSource_ != nullptr; }
     // Called after every colour change, so that the PS log views repaint.
-    void SetInvalidatePSModuleViews(std::function<void()> callback) { invalidateViews_ = std::move(callback); }
+    void SetInvalidatePSModuleViews(std::function<void()> callback) {
+        invalidateViews_ = std::move(callback);
+    }
 
     // Appends an item under parent (null: a root item). Its box: none when the
     // parent is off, else checked or unchecked by data.on.

@@ -30,7 +30,8 @@ class SapRowDelegate : public QStyledItemDelegate {
 public:
     explicit SapRowDelegate(CComboListCtrl* list) : QStyledItemDelegate(list), list_(list) {}
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         const int row = index.row();
         const QRect rect = option.rect;
         const bool highlighted = option.state & QStyle::State_Selected;
@@ -59,7 +60,8 @@ public:
 
         if (list_->HasColorSource()) {
             const int right = rect.right() + 1;
-            const QRect swatch(QPoint(right - rect.height(), rect.top() + 1), QPoint(right - 3, rect.bottom() - 1));
+            const QRect swatch(QPoint(right - rect.height(), rect.top() + 1),
+                               QPoint(right - 3, rect.bottom() - 1));
             PaintSwatch(*painter, swatch, list_->GetRowColor(row));
         }
     }
@@ -86,7 +88,8 @@ public:
             list_->OnSapLevelChange(list_->GetRowSapId(index.row()), level);
     }
 
-    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem&, const QModelIndex& index) const override {
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem&,
+                              const QModelIndex& index) const override {
         editor->setGeometry(list_->LevelComboRect(index.row()));
     }
 
@@ -121,7 +124,9 @@ CComboListCtrl::CComboListCtrl(SapColorMap* colorSource, QWidget* parent)
 
 CComboListCtrl::~CComboListCtrl() = default;
 
-bool CComboListCtrl::HasColorSource() const { return colorSource_ != nullptr; }
+bool CComboListCtrl::HasColorSource() const {
+    return colorSource_ != nullptr;
+}
 
 int CComboListCtrl::AddSapRow(int row, const std::string& name, int sapId, uint8_t flags) {
     row = std::clamp(row, 0, rowCount());
@@ -139,7 +144,9 @@ void CComboListCtrl::SetSapLevel(int sapId, int level) {
     viewport()->update();
 }
 
-void CComboListCtrl::SetSapPartialLogging(int sapId, uint8_t value) { flags_.SetPartialLogging(sapId, value); }
+void CComboListCtrl::SetSapPartialLogging(int sapId, uint8_t value) {
+    flags_.SetPartialLogging(sapId, value);
+}
 
 void CComboListCtrl::SetRowLevel(int row, int level) {
     if (auto* combo = qobject_cast<QComboBox*>(indexWidget(model()->index(row, 0))))

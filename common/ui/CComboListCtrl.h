@@ -70,7 +70,9 @@ public:
     void RestoreColors();
 
     // Called after every colour change, so that the PS log views repaint.
-    void SetInvalidatePSModuleViews(std::function<void()> callback) { invalidateViews_ = std::move(callback); }
+    void SetInvalidatePSModuleViews(std::function<void()> callback) {
+        invalidateViews_ = std::move(callback);
+    }
     // The partial-logging dialog; without it the command is greyed.
     void SetPartialLoggingHook(PartialLoggingHook hook) { partialLogging_ = std::move(hook); }
 

@@ -12,7 +12,8 @@ namespace {
 // The folder dialog: OK follows the owner's verdict on the current folder.
 class FolderDialog : public QFileDialog {
 public:
-    FolderDialog(QWidget* owner, const QString& title, const QString& folder) : QFileDialog(owner, title, folder) {
+    FolderDialog(QWidget* owner, const QString& title, const QString& folder)
+        : QFileDialog(owner, title, folder) {
         setOption(QFileDialog::DontUseNativeDialog, true);
         setFileMode(QFileDialog::Directory);
         setOption(QFileDialog::ShowDirsOnly, true);
@@ -33,11 +34,13 @@ private:
 };
 } // namespace
 
-CDirDialog::CDirDialog(const std::string& title, const std::string& initialFolder, bool statusText, QWidget* owner)
+CDirDialog::CDirDialog(const std::string& title, const std::string& initialFolder, bool statusText,
+                       QWidget* owner)
     : title_(title), path_(initialFolder), statusText_(statusText), owner_(owner) {}
 
 std::string CDirDialog::NormaliseFolder(std::string path) {
-    while (!path.empty() && (path.back() == ' ' || path.back() == '\t' || path.back() == '\r' || path.back() == '\n'))
+    while (!path.empty() &&
+           (path.back() == ' ' || path.back() == '\t' || path.back() == '\r' || path.back() == '\n'))
         path.pop_back();
     if (path.size() > 1 && (path.back() == '/' || path.back() == '\\'))
         path.pop_back();
@@ -58,13 +61,14 @@ int CDirDialog::DoBrowse() {
         if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
             grid->addWidget(status, grid->rowCount(), 0, 1, grid->columnCount());
     }
-    QObject::connect(&dialog, &QFileDialog::currentChanged, &dialog, [this, &dialog, status](const QString& path) {
-        std::string text;
-        const bool allowed = SelChanged(path.toStdString(), text);
-        if (status)
-            status->setText(QString::fromStdString(text));
-        dialog.SetAllowed(allowed);
-    });
+    QObject::connect(&dialog, &QFileDialog::currentChanged, &dialog,
+                     [this, &dialog, status](const QString& path) {
+                         std::string text;
+                         const bool allowed = SelChanged(path.toStdString(), text);
+                         if (status)
+                             status->setText(QString::fromStdString(text));
+                         dialog.SetAllowed(allowed);
+                     });
     if (GetControlChooser().RunDialog(dialog) == QDialog::Accepted) {
         const QStringList chosen = dialog.selectedFiles();
         if (!chosen.isEmpty() && !chosen.first().isEmpty())

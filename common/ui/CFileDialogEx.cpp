@@ -5,8 +5,9 @@
 
 #include "ControlChooser.h"
 
-CFileDialogEx::CFileDialogEx(bool openFileDialog, const std::string& defaultExtension, const std::string& fileName,
-                             const std::string& filter, QWidget* parent, bool checked)
+CFileDialogEx::CFileDialogEx(bool openFileDialog, const std::string& defaultExtension,
+                             const std::string& fileName, const std::string& filter, QWidget* parent,
+                             bool checked)
     : QFileDialog(parent), checked_(checked) {
     // Qt's own dialog: the check box goes into its layout.
     setOption(QFileDialog::DontUseNativeDialog, true);

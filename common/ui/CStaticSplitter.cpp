@@ -18,8 +18,11 @@ protected:
 };
 } // namespace
 
-CStaticSplitter::CStaticSplitter(Qt::Orientation orientation, QWidget* parent) : QSplitter(orientation, parent) {
+CStaticSplitter::CStaticSplitter(Qt::Orientation orientation, QWidget* parent)
+    : QSplitter(orientation, parent) {
     setChildrenCollapsible(false);
 }
 
-QSplitterHandle* CStaticSplitter::createHandle() { return new FixedHandle(orientation(), this); }
+QSplitterHandle* CStaticSplitter::createHandle() {
+    return new FixedHandle(orientation(), this);
+}

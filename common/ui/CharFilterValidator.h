@@ -24,7 +24,7 @@ protected:
 private:
     void TextEdited(const QString& text);
 
-    QString text_;               // the edit's text as last seen
-    mutable QString validated_;  // the last text this validator let through
+    QString text_;              // the edit's text as last seen
+    mutable QString validated_; // the last text this validator let through
     mutable bool pending_ = false;
 };

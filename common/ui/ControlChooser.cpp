@@ -27,11 +27,15 @@ std::optional<FontChoice> ControlChooser::ChooseFont(QWidget* parent) {
     return FontChoice{font.family().toStdString(), static_cast<int>(std::lround(font.pointSizeF() * 10))};
 }
 
-int ControlChooser::RunDialog(QDialog& dialog) { return dialog.exec(); }
+int ControlChooser::RunDialog(QDialog& dialog) {
+    return dialog.exec();
+}
 
 ControlChooser& GetControlChooser() {
     static ControlChooser real;
     return g_installed ? *g_installed : real;
 }
 
-void SetControlChooser(ControlChooser* chooser) { g_installed = chooser; }
+void SetControlChooser(ControlChooser* chooser) {
+    g_installed = chooser;
+}

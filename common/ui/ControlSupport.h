@@ -1,5 +1,5 @@
 #pragma once
-// Pieces shared by the common controls: colour values, swatches, the report
+// Helpers shared by the common controls: colour values, swatches, the report
 // style of the list controls and keys handed to a control's parent.
 #include <QColor>
 

@@ -4,7 +4,9 @@
 
 #include "ControlSupport.h"
 
-DSP_Edit::DSP_Edit(QWidget* parent) : QLineEdit(parent) { ApplyColors(); }
+DSP_Edit::DSP_Edit(QWidget* parent) : QLineEdit(parent) {
+    ApplyColors();
+}
 
 void DSP_Edit::ApplyColors() {
     QPalette colors = palette();

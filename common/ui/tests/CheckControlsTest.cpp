@@ -26,7 +26,8 @@ struct CheckComboFixture : testing::Test {
     ~CheckComboFixture() override { combo.hidePopup(); }
     void ClickInPopup(int row) {
         QAbstractItemView* view = combo.view();
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(row, 0)).center());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(view->model()->index(row, 0)).center());
     }
     std::vector<int> Checks() const {
         std::vector<int> checks;
@@ -106,9 +107,7 @@ struct ChkListFixture {
         list.show();
         QApplication::processEvents();
     }
-    QPoint InRow(int row, int x) const {
-        return QPoint(x, list.visualItemRect(list.item(row)).center().y());
-    }
+    QPoint InRow(int row, int x) const { return QPoint(x, list.visualItemRect(list.item(row)).center().y()); }
     CChkListBox list;
     std::vector<std::pair<int, int>> toggles;
 };
@@ -139,7 +138,9 @@ INSTANTIATE_TEST_SUITE_P(WithAndWithoutBoxes, ChkListToggle, testing::Bool());
 TEST(ChkListSwatch, WhiteMeansNoSwatchAnyOtherColourShowsOne) {
     ChkListFixture f;
     const QImage image = f.list.grab().toImage();
-    const auto at = [&](const QPoint& inView) { return image.pixelColor(f.list.viewport()->mapTo(&f.list, inView)); };
+    const auto at = [&](const QPoint& inView) {
+        return image.pixelColor(f.list.viewport()->mapTo(&f.list, inView));
+    };
     const auto border = [&](int row) {
         const QRect swatch = f.list.SwatchRect(row);
         return at(QPoint(swatch.left(), swatch.center().y()));

@@ -20,7 +20,8 @@ struct ColorListFixture : testing::Test {
         QApplication::processEvents();
     }
     void RightClick(int row) {
-        QTest::mouseClick(list.viewport(), Qt::RightButton, {}, list.visualRect(list.model()->index(row, 0)).center());
+        QTest::mouseClick(list.viewport(), Qt::RightButton, {},
+                          list.visualRect(list.model()->index(row, 0)).center());
     }
     FakeControlChooser chooser;
     CColorListCtrl list;
@@ -28,7 +29,8 @@ struct ColorListFixture : testing::Test {
 
 TEST_F(ColorListFixture, ARightClickRecoloursTheSelectedRows) {
     list.selectRow(0);
-    list.selectionModel()->select(list.model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    list.selectionModel()->select(list.model()->index(2, 0),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
     chooser.color = 0x123456;
     RightClick(2);
     EXPECT_EQ(list.GetRowColor(0), 0x123456u);

@@ -7,8 +7,8 @@
 #include <QTest>
 
 #include <map>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,7 +23,8 @@ using Image = CColorTreeCtrl::CheckImage;
 struct TreeFixture {
     explicit TreeFixture(TraceClassColorMap* colors = nullptr) : tree(colors) { tree.resize(320, 480); }
 
-    QStandardItem* Add(const std::string& name, QStandardItem* parent, bool on, int module = -1, int cls = -1) {
+    QStandardItem* Add(const std::string& name, QStandardItem* parent, bool on, int module = -1,
+                       int cls = -1) {
         QStandardItem* item = tree.InsertCheckItem(name, ColorTreeItem(module, cls, on), parent);
         items[name] = item;
         return item;
@@ -38,7 +39,8 @@ struct TreeFixture {
     void ClickBox(const std::string& name) {
         QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.CheckBoxRect(items.at(name)).center());
     }
-    void Click(const std::string& name, Qt::KeyboardModifiers modifiers = {}, Qt::MouseButton button = Qt::LeftButton) {
+    void Click(const std::string& name, Qt::KeyboardModifiers modifiers = {},
+               Qt::MouseButton button = Qt::LeftButton) {
         QTest::mouseClick(tree.viewport(), button, modifiers, Centre(name));
     }
     std::vector<std::string> Selected() const {
@@ -93,11 +95,13 @@ TEST_P(MmiRule, CheckingAModuleChecksAnEarlierMmiSiblingOnlyForTheMmiPrefix) {
         EXPECT_EQ(t.State("MOD_MMI"), GetParam().mmiSwitchedOn ? "1C" : "0U");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MmiRule,
-    testing::Values(MmiCase{{"MOD_MMI", "MOD_A", "MOD_MMI_X"}, true}, MmiCase{{"MOD_MMI", "MOD_MMI_"}, true},
-                    MmiCase{{"MOD_MMI", "MOD_MMIX"}, false}, MmiCase{{"MOD_MMI_X", "MOD_MMI", "MOD_B"}, false},
-                    MmiCase{{"mod_mmi", "MOD_MMI_X"}, false}, MmiCase{{"MOD_MMIA", "MOD_MMI_X"}, false}));
+INSTANTIATE_TEST_SUITE_P(Cases, MmiRule,
+                         testing::Values(MmiCase{{"MOD_MMI", "MOD_A", "MOD_MMI_X"}, true},
+                                         MmiCase{{"MOD_MMI", "MOD_MMI_"}, true},
+                                         MmiCase{{"MOD_MMI", "MOD_MMIX"}, false},
+                                         MmiCase{{"MOD_MMI_X", "MOD_MMI", "MOD_B"}, false},
+                                         MmiCase{{"mod_mmi", "MOD_MMI_X"}, false},
+                                         MmiCase{{"MOD_MMIA", "MOD_MMI_X"}, false}));
 
 TEST(ColorTreeCheckBox, UncheckingHidesTheChildBoxesAndCheckingShowsThemByTheirFlags) {
     TreeFixture t;
@@ -165,7 +169,8 @@ TEST_F(ColorFixture, SetColorOnAModulePassesTheColourToItsClasses) {
     t.Click("MOD_TST");
     t.Click("MOD_X", Qt::ControlModifier);
     t.tree.RunCommand(CColorTreeCtrl::kSetColor);
-    const std::map<int32_t, std::vector<int32_t>> expected = {{1, {0x00FF00, 0x840084}}, {2, {0x00FF00}}, {3, {30}}};
+    const std::map<int32_t, std::vector<int32_t>> expected = {
+        {1, {0x00FF00, 0x840084}}, {2, {0x00FF00}}, {3, {30}}};
     EXPECT_EQ(colors.colors, expected);
     EXPECT_EQ(invalidations, 1);
     EXPECT_FALSE(t.tree.IsModified()); // colours are not filter changes
@@ -225,7 +230,9 @@ struct TagCase {
     bool withMoreTags;
     std::string expected;
 };
-void PrintTo(const TagCase& c, std::ostream* out) { *out << (c.withMoreTags ? "H+M" : "H"); }
+void PrintTo(const TagCase& c, std::ostream* out) {
+    *out << (c.withMoreTags ? "H+M" : "H");
+}
 
 class LevelTags : public testing::TestWithParam<TagCase> {};
 
@@ -241,8 +248,9 @@ TEST_P(LevelTags, OnlyTheTaggedClassesTheirModulesAndGroupsAreSwitchedOn) {
     auto* m3 = t.Add("M3", g2, true);
     t.Add("EF_MX", m3, true);
     t.tree.SelectByLevelTag(GetParam().withMoreTags);
-    EXPECT_EQ(t.States({"G1", "M1", "AB_H", "AB_HX", "AB_M", "AB_FT", "AB_X", "M2", "CD_X", "G2", "M3", "EF_MX"}),
-              GetParam().expected);
+    EXPECT_EQ(
+        t.States({"G1", "M1", "AB_H", "AB_HX", "AB_M", "AB_FT", "AB_X", "M2", "CD_X", "G2", "M3", "EF_MX"}),
+        GetParam().expected);
     EXPECT_TRUE(t.tree.IsModified());
 }
 
@@ -258,8 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct SelectionFixture : testing::Test {
     SelectionFixture() : t(&colors) {
         int id = 0;
-        for (const auto& [module, classes] :
-             std::vector<std::pair<std::string, std::vector<std::string>>>{
+        for (const auto& [module, classes] : std::vector<std::pair<std::string, std::vector<std::string>>>{
                  {"M1", {"a", "b", "c"}}, {"M2", {"d", "e"}}, {"M3", {"f"}}}) {
             auto* m = t.Add(module, nullptr, true, ++id);
             int index = 0;
@@ -268,9 +275,7 @@ struct SelectionFixture : testing::Test {
         }
         t.Show();
     }
-    ~SelectionFixture() override {
-        t.tree.ContextMenu()->close();
-    }
+    ~SelectionFixture() override { t.tree.ContextMenu()->close(); }
     std::vector<std::string> Shown() const {
         std::vector<std::string> names;
         for (const QModelIndex& index : t.tree.selectionModel()->selectedIndexes())
@@ -369,7 +374,9 @@ struct ClassCommandCase {
     std::string target;
     std::string expected; // G M1 A B M2 C
 };
-void PrintTo(const ClassCommandCase& c, std::ostream* out) { *out << c.command << " on " << c.target; }
+void PrintTo(const ClassCommandCase& c, std::ostream* out) {
+    *out << c.command << " on " << c.target;
+}
 
 class ClassCommands : public testing::TestWithParam<ClassCommandCase> {};
 
@@ -391,17 +398,16 @@ TEST_P(ClassCommands, ActOnTheModulesOfTheTargetsLevel) {
 constexpr int kOn = CColorTreeCtrl::kAllClassesOn;
 constexpr int kOff = CColorTreeCtrl::kAllClassesOff;
 constexpr int kModOff = CColorTreeCtrl::kAllClassesModuleOff;
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ClassCommands,
-    testing::Values(ClassCommandCase{kOn, "G", "G=1C M1=1C A=1C B=1C M2=1C C=1C"},
-                    ClassCommandCase{kOn, "M1", "G=1C M1=1C A=1C B=1C M2=1C C=1C"},
-                    ClassCommandCase{kOn, "B", "G=1C M1=1C A=1C B=1C M2=1C C=1C"},
-                    ClassCommandCase{kOff, "G", "G=1C M1=1C A=0U B=0U M2=1C C=0U"},
-                    ClassCommandCase{kOff, "M1", "G=1C M1=1C A=0U B=0U M2=1C C=1C"},
-                    ClassCommandCase{kOff, "A", "G=1C M1=1C A=0U B=0U M2=1C C=1C"},
-                    ClassCommandCase{kModOff, "G", "G=1C M1=0U A=0- B=0- M2=0U C=0-"},
-                    ClassCommandCase{kModOff, "M1", "G=1C M1=0U A=0- B=0- M2=1C C=1C"},
-                    ClassCommandCase{kModOff, "A", "G=1C M1=0U A=0- B=0- M2=1C C=1C"}));
+INSTANTIATE_TEST_SUITE_P(Cases, ClassCommands,
+                         testing::Values(ClassCommandCase{kOn, "G", "G=1C M1=1C A=1C B=1C M2=1C C=1C"},
+                                         ClassCommandCase{kOn, "M1", "G=1C M1=1C A=1C B=1C M2=1C C=1C"},
+                                         ClassCommandCase{kOn, "B", "G=1C M1=1C A=1C B=1C M2=1C C=1C"},
+                                         ClassCommandCase{kOff, "G", "G=1C M1=1C A=0U B=0U M2=1C C=0U"},
+                                         ClassCommandCase{kOff, "M1", "G=1C M1=1C A=0U B=0U M2=1C C=1C"},
+                                         ClassCommandCase{kOff, "A", "G=1C M1=1C A=0U B=0U M2=1C C=1C"},
+                                         ClassCommandCase{kModOff, "G", "G=1C M1=0U A=0- B=0- M2=0U C=0-"},
+                                         ClassCommandCase{kModOff, "M1", "G=1C M1=0U A=0- B=0- M2=1C C=1C"},
+                                         ClassCommandCase{kModOff, "A", "G=1C M1=0U A=0- B=0- M2=1C C=1C"}));
 
 TEST(ColorTreeGroups, AllClassesOnAndOffOfAGroup) {
     TreeFixture t;
@@ -433,7 +439,8 @@ TEST(ColorTreeBulk, AllOnAllOffAndErrorWarning) {
     t.tree.SetCheckImage(t["M2"], true);
     t.tree.SetItemOn(t["M2"], true);
     t.tree.ErrorWarningOnActive();
-    EXPECT_EQ(t.States({"M1", "TRACE_ERROR", "M2", "M2_WARNING"}), "M1=0U TRACE_ERROR=0- M2=1C M2_WARNING=1C");
+    EXPECT_EQ(t.States({"M1", "TRACE_ERROR", "M2", "M2_WARNING"}),
+              "M1=0U TRACE_ERROR=0- M2=1C M2_WARNING=1C");
     t.tree.ErrorWarningOnAll();
     EXPECT_EQ(t.States({"M1", "TRACE_ERROR", "TRACE_INFO"}), "M1=1C TRACE_ERROR=1C TRACE_INFO=0U");
 }

@@ -72,7 +72,9 @@ struct EditCase {
     std::string text;
     int count; // CNumEdit only
 };
-void PrintTo(const EditCase& c, std::ostream* out) { *out << testing::PrintToString(c.script); }
+void PrintTo(const EditCase& c, std::ostream* out) {
+    *out << testing::PrintToString(c.script);
+}
 
 class NumEditRules : public testing::TestWithParam<EditCase> {};
 
@@ -84,13 +86,15 @@ TEST_P(NumEditRules, MinusOnlyFirstDigitsCountedBackspaceTakesTheSelection) {
     EXPECT_EQ(filter->CharacterCount(), GetParam().count);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, NumEditRules,
-    testing::Values(EditCase{"t:-12", "-12", 3}, EditCase{"t:1-2", "12", 2}, EditCase{"t:12|h|t:-", "12", 2},
-                    EditCase{"t:12|b|b|t:-", "-", 1}, EditCase{"t:123|s:0,3|b|t:-5", "-5", 2},
-                    EditCase{"t:123|s:1,2|b|t:-", "1", 1}, EditCase{"t:x+ 3", "3", 1}, EditCase{"b|t:-", "-", 1},
-                    EditCase{"p:-45", "-45", 3}, EditCase{"p:4-5", "", 0}, EditCase{"t:7|p:-1", "7", 1},
-                    EditCase{"t:7|s:0,1|p:-1", "7", 1}, EditCase{"t:7|s:0,1|b|p:-1", "-1", 2}));
+INSTANTIATE_TEST_SUITE_P(Cases, NumEditRules,
+                         testing::Values(EditCase{"t:-12", "-12", 3}, EditCase{"t:1-2", "12", 2},
+                                         EditCase{"t:12|h|t:-", "12", 2}, EditCase{"t:12|b|b|t:-", "-", 1},
+                                         EditCase{"t:123|s:0,3|b|t:-5", "-5", 2},
+                                         EditCase{"t:123|s:1,2|b|t:-", "1", 1}, EditCase{"t:x+ 3", "3", 1},
+                                         EditCase{"b|t:-", "-", 1}, EditCase{"p:-45", "-45", 3},
+                                         EditCase{"p:4-5", "", 0}, EditCase{"t:7|p:-1", "7", 1},
+                                         EditCase{"t:7|s:0,1|p:-1", "7", 1},
+                                         EditCase{"t:7|s:0,1|b|p:-1", "-1", 2}));
 
 TEST(NumEditRules, TextSetByTheProgramIsNotCounted) {
     QLineEdit edit;
@@ -112,8 +116,9 @@ TEST_P(HexEditRules, HexDigitsDotPercentAndQuoteOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HexEditRules,
-                         testing::Values(EditCase{"t:0aF%'.g-Z9 x", "0aF%'.9", 0}, EditCase{"p:12%'", "12%'", 0},
-                                         EditCase{"t:ab|p:12x", "ab", 0}, EditCase{"t:ab|b|t:c", "ac", 0}));
+                         testing::Values(EditCase{"t:0aF%'.g-Z9 x", "0aF%'.9", 0},
+                                         EditCase{"p:12%'", "12%'", 0}, EditCase{"t:ab|p:12x", "ab", 0},
+                                         EditCase{"t:ab|b|t:c", "ac", 0}));
 
 // -------------------------------------------------------- key forwarding
 // A parent that records the keys it is sent and, like a dialog with nothing
@@ -251,8 +256,8 @@ TEST(SoundList, AllOnAllOffAndColumns) {
 // ------------------------------------------------------------- splitter
 TEST(StaticSplitter, DraggingTheBarMovesNothing) {
     for (const bool fixed : {false, true}) {
-        std::unique_ptr<QSplitter> splitter =
-            fixed ? std::make_unique<CStaticSplitter>(Qt::Horizontal) : std::make_unique<QSplitter>(Qt::Horizontal);
+        std::unique_ptr<QSplitter> splitter = fixed ? std::make_unique<CStaticSplitter>(Qt::Horizontal)
+                                                    : std::make_unique<QSplitter>(Qt::Horizontal);
         splitter->addWidget(new QWidget);
         splitter->addWidget(new QWidget);
         splitter->resize(400, 200);
@@ -299,7 +304,9 @@ TEST(FontStatic, AClickTakesTheChosenFontAndTheControlFitsItsText) {
 }
 
 // ----------------------------------------------------------- file dialog
-QCheckBox* SettingsBox(QDialog& dialog) { return dialog.findChild<QCheckBox*>(); }
+QCheckBox* SettingsBox(QDialog& dialog) {
+    return dialog.findChild<QCheckBox*>();
+}
 
 TEST(FileDialogEx, TheCheckStateIsKeptOnOkAndUnchangedOnCancel) {
     FakeControlChooser chooser;
@@ -344,7 +351,8 @@ TEST(FileDialogEx, IsQtsOwnDialogWithTheWorkspaceFilterAndTheBox) {
     ASSERT_EQ(dialog.findChildren<QCheckBox*>().size(), 1);
     EXPECT_EQ(SettingsBox(dialog)->text(), "Save all setting including non-UI part (DB path, mode...)");
     EXPECT_TRUE(SettingsBox(dialog)->isChecked());
-    EXPECT_EQ(CFileDialogEx::FilterFromPairs("Logs|*.lmg;*.log|All files|*||"), "Logs (*.lmg *.log);;All files (*)");
+    EXPECT_EQ(CFileDialogEx::FilterFromPairs("Logs|*.lmg;*.log|All files|*||"),
+              "Logs (*.lmg *.log);;All files (*)");
 }
 
 // ---------------------------------------------------------- dir dialog
@@ -352,7 +360,9 @@ struct FolderCase {
     std::string given;
     std::string tidied;
 };
-void PrintTo(const FolderCase& c, std::ostream* out) { *out << testing::PrintToString(c.given); }
+void PrintTo(const FolderCase& c, std::ostream* out) {
+    *out << testing::PrintToString(c.given);
+}
 
 class DirDialogFolder : public testing::TestWithParam<FolderCase> {};
 
