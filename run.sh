@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds a release build in build/ and runs the main
-# job: the self-check captures from the simulated target into a log, then the
-# main program opens that log. Without a display the program runs offscreen
-# for a few seconds and writes a screenshot of its main window.
+# job: the self-check (link layer, and a capture from the simulated target into
+# a log), then the main program connected to a simulated target. Without a
+# display the program runs offscreen for a few seconds and writes a screenshot
+# of its main window.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
@@ -12,19 +13,36 @@ cmake --build build -j "$(lumbrix_jobs)"
 
 build/bin/lumbrix_selfcheck "$@"
 
-logs="${XDG_CONFIG_HOME:-$HOME/.config}/Korvane/Lumbrix/Logs"
-log=$(ls -t "$logs"/selfcheck_*.lmg 2>/dev/null | head -n 1 || true)
-if [ -z "$log" ]; then
-  echo "run.sh: the self-check left no log in $logs" >&2
-  exit 1
-fi
+# The main program connects at start-up to a simulated target on a
+# pseudo-terminal, through an automation settings file naming the sample
+# database and the target's port.
+work=$(mktemp -d)
+target_out="$work/target"
+mkfifo "$target_out"
+build/bin/lumbrix_simtarget --db build/data/sample_target.db --rate 2M --sys-every 50 --duration 600 \
+  >"$target_out" &
+target_pid=$!
+trap 'kill "$target_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+exec 3<"$target_out"
+read -r pty <&3
+case "$pty" in
+  /dev/pts/*) port=$((3000 + ${pty##*/})) ;;
+  *) echo "run.sh: the simulated target did not start" >&2; exit 1 ;;
+esac
+settings="$work/simulated_target.ini"
+cat >"$settings" <<INI
+[Lumbrix]
+Database=$PWD/build/data/sample_target.db
+Port=COM$port
+Baud Rate=921600
+Flow Control=Hardware
+INI
+echo "simulated target on $pty (port COM$port); settings file $settings"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   export QT_QPA_PLATFORM=offscreen
   shot="$PWD/build/lumbrix_screenshot.png"
-  build/bin/lumbrix --screenshot "$shot" --quit-after 5 "$log"
-  echo "log: $log"
+  build/bin/lumbrix --screenshot "$shot" --quit-after 6 "$settings"
   echo "screenshot of the main window: $shot"
 else
-  echo "log: $log"
-  exec build/bin/lumbrix "$log"
+  build/bin/lumbrix "$settings"
 fi
