@@ -31,8 +31,10 @@ public:
 
     // Reads the block at f's position. No "FdRt" tag there: f goes back and
     // the answer is true (no results). Entries of other keys are read over.
-    // False on a short read or a length the file cannot hold (entries read
-    // before it are kept).
+    // False on a short read (a count of more entries than the file holds
+    // ends there), a record count the file cannot hold or a title longer
+    // than kMaxTitleLength (a damaged block); the entries read before it are
+    // kept.
     bool ReadFromLog(FILE* f);
     // Writes the block with the kept entries, PS results first, each group in
     // key order; nothing (true) when there are none. False on a short write.

@@ -129,6 +129,12 @@ bool RecordIndexTable::ReadFromFile(FILE* f) {
     uint32_t n = 0;
     if (!f || !ReadLe32(f, &n))
         return false;
+    // N entries of 8 bytes must fit in what the file still holds: a hostile
+    // count fails before anything is taken.
+    const int64_t here = ftello(f);
+    const int64_t end = FileSizeOf(f);
+    if (here < 0 || end < here || static_cast<int64_t>(n) > (end - here) / 8)
+        return false;
     StepCounter step(&callback_, interval_);
     // Each entry: the record number and a flag word, which is not used.
     const bool ok = ReadTableEntries(f, n, 8, [&](const uint8_t* entry) {

@@ -56,8 +56,9 @@ public:
     // progress. False on a failed seek or write (the copy mark then stays).
     bool AppendToCopy(FILE* f, int32_t base = 0);
     // Reads a block at f's position and appends its entries; the saved mark
-    // becomes the count (they are in the file already). False for a null f or
-    // a short read; the entries read before it stay.
+    // becomes the count (they are in the file already). False for a null f,
+    // a count of more entries than the rest of the file holds (nothing is
+    // taken) or a short read; the entries of earlier blocks stay.
     bool ReadFromFile(FILE* f);
 
     int32_t LastKey() const { return lastKey_; }

@@ -118,19 +118,58 @@ TEST(RecordIndexTable, BlocksReadBackIntoOneTable) {
     EXPECT_EQ(Entries(read), Entries(source));
 }
 
-TEST(RecordIndexTable, AShortBlockFailsAndKeepsWhatWasRead) {
-    ScratchFile s;
-    s.Put(HexBytes("03000000 05000000 01000000 06000000")); // N = 3, one whole entry
-    RecordIndexTable t;
-    EXPECT_FALSE(t.ReadFromFile(s.File()));
-    EXPECT_EQ(Entries(t), (std::vector<int32_t>{5}));
-    EXPECT_EQ(t.SavedMark(), 0);
-
-    ScratchFile cut;
-    cut.Put(HexBytes("0100"));
-    EXPECT_FALSE(RecordIndexTable().ReadFromFile(cut.File()));
+TEST(RecordIndexTable, ACountTheFileCannotHoldFailsBeforeAnythingIsTaken) {
+    struct Case {
+        const char* name;
+        const char* bytes;
+        bool ok;
+        std::vector<int32_t> entries; // after the entry held before
+        int64_t position;             // where the file stands afterwards
+    };
+    const Case cases[] = {
+        {"N = 0", "00000000", true, {7}, 4},
+        {"N = 1 exactly", "01000000 05000000 01000000", true, {7, 5}, 12},
+        {"N = 3, one entry present", "03000000 05000000 01000000 06000000", false, {7}, 4},
+        {"N = 2^32 - 1", "FFFFFFFF 05000000 01000000", false, {7}, 4},
+        {"N = 2^29, one entry present", "00000020 05000000 01000000", false, {7}, 4},
+        {"half an entry", "01000000 0500", false, {7}, 4},
+        {"cut inside N", "0100", false, {7}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFile s;
+        s.Put(HexBytes(c.bytes));
+        RecordIndexTable t;
+        t.Append(1, 7); // an entry of an earlier block stays whatever happens
+        EXPECT_EQ(t.ReadFromFile(s.File()), c.ok);
+        EXPECT_EQ(Entries(t), c.entries);
+        EXPECT_EQ(t.SavedMark(), c.ok ? t.Count() : 0);
+        if (c.position >= 0) {
+            EXPECT_EQ(ftello(s.File()), c.position);
+        }
+    }
     EXPECT_FALSE(RecordIndexTable().ReadFromFile(nullptr));
-    EXPECT_FALSE(t.AppendToFile(nullptr));
+    EXPECT_FALSE(RecordIndexTable().AppendToFile(nullptr));
+}
+
+TEST(RecordIndexTable, AnEmptyBlockRoundTripsByteForByte) {
+    // A table without entries, and one whose entries are all saved, write
+    // N = 0; reading it back adds nothing and writes N = 0 again.
+    RecordIndexTable empty;
+    ScratchFile first;
+    ASSERT_TRUE(empty.AppendToFile(first.File()));
+    EXPECT_EQ(first.Bytes(), HexBytes("00000000"));
+    RecordIndexTable read;
+    read.Append(4, 40);
+    ASSERT_TRUE(read.AppendToFile(first.File()));
+    std::rewind(first.File());
+    RecordIndexTable back;
+    ASSERT_TRUE(back.ReadFromFile(first.File()));
+    ASSERT_TRUE(back.ReadFromFile(first.File()));
+    EXPECT_EQ(Entries(back), (std::vector<int32_t>{40}));
+    ScratchFile second;
+    ASSERT_TRUE(back.AppendToFile(second.File()));
+    EXPECT_EQ(second.Bytes(), HexBytes("00000000"));
 }
 
 TEST(RecordIndexTable, AFailedWriteKeepsTheSavedMark) {
@@ -188,7 +227,8 @@ TEST(RecordIndexTable, DamagedBlocksReadBackAndSaveWhole) {
         std::vector<int32_t> entries;
     };
     const Case cases[] = {
-        {"negative number after an empty block", "00000000 410098CA E0EF41FD 7F000000 4103", {-46010400}},
+        {"hostile count after an empty block", "00000000 410098CA E0EF41FD 7F000000 4103", {}},
+        {"negative number", "01000000 E0EF41FD 7F000000", {-46010400}},
         {"unsorted numbers", "03000000 09000000 01000000 02000000 00000000 FFFFFFFF 01000000", {9, 2, -1}},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,77 @@
+#pragma once
+// What a trace list view reads: the keyed lists of record numbers of the
+// document's view index map for the view's record kind, and the records
+// themselves from the record database. The document implements it over its
+// stores; tests and benchmarks use a synthetic one.
+//
+// Threads: a find-all worker calls RowCount, RowToRecord, Match,
+// IsLostRecordNote and AddFound while the user-interface thread paints, so
+// an implementation serialises what needs it (the document's record lock).
+// The caller never holds a lock of its own across these calls.
+#include <cstdint>
+#include <string>
+
+#include "TraceViewTypes.h"
+
+class TraceRecordSource {
+public:
+    virtual ~TraceRecordSource() = default;
+
+    // ------------------------------------------------ keyed row lists
+    // The number of rows of the list of key (0 when the key is not held).
+    virtual int64_t RowCount(int32_t key) const = 0;
+    // The record number row shows; -1 when there is none.
+    virtual int64_t RowToRecord(int32_t key, int64_t row) const = 0;
+    // Appends a hit of find all to the list of key (made when absent) and
+    // counts it in the list's hit counter.
+    virtual void AddFound(int32_t key, int64_t record) = 0;
+    // The hit counter of the list of key.
+    virtual int64_t HitCount(int32_t key) const = 0;
+    // Makes an empty list under the first key of kind that is not held
+    // (FirstFreeL1ResultKey, FirstFreePsResultKey) and returns the key: a new
+    // find all puts its hits there.
+    virtual int32_t AddResultList(TraceViewKind kind) = 0;
+    // The view of key closed: the list of key is emptied (count, hits and
+    // record numbers) where the document says so.
+    virtual void ReleaseList(int32_t key) { (void)key; }
+
+    // ------------------------------------------------ records
+    virtual int ColumnCount() const = 0;
+    virtual std::string ColumnTitle(int column) const = 0;
+    // Decodes a record into row (whose strings are reused); false when it
+    // cannot be read. May throw for a damaged record; the views treat that
+    // as a failed read.
+    virtual bool ReadRow(int64_t record, TraceRow& row) = 0;
+    // The record's line in the view's text format (save to text, copy); empty
+    // when it cannot be read.
+    virtual std::string RecordText(int64_t record) = 0;
+    // Whether the record answers the search: the text search of the record
+    // database in text mode, the criterion with the view's operand match in
+    // filter mode (a criterion that does not parse: SyntaxError).
+    virtual FindMatch Match(int64_t record, const FindCriteria& criteria) = 0;
+    // A note of lost records (matches a filter search with "Include lost
+    // messages" on).
+    virtual bool IsLostRecordNote(int64_t record) {
+        (void)record;
+        return false;
+    }
+};
+
+// The layer-1 and PS result-key rules: the first key from 23 upward (99 is
+// not a result key) or from -100 downward for which held(key) is false.
+template <class Held> int32_t FirstFreeL1ResultKey(Held held) {
+    int32_t key = 23;
+    while (key == 99 || held(key))
+        ++key;
+    return key;
+}
+template <class Held> int32_t FirstFreePsResultKey(Held held) {
+    int32_t key = -100;
+    while (held(key))
+        --key;
+    return key;
+}
+
+// The answer of one record to a search through a source, with the lost-note
+// rule of filter mode; a record that throws does not match.
+FindMatch MatchRecord(TraceRecordSource& source, int64_t record, const FindCriteria& criteria);
