@@ -8,6 +8,7 @@
 #include "GpsReceiver.h"
 #include "LumInfoLog.h"
 #include "PeerTransport.h"
+#include "ShellServices.h"
 #include "SystemInfo.h"
 #include "IniFile.h"
 #include "LumbrixDoc.h"
@@ -380,6 +381,9 @@ void CLumbrixApp::ReadUpdateConfig() {
 
 void CLumbrixApp::InitInstance(const std::vector<std::string>& argv) {
     RunStartActions(DispatchCommandLine(argv));
+    // The view libraries build their templates on the main resource id.
+    Services().LoadAnalysis().setResID(kMainResourceId);
+    Services().SoftwareTrace().SetResID(kMainResourceId);
     ReadUpdateConfig();
 }
 
@@ -389,6 +393,10 @@ bool IsExtractedCodecCopy(const std::string& path, const std::string& programFol
 }
 
 void CLumbrixApp::ExitInstance() {
+    // The view libraries' templates go before the codec library and the files.
+    Services().LoadAnalysis().freeUsedDocTemplate();
+    Services().SoftwareTrace().freeUsedDocTemplate();
+    Services().BusMonitor().DeleteDocTemplate();
     if (m_bRuzIruLoaded) {
         FreeCodecLibrary();
         if (IsExtractedCodecCopy(m_strRuzIruPath, GetProgramFolder()))

@@ -272,3 +272,30 @@ TEST_F(StartUpTest, DspLoggingProgramIsToldTheIndex) {
 }
 
 } // namespace
+
+#include "FakeShellServices.h"
+
+namespace {
+
+TEST_F(StartUpTest, ViewLibrariesGetTheResourceIdAndFreeTheirTemplates) {
+    FakeShellServices services;
+    app.SetServices(&services.services);
+    Start({});
+    app.ExitInstance();
+    std::string log;
+    for (const std::string& call : services.log.Calls())
+        log += call + "\n";
+    const size_t setRes = log.find("LoadAnalysis.setResID 132");
+    const size_t setRes2 = log.find("SoftwareTrace.SetResID 132");
+    const size_t free1 = log.find("LoadAnalysis.freeUsedDocTemplate");
+    const size_t free2 = log.find("SoftwareTrace.freeUsedDocTemplate");
+    const size_t bm = log.find("BusMonitor.DeleteDocTemplate");
+    EXPECT_NE(setRes, std::string::npos) << log;
+    EXPECT_NE(setRes2, std::string::npos) << log;
+    ASSERT_NE(free1, std::string::npos) << log;
+    EXPECT_LT(setRes, free1);
+    EXPECT_NE(free2, std::string::npos);
+    EXPECT_NE(bm, std::string::npos);
+}
+
+} // namespace
