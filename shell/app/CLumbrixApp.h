@@ -324,6 +324,14 @@ public:
     bool m_bParseL1 = true;
     bool m_bCompareStructure = false;
     bool m_bAutoGdiSnapshot = false;
+    // While off, the views of this program ignore every sync record.
+    bool m_bSyncViews = true;
+    // Reading target files retries a failed transfer.
+    bool m_bAutoRetryTransfer = false;
+    // "Show Frame Info in PS View": the switch and its GSM and UMTS SIM flags.
+    uint8_t m_bShowFrameInfo = 0;
+    uint8_t m_showFrameInfoGsm[16] = {};
+    uint8_t m_showFrameInfoUmts[16] = {};
     // The Relayon build that serves a relay kind as one link (engine mode 0,
     // channel names without the modem suffix, data word 3 of its commands).
     bool m_bRelayVariant = false;

@@ -21,6 +21,7 @@
 #include "CTwoRecentFileList.h"
 #include "CommonDialog.h"
 #include "CommonHelpers.h"
+#include "DialogCommands.h"
 #include "MainCommandIds.h"
 #include "MainMenus.h"
 #include "ProgramFolder.h"
@@ -135,6 +136,7 @@ int main(int argc, char** argv) {
     AppWorkspaces workspaces(app);
     app.SetWorkspaceCommands(&workspaces);
     InstallWorkspaceCommands(app, shell, workspaces);
+    InstallDialogCommands(*frame, app, shell);
     if (QApplication::platformName() == "offscreen") {
         // No real screen: a typical desktop size instead of the plugin's.
         frame->resize(1400, 900);

@@ -21,11 +21,13 @@
 #include "CMainFrame.h"
 #include "CTwoRecentFileList.h"
 #include "CommandRules.h"
+#include "DialogCommands.h"
 #include "LumbrixDoc.h"
 #include "MainCommandIds.h"
 #include "MainFrameMessages.h"
 #include "MainMenus.h"
 #include "QtTimerService.h"
+#include "TargetCapability.h"
 
 namespace {
 const char* TemplateTitle(ViewTemplate kind) {
@@ -157,6 +159,10 @@ CommandContext QtShell::CurrentCommandContext() const {
     c.options.usbAutoReconnect = app_.m_settings.usbReconnectSamePort != 0;
     c.options.addThroughputInfo = app_.m_settings.addThroughputInfo != 0;
     c.options.allEmInfo = app_.m_settings.enableAllEmInfo != 0;
+    c.options.syncViews = app_.m_bSyncViews;
+    c.options.autoRetryTransfer = app_.m_bAutoRetryTransfer;
+    c.options.showFrameInfo = app_.m_bShowFrameInfo != 0;
+    SetCapabilities(c, TargetCapability::Global());
     return c;
 }
 
@@ -571,41 +577,22 @@ bool QtShell::AskSaveFilePath(const std::string& filter, const std::string& defa
     return true;
 }
 
-// A plain file chooser for the base of automatic names until the
-// default-log-path dialog exists: the chosen name without its extension.
+// The base of automatic names, from the default-log-path dialog.
 bool QtShell::AskAutoSaveBase(std::string& base) {
     if (unattended_)
         return false;
-    const QString chosen = QFileDialog::getSaveFileName(DialogParent(), "Default Log Path",
-                                                        QString::fromStdString(base), "All files (*)");
-    if (chosen.isEmpty())
-        return false;
-    std::string path = chosen.toStdString();
-    const size_t dot = path.rfind('.');
-    if (dot != std::string::npos && path.find('/', dot) == std::string::npos)
-        path.resize(dot);
-    base = path;
-    return true;
+    return RunDefaultLogPathDialog(DialogParent(), app_, base);
 }
 
 void QtShell::SetMainWindowText(const std::string& text) {
     frame_->setWindowTitle(QString::fromStdString(text));
 }
 
-// A plain file chooser for the target database until the path dialog exists.
+// The database path dialog; the second database is asked for in DNT mode.
 bool QtShell::RunDatabasePathDialog(RegData& settings, bool dnt) {
-    (void)dnt;
     if (unattended_)
         return false;
-    const QString chosen = QFileDialog::getOpenFileName(DialogParent(), "Set Database Path",
-                                                        RecentFolder(app_.RecentDatabases()), "All files (*)");
-    if (chosen.isEmpty())
-        return false;
-    const std::string db = chosen.toStdString();
-    settings.SetDatabasePath(db);
-    settings.SetDatabaseFolder(db.substr(0, db.rfind('/') == std::string::npos ? 0 : db.rfind('/')));
-    app_.AddToRecentDatabaseList(db);
-    return true;
+    return ::RunDatabasePathDialog(DialogParent(), app_, settings, dnt);
 }
 
 // ------------------------------------------------------------ main frame owner
