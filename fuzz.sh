@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets with clang in fuzz-build/ and runs one.
 #   ./fuzz.sh                 lists the targets
 #   ./fuzz.sh <target> [seconds] [libFuzzer args...]
-# The corpus lives in fuzz-build/corpus/<target>; crashes land in fuzz-build/.
+# The corpus lives in fuzz-build/corpus/<target>, seeded from fuzz/corpus/<target>;
+# crashes land in fuzz-build/.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
@@ -17,5 +18,11 @@ seconds="${2:-120}"
 shift $(( $# >= 2 ? 2 : 1 ))
 cmake --build fuzz-build -j "$(lumbrix_jobs)" --target "$target"
 mkdir -p "fuzz-build/corpus/$target"
+# The seeds shipped in fuzz/corpus/<target> (fixtures of the reader's tests)
+# are read too; new units go to the working corpus only.
+seeds=()
+if [ -d "fuzz/corpus/$target" ]; then
+  seeds=("$PWD/fuzz/corpus/$target")
+fi
 cd fuzz-build
-exec "bin/$target" -max_total_time="$seconds" -artifact_prefix="./$target-" "$@" "corpus/$target"
+exec "bin/$target" -max_total_time="$seconds" -artifact_prefix="./$target-" "$@" "corpus/$target" "${seeds[@]}"

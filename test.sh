@@ -1,15 +1,34 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds build-test/ with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs every test. Extra arguments go to ctest
-# (for example: ./test.sh -L targetdb).
+# Installs what is missing, builds and runs the tests. Extra arguments go to
+# ctest (for example: ./test.sh -L targetdb).
+#   ./test.sh         build-test/ with AddressSanitizer and UndefinedBehaviorSanitizer,
+#                     every test
+#   ./test.sh --tsan  build-tsan/ with ThreadSanitizer, the tests of the labels
+#                     whose code runs threads (link, engine, document, shell, views)
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
+tsan=0
+if [ "${1:-}" = "--tsan" ]; then
+  tsan=1
+  shift
+fi
 lumbrix_install_packages
-lumbrix_configure build-test -DCMAKE_BUILD_TYPE=Debug -DLUMBRIX_SANITIZE=ON -DLUMBRIX_TESTS=ON
-cmake --build build-test -j "$(lumbrix_jobs)"
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export QT_QPA_PLATFORM=offscreen
-cd build-test
-ctest --output-on-failure -j "$(lumbrix_jobs)" "$@"
+start=$SECONDS
+if [ "$tsan" = 1 ]; then
+  lumbrix_configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DLUMBRIX_TSAN=ON -DLUMBRIX_TESTS=ON
+  cmake --build build-tsan -j "$(lumbrix_jobs)" --target lumbrix_threaded_tests
+  echo "test.sh: build-tsan built in $((SECONDS - start)) s"
+  export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp"
+  cd build-tsan
+  ctest --output-on-failure -j "$(lumbrix_jobs)" -L "$(cat threaded_labels.txt)" "$@"
+else
+  lumbrix_configure build-test -DCMAKE_BUILD_TYPE=Debug -DLUMBRIX_SANITIZE=ON -DLUMBRIX_TESTS=ON
+  cmake --build build-test -j "$(lumbrix_jobs)"
+  echo "test.sh: build-test built in $((SECONDS - start)) s"
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  cd build-test
+  ctest --output-on-failure -j "$(lumbrix_jobs)" "$@"
+fi

@@ -222,11 +222,21 @@ std::string GetLumbrixFolder() {
     return f;
 }
 
+std::function<bool(const std::string&)>& UniqueTempNameProbe() {
+    static std::function<bool(const std::string&)> probe;
+    return probe;
+}
+
+void SetUniqueTempNameProbe(std::function<bool(const std::string& path)> probe) {
+    UniqueTempNameProbe() = std::move(probe);
+}
+
 std::string GetUniqueTempFileName(const std::string& folder, const std::string& base,
                                   const std::string& ext) {
+    const auto& probe = UniqueTempNameProbe();
     for (int n = 0; n <= kMaxNameNumber; ++n) {
         std::string name = JoinPath(folder, base + "_" + std::to_string(n) + "." + ext);
-        if (!FileExists(name))
+        if (probe ? !probe(name) : !FileExists(name))
             return name;
     }
     ShowCommonMessageBox(kTempNameFailed, kErrorCaption);

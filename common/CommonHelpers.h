@@ -48,6 +48,10 @@ std::string GetLumbrixFolder();
 // folder/base_n.ext for the first n from 0 to 9999 that does not exist; after
 // that the box "Failed to get temp file name." ("ERROR") and "".
 std::string GetUniqueTempFileName(const std::string& folder, const std::string& base, const std::string& ext);
+// Test hook: the existence check of GetUniqueTempFileName (FileExists again
+// after an empty function), so a test can take every number without making
+// ten thousand files.
+void SetUniqueTempNameProbe(std::function<bool(const std::string& path)> probe);
 // Creates a new empty file "LumXXXX.TMP" (XXXX the hex number 0000 to 270F)
 // in the program folder, else the system's temporary folder, and stores its
 // path; 1 on success. Without a folder: "Failed to get Lumbrix path.", 0;

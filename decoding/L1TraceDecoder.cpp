@@ -520,8 +520,8 @@ int L1TraceDecoder::FormatParameter(const uint8_t* data, const L1TraceArg& arg, 
         std::string name;
         if (e && e->GetName(static_cast<int32_t>(value), name))
             std::snprintf(out, 256, "%s", name.c_str());
-        else
-            std::snprintf(out, 256, " (%d)", static_cast<int32_t>(value));
+        else // a space, then " (value)": two spaces before the parenthesis
+            std::snprintf(out, 256, "%s (%d)", " ", static_cast<int32_t>(value));
         return need;
     }
     }

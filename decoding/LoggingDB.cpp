@@ -12,6 +12,11 @@ LoggingDB::LoggingDB() = default;
 LoggingDB::~LoggingDB() = default;
 
 void LoggingDB::SetLog(FILE* file, BlockCacheFile* frameFile, ACriticalSection* lock) {
+    // Records may be arriving (a save during a capture moves the stores to
+    // the next segment): the stores' bindings change under their lock, the
+    // one they had and the one they get.
+    OptionalLockGuard previous(l1_.CriticalSection());
+    OptionalLockGuard next(lock != l1_.CriticalSection() ? lock : nullptr);
     for (TraceDB* db :
          {static_cast<TraceDB*>(&l1_), static_cast<TraceDB*>(&sys_), static_cast<TraceDB*>(&ps_)}) {
         db->SetFile(file);

@@ -174,6 +174,24 @@ int64_t TraceDB::GetFilePosition(int64_t index) const {
     return PositionAt(index);
 }
 
+void TraceDB::CopyFilePositions(int64_t from, int64_t to, std::vector<int64_t>& out) const {
+    from = std::max<int64_t>(from, 0);
+    to = std::min(to, positions_.Count());
+    if (from >= to)
+        return;
+    out.reserve(out.size() + static_cast<size_t>(to - from));
+    // The pair in force walks along with the records (PositionAt searches it
+    // for each).
+    const int64_t pairCount = pairs_.Count();
+    int64_t pair = pairs_.FindFloorIndex(static_cast<int32_t>(from));
+    for (int64_t i = from; i < to; ++i) {
+        while (pair + 1 < pairCount && pairs_.At(pair + 1).key <= i)
+            ++pair;
+        const uint64_t key = (pair >= 0 && pair < pairCount) ? pairs_.At(pair).value : 0;
+        out.push_back(static_cast<int64_t>(key * 65536 + positions_.At(i)));
+    }
+}
+
 int64_t TraceDB::RecordsSharingPosition(int64_t index, int64_t position) const {
     int64_t k = 0;
     while (index - k - 1 >= 0 && PositionAt(index - k - 1) == position) {

@@ -18,8 +18,11 @@
 // Locking: every operation that touches the index takes the document's
 // critical section, shared by all stores of a document (SetCriticalSection);
 // most operations do nothing (answer 0, false or empty) while it is unset.
-// The setters take no lock. Callbacks run inside the lock on the calling
-// thread.
+// The setters take no lock: while records may arrive, the FILE and the frame
+// reader are replaced only under the store's lock (LoggingDB::SetLog), and
+// storing and reading look at them only inside it. Callbacks run inside the
+// lock on the calling thread.
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -27,6 +30,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ACriticalSection.h"
 #include "RecordIndexFormat.h"
@@ -74,7 +78,7 @@ public:
     // --- setters (no lock) ---
     void SetFile(FILE* file) { file_ = file; }
     void SetFrameReader(BlockCacheFile* frameFile) { frameFile_ = frameFile; }
-    void SetCriticalSection(ACriticalSection* lock) { lock_ = lock; }
+    void SetCriticalSection(ACriticalSection* lock) { lock_.store(lock); }
     // File position of this store's index-map slot in the current segment.
     void SetIndexSlot(int64_t position) { indexSlot_ = position; }
     // Called after every interval + 1 index entries while an index block is
@@ -87,7 +91,7 @@ public:
 
     FILE* File() const { return file_; }
     BlockCacheFile* FrameReader() const { return frameFile_; }
-    ACriticalSection* CriticalSection() const { return lock_; }
+    ACriticalSection* CriticalSection() const { return lock_.load(); }
     int64_t IndexSlot() const { return indexSlot_; }
 
     // --- index ---
@@ -99,6 +103,10 @@ public:
     bool AddCopyPosition(int64_t position);
     // The file position of a record; 0 outside [0, count) or without a lock.
     int64_t GetFilePosition(int64_t index) const;
+    // The file positions of records [from, to) appended to out, in record
+    // order (the part of the range inside [0, count)). Takes no lock: the
+    // caller holds the store's lock while records may arrive.
+    void CopyFilePositions(int64_t from, int64_t to, std::vector<int64_t>& out) const;
     // index when the record's text (GetRecordText, followed by extraText when
     // that is not empty) is not empty and contains search, else -1; without
     // case sensitivity both sides are compared in upper case.
@@ -239,7 +247,8 @@ protected:
 
     FILE* file_ = nullptr;
     BlockCacheFile* frameFile_ = nullptr;
-    ACriticalSection* lock_ = nullptr;
+    // Read without the lock by the threads that store records.
+    std::atomic<ACriticalSection*> lock_{nullptr};
     int64_t indexSlot_ = 0;
     int loggingMode_ = 0;
     ProgressCallback progress_;
@@ -278,9 +287,12 @@ private:
 template <class WriteStored, class WriteRaw, class Notify>
 bool TraceDB::StoreWith(bool forceRecordMode, intptr_t failureCode, WriteStored writeStored,
                         WriteRaw writeRaw, Notify notify) {
-    if (!file_ || !lock_)
+    ACriticalSection* const lock = lock_.load();
+    if (!lock)
         return false;
-    ALockGuard guard(lock_);
+    ALockGuard guard(lock);
+    if (!file_)
+        return false;
     try {
         const int64_t index = positions_.Count();
         int64_t position;
@@ -306,10 +318,11 @@ bool TraceDB::StoreWith(bool forceRecordMode, intptr_t failureCode, WriteStored 
 
 template <class ReadStored, class ReadRaw>
 bool TraceDB::ReadWith(int64_t index, ReadStored readStored, ReadRaw readRaw) {
-    if (!file_ || !lock_)
+    ACriticalSection* const lock = lock_.load();
+    if (!lock)
         return false;
-    ALockGuard guard(lock_);
-    if (index < 0 || index >= positions_.Count())
+    ALockGuard guard(lock);
+    if (!file_ || index < 0 || index >= positions_.Count())
         return false;
     try {
         const int64_t position = PositionAt(index);

@@ -1,5 +1,6 @@
 #include "CommentTable.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -76,6 +77,89 @@ void CommentTable::DeleteAll() {
     items_.clear();
     groups_.clear();
     groups_[kDefaultGroup];
+}
+
+int32_t CommentTable::AddComment(int32_t kind, uint64_t localTime, int32_t index, const std::string& message,
+                                 const std::string& text, uint32_t time, const std::string& group) {
+    size_t i = 0;
+    bool exists = false;
+    for (; i < items_.size(); ++i) {
+        const CommentItem& item = items_[i];
+        if (item.localTime != localTime) {
+            if (item.localTime > localTime)
+                break;
+            continue;
+        }
+        if (item.kind != kind) {
+            if (item.kind > kind)
+                break;
+            continue;
+        }
+        if (item.index != index) {
+            if (item.index > index)
+                break;
+            continue;
+        }
+        exists = true;
+        break;
+    }
+    const int32_t position = static_cast<int32_t>(i);
+    if (!exists) {
+        items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(i), CommentItem());
+        items_[i].group = group.empty() ? std::string(kDefaultGroup) : group;
+        for (auto& [name, positions] : groups_) {
+            for (int32_t& p : positions) {
+                if (p >= position)
+                    ++p;
+            }
+        }
+        std::vector<int32_t>& members = groups_[items_[i].group];
+        members.insert(std::upper_bound(members.begin(), members.end(), position), position);
+    }
+    CommentItem& item = items_[i];
+    item.localTime = localTime;
+    item.kind = kind;
+    item.index = index;
+    item.message = message;
+    item.time = time;
+    if (item.text.empty())
+        item.text = text;
+    else
+        item.text += "\r\n\r\n" + text;
+    return position;
+}
+
+int CommentTable::DeleteComment(int32_t position) {
+    if (position < 0 || static_cast<size_t>(position) >= items_.size())
+        return 1;
+    const std::string group = items_[static_cast<size_t>(position)].group;
+    items_.erase(items_.begin() + position);
+    if (auto it = groups_.find(group); it != groups_.end()) {
+        std::vector<int32_t>& members = it->second;
+        members.erase(std::remove(members.begin(), members.end(), position), members.end());
+        if (members.empty() && group != kDefaultGroup)
+            groups_.erase(it);
+    }
+    for (auto& [name, positions] : groups_) {
+        for (int32_t& p : positions) {
+            if (p > position)
+                --p;
+        }
+    }
+    return 1;
+}
+
+int CommentTable::FindComment(int32_t kind, int32_t index, int32_t& position) const {
+    for (size_t i = 0; i < items_.size(); ++i) {
+        const CommentItem& item = items_[i];
+        if (item.kind != kind || item.index < index)
+            continue;
+        if (item.index != index)
+            return 0;
+        position = static_cast<int32_t>(i);
+        return 1;
+    }
+    return 0;
 }
 
 bool CommentTable::WriteToLog(FILE* f, LogVersion version) const {

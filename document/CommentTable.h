@@ -51,6 +51,25 @@ public:
     // Every item gone; only the group "Default" (empty) stays.
     void DeleteAll();
 
+    // A comment of the views: the item of (local time, kind, index) gets the
+    // text (appended after "\r\n\r\n" when it has one) and the message
+    // and time; a new item is inserted at its place in the key order (local
+    // time, kind, index) and joins group (empty: "Default"), an existing one
+    // keeps its group. The item's position.
+    int32_t AddComment(int32_t kind, uint64_t localTime, int32_t index, const std::string& message,
+                       const std::string& text, uint32_t time, const std::string& group);
+    // Removes the item at position (a group other than "Default" left empty
+    // goes too); a position beyond the table does nothing. Returns 1.
+    int DeleteComment(int32_t position);
+    // 1 and the position when an item of kind and index exists, else 0.
+    int FindComment(int32_t kind, int32_t index, int32_t& position) const;
+    // The item at position for its text and seconds time (the key fields
+    // must not change).
+    CommentItem& MutableAt(size_t position) { return items_.at(position); }
+    // The group new comments of the views join.
+    const std::string& CurrentGroup() const { return currentGroup_; }
+    void SetCurrentGroup(const std::string& group) { currentGroup_ = group; }
+
     size_t Count() const { return items_.size(); }
     const CommentItem& At(size_t position) const { return items_.at(position); }
     const std::vector<CommentItem>& Items() const { return items_; }
@@ -66,4 +85,5 @@ public:
 private:
     std::vector<CommentItem> items_;
     std::map<std::string, std::vector<int32_t>> groups_;
+    std::string currentGroup_ = kDefaultGroup;
 };

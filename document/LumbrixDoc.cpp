@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "CaptureCheckpoint.h"
 #include "CaptureSideFiles.h"
 #include "CommonHelpers.h"
 #include "L1Parameters.h"
@@ -31,6 +32,8 @@ CLumbrixDoc::CLumbrixDoc(LumbrixDocHost& host)
     container_.host.showMessage = [this](const std::string& text) { host_.ShowMessage(text); };
     container_.host.codecCopyPath = host_.CodecCopyPath();
     queue_.SetStores(&hub_, &engine_);
+    checkpoint_ = std::make_unique<CaptureCheckpoint>(CheckpointSources{
+        hub_, container_, recordLock_, psModules_, recordIndexes_, mscIndex_, localTimeAdjustment_});
     g_currentDocument.store(this);
 }
 
@@ -67,7 +70,16 @@ bool CLumbrixDoc::StartCapture(int mode, const std::string& path) {
     capturePath_ = path;
     documentPath_ = path;
     titlePath_ = path;
+    checkpoint_->Start();
     return true;
+}
+
+void CLumbrixDoc::SetCheckpointInterval(int milliseconds) {
+    checkpoint_->SetInterval(milliseconds);
+}
+
+bool CLumbrixDoc::WriteCheckpoint() {
+    return checkpoint_->WriteNow();
 }
 
 void CLumbrixDoc::MarkSaved(const std::string& path) {
@@ -169,6 +181,7 @@ void CLumbrixDoc::DeleteContents() {
     StepProgress();
     recordIndexes_.Clear();
     sysViewIndexes_.ClearAll();
+    l1ViewIndexes_.ClearAll();
     l2CoproViewIndexes_.ClearAll();
     StepProgress();
     mscIndex_.Clear();
@@ -300,6 +313,7 @@ void CLumbrixDoc::ResetApplication() {
     psModules_.Clear();
     StepProgress();
     sysViewIndexes_.ClearAll();
+    l1ViewIndexes_.ClearAll();
     l2CoproViewIndexes_.ClearAll();
     recordIndexes_.Clear();
     mscIndex_.Clear();

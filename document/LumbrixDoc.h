@@ -32,6 +32,7 @@
 #include "SimReportRecord.h"
 #include "ViewIndexMaps.h"
 
+class CaptureCheckpoint;
 class RegData;
 
 // What the document needs of the application, the main frame and the
@@ -290,6 +291,8 @@ public:
     PSModuleTable& PsModules() { return psModules_; }
     ViewStateMap& ViewStates() { return viewStates_; }
     ViewIndexMap& SysViewIndexes() { return sysViewIndexes_; }
+    // The lists of the layer-1 views (guarded by the record lock).
+    L1ViewIndexMap& L1ViewIndexes() { return l1ViewIndexes_; }
     ViewIndexMap& L2CoproViewIndexes() { return l2CoproViewIndexes_; }
     const PoolNameTable& PoolNames() const { return poolNames_; }
     ACriticalSection& RecordLock() { return recordLock_; }
@@ -309,6 +312,12 @@ public:
     // then closes the log file; the file stays where it is. Any other log is
     // just closed. False when the capture could not be written whole.
     bool CloseLog();
+    // Milliseconds between the checkpoints of a capture (CaptureCheckpoint.h),
+    // taken by the next capture file; 0: none.
+    void SetCheckpointInterval(int milliseconds);
+    // A checkpoint of the running capture now; true when it was written or
+    // nothing was new.
+    bool WriteCheckpoint();
     // The capture path while a capture was never saved, else the log's path.
     std::string GetLogPath() const;
     const std::string& CapturePath() const { return capturePath_; }
@@ -394,6 +403,11 @@ public:
     // Shown once when a log whose capture ended without a save was opened.
     static constexpr const char* kClosedAbnormallyText =
         "The log was not closed normally.\n\nThe records logged after its last save are not shown.";
+    // The same when the capture's checkpoints gave records back.
+    static constexpr const char* kRecoveredTextFormat =
+        "The log was not closed normally.\n\n%lld records logged after its last save were recovered; the "
+        "records of its last moments may be missing.";
+    static std::string RecoveredText(int64_t records);
     // L1 module index -> message index -> report kind.
     using L1ReportIdTable = std::map<int, std::map<int, int>>;
 
@@ -460,6 +474,9 @@ public:
     FindResultMap& FindResults() { return findResults_; }
     // The last opening found a log whose capture ended without a save.
     bool WasClosedAbnormally() const { return closedAbnormally_; }
+    // Records of the open segment that the opening took from the capture's
+    // checkpoints (they count as not saved: a save writes them).
+    int64_t RecoveredRecordCount() const { return recoveredRecords_; }
     // ---- end open
 
     // ---- save (LumbrixDocSave.cpp)
@@ -688,6 +705,7 @@ private:
     PSModuleTable psModules_;
     ViewStateMap viewStates_;
     ViewIndexMap sysViewIndexes_;
+    L1ViewIndexMap l1ViewIndexes_;
     ViewIndexMap l2CoproViewIndexes_;
     PoolNameTable poolNames_;
     std::string capturePath_; // a capture never saved
@@ -738,6 +756,10 @@ private:
     CommentTable comments_;
     FindResultMap findResults_;
     bool closedAbnormally_ = false;
+    int64_t recoveredRecords_ = 0;
+    // Appends what the checkpoints of the open segment (map at mapPosition)
+    // hold beyond the saved segments (LumbrixDocRecovery.cpp).
+    void RecoverOpenSegment(FILE* f, int64_t mapPosition, int64_t size);
     // ---- end members open
     // ---- members save
     // The open segment's sections, mode byte and next-map slot (the caller
@@ -826,4 +848,6 @@ private:
     int currentWorksheet_ = 0;
     int32_t stopValidationId_ = -1;
     // ---- end members lifecycle
+    // The checkpoints of a running capture (after every part they read).
+    std::unique_ptr<CaptureCheckpoint> checkpoint_;
 };

@@ -8,12 +8,13 @@
 // A log whose capture ended without a save (the program or the machine
 // stopped) keeps zeros in the index map of its last segment, with the
 // records logged after the last save behind it. Such a log opens with every
-// saved segment; the user is told once that the records after the last save
-// are not shown, and the file stays able to take further segments.
+// saved segment and with what the capture's checkpoints saved of the open one
+// (LumbrixDocRecovery.cpp); the user is told once, with the number of records
+// recovered, and the file stays able to take further segments.
 #include <sys/stat.h>
 
-#include <cstring>
-
+#include "CaptureCheckpoint.h"
+#include "CaptureRecovery.h"
 #include "LogDatabaseBlock.h"
 #include "LumbrixDoc.h"
 #include "RecordIndexFormat.h"
@@ -52,16 +53,6 @@ int64_t PeekCount(FILE* f) {
     return count;
 }
 
-// True when the last 16 bytes of the file are the info block's trailer.
-bool EndsWithInfoTrailer(FILE* f, int64_t size) {
-    if (size < kInfoTrailerSize)
-        return false;
-    char tag[kInfoTagSize];
-    return fseeko(f, size - kInfoTrailerSize, SEEK_SET) == 0 &&
-           std::fread(tag, 1, sizeof tag, f) == sizeof tag &&
-           std::memcmp(tag, kInfoBlockTag, kInfoTagSize) == 0;
-}
-
 // The three index-block slots of the map at position; f stays where it is.
 bool PeekIndexSlots(FILE* f, int64_t position, LogVersion version, int64_t slots[4]) {
     const int64_t here = ftello(f);
@@ -75,6 +66,8 @@ bool PeekIndexSlots(FILE* f, int64_t position, LogVersion version, int64_t slots
 // The opening
 
 bool CLumbrixDoc::OnOpenDocument(const std::string& path) {
+    // The checkpoints of a capture in this document end with its log file.
+    checkpoint_->Stop();
     const int mode = host_.LoggingMode();
     OpenHandles handles;
     bool opened = false;
@@ -101,6 +94,7 @@ bool CLumbrixDoc::OpenDocumentSteps(const std::string& path, int mode, OpenHandl
     // 1. Nothing of the file is known yet.
     container_.ResetOpenedPositions();
     closedAbnormally_ = false;
+    recoveredRecords_ = 0;
 
     // 2-3. The database stream; the paths and the file's time.
     h.stream.reset(std::fopen(path.c_str(), "rb"));
@@ -225,11 +219,12 @@ bool CLumbrixDoc::OpenDocumentSteps(const std::string& path, int mode, OpenHandl
     if (host_.LoggingState() != LumbrixDocHost::kStateLogFileOpen)
         SetModifiedFlag(true);
     if (closedAbnormally_)
-        host_.ShowMessage(kClosedAbnormallyText);
+        host_.ShowMessage(recoveredRecords_ > 0 ? RecoveredText(recoveredRecords_) : kClosedAbnormallyText);
     return true;
 }
 
 void CLumbrixDoc::DiscardOpenedLogFile(int mode) {
+    checkpoint_->Stop();
     UnregisterStoreCallbacks();
     container_.CloseLogFile();
     // A capture file made for this opening holds nothing but the database.
@@ -271,8 +266,16 @@ bool CLumbrixDoc::ReadSavedSegments(FILE* f, std::string& failure) {
         failure = LogFileContainer::kReadIndexesFailed;
         return false;
     }
+    const int64_t size = FileSizeOf(f);
     IndexMapState state = container_.ReadIndexMap(f);
-    while (state == IndexMapState::Saved) {
+    // A map whose save was cut short (its fourth slot still names a
+    // checkpoint) is the open segment, whatever its index slots hold.
+    auto interrupted = [&] {
+        return (state == IndexMapState::Saved || state == IndexMapState::Damaged) &&
+               CaptureRecovery::SaveInterrupted(f, version, container_.CurrentIndexMap(), size);
+    };
+    bool cut = false;
+    while (state == IndexMapState::Saved && !(cut = interrupted())) {
         const int64_t mapPosition = container_.CurrentIndexMap();
         int64_t slots[kIndexMapSlotCount];
         if (!PeekIndexSlots(f, mapPosition, version, slots)) {
@@ -298,14 +301,13 @@ bool CLumbrixDoc::ReadSavedSegments(FILE* f, std::string& failure) {
         }
         state = container_.ReadIndexMap(f);
     }
-    if (state == IndexMapState::Damaged) {
+    if (state == IndexMapState::Damaged && !cut && !interrupted()) {
         failure = LogFileContainer::kReadIndexesFailed;
         return false;
     }
     // The segment that was never saved.
     const int64_t mapPosition = container_.CurrentIndexMap();
     const int64_t mapEnd = mapPosition + IndexMapSize(version);
-    const int64_t size = FileSizeOf(f);
     if (state == IndexMapState::Short) {
         // The capture stopped while it wrote this map. The stores are bound
         // to it (they still hold the previous map's slots): a later save
@@ -316,7 +318,10 @@ bool CLumbrixDoc::ReadSavedSegments(FILE* f, std::string& failure) {
     } else {
         // A log closed normally ends with this map, or with the map, the
         // info block and its trailer.
-        closedAbnormally_ = size > mapEnd && !EndsWithInfoTrailer(f, size);
+        closedAbnormally_ = size > mapEnd && !LogEndsWithInfoTrailer(f, size);
+        // What the capture's checkpoints saved of this segment.
+        RecoverOpenSegment(f, mapPosition, size);
+        closedAbnormally_ = closedAbnormally_ || recoveredRecords_ > 0;
     }
     container_.SetInfoPosition(mapEnd);
     return fseeko(f, mapEnd < size ? mapEnd : size, SEEK_SET) == 0;

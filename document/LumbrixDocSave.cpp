@@ -26,6 +26,7 @@
 
 #include "AutomaticNames.h"
 #include "ByteStream.h"
+#include "CaptureCheckpoint.h"
 #include "CommonHelpers.h"
 #include "DebugOutput.h"
 #include "EngineConfig.h"
@@ -215,6 +216,9 @@ bool CLumbrixDoc::OpenLogFile(int mode, const std::string* path, int64_t indexMa
     }
     readOnly_ = readOnly_ || container_.IsReadOnly();
     queue_.SetStores(&hub_, &engine_);
+    // A new capture file: its records are checkpointed while it runs.
+    if (mode != 0 && !readOnly_)
+        checkpoint_->Start();
     return true;
 }
 
@@ -270,10 +274,12 @@ bool CLumbrixDoc::CloseSegment(bool withProgress, std::string* failure) {
         std::clearerr(f);
         if (start >= 0 && SizeOfDescriptor(fd) > start && ::ftruncate(fd, static_cast<off_t>(start)) != 0)
             OutputDebugString("The log could not be cut back after a failed save.");
+        // The fourth slot keeps what it held: the checkpoint it names still
+        // finds this segment's records.
         const uint8_t zeros[4 * 8] = {};
-        const size_t mapSize = static_cast<size_t>(IndexMapSize(version));
+        const size_t slots = static_cast<size_t>(3 * IndexMapSlotWidth(version));
         if (mapPosition > 0 &&
-            ::pwrite(fd, zeros, mapSize, static_cast<off_t>(mapPosition)) != static_cast<ssize_t>(mapSize))
+            ::pwrite(fd, zeros, slots, static_cast<off_t>(mapPosition)) != static_cast<ssize_t>(slots))
             OutputDebugString("The index map of the open segment could not be reset after a failed save.");
         fseeko(f, 0, SEEK_END);
         if (!container_.FrameFile().IsAttached())
@@ -368,6 +374,7 @@ bool CLumbrixDoc::CloseSegment(bool withProgress, std::string* failure) {
         restore();
         return false;
     }
+    checkpoint_->SegmentSaved();
     return true;
 }
 
@@ -734,6 +741,7 @@ bool CLumbrixDoc::SaveSegmentInPlace() {
 }
 
 bool CLumbrixDoc::CloseLog() {
+    checkpoint_->Stop();
     if (!container_.LogFile())
         return true;
     bool ok = true;

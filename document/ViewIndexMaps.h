@@ -97,3 +97,51 @@ public:
 private:
     Map map_;
 };
+
+// One list of the layer-1 views: the record numbers a view shows, in row
+// order, and the hits a find all counted into it.
+struct L1ViewIndex {
+    int32_t count = 0;                // record numbers added
+    int32_t hits = 0;                 // find-all hits counted
+    SegmentedArray<uint32_t> records; // in row order
+    DocumentView* view = nullptr;
+};
+
+// The lists of the layer-1 views by view key: 2 the complete trace, 3..22
+// the filter views, 99 a list of one mode, 23 and above find-all results.
+// Key 2 shows every record directly: a row or record outside its list maps
+// to itself.
+class L1ViewIndexMap {
+public:
+    static constexpr int32_t kMainKey = 2;
+    using Map = std::map<int32_t, L1ViewIndex>;
+
+    bool Contains(int32_t key) const { return map_.count(key) != 0; }
+    // The record number at row; for key 2 a row outside the list gives the
+    // row itself; -1 for an absent key or a row outside another key's list.
+    int64_t RowToRecord(int32_t key, int64_t row) const;
+    // The row showing record, by binary search of the key's (ascending)
+    // list; for key 2 a record past the list gives the record itself; -1
+    // for an absent key or a record the list does not hold.
+    int64_t RecordToRow(int32_t key, int64_t record) const;
+    // Appends and counts (the key is made when new).
+    void AddRecord(int32_t key, uint32_t record);
+    // hits + 1 (the key is made when new).
+    void CountHit(int32_t key);
+    int32_t GetHits(int32_t key) const;
+    // The list's length; 0 without an entry.
+    int64_t GetCount(int32_t key) const;
+    // Count, hits and list emptied (the entry and its view stay).
+    void Clear(int32_t key);
+    // Every key cleared.
+    void ClearAll();
+    void Erase(int32_t key) { map_.erase(key); }
+    DocumentView* GetView(int32_t key) const;
+    // Sets the window (the key is made when new).
+    void SetView(int32_t key, DocumentView* view);
+    const Map& Entries() const { return map_; }
+    size_t Size() const { return map_.size(); }
+
+private:
+    Map map_;
+};

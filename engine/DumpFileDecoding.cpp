@@ -6,7 +6,9 @@
 #include "L2CoproQueue.h"
 #include "LumbrixTran.h"
 #include "ProgramFolder.h"
+#include "SameFile.h"
 #include "TargetTypeDB.h"
+#include "TraceParsing.h"
 #include "commModule.h"
 
 const char* const kL2CoproQueueListA = kL2CoproDefaultQueueNames;
@@ -73,12 +75,18 @@ int LumbrixTran::DecodeDumpFile(const DumpFileDecodingRequest& request) {
     // answer commands only a live link sends: they stay unbound.
     InstallResponseHandlers(ResponseHandlerSet::DumpFileDecoding);
     decoder.SetDumpFileDecoding(true);
+    // A re-dump notice of an earlier run or connection is not this file's.
+    TraceTextParser::ClearRedumpFlags();
     // The re-dump notice and lost-message trace ids and the module id of
     // "MOD_BCHS", as a connection finds them.
     BindDecoderTraceIds();
     decoder.SetVirtualChannels(request.virtualChannels);
     l1Decoder.SetVirtualChannels(request.virtualChannels);
     memoryOutPath = MemoryReportPath(request.path);
+    // A report file that is the dump itself (a link planted under its name)
+    // would truncate the dump being replayed: the reports stay unwritten.
+    if (IsSameFile(memoryOutPath, request.path))
+        memoryOutPath.clear();
     infoLogCallback = request.text;
 
     // The replay blocks until the file is consumed or the channel is stopped.

@@ -1,5 +1,7 @@
 #include "EngineConfig.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -11,6 +13,14 @@ namespace {
 const char* const kCategoryKeys[kDiagnosticCategoryCount] = {"CT_ERROR", "CT_WARN", "CT_INFO",
                                                              "CT_PS_STATISTICS", "CT_L1_STATISTICS"};
 const char kTraceSection[] = "LUMBRIX_TRACE";
+
+// A time-out the file gives in seconds, in milliseconds; a number of seconds
+// whose milliseconds an int cannot hold is held at the largest that fits.
+int32_t Milliseconds(const IniFile& ini, const char* key) {
+    constexpr int32_t kMaxSeconds = INT32_MAX / 1000;
+    const int32_t seconds = ini.GetInt("LUMBRIX_TIME_OUT", key, 0);
+    return std::clamp(seconds, -kMaxSeconds, kMaxSeconds) * 1000;
+}
 } // namespace
 
 EngineConfig& EngineConfig::Global() {
@@ -41,9 +51,9 @@ int EngineConfig::Load() {
     const IniFile ini = IniFile::Load(iniPath_);
     benchmarkFile = ini.GetString(kTraceSection, "BENCHMARK_DMP", "");
     xonInterval = ini.GetInt("UART", "SWFC_SEND_XON_INTERVAL", 0);
-    memoryDumpReadTimeout = ini.GetInt("LUMBRIX_TIME_OUT", "MEMORY_DUMP_READ", 0) * 1000;
-    memoryDumpQueryTimeout = ini.GetInt("LUMBRIX_TIME_OUT", "MEMORY_DUMP_QUERY", 0) * 1000;
-    memoryDumpRazeConfigTimeout = ini.GetInt("LUMBRIX_TIME_OUT", "MEMORY_DUMP_GET_RAZE_CONFIG", 0) * 1000;
+    memoryDumpReadTimeout = Milliseconds(ini, "MEMORY_DUMP_READ");
+    memoryDumpQueryTimeout = Milliseconds(ini, "MEMORY_DUMP_QUERY");
+    memoryDumpRazeConfigTimeout = Milliseconds(ini, "MEMORY_DUMP_GET_RAZE_CONFIG");
     autoClearDisabled =
         EqualsNoCase(ini.GetString("LUMBRIX_TIME_OUT", "DISABLE_AUTO_CLEAR_WHEN_NO_LOG", "true"), "false")
             ? 0

@@ -413,7 +413,9 @@ bool VirtualChannel_Socket::SendPending() {
         return false;
     }
     const long sent = waiting > 0 ? client_.Send(sendBuffer_.get(), static_cast<size_t>(waiting)) : 0;
-    if (sent < 0) {
+    // A client whose socket buffer is full takes nothing: the packet is
+    // lost as in a partial send, not a socket error.
+    if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
         PostSystemError(index_, LastSystemErrorText());
         return false;
     }

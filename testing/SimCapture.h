@@ -70,7 +70,9 @@ private:
 
 // The simulated target program in a child process: started with its
 // arguments, its port read from the first line of its output; Stop ends it
-// with SIGTERM and waits (killed when it does not end within 10 s).
+// with SIGTERM and waits (killed when it does not end within 10 s). The child
+// also gets SIGTERM when the thread that started it ends (the process killed
+// among others), so a dead capture leaves no target behind.
 class SimTargetChild {
 public:
     SimTargetChild() = default;

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "PsFrameBuilder.h"
 #include "TargetTypeDB.h"
 #include "TestTargetDb.h"
+#include "Time.h"
 
 namespace {
 
@@ -733,5 +735,36 @@ void SimTarget::Run() {
             pollfd wake{wake_[0], POLLIN, 0};
             ::poll(&wake, 1, 20);
         }
+    }
+}
+
+bool SimTarget::WaitOutputRead(int64_t stallMs) {
+    // A pseudo-terminal: the bytes wait in the input queue of its slave side
+    // (the end kept open here is the host's tty too). A device: in its
+    // output queue.
+    const int fd = slave_ >= 0 ? slave_ : master_;
+    const unsigned long request = slave_ >= 0 ? FIONREAD : TIOCOUTQ;
+    if (fd < 0)
+        return true;
+    int last = -1;
+    int emptyChecks = 0;
+    uint64_t lastChange = GetTickCount64();
+    for (;;) {
+        int queued = 0;
+        if (::ioctl(fd, request, &queued) != 0)
+            return false;
+        // The kernel moves what the pseudo-terminal still buffers into the
+        // queue as the host reads: empty on a few checks in a row is empty.
+        emptyChecks = queued == 0 ? emptyChecks + 1 : 0;
+        if (emptyChecks >= 3)
+            return true;
+        const uint64_t now = GetTickCount64();
+        if (queued != last) {
+            last = queued;
+            lastChange = now;
+        } else if (queued > 0 && static_cast<int64_t>(now - lastChange) >= stallMs) {
+            return false;
+        }
+        SleepMs(5);
     }
 }

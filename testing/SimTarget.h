@@ -161,6 +161,10 @@ public:
 
     // Waits until every frame of a bounded stream is written: false on time-out.
     bool WaitStreamed(int64_t timeoutMs);
+    // Waits until the host has read what the target wrote (closing the port
+    // earlier would discard the bytes still queued for the host): true once
+    // nothing is queued, false when the queue stopped shrinking for stallMs.
+    bool WaitOutputRead(int64_t stallMs);
     bool WaitStreamStarted(int64_t timeoutMs);
 
     const SimTraceSchedule& Schedule() const { return schedule_; }

@@ -3,7 +3,10 @@
 // PS, information texts) in record order, in the line forms of
 // lumbrix_dumpdecode. A debugging aid and the reading side of the end-to-end
 // capture tests. Exit code 0 when the log opened and every record was read,
-// 1 otherwise (the reason on standard error).
+// 1 otherwise (the reason on standard error). As in the program, a log whose
+// capture ended without a save opens with the records its checkpoints
+// recovered (the message on standard error says how many), and closing the
+// document writes them into the log's open segment.
 #include <cstdio>
 #include <string>
 

@@ -12,13 +12,15 @@
 //     and the decoders into a log document, saves the log in the program
 //     folder's "Logs" folder, opens it again and prints what was decoded and
 //     where the log is.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "ACircularBufEx.h"
@@ -304,21 +306,117 @@ bool SimTargetCheck(const char* argv0, double seconds) {
     return ok;
 }
 
+const char* const kUsage = "usage: lumbrix_selfcheck [MEGABYTES [SECONDS]]\n"
+                           "  MEGABYTES  bytes moved through the ring buffer, in MiB (default 64)\n"
+                           "  SECONDS    length of the capture from the simulated target (default 3)\n"
+                           "Checks the link layer end to end and keeps the capture as a log in the\n"
+                           "program folder's \"Logs\" folder.\n";
+
+struct SelfCheckArguments {
+    size_t megabytes = 64;
+    double seconds = 3.0;
+    bool help = false;
+};
+
+// False, with the reason in error, for an unknown option or a value that is
+// no number.
+bool ParseArguments(int argc, char** argv, SelfCheckArguments& args, std::string& error) {
+    int positional = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            args.help = true;
+            return true;
+        }
+        char* end = nullptr;
+        if (!a.empty() && a[0] == '-') {
+            error = "unknown option " + a;
+            return false;
+        }
+        if (positional == 0) {
+            const unsigned long value = std::strtoul(a.c_str(), &end, 10);
+            if (a.empty() || *end) {
+                error = "the megabytes are no number: " + a;
+                return false;
+            }
+            args.megabytes = value > 0 && value <= 65536 ? value : 64;
+        } else if (positional == 1) {
+            const double value = std::strtod(a.c_str(), &end);
+            if (a.empty() || *end) {
+                error = "the seconds are no number: " + a;
+                return false;
+            }
+            args.seconds = value > 0 && value < 3600 ? value : 3.0;
+        } else {
+            error = "too many arguments";
+            return false;
+        }
+        ++positional;
+    }
+    return true;
+}
+
+// A folder of this run's own in the temporary folder (mode 0700, a name no
+// one can guess beforehand), removed with what it holds.
+class PrivateFolder {
+public:
+    PrivateFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "lumbrix-selfcheck-XXXXXX").string();
+        if (::mkdtemp(pattern.data()))
+            path_ = pattern;
+    }
+    ~PrivateFolder() {
+        std::error_code ec;
+        if (!path_.empty())
+            std::filesystem::remove_all(path_, ec);
+    }
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
+    const std::string& Path() const { return path_; }
+    // Creates the file exclusively (never through a link already there);
+    // its path, or "" when it cannot be created.
+    std::string CreateFile(const std::string& name) const {
+        if (path_.empty())
+            return {};
+        const std::string file = path_ + "/" + name;
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return {};
+        ::close(fd);
+        return file;
+    }
+
+private:
+    std::string path_;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
-    size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 64;
-    if (megabytes == 0)
-        megabytes = 64;
+    SelfCheckArguments args;
+    std::string error;
+    if (!ParseArguments(argc, argv, args, error)) {
+        std::fprintf(stderr, "lumbrix_selfcheck: %s\n%s", error.c_str(), kUsage);
+        return 2;
+    }
+    if (args.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     std::printf("lumbrix self-check of the link layer\n");
-    bool ok = RingCheck(megabytes);
-    const std::string dump =
-        (std::filesystem::temp_directory_path() / ("lumbrix-selfcheck-" + std::to_string(getpid()) + ".dmp"))
-            .string();
-    ok = SplitterCheck(MakeStream(2000), dump) && ok;
-    std::remove(dump.c_str());
-    const double seconds = argc > 2 ? std::strtod(argv[2], nullptr) : 3.0;
-    ok = SimTargetCheck(argv[0], seconds > 0 && seconds < 3600 ? seconds : 3.0) && ok;
+    bool ok = RingCheck(args.megabytes);
+    {
+        const PrivateFolder scratch;
+        const std::string dump = scratch.CreateFile("selfcheck.dmp");
+        if (dump.empty()) {
+            std::fprintf(stderr, "lumbrix self-check: cannot create a private dump file in %s\n",
+                         std::filesystem::temp_directory_path().c_str());
+            ok = false;
+        } else {
+            ok = SplitterCheck(MakeStream(2000), dump) && ok;
+        }
+    }
+    ok = SimTargetCheck(argv[0], args.seconds) && ok;
     std::printf("%s\n", ok ? "all checks passed" : "SELF-CHECK FAILED");
     return ok ? 0 : 1;
 }

@@ -1,12 +1,16 @@
 // lumbrix_simtarget: a simulated handset on a pseudo-terminal. It prints the
 // port's path on the first line of its output, streams trace frames built
 // from the sample target database and answers the engine's commands until it
-// is interrupted, its time is up or (--exit-when-done) its frames are out.
+// is interrupted, its time is up, (--exit-when-done) its frames are out or
+// the process that started it ends (a capture killed leaves no target).
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include "LogDatabaseBlock.h"
 #include "LumbrixTran.h"
@@ -25,6 +29,12 @@ void OnSignal(int) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The parent's end is a SIGTERM (handled below); a parent gone before
+    // the request was made is seen by the check after it.
+    const pid_t parent = ::getppid();
+    std::signal(SIGTERM, OnSignal);
+    if (::prctl(PR_SET_PDEATHSIG, SIGTERM) == 0 && ::getppid() != parent)
+        return 0;
     SimTargetCommandLine cli;
     std::string error;
     if (!ParseSimTargetCommandLine(argc, argv, cli, error)) {
@@ -75,6 +85,11 @@ int main(int argc, char** argv) {
             break;
         SleepMs(50);
     }
+    // Closing the port discards what the host has not read yet: a target
+    // that ends by itself lets the host read its last frames (a stop asked
+    // for by a signal ends at once).
+    if (!g_stop)
+        target->WaitOutputRead(2000);
     target->Stop();
     std::fprintf(stderr, "lumbrix_simtarget: %llu frames, %llu bytes, %zu commands, %llu answers\n",
                  static_cast<unsigned long long>(target->FramesDone()),

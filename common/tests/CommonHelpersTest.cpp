@@ -41,12 +41,21 @@ TEST(CommonHelpersTest, UniqueTempFileNameTakesTheFirstFreeNumber) {
 }
 
 TEST(CommonHelpersTest, UniqueTempFileNameGivesUpAfter9999) {
-    TempDir dir;
-    for (int i = 0; i <= 9999; ++i)
-        ASSERT_EQ(::mkdir(dir.File("n_" + std::to_string(i) + ".d").c_str(), 0700), 0);
+    // Every name is taken: the probe answers for the file system and records
+    // what was asked.
+    std::vector<std::string> asked;
+    SetUniqueTempNameProbe([&](const std::string& path) {
+        asked.push_back(path);
+        return true;
+    });
     Boxes boxes;
-    EXPECT_EQ(GetUniqueTempFileName(dir.Path(), "n", "d"), "");
+    const std::string found = GetUniqueTempFileName("/some/folder", "n", "d");
+    SetUniqueTempNameProbe(nullptr);
+    EXPECT_EQ(found, "");
     EXPECT_EQ(boxes.shown, std::vector<std::string>{"ERROR|Failed to get temp file name."});
+    ASSERT_EQ(asked.size(), 10000u);
+    EXPECT_EQ(asked.front(), "/some/folder/n_0.d");
+    EXPECT_EQ(asked.back(), "/some/folder/n_9999.d");
 }
 
 TEST(CommonHelpersTest, TempFileInTheProgramFolderIsCreatedOnce) {

@@ -7,6 +7,7 @@
 
 #include "LmgFile.h"
 #include "LumbrixTran.h"
+#include "SameFile.h"
 #include "TraceDecoder.h"
 
 namespace {
@@ -73,6 +74,8 @@ int Convert(const Lmg2TxtOptions& o, const Lmg2TxtHooks& hooks) {
             std::printf("%s\n", lmg.Notice().c_str());
         if (!lmg.DamageNote().empty())
             std::fprintf(stderr, "%s\n", lmg.DamageNote().c_str());
+        if (!lmg.RecoveryNote().empty())
+            std::fprintf(stderr, "%s\n", lmg.RecoveryNote().c_str());
         if (o.codec)
             codec.Bind(o.codecPath, lmg.CodecCopyPosition(), o.input, *engine);
         if (o.l1) {
@@ -189,6 +192,16 @@ int RunLmg2Txt(int argc, const char* const* argv, const Lmg2TxtHooks& hooks) {
         PrintLmg2TxtUsage(stdout);
         std::fflush(stdout);
         return kExitUsage;
+    }
+    // An output that is the log itself (by any name, through a link) would
+    // be truncated while the reader maps it: refused before anything opens.
+    for (const std::string* output :
+         {&options.l1Name, &options.psName, &options.sysName, &options.basicName}) {
+        if (IsSameFile(options.input, *output)) {
+            std::fprintf(stderr, "The output file \"%s\" is the input log file: nothing was converted.\n",
+                         output->c_str());
+            return kExitUsage;
+        }
     }
     return Convert(options, hooks);
 }

@@ -8,7 +8,8 @@
 //
 // Exit codes: 1 the conversion ran (also when an output file could not be
 // created), kExitLogUnreadable when the log could not be read, -1 for a
-// usage error.
+// usage error, also for an output file that is the input log (by another
+// name or through a link), refused before anything is written.
 //
 // Two parts come from elsewhere through Lmg2TxtHooks: binding the message
 // codec library ("-qln") and the PS output ("-p").

@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "ByteStream.h"
+#include "CaptureRecovery.h"
 #include "DatabaseStream.h"
 #include "LogFileFormat.h"
 #include "LumbrixTran.h"
@@ -157,7 +158,11 @@ void LmgFile::ReadIndexChain(int64_t firstMap) {
     if (!ReadIndexMapHeader(positions))
         Fail("Failed to read index map from file.");
     int64_t map = firstMap;
-    while (positions[kL1IndexSlot] != 0 && positions[kSysIndexSlot] != 0 && positions[kPsIndexSlot] != 0) {
+    // A map whose save was cut short still names a checkpoint in its fourth
+    // slot: it is the open segment.
+    bool interrupted = false;
+    while (positions[kL1IndexSlot] != 0 && positions[kSysIndexSlot] != 0 && positions[kPsIndexSlot] != 0 &&
+           !(interrupted = CaptureRecovery::SaveInterrupted(f, version_, map, fileSize_))) {
         const int64_t next = positions[kNextIndexMapSlot];
         if (!ReadSegment(map, positions, next))
             return;
@@ -169,6 +174,47 @@ void LmgFile::ReadIndexChain(int64_t firstMap) {
             return;
         map = next;
     }
+    RecoverOpenSegment(map, firstMap, interrupted);
+}
+
+void LmgFile::RecoverOpenSegment(int64_t map, int64_t firstMap, bool interrupted) {
+    FILE* f = file_.get();
+    // A log closed normally ends with its open map, or with the map, the info
+    // block and the trailer.
+    const int64_t mapEnd = map + IndexMapSize(version_);
+    if (!interrupted && (fileSize_ <= mapEnd || LogEndsWithInfoTrailer(f, fileSize_)))
+        return;
+    CaptureRecovery chain(f, version_, map, fileSize_, firstMap);
+    TraceDB* const stores[3] = {&l1_, &sys_, &ps_};
+    int64_t shift = 0;
+    CheckpointBlock block;
+    while (chain.Next(block) && BlockContinues(block, CountsOf(stores, l1_, infoCount_))) {
+        // What is held already takes the local-time shifts applied after it
+        // was written.
+        if (block.timeShift != shift) {
+            for (TraceDB* db : stores)
+                db->AdjustLocalTimes(block.timeShift - shift);
+            for (InfoText& t : infos_)
+                t.time += static_cast<FileTime>(block.timeShift - shift);
+            shift = block.timeShift;
+        }
+        recoveredRecords_ += ApplyStoreParts(block, stores, l1_);
+        for (size_t i = FirstNewInfo(block, infoCount_); i < block.infos.size(); ++i) {
+            ++infoCount_;
+            if (keepInformation_) {
+                InfoText& record = block.infos[i];
+                if (record.text.size() > kMaxInfoTextBytes)
+                    record.text.resize(kMaxInfoTextBytes);
+                infos_.push_back(std::move(record));
+            }
+        }
+    }
+    char text[300];
+    if (recoveredRecords_ > 0)
+        std::snprintf(text, sizeof text, kRecoveredNoteFormat, static_cast<long long>(recoveredRecords_));
+    else
+        std::snprintf(text, sizeof text, "%s", kNotClosedNote);
+    recovery_ = text;
 }
 
 bool LmgFile::ReadSegment(int64_t map, const int64_t positions[4], int64_t nextMap) {
@@ -232,6 +278,7 @@ bool LmgFile::ReadInformationRecords() {
     return ReadInfoBlock(
         f, version_,
         [this](InfoText& record) {
+            ++infoCount_;
             if (keepInformation_) {
                 if (record.text.size() > kMaxInfoTextBytes)
                     record.text.resize(kMaxInfoTextBytes);

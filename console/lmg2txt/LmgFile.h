@@ -96,6 +96,17 @@ public:
     // Set when the chain of index maps ended at damage rather than at its
     // end: what was read stays, the text says where the reading stopped.
     const std::string& DamageNote() const { return damage_; }
+    // Set when the capture of the log ended without a save: the text says
+    // whether and how many records of its open segment were recovered from
+    // the capture's checkpoints (they follow the saved ones).
+    const std::string& RecoveryNote() const { return recovery_; }
+    int64_t RecoveredRecords() const { return recoveredRecords_; }
+
+    static constexpr const char* kNotClosedNote =
+        "The log was not closed normally: the records logged after its last save are not shown.";
+    static constexpr const char* kRecoveredNoteFormat =
+        "The log was not closed normally: %lld records logged after its last save were recovered; the "
+        "records of its last moments may be missing.";
 
 private:
     void Open(const std::string& path, LumbrixTran& engine);
@@ -110,6 +121,9 @@ private:
     // (damage_ set) when they cannot be read whole.
     bool ReadSegment(int64_t map, const int64_t positions[4], int64_t nextMap);
     bool ReadInformationRecords();
+    // The open segment at map: what the capture's checkpoints saved of it,
+    // and the note about a capture that ended without a save.
+    void RecoverOpenSegment(int64_t map, int64_t firstMap, bool interrupted);
     bool ReadFramedL1Record(int64_t n, L1_Trace& out, LumbrixTran& engine);
     // A stored-record log's record n, read in place from the mapping.
     template <class Record> bool ReadStoredRecord(const TraceDB& db, int64_t n, Record& out);
@@ -133,8 +147,11 @@ private:
     bool frameStored_ = false;
     LogVersion version_{1, 1};
     std::vector<InfoText> infos_;
+    int64_t infoCount_ = 0; // information records read, kept or not
     int64_t codecCopyPosition_ = 0;
     int segments_ = 0;
     std::string notice_;
     std::string damage_;
+    std::string recovery_;
+    int64_t recoveredRecords_ = 0;
 };

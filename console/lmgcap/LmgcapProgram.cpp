@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <memory>
 
+#include <unistd.h>
+
 #include "LmgFile.h"
+#include "SameFile.h"
 
 namespace lmgcap {
 
@@ -63,6 +66,13 @@ void ExtractionProgress::Step(int64_t done) {
 
 ExtractResult ExtractPackets(const std::string& logPath, const std::string& outputName, Sap& sap,
                              FILE* messages, uint64_t* packets) {
+    // The capture named after the log may be the log itself through a link:
+    // truncating it would lose the log.
+    if (IsSameFile(logPath, outputName)) {
+        fprintf(messages, "The output file \"%s\" is the input log file: nothing was extracted.\n",
+                outputName.c_str());
+        return ExtractResult::kOutputIsInput;
+    }
     fprintf(messages, "Opening %s log file...\n", "Lumbrix");
     fflush(messages);
     auto reader = std::make_unique<LmgFile>();
@@ -117,10 +127,15 @@ ExtractResult ExtractPackets(const std::string& logPath, const std::string& outp
 }
 
 namespace {
+// Someone at a terminal is given time to read the message; a script, whose
+// standard input may stay open without ever sending a line, is not held.
 [[noreturn]] void Fatal() {
-    printf("Press Enter key to continue...\n");
+    if (isatty(STDIN_FILENO)) {
+        printf("Press Enter key to continue...\n");
+        fflush(stdout);
+        (void)getchar();
+    }
     fflush(stdout);
-    (void)getchar();
     exit(-1);
 }
 } // namespace

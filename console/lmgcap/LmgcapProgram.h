@@ -7,9 +7,9 @@
 // Options and the log path come in any order; an argument that does not begin
 // with "-" is the log path (the last one counts); an option that is none of
 // ctime, c, pcapng and version names the extractor (the last one counts).
-// Exit code 0 after a completed extraction; every failure prints its message,
-// then "Press Enter key to continue...", waits for one character and ends
-// with -1.
+// Exit code 0 after a completed extraction; every failure prints its message
+// and ends with -1; when standard input is a terminal it first prints "Press
+// Enter key to continue..." and waits for one character.
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -52,9 +52,10 @@ private:
 // Why an extraction stopped.
 enum class ExtractResult {
     kDone,
-    kOpenFailed,   // "Fail to open log file !"
-    kCreateFailed, // "Unable to write the file ..." (creating)
-    kWriteFailed,  // "Unable to write the file ..." (a write came up short)
+    kOpenFailed,    // "Fail to open log file !"
+    kCreateFailed,  // "Unable to write the file ..." (creating)
+    kWriteFailed,   // "Unable to write the file ..." (a write came up short)
+    kOutputIsInput, // the output names the log (a link to it): nothing opened
 };
 
 // Opens the log, creates the output, writes its header and every packet the

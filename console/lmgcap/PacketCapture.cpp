@@ -1,6 +1,8 @@
 #include "PacketCapture.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 
@@ -175,7 +177,10 @@ void ComputePacketTime(uint32_t frameNumber, FileTime recordTime, uint32_t recor
     const uint32_t frames = frameNumber - base.frameNumber;
     const FileTime t = base.time + static_cast<FileTime>(frames) * kFrameDuration100ns;
     const FileTime ticks = t >= kFileTimeUnixEpoch ? t - kFileTimeUnixEpoch : 0;
-    const auto localSeconds = static_cast<int64_t>(ticks / kFileTimeTicksPerSecond);
+    // A damaged record time far in the future is held at the last second a
+    // capture's 32-bit seconds can carry.
+    const auto localSeconds =
+        static_cast<int64_t>(std::min<uint64_t>(ticks / kFileTimeTicksPerSecond, UINT32_MAX));
     const auto milliseconds = static_cast<uint32_t>(ticks / 10000 % 1000);
     int64_t utc = LocalSecondsToUtc(localSeconds, base);
     if (utc < 0)

@@ -524,8 +524,8 @@ TEST_F(L1Decoder, FormatParameter) {
         {enumArg(7, "timer_state"), {1}, false, "T_RUN", 1},
         {enumArg(8, "timer_state"), {0x00, 0x01}, false, "T_RUN", 2},
         {enumArg(8, "timer_state"), {0x01, 0x00}, true, "T_RUN", 2},
-        {enumArg(6, "timer_state"), {0, 0, 0, 9}, false, " (9)", 4},
-        {enumArg(7, "no_such_enum"), {1}, false, " (1)", 1},
+        {enumArg(6, "timer_state"), {0, 0, 0, 9}, false, "  (9)", 4},
+        {enumArg(7, "no_such_enum"), {1}, false, "  (1)", 1},
         {Arg(9), {1, 2, 3, 4}, false, "", -1},
     };
     for (const ParamCase& c : cases) {

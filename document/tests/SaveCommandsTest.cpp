@@ -716,17 +716,20 @@ TEST_F(SaveCommandsTest, QuickSaveDuringValidationStopsItFirst) {
 }
 
 TEST_F(SaveCommandsTest, PeriodicAutoSaveOnlyWhenConnectedInModeOneOrSeven) {
+    // A refused tick changes nothing, so one document serves until a tick saves.
+    bool saved = true;
     for (int state = 0; state <= 8; ++state) {
         for (int mode = 0; mode <= 7; ++mode) {
             SCOPED_TRACE(::testing::Message() << "state " << state << " mode " << mode);
             host = RecordingHost();
             host.defaultLogPath = dir.File("tick");
-            CLumbrixDoc& d = NewDoc();
+            CLumbrixDoc& d = saved ? NewDoc() : *doc;
             host.loggingState = state;
             host.loggingMode = mode;
             const bool expected = state == 3 && (mode == 1 || mode == 7);
             EXPECT_EQ(d.PeriodicAutoSave(), expected);
             EXPECT_EQ(host.Count("Disconnect"), expected ? 1 : 0);
+            saved = expected;
         }
     }
 }

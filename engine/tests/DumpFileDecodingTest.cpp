@@ -10,9 +10,11 @@
 #include "IniFile.h"
 #include "LumbrixTran.h"
 #include "ProgramFolder.h"
+#include "PsFrameBuilder.h"
 #include "RecordingReceivers.h"
 #include "TempDir.h"
 #include "TestTargetDb.h"
+#include "TraceParsing.h"
 
 namespace {
 
@@ -123,6 +125,42 @@ TEST(DumpFileDecoding, SpecialTraceIdsAreFoundWithoutRegardToCase) {
     EXPECT_EQ(e.decoder.RedumpEndWarnId(), -1);
     EXPECT_EQ(e.decoder.LostMessageId(), 9);
     EXPECT_EQ(e.decoder.BchsModuleId(), TraceDecoder::kNoBchsModule);
+}
+
+// A re-dump notice raised by a live link before the run belongs to that link:
+// the run starts with the notice flags clear, as a connection does.
+TEST(DumpFileDecoding, ReDumpNoticesOfEarlierTrafficAreCleared) {
+    TestTargetDb decl;
+    PsFrameBuilder::DeclareHeaders(decl);
+    PsFrameBuilder::DeclareTraceHeaders(decl);
+    decl.PsTrace("TR_REDUMP_WARN", "redump", "id=9 module=MOD_TST");
+    decl.PsTrace("TR_REDUMP_END_WARN", "redump end", "id=10 module=MOD_TST");
+    LumbrixTran e;
+    ASSERT_TRUE(decl.LoadInto(e.primaryDb));
+    ASSERT_TRUE(decl.LoadTraceMessagesInto(e.decoder.TraceMessages()));
+    e.BindDecoderTraceIds();
+    Receivers rx;
+    e.decoder.SetReceivers(rx.ps.Receivers());
+    PsFrameBuilder build(e.primaryDb);
+    auto raiseNotices = [&] {
+        for (uint32_t id : {9u, 10u}) {
+            std::vector<uint8_t> frame = build.Struct(
+                "tst_index_trace_header_struct", {{"time_stamp", 1}, {"msg_index", id}, {"trace_class", 0}});
+            e.decoder.DecodePSFrame(97, frame.data(), static_cast<int>(frame.size()), DecodeWorkArea::kLive,
+                                    false, true);
+        }
+    };
+    raiseNotices();
+    ASSERT_TRUE(TraceTextParser::TakeRedumpStarted() && TraceTextParser::TakeRedumpEnded(0));
+    raiseNotices();
+    e.decoder.ClearReceivers();
+    TempDir dir;
+    const std::string path = dir.File("empty.dmp");
+    ASSERT_TRUE(WriteWholeFile(path, std::string("\x15\0\0\0\x0D\0\0\0\0\0\0\0\0NEWT\0\0\0\0", 21)));
+    EXPECT_EQ(e.DecodeDumpFile(rx.Request(path)), 2);
+    EXPECT_FALSE(TraceTextParser::TakeRedumpStarted());
+    EXPECT_FALSE(TraceTextParser::TakeRedumpEnded(0));
+    EXPECT_FALSE(TraceTextParser::TakeRedumpEnded(1));
 }
 
 TEST(DumpFileDecoding, MemoryReportsGoToTheirFileCreatedAtTheFirstReport) {

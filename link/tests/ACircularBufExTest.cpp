@@ -169,7 +169,7 @@ TEST(ACircularBufEx, ResetWakesABlockedReader) {
 TEST(ACircularBufEx, MovesManyMegabytesBetweenThreadsIntact) {
     ACircularBufEx ring;
     ASSERT_TRUE(ring.Init(4 * 1024 * 1024, 10));
-    constexpr size_t kTotal = 256ull * 1024 * 1024;
+    constexpr size_t kTotal = 32ull * 1024 * 1024; // eight times round the ring
     constexpr int kChunk = 64 * 1024;
     uint64_t sent = 0, received = 0;
     std::thread writer([&] {

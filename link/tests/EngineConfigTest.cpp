@@ -55,6 +55,18 @@ TEST(EngineConfig, ReadsEveryKey) {
     EXPECT_EQ(c.traceShmBlockCount, 16);
 }
 
+// Seconds whose milliseconds an int cannot hold are held at the largest
+// that fits, either sign; they never wrap into a short or negative wait.
+TEST(EngineConfig, HugeTimeOutsAreHeldAtTheLargestThatFits) {
+    Folder f;
+    WriteWholeFile(f.ini, "[LUMBRIX_TIME_OUT]\nMEMORY_DUMP_READ=3000000\nMEMORY_DUMP_QUERY=-3000000\n"
+                          "MEMORY_DUMP_GET_RAZE_CONFIG=2147483\n");
+    EngineConfig c(f.ini, f.dir.Path());
+    EXPECT_EQ(c.memoryDumpReadTimeout, 2147483000);
+    EXPECT_EQ(c.memoryDumpQueryTimeout, -2147483000);
+    EXPECT_EQ(c.memoryDumpRazeConfigTimeout, 2147483000);
+}
+
 TEST(EngineConfig, XonTimerAndAutoClearRules) {
     struct Case {
         const char* value;

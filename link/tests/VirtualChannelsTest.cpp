@@ -191,6 +191,28 @@ TEST(VirtualChannelSocket, PartialSendReportsDataLostAndKeepsNothing) {
     EXPECT_EQ(spy.Events(), std::vector<uintptr_t>{kChannelDataLost});
 }
 
+// A client that stops reading: once its socket buffer is full every packet
+// that follows is data lost (4), never a socket error (5).
+TEST(VirtualChannelSocket, FullClientBufferReportsDataLost) {
+    MainWindowSpy spy;
+    VirtualChannel_Socket ch(nullptr, nullptr, nullptr, 2, 4096, 0);
+    ASSERT_TRUE(ch.Listen());
+    Client client(ch.BoundPort()); // never reads
+    ASSERT_TRUE(WaitForState(spy, ch, VirtualChannel_Socket::kConnected, 2));
+    spy.Events();
+    spy.seen.clear();
+    const std::vector<uint8_t> packet(4096, 0x5A);
+    // Loopback buffers hold a few megabytes at most: the bound only turns a
+    // fault into a failure instead of a hang.
+    int refused = 0;
+    for (int i = 0; i < 100000 && refused < 4; ++i)
+        refused += !ch.Forward(packet.data(), static_cast<int>(packet.size()));
+    ASSERT_EQ(refused, 4) << "the client's buffer never filled";
+    EXPECT_EQ(ch.Pending(), 0);
+    const std::vector<uintptr_t> events = spy.Events();
+    EXPECT_EQ(events, std::vector<uintptr_t>(4, kChannelDataLost));
+}
+
 TEST(VirtualChannelSocket, CloseClientOnAClosedChannelListensInState) {
     MainWindowSpy spy;
     VirtualChannel_Socket ch(nullptr, nullptr, nullptr, 0, 16, 0);

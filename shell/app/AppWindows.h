@@ -95,6 +95,12 @@ public:
     virtual void OpenReplayDialog() = 0;
     // Creates or shows the script document of the mode.
     virtual void ShowScriptDocument() = 0;
+    // The script console's frame of the new script document: it takes the
+    // placement of key 3 in the document's current worksheet (or records
+    // its own there, not shown) and is hidden.
+    virtual void PlaceScriptFrame(CLumbrixDoc& doc) = 0;
+    // The PS log views of the document are repainted.
+    virtual void InvalidatePSModuleViews(CLumbrixDoc& doc) = 0;
 
     // ---------------------------------------------------- connection (main frame)
     // The check box "Clear when Connect" of the auto-clear bar.

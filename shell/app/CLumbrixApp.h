@@ -286,6 +286,19 @@ public:
     int RepostModeCommand() const;
     int PostStoredModeCommand() const;
 
+    // ------------------------------------------------------------ script document
+    // (CLumbrixAppViews.cpp)
+    // The debugger line of a script document that could not be made.
+    static constexpr char kScriptDocumentFailedText[] = "Warning: failed to create new document.\n";
+    // Scriptor's document of a live or replay mode (nothing in state 2 or
+    // outside the modes 1 to 7): its console frame takes the placement of
+    // key 3 in the current worksheet and is hidden; Scriptor gets the type
+    // tables, the engine, the record hub and the codec library.
+    void CreateScriptDocument();
+    // Command 40246 "[Option] Compare Structure": the option flips and the
+    // PS log views of the current document are repainted.
+    void OnCompareStructure();
+
     // ------------------------------------------------------------ members
     RegData m_settings;
     LoggingState m_loggingState;

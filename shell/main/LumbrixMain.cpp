@@ -132,10 +132,13 @@ int main(int argc, char** argv) {
     if (!shell.CreateMainFrame())
         return 1;
     app.CreateRecentLists();
+    // The options kept in the profile rather than in workspaces.
+    app.m_settings.LoadProgramOptions();
     CMainFrame* frame = shell.MainFrame();
     AppWorkspaces workspaces(app);
     app.SetWorkspaceCommands(&workspaces);
     InstallWorkspaceCommands(app, shell, workspaces);
+    shell.InstallWorkspaceHooks(workspaces);
     InstallDialogCommands(*frame, app, shell);
     if (QApplication::platformName() == "offscreen") {
         // No real screen: a typical desktop size instead of the plugin's.
@@ -144,8 +147,6 @@ int main(int argc, char** argv) {
     } else {
         frame->showMaximized();
     }
-    // One worksheet to start with.
-    frame->ShowWorksheetPanel(true);
 
     app.InitInstance(options.argv);
 

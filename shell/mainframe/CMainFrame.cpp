@@ -125,9 +125,11 @@ CMainFrame::CMainFrame(MainFrameOwner& owner, TimerService* timers, UsbPortLocat
     if (timers_)
         timers_->SetHandler([this](int id) { OnTimer(id); });
     SetAppMainWnd(this);
+    CreateMessageReceiver();
 }
 
 CMainFrame::~CMainFrame() {
+    DestroyMessageReceiver();
     if (timers_)
         timers_->SetHandler({});
     if (GetAppMainWnd() == this)
@@ -146,6 +148,7 @@ void CMainFrame::InstallCommands() {
     menus_->Connect(kCmdExit, [this] { close(); });
     menus_->Connect(kCmdAppearance, [this] { OnAppearance(); });
     menus_->Connect(kCmdKeyboardMap, [this] { OnKeyboardMap(); });
+    menus_->Connect(kCmdReplayDialog, [this] { OnReplay(); });
 }
 
 void CMainFrame::CreateBars() {
@@ -200,18 +203,9 @@ QDockWidget* CMainFrame::CreatePanel(const char* name, const QString& title, Qt:
 void CMainFrame::CreatePanels() {
     // The worksheet tabs: a bar along the bottom edge without a caption,
     // hidden while there is a single worksheet.
-    worksheetPanel_ = CreatePanel("CWorksheetPanel", QStringLiteral("Worksheets"), Qt::BottomDockWidgetArea);
-    worksheetPanel_->setFeatures(QDockWidget::NoDockWidgetFeatures);
-    worksheetPanel_->setTitleBarWidget(new QWidget(worksheetPanel_));
-    auto* holder = new QWidget(worksheetPanel_);
-    auto* layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(6, 6, 6, 6);
-    worksheetTabs_ = new QTabBar(holder);
-    worksheetTabs_->setObjectName(QStringLiteral("WorksheetTabs"));
-    worksheetTabs_->setExpanding(false);
-    worksheetTabs_->addTab(QStringLiteral("Worksheet 1"));
-    layout->addWidget(worksheetTabs_);
-    worksheetPanel_->setWidget(holder);
+    worksheetPanel_ = new CWorksheetPanel(this);
+    addDockWidget(Qt::BottomDockWidgetArea, worksheetPanel_);
+    worksheetPanel_->hide();
 
     // The GSM/UMTS time panel docks at the top or bottom; the Unicode panel
     // anywhere. Both start hidden; their contents are their own.
@@ -234,7 +228,12 @@ void CMainFrame::ShowCommandBars(bool at, bool command, bool autoClear, bool aut
     autoDumpBar_->setVisible(autoDump);
 }
 
-void CMainFrame::ShowWorksheetPanel(bool show) { worksheetPanel_->setVisible(show); }
+void CMainFrame::ShowWorksheetPanel(bool show) {
+    if (show)
+        worksheetPanel_->ShowPanel();
+    else
+        worksheetPanel_->HidePanel();
+}
 void CMainFrame::ShowTimePanel(bool show) { timePanel_->setVisible(show); }
 void CMainFrame::ShowUnicodePanel(bool show) {
     if (show)

@@ -18,9 +18,13 @@
 #include <string>
 
 #include "CUnicodePanel.h"
+#include "CWorksheetPanel.h"
 
 class CLumbrixDoc;
 class MainFrameOwner;
+class MainFrameReceiver;
+class RemoteControlServer;
+class ScriptConsoleServices;
 class QDockWidget;
 class QMdiArea;
 class QTabBar;
@@ -90,8 +94,8 @@ public:
     QToolBar* AutoDumpBar() const { return autoDumpBar_; }
     QToolBar* AutoSaveBar() const { return autoSaveBar_; }
     StatusPaneStrip* StatusPanes() const { return panes_; }
-    QDockWidget* WorksheetPanel() const { return worksheetPanel_; }
-    QTabBar* WorksheetTabs() const { return worksheetTabs_; }
+    CWorksheetPanel* WorksheetPanel() const { return worksheetPanel_; }
+    QTabBar* WorksheetTabs() const { return worksheetPanel_->Tabs(); }
     QDockWidget* TimePanel() const { return timePanel_; }
     CUnicodePanel* UnicodePanel() const { return unicodePanel_; }
     // 9-point "Arial", for every control on the command bars.
@@ -184,6 +188,26 @@ public:
     // The device watch: a 1 s tick and the kernel's device-change notices.
     const UsbPortWatch* PortWatch() const { return portWatch_.get(); }
 
+    // ------------------------------------------- messages and remote control
+    // (CMainFrameMessages.cpp)
+    // The frame's receiver of numbered messages on the main queue; it is the
+    // main window's receiver (MainWindowReceiver) while the frame lives.
+    MainFrameReceiver& Messages() const;
+    // Opens the remote-control sockets ("LumbrixClassName" and
+    // "LumbrixClassName@<process id>"); false when neither listens.
+    bool StartRemoteControl();
+    void StopRemoteControl();
+    const RemoteControlServer* RemoteControlSocket() const;
+    // One remote-control record handled at once (the engine's own records).
+    uint32_t OnCopyData(uint32_t dwData, const uint8_t* data, size_t size);
+    // Command 40125 "Replay".
+    void OnReplay();
+    // Scriptor's console frame (its operations), null while the console has
+    // no document.
+    ScriptConsoleServices* GetTclFrame() const;
+    // Closes engineering-mode frame n (1 to 16) of the document.
+    void CloseEngineeringFrame(int n);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -222,8 +246,7 @@ private:
     QToolBar* autoDumpBar_ = nullptr;
     QToolBar* autoSaveBar_ = nullptr;
     StatusPaneStrip* panes_ = nullptr;
-    QDockWidget* worksheetPanel_ = nullptr;
-    QTabBar* worksheetTabs_ = nullptr;
+    CWorksheetPanel* worksheetPanel_ = nullptr;
     QDockWidget* timePanel_ = nullptr;
     CUnicodePanel* unicodePanel_ = nullptr;
     bool suspending_ = false;
@@ -234,4 +257,12 @@ private:
     ProcessProbes probes_;
     std::unique_ptr<UsbPortWatch> portWatch_;
     std::unique_ptr<KeyFilter> keyFilter_;
+    // Messages and remote control (CMainFrameMessages.cpp).
+    struct MessageParts;
+    struct MessagePartsDeleter {
+        void operator()(MessageParts* parts) const;
+    };
+    void CreateMessageReceiver();
+    void DestroyMessageReceiver();
+    std::unique_ptr<MessageParts, MessagePartsDeleter> messageParts_;
 };

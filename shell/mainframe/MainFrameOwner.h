@@ -2,10 +2,13 @@
 // What the main frame asks of the program that owns it (the application
 // object implements it; tests fake it). All calls come on the user-interface
 // thread.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "LoggingState.h"
+#include "MainFrameMessageHost.h"
 
 class CLumbrixDoc;
 class RegData;
@@ -81,6 +84,59 @@ public:
     // The settings' message font changed: the current document applies it
     // to its views.
     virtual void ApplyFont() {}
+
+    // ------------------------- what the messages and the remote control ask
+    // (MainFrameMessageHost tells what each one is; the frame itself does
+    // the document's saves, the engine's commands and its own bars and panes.)
+    virtual bool IsOptionOn(int commandId) const {
+        (void)commandId;
+        return false;
+    }
+    virtual void SetOption(int commandId, bool on) {
+        (void)commandId;
+        (void)on;
+    }
+    virtual bool IsOfflineParse() const { return false; }
+    virtual void SetPendingSaveAs(const std::string& path) { (void)path; }
+    virtual void SetLinkVariant(int variant) { (void)variant; }
+    virtual void SetConnectionKind(int kind) { (void)kind; }
+    virtual void SetReconnectSamePort(bool on) { (void)on; }
+    virtual void SetScriptDump(bool on) { (void)on; }
+    virtual void StopReplay() {}
+    // The PS log as text: CLumbrixDoc::SaveAllPsAsText, once the document has it.
+    virtual bool SaveAllPsAsText(const std::string& path) {
+        (void)path;
+        return false;
+    }
+    virtual std::string ModemWarningText() const { return {}; }
+    virtual bool IsDumpBusy() const { return false; }
+    virtual bool CloseDbWarningDialog() { return false; }
+    virtual bool CloseAssertWarningDialog() { return false; }
+    virtual void RefreshInformationView() {}
+    virtual void RunPostProcess(int index) { (void)index; }
+    virtual void SyncRecord(const uint8_t* data, size_t size) {
+        (void)data;
+        (void)size;
+    }
+    virtual void SendFilters() {}
+    // The trace views scripts search (null until they exist).
+    virtual ScriptSearchView* SearchView(ScriptView view) {
+        (void)view;
+        return nullptr;
+    }
+    virtual void SetSleepMode(bool enabled) { (void)enabled; }
+    virtual void ActivateEngineeringPage(int page) { (void)page; }
+    virtual void CloseEngineeringFrame(int n) { (void)n; }
+    virtual void OnTargetFileReport(uintptr_t kind, intptr_t value) {
+        (void)kind;
+        (void)value;
+    }
+    virtual void FinishTargetFile() {}
+    // A message of the frame that another part handles; false: not handled.
+    virtual bool OnFrameMessage(WindowMessage& message) {
+        (void)message;
+        return false;
+    }
 
 protected:
     ~MainFrameOwner() = default;

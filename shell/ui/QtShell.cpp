@@ -5,28 +5,32 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QLabel>
-#include <QVBoxLayout>
-#include <QListWidget>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTimer>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdio>
 
+#include "AppWorkspaces.h"
 #include "CChildFrame.h"
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
 #include "CTwoRecentFileList.h"
 #include "CommandRules.h"
 #include "DialogCommands.h"
+#include "FramePlacement.h"
 #include "LumbrixDoc.h"
+#include "LumbrixDocViews.h"
 #include "MainCommandIds.h"
 #include "MainFrameMessages.h"
 #include "MainMenus.h"
 #include "QtTimerService.h"
+#include "ShellServices.h"
+#include "ShellViewFrame.h"
 #include "TargetCapability.h"
 
 namespace {
@@ -54,7 +58,39 @@ CChildFrame* FrameOf(ViewFrame* token) {
 }
 } // namespace
 
-QtShell::QtShell(CLumbrixApp& app) : app_(app), docHost_(app) {}
+namespace {
+// The document host of the windows: the application's, and the document's
+// views refreshed and reset through the document's window side.
+class QtShellDocHost : public ShellDocHost {
+public:
+    QtShellDocHost(CLumbrixApp& app, QtShell& shell) : ShellDocHost(app), app_(app), shell_(shell) {}
+
+    void RefreshAllViews() override {
+        if (LumbrixDocViews* views = shell_.CurrentDocViews()) {
+            views->RefreshAllViews(false);
+            views->RefreshPSModuleViews(nullptr);
+        }
+    }
+    void ResetViews() override {
+        if (LumbrixDocViews* views = shell_.CurrentDocViews()) {
+            views->ResetTraceViews();
+            views->ResetPSViews();
+        }
+    }
+    void LocalTimeAdjusted() override {
+        if (LumbrixDocViews* views = shell_.CurrentDocViews())
+            views->OnLocalTimeAdjusted();
+    }
+    // Loadscope's frames follow the worksheet.
+    void SetCurrentWorksheet(int index) override { app_.Services().LoadAnalysis().SetCurTab(index); }
+
+private:
+    CLumbrixApp& app_;
+    QtShell& shell_;
+};
+} // namespace
+
+QtShell::QtShell(CLumbrixApp& app) : app_(app), docHost_(std::make_unique<QtShellDocHost>(app, *this)) {}
 
 QtShell::~QtShell() {
     // The application lets go of its document first (its readers stop),
@@ -65,6 +101,7 @@ QtShell::~QtShell() {
     registered_.clear();
     statusDialog_.reset();
     frame_.reset();
+    views_.reset();
     documents_.clear();
     gpsStatusReceiver_.reset();
 }
@@ -75,7 +112,14 @@ bool QtShell::CreateMainFrame() {
     app_.SetTimers(timers_.get());
     frame_->setWindowTitle("Lumbrix");
     frame_->setAcceptDrops(true);
+    views_ = std::make_unique<MainFrameViews>(*frame_, *this);
+    // One worksheet to start with; the panel shows once there are more.
+    frame_->WorksheetPanel()->SetOwner(this);
+    frame_->WorksheetPanel()->Reset();
     ConnectApplicationCommands();
+    // Other programs of this user reach the main window through its socket.
+    if (!frame_->StartRemoteControl())
+        std::fprintf(stderr, "lumbrix: the remote-control socket could not be opened\n");
     // Idle-time update of the commands' states, as the toolbar needs it.
     auto* idle = new QTimer(frame_.get());
     QObject::connect(idle, &QTimer::timeout, frame_.get(), [this] { UpdateCommands(); });
@@ -107,6 +151,14 @@ void QtShell::ConnectApplicationCommands() {
             }
         });
     }
+    views_->InstallCommands(menus);
+    menus.Connect(kCmdFileClose, [this] { app_.CloseAllViews(); });
+    // The option itself flips with the other options (DialogCommands); the
+    // PS log views draw it anew.
+    menus.Connect(kCmdOptCompareStructure, [this] {
+        if (CLumbrixDoc* doc = app_.CurrentDocument())
+            InvalidatePSModuleViews(*doc);
+    });
     menus.Connect(kCmdAbout, [this] {
         QMessageBox::about(DialogParent(), "About Lumbrix",
                            QString("Lumbrix %1").arg(CLumbrixApp::GetVersionText()));
@@ -135,10 +187,22 @@ CommandContext QtShell::CurrentCommandContext() const {
     c.suspended = IsLoggingSuspended();
     c.offlineParse = app_.m_bOfflineParse;
     c.multiFilterMode = app_.m_settings.multiFilterMode != 0;
-    for (const auto& [name, reg] : registered_) {
-        if (reg.frame && reg.frame->isVisible() && name.rfind("L1 ", 0) == 0)
-            c.shownViewKeys.insert(std::stoi(name.substr(3)));
+    if (CLumbrixDoc* doc = app_.CurrentDocument()) {
+        // The View menu's check marks: the trace views (not the default
+        // frame, -1) and the PS views of the fixed keys that are shown.
+        for (const auto& [key, entry] : doc->ViewStates().Entries()) {
+            if (key != LumbrixDocViews::kDefaultKey && entry.showState == kShowStateShown)
+                c.shownViewKeys.insert(key);
+        }
+        for (const auto& [key, entry] : doc->PsModules().Entries()) {
+            if (key < 0 && key >= LumbrixDocViews::kPsTracePeerKey && entry.showState == kShowStateShown)
+                c.shownViewKeys.insert(key);
+        }
     }
+    c.tclConsoleVisible = app_.Services().ScriptConsole().IsFrameVisible();
+    c.busMonitorViewShown = views_->IsBusMonitorTraceShown();
+    c.worksheetPanelVisible = frame_->WorksheetPanel()->isVisible();
+    c.worksheetCount = frame_->WorksheetTabs()->count();
     c.toolbarVisible = frame_->MainToolBar()->isVisible();
     c.commandBarVisible = frame_->CommandBar()->isVisible();
     c.atCommandBarVisible = frame_->AtCommandBar()->isVisible();
@@ -177,30 +241,27 @@ QWidget* QtShell::DialogParent() const {
     return frame_.get();
 }
 
-CChildFrame* QtShell::NewFrame(const std::string& title, int key) {
-    auto* frame = new CChildFrame;
-    auto* list = new QListWidget(frame);
-    list->setUniformItemSizes(true);
-    frame->setWidget(list);
-    frame->SetTitle(key, title);
-    frame->SetCloseHandler([this](CChildFrame& f, bool closing) { OnFrameClose(f, closing); });
-    frame_->MdiArea()->addSubWindow(frame);
-    return frame;
+LumbrixDocViews* QtShell::CurrentDocViews() const {
+    return views_ ? views_->CurrentDocViews() : nullptr;
 }
 
 // ------------------------------------------------------------ documents
 
 CLumbrixDoc* QtShell::OpenDocumentFile(const std::string& path) {
-    auto doc = std::make_unique<CLumbrixDoc>(docHost_);
+    auto doc = std::make_unique<CLumbrixDoc>(*docHost_);
     if (!doc->OnOpenDocument(path))
         return nullptr;
+    views_->AttachDocument(*doc);
     // The document's first frame: an empty list until the mode's views exist.
-    CChildFrame* first = NewFrame("Lumbrix", -1);
-    auto token = std::make_unique<ViewFrame>(ViewFrame{0, ViewTemplate::Layer1, true, first});
-    first->SetToken(token.get());
-    tokens_.push_back(std::move(token));
-    first->show();
-    frame_->MdiArea()->setActiveSubWindow(first);
+    const DocViewFrame made = views_->NewViewFrame(DocViewTemplate::L1Trace, *doc);
+    if (auto* first = static_cast<CChildFrame*>(made.frame)) {
+        first->SetTitle(-1, "Lumbrix");
+        auto token = std::make_unique<ViewFrame>(ViewFrame{0, ViewTemplate::Layer1, true, first});
+        first->SetToken(token.get());
+        tokens_.push_back(std::move(token));
+        first->show();
+        frame_->MdiArea()->setActiveSubWindow(first);
+    }
     documents_.push_back(std::move(doc));
     return documents_.back().get();
 }
@@ -209,16 +270,38 @@ void QtShell::CloseDocument(CLumbrixDoc* doc) {
     for (auto it = documents_.begin(); it != documents_.end(); ++it) {
         if (it->get() == doc) {
             app_.ForgetDocument(doc);
+            views_->DetachDocument(*doc);
             documents_.erase(it);
             return;
         }
     }
 }
 
+namespace {
+DocViewTemplate DocTemplateOf(ViewTemplate kind) {
+    switch (kind) {
+    case ViewTemplate::SystemTrace:
+        return DocViewTemplate::SysTrace;
+    case ViewTemplate::PsLog:
+        return DocViewTemplate::PsLog;
+    case ViewTemplate::Information:
+        return DocViewTemplate::Information;
+    default:
+        // The script console and the engineering-mode windows bring their
+        // own frames; until then a plain list stands in.
+        return DocViewTemplate::L1Trace;
+    }
+}
+} // namespace
+
 ViewFrame* QtShell::CreateDocumentFrame(ViewTemplate kind, CLumbrixDoc& doc, bool visible) {
-    (void)doc;
-    CChildFrame* frame = NewFrame(TemplateTitle(kind), 2);
-    auto token = std::make_unique<ViewFrame>(ViewFrame{static_cast<int>(tokens_.size()) + 1, kind, visible, frame});
+    const DocViewFrame made = views_->NewViewFrame(DocTemplateOf(kind), doc);
+    auto* frame = static_cast<CChildFrame*>(made.frame);
+    if (!frame)
+        return nullptr;
+    frame->SetTitle(2, TemplateTitle(kind));
+    auto token =
+        std::make_unique<ViewFrame>(ViewFrame{static_cast<int>(tokens_.size()) + 1, kind, visible, frame});
     frame->SetToken(token.get());
     tokens_.push_back(std::move(token));
     frame->setVisible(visible);
@@ -254,51 +337,89 @@ void QtShell::Register(const char* kind, int key, ViewFrame* token, bool shown) 
     registered_[std::string(kind) + " " + std::to_string(key)] = Registration{frame, shown};
 }
 
-void QtShell::RegisterL1View(CLumbrixDoc&, int key, ViewFrame* frame, bool shown) {
+// The document sets the frames up: its view tables, titles, fonts and the
+// first show state.
+void QtShell::RegisterL1View(CLumbrixDoc& doc, int key, ViewFrame* frame, bool shown) {
     Register("L1", key, frame, shown);
-    if (key == -1 && FrameOf(frame))
-        FrameOf(frame)->setVisible(shown);
+    if (LumbrixDocViews* views = views_->DocViews(&doc))
+        views->SetUpViewWindow(key, FrameOf(frame), shown ? kSwShow : kSwHide);
 }
-void QtShell::RegisterSysView(CLumbrixDoc&, int key, ViewFrame* frame, bool shown) {
+void QtShell::RegisterSysView(CLumbrixDoc& doc, int key, ViewFrame* frame, bool shown) {
     Register("SYS", key, frame, shown);
+    if (LumbrixDocViews* views = views_->DocViews(&doc))
+        views->SetUpViewWindow(key, FrameOf(frame), shown ? kSwShow : kSwHide);
 }
-void QtShell::RegisterInfoView(CLumbrixDoc&, ViewFrame* frame, bool shown) {
+void QtShell::RegisterInfoView(CLumbrixDoc& doc, ViewFrame* frame, bool shown) {
     Register("INFO", 1, frame, shown);
+    if (LumbrixDocViews* views = views_->DocViews(&doc))
+        views->SetUpViewWindow(LumbrixDocViews::kInfoKey, FrameOf(frame), shown ? kSwShow : kSwHide);
 }
-void QtShell::RegisterPsView(CLumbrixDoc&, int moduleKey, ViewFrame* frame, bool shown) {
+void QtShell::RegisterPsView(CLumbrixDoc& doc, int moduleKey, ViewFrame* frame, bool shown) {
     Register("PS", moduleKey, frame, shown);
-    if (CChildFrame* f = FrameOf(frame)) {
-        if (moduleKey == -1)
-            f->setWindowTitle("PS Integrated");
-        else if (moduleKey == -50)
-            f->setWindowTitle("PS TracePeer");
+    if (LumbrixDocViews* views = views_->DocViews(&doc))
+        views->SetUpPSModuleView(moduleKey, FrameOf(frame), shown ? kSwShow : kSwHide);
+}
+// An entry without window for every PS module of the database; its window
+// opens when a worksheet shows it.
+void QtShell::RegisterPsModuleEntries(CLumbrixDoc& doc) {
+    LumbrixDocViews* views = views_->DocViews(&doc);
+    if (!views)
+        return;
+    for (const auto& [key, module] : doc.Engine().filterSet.psModules) {
+        if (!doc.PsModules().Contains(key))
+            views->SetUpPSModuleView(key, nullptr, kSwHide);
     }
 }
-// The PS module windows and the filtered views come with the trace views.
-void QtShell::RegisterPsModuleEntries(CLumbrixDoc&) {}
+// The filtered views come with the filters.
 void QtShell::RefilterL1Views(CLumbrixDoc&) {}
 void QtShell::RefilterPSModules(CLumbrixDoc&) {}
 
-bool QtShell::ApplyWindowMap(CLumbrixDoc&) {
-    frame_->ArrangeWindows(CMainFrame::kArrangeStored);
+bool QtShell::ApplyWindowMap(CLumbrixDoc& doc) {
+    LumbrixDocViews* views = views_->DocViews(&doc);
+    if (!views || views->ApplyWindowMap() != 1)
+        return false;
+    // A worksheet that never recorded its windows gets the stored arrangement.
+    const size_t ws = static_cast<size_t>(doc.CurrentWorksheet());
+    if (app_.m_settings.viewMaps[ws].views.empty())
+        frame_->ArrangeWindows(CMainFrame::kArrangeStored);
     return true;
 }
 
-void QtShell::FinishModeViews(CLumbrixDoc&) {}
+void QtShell::FinishModeViews(CLumbrixDoc& doc) {
+    LumbrixDocViews* views = views_->DocViews(&doc);
+    if (!views)
+        return;
+    views->SyncPSModuleViews();
+    views->RestoreWindowPlacements();
+    views->RefreshPSModuleViews(nullptr);
+    views->FillInformationView();
+    views->ApplyFont();
+}
 
 void QtShell::CloseModeFrames() {
+    // The document closes first (it records its windows into the default
+    // workspace); its frames go once it has let go of them.
+    if (CLumbrixDoc* doc = app_.CurrentDocument()) {
+        doc->OnFileClose();
+        if (app_.CurrentDocument() == doc)
+            return; // it stays (a search still runs)
+        CloseDocumentFrames();
+        CloseDocument(doc);
+        return;
+    }
+    CloseDocumentFrames();
+}
+
+void QtShell::CloseDocumentFrames() {
     for (QMdiSubWindow* w : frame_->MdiArea()->subWindowList()) {
         if (auto* child = dynamic_cast<CChildFrame*>(w))
             child->SetCloseHandler({});
-        w->setAttribute(Qt::WA_DeleteOnClose, true);
+        if (auto* frame = dynamic_cast<ShellViewFrame*>(w))
+            frame->SetCloseRule({});
         delete w;
     }
     registered_.clear();
     tokens_.clear();
-    if (CLumbrixDoc* doc = app_.CurrentDocument()) {
-        doc->OnFileClose();
-        CloseDocument(doc);
-    }
 }
 
 ViewFrame* QtShell::FindL1Frame(CLumbrixDoc&, int key) {
@@ -312,21 +433,7 @@ ViewFrame* QtShell::FindPsFrame(CLumbrixDoc&, int moduleKey) {
 
 CChildFrame* QtShell::RegisteredFrame(const std::string& name) const {
     const auto it = registered_.find(name);
-    return it == registered_.end() ? nullptr : it->second.frame;
-}
-
-void QtShell::OnFrameClose(CChildFrame& frame, bool closing) {
-    for (auto it = registered_.begin(); it != registered_.end(); ++it) {
-        if (it->second.frame != &frame)
-            continue;
-        if (closing) {
-            registered_.erase(it);
-        } else {
-            // The view stays; its stored show state decides what is seen.
-            frame.setVisible(it->second.shown);
-        }
-        return;
-    }
+    return it == registered_.end() ? nullptr : it->second.frame.data();
 }
 
 // ------------------------------------------------------------ main frame
@@ -346,11 +453,10 @@ void QtShell::PrepareTimePanel(bool shownBySettings) {
     frame_->ShowTimePanel(shownBySettings);
 }
 void QtShell::SetWorksheetCount(size_t count) {
-    QTabBar* tabs = frame_->WorksheetTabs();
-    while (static_cast<size_t>(tabs->count()) < count)
-        tabs->addTab(QString("Worksheet %1").arg(tabs->count() + 1));
-    while (static_cast<size_t>(tabs->count()) > count && tabs->count() > 1)
-        tabs->removeTab(tabs->count() - 1);
+    CWorksheetPanel* panel = frame_->WorksheetPanel();
+    panel->LoadTabs(static_cast<int>(count));
+    if (CLumbrixDoc* doc = app_.CurrentDocument())
+        panel->SelectTab(doc->CurrentWorksheet());
 }
 void QtShell::LoadInjectTemplate(const std::string&) {}
 void QtShell::ShowOptionalBars(bool command, bool atCommand, bool autoClear, bool autoDump) {
@@ -358,14 +464,28 @@ void QtShell::ShowOptionalBars(bool command, bool atCommand, bool autoClear, boo
 }
 void QtShell::RebuildViewAndValidationMenus() {}
 void QtShell::OpenReplayDialog() {}
-void QtShell::ShowScriptDocument() {}
+void QtShell::ShowScriptDocument() {
+    app_.CreateScriptDocument();
+}
+void QtShell::PlaceScriptFrame(CLumbrixDoc& doc) {
+    views_->PlaceScriptFrame(doc);
+}
+void QtShell::InvalidatePSModuleViews(CLumbrixDoc& doc) {
+    if (LumbrixDocViews* views = views_->DocViews(&doc))
+        views->InvalidatePSModuleViews();
+}
 
 void QtShell::RunCommand(int id) {
     if (app_.OnModeCommand(id) || app_.OnConnectionCommand(id))
         return;
     MainMenus& menus = frame_->Menus();
     if (QAction* action = menus.Action(id); action && menus.IsConnected(id)) {
-        action->trigger();
+        // As a menu choice would, by the command's state now (the idle-time
+        // update may not have run since the state changed).
+        const CommandState state = EvaluateCommand(id, CurrentCommandContext());
+        action->setEnabled(state.enabled);
+        if (state.enabled)
+            action->trigger();
         return;
     }
     std::fprintf(stderr, "lumbrix: command %d is not available yet\n", id);
@@ -509,8 +629,8 @@ QString RecentFolder(const CTwoRecentFileList* list) {
 bool QtShell::AskOpenLogPath(std::string& path) {
     if (unattended_)
         return false;
-    const QString chosen = QFileDialog::getOpenFileName(DialogParent(), "Open", RecentFolder(app_.RecentLogs()),
-                                                        "Log file (*.lmg);;All files (*)");
+    const QString chosen = QFileDialog::getOpenFileName(
+        DialogParent(), "Open", RecentFolder(app_.RecentLogs()), "Log file (*.lmg);;All files (*)");
     if (chosen.isEmpty())
         return false;
     path = chosen.toStdString();
@@ -520,7 +640,8 @@ bool QtShell::AskOpenLogPath(std::string& path) {
 bool QtShell::AskSaveLogPath(std::string& path) {
     if (unattended_)
         return false;
-    QFileDialog dialog(DialogParent(), "Save As", RecentFolder(app_.RecentLogs()), "Log file (*.lmg);;All files (*)");
+    QFileDialog dialog(DialogParent(), "Save As", RecentFolder(app_.RecentLogs()),
+                       "Log file (*.lmg);;All files (*)");
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix("lmg");
     if (!path.empty())
@@ -536,7 +657,8 @@ bool QtShell::AskYesNo(const std::string& text, const std::string& caption) {
         std::fprintf(stderr, "lumbrix: %s (answered No)\n", text.c_str());
         return false;
     }
-    return QMessageBox::question(DialogParent(), QString::fromStdString(caption), QString::fromStdString(text),
+    return QMessageBox::question(DialogParent(), QString::fromStdString(caption),
+                                 QString::fromStdString(text),
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
@@ -555,15 +677,16 @@ QString QtFilter(const std::string& filter) {
 bool QtShell::AskOpenFilePath(const std::string& filter, const std::string&, std::string& path) {
     if (unattended_)
         return false;
-    const QString chosen =
-        QFileDialog::getOpenFileName(DialogParent(), "Open", RecentFolder(app_.RecentLogs()), QtFilter(filter));
+    const QString chosen = QFileDialog::getOpenFileName(DialogParent(), "Open",
+                                                        RecentFolder(app_.RecentLogs()), QtFilter(filter));
     if (chosen.isEmpty())
         return false;
     path = chosen.toStdString();
     return true;
 }
 
-bool QtShell::AskSaveFilePath(const std::string& filter, const std::string& defaultExtension, std::string& path) {
+bool QtShell::AskSaveFilePath(const std::string& filter, const std::string& defaultExtension,
+                              std::string& path) {
     if (unattended_)
         return false;
     QFileDialog dialog(DialogParent(), "Save As", RecentFolder(app_.RecentLogs()), QtFilter(filter));
@@ -612,6 +735,34 @@ void QtShell::ClearAndRestart() {
 bool QtShell::AutoGdiSnapshotOn() const {
     return app_.m_bAutoGdiSnapshot;
 }
+// The options remote control reads and sets are the menu's check marks.
+bool QtShell::IsOptionOn(int commandId) const {
+    return EvaluateCommand(commandId, CurrentCommandContext()).checked;
+}
+void QtShell::SetOption(int commandId, bool on) {
+    if (IsOptionOn(commandId) == on)
+        return;
+    if (QAction* action = frame_->Menus().Action(commandId); action && frame_->Menus().IsConnected(commandId))
+        action->trigger();
+}
+bool QtShell::IsOfflineParse() const {
+    return app_.m_bOfflineParse;
+}
+void QtShell::SetPendingSaveAs(const std::string& path) {
+    app_.m_strPendingSaveAs = path;
+}
+void QtShell::SetLinkVariant(int variant) {
+    app_.m_settings.flowControl = variant;
+}
+void QtShell::SetConnectionKind(int kind) {
+    app_.m_settings.connMode = kind;
+}
+void QtShell::SetReconnectSamePort(bool on) {
+    app_.m_settings.usbReconnectSamePort = on ? 1 : 0;
+}
+void QtShell::StopReplay() {
+    app_.StopReplay();
+}
 RegData* QtShell::Settings() {
     return &app_.m_settings;
 }
@@ -632,4 +783,53 @@ bool QtShell::AddThroughputInfo() const {
 }
 void QtShell::LogLumInfo(const std::string& text) {
     app_.LogLumInfo(text);
+}
+void QtShell::ApplyFont() {
+    if (LumbrixDocViews* views = CurrentDocViews())
+        views->ApplyFont();
+}
+
+void QtShell::InstallWorkspaceHooks(AppWorkspaces& workspaces) {
+    workspaces.recordWindowPlacements = [this](CLumbrixDoc& doc) {
+        if (LumbrixDocViews* views = views_->DocViews(&doc))
+            views->RecordWindowPlacements();
+    };
+    workspaces.applyWorkspaceViews = [this](CLumbrixDoc& doc) {
+        // The opened workspace's worksheets: its first one is shown.
+        frame_->WorksheetPanel()->LoadTabs(static_cast<int>(app_.m_settings.viewMaps.size()));
+        doc.SetCurrentWorksheet(0);
+        LumbrixDocViews* views = views_->DocViews(&doc);
+        if (!views || !views->ApplyWindowMap())
+            return;
+        views->SyncPSModuleViews();
+        views->RestoreWindowPlacements();
+        views->RefreshPSModuleViews(nullptr);
+    };
+}
+
+// ------------------------------------------------------------ views owner
+
+RegData& QtShell::ViewSettings() {
+    return app_.m_settings;
+}
+const ShellServices& QtShell::ViewServices() const {
+    return app_.Services();
+}
+int QtShell::ViewLoggingState() const {
+    return app_.m_loggingState.StateNumber();
+}
+int QtShell::ViewLoggingMode() const {
+    return app_.m_loggingState.ModeNumber();
+}
+void QtShell::CreateScriptDocument() {
+    app_.CreateScriptDocument();
+}
+RegData& QtShell::WorksheetSettings() {
+    return app_.m_settings;
+}
+LumbrixDocViews* QtShell::WorksheetDocViews() {
+    return CurrentDocViews();
+}
+ScriptConsoleServices& QtShell::WorksheetConsole() {
+    return app_.Services().ScriptConsole();
 }

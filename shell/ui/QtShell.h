@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
+#include <QPointer>
+
 #include "AppWindows.h"
+#include "CWorksheetPanel.h"
 #include "MainFrameOwner.h"
+#include "MainFrameViews.h"
 #include "ShellDocHost.h"
 
 class CChildFrame;
@@ -17,7 +21,10 @@ class CMainFrame;
 class QWidget;
 class TimerService;
 
-class QtShell : public AppWindows, public MainFrameOwner {
+class QtShell : public AppWindows,
+                public MainFrameOwner,
+                public MainFrameViewsOwner,
+                public WorksheetPanelOwner {
 public:
     explicit QtShell(CLumbrixApp& app);
     ~QtShell() override;
@@ -28,7 +35,15 @@ public:
     bool CreateMainFrame();
     CMainFrame* MainFrame() const { return frame_.get(); }
     TimerService* Timers() const { return timers_.get(); }
-    ShellDocHost& DocHost() { return docHost_; }
+    ShellDocHost& DocHost() { return *docHost_; }
+    // The views of the main frame and the window side of every document
+    // (null before the main frame exists).
+    MainFrameViews* Views() const { return views_.get(); }
+    LumbrixDocViews* CurrentDocViews() const;
+    // The workspace commands record the current document's windows into the
+    // settings before they are saved, and bring the windows in line with a
+    // workspace opened while a document is open.
+    void InstallWorkspaceHooks(class AppWorkspaces& workspaces);
     // Messages go to standard error and every question is answered with
     // cancel (unattended runs, such as a screenshot).
     void SetUnattended(bool unattended) { unattended_ = unattended; }
@@ -62,6 +77,8 @@ public:
     void RebuildViewAndValidationMenus() override;
     void OpenReplayDialog() override;
     void ShowScriptDocument() override;
+    void PlaceScriptFrame(CLumbrixDoc& doc) override;
+    void InvalidatePSModuleViews(CLumbrixDoc& doc) override;
     bool IsClearWhenConnectChecked() override;
     void ResetConnectionFlags() override;
     void StoreAutoSaveBar(RegData& settings) override;
@@ -103,12 +120,33 @@ public:
     CLumbrixDoc* CurrentDocument() const override;
     void ClearAndRestart() override;
     bool AutoGdiSnapshotOn() const override;
+    bool IsOptionOn(int commandId) const override;
+    void SetOption(int commandId, bool on) override;
+    bool IsOfflineParse() const override;
+    void SetPendingSaveAs(const std::string& path) override;
+    void SetLinkVariant(int variant) override;
+    void SetConnectionKind(int kind) override;
+    void SetReconnectSamePort(bool on) override;
+    void StopReplay() override;
     RegData* Settings() override;
     bool IsLoggingSuspended() const override;
     int ArrangementChoice() const override;
     void SetArrangementChoice(int how) override;
     bool AddThroughputInfo() const override;
     void LogLumInfo(const std::string& text) override;
+    void ApplyFont() override;
+
+    // ------------------------------------------------------ MainFrameViewsOwner
+    RegData& ViewSettings() override;
+    const ShellServices& ViewServices() const override;
+    int ViewLoggingState() const override;
+    int ViewLoggingMode() const override;
+    void CreateScriptDocument() override;
+
+    // ------------------------------------------------------ WorksheetPanelOwner
+    RegData& WorksheetSettings() override;
+    LumbrixDocViews* WorksheetDocViews() override;
+    ScriptConsoleServices& WorksheetConsole() override;
 
     // The frames of the current mode by view (e.g. "L1 2", "PS -1").
     CChildFrame* RegisteredFrame(const std::string& name) const;
@@ -121,21 +159,22 @@ public:
 
 private:
     struct Registration {
-        CChildFrame* frame = nullptr;
+        QPointer<CChildFrame> frame;
         bool shown = false;
     };
-    CChildFrame* NewFrame(const std::string& title, int key);
     void Register(const char* kind, int key, ViewFrame* frame, bool shown);
-    void OnFrameClose(CChildFrame& frame, bool closing);
     void CloseDocument(CLumbrixDoc* doc);
+    // Every frame of the MDI area deleted without its close rules.
+    void CloseDocumentFrames();
     void ConnectApplicationCommands();
     void RefreshRecentMenus();
     QWidget* DialogParent() const;
 
     CLumbrixApp& app_;
-    ShellDocHost docHost_;
+    std::unique_ptr<ShellDocHost> docHost_;
     std::unique_ptr<TimerService> timers_;
     std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<MainFrameViews> views_;
     std::vector<std::unique_ptr<CLumbrixDoc>> documents_;
     std::vector<std::unique_ptr<ViewFrame>> tokens_;
     std::map<std::string, Registration> registered_;

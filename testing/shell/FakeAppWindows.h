@@ -128,6 +128,8 @@ public:
     void RebuildViewAndValidationMenus() override { calls.push_back("RebuildViewAndValidationMenus"); }
     void OpenReplayDialog() override { calls.push_back("OpenReplayDialog"); }
     void ShowScriptDocument() override { calls.push_back("ShowScriptDocument"); }
+    void PlaceScriptFrame(CLumbrixDoc&) override { calls.push_back("PlaceScriptFrame"); }
+    void InvalidatePSModuleViews(CLumbrixDoc&) override { calls.push_back("InvalidatePSModuleViews"); }
 
     bool IsClearWhenConnectChecked() override { return clearWhenConnect; }
     void ResetConnectionFlags() override { calls.push_back("ResetConnectionFlags"); }

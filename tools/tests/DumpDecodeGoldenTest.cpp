@@ -228,6 +228,17 @@ TEST_F(DumpDecodeGolden, MemoryReportsOfTheDumpGoToItsMemDumpFile) {
     Decode(request);
     EXPECT_EQ(ReadWholeFile(dir_.File("mem_MemDump.bin")), "\xDE\xAD\xBE\xEF\x5A"s);
     EXPECT_EQ(engine_.memoryOutFile, nullptr) << "closed at the end of the run";
+    // A report file that is the dump itself, by a link of either kind, is
+    // never written: the dump keeps every byte.
+    const std::string whole = ReadWholeFile(path);
+    for (bool hard : {true, false}) {
+        std::remove(dir_.File("mem_MemDump.bin").c_str());
+        ASSERT_EQ(hard ? ::link(path.c_str(), dir_.File("mem_MemDump.bin").c_str())
+                       : ::symlink("mem.dmp", dir_.File("mem_MemDump.bin").c_str()),
+                  0);
+        Decode(request);
+        EXPECT_EQ(ReadWholeFile(path), whole) << (hard ? "hard link" : "symbolic link");
+    }
 }
 
 // A queued record (header and payload).

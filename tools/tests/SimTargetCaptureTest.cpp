@@ -3,6 +3,10 @@
 // frame splitter and the decoders delivering into recording receivers.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <map>
@@ -18,6 +22,7 @@
 #include "SimTarget.h"
 #include "SimTargetCli.h"
 #include "TempDir.h"
+#include "Time.h"
 #include "commModule.h"
 
 namespace {
@@ -342,6 +347,52 @@ TEST(SimTargetProgram, RunsAsAChildProcessAndAnswers) {
         host.records.WaitFor([](const CaptureCounts& c) { return c.primitives > 0 && c.l1 > 0; }, kBound));
     host.Disconnect();
     EXPECT_EQ(child.Stop(), 0);
+}
+
+// The program that ends by itself once its frames are out still delivers
+// its last frames to a host that reads slower than it writes: it closes its
+// port only after the host has read what it queued there.
+TEST(SimTargetProgram, EndingByItselfDeliversTheLastFrame) {
+    const std::vector<std::string> args = {"--db", LUMBRIX_SAMPLE_DB, "--frames", "1000", "--start",
+                                           "now",  "--exit-when-done"};
+    std::vector<const char*> argv{"lumbrix_simtarget"};
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    SimTargetCommandLine cli;
+    std::string error;
+    ASSERT_TRUE(ParseSimTargetCommandLine(static_cast<int>(argv.size()), argv.data(), cli, error)) << error;
+    TargetDb db;
+    const SimTraceSchedule schedule(db.engine.primaryDb, db.engine.l1Groups, cli.options);
+    const SimStreamTotals totals = schedule.Totals(cli.options.frames);
+    Bytes last;
+    ASSERT_TRUE(schedule.AppendWire(cli.options.frames - 1, last));
+
+    SimTargetChild child;
+    ASSERT_TRUE(child.Start(LUMBRIX_SIMTARGET_EXE, args, 30000, &error)) << error;
+    const int port = ::open(child.Port().c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(port, 0) << child.Port();
+    // A slow host: small reads paced by a pause (the pause only slows the
+    // reader; nothing waits on it), so the port's buffers are full when the
+    // target writes its last frame. The stream ends when the target closes
+    // the port.
+    Bytes received;
+    const uint64_t deadline = GetTickCount64() + static_cast<uint64_t>(kBound);
+    while (GetTickCount64() < deadline) {
+        pollfd p{port, POLLIN, 0};
+        if (::poll(&p, 1, 1000) <= 0)
+            continue;
+        uint8_t chunk[256];
+        const ssize_t got = ::read(port, chunk, sizeof chunk);
+        if (got <= 0)
+            break;
+        received.insert(received.end(), chunk, chunk + got);
+        SleepMs(5);
+    }
+    ::close(port);
+    EXPECT_EQ(child.Stop(), 0);
+    ASSERT_GE(received.size(), totals.bytes);
+    EXPECT_TRUE(std::equal(last.rbegin(), last.rend(), received.rbegin()))
+        << "the stream does not end with the last frame";
 }
 
 // The program's options.

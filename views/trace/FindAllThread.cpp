@@ -8,6 +8,15 @@
 namespace {
 // Rows between two reads of the list's length (it may grow meanwhile).
 constexpr int64_t kCountRows = 4096;
+// A record the grouping cannot read is skipped.
+bool VisitGrouped(FindAllGrouping& grouping, int64_t record) {
+    try {
+        return grouping.Visit(record);
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace
 
 FindAllThread::FindAllThread(Job job, ReceiverRef notify, uint32_t doneMessage)
@@ -28,6 +37,7 @@ int FindAllThread::Run() {
     int64_t total = 0;
     int64_t hits = 0;
     int64_t row = job_.from;
+    FindAllGrouping* const grouping = job_.grouping.get();
     for (; row <= job_.to; ++row) {
         if (abort_.load(std::memory_order_relaxed) || g_traceFindAllAbort.load(std::memory_order_relaxed)) {
             aborted_.store(true);
@@ -42,8 +52,15 @@ int FindAllThread::Run() {
         const int64_t record = source.RowToRecord(job_.key, row);
         if (record < 0)
             continue;
+        if (grouping && !VisitGrouped(*grouping, record))
+            continue;
         const FindMatch match = MatchRecord(source, record, job_.criteria);
         if (match == FindMatch::Yes) {
+            if (grouping) {
+                const int64_t head = grouping->HeadBeforeHit(record);
+                if (head >= 0)
+                    source.AddListed(job_.resultKey, head);
+            }
             source.AddFound(job_.resultKey, record);
             hits_.store(++hits, std::memory_order_relaxed);
         } else if (match == FindMatch::SyntaxError) {

@@ -10,11 +10,13 @@
 // starts it, before Start, so that no second find all of the kind begins.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "AThread.h"
 #include "MessageSink.h"
 #include "TraceViewTypes.h"
 
+class FindAllGrouping;
 class TraceRecordSource;
 
 class FindAllThread : public AThread {
@@ -27,6 +29,9 @@ public:
         int64_t from = 0;
         int64_t to = -1; // inclusive
         int32_t resultKey = 0;
+        // The grouping of the hits (made by the source on the starting
+        // thread); null: none.
+        std::shared_ptr<FindAllGrouping> grouping;
     };
 
     FindAllThread(Job job, ReceiverRef notify, uint32_t doneMessage);

@@ -1,5 +1,7 @@
 #include "FindThread.h"
 
+#include <chrono>
+
 namespace {
 // Rows per call of the search between two looks at the question state.
 constexpr int64_t kRowsPerTurn = 65536;
@@ -27,6 +29,7 @@ bool FindThread::Start(TraceRecordSource& source, int32_t key, const FindCriteri
     }
     result_ = FindNextSearch::State::NotFound;
     foundRow_ = -1;
+    timedOut_.store(false);
     ++generation_;
     done_.store(false);
     if (!AThread::Start()) {
@@ -68,8 +71,10 @@ int FindThread::Run() {
             break;
         PostMessageTo(target_, askMessage_, generation_);
         std::unique_lock<std::mutex> lock(mutex_);
-        answered_.wait(lock, [&] { return answer_ >= 0 || stop_; });
-        if (stop_) {
+        const bool answered = answered_.wait_for(lock, std::chrono::milliseconds(answerTimeoutMs_),
+                                                 [&] { return answer_ >= 0 || stop_; });
+        if (stop_ || !answered) {
+            timedOut_.store(!answered);
             state = FindNextSearch::State::Aborted;
             break;
         }

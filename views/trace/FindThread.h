@@ -33,6 +33,12 @@ public:
     bool IsDone() const { return done_.load(); }
     // The answer to a posted wrap question.
     void AnswerWrap(bool yes);
+    // How long the worker waits for that answer; past it the search ends
+    // as aborted (no message). Stop ends the wait at once.
+    static constexpr int64_t kDefaultAnswerTimeoutMs = 10 * 60 * 1000;
+    void SetAnswerTimeout(int64_t milliseconds) { answerTimeoutMs_ = milliseconds; }
+    // The last search ended because no answer came in time.
+    bool AnswerTimedOut() const { return timedOut_.load(); }
     // Aborts a running search and waits for the thread.
     void Stop() override;
     int Run() override;
@@ -60,4 +66,6 @@ private:
     FindNextSearch::State result_ = FindNextSearch::State::NotFound;
     int64_t foundRow_ = -1;
     uintptr_t generation_ = 0;
+    int64_t answerTimeoutMs_ = kDefaultAnswerTimeoutMs;
+    std::atomic<bool> timedOut_{false};
 };

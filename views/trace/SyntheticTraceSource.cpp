@@ -116,6 +116,11 @@ void SyntheticTraceSource::AddFound(int32_t key, int64_t record) {
     ++list.hits;
 }
 
+void SyntheticTraceSource::AddListed(int32_t key, int64_t record) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    results_[key].records.push_back(record);
+}
+
 int64_t SyntheticTraceSource::HitCount(int32_t key) const {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = results_.find(key);

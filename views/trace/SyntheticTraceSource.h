@@ -42,6 +42,7 @@ public:
     int64_t RowCount(int32_t key) const override;
     int64_t RowToRecord(int32_t key, int64_t row) const override;
     void AddFound(int32_t key, int64_t record) override;
+    void AddListed(int32_t key, int64_t record) override;
     int64_t HitCount(int32_t key) const override;
     int32_t AddResultList(TraceViewKind kind) override;
     void ReleaseList(int32_t key) override;

@@ -195,6 +195,11 @@ bool TraceListCore::StartFindAll(int64_t from, int64_t to) {
     job.from = from;
     job.to = to;
     job.resultKey = resultKey_;
+    try {
+        job.grouping = source_->NewFindAllGrouping(criteria_);
+    } catch (...) {
+        job.grouping.reset();
+    }
     findAll_ = std::make_unique<FindAllThread>(std::move(job), Ref(), UM_FIND_ALL_DONE);
     if (!findAll_->Start()) {
         findAll_.reset();

@@ -106,6 +106,7 @@ public:
     // runs.
     bool StartFindThread(int64_t selectedRow, int option);
     bool IsFindThreadDone() const;
+    FindThread& GetFindThread() { return *findThread_; }
 
     // ------------------------------------------------------------ find all
     // Searches rows from..to (inclusive) of the view's list on a worker with

@@ -9,9 +9,22 @@
 // an implementation serialises what needs it (the document's record lock).
 // The caller never holds a lock of its own across these calls.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "TraceViewTypes.h"
+
+// A find all that groups its hits (the layer-1 frames): it sees every row's
+// record before the match and may skip it, and names the record to list
+// before a hit (the hit's frame row), which is listed but not counted.
+class FindAllGrouping {
+public:
+    virtual ~FindAllGrouping() = default;
+    // False: the record is skipped (not matched).
+    virtual bool Visit(int64_t record) = 0;
+    // The record to list before the hit record, or -1.
+    virtual int64_t HeadBeforeHit(int64_t record) = 0;
+};
 
 class TraceRecordSource {
 public:
@@ -25,8 +38,18 @@ public:
     // Appends a hit of find all to the list of key (made when absent) and
     // counts it in the list's hit counter.
     virtual void AddFound(int32_t key, int64_t record) = 0;
+    // Appends a record to the list of key (made when absent) without
+    // counting a hit (the frame row a grouped find all lists before a hit).
+    // Only a source whose find all groups (NewFindAllGrouping) is asked for
+    // it; such a source overrides it.
+    virtual void AddListed(int32_t key, int64_t record) { AddFound(key, record); }
     // The hit counter of the list of key.
     virtual int64_t HitCount(int32_t key) const = 0;
+    // The grouping of a find all with these criteria; null: none.
+    virtual std::unique_ptr<FindAllGrouping> NewFindAllGrouping(const FindCriteria& criteria) {
+        (void)criteria;
+        return nullptr;
+    }
     // Makes an empty list under the first key of kind that is not held
     // (FirstFreeL1ResultKey, FirstFreePsResultKey) and returns the key: a new
     // find all puts its hits there.

@@ -20,6 +20,13 @@ struct FindCriteria {
     std::string criterion;      // filter mode
     std::string criterionGroup; // the name of the criterion's group
     bool includeLost = false;   // filter mode: lost-record notes match
+    // Layer-1 frame grouping of find all (the find dialogs' option bits:
+    // bit 0 "2G" chosen, else 3G; bit 1 "Nearest" chosen) and the SIM
+    // (0-based) whose frames group the hits when "Nearest" is not chosen.
+    int32_t groupOptions = kGroupNearest;
+    int32_t sim = 0;
+    static constexpr int32_t kGroup2G = 1;
+    static constexpr int32_t kGroupNearest = 2;
 };
 
 // The answer of a record to a search.

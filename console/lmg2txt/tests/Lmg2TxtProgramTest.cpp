@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -257,6 +258,37 @@ TEST_F(Lmg2TxtProgramTest, CommandLineTable) {
     }
     // The newer log's outputs exist and are empty.
     EXPECT_EQ(ReadWholeFile(dir_.File("l.txt")), "");
+}
+
+// An output that is the log by any name is refused before anything is
+// written: the log keeps every byte and no other output is created.
+TEST_F(Lmg2TxtProgramTest, AnOutputThatIsTheLogIsRefused) {
+    LumbrixTran engine;
+    const Bytes bytes = LineFormLog(engine, {4, 0}, {});
+    const std::string log = SaveLog(bytes, "a.lmg");
+    ASSERT_EQ(::link(log.c_str(), dir_.File("hard.txt").c_str()), 0);
+    ASSERT_EQ(::symlink("a.lmg", dir_.File("soft.txt").c_str()), 0);
+    const std::string whole(bytes.begin(), bytes.end());
+    struct Case {
+        std::vector<std::string> args;
+        std::string named;
+    };
+    const Case cases[] = {
+        {{"a.lmg", "-p", "a.lmg"}, "a.lmg"},
+        {{"a.lmg", "-l", "l.txt", "-s", "./a.lmg"}, "./a.lmg"},
+        {{log, "-b", "hard.txt", "-l", "l.txt"}, "hard.txt"},
+        {{"a.lmg", "-l", "soft.txt"}, "soft.txt"},
+        {{"soft.txt", "-l", "l.txt", "-b", "hard.txt"}, "hard.txt"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = Run(c.args);
+        EXPECT_EQ(run.exitCode, 255) << c.named;
+        EXPECT_EQ(run.out, "") << c.named;
+        EXPECT_EQ(run.err,
+                  "The output file \"" + c.named + "\" is the input log file: nothing was converted.\n");
+        EXPECT_EQ(ReadWholeFile(log), whole) << c.named;
+        EXPECT_FALSE(Exists(dir_.File("l.txt"))) << c.named;
+    }
 }
 
 TEST_F(Lmg2TxtProgramTest, EmptyLogGivesEmptyFiles) {

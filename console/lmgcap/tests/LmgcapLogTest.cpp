@@ -3,7 +3,14 @@
 // codes; the reader's open rules; captures checked by the packet analyser.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cstdlib>
@@ -272,7 +279,8 @@ TEST_F(LmgcapLog, CommandLineTable) {
     const std::string log =
         WriteLog("a.lmg", {{"MSG_ID_PS_DATA_IND", PacketPeerBuffer(Ipv4(1, "x"))}}, false);
     WriteWholeFile(dir.File("exists_generic.cap"), "keep");
-    const std::string prompt = "Press Enter key to continue...\n";
+    // Standard input is not a terminal here: no prompt, no wait.
+    const std::string prompt;
     struct Case {
         std::vector<std::string> args;
         int exitCode;
@@ -330,9 +338,74 @@ TEST_F(LmgcapLog, CommandLineTable) {
             EXPECT_EQ(ParseCapture(ReadWholeFile(dir.File(c.output))).packets.size(), 1u);
         }
     }
-    // -version ends without the prompt.
-    EXPECT_EQ(RunProgram({"-version"}, dir.Path()).out.find("Press Enter"), std::string::npos);
     EXPECT_EQ(ReadWholeFile(dir.File("exists_generic.cap")), "keep");
+}
+
+// A capture name that is the log through a link is refused before anything
+// is opened: the log keeps every byte.
+TEST_F(LmgcapLog, ACaptureThatIsTheLogIsRefused) {
+    const std::string log =
+        WriteLog("a.lmg", {{"MSG_ID_PS_DATA_IND", PacketPeerBuffer(Ipv4(1, "x"))}}, false);
+    const std::string whole = ReadWholeFile(log);
+    using LinkFn = int (*)(const char*, const char*);
+    const struct {
+        const char* what;
+        LinkFn make;
+        const char* target;
+    } cases[] = {{"hard link", &::link, nullptr}, {"symbolic link", &::symlink, "a.lmg"}};
+    const std::string capture = dir.File("a_generic.cap");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(capture.c_str());
+        ASSERT_EQ(c.make(c.target ? c.target : log.c_str(), capture.c_str()), 0);
+        const ProgramRun run = RunProgram({"-generic", log}, dir.Path());
+        EXPECT_EQ(run.exitCode, 255);
+        EXPECT_EQ(run.out,
+                  "The output file \"" + capture + "\" is the input log file: nothing was extracted.\n");
+        EXPECT_EQ(ReadWholeFile(log), whole);
+        // The extraction on its own refuses it too.
+        char* text = nullptr;
+        size_t size = 0;
+        FILE* messages = open_memstream(&text, &size);
+        auto sap = CreateSap("generic");
+        EXPECT_EQ(ExtractPackets(log, capture, *sap, messages), ExtractResult::kOutputIsInput);
+        std::fclose(messages);
+        EXPECT_EQ(std::string(text, size), run.out);
+        std::free(text);
+        EXPECT_EQ(ReadWholeFile(log), whole);
+    }
+}
+
+// A script that keeps standard input open (a pipe nobody writes to) is not
+// held by the failure prompt: the program ends on its own.
+TEST_F(LmgcapLog, AFailureDoesNotWaitOnAnInputThatIsNoTerminal) {
+    int input[2];
+    ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    std::string program = LMGCAP_EXECUTABLE;
+    std::string option = "-nosuchextractor";
+    std::string logPath = dir.File("missing.lmg");
+    char* argv[] = {program.data(), option.data(), logPath.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(input[0]);
+    // The write end stays open until the child has ended (or the wait gave up).
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    ASSERT_GE(pidfd, 0);
+    pollfd ended{pidfd, POLLIN, 0};
+    const bool endedInTime = ::poll(&ended, 1, 60000) == 1;
+    if (!endedInTime)
+        ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(pidfd);
+    ::close(input[1]);
+    EXPECT_TRUE(endedInTime) << "Lmgcap waited on its standard input";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255);
 }
 
 TEST_F(LmgcapLog, ProgressReachesOneHundredOnce) {

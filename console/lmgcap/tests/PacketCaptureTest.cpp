@@ -225,6 +225,19 @@ TEST(PacketClock, FrameTimeFlagPutsTheFrameNumberInTheSubSecondPart) {
     EXPECT_EQ(t.pcapngMicroseconds, uint64_t(kUtcMidnight + 3 * 3600) * 1000000 + 2500000);
 }
 
+// A damaged record time anywhere up to the largest a log can store gives
+// the last second a capture can carry, never an overflow.
+TEST(PacketClock, TimesBeyondTheCapturesRangeAreHeldAtItsEnd) {
+    SetZone("UTC0");
+    for (FileTime recordTime : {~FileTime{0}, FileTime{0xFFFFFFFFFFFFull} * 65536, FileTime{1} << 62}) {
+        PacketTimeBase base;
+        PacketTime t;
+        ComputePacketTime(7, recordTime, 0, 0, base, t);
+        EXPECT_EQ(t.pcapSeconds, 0xFFFFFFFFu) << recordTime;
+        EXPECT_EQ(t.pcapngMicroseconds / 1000000, 0xFFFFFFFFull) << recordTime;
+    }
+}
+
 TEST(PacketClock, TimesBefore1970StartAtTheEpoch) {
     SetZone("UTC0");
     PacketTimeBase base;

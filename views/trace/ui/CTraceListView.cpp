@@ -117,7 +117,31 @@ CTraceListView::CTraceListView(TraceViewKind kind, int32_t key, TraceRecordSourc
     });
     table_->installEventFilter(this);
     table_->viewport()->installEventFilter(this);
+    table_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { OnContextMenu(at); });
+    auto selectionChanged = [this] {
+        if (!windowMoving_)
+            OnSelectionChanged();
+    };
+    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, selectionChanged);
+    connect(table_->selectionModel(), &QItemSelectionModel::currentChanged, this, selectionChanged);
     Refresh(false);
+}
+
+TraceListHost& CTraceListView::Host() const {
+    return core_->Host();
+}
+
+int64_t CTraceListView::CurrentRow() const {
+    if (!table_)
+        return -1;
+    const QModelIndex current = table_->selectionModel()->currentIndex();
+    return current.isValid() ? shownBase_ + current.row() : -1;
+}
+
+std::string CTraceListView::CopyText(int64_t row) {
+    return core_->RowText(row);
 }
 
 CTraceListView::~CTraceListView() {
@@ -191,6 +215,8 @@ void CTraceListView::SetItemCount(int64_t count, bool moved) {
         return;
     const bool wasSyncing = syncing_;
     syncing_ = true;
+    const bool wasMoving = windowMoving_;
+    windowMoving_ = true;
     const int items = static_cast<int>(std::clamp<int64_t>(count, 0, INT_MAX));
     if (moved) {
         // The selection and the current row stay on their rows where the new
@@ -221,6 +247,7 @@ void CTraceListView::SetItemCount(int64_t count, bool moved) {
     }
     table_->doItemsLayout();
     syncing_ = wasSyncing;
+    windowMoving_ = wasMoving;
     SyncScrollBar();
 }
 
@@ -309,10 +336,12 @@ void CTraceListView::OnBarMoved(int value) {
     table_->verticalScrollBar()->setValue(static_cast<int>(std::max<int64_t>(0, top - window.Base())));
     syncing_ = false;
     SyncScrollBar();
+    OnViewScrolled();
 }
 
 void CTraceListView::OnTableScrolled() {
     SyncScrollBar();
+    OnViewScrolled();
     if (checkQueued_)
         return;
     checkQueued_ = true;
@@ -447,7 +476,7 @@ void CTraceListView::Copy() {
     const int64_t row = FirstSelectedRow();
     if (row < 0)
         return;
-    const std::string text = core_->RowText(row);
+    const std::string text = CopyText(row);
     if (QClipboard* clipboard = QGuiApplication::clipboard())
         clipboard->setText(QString::fromStdString(text));
 }

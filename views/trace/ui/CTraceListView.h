@@ -15,6 +15,7 @@
 // Find next runs in slices between turns of the event loop (no nested
 // loop); a slice lasts about ten milliseconds.
 #include <QColor>
+#include <QPoint>
 #include <QWidget>
 
 #include <cstdint>
@@ -115,8 +116,23 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
+    // Hooks of the views built on this one. HandleKey: true when the key
+    // was taken (the default handles the keys listed above).
+    virtual bool HandleKey(class QKeyEvent* key);
+    // The selection or the current row changed (not while the window moves).
+    virtual void OnSelectionChanged() {}
+    // The rows shown moved (scroll bar, wheel, keys).
+    virtual void OnViewScrolled() {}
+    // The context menu was asked for at a point of the table's viewport.
+    virtual void OnContextMenu(const QPoint& position) { (void)position; }
+    // The text Ctrl+C copies for a row.
+    virtual std::string CopyText(int64_t row);
+    // The host the view was made with (or its default).
+    TraceListHost& Host() const;
+    // The absolute row of the current item, -1 when none.
+    int64_t CurrentRow() const;
+
 private:
-    bool HandleKey(class QKeyEvent* key);
     void HintVisibleRows();
     void SyncScrollBar();
     void OnBarMoved(int value);
@@ -136,6 +152,7 @@ private:
     int64_t shownBase_ = 0;
     int64_t sliceRows_ = kFirstSliceRows;
     bool syncing_ = false;
+    bool windowMoving_ = false;
     bool checkQueued_ = false;
     TraceFindSettings findSettings_;
     CFindDlg* findDlg_ = nullptr;

@@ -1,0 +1,191 @@
+// The layer-1 and system trace views over 10 million generated records,
+// offscreen: the cost of painting a new page (scrolled by the scroll bar)
+// of each view, and the records per second of find all (grouped by frame
+// for the layer-1 view) and of find next over the whole list.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QScrollBar>
+#include <QTableView>
+
+#include <cstdio>
+
+#include "ACriticalSection.h"
+#include "CL1TraceView.h"
+#include "CSysTraceView.h"
+#include "FindNextSearch.h"
+#include "L1TraceSource.h"
+#include "LogFormatVersion.h"
+#include "SysTraceSource.h"
+#include "TraceListCore.h"
+#include "TraceListHost.h"
+#include "ViewIndexMaps.h"
+#include "VirtualListControl.h"
+
+namespace {
+
+constexpr int64_t kRecords = 10'000'000;
+constexpr FileTime kT0 = 130000000000000000ull;
+
+// Record n made from its number: a 2G frame every 8 records, trace lines
+// between, a hit in every 100,000th record.
+struct GeneratedL1Store : L1TraceStore {
+    int64_t RecordCount() override { return kRecords; }
+    bool ReadRecord(int64_t n, L1_Trace& out) override {
+        char text[96];
+        if (n % 8 == 0) {
+            out.recordType = 3;
+            out.targetTime = static_cast<uint32_t>(n / 8);
+            out.time = kT0 + static_cast<FileTime>(n / 8) * 46150;
+            std::snprintf(text, sizeof text, "FN %lld", static_cast<long long>(n / 8));
+        } else {
+            out.recordType = 40 + static_cast<int32_t>(n % 5);
+            out.moduleId = static_cast<uint32_t>(n % 3);
+            std::snprintf(text, sizeof text, "%s trace line %lld value %08X",
+                          n % 100000 == 7 ? "needle" : "plain", static_cast<long long>(n),
+                          static_cast<unsigned>(n * 2654435761u));
+        }
+        out.text = text;
+        return true;
+    }
+    bool RecordNote(int64_t, std::string&) override { return false; }
+    bool TextMatches(int64_t n, const std::string& text, bool) override {
+        thread_local L1_Trace r;
+        return ReadRecord(n, r) && r.text.find(text) != std::string::npos;
+    }
+};
+
+struct GeneratedSysStore : SysTraceStore {
+    int64_t RecordCount() override { return kRecords; }
+    bool ReadRecord(int64_t n, SYS_Trace& out) override {
+        char text[96];
+        out.frameNumber = static_cast<uint32_t>(n / 8);
+        out.frameNumber2 = static_cast<uint32_t>(n / 16);
+        out.timeStamp = static_cast<uint32_t>(n);
+        out.sfnLow = n % 2 ? -1 : static_cast<int16_t>(n % 256);
+        out.time = kT0 + static_cast<FileTime>(n) * 1000;
+        std::snprintf(text, sizeof text, "%s system line %lld", n % 100000 == 7 ? "needle" : "plain",
+                      static_cast<long long>(n));
+        out.text = text;
+        return true;
+    }
+    bool TextMatches(int64_t n, const std::string& text, bool) override {
+        thread_local SYS_Trace r;
+        return ReadRecord(n, r) && r.text.find(text) != std::string::npos;
+    }
+};
+
+struct QuietHost : TraceListHost {
+    void ShowMessage(const std::string&) override {}
+    void AskYesNo(const std::string&, std::function<void(bool)> answer) override { answer(false); }
+};
+
+struct NoList : VirtualListControl {
+    void SetItemCount(int64_t, bool) override {}
+    void EnsureItemVisible(int64_t) override {}
+    void SelectItem(int64_t) override {}
+    void SelectItemPair(int64_t, int64_t) override {}
+    int64_t TopItem() const override { return 0; }
+};
+
+struct Stores {
+    Stores() { SetLogFormatVersion(4, 0); }
+    GeneratedL1Store l1;
+    GeneratedSysStore sys;
+    L1ViewIndexMap l1Lists;
+    ViewIndexMap sysLists;
+    ACriticalSection lock;
+    L1TraceSource l1Source{l1, l1Lists, lock, L1TraceTextContext{}};
+    SysTraceSource sysSource{sys, sysLists, lock, SysTraceTextContext{}};
+    QuietHost host;
+};
+
+template <class View> void PaintPages(benchmark::State& state, View& view) {
+    view.resize(1200, 800);
+    view.show();
+    QCoreApplication::processEvents();
+    const int64_t page = view.VisibleRows();
+    int64_t top = kRecords / 2;
+    for (auto _ : state) {
+        top += page;
+        view.RowScrollBar()->setValue(static_cast<int>(top));
+        QCoreApplication::processEvents(); // the paint of the new page
+    }
+    state.counters["rows/page"] = static_cast<double>(page);
+    state.SetItemsProcessed(state.iterations() * page);
+}
+
+void BM_L1PaintPage(benchmark::State& state) {
+    Stores s;
+    CL1TraceView view(s.l1Source, 2, TraceViewContext{}, &s.host);
+    PaintPages(state, view);
+}
+BENCHMARK(BM_L1PaintPage)->Unit(benchmark::kMillisecond);
+
+void BM_SysPaintPage(benchmark::State& state) {
+    Stores s;
+    CSysTraceView view(s.sysSource, 0, TraceViewContext{}, &s.host);
+    PaintPages(state, view);
+}
+BENCHMARK(BM_SysPaintPage)->Unit(benchmark::kMillisecond);
+
+// Find all over every record on its worker; records/s.
+void FindAll(benchmark::State& state, TraceRecordSource& source, TraceViewKind kind, int32_t key,
+             bool grouped) {
+    QuietHost host;
+    NoList list;
+    FindCriteria criteria;
+    criteria.text = "needle";
+    criteria.caseSensitive = true;
+    criteria.groupOptions = grouped ? FindCriteria::kGroupNearest : 0;
+    for (auto _ : state) {
+        TraceListCore core(kind, key, &source, host, list);
+        core.SetCriteria(criteria);
+        if (!core.StartFindAll(0, kRecords - 1)) {
+            state.SkipWithError("find all did not start");
+            return;
+        }
+        while (core.IsFindAllRunning())
+            MessageQueue::Main().WaitAndPump(50);
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+void BM_L1FindAllGrouped(benchmark::State& state) {
+    Stores s;
+    FindAll(state, s.l1Source, TraceViewKind::L1, 2, true);
+}
+BENCHMARK(BM_L1FindAllGrouped)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_SysFindAll(benchmark::State& state) {
+    Stores s;
+    FindAll(state, s.sysSource, TraceViewKind::Sys, 0, false);
+}
+BENCHMARK(BM_SysFindAll)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// Find next over every row without a hit (the search comes back to its start).
+void FindNextWhole(benchmark::State& state, TraceRecordSource& source, int32_t key) {
+    FindCriteria criteria;
+    criteria.text = "no such text";
+    criteria.caseSensitive = true;
+    for (auto _ : state) {
+        FindNextSearch search(source, key, criteria, -1);
+        while (search.Run(1 << 20) == FindNextSearch::State::Running) {
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+void BM_L1FindNext(benchmark::State& state) {
+    Stores s;
+    FindNextWhole(state, s.l1Source, 2);
+}
+BENCHMARK(BM_L1FindNext)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_SysFindNext(benchmark::State& state) {
+    Stores s;
+    FindNextWhole(state, s.sysSource, 0);
+}
+BENCHMARK(BM_SysFindNext)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace

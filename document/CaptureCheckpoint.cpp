@@ -1,0 +1,271 @@
+#include "CaptureCheckpoint.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "ACriticalSection.h"
+#include "AEvent.h"
+#include "AThread.h"
+#include "ByteStream.h"
+#include "CheckpointBlock.h"
+#include "LogFileContainer.h"
+#include "LogFileFlag.h"
+#include "LoggingDB.h"
+#include "MscViewIndex.h"
+#include "PsModuleTable.h"
+#include "RecordIndexFormat.h"
+#include "RecordIndexTable.h"
+
+class CaptureCheckpoint::Worker : public AThread {
+public:
+    Worker(CaptureCheckpoint& owner, int intervalMs) : owner_(owner), intervalMs_(intervalMs) {}
+    ~Worker() override { Stop(); }
+    void Stop() override {
+        stop_.Set();
+        Join();
+    }
+    int Run() override {
+        while (!stop_.Wait(intervalMs_))
+            owner_.WriteNow();
+        return 0;
+    }
+
+private:
+    CaptureCheckpoint& owner_;
+    const int intervalMs_;
+    AEvent stop_{AEvent::ManualReset};
+};
+
+namespace {
+
+// PS module table lists a save writes (PSModuleTable keeps the rule private).
+bool IsSavedModuleKey(int32_t key) {
+    return key >= PSModuleTable::kIntegratedKey || key == PSModuleTable::kAirMessageKey;
+}
+
+// Entries [from, table count) of a keyed table.
+template <class Entry>
+void CopyEntries(const SegmentedArray<Entry>& table, int64_t from, std::vector<Entry>& out) {
+    for (int64_t i = from; i < table.TableCount(); ++i)
+        out.push_back(table.At(i));
+}
+
+// A mark that the list has shrunk below (the list was emptied) starts over.
+int64_t Mark(int64_t mark, int64_t count) {
+    return mark <= count ? mark : 0;
+}
+
+} // namespace
+
+CaptureCheckpoint::CaptureCheckpoint(const CheckpointSources& sources) : src_(sources) {}
+
+CaptureCheckpoint::~CaptureCheckpoint() {
+    Stop();
+}
+
+void CaptureCheckpoint::Start() {
+    Stop();
+    {
+        ALockGuard guard(src_.recordLock);
+        marks_ = Current();
+        chainMap_ = savedMap_ = previous_ = 0;
+        sequence_ = 0;
+    }
+    if (intervalMs_ <= 0)
+        return;
+    worker_ = std::make_unique<Worker>(*this, intervalMs_);
+    if (!worker_->Start())
+        worker_.reset();
+}
+
+void CaptureCheckpoint::Stop() {
+    worker_.reset();
+}
+
+void CaptureCheckpoint::SegmentSaved() {
+    ALockGuard guard(src_.recordLock);
+    marks_ = Current();
+    savedMap_ = src_.container.CurrentIndexMap();
+}
+
+CaptureCheckpoint::Marks CaptureCheckpoint::Current() const {
+    Marks m;
+    L1_TraceDB& l1 = src_.hub.GetL1DB();
+    const TraceDB* stores[3] = {&l1, &src_.hub.GetSysDB(), &src_.hub.GetPsDB()};
+    for (int i = 0; i < 3; ++i) {
+        m.records[i] = stores[i]->GetCount();
+        m.times[i] = stores[i]->LocalTimeMap().TableCount();
+    }
+    m.l1Frames = l1.FrameByIndex().TableCount();
+    m.l1TargetTimes = l1.TargetTimeByIndex().TableCount();
+    m.infos = src_.hub.GetInfoDB().GetCount();
+    for (const auto& [key, entry] : src_.psModules.Entries()) {
+        if (IsSavedModuleKey(key))
+            m.modules[key] = entry.messageIndexes.Count();
+    }
+    m.frameEntries = src_.recordIndexes.Count();
+    m.chartRows = src_.mscIndex.GetCount();
+    return m;
+}
+
+bool CaptureCheckpoint::Collect(CheckpointBlock& b, Marks& now) const {
+    now = Current();
+    bool any = false;
+    L1_TraceDB& l1 = src_.hub.GetL1DB();
+    const TraceDB* stores[3] = {&l1, &src_.hub.GetSysDB(), &src_.hub.GetPsDB()};
+    for (int i = 0; i < 3; ++i) {
+        CheckpointStorePart& part = b.stores[i];
+        part.firstRecord = Mark(marks_.records[i], now.records[i]);
+        stores[i]->CopyFilePositions(part.firstRecord, now.records[i], part.positions);
+        part.firstTime = Mark(marks_.times[i], now.times[i]);
+        CopyEntries(stores[i]->LocalTimeMap(), part.firstTime, part.localTimes);
+        any = any || !part.positions.empty() || !part.localTimes.empty();
+    }
+    b.l1Frames.first = Mark(marks_.l1Frames, now.l1Frames);
+    CopyEntries(l1.FrameByIndex(), b.l1Frames.first, b.l1Frames.entries);
+    b.l1TargetTimes.first = Mark(marks_.l1TargetTimes, now.l1TargetTimes);
+    CopyEntries(l1.TargetTimeByIndex(), b.l1TargetTimes.first, b.l1TargetTimes.entries);
+    any = any || !b.l1Frames.entries.empty() || !b.l1TargetTimes.entries.empty();
+
+    // The information store has a lock of its own: records may arrive while
+    // they are copied; the block lists those counted above.
+    InfoTextDB& info = src_.hub.GetInfoDB();
+    b.firstInfo = Mark(marks_.infos, now.infos);
+    for (int64_t i = b.firstInfo; i < now.infos; ++i) {
+        InfoText t;
+        if (!info.GetRecord(i, t)) {
+            now.infos = i;
+            break;
+        }
+        b.infos.push_back(std::move(t));
+    }
+    any = any || !b.infos.empty();
+
+    for (const auto& [key, entry] : src_.psModules.Entries()) {
+        if (!IsSavedModuleKey(key))
+            continue;
+        const auto found = marks_.modules.find(key);
+        const int64_t count = entry.messageIndexes.Count();
+        const int64_t first = Mark(found == marks_.modules.end() ? 0 : found->second, count);
+        if (first == count)
+            continue;
+        CheckpointModuleList list{key, first, {}};
+        for (int64_t i = first; i < count; ++i)
+            list.records.push_back(entry.messageIndexes.At(i));
+        b.psModules.push_back(std::move(list));
+    }
+    any = any || !b.psModules.empty();
+
+    b.firstFrameEntry = Mark(marks_.frameEntries, now.frameEntries);
+    for (int64_t i = b.firstFrameEntry; i < now.frameEntries; ++i)
+        b.frameEntries.push_back(src_.recordIndexes.At(i));
+    b.firstChartRow = Mark(marks_.chartRows, now.chartRows);
+    for (int64_t i = b.firstChartRow; i < now.chartRows; ++i)
+        b.chartRows.push_back(src_.mscIndex.GetRecord(static_cast<int32_t>(i)));
+    if (!b.chartRows.empty())
+        b.chartModules.assign(src_.mscIndex.Modules().begin(), src_.mscIndex.Modules().end());
+    return any || !b.frameEntries.empty() || !b.chartRows.empty();
+}
+
+int64_t CaptureCheckpoint::Append(const std::vector<uint8_t>& bytes) {
+    FILE* f = src_.container.LogFile();
+    BlockCacheFile& cache = src_.container.FrameFile();
+    // The records of a frame-stored log go through the frame cache, stored
+    // records through stdio: the block follows them the same way.
+    if (RawFrameLogFlag() && cache.IsAttached()) {
+        if (cache.SeekWrite(0, 2) != 0)
+            return -1;
+        const int64_t position = cache.WritePos();
+        if (cache.Write(bytes.data(), bytes.size()) != bytes.size() || !cache.Flush())
+            return -1;
+        return position;
+    }
+    if (fseeko(f, 0, SEEK_END) != 0)
+        return -1;
+    const int64_t position = ftello(f);
+    if (position < 0 || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fflush(f) != 0)
+        return -1;
+    return position;
+}
+
+bool CaptureCheckpoint::WriteSlot(int64_t mapPosition, int64_t value) {
+    uint8_t bytes[8];
+    StoreLe64(bytes, static_cast<uint64_t>(value));
+    const int64_t slot = IndexMapSlotPosition(mapPosition, kNextIndexMapSlot, LogVersion{4, 0});
+    BlockCacheFile& cache = src_.container.FrameFile();
+    // The map may share a page of the frame cache with the first records: it
+    // is written where that page is, or the page would write its old bytes
+    // back over it. Stored records never pass the cache.
+    if (RawFrameLogFlag() && cache.IsAttached()) {
+        const bool ok = cache.SeekWrite(slot, 0) == 0 && cache.Write(bytes, sizeof bytes) == sizeof bytes;
+        cache.SeekWrite(0, 2);
+        return cache.Flush() && ok;
+    }
+    FILE* f = src_.container.LogFile();
+    const bool ok = fseeko(f, slot, SEEK_SET) == 0 &&
+                    std::fwrite(bytes, 1, sizeof bytes, f) == sizeof bytes && std::fflush(f) == 0;
+    return fseeko(f, 0, SEEK_END) == 0 && ok;
+}
+
+bool CaptureCheckpoint::WriteNow() {
+    int64_t position = -1;
+    int64_t map = 0;
+    int descriptor = -1;
+    {
+        ALockGuard guard(src_.recordLock);
+        // Nothing stored since the last block: the log is not looked at
+        // (a capture that ended may have its file closed and reopened).
+        CheckpointBlock block;
+        Marks now;
+        if (!Collect(block, now))
+            return true;
+        LogFileContainer& c = src_.container;
+        FILE* f = c.LogFile();
+        const LogVersion version = c.Version();
+        if (!f || c.IsReadOnly() || !version.IsAtLeast(4, 0) || version.IsAtLeast(4, 1))
+            return false;
+        map = c.CurrentIndexMap();
+        if (map <= 0)
+            return false;
+        // The segment was saved and no new one begun: its map is no longer
+        // open.
+        if (map == savedMap_)
+            return true;
+        if (map != chainMap_) {
+            chainMap_ = map;
+            previous_ = 0;
+            sequence_ = 0;
+        }
+        block.mapPosition = map;
+        block.previous = previous_;
+        block.sequence = sequence_ + 1;
+        block.timeShift = src_.localTimeShift;
+        std::vector<uint8_t> bytes;
+        EncodeCheckpointBlock(block, bytes);
+        position = Append(bytes);
+        if (position < 0)
+            return false;
+        marks_ = std::move(now);
+        previous_ = position;
+        ++sequence_;
+        descriptor = ::fcntl(fileno(f), F_DUPFD_CLOEXEC, 0);
+    }
+    // The records and the block reach the disk before the map names it. A
+    // file system that cannot sync still keeps the order for a process that
+    // is killed: the slot is written after the block either way.
+    if (descriptor >= 0) {
+        ::fdatasync(descriptor);
+        ::close(descriptor);
+    }
+    ALockGuard guard(src_.recordLock);
+    // A save or a newer block since: the slot is not this block's any more
+    // (the log is not looked at: after a save it may be closed and reopened).
+    if (map != chainMap_ || map == savedMap_ || previous_ != position)
+        return true;
+    LogFileContainer& c = src_.container;
+    if (!c.LogFile() || c.IsReadOnly() || c.CurrentIndexMap() != map)
+        return true;
+    return WriteSlot(map, position);
+}

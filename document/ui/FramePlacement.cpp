@@ -1,0 +1,173 @@
+#include "FramePlacement.h"
+
+#include <QEvent>
+#include <QMdiSubWindow>
+#include <QSplitter>
+#include <QVariant>
+
+#include <algorithm>
+
+namespace {
+constexpr const char* kNormalGeometry = "lumbrixNormalGeometry";
+constexpr const char* kPendingSplit = "lumbrixPendingSplit";
+
+bool IsNormalState(const QWidget* frame) {
+    return !(frame->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized));
+}
+
+// Keeps the frame's normal geometry while it is in the normal state, and
+// gives a splitter the upper height it was asked for once it has a size.
+class PlacementTracker : public QObject {
+public:
+    explicit PlacementTracker(QObject* parent) : QObject(parent) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(watched)) {
+            if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && IsNormalState(frame) &&
+                !frame->geometry().isEmpty())
+                frame->setProperty(kNormalGeometry, frame->geometry());
+        } else if (auto* splitter = qobject_cast<QSplitter*>(watched)) {
+            if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) && splitter->height() > 0)
+                ApplyPendingSplit(splitter);
+        }
+        return false;
+    }
+
+    static void ApplyPendingSplit(QSplitter* splitter) {
+        const QVariant pending = splitter->property(kPendingSplit);
+        if (!pending.isValid() || splitter->count() < 2 || splitter->height() <= 0)
+            return;
+        splitter->setProperty(kPendingSplit, QVariant());
+        const int total = std::max(splitter->height() - splitter->handleWidth(), 0);
+        const int upper = pending.toInt();
+        splitter->setSizes({upper, std::max(total - upper, 0)});
+    }
+};
+
+constexpr const char* kTrackerName = "lumbrixPlacementTracker";
+
+// (Found by name: the class has no meta-object of its own.)
+PlacementTracker* TrackerOf(QMdiSubWindow* frame) {
+    return dynamic_cast<PlacementTracker*>(
+        frame->findChild<QObject*>(kTrackerName, Qt::FindDirectChildrenOnly));
+}
+
+QSplitter* SplitterOf(QMdiSubWindow* frame) {
+    if (auto* splitter = qobject_cast<QSplitter*>(frame->widget()))
+        return splitter;
+    return frame->widget() ? frame->widget()->findChild<QSplitter*>() : nullptr;
+}
+} // namespace
+
+void TrackFramePlacement(QMdiSubWindow* frame) {
+    if (!frame || TrackerOf(frame))
+        return;
+    auto* tracker = new PlacementTracker(frame);
+    tracker->setObjectName(kTrackerName);
+    frame->installEventFilter(tracker);
+    if (QSplitter* splitter = SplitterOf(frame))
+        splitter->installEventFilter(tracker);
+    if (IsNormalState(frame) && !frame->geometry().isEmpty())
+        frame->setProperty(kNormalGeometry, frame->geometry());
+}
+
+WindowPlacement GetFramePlacement(QMdiSubWindow* frame) {
+    WindowPlacement p;
+    if (!frame)
+        return p;
+    TrackFramePlacement(frame);
+    QRect normal = frame->geometry();
+    if (!IsNormalState(frame)) {
+        const QVariant kept = frame->property(kNormalGeometry);
+        if (kept.isValid())
+            normal = kept.toRect();
+    }
+    p.left = normal.left();
+    p.top = normal.top();
+    p.right = normal.left() + normal.width();
+    p.bottom = normal.top() + normal.height();
+    if (frame->isHidden())
+        p.showCmd = kSwHide;
+    else if (frame->isMinimized())
+        p.showCmd = kSwShowMinimized;
+    else if (frame->isMaximized())
+        p.showCmd = kSwShowMaximized;
+    else
+        p.showCmd = kSwShowNormal;
+    p.minX = p.minY = p.maxX = p.maxY = -1;
+    return p;
+}
+
+void SetFramePlacement(QMdiSubWindow* frame, const WindowPlacement& placement) {
+    if (!frame)
+        return;
+    TrackFramePlacement(frame);
+    const QRect normal(placement.left, placement.top, placement.right - placement.left,
+                       placement.bottom - placement.top);
+    Qt::WindowStates state = frame->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
+    if (placement.showCmd == kSwShowMinimized)
+        state |= Qt::WindowMinimized;
+    else if (placement.showCmd == kSwShowMaximized)
+        state |= Qt::WindowMaximized;
+    if (normal.width() > 0 && normal.height() > 0) {
+        // The normal geometry first, so that leaving a state goes back to it.
+        if (!IsNormalState(frame))
+            frame->setWindowState(frame->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+        frame->setGeometry(normal);
+        frame->setProperty(kNormalGeometry, normal);
+    }
+    if (frame->windowState() != state)
+        frame->setWindowState(state);
+}
+
+int32_t FrameSplitterHeight(QMdiSubWindow* frame) {
+    QSplitter* splitter = frame ? SplitterOf(frame) : nullptr;
+    if (!splitter || splitter->count() < 1)
+        return 0;
+    const QVariant pending = splitter->property(kPendingSplit);
+    if (pending.isValid())
+        return pending.toInt();
+    return splitter->sizes().value(0);
+}
+
+void SetFrameSplitterHeight(QMdiSubWindow* frame, int32_t height) {
+    QSplitter* splitter = frame ? SplitterOf(frame) : nullptr;
+    if (!splitter || splitter->count() < 2)
+        return;
+    TrackFramePlacement(frame);
+    if (PlacementTracker* tracker = TrackerOf(frame))
+        splitter->installEventFilter(tracker); // a second install never doubles it
+    splitter->setProperty(kPendingSplit, std::max(height, 0));
+    if (splitter->isVisible() && splitter->height() > 0)
+        PlacementTracker::ApplyPendingSplit(splitter);
+}
+
+QMdiSubWindow* FrameOfWidget(QWidget* widget) {
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(w))
+            return frame;
+    }
+    return nullptr;
+}
+
+void ShowFrame(QMdiSubWindow* frame, int showCmd) {
+    if (!frame)
+        return;
+    switch (showCmd) {
+    case kSwHide:
+        frame->hide();
+        break;
+    case kSwShowNormal:
+        frame->showNormal();
+        break;
+    case kSwShowMinimized:
+        frame->showMinimized();
+        break;
+    case kSwShowMaximized:
+        frame->showMaximized();
+        break;
+    default:
+        frame->show();
+        break;
+    }
+}

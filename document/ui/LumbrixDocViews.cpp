@@ -1,0 +1,739 @@
+#include "LumbrixDocViews.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <exception>
+#include <vector>
+
+#include "CDBWarningDlg.h"
+#include "CommonHelpers.h"
+#include "FramePlacement.h"
+#include "LumbrixDoc.h"
+#include "RegData.h"
+
+namespace {
+bool IsL1FilterKey(int key) {
+    return key >= LumbrixDocViews::kFirstL1FilterKey && key <= LumbrixDocViews::kLastL1FilterKey;
+}
+bool IsPsFilterKey(int key) {
+    return key <= LumbrixDocViews::kFirstPsFilterKey && key >= LumbrixDocViews::kLastPsFilterKey;
+}
+// The keys whose PS windows live as long as the document (shown and hidden).
+bool IsFixedPsKey(int key) {
+    return key == LumbrixDocViews::kPsIntegratedKey || key == LumbrixDocViews::kPsTracePeerKey ||
+           IsPsFilterKey(key);
+}
+// The named filter whose view slot is index, scanning in order; null when none.
+const FilterSetting* NamedFilterAt(const RegData& settings, int index) {
+    for (const FilterSetting& filter : settings.namedFilters) {
+        if (filter.viewSlot == index)
+            return &filter;
+    }
+    return nullptr;
+}
+void SetFrameTitle(QMdiSubWindow* frame, DocViewWindow* view, int key, const std::string& title) {
+    if (view) {
+        view->SetViewKey(key);
+        view->SetViewTitle(title);
+    }
+    if (frame)
+        frame->setWindowTitle(QString::fromStdString(title));
+}
+} // namespace
+
+LumbrixDocViews::LumbrixDocViews(CLumbrixDoc& doc, DocWindowHost& host) : doc_(doc), host_(host) {
+    ApplyFont();
+}
+
+LumbrixDocViews::~LumbrixDocViews() {
+    delete warning_.data();
+}
+
+RegData& LumbrixDocViews::Settings() const {
+    return doc_.Host().Settings();
+}
+int LumbrixDocViews::LoggingState() const {
+    return doc_.Host().LoggingState();
+}
+int LumbrixDocViews::LoggingMode() const {
+    return doc_.Host().LoggingMode();
+}
+
+// ---------------------------------------------------------------- lookups
+
+DocViewWindow* LumbrixDocViews::AsWindow(DocumentView* view) {
+    return dynamic_cast<DocViewWindow*>(view);
+}
+
+QMdiSubWindow* LumbrixDocViews::FrameOf(DocumentView* view) {
+    DocViewWindow* window = AsWindow(view);
+    return window ? FrameOfWidget(window->Widget()) : nullptr;
+}
+
+DocViewWindow* LumbrixDocViews::TraceView(int key) const {
+    return AsWindow(doc_.ViewStates().GetView(key));
+}
+
+DocViewWindow* LumbrixDocViews::PSView(int key) const {
+    return AsWindow(doc_.PsModules().FindWindow(key));
+}
+
+void LumbrixDocViews::SetAuxFrame(int kind, QMdiSubWindow* frame) {
+    auxFrames_[kind] = frame;
+}
+QMdiSubWindow* LumbrixDocViews::AuxFrame(int kind) const {
+    const auto it = auxFrames_.find(kind);
+    return it == auxFrames_.end() ? nullptr : it->second.data();
+}
+void LumbrixDocViews::SetEmFrame(int32_t id, QMdiSubWindow* frame) {
+    emFrames_[id] = frame;
+}
+DocViewWindow* LumbrixDocViews::L1View(int key) const {
+    return AsWindow(doc_.L1ViewIndexes().GetView(key));
+}
+
+QMdiSubWindow* LumbrixDocViews::EmFrame(int32_t id) const {
+    const auto it = emFrames_.find(id);
+    return it == emFrames_.end() ? nullptr : it->second.data();
+}
+
+void LumbrixDocViews::Activate(QMdiSubWindow* frame) {
+    if (!frame)
+        return;
+    frame->raise();
+    if (QMdiArea* area = host_.MdiArea(); area && frame->mdiArea() == area)
+        area->setActiveSubWindow(frame);
+}
+
+void LumbrixDocViews::SetViewCount(DocViewWindow* view, int64_t count, bool autoScroll) {
+    if (view->RowCount() != count)
+        view->SetRowCount(count);
+    if (autoScroll)
+        view->ScrollToEnd();
+}
+
+// ---------------------------------------------------------------- titles
+
+std::string LumbrixDocViews::TraceViewTitle(int key, const RegData& settings) {
+    switch (key) {
+    case kSysTraceKey:
+        return "Sys Trace";
+    case kInfoKey:
+        return "Lumbrix Information";
+    case kL1TraceKey:
+        return "L1 Trace";
+    case kDefaultKey:
+        return "Default";
+    default:
+        break;
+    }
+    if (IsL1FilterKey(key)) {
+        const FilterSetting* filter = NamedFilterAt(settings, key - kFirstL1FilterKey);
+        return filter ? "L1 : Filter (" + filter->name + ")" : "L1 : Filter";
+    }
+    return {};
+}
+
+std::string LumbrixDocViews::PSViewTitle(int key) const {
+    if (key == kPsIntegratedKey)
+        return "Integrated";
+    if (key == kPsTracePeerKey)
+        return "TracePeer Window for Air Message Trace Only.";
+    if (IsPsFilterKey(key)) {
+        const FilterSetting* filter = NamedFilterAt(Settings(), -key - 2);
+        return filter ? "Filter (" + filter->name + ")" : "Filter";
+    }
+    if (key >= 0) {
+        const PsModuleItem* module = doc_.FindPSModuleEntry(key);
+        return module ? "Module " + module->name : "Module ";
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------- set-up
+
+void LumbrixDocViews::SetUpViewWindow(int key, QMdiSubWindow* frame, int showCmd) {
+    DocViewWindow* view = nullptr;
+    if (frame && frame->widget()) {
+        // The frame's view: the widget itself or the list inside it.
+        view = dynamic_cast<DocViewWindow*>(frame->widget());
+        if (!view) {
+            for (QWidget* child : frame->widget()->findChildren<QWidget*>()) {
+                if ((view = dynamic_cast<DocViewWindow*>(child)))
+                    break;
+            }
+        }
+    }
+    if (view)
+        SendFontToView(view);
+    doc_.ViewStates().Insert(key, ViewStateMap::Entry{showCmd, 0, 1, view});
+    const std::string title = TraceViewTitle(key, Settings());
+    switch (key) {
+    case kSysTraceKey:
+        SetFrameTitle(frame, view, key, title);
+        doc_.SysViewIndexes().SetView(key, view);
+        break;
+    case kInfoKey:
+    case kDefaultKey:
+        SetFrameTitle(frame, view, key, title);
+        break;
+    case kL1TraceKey:
+        SetFrameTitle(frame, view, key, title);
+        doc_.L1ViewIndexes().SetView(key, view);
+        break;
+    default:
+        if (!IsL1FilterKey(key))
+            return; // the opener titles and shows it
+        SetFrameTitle(frame, view, key, title);
+        doc_.L1ViewIndexes().SetView(key, view);
+        break;
+    }
+    ShowFrame(frame, showCmd);
+}
+
+void LumbrixDocViews::SetUpPSModuleView(int key, QMdiSubWindow* frame, int showCmd) {
+    const std::string title = PSViewTitle(key);
+    DocViewWindow* view = nullptr;
+    if (frame && frame->widget()) {
+        view = dynamic_cast<DocViewWindow*>(frame->widget());
+        if (!view) {
+            for (QWidget* child : frame->widget()->findChildren<QWidget*>()) {
+                if ((view = dynamic_cast<DocViewWindow*>(child)))
+                    break;
+            }
+        }
+        SetFrameTitle(frame, view, key, title);
+        if (view)
+            SendFontToView(view);
+    }
+    doc_.PsModules().AddModule(key, view, showCmd, title);
+}
+
+// ---------------------------------------------------------------- showing
+
+bool LumbrixDocViews::ShowL1View(int key, const std::string& title) {
+    if (DocViewWindow* view = L1View(key)) {
+        QMdiSubWindow* frame = FrameOf(view);
+        if (frame)
+            frame->setWindowTitle(QString::fromStdString(title));
+        ShowFrame(frame, kSwShowNormal);
+        Activate(frame);
+        view->SetRowCount(L1RowCount(key));
+        view->Repaint();
+        return true;
+    }
+    const DocViewFrame made = host_.CreateViewFrame(DocViewTemplate::L1Trace, doc_);
+    if (!made.frame || !made.view)
+        return false;
+    SendFontToView(made.view);
+    made.view->SetViewKey(key);
+    doc_.L1ViewIndexes().SetView(key, made.view);
+    SetUpViewWindow(key, made.frame, kSwShow);
+    SetFrameTitle(made.frame, made.view, key, title);
+    made.view->SetRowCount(L1RowCount(key));
+    ShowFrame(made.frame, kSwShow);
+    Activate(made.frame);
+    return true;
+}
+
+int64_t LumbrixDocViews::L1RowCount(int key) const {
+    // The whole trace and the filter views count from the view-state map;
+    // the further views list the records their search gave them.
+    if (key <= kLastL1FilterKey && doc_.ViewStates().Contains(key))
+        return doc_.ViewStates().GetCount(key);
+    return doc_.L1ViewIndexes().GetCount(key);
+}
+
+bool LumbrixDocViews::ShowSysView(int key, const std::string& title) {
+    if (DocViewWindow* view = TraceView(key)) {
+        QMdiSubWindow* frame = FrameOf(view);
+        if (frame)
+            frame->setWindowTitle(QString::fromStdString(title));
+        ShowFrame(frame, kSwShowNormal);
+        Activate(frame);
+        view->SetRowCount(doc_.SysViewIndexes().GetCount(key));
+        view->Repaint();
+        return true;
+    }
+    const DocViewFrame made = host_.CreateViewFrame(DocViewTemplate::SysTrace, doc_);
+    if (!made.frame || !made.view)
+        return false;
+    SendFontToView(made.view);
+    made.view->SetViewKey(key);
+    doc_.SysViewIndexes().SetView(key, made.view);
+    SetUpViewWindow(key, made.frame, kSwShow);
+    SetFrameTitle(made.frame, made.view, key, title);
+    made.view->SetRowCount(doc_.SysViewIndexes().GetCount(key));
+    ShowFrame(made.frame, kSwShow);
+    Activate(made.frame);
+    return true;
+}
+
+bool LumbrixDocViews::ShowPSModuleView(int key, const std::string& title) {
+    PSModuleTable& table = doc_.PsModules();
+    if (DocViewWindow* view = PSView(key)) {
+        QMdiSubWindow* frame = FrameOf(view);
+        SetFrameTitle(frame, view, key, title);
+        ShowFrame(frame, kSwShowNormal);
+        Activate(frame);
+        view->SetRowCount(table.GetMessageCount(key));
+        view->ClearDetail();
+        view->Repaint();
+    } else {
+        const DocViewFrame made = host_.CreateViewFrame(DocViewTemplate::PsLog, doc_);
+        if (!made.frame || !made.view)
+            return false;
+        SendFontToView(made.view);
+        if (table.Contains(key))
+            table.SetWindow(key, made.view);
+        else
+            table.AddModule(key, made.view, kSwShow, title);
+        SetFrameTitle(made.frame, made.view, key, title);
+        made.view->SetRowCount(table.GetMessageCount(key));
+        ShowFrame(made.frame, kSwShow);
+        Activate(made.frame);
+    }
+    table.SetShowState(key, kShowStateShown);
+    return true;
+}
+
+bool LumbrixDocViews::ShowL2CoproView(int key, const std::string& title) {
+    ViewIndexMap& map = doc_.L2CoproViewIndexes();
+    if (DocViewWindow* view = AsWindow(map.GetView(key))) {
+        QMdiSubWindow* frame = FrameOf(view);
+        SetFrameTitle(frame, view, key, title);
+        ShowFrame(frame, kSwShowNormal);
+        Activate(frame);
+        view->SetRowCount(map.GetCount(key));
+        view->Repaint();
+        return true;
+    }
+    const DocViewFrame made = host_.CreateViewFrame(DocViewTemplate::L2Copro, doc_);
+    if (!made.frame || !made.view)
+        return false;
+    SendFontToView(made.view);
+    map.SetView(key, made.view);
+    SetFrameTitle(made.frame, made.view, key, title);
+    made.view->SetRowCount(map.GetCount(key));
+    ShowFrame(made.frame, kSwShow);
+    Activate(made.frame);
+    return true;
+}
+
+void LumbrixDocViews::SyncPSModuleViews() {
+    PSModuleTable& table = doc_.PsModules();
+    std::vector<int32_t> keys;
+    for (const auto& [key, entry] : table.Entries())
+        keys.push_back(key);
+    for (int32_t key : keys) {
+        const PSModuleEntry* entry = table.Find(key);
+        if (!entry)
+            continue; // a frame closed on the way took it
+        if (IsFixedPsKey(key)) {
+            if (QMdiSubWindow* frame = FrameOf(entry->window))
+                ShowFrame(frame, entry->showState == kShowStateShown ? kSwShow : kSwHide);
+            continue;
+        }
+        if (key < -99)
+            continue;
+        if (entry->showState == kShowStateShown && !entry->window) {
+            const DocViewFrame made = host_.CreateViewFrame(DocViewTemplate::PsLog, doc_);
+            if (!made.frame || !made.view)
+                continue;
+            SetFrameTitle(made.frame, made.view, key, entry->name);
+            ShowFrame(made.frame, kSwShow);
+            table.SetWindow(key, made.view);
+            SendFontToView(made.view);
+            SetViewCount(made.view, entry->messageCount, entry->autoScroll != 0);
+        } else if (entry->showState == kShowStateHidden && entry->window) {
+            QMdiSubWindow* frame = FrameOf(entry->window);
+            table.OnViewClosed(key);
+            if (frame)
+                frame->close();
+        }
+    }
+}
+
+void LumbrixDocViews::ApplyTraceViewShowStates() {
+    for (const auto& [key, entry] : doc_.ViewStates().Entries()) {
+        if (QMdiSubWindow* frame = FrameOf(entry.view))
+            ShowFrame(frame, entry.showState == kShowStateShown ? kSwShow : kSwHide);
+    }
+    CloseWhenNoViewLeft();
+}
+
+namespace {
+void RestoreNormalSize(QMdiSubWindow* frame) {
+    if (frame->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))
+        frame->setWindowState(frame->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+}
+} // namespace
+
+void LumbrixDocViews::ToggleTraceView(int key) {
+    const int32_t state = doc_.ViewStates().ToggleShow(key);
+    if (QMdiSubWindow* frame = FrameOf(doc_.ViewStates().GetView(key))) {
+        if (state != kShowStateShown) {
+            RestoreNormalSize(frame);
+            if (key == kL1TraceKey)
+                host_.ShowTimePanel(false);
+            frame->hide();
+        } else {
+            frame->show();
+            Activate(frame);
+            if (key == kL1TraceKey)
+                host_.ShowTimePanel(true);
+        }
+    }
+    if (state != kShowStateShown)
+        CloseWhenNoViewLeft();
+}
+
+void LumbrixDocViews::TogglePSView(int key) {
+    PSModuleTable& table = doc_.PsModules();
+    const int32_t state = table.ToggleShown(key);
+    if (IsFixedPsKey(key)) {
+        if (QMdiSubWindow* frame = FrameOf(table.FindWindow(key))) {
+            if (state != kShowStateShown) {
+                RestoreNormalSize(frame);
+                frame->hide();
+            } else {
+                frame->show();
+                Activate(frame);
+                return;
+            }
+        }
+    }
+    if (state != kShowStateShown)
+        CloseWhenNoViewLeft();
+}
+
+void LumbrixDocViews::ShowExtraL1Views() {
+    for (const auto& [key, index] : doc_.L1ViewIndexes().Entries()) {
+        DocViewWindow* view = AsWindow(index.view);
+        if (key <= kLastL1FilterKey || !view)
+            continue;
+        QMdiSubWindow* frame = FrameOf(view);
+        ShowFrame(frame, kSwShowNormal);
+        Activate(frame);
+        view->SetRowCount(L1RowCount(key));
+        view->Repaint();
+    }
+}
+
+void LumbrixDocViews::ShowExtraPSViews() {
+    PSModuleTable& table = doc_.PsModules();
+    for (const auto& [key, entry] : table.Entries()) {
+        if (key > -100 || !entry.window)
+            continue;
+        DocViewWindow* view = AsWindow(entry.window);
+        QMdiSubWindow* frame = FrameOf(entry.window);
+        ShowFrame(frame, kSwShowNormal);
+        Activate(frame);
+        if (view) {
+            view->SetRowCount(entry.messageCount);
+            view->ClearDetail();
+            view->Repaint();
+        }
+    }
+    for (const auto& [key, entry] : table.Entries()) {
+        if (key <= -100 && entry.window)
+            table.SetShowState(key, kShowStateShown);
+    }
+}
+
+// ---------------------------------------------------------------- refresh
+
+void LumbrixDocViews::RefreshAllViews(bool repaint) {
+    // The record handlers count into the tables under the record lock.
+    ALockGuard guard(doc_.RecordLock());
+    ViewStateMap& states = doc_.ViewStates();
+    bool showSysTrace = false;
+    for (const auto& [key, entry] : states.Entries()) {
+        DocViewWindow* view = AsWindow(entry.view);
+        if (!view)
+            continue;
+        if (key == kSysTraceKey) {
+            if (view->RowCount() < entry.recordCount) {
+                view->SetRowCount(entry.recordCount);
+                if (entry.autoScroll)
+                    view->ScrollToEnd();
+                if (entry.showState != kShowStateShown)
+                    showSysTrace = true;
+            }
+            if (repaint) {
+                view->SetRowCount(entry.recordCount);
+                view->Repaint();
+            }
+        } else if (key == kInfoKey) {
+            AppendInfoRows(view, true);
+            if (repaint && doc_.Hub().GetInfoDB().GetCount() == 0)
+                view->DeleteAllRows();
+            if (repaint)
+                view->Repaint();
+        } else if (key == kL1TraceKey || IsL1FilterKey(key)) {
+            SetViewCount(view, entry.recordCount, entry.autoScroll != 0);
+            if (repaint) {
+                SetViewCount(view, entry.recordCount, entry.autoScroll != 0);
+                view->Repaint();
+            }
+        }
+    }
+    // The main frame shows the hidden system trace view (its View command).
+    if (showSysTrace)
+        host_.PostMainCommand(kCmdShowSysTrace);
+}
+
+void LumbrixDocViews::AppendInfoRows(DocViewWindow* view, bool warnings) {
+    InfoTextDB& info = doc_.Hub().GetInfoDB();
+    const int64_t total = info.GetCount();
+    bool appended = false;
+    for (int64_t row = view->RowCount(); row < total; ++row) {
+        // A record that cannot be read gives a row with the reason instead.
+        std::vector<std::string> columns{std::string(), kInfoReadErrorText, std::string()};
+        try {
+            InfoText record;
+            if (info.GetRecord(row, record)) {
+                columns[0] = std::to_string(row);
+                FileTimeToText(record.time, columns[1], true);
+                columns[2] = record.text;
+            }
+        } catch (const std::exception& e) {
+            columns = {std::string(), e.what(), std::string()};
+        }
+        if (warnings && columns[2].find(kDatabaseWarningMark) != std::string::npos)
+            OnDatabaseWarning();
+        view->AppendRow(columns);
+        appended = true;
+    }
+    if (appended && doc_.ViewStates().GetScroll(kInfoKey))
+        view->ScrollToEnd();
+}
+
+void LumbrixDocViews::OnDatabaseWarning() {
+    if (warningsShown_ >= kMaxWarningDialogs || (warning_ && warning_->isVisible()))
+        return;
+    ++warningsShown_;
+    if (!warning_) {
+        warning_ = new CDBWarningDlg(host_.MainWindowReceiver(), host_.DialogParent());
+        // Its end (EXIT) deletes it; the next warning makes a new one.
+        warning_->setAttribute(Qt::WA_DeleteOnClose, true);
+    }
+    warning_->show();
+}
+
+CDBWarningDlg* LumbrixDocViews::WarningDialog() const {
+    return warning_.data();
+}
+
+void LumbrixDocViews::RefreshPSModuleViews(DocViewWindow* repaint) {
+    ALockGuard guard(doc_.RecordLock());
+    for (const auto& [key, entry] : doc_.PsModules().Entries()) {
+        if (DocViewWindow* view = AsWindow(entry.window))
+            SetViewCount(view, entry.messageCount, entry.autoScroll != 0);
+    }
+    if (!repaint)
+        return;
+    for (const auto& [key, entry] : doc_.PsModules().Entries()) {
+        if (DocViewWindow* view = AsWindow(entry.window))
+            SetViewCount(view, entry.messageCount, entry.autoScroll != 0);
+    }
+    repaint->Repaint();
+}
+
+void LumbrixDocViews::RefreshSysView(int key) {
+    ViewIndexMap& map = doc_.SysViewIndexes();
+    if (DocViewWindow* view = AsWindow(map.GetView(key))) {
+        view->ClearCache();
+        view->SetRowCount(map.GetCount(key));
+        view->Repaint();
+    }
+}
+
+void LumbrixDocViews::RefreshL2CoproView(int key) {
+    ViewIndexMap& map = doc_.L2CoproViewIndexes();
+    if (DocViewWindow* view = AsWindow(map.GetView(key))) {
+        view->ClearCache();
+        view->SetRowCount(map.GetCount(key));
+        view->Repaint();
+    }
+}
+
+void LumbrixDocViews::ResetTraceViews() {
+    for (const auto& [key, entry] : doc_.ViewStates().Entries()) {
+        DocViewWindow* view = AsWindow(entry.view);
+        if (!view)
+            continue;
+        if (key == kSysTraceKey) {
+            view->SetRowCount(0);
+            if (entry.autoScroll)
+                view->ScrollToEnd();
+        } else if (key == kInfoKey) {
+            view->DeleteAllRows();
+        } else if (key == kL1TraceKey) {
+            view->SetRowCount(0);
+        }
+    }
+}
+
+void LumbrixDocViews::ResetPSViews() {
+    for (const auto& [key, entry] : doc_.PsModules().Entries()) {
+        if (DocViewWindow* view = AsWindow(entry.window))
+            view->SetRowCount(0);
+    }
+}
+
+void LumbrixDocViews::FillInformationView() {
+    if (DocViewWindow* view = TraceView(kInfoKey)) {
+        view->DeleteAllRows();
+        AppendInfoRows(view, false);
+    }
+}
+
+void LumbrixDocViews::AppendInformationRows() {
+    if (DocViewWindow* view = TraceView(kInfoKey))
+        AppendInfoRows(view, false);
+}
+
+void LumbrixDocViews::ClearTraceViewCaches() {
+    for (const auto& [key, entry] : doc_.ViewStates().Entries()) {
+        if (DocViewWindow* view = AsWindow(entry.view))
+            view->ClearCache();
+    }
+    for (const auto& [key, index] : doc_.L1ViewIndexes().Entries()) {
+        if (DocViewWindow* view = AsWindow(index.view); view && !doc_.ViewStates().Contains(key))
+            view->ClearCache();
+    }
+}
+
+void LumbrixDocViews::ClearPSViewCaches() {
+    for (const auto& [key, entry] : doc_.PsModules().Entries()) {
+        if (DocViewWindow* view = AsWindow(entry.window))
+            view->ClearCache();
+    }
+}
+
+void LumbrixDocViews::InvalidateTraceViews() {
+    for (const auto& [key, entry] : doc_.ViewStates().Entries()) {
+        if (DocViewWindow* view = AsWindow(entry.view))
+            view->Repaint();
+    }
+}
+
+void LumbrixDocViews::InvalidatePSModuleViews() {
+    for (const auto& [key, entry] : doc_.PsModules().Entries()) {
+        if (DocViewWindow* view = AsWindow(entry.window))
+            view->Repaint();
+    }
+}
+
+// ---------------------------------------------------------------- appearance
+
+void LumbrixDocViews::ApplyFont() {
+    const RegData& s = Settings();
+    const double points = s.fontSize > 0 ? s.fontSize / 10.0 : 9.0;
+    listFont_ = QFont(QString::fromStdString(s.fontName));
+    listFont_.setPointSizeF(points);
+    fixedFont_ = QFont(QStringLiteral("Courier New"));
+    fixedFont_.setStyleHint(QFont::TypeWriter);
+    fixedFont_.setPointSizeF(points);
+    for (const auto& [key, entry] : doc_.ViewStates().Entries()) {
+        if (DocViewWindow* view = AsWindow(entry.view))
+            view->SetListFont(listFont_);
+    }
+    for (const auto& [key, entry] : doc_.PsModules().Entries()) {
+        if (DocViewWindow* view = AsWindow(entry.window)) {
+            view->SetListFont(listFont_);
+            view->SetDetailFont(fixedFont_);
+        }
+    }
+}
+
+void LumbrixDocViews::SendFontToView(DocViewWindow* view) {
+    if (!view)
+        return;
+    view->SetListFont(listFont_);
+    view->SetDetailFont(fixedFont_);
+}
+
+void LumbrixDocViews::ApplyPSColumnWidths(bool tracePeer) {
+    const std::vector<int32_t>& widths = tracePeer ? Settings().psKeyColumns : Settings().psColumns;
+    for (const auto& [key, entry] : doc_.PsModules().Entries()) {
+        DocViewWindow* view = AsWindow(entry.window);
+        if (!view || (key == kPsTracePeerKey) != tracePeer)
+            continue;
+        for (size_t i = 0; i < widths.size(); ++i)
+            view->SetColumnWidth(static_cast<int>(i), static_cast<int>(widths[i] & 0xFFFF));
+    }
+}
+
+void LumbrixDocViews::ApplyDetailViewHeaders() {
+    for (const auto& [key, entry] : doc_.PsModules().Entries()) {
+        if (DocViewWindow* view = AsWindow(entry.window)) {
+            view->SetDetailHeaderWidths(Settings().treeColumns);
+            view->Repaint();
+        }
+    }
+}
+
+void LumbrixDocViews::ReleaseDetailDecoders() {
+    for (const auto& [key, entry] : doc_.PsModules().Entries()) {
+        if (DocViewWindow* view = AsWindow(entry.window))
+            view->ReleaseDetailDecoders();
+    }
+}
+
+void LumbrixDocViews::RebindDetailDecoders() {
+    for (const auto& [key, entry] : doc_.PsModules().Entries()) {
+        if (DocViewWindow* view = AsWindow(entry.window))
+            view->RebindDetailDecoders();
+    }
+}
+
+// ---------------------------------------------------------------- time
+
+void LumbrixDocViews::AdjustLocalTime(int64_t offset) {
+    // The document shifts its records and reports it back (OnLocalTimeAdjusted).
+    doc_.AdjustLocalTime(offset);
+}
+
+void LumbrixDocViews::OnLocalTimeAdjusted() {
+    ClearPSViewCaches();
+    ClearTraceViewCaches();
+    InvalidateTraceViews();
+    InvalidatePSModuleViews();
+    DocViewWindow* info = TraceView(kInfoKey);
+    if (!info)
+        return;
+    InfoTextDB& records = doc_.Hub().GetInfoDB();
+    for (int64_t row = 0; row < info->RowCount(); ++row) {
+        InfoText record;
+        if (!records.GetRecord(row, record))
+            continue;
+        std::string text;
+        FileTimeToText(record.time, text, true);
+        info->SetCellText(row, 1, text);
+    }
+}
+
+// ---------------------------------------------------------------- frames closing
+
+void LumbrixDocViews::OnTraceFrameClosed(int key, bool closing) {
+    if (closing) {
+        doc_.ViewStates().Erase(key);
+        if (key >= kFirstExtraSysKey)
+            doc_.SysViewIndexes().Erase(key);
+        else
+            doc_.L1ViewIndexes().Erase(key);
+    }
+    ApplyTraceViewShowStates();
+}
+
+void LumbrixDocViews::OnPSFrameClosed(int key) {
+    PSModuleTable& table = doc_.PsModules();
+    if (key < -99)
+        table.Remove(key);
+    else
+        table.OnViewClosed(key);
+    CloseWhenNoViewLeft();
+}

@@ -1,0 +1,453 @@
+#include "MainFrameReceiver.h"
+
+#include <climits>
+
+#include "CopyDataRequest.h"
+#include "MainCommandIds.h"
+#include "MainFrameMessageHost.h"
+#include "MainFrameMessageIds.h"
+#include "ShellServices.h"
+#include "TargetFileWorker.h"
+
+const ShellServices& MainFrameMessageHost::Services() const {
+    static const ShellServices none;
+    return none;
+}
+
+namespace {
+// A text parameter (NUL-terminated); "" for null.
+std::string Text(uintptr_t parameter) {
+    const char* text = reinterpret_cast<const char*>(parameter);
+    return text ? std::string(text) : std::string();
+}
+
+// The search request and text buffer of a script request: the payload when
+// the sender passed one, else the pointer parameter.
+SearchRequest* RequestOf(WindowMessage& message) {
+    if (message.payload)
+        return static_cast<SearchRequest*>(message.payload.Get());
+    return reinterpret_cast<SearchRequest*>(message.lParam);
+}
+char* BufferOf(WindowMessage& message, uintptr_t pointer) {
+    if (message.payload)
+        return static_cast<RequestTextBuffer*>(message.payload.Get())->data();
+    return reinterpret_cast<char*>(pointer);
+}
+
+int32_t ToRow(int64_t row) {
+    return row < INT32_MIN || row > INT32_MAX ? -1 : static_cast<int32_t>(row);
+}
+
+// Bus-monitor post-process plug-ins are commands 61462 + index.
+constexpr uintptr_t kFirstPostProcessCommand = 61462;
+// The dialogs the close messages name.
+enum DialogKind : int {
+    kReplayDialog,
+    kMemoryDumpDialog,
+    kReadVariableDialog,
+    kWiFiEmDialog,
+    kWiFiVoiceDialog
+};
+} // namespace
+
+MainFrameReceiver::MainFrameReceiver(MainFrameMessageHost& host, MessageQueue* queue,
+                                     std::unique_ptr<RemoteControlLog> log)
+    : MessageReceiver(queue), host_(host), log_(log ? std::move(log) : std::make_unique<RemoteControlLog>()),
+      remote_(host, *log_, Ref()) {}
+
+MainFrameReceiver::~MainFrameReceiver() {
+    DetachReceiver();
+    StopWorker();
+}
+
+void MainFrameReceiver::OnMessage(WindowMessage& message) {
+    message.result = Handle(message);
+}
+
+intptr_t MainFrameReceiver::Handle(WindowMessage& message) {
+    const uintptr_t w = message.wParam;
+    const intptr_t l = message.lParam;
+    switch (message.id) {
+    case WM_COPYDATA:
+        return OnCopyData(message);
+
+    // ------------------------------------------------ script, replay, dialogs
+    case UM_SAVE_LOG_TCL_NAME:
+        return SaveLogTclName();
+    case UM_REMOTE_CONNECT:
+        return RemoteLine("Connect\n", kCmdConnect);
+    case UM_REMOTE_DISCONNECT:
+        return RemoteLine("Disconnect\n", kCmdDisconnect);
+    case UM_TCL_OFFLINECONN:
+        return OfflineConnect(l);
+    case UM_TCL_CLEAR:
+        return Clear();
+    case UM_REPLAY_DLG_CLOSE:
+        return CloseToolDialog(kReplayDialog);
+    case UM_REPLAY_END:
+        return ReplayEnd();
+    case UM_REPLAY_STEP:
+        return ReplayStep();
+    case UM_REPLAY_RECORD:
+        return 1;
+    case UM_CLOSE_WIFI_EM_DLG:
+        CloseToolDialog(kWiFiEmDialog);
+        return 1;
+    case UM_CLOSE_WIFI_VOICE_DLG:
+        CloseToolDialog(kWiFiVoiceDialog);
+        return 1;
+    case UM_CLOSE_MEMDUMP_DLG:
+        return CloseToolDialog(kMemoryDumpDialog);
+    case UM_CLOSE_READVAR_DLG:
+        return CloseToolDialog(kReadVariableDialog);
+    case UM_START_MEMORY_DUMP:
+        return StartMemoryDump(message);
+    case UM_EM_SET_PAGE:
+        return SetEngineeringPage(l);
+
+    // ------------------------------------------------ script requests
+    case UM_TCL_SAVETCLTXT:
+        return host_.Services().ScriptConsole().SaveTclTxt(Text(static_cast<uintptr_t>(l)));
+    case UM_TCL_CLS:
+        return host_.Services().ScriptConsole().CleanScreen();
+    case UM_TCL_STOPDUMP:
+        return StopDump();
+    case UM_TCL_SETAUTODUMP:
+        return SetAutoDump(w, l);
+    case UM_TCL_SETMEMDUMPTYPE:
+        memoryDumpType_ = Text(w);
+        return 1;
+    case UM_TCL_SEARCH_SYSTRACE_STRING:
+        return Search(static_cast<int>(ScriptView::SystemTrace), w, RequestOf(message));
+    case UM_TCL_SEARCH_PSLOG_STRING:
+        return Search(static_cast<int>(ScriptView::PsIntegrated), w, RequestOf(message));
+    case UM_TCL_SEARCH_LUMINFO_STRING:
+        return Search(static_cast<int>(ScriptView::Information), w, RequestOf(message));
+    case UM_TCL_GET_LUMINFO_STRING:
+        return GetInfoString(w, BufferOf(message, static_cast<uintptr_t>(l)));
+    case UM_TCL_GET_PSLOG_STRING:
+        return GetPsLogString(w, BufferOf(message, static_cast<uintptr_t>(l)));
+    case UM_TCL_QWARNING:
+        return GetWarning(BufferOf(message, w));
+    case UM_TCL_ADD_LUMINFO_STRING:
+        return AddInfoString(w);
+    case UM_TCL_SET_RECONNECT_SAME_PORT:
+        if (!host_.HasDocument())
+            return 0;
+        host_.SetReconnectSamePort(w == 1);
+        return 1;
+    case UM_TCL_SAVEPSLOGTXT:
+        if (!host_.HasDocument())
+            return 0;
+        return host_.SaveAllPsAsText(Text(static_cast<uintptr_t>(l))) ? 1 : 0;
+    case UM_TCL_SAVELUMINFOTXT:
+        return SaveInfoText(l);
+    case UM_SAVE_TRACE_FAILED:
+        return SaveTraceFailed(l);
+    case UM_CLOSE_AUX_FRAME_A:
+        return host_.CloseDbWarningDialog() ? 1 : 0;
+    case UM_CLOSE_AUX_FRAME_B:
+        return host_.CloseAssertWarningDialog() ? 1 : 0;
+    case UM_SAVE_LOG_TO_PATH:
+        host_.SaveLogCopy(host_.LogPath());
+        return 1;
+    case UM_EXIT_AFTER_BATCH:
+        exitAfterBatch_ = true;
+        host_.PostClose();
+        return 1;
+    case UM_OPEN_POSTPROCESS_DLG:
+        if (w >= kFirstPostProcessCommand && w - kFirstPostProcessCommand <= uintptr_t(INT_MAX))
+            host_.RunPostProcess(static_cast<int>(w - kFirstPostProcessCommand));
+        return 1;
+    case UM_PARSE_PROGRESS:
+        host_.ShowParseProgress(l < 0 ? -1 : (l > INT_MAX ? INT_MAX : static_cast<int>(l)));
+        return 1;
+
+    // ------------------------------------------------ the frame's own
+    case UM_SEND_FILTER:
+        log_->Write("SetFilter\n");
+        if (host_.State() == LiveState::Connected || host_.State() == LiveState::Validating)
+            host_.SendFilters();
+        return 1;
+    case UM_GPS_STATUS:
+        host_.ShowGpsStatus(w == 1);
+        return 1;
+    case UM_TARGET_FILE_START:
+        return TargetFileStart();
+    case UM_TARGET_FILE_NEXT:
+        return TargetFileNext();
+    case UM_TARGET_FILE_STOP:
+        return TargetFileStop();
+    case UM_TARGET_FILE_REPORT:
+        // A report that comes after the stop has nobody to tell.
+        if (host_.IsTargetFileReading())
+            host_.OnTargetFileReport(w, l);
+        return 1;
+    default:
+        return host_.OtherMessage(message) ? message.result : 0;
+    }
+}
+
+// ------------------------------------------------------------ remote control
+
+intptr_t MainFrameReceiver::OnCopyData(WindowMessage& message) {
+    auto* request = static_cast<CopyDataRequest*>(message.payload.Get());
+    if (!request)
+        return 0;
+    CopyDataReply* reply = request->reply.get();
+    if (reply) {
+        std::lock_guard<std::mutex> lock(reply->mutex);
+        if (reply->phase != CopyDataReply::Phase::Queued)
+            return 0; // the sender has given up
+        reply->phase = CopyDataReply::Phase::Running;
+    }
+    const uint32_t result = remote_.OnCopyData(request->dwData, request->data.data(), request->data.size());
+    if (reply) {
+        {
+            std::lock_guard<std::mutex> lock(reply->mutex);
+            reply->result = result;
+            if (reply->phase == CopyDataReply::Phase::Running)
+                reply->phase = CopyDataReply::Phase::Done;
+        }
+        reply->cv.notify_all();
+    }
+    return result;
+}
+
+intptr_t MainFrameReceiver::RemoteLine(const char* line, int command) {
+    log_->Write(line);
+    return host_.SendCommand(command) ? 1 : 0;
+}
+
+intptr_t MainFrameReceiver::OfflineConnect(intptr_t lParam) {
+    log_->Write("Offline Connect\n");
+    const auto* path = reinterpret_cast<const std::string*>(lParam);
+    if (!path)
+        return 0;
+    host_.SetPendingSaveAs(*path);
+    return host_.SendCommand(kCmdConnectOfflineParse) ? 1 : 0;
+}
+
+// ------------------------------------------------------------ script, replay and dialogs
+
+intptr_t MainFrameReceiver::SaveLogTclName() {
+    if (!host_.HasDocument()) {
+        host_.ShowMessage(RemoteControl::kNoDocumentText);
+        return 0;
+    }
+    host_.SaveLogAs(host_.Services().ScriptConsole().GetLogFileName());
+    return 1;
+}
+
+intptr_t MainFrameReceiver::Clear() {
+    const LiveState state = host_.State();
+    if (host_.HasDocument() && state != LiveState::LogOpen && state != LiveState::Replaying)
+        host_.ClearAndRestart();
+    return 1;
+}
+
+intptr_t MainFrameReceiver::CloseToolDialog(int dialog) {
+    const ShellServices& services = host_.Services();
+    auto closeTool = [&](ToolDialog kind) -> intptr_t {
+        TargetToolServices& tools = services.TargetTools();
+        if (!tools.IsDialogOpen(kind))
+            return 0;
+        tools.CloseDialog(kind);
+        return 1;
+    };
+    auto closeEm = [&](EmDialog kind) -> intptr_t {
+        EmPageServices& pages = services.EmPages();
+        if (!pages.IsDialogOpen(kind))
+            return 0;
+        pages.CloseDialog(kind);
+        return 1;
+    };
+    switch (dialog) {
+    case kReplayDialog:
+        return closeTool(ToolDialog::Replay);
+    case kMemoryDumpDialog:
+        return closeTool(ToolDialog::MemoryDump);
+    case kReadVariableDialog:
+        return closeTool(ToolDialog::ReadVariable);
+    case kWiFiEmDialog:
+        return closeEm(EmDialog::WiFiEngineer);
+    default:
+        return closeEm(EmDialog::WiFiVoiceDriver);
+    }
+}
+
+intptr_t MainFrameReceiver::ReplayEnd() {
+    TargetToolServices& tools = host_.Services().TargetTools();
+    if (tools.IsDialogOpen(ToolDialog::Replay))
+        tools.PressReplayStop();
+    else
+        host_.StopReplay();
+    return 1;
+}
+
+intptr_t MainFrameReceiver::ReplayStep() {
+    TargetToolServices& tools = host_.Services().TargetTools();
+    if (tools.IsDialogOpen(ToolDialog::Replay))
+        tools.ShowReplayPosition();
+    return 1;
+}
+
+intptr_t MainFrameReceiver::StartMemoryDump(WindowMessage& message) {
+    if (host_.IsDumpBusy())
+        return 1;
+    host_.SetScriptDump(true);
+    host_.SendCommand(kCmdMemoryDump);
+    TargetToolServices& tools = host_.Services().TargetTools();
+    if (!tools.IsDialogOpen(ToolDialog::MemoryDump))
+        return 1;
+    const auto* folder = static_cast<const std::string*>(message.payload.Get());
+    tools.MemoryDumpSetDumpPath(folder ? *folder : host_.AutoDumpFolder());
+    tools.MemoryDumpStart(true);
+    return 1;
+}
+
+intptr_t MainFrameReceiver::SetEngineeringPage(intptr_t page) {
+    if (!host_.HasDocument())
+        return 0;
+    EmPageServices& pages = host_.Services().EmPages();
+    if (pages.IsDialogOpen(EmDialog::Engineer) && page >= 0 && page <= INT_MAX &&
+        pages.EngineerDialogActivePage() != page)
+        host_.ActivateEngineeringPage(static_cast<int>(page));
+    return 1;
+}
+
+// ------------------------------------------------------------ script requests
+
+intptr_t MainFrameReceiver::StopDump() {
+    TargetToolServices& tools = host_.Services().TargetTools();
+    if (tools.IsDialogOpen(ToolDialog::MemoryDump))
+        tools.MemoryDumpOnCancel();
+    return 1;
+}
+
+intptr_t MainFrameReceiver::SetAutoDump(uintptr_t on, intptr_t folderText) {
+    if (on != 1) {
+        host_.SetAutoDumpChecked(false);
+        autoDump_ = false;
+        return 1;
+    }
+    const std::string folder = Text(static_cast<uintptr_t>(folderText)) + "/";
+    host_.SetAutoDumpChecked(true);
+    autoDump_ = true;
+    host_.SetAutoDumpFolder(folder);
+    TargetToolServices& tools = host_.Services().TargetTools();
+    if (tools.IsDialogOpen(ToolDialog::MemoryDump))
+        tools.MemoryDumpSetDumpPath(folder);
+    return 1;
+}
+
+intptr_t MainFrameReceiver::Search(int which, uintptr_t text, SearchRequest* request) {
+    if (!host_.HasDocument() || !request)
+        return 0;
+    ScriptSearchView* view = host_.SearchView(static_cast<ScriptView>(which));
+    if (!view)
+        return 0;
+    view->SetSearchText(Text(text));
+    view->SetSearchForward(request->dir == SearchRequest::kForward);
+    const int64_t start = request->start == SearchRequest::kStartLast ? view->ItemCount() : request->start;
+    request->found = ToRow(view->SearchFrom(start));
+    return 1;
+}
+
+intptr_t MainFrameReceiver::GetInfoString(uintptr_t index, char* buffer) {
+    std::string text;
+    if (!host_.HasDocument() || !buffer || !host_.InfoRecordText(static_cast<int64_t>(index), &text))
+        return 0;
+    CopyRequestText(buffer, kRequestTextBufferBytes, text);
+    return 1;
+}
+
+intptr_t MainFrameReceiver::GetPsLogString(uintptr_t row, char* buffer) {
+    if (!host_.HasDocument())
+        return 0;
+    ScriptSearchView* view = host_.SearchView(ScriptView::PsIntegrated);
+    if (!view)
+        return 0;
+    std::string text = view->RowText(static_cast<int64_t>(row));
+    if (text.empty() || !buffer)
+        return 0;
+    if (text.back() == '\n')
+        text.pop_back();
+    CopyRequestText(buffer, kRequestTextBufferBytes, text);
+    return 1;
+}
+
+intptr_t MainFrameReceiver::GetWarning(char* buffer) {
+    if (!host_.HasDocument())
+        return 0;
+    CopyRequestText(buffer, buffer ? kRequestTextBufferBytes : 0, host_.ModemWarningText());
+    return 1;
+}
+
+intptr_t MainFrameReceiver::AddInfoString(uintptr_t text) {
+    if (!host_.HasDocument())
+        return 0;
+    host_.LogLumInfo(Text(text));
+    host_.RefreshInformationView();
+    return 1;
+}
+
+intptr_t MainFrameReceiver::SaveInfoText(intptr_t path) {
+    if (!host_.HasDocument())
+        return 0;
+    ScriptSearchView* view = host_.SearchView(ScriptView::Information);
+    if (!view)
+        return 0;
+    return view->WriteRows(Text(static_cast<uintptr_t>(path))) ? 1 : 0;
+}
+
+intptr_t MainFrameReceiver::SaveTraceFailed(intptr_t which) {
+    const std::string text = SaveTraceFailedText(which);
+    if (!text.empty())
+        host_.ShowMessage(text);
+    return 1;
+}
+
+// ------------------------------------------------------------ target files
+
+intptr_t MainFrameReceiver::TargetFileStart() {
+    if (host_.IsTargetFileReading())
+        return 1;
+    host_.SetTargetFileReading(true);
+    host_.SetSleepMode(false);
+    PostMessageTo(Ref(), UM_TARGET_FILE_NEXT);
+    host_.ShowTargetFileProgress();
+    return 1;
+}
+
+intptr_t MainFrameReceiver::TargetFileNext() {
+    StopWorker();
+    TargetFileSource* source = host_.TargetFiles();
+    if (!source) {
+        PostMessageTo(Ref(), UM_TARGET_FILE_REPORT, TargetFileWorker::kNoDocument, 0);
+        return 1;
+    }
+    worker_ = std::make_unique<TargetFileWorker>(*source, Ref());
+    if (!worker_->Start()) {
+        worker_.reset();
+        PostMessageTo(Ref(), UM_TARGET_FILE_REPORT, TargetFileWorker::kTransferFailed, 0);
+    }
+    return 1;
+}
+
+intptr_t MainFrameReceiver::TargetFileStop() {
+    StopWorker();
+    if (host_.IsTargetFileReading()) {
+        host_.SetTargetFileReading(false);
+        host_.SetSleepMode(true);
+        host_.FinishTargetFile();
+        host_.ShowTargetFileProgress();
+    }
+    return 1;
+}
+
+void MainFrameReceiver::StopWorker() {
+    if (worker_)
+        worker_->Stop();
+    worker_.reset();
+}

@@ -1,0 +1,567 @@
+// The main frame's private messages, each sent from a second thread (as
+// Scriptor's interpreter or a worker sends them) while this thread delivers
+// the frame's queue: results, buffers and what the handlers ask of the frame.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "FakeMainFrameMessageHost.h"
+#include "MainFrameMessageIds.h"
+#include "MainFrameReceiver.h"
+#include "PumpWhile.h"
+#include "TargetFileWorker.h"
+#include "TempDir.h"
+
+namespace {
+
+struct ReceiverRig {
+    ReceiverRig()
+        : receiver(host, &queue, std::make_unique<RemoteControlLog>([this] { return program.Path(); })) {}
+
+    // Sends from a second thread; the handler's result.
+    intptr_t Send(uint32_t id, uintptr_t wParam = 0, intptr_t lParam = 0, OwnedPayload payload = {}) {
+        WindowMessage message;
+        message.id = id;
+        message.wParam = wParam;
+        message.lParam = lParam;
+        message.payload = std::move(payload);
+        return SendMessage(message);
+    }
+    // The message comes back with its result and payload.
+    intptr_t SendMessage(WindowMessage& message) {
+        message.result = -1;
+        EXPECT_TRUE(PumpWhile(queue, [&] { EXPECT_TRUE(queue.Send(receiver.Ref(), message, 10000)); }));
+        return message.result;
+    }
+
+    TempDir program{"lumbrix-receiver-program"};
+    FakeMainFrameMessageHost host;
+    MessageQueue queue;
+    MainFrameReceiver receiver;
+};
+
+uintptr_t Ptr(const void* p) {
+    return reinterpret_cast<uintptr_t>(p);
+}
+
+// One message with its parameters made by the case (they point into the
+// case's own strings), the result and the host's calls in order.
+struct HandlerCase {
+    const char* name;
+    std::function<void(FakeMainFrameMessageHost&)> setup;
+    uint32_t id;
+    std::string wText; // wParam points at it when not empty
+    std::string lText; // lParam points at it when not empty
+    uintptr_t w;
+    intptr_t l;
+    intptr_t result;
+    std::vector<std::string> calls;
+};
+
+void NoDocument(FakeMainFrameMessageHost& h) {
+    h.hasDocument = false;
+}
+
+std::vector<HandlerCase> Cases() {
+    using H = FakeMainFrameMessageHost;
+    return {
+        {"save under the script's name",
+         [](H& h) { h.neighbours.scriptConsole.logFileName = "/logs/tcl.lmg"; },
+         UM_SAVE_LOG_TCL_NAME,
+         "",
+         "",
+         0,
+         0,
+         1,
+         {"SaveLogAs /logs/tcl.lmg"}},
+        {"save under the script's name without document",
+         NoDocument,
+         UM_SAVE_LOG_TCL_NAME,
+         "",
+         "",
+         0,
+         0,
+         0,
+         {"ShowMessage Lumbrix Document doesn't exist."}},
+        {"remote connect", {}, UM_REMOTE_CONNECT, "", "", 0, 0, 1, {"SendCommand 32775"}},
+        {"remote disconnect", {}, UM_REMOTE_DISCONNECT, "", "", 0, 0, 1, {"SendCommand 32776"}},
+        {"clear", {}, UM_TCL_CLEAR, "", "", 0, 0, 1, {"ClearAndRestart"}},
+        {"clear during a replay",
+         [](H& h) { h.state = LiveState::Replaying; },
+         UM_TCL_CLEAR,
+         "",
+         "",
+         0,
+         0,
+         1,
+         {}},
+        {"clear with a log open",
+         [](H& h) { h.state = LiveState::LogOpen; },
+         UM_TCL_CLEAR,
+         "",
+         "",
+         0,
+         0,
+         1,
+         {}},
+        {"clear without document", NoDocument, UM_TCL_CLEAR, "", "", 0, 0, 1, {}},
+        {"replay end without the dialog", {}, UM_REPLAY_END, "", "", 0, 0, 1, {"StopReplay"}},
+        {"replay record", {}, UM_REPLAY_RECORD, "", "", 0, 0, 1, {}},
+        {"set reconnect same port",
+         {},
+         UM_TCL_SET_RECONNECT_SAME_PORT,
+         "",
+         "",
+         1,
+         0,
+         1,
+         {"SetReconnectSamePort true"}},
+        {"reset reconnect same port",
+         {},
+         UM_TCL_SET_RECONNECT_SAME_PORT,
+         "",
+         "",
+         2,
+         0,
+         1,
+         {"SetReconnectSamePort false"}},
+        {"reconnect same port without document",
+         NoDocument,
+         UM_TCL_SET_RECONNECT_SAME_PORT,
+         "",
+         "",
+         1,
+         0,
+         0,
+         {}},
+        {"save PS log as text",
+         {},
+         UM_TCL_SAVEPSLOGTXT,
+         "",
+         "/out/ps.txt",
+         0,
+         0,
+         1,
+         {"SaveAllPsAsText /out/ps.txt"}},
+        {"PS text save fails",
+         [](H& h) { h.psTextSaved = false; },
+         UM_TCL_SAVEPSLOGTXT,
+         "",
+         "/out/ps.txt",
+         0,
+         0,
+         0,
+         {"SaveAllPsAsText /out/ps.txt"}},
+        {"information text without view", {}, UM_TCL_SAVELUMINFOTXT, "", "/out/info.txt", 0, 0, 0, {}},
+        {"information text",
+         [](H& h) { h.AddView(ScriptView::Information); },
+         UM_TCL_SAVELUMINFOTXT,
+         "",
+         "/out/info.txt",
+         0,
+         0,
+         1,
+         {"WriteRows /out/info.txt"}},
+        {"add information line",
+         {},
+         UM_TCL_ADD_LUMINFO_STRING,
+         "step 3 done",
+         "",
+         0,
+         0,
+         1,
+         {"LogLumInfo step 3 done", "RefreshInformationView"}},
+        {"add information line without document",
+         NoDocument,
+         UM_TCL_ADD_LUMINFO_STRING,
+         "x",
+         "",
+         0,
+         0,
+         0,
+         {}},
+        {"L1 save failed",
+         {},
+         UM_SAVE_TRACE_FAILED,
+         "",
+         "",
+         0,
+         1,
+         1,
+         {"ShowMessage Failed to save L1 Trace !\n\nPlease check the hard disk."}},
+        {"SYS save failed",
+         {},
+         UM_SAVE_TRACE_FAILED,
+         "",
+         "",
+         0,
+         3,
+         1,
+         {"ShowMessage Failed to save SYS Trace !\n\nPlease check the hard disk."}},
+        {"unknown save failure", {}, UM_SAVE_TRACE_FAILED, "", "", 0, 9, 1, {}},
+        {"database warning closed",
+         [](H& h) { h.dbWarningOpen = true; },
+         UM_CLOSE_AUX_FRAME_A,
+         "",
+         "",
+         0,
+         0,
+         1,
+         {}},
+        {"no assert warning to close", {}, UM_CLOSE_AUX_FRAME_B, "", "", 0, 0, 0, {}},
+        {"save log to its path", {}, UM_SAVE_LOG_TO_PATH, "", "", 0, 0, 1, {"SaveLogCopy /logs/current.lmg"}},
+        {"exit after batch", {}, UM_EXIT_AFTER_BATCH, "", "", 0, 0, 1, {"PostClose"}},
+        {"post-process plug-in 2", {}, UM_OPEN_POSTPROCESS_DLG, "", "", 61464, 0, 1, {"RunPostProcess 2"}},
+        {"not a post-process command", {}, UM_OPEN_POSTPROCESS_DLG, "", "", 100, 0, 1, {}},
+        {"parse progress", {}, UM_PARSE_PROGRESS, "", "", 0, 12, 1, {"ShowParseProgress 12"}},
+        {"parse progress cleared", {}, UM_PARSE_PROGRESS, "", "", 0, -1, 1, {"ShowParseProgress -1"}},
+        {"GPS fix", {}, UM_GPS_STATUS, "", "", 1, 0, 1, {"ShowGpsStatus true"}},
+        {"filters sent when connected", {}, UM_SEND_FILTER, "", "", 0, 0, 1, {"SendFilters"}},
+        {"filters kept before connecting",
+         [](H& h) { h.state = LiveState::ModeReady; },
+         UM_SEND_FILTER,
+         "",
+         "",
+         0,
+         0,
+         1,
+         {}},
+        {"memory dump while one runs",
+         [](H& h) { h.dumpBusy = true; },
+         UM_START_MEMORY_DUMP,
+         "",
+         "",
+         0,
+         0,
+         1,
+         {}},
+        {"engineering page without document", NoDocument, UM_EM_SET_PAGE, "", "", 0, 3, 0, {}},
+        {"engineering page",
+         [](H& h) { h.neighbours.emPages.openDialogs.insert(EmDialog::Engineer); },
+         UM_EM_SET_PAGE,
+         "",
+         "",
+         0,
+         3,
+         1,
+         {"ActivateEngineeringPage 3"}},
+        {"unknown message", {}, 0x7777, "", "", 0, 0, 0, {}},
+    };
+}
+
+TEST(MainFrameReceiver, HandlerTable) {
+    for (const HandlerCase& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        ReceiverRig rig;
+        if (c.setup)
+            c.setup(rig.host);
+        const uintptr_t w = c.wText.empty() ? c.w : Ptr(c.wText.c_str());
+        const intptr_t l = c.lText.empty() ? c.l : static_cast<intptr_t>(Ptr(c.lText.c_str()));
+        EXPECT_EQ(rig.Send(c.id, w, l), c.result);
+        EXPECT_EQ(rig.host.log.Calls(), c.calls);
+    }
+}
+
+TEST(MainFrameReceiver, ScriptConsoleRequests) {
+    ReceiverRig rig;
+    const std::string path = "/out/console.txt";
+    EXPECT_EQ(rig.Send(UM_TCL_SAVETCLTXT, 0, static_cast<intptr_t>(Ptr(path.c_str()))), 0)
+        << "no console yet";
+    EXPECT_EQ(rig.Send(UM_TCL_CLS), 0);
+    rig.host.neighbours.scriptConsole.hasDocument = true;
+    EXPECT_EQ(rig.Send(UM_TCL_SAVETCLTXT, 0, static_cast<intptr_t>(Ptr(path.c_str()))), 1);
+    EXPECT_TRUE(rig.host.neighbours.scriptConsole.log.Called("SaveTclTxt /out/console.txt"));
+    EXPECT_EQ(rig.Send(UM_TCL_CLS), 1);
+}
+
+TEST(MainFrameReceiver, OfflineConnectTakesThePendingName) {
+    ReceiverRig rig;
+    EXPECT_EQ(rig.Send(UM_TCL_OFFLINECONN), 0);
+    const std::string path = "/logs/offline.dmp";
+    EXPECT_EQ(rig.Send(UM_TCL_OFFLINECONN, 0, static_cast<intptr_t>(Ptr(&path))), 1);
+    EXPECT_EQ(rig.host.log.Calls(),
+              (std::vector<std::string>{"SetPendingSaveAs /logs/offline.dmp", "SendCommand 40171"}));
+}
+
+TEST(MainFrameReceiver, RemoteLinesGoToAnOpenLogOnly) {
+    ReceiverRig rig;
+    const std::string logPath = rig.program.File("Lumbrix_CopyData.txt");
+    rig.Send(UM_REMOTE_CONNECT);
+    EXPECT_FALSE(rig.receiver.Log().IsOpen()) << "the handlers never open the log";
+    ASSERT_TRUE(rig.receiver.Log().EnsureOpen());
+    const std::string path = "/logs/o.dmp";
+    rig.Send(UM_REMOTE_CONNECT);
+    rig.Send(UM_REMOTE_DISCONNECT);
+    rig.Send(UM_SEND_FILTER);
+    rig.Send(UM_TCL_OFFLINECONN, 0, static_cast<intptr_t>(Ptr(&path)));
+    EXPECT_EQ(ReadWholeFile(logPath), "Connect\nDisconnect\nSetFilter\nOffline Connect\n");
+}
+
+TEST(MainFrameReceiver, InformationLineIsCutToTheBuffer) {
+    ReceiverRig rig;
+    rig.host.infoTexts = {"first", std::string(2000, 'i')};
+    std::vector<char> buffer(kRequestTextBufferBytes + 16, '#');
+    EXPECT_EQ(rig.Send(UM_TCL_GET_LUMINFO_STRING, 1, static_cast<intptr_t>(Ptr(buffer.data()))), 1);
+    EXPECT_EQ(std::strlen(buffer.data()), 1023u);
+    EXPECT_EQ(std::string(buffer.data()), std::string(1023, 'i'));
+    EXPECT_EQ(std::string(buffer.begin() + kRequestTextBufferBytes, buffer.end()), std::string(16, '#'))
+        << "nothing written past the 1,024 bytes";
+    EXPECT_EQ(rig.Send(UM_TCL_GET_LUMINFO_STRING, 0, static_cast<intptr_t>(Ptr(buffer.data()))), 1);
+    EXPECT_STREQ(buffer.data(), "first");
+    EXPECT_EQ(rig.Send(UM_TCL_GET_LUMINFO_STRING, 2, static_cast<intptr_t>(Ptr(buffer.data()))), 0)
+        << "absent";
+    EXPECT_EQ(rig.Send(UM_TCL_GET_LUMINFO_STRING, 0, 0), 0) << "no buffer";
+    rig.host.hasDocument = false;
+    EXPECT_EQ(rig.Send(UM_TCL_GET_LUMINFO_STRING, 0, static_cast<intptr_t>(Ptr(buffer.data()))), 0);
+}
+
+TEST(MainFrameReceiver, PsLogRowDropsOneTrailingNewline) {
+    ReceiverRig rig;
+    char buffer[kRequestTextBufferBytes];
+    EXPECT_EQ(rig.Send(UM_TCL_GET_PSLOG_STRING, 0, static_cast<intptr_t>(Ptr(buffer))), 0) << "no view";
+    rig.host.AddView(ScriptView::PsIntegrated).rows = {"MSG_A 1\n\n", "", std::string(3000, 'p') + "\n"};
+    EXPECT_EQ(rig.Send(UM_TCL_GET_PSLOG_STRING, 0, static_cast<intptr_t>(Ptr(buffer))), 1);
+    EXPECT_STREQ(buffer, "MSG_A 1\n");
+    EXPECT_EQ(rig.Send(UM_TCL_GET_PSLOG_STRING, 1, static_cast<intptr_t>(Ptr(buffer))), 0) << "empty row";
+    EXPECT_EQ(rig.Send(UM_TCL_GET_PSLOG_STRING, 2, static_cast<intptr_t>(Ptr(buffer))), 1);
+    EXPECT_EQ(std::strlen(buffer), 1023u);
+    EXPECT_EQ(rig.Send(UM_TCL_GET_PSLOG_STRING, 0, 0), 0) << "no buffer";
+}
+
+TEST(MainFrameReceiver, WarningTextIsCopiedWhole) {
+    ReceiverRig rig;
+    rig.host.modemWarning = "modem warning 1\nmodem warning 2\n";
+    char buffer[kRequestTextBufferBytes];
+    EXPECT_EQ(rig.Send(UM_TCL_QWARNING, Ptr(buffer)), 1);
+    EXPECT_STREQ(buffer, "modem warning 1\nmodem warning 2\n");
+    rig.host.hasDocument = false;
+    EXPECT_EQ(rig.Send(UM_TCL_QWARNING, Ptr(buffer)), 0);
+}
+
+struct SearchCase {
+    const char* name;
+    ScriptView view;
+    uint32_t id;
+    int32_t start;
+    int32_t dir;
+    int32_t found;
+    int64_t searchedFrom;
+};
+
+TEST(MainFrameReceiver, SearchesOfTheThreeViews) {
+    const std::vector<SearchCase> cases = {
+        {"system trace Last Backward", ScriptView::SystemTrace, UM_TCL_SEARCH_SYSTRACE_STRING, -2, 1, 4, 6},
+        {"system trace forward from 1", ScriptView::SystemTrace, UM_TCL_SEARCH_SYSTRACE_STRING, 1, 0, 2, 1},
+        {"PS log Last Forward", ScriptView::PsIntegrated, UM_TCL_SEARCH_PSLOG_STRING, -2, 0, -1, 6},
+        {"information backward from 3", ScriptView::Information, UM_TCL_SEARCH_LUMINFO_STRING, 3, 1, 2, 3},
+    };
+    for (const SearchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReceiverRig rig;
+        rig.host.AddView(c.view).rows = {"alpha", "beta", "assert x", "gamma", "assert y", "delta"};
+        SearchRequest request;
+        request.start = c.start;
+        request.dir = c.dir;
+        const std::string text = "assert";
+        EXPECT_EQ(rig.Send(c.id, Ptr(text.c_str()), static_cast<intptr_t>(Ptr(&request))), 1);
+        EXPECT_EQ(request.found, c.found);
+        EXPECT_EQ(
+            rig.host.log.Calls(),
+            (std::vector<std::string>{"SetSearchText assert",
+                                      std::string("SetSearchForward ") + (c.dir == 0 ? "true" : "false"),
+                                      "SearchFrom " + std::to_string(c.searchedFrom)}));
+    }
+}
+
+// A sender that may give up waiting hands the request and the buffer over
+// as payloads and gets them back filled.
+TEST(MainFrameReceiver, RequestsCarriedAsPayloads) {
+    ReceiverRig rig;
+    rig.host.AddView(ScriptView::SystemTrace).rows = {"a", "assert", "b"};
+    rig.host.AddView(ScriptView::PsIntegrated).rows = {"row text\n"};
+    rig.host.modemWarning = "warned";
+    const std::string text = "assert";
+    WindowMessage search;
+    search.id = UM_TCL_SEARCH_SYSTRACE_STRING;
+    search.wParam = Ptr(text.c_str());
+    auto* request = new SearchRequest;
+    request->start = SearchRequest::kStartLast;
+    request->dir = SearchRequest::kBackward;
+    search.payload = OwnedPayload::Own(request);
+    EXPECT_EQ(rig.SendMessage(search), 1);
+    ASSERT_TRUE(search.payload);
+    EXPECT_EQ(static_cast<SearchRequest*>(search.payload.Get())->found, 1);
+
+    for (uint32_t id : {UM_TCL_GET_PSLOG_STRING, UM_TCL_QWARNING}) {
+        WindowMessage get;
+        get.id = id;
+        get.payload = OwnedPayload::Own(new RequestTextBuffer{});
+        EXPECT_EQ(rig.SendMessage(get), 1);
+        ASSERT_TRUE(get.payload);
+        EXPECT_STREQ(static_cast<RequestTextBuffer*>(get.payload.Get())->data(),
+                     id == UM_TCL_QWARNING ? "warned" : "row text");
+    }
+}
+
+TEST(MainFrameReceiver, SearchWithoutDocumentOrView) {
+    ReceiverRig rig;
+    SearchRequest request;
+    const std::string text = "x";
+    EXPECT_EQ(
+        rig.Send(UM_TCL_SEARCH_SYSTRACE_STRING, Ptr(text.c_str()), static_cast<intptr_t>(Ptr(&request))), 0);
+    rig.host.AddView(ScriptView::SystemTrace);
+    rig.host.hasDocument = false;
+    EXPECT_EQ(
+        rig.Send(UM_TCL_SEARCH_SYSTRACE_STRING, Ptr(text.c_str()), static_cast<intptr_t>(Ptr(&request))), 0);
+    EXPECT_EQ(request.found, -1);
+}
+
+TEST(MainFrameReceiver, ToolDialogsCloseOnce) {
+    struct DialogCase {
+        uint32_t id;
+        ToolDialog dialog;
+    };
+    for (const DialogCase& c : {DialogCase{UM_CLOSE_MEMDUMP_DLG, ToolDialog::MemoryDump},
+                                DialogCase{UM_CLOSE_READVAR_DLG, ToolDialog::ReadVariable},
+                                DialogCase{UM_REPLAY_DLG_CLOSE, ToolDialog::Replay}}) {
+        SCOPED_TRACE(c.id);
+        ReceiverRig rig;
+        rig.host.neighbours.targetTools.openDialogs.insert(c.dialog);
+        EXPECT_EQ(rig.Send(c.id), 1);
+        EXPECT_EQ(rig.Send(c.id), 0);
+        EXPECT_EQ(rig.host.neighbours.targetTools.log.CountNamed("CloseDialog"), 1u);
+    }
+    ReceiverRig rig;
+    rig.host.neighbours.emPages.openDialogs.insert(EmDialog::WiFiEngineer);
+    EXPECT_EQ(rig.Send(UM_CLOSE_WIFI_EM_DLG), 1);
+    EXPECT_EQ(rig.Send(UM_CLOSE_WIFI_EM_DLG), 1) << "always 1";
+    EXPECT_EQ(rig.Send(UM_CLOSE_WIFI_VOICE_DLG), 1);
+    EXPECT_EQ(rig.host.neighbours.emPages.log.CountNamed("CloseDialog"), 1u);
+}
+
+TEST(MainFrameReceiver, ReplayMessagesReachAnOpenDialog) {
+    ReceiverRig rig;
+    rig.host.neighbours.targetTools.openDialogs.insert(ToolDialog::Replay);
+    EXPECT_EQ(rig.Send(UM_REPLAY_STEP), 1);
+    EXPECT_EQ(rig.Send(UM_REPLAY_END), 1);
+    EXPECT_EQ(rig.host.neighbours.targetTools.log.Calls(),
+              (std::vector<std::string>{"ShowReplayPosition", "PressReplayStop"}));
+    EXPECT_FALSE(rig.host.log.Called("StopReplay"));
+}
+
+TEST(MainFrameReceiver, AutoDumpSettingAndMemoryDump) {
+    ReceiverRig rig;
+    auto& tools = rig.host.neighbours.targetTools;
+    tools.openDialogs.insert(ToolDialog::MemoryDump);
+    const std::string folder = "/dumps/d";
+    EXPECT_EQ(rig.Send(UM_TCL_SETAUTODUMP, 1, static_cast<intptr_t>(Ptr(folder.c_str()))), 1);
+    EXPECT_TRUE(rig.host.autoDumpChecked);
+    EXPECT_EQ(rig.host.autoDumpFolder, "/dumps/d/");
+    EXPECT_TRUE(rig.receiver.IsAutoDumpOn());
+    EXPECT_TRUE(tools.log.Called("MemoryDumpSetDumpPath /dumps/d/"));
+    rig.host.log.Clear();
+    EXPECT_EQ(rig.Send(UM_TCL_SETAUTODUMP, 0, static_cast<intptr_t>(Ptr(folder.c_str()))), 1);
+    EXPECT_EQ(rig.host.log.Calls(), (std::vector<std::string>{"SetAutoDumpChecked false"}));
+    EXPECT_FALSE(rig.receiver.IsAutoDumpOn());
+    EXPECT_EQ(rig.host.autoDumpFolder, "/dumps/d/") << "off only unchecks";
+
+    const std::string type = "ARM RAZE";
+    EXPECT_EQ(rig.Send(UM_TCL_SETMEMDUMPTYPE, Ptr(type.c_str())), 1);
+    EXPECT_EQ(rig.receiver.MemoryDumpType(), "ARM RAZE");
+
+    tools.log.Clear();
+    rig.host.log.Clear();
+    // Without a folder the auto-dump bar's folder is taken.
+    EXPECT_EQ(rig.Send(UM_START_MEMORY_DUMP), 1);
+    EXPECT_EQ(rig.host.log.Calls(), (std::vector<std::string>{"SetScriptDump true", "SendCommand 40423"}));
+    EXPECT_EQ(tools.log.Calls(),
+              (std::vector<std::string>{"MemoryDumpSetDumpPath /dumps/d/", "MemoryDumpStart true"}));
+    tools.log.Clear();
+    EXPECT_EQ(rig.Send(UM_START_MEMORY_DUMP, 0, 0, OwnedPayload::Own(new std::string("/dumps/script"))), 1);
+    EXPECT_TRUE(tools.log.Called("MemoryDumpSetDumpPath /dumps/script"));
+
+    tools.log.Clear();
+    EXPECT_EQ(rig.Send(UM_TCL_STOPDUMP), 1);
+    EXPECT_EQ(tools.log.Calls(), (std::vector<std::string>{"MemoryDumpOnCancel"}));
+    tools.openDialogs.clear();
+    tools.log.Clear();
+    EXPECT_EQ(rig.Send(UM_TCL_STOPDUMP), 1);
+    EXPECT_TRUE(tools.log.Calls().empty());
+}
+
+// Delivers until the host has seen a report of the transfer worker.
+void PumpUntilReport(ReceiverRig& rig) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (rig.host.log.CountNamed("OnTargetFileReport") == 0 && std::chrono::steady_clock::now() < deadline)
+        rig.queue.WaitAndPump(100);
+}
+
+struct TransferCase {
+    const char* name;
+    std::function<void(FakeMainFrameMessageHost&)> setup;
+    std::vector<std::string> transfers;
+    std::string report;
+};
+
+TEST(MainFrameReceiver, TargetFileReading) {
+    const std::vector<TransferCase> cases = {
+        {"a full step",
+         [](FakeMainFrameMessageHost& h) { h.targetFiles.out = 7; },
+         {"TransferFile /t/a.bin 64"},
+         "OnTargetFileReport 2 7"},
+        {"the last piece",
+         [](FakeMainFrameMessageHost& h) { h.targetFiles.length = 100; },
+         {"TransferFile /t/a.bin 64", "TransferFile /t/a.bin -1"},
+         "OnTargetFileReport 3 0"},
+        {"transfer failed",
+         [](FakeMainFrameMessageHost& h) { h.targetFiles.transferOk = false; },
+         {"TransferFile /t/a.bin 64"},
+         "OnTargetFileReport 1 0"},
+        {"no document",
+         [](FakeMainFrameMessageHost& h) { h.targetFiles.hasDocument = false; },
+         {},
+         "OnTargetFileReport 0 0"},
+        {"no pending file",
+         [](FakeMainFrameMessageHost& h) { h.targetFiles.files.clear(); },
+         {},
+         "OnTargetFileReport 0 0"},
+    };
+    for (const TransferCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReceiverRig rig;
+        rig.host.targetFiles.files = {{"/t/a.bin", 64}};
+        c.setup(rig.host);
+        EXPECT_EQ(rig.Send(UM_TARGET_FILE_START), 1);
+        // The worker may already be under way.
+        const std::vector<std::string> calls = rig.host.log.Calls();
+        ASSERT_GE(calls.size(), 3u);
+        EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 3),
+                  (std::vector<std::string>{"SetTargetFileReading true", "SetSleepMode false",
+                                            "ShowTargetFileProgress"}));
+        EXPECT_EQ(rig.Send(UM_TARGET_FILE_START), 1) << "already reading: nothing";
+        PumpUntilReport(rig);
+        std::vector<std::string> transfers;
+        std::string report;
+        for (const std::string& call : rig.host.log.Calls()) {
+            if (call.rfind("TransferFile", 0) == 0)
+                transfers.push_back(call);
+            if (call.rfind("OnTargetFileReport", 0) == 0)
+                report = call;
+        }
+        EXPECT_EQ(transfers, c.transfers);
+        EXPECT_EQ(report, c.report);
+        rig.host.log.Clear();
+        EXPECT_EQ(rig.Send(UM_TARGET_FILE_STOP), 1);
+        EXPECT_EQ(rig.host.log.Calls(),
+                  (std::vector<std::string>{"SetTargetFileReading false", "SetSleepMode true",
+                                            "FinishTargetFile", "ShowTargetFileProgress"}));
+        rig.host.log.Clear();
+        EXPECT_EQ(rig.Send(UM_TARGET_FILE_REPORT, 2, 0), 1);
+        EXPECT_TRUE(rig.host.log.Calls().empty()) << "a late report after the stop is dropped";
+    }
+}
+
+} // namespace

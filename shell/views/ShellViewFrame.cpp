@@ -1,0 +1,22 @@
+#include "ShellViewFrame.h"
+
+#include <QCloseEvent>
+
+#include "DocViewWindow.h"
+
+ShellViewFrame::ShellViewFrame(DocViewWindow* view, QWidget* parent) : CChildFrame(parent), view_(view) {}
+
+ShellViewFrame::~ShellViewFrame() = default;
+
+void ShellViewFrame::closeEvent(QCloseEvent* event) {
+    if (view_)
+        SetViewKey(view_->ViewKey());
+    if (!rule_) {
+        CChildFrame::closeEvent(event);
+        return;
+    }
+    if (rule_(*this))
+        QMdiSubWindow::closeEvent(event);
+    else
+        event->ignore();
+}

@@ -1,0 +1,163 @@
+#include "PsTraceSource.h"
+
+#include <exception>
+
+#include "PsRecordSource.h"
+#include "RegData.h"
+
+PsTraceSource::PsTraceSource(PsRecordSource& source, RegData& settings, int32_t key)
+    : source_(source), settings_(settings), key_(key), formatter_(source) {
+    gpdMessageId_ = source_.MessageIdOf(kPsGpdMessageName);
+    tst2ModuleId_ = source_.ModuleIdOf("TST_MSG2");
+    matchSettings_.gpdMessageId = gpdMessageId_;
+}
+
+PsFormatOptions PsTraceSource::FormatOptions() const {
+    return MakePsFormatOptions(settings_, IsTracePeer(), gpdMessageId_);
+}
+
+bool PsTraceSource::ReadShown(int64_t record, PS_Trc_Prim& out) {
+    if (record < 0)
+        return false;
+    try {
+        if (!source_.ReadRecord(record, out))
+            return false;
+    } catch (...) {
+        return false;
+    }
+    ApplyHiddenModuleRule(out, source_.HiddenModuleId());
+    return true;
+}
+
+std::string PsTraceSource::CellText(int64_t record, int column) {
+    if (!ReadShown(record, scratch_))
+        return {};
+    return formatter_.CellText(scratch_, record, FormatOptions(), column);
+}
+
+// ---------------------------------------------------------------- lists
+
+int64_t PsTraceSource::RowCount(int32_t key) const {
+    return source_.RowCount(key);
+}
+
+int64_t PsTraceSource::RowToRecord(int32_t key, int64_t row) const {
+    return source_.RowToRecord(key, row);
+}
+
+void PsTraceSource::AddFound(int32_t key, int64_t record) {
+    source_.AddFound(key, record);
+}
+
+int64_t PsTraceSource::HitCount(int32_t key) const {
+    return source_.HitCount(key);
+}
+
+int32_t PsTraceSource::AddResultList(TraceViewKind) {
+    return source_.AddResultList();
+}
+
+void PsTraceSource::ReleaseList(int32_t key) {
+    // Only a find-all result loses its list with its window.
+    if (key < -99)
+        source_.ReleaseList(key);
+}
+
+// ---------------------------------------------------------------- rows
+
+int PsTraceSource::ColumnCount() const {
+    return PsColumnCountOf(IsTracePeer());
+}
+
+std::string PsTraceSource::ColumnTitle(int column) const {
+    return PsColumnNameOf(IsTracePeer(), column);
+}
+
+bool PsTraceSource::ReadRow(int64_t record, TraceRow& row) {
+    PS_Trc_Prim& r = scratch_;
+    try {
+        if (!source_.ReadRecord(record, r))
+            return false;
+        ApplyHiddenModuleRule(r, source_.HiddenModuleId());
+    } catch (const std::exception& e) {
+        MakePsErrorRecord(r, e.what());
+        if (report_)
+            report_(r.text);
+    } catch (...) {
+        MakePsErrorRecord(r, kPsUnknownReadError);
+        if (report_)
+            report_(r.text);
+    }
+    const PsFormatOptions options = FormatOptions();
+    formatter_.FormatCells(r, record, options, row.cells);
+    const PsKindInfo& info = PsKindOf(r.kind);
+    row.type = PackPsRowType(formatter_.RowColor(r, options), info.image,
+                             info.image == kPsImagePrimitive && row.cells[kPsColType] == "Primitive");
+    if (formatter_.TakeWarning() && warning_)
+        warning_();
+    return true;
+}
+
+std::string PsTraceSource::RecordText(int64_t record) {
+    TraceRow row;
+    if (!ReadRow(record, row))
+        return {};
+    std::string line;
+    for (size_t i = 0; i < row.cells.size(); ++i) {
+        if (i)
+            line += '\t';
+        line += row.cells[i];
+    }
+    return line;
+}
+
+// ---------------------------------------------------------------- searches
+
+FindMatch PsTraceSource::Match(int64_t record, const FindCriteria& criteria) {
+    PsFindMatchSettings settings = matchSettings_;
+    settings.caseSensitive = criteria.caseSensitive;
+    PsFindMatcher matcher(source_, std::move(settings));
+    // Every search reads the record first: unreadable records and those of
+    // the hidden module are passed over.
+    PS_Trc_Prim r;
+    try {
+        if (!source_.ReadRecord(record, r))
+            return FindMatch::No;
+    } catch (...) {
+        return FindMatch::No;
+    }
+    if (IsHiddenModuleRecord(r, source_.HiddenModuleId()))
+        return FindMatch::No;
+    if (criteria.mode == FindMode::Filter) {
+        if (!evaluate_)
+            return FindMatch::No;
+        matcher.Adopt(record, std::move(r));
+        bool syntaxError = false;
+        const bool match = evaluate_(
+            criteria.criterion, [&](int32_t operand) { return matcher.MatchOperand(record, operand); },
+            syntaxError);
+        if (syntaxError)
+            return FindMatch::SyntaxError;
+        return match ? FindMatch::Yes : FindMatch::No;
+    }
+    bool columns[8];
+    const uint8_t options = findOptions_.load(std::memory_order_relaxed);
+    for (int i = 0; i < 8; ++i)
+        columns[i] = (options >> i) & 1;
+    PsRowFormatter formatter(source_);
+    const std::string suffix = formatter.GetGpdSuffix(r, gpdMessageId_);
+    return source_.MatchRecordText(criteria.text, record, criteria.caseSensitive, columns, suffix) != -1
+               ? FindMatch::Yes
+               : FindMatch::No;
+}
+
+bool PsTraceSource::IsLostRecordNote(int64_t record) {
+    PS_Trc_Prim r;
+    try {
+        if (!source_.ReadRecord(record, r))
+            return false;
+    } catch (...) {
+        return false;
+    }
+    return r.kind == kPsLossIndicator || (tst2ModuleId_ >= 0 && static_cast<int32_t>(r.traceId) == tst2ModuleId_);
+}

@@ -1,0 +1,782 @@
+#include "CL1TraceView.h"
+
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTableView>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+
+#include "CDlgAddSlavePrefix.h"
+#include "CDlgAdjustLocaltime.h"
+#include "CFindDlg.h"
+#include "CGotoDlg.h"
+#include "CommentTable.h"
+#include "CommonHelpers.h"
+#include "ControlChooser.h"
+#include "FindAllFlags.h"
+#include "FindThread.h"
+#include "L1TraceRowDelegate.h"
+#include "L1TraceSource.h"
+#include "LogFormatVersion.h"
+#include "TargetCapability.h"
+#include "TraceFilterServices.h"
+#include "TraceListCore.h"
+#include "TraceListModel.h"
+#include "TraceViewHost.h"
+#include "ViewIndexMaps.h"
+
+namespace {
+
+constexpr int kStateConnected = 3;
+constexpr int kStateValidation = 4;
+constexpr int kCommentKind = 0;
+
+// Writes lines to a new file; the message of a file that cannot be made.
+bool WriteTextFile(TraceListHost& host, const std::string& path,
+                   const std::function<bool(std::string& line)>& next) {
+    FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) {
+        const int error = errno;
+        char text[4096];
+        std::snprintf(text, sizeof text, TraceListCore::kCannotCreateFormat, path.c_str(), error);
+        host.ShowMessage(text);
+        return false;
+    }
+    bool ok = true;
+    std::string line;
+    while (next(line)) {
+        if (!line.empty())
+            ok = ok && std::fwrite(line.data(), 1, line.size(), f) == line.size();
+    }
+    ok = std::fclose(f) == 0 && ok;
+    return ok;
+}
+
+bool SendsFrameItem() {
+    const TargetCapability& target = TargetCapability::Global();
+    return target.IsSupported(TargetCapability::kL1Timestamp) ||
+           target.IsSupported(TargetCapability::kL1TimestampSim1);
+}
+
+} // namespace
+
+CL1TraceView::CL1TraceView(L1TraceSource& source, int32_t key, TraceViewContext context, TraceListHost* host,
+                           QWidget* parent)
+    : CTraceListView(TraceViewKind::L1, key, &source, host ? host : new TraceViewHost(nullptr, context_),
+                     parent),
+      source_(source), context_(std::move(context)) {
+    if (!host) {
+        auto* own = static_cast<TraceViewHost*>(&Host());
+        own->SetOwner(this);
+        ownHost_.reset(own);
+    }
+    setProperty("lumbrixTraceKind", static_cast<int>(TraceViewKind::L1));
+    setWindowTitle(QString::fromUtf8(kTitleBase));
+    Core().SetDocumentId(context_.document.documentId);
+    rows_ = source_.RowsOf(key);
+    navigator_ = std::make_unique<L1Navigator>(*rows_, source_.Context().ul1Timestamp);
+    delegate_ = new L1TraceRowDelegate(Table());
+    delegate_->SetCommented([this](int item) { return HasCommentAt(item); });
+    Table()->setItemDelegate(delegate_);
+
+    std::vector<int32_t> widths(kL1ColumnWidths, kL1ColumnWidths + kL1ColumnCount);
+    if (std::vector<int32_t>* stored = context_.services.l1ColumnWidths) {
+        if (stored->size() < widths.size())
+            stored->insert(stored->end(), widths.begin() + static_cast<std::ptrdiff_t>(stored->size()),
+                           widths.end());
+        widths = *stored;
+    }
+    SetColumnWidths(widths);
+
+    TraceFindSettings find;
+    find.history = context_.services.findHistory;
+    find.caseSensitive = context_.services.l1CaseSensitive;
+    find.optionBits = context_.services.findOptionBits;
+    find.chosenSim = context_.services.chosenSim;
+    find.simCount = context_.document.simCount;
+    SetFindSettings(find);
+    postProcess_ = FindL1PostProcessLibraries(context_.services.programFolder);
+}
+
+CL1TraceView::~CL1TraceView() {
+    // The workers stop before the list and the source they read go.
+    Core().GetFindThread().Stop();
+    Core().StopFindAll();
+    if (!detached_)
+        source_.ReleaseList(Key());
+    Core().DetachSource();
+}
+
+void CL1TraceView::DetachDocument() {
+    Core().DetachSource();
+    context_.document = TraceDocumentAccess();
+    detached_ = true;
+}
+
+int32_t CL1TraceView::Key() const {
+    return const_cast<CL1TraceView*>(this)->Core().Key();
+}
+
+void CL1TraceView::SetKeyAndTitle(const std::string& title) {
+    setWindowTitle(QString::fromStdString(title));
+}
+
+int CL1TraceView::LoggingState() const {
+    return context_.document.loggingState ? context_.document.loggingState() : 2;
+}
+
+bool CL1TraceView::FollowsCapture() const {
+    const int state = LoggingState();
+    const bool scroll = context_.document.autoScroll && context_.document.autoScroll(Key()) != 0;
+    return (state == kStateConnected || state == kStateValidation) && scroll;
+}
+
+int64_t CL1TraceView::RecordOf(int64_t row) const {
+    return const_cast<CL1TraceView*>(this)->Core().RecordOfRow(row);
+}
+
+// ------------------------------------------------------------------ sync
+
+void CL1TraceView::OnSyncToken(const TraceSyncToken& token) {
+    if (detached_)
+        return;
+    if (syncing_)
+        return;
+    syncing_ = true;
+    const int64_t row = navigator_->RowOfToken(token);
+    if (row >= 0)
+        SelectRow(row);
+    syncing_ = false;
+}
+
+void CL1TraceView::SendSyncToken(int64_t row) {
+    if (detached_)
+        return;
+    if (!context_.services.sync)
+        return;
+    if (const std::optional<TraceSyncToken> token = navigator_->TokenOfRow(row, SendsFrameItem())) {
+        lastSent_ = row;
+        context_.services.sync->SendSyncToken(*token);
+    }
+}
+
+void CL1TraceView::Report() {
+    if (!FollowsCapture())
+        ReportPosition();
+    if (Key() == L1ViewIndexMap::kMainKey && context_.services.timePanel)
+        context_.services.timePanel(TopRow());
+}
+
+void CL1TraceView::OnSelectionChanged() {
+    if (detached_)
+        return;
+    QToolTip::hideText();
+    const int64_t row = CurrentRow();
+    if (row < 0 || FirstSelectedRow() < 0) {
+        notifiedRow_ = -1;
+        return;
+    }
+    // One selection change reaches here as a selection and a current row.
+    if (row == notifiedRow_)
+        return;
+    notifiedRow_ = row;
+    if (context_.services.eventView && Table()->hasFocus())
+        context_.services.eventView(row);
+    if (!selecting_ && !syncing_)
+        SendSyncToken(row);
+    Report();
+}
+
+void CL1TraceView::OnViewScrolled() {
+    if (detached_)
+        return;
+    Report();
+}
+
+// ------------------------------------------------------------------ keys and menu
+
+bool CL1TraceView::HandleKey(QKeyEvent* key) {
+    if (detached_)
+        return CTraceListView::HandleKey(key);
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    switch (key->key()) {
+    case Qt::Key_F1:
+        if (mods == Qt::ShiftModifier) {
+            if (context_.services.runL1PostProcess)
+                context_.services.runL1PostProcess(ID_POST_PROCESS_FIRST);
+        } else {
+            ShowDescription();
+        }
+        return true;
+    case Qt::Key_F2:
+        if (mods == Qt::ControlModifier)
+            AddOrDeleteComment();
+        else
+            GoToNextComment(mods != Qt::ShiftModifier);
+        return true;
+    case Qt::Key_Home:
+        if (mods == Qt::NoModifier) {
+            SelectRow(0);
+            return true;
+        }
+        break;
+    case Qt::Key_End:
+        if (mods == Qt::NoModifier) {
+            SelectRow(Core().Window().Total() - 1);
+            return true;
+        }
+        break;
+    case Qt::Key_F:
+        if (mods == Qt::ControlModifier) {
+            OnFindL1();
+            return true;
+        }
+        break;
+    case Qt::Key_G:
+        if (mods == Qt::ControlModifier) {
+            OnGotoL1();
+            return true;
+        }
+        break;
+    case Qt::Key_R:
+        if (mods == Qt::ControlModifier) {
+            OnFindByFilter();
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return CTraceListView::HandleKey(key);
+}
+
+std::unique_ptr<QMenu> CL1TraceView::BuildContextMenu() {
+    auto menu = std::make_unique<QMenu>(this);
+    auto add = [&](QMenu* to, const char* text, int id, bool enabled = true) {
+        QAction* action = to->addAction(QString::fromUtf8(text));
+        action->setData(id);
+        action->setEnabled(enabled);
+        return action;
+    };
+    const bool selected = FirstSelectedRow() >= 0;
+    const bool readOnly = context_.document.readOnly && context_.document.readOnly();
+    const bool comments = context_.document.comments && !readOnly && selected;
+    int32_t position = 0;
+    const int64_t record = RecordOf(FirstSelectedRow());
+    const bool commented =
+        comments && record >= 0 &&
+        context_.document.comments->FindComment(kCommentKind, static_cast<int32_t>(record), position) == 1;
+    QAction* scroll =
+        add(menu.get(), "&Scroll", ID_SCROLL, static_cast<bool>(context_.document.toggleScroll));
+    scroll->setCheckable(true);
+    scroll->setChecked(context_.document.autoScroll && context_.document.autoScroll(Key()) != 0);
+    menu->addSeparator();
+    add(menu.get(), "Save to &Text ...", ID_SAVE_TEXT);
+    add(menu.get(), "Save All to Text...", ID_SAVE_ALL_TEXT);
+    add(menu.get(), "Save to &Lmg ...", ID_SAVE_LMG,
+        context_.document.canSaveRange && context_.document.canSaveRange() &&
+            static_cast<bool>(context_.document.saveRangeAsLog));
+    add(menu.get(), "Only Save Seleted to Lmg...", ID_SAVE_SELECTED_LMG,
+        static_cast<bool>(context_.document.saveSelectedAsLog));
+    menu->addSeparator();
+    add(menu.get(), "Add / Delete Comment...", ID_COMMENT, comments);
+    add(menu.get(), "Modify Comment...", ID_MODIFY_COMMENT, commented);
+    add(menu.get(), "Adjust Local Time...", ID_ADJUST_LOCAL_TIME,
+        context_.document.hasLocalTime && context_.document.hasLocalTime() &&
+            static_cast<bool>(context_.document.adjustLocalTime));
+    add(menu.get(), "Show L1 Trace Description (hotkey: F1)", ID_DESCRIPTION,
+        static_cast<bool>(context_.services.describeL1));
+    QMenu* post = menu->addMenu(QStringLiteral("Post Process"));
+    post->setEnabled(!postProcess_.empty() && static_cast<bool>(context_.services.runL1PostProcess));
+    for (size_t i = 0; i < postProcess_.size(); ++i) {
+        const std::string name = std::filesystem::path(postProcess_[i]).filename().string();
+        add(post, name.c_str(), ID_POST_PROCESS_FIRST + static_cast<int>(i));
+    }
+    return menu;
+}
+
+void CL1TraceView::OnContextMenu(const QPoint& position) {
+    if (detached_)
+        return;
+    std::unique_ptr<QMenu> menu = BuildContextMenu();
+    QAction* chosen = menu->exec(Table()->viewport()->mapToGlobal(position));
+    if (chosen && chosen->data().isValid())
+        RunCommand(chosen->data().toInt());
+}
+
+void CL1TraceView::RunCommand(int id) {
+    if (detached_)
+        return;
+    if (id >= ID_POST_PROCESS_FIRST && id <= ID_POST_PROCESS_LAST) {
+        if (context_.services.runL1PostProcess)
+            context_.services.runL1PostProcess(id);
+        return;
+    }
+    switch (id) {
+    case ID_SCROLL:
+        if (context_.document.toggleScroll)
+            context_.document.toggleScroll(Key());
+        break;
+    case ID_SAVE_TEXT:
+    case ID_SAVE_ALL_TEXT: {
+        const bool all = id == ID_SAVE_ALL_TEXT;
+        if (!all && FirstSelectedRow() < 0) {
+            Host().ShowMessage(TraceListCore::kNoSelectionText);
+            break;
+        }
+        QFileDialog dialog(this, QStringLiteral("Save As"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setNameFilters({QStringLiteral("Text file (*.txt)"), QStringLiteral("All files (*.*)")});
+        dialog.setDefaultSuffix(QStringLiteral("txt"));
+        if (GetControlChooser().RunDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            break;
+        CDlgAddSlavePrefix prefix(this);
+        const bool slave = GetControlChooser().RunDialog(prefix) == QDialog::Accepted;
+        SaveToTextFile(dialog.selectedFiles().first().toStdString(), all, slave);
+        break;
+    }
+    case ID_SAVE_LMG:
+        SaveRangeToLog();
+        break;
+    case ID_SAVE_SELECTED_LMG:
+        SaveSelectedToLog();
+        break;
+    case ID_COPY:
+        Copy();
+        break;
+    case ID_SELECT_ALL:
+        selecting_ = true;
+        SelectAll();
+        selecting_ = false;
+        break;
+    case ID_FIND:
+        OnFindL1();
+        break;
+    case ID_FIND_NEXT:
+    case ID_FIND_PREVIOUS:
+        FindNext(id == ID_FIND_NEXT);
+        break;
+    case ID_FIND_BY_FILTER:
+        OnFindByFilter();
+        break;
+    case ID_GOTO:
+        OnGotoL1();
+        break;
+    case ID_COMMENT:
+        AddOrDeleteComment();
+        break;
+    case ID_MODIFY_COMMENT:
+        ModifyComment();
+        break;
+    case ID_ADJUST_LOCAL_TIME:
+        AdjustLocalTime();
+        break;
+    case ID_DESCRIPTION:
+        ShowDescription();
+        break;
+    default:
+        break;
+    }
+}
+
+std::string CL1TraceView::CopyText(int64_t row) {
+    if (detached_)
+        return {};
+    const int64_t record = RecordOf(row);
+    return record < 0 ? std::string() : source_.RecordText(record);
+}
+
+// ------------------------------------------------------------------ find
+
+bool CL1TraceView::StartFindAll(const FindCriteria& criteria, int64_t from, int64_t to) {
+    Core().SetCriteria(criteria);
+    return Core().StartFindAll(from, to);
+}
+
+void CL1TraceView::OnFindL1() {
+    CFindDlg dialog(this);
+    FindCriteria criteria = Core().Criteria();
+    const TraceViewServices& s = context_.services;
+    if (s.l1CaseSensitive)
+        criteria.caseSensitive = *s.l1CaseSensitive != 0;
+    dialog.SetSearchContext(g_traceL1FindAllIdle.load(), criteria.caseSensitive, criteria.down ? 1 : 0,
+                            criteria.text);
+    if (s.findHistory)
+        dialog.SetHistory(s.findHistory);
+    int32_t bits = s.findOptionBits ? *s.findOptionBits : criteria.groupOptions;
+    int32_t sim = s.chosenSim ? *s.chosenSim : criteria.sim;
+    dialog.SetSimContext(s.findOptionBits ? s.findOptionBits : &bits, s.chosenSim ? s.chosenSim : &sim,
+                         context_.document.simCount);
+    dialog.SetLastIndex(static_cast<int>(std::clamp<int64_t>(Core().Window().Total() - 1, 0, INT_MAX)));
+    const int result = GetControlChooser().RunDialog(dialog);
+    if (result != CFindDlg::IDOK && result != CFindDlg::IDFINDALL)
+        return;
+    criteria.mode = FindMode::Text;
+    criteria.text = dialog.Text();
+    criteria.caseSensitive = dialog.CaseSensitive();
+    criteria.down = dialog.Direction() == 1;
+    criteria.groupOptions = (dialog.RatChoice() == 0 ? FindCriteria::kGroup2G : 0) |
+                            (dialog.GroupingChoice() == 0 ? FindCriteria::kGroupNearest : 0);
+    criteria.sim = s.chosenSim ? *s.chosenSim : sim;
+    if (s.l1CaseSensitive)
+        *s.l1CaseSensitive = criteria.caseSensitive ? 1 : 0;
+    Core().SetCriteria(criteria);
+    if (result == CFindDlg::IDOK) {
+        FindNext(criteria.down);
+        return;
+    }
+    if (dialog.RangeKind() == 1) {
+        const int64_t row = FirstSelectedRow();
+        if (row < 0) {
+            Host().ShowMessage(TraceListCore::kNoSelectionText);
+            return;
+        }
+        const L1BootSegments segments =
+            context_.document.bootSegments ? context_.document.bootSegments() : L1BootSegments{};
+        const L1Navigator::Range range =
+            navigator_->FindAllRange(row, dialog.TimeBefore(), dialog.TimeAfter(), segments);
+        if (!range.error.empty()) {
+            Host().ShowMessage(range.error);
+            return;
+        }
+        StartFindAll(criteria, range.from, range.to);
+        return;
+    }
+    StartFindAll(criteria, dialog.RangeFrom(), dialog.RangeTo());
+}
+
+void CL1TraceView::OnFindByFilter() {
+    TraceFilterServices* filters = context_.services.filters;
+    if (!filters)
+        return;
+    const TraceViewServices& s = context_.services;
+    FindCriteria criteria = Core().Criteria();
+    TraceFindByFilterRequest request;
+    request.kind = TraceViewKind::L1;
+    request.database = context_.document.database;
+    request.findAllIdle = g_traceL1FindAllIdle.load();
+    request.caseSensitive = criteria.caseSensitive;
+    request.includeLost = criteria.includeLost;
+    request.direction = criteria.down ? 1 : 0;
+    request.text = criteria.text;
+    request.lastCriterion = s.lastCriterion ? *s.lastCriterion : criteria.criterion;
+    request.lastGroup = s.lastCriterionGroup ? *s.lastCriterionGroup : criteria.criterionGroup;
+    request.simOptionBits = s.findOptionBits ? *s.findOptionBits : criteria.groupOptions;
+    request.chosenSim = s.chosenSim ? *s.chosenSim : criteria.sim;
+    request.simCount = context_.document.simCount;
+    request.lastRow = Core().Window().Total() - 1;
+    const TraceFindByFilterResult result = filters->RunFindByFilter(request);
+    if (result.code != TraceFindByFilterResult::kFindNext && result.code != TraceFindByFilterResult::kFindAll)
+        return;
+    criteria.mode = FindMode::Filter;
+    criteria.caseSensitive = result.caseSensitive;
+    criteria.includeLost = result.includeLost;
+    criteria.down = result.direction == 1;
+    criteria.criterion = result.criterion;
+    criteria.criterionGroup = result.group;
+    criteria.groupOptions = result.simOptionBits;
+    criteria.sim = result.chosenSim;
+    if (s.lastCriterion)
+        *s.lastCriterion = result.criterion;
+    if (s.lastCriterionGroup)
+        *s.lastCriterionGroup = result.group;
+    if (s.findOptionBits)
+        *s.findOptionBits = result.simOptionBits;
+    if (s.chosenSim)
+        *s.chosenSim = result.chosenSim;
+    Core().SetCriteria(criteria);
+    if (result.code == TraceFindByFilterResult::kFindNext) {
+        FindNext(criteria.down);
+        return;
+    }
+    if (result.byTime) {
+        const int64_t row = FirstSelectedRow();
+        if (row < 0) {
+            Host().ShowMessage(TraceListCore::kNoSelectionText);
+            return;
+        }
+        const L1BootSegments segments =
+            context_.document.bootSegments ? context_.document.bootSegments() : L1BootSegments{};
+        const L1Navigator::Range range =
+            navigator_->FindAllRange(row, result.msBefore, result.msAfter, segments);
+        if (!range.error.empty()) {
+            Host().ShowMessage(range.error);
+            return;
+        }
+        StartFindAll(criteria, range.from, range.to);
+        return;
+    }
+    StartFindAll(criteria, result.fromRow, result.toRow);
+}
+
+// ------------------------------------------------------------------ go to
+
+void CL1TraceView::OnGotoL1() {
+    if (!goto_)
+        goto_ = new CGotoDlg(this);
+    const int64_t records = source_.Store().RecordCount();
+    goto_->SetRange(static_cast<int>(std::min<int64_t>(records, INT_MAX)), false);
+    const L1BootSegments segments =
+        context_.document.bootSegments ? context_.document.bootSegments() : L1BootSegments{};
+    std::vector<std::string> texts;
+    for (FileTime start : segments.starts) {
+        std::string text;
+        FileTimeToText(start, text, false);
+        texts.push_back(text);
+    }
+    goto_->SetBootSegments(texts);
+    if (GetControlChooser().RunDialog(*goto_) != QDialog::Accepted)
+        return;
+    Table()->clearSelection();
+    if (context_.services.recordNavigation)
+        context_.services.recordNavigation();
+    int64_t row = -1;
+    if (goto_->Mode() == 1) {
+        int64_t first = goto_->RangeFrom(), last = goto_->RangeTo();
+        if (goto_->RangeKind() == 1)
+            navigator_->BootSegmentRange(segments, goto_->BootSegment(), first, last);
+        row = navigator_->GotoFrame(static_cast<uint32_t>(goto_->Value()), first, last);
+    } else {
+        row = navigator_->GotoIndex(goto_->Value());
+    }
+    if (row >= 0)
+        SelectRow(row);
+    ReportPosition();
+    if (context_.services.recordNavigation)
+        context_.services.recordNavigation();
+}
+
+// ------------------------------------------------------------------ saves
+
+bool CL1TraceView::SaveToTextFile(const std::string& path, bool allRows, bool slavePrefix) {
+    std::vector<int64_t> rows;
+    if (!allRows) {
+        rows = SelectedRows();
+        if (rows.empty()) {
+            Host().ShowMessage(TraceListCore::kNoSelectionText);
+            return false;
+        }
+    }
+    const int64_t total = allRows ? Core().Window().Total() : static_cast<int64_t>(rows.size());
+    int64_t i = 0;
+    return WriteTextFile(Host(), path, [&](std::string& line) {
+        line.clear();
+        if (i >= total)
+            return false;
+        const int64_t row = allRows ? i : rows[static_cast<size_t>(i)];
+        ++i;
+        const int64_t record = RecordOf(row);
+        if (record >= 0)
+            line = source_.SaveLine(record, slavePrefix, !allRows);
+        return true;
+    });
+}
+
+bool CL1TraceView::SaveRangeToLog() {
+    const std::vector<int64_t> rows = SelectedRows();
+    if (rows.empty()) {
+        Host().ShowMessage(TraceListCore::kNoSelectionText);
+        return false;
+    }
+    FileTime start = 0, end = 0;
+    int64_t first = -1, last = -1;
+    const int64_t firstRecord = RecordOf(rows.front());
+    const int64_t lastRecord = RecordOf(rows.back());
+    if (firstRecord < 0 || lastRecord < 0 || !navigator_->NearestFrameTime(firstRecord, true, start, first) ||
+        !navigator_->NearestFrameTime(lastRecord, true, end, last)) {
+        Host().ShowMessage(kLocalTimeInvalidText);
+        return false;
+    }
+    if (!context_.document.saveRangeAsLog)
+        return false;
+    return context_.document.saveRangeAsLog(0, first, last, start, end);
+}
+
+bool CL1TraceView::SaveSelectedToLog() {
+    return SaveToLog();
+}
+
+// ------------------------------------------------------------------ comments
+
+bool CL1TraceView::HasCommentAt(int item) const {
+    CommentTable* comments = context_.document.comments;
+    if (!comments || comments->Count() == 0)
+        return false;
+    const int64_t record = RecordOf(const_cast<CL1TraceView*>(this)->Core().Window().RowOfItem(item));
+    int32_t position = 0;
+    return record >= 0 && comments->FindComment(kCommentKind, static_cast<int32_t>(record), position) == 1;
+}
+
+void CL1TraceView::AddOrDeleteComment() {
+    CommentTable* comments = context_.document.comments;
+    if (!comments)
+        return;
+    if (context_.document.readOnly && context_.document.readOnly()) {
+        Host().ShowMessage(kReadOnlyText);
+        return;
+    }
+    const std::vector<int64_t> rows = SelectedRows();
+    if (rows.empty())
+        return;
+    if (context_.document.setModified)
+        context_.document.setModified();
+    bool prepared = false;
+    std::string text;
+    int64_t lastRow = -1;
+    L1_Trace record;
+    for (int64_t row : rows) {
+        const int64_t number = RecordOf(row);
+        if (number < 0 || !source_.Store().ReadRecord(number, record))
+            break;
+        FileTime localTime = record.time;
+        if (localTime == 0) {
+            int64_t frame = -1;
+            navigator_->NearestFrameTime(number, true, localTime, frame);
+        }
+        int32_t position = 0;
+        if (rows.size() == 1 &&
+            comments->FindComment(kCommentKind, static_cast<int32_t>(number), position) == 1) {
+            comments->DeleteComment(position);
+            lastRow = row;
+            break;
+        }
+        if (!prepared) {
+            std::string shown;
+            if (IsL1FrameType(record.recordType)) {
+                L1TimeCell(record, source_.Context(), shown);
+            } else {
+                shown = record.text;
+                std::string note;
+                if (source_.Store().RecordNote(number, note))
+                    shown += "\t" + note;
+            }
+            if (!context_.services.editComment || !context_.services.editComment(shown, text))
+                break;
+            prepared = true;
+        }
+        uint32_t frame = 0;
+        int64_t frameRow = -1;
+        navigator_->NearestFrameNumber(row, true, true, frame, frameRow);
+        comments->AddComment(kCommentKind, localTime, static_cast<int32_t>(number), record.text, text, frame,
+                             comments->CurrentGroup());
+        lastRow = row;
+    }
+    Table()->viewport()->update();
+    if (lastRow >= 0) {
+        if (context_.services.commentsChanged)
+            context_.services.commentsChanged();
+        SendSyncToken(lastRow);
+    }
+}
+
+void CL1TraceView::ModifyComment() {
+    CommentTable* comments = context_.document.comments;
+    const int64_t row = FirstSelectedRow();
+    const int64_t record = RecordOf(row);
+    int32_t position = 0;
+    if (!comments || record < 0 ||
+        comments->FindComment(kCommentKind, static_cast<int32_t>(record), position) != 1)
+        return;
+    CommentItem& item = comments->MutableAt(static_cast<size_t>(position));
+    std::string text = item.text;
+    if (!context_.services.editComment || !context_.services.editComment(item.message, text))
+        return;
+    item.text = text;
+    if (context_.document.setModified)
+        context_.document.setModified();
+    if (context_.services.commentsChanged)
+        context_.services.commentsChanged();
+    SendSyncToken(row);
+}
+
+std::vector<int64_t> CL1TraceView::CommentRows() const {
+    std::vector<int64_t> rows;
+    CommentTable* comments = context_.document.comments;
+    if (!comments)
+        return rows;
+    auto& self = *const_cast<CL1TraceView*>(this);
+    for (const CommentItem& item : comments->Items()) {
+        if (item.kind != kCommentKind)
+            continue;
+        const int64_t row = self.navigator_->RowOfRecord(item.index);
+        if (row >= 0 && row < self.Core().Window().Total() && RecordOf(row) == item.index)
+            rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+void CL1TraceView::GoToNextComment(bool forward) {
+    const std::vector<int64_t> rows = CommentRows();
+    if (rows.empty())
+        return;
+    const int64_t current = FirstSelectedRow();
+    int64_t target = -1;
+    if (current >= 0) {
+        if (forward) {
+            auto it = std::upper_bound(rows.begin(), rows.end(), current);
+            target = it == rows.end() ? -1 : *it;
+        } else {
+            auto it = std::lower_bound(rows.begin(), rows.end(), current);
+            target = it == rows.begin() ? -1 : *(it - 1);
+        }
+    }
+    if (target >= 0) {
+        SelectRow(target);
+        return;
+    }
+    const int64_t wrapped = forward ? rows.front() : rows.back();
+    if (current < 0) {
+        SelectRow(wrapped);
+        return;
+    }
+    QPointer<CL1TraceView> self(this);
+    Host().AskYesNo(forward ? FindNextSearch::kWrapDownQuestion : FindNextSearch::kWrapUpQuestion,
+                    [self, wrapped](bool yes) {
+                        if (self && yes)
+                            self->SelectRow(wrapped);
+                    });
+}
+
+// ------------------------------------------------------------------ local time, description
+
+void CL1TraceView::AdjustLocalTime() {
+    const int64_t record = RecordOf(FirstSelectedRow());
+    if (record < 0) {
+        Host().ShowMessage(TraceListCore::kNoSelectionText);
+        return;
+    }
+    L1_Trace data;
+    if (!source_.Store().ReadRecord(record, data) || !context_.document.adjustLocalTime)
+        return;
+    CDlgAdjustLocaltime dialog(data.time, this);
+    if (GetControlChooser().RunDialog(dialog) != QDialog::Accepted || dialog.Time() == data.time)
+        return;
+    context_.document.adjustLocalTime(static_cast<int64_t>(dialog.Time() - data.time));
+}
+
+void CL1TraceView::ShowDescription() {
+    const int64_t row = FirstSelectedRow();
+    const int64_t record = RecordOf(row);
+    L1_Trace data;
+    if (record < 0 || !context_.services.describeL1 || !source_.Store().ReadRecord(record, data) ||
+        IsL1FrameType(data.recordType))
+        return;
+    const std::string text = context_.services.describeL1(data);
+    if (text.empty())
+        return;
+    const int64_t item = Core().Window().ItemOfRow(row);
+    const QRect rect = Table()->visualRect(Model()->index(static_cast<int>(std::max<int64_t>(item, 0)), 0));
+    QToolTip::showText(Table()->viewport()->mapToGlobal(rect.topLeft() + QPoint(5, 0)),
+                       QString::fromStdString(text), Table());
+}

@@ -1,0 +1,649 @@
+#include "CSysTraceView.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QRadioButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+
+#include "CDlgAdjustLocaltime.h"
+#include "CommentTable.h"
+#include "CommonDialog.h"
+#include "ControlChooser.h"
+#include "FindAllFlags.h"
+#include "FindThread.h"
+#include "L1TraceRowDelegate.h"
+#include "SysTraceSource.h"
+#include "TargetCapability.h"
+#include "TraceFilterServices.h"
+#include "TraceListCore.h"
+#include "TraceListModel.h"
+#include "TraceViewHost.h"
+
+namespace {
+
+constexpr int kCommentKind = 1;
+constexpr int kStateConnected = 3;
+constexpr int kStateValidation = 4;
+
+bool SendsTimeItem() {
+    const TargetCapability& target = TargetCapability::Global();
+    return target.IsSupported(TargetCapability::kL1Timestamp) ||
+           target.IsSupported(TargetCapability::kL1TimestampSim1);
+}
+
+// "Find": the text, the case option and the direction; true for Find Next.
+bool RunFindDialog(QWidget* parent, std::string& text, bool& caseSensitive, bool& down) {
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("Find"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* edit = new QLineEdit(QString::fromStdString(text), &dialog);
+    edit->setObjectName(QStringLiteral("1152"));
+    auto* match = new QCheckBox(QStringLiteral("Match &case"), &dialog);
+    match->setChecked(caseSensitive);
+    auto* up = new QRadioButton(QStringLiteral("&Up"), &dialog);
+    auto* downButton = new QRadioButton(QStringLiteral("&Down"), &dialog);
+    (down ? downButton : up)->setChecked(true);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton(QStringLiteral("&Find Next"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QDialogButtonBox::Cancel);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(edit);
+    layout->addWidget(match);
+    layout->addWidget(up);
+    layout->addWidget(downButton);
+    layout->addWidget(buttons);
+    if (GetControlChooser().RunDialog(dialog) != QDialog::Accepted)
+        return false;
+    text = edit->text().toStdString();
+    caseSensitive = match->isChecked();
+    down = downButton->isChecked();
+    return true;
+}
+
+bool WriteLines(TraceListHost& host, const std::string& path, int64_t count,
+                const std::function<std::string(int64_t i)>& line) {
+    FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) {
+        const int error = errno;
+        char text[4096];
+        std::snprintf(text, sizeof text, TraceListCore::kCannotCreateFormat, path.c_str(), error);
+        host.ShowMessage(text);
+        return false;
+    }
+    bool ok = true;
+    for (int64_t i = 0; i < count; ++i) {
+        const std::string s = line(i);
+        ok = ok && std::fwrite(s.data(), 1, s.size(), f) == s.size();
+    }
+    ok = std::fclose(f) == 0 && ok;
+    return ok;
+}
+
+} // namespace
+
+CSysTraceView::CSysTraceView(SysTraceSource& source, int32_t key, TraceViewContext context,
+                             TraceListHost* host, QWidget* parent)
+    : CTraceListView(TraceViewKind::Sys, key, &source, host ? host : new TraceViewHost(nullptr, context_),
+                     parent),
+      source_(source), context_(std::move(context)) {
+    if (!host) {
+        auto* own = static_cast<TraceViewHost*>(&Host());
+        own->SetOwner(this);
+        ownHost_.reset(own);
+    }
+    setProperty("lumbrixTraceKind", static_cast<int>(TraceViewKind::Sys));
+    setWindowTitle(QString::fromUtf8(kTitle));
+    Core().SetDocumentId(context_.document.documentId);
+    rows_ = source_.RowsOf(key);
+    navigator_ = std::make_unique<SysNavigator>(*rows_);
+    auto* delegate = new L1TraceRowDelegate(Table());
+    delegate->SetPlain(true);
+    delegate->SetCommented([this](int item) { return HasCommentAt(item); });
+    Table()->setItemDelegate(delegate);
+
+    std::vector<int32_t> widths(kSysColumnWidths, kSysColumnWidths + kSysColumnCount);
+    if (std::vector<int32_t>* stored = context_.services.sysColumnWidths) {
+        if (stored->size() < widths.size())
+            stored->insert(stored->end(), widths.begin() + static_cast<std::ptrdiff_t>(stored->size()),
+                           widths.end());
+        widths = *stored;
+    }
+    SetColumnWidths(widths);
+    FindCriteria criteria;
+    if (context_.services.sysCaseSensitive)
+        criteria.caseSensitive = *context_.services.sysCaseSensitive != 0;
+    Core().SetCriteria(criteria);
+}
+
+CSysTraceView::~CSysTraceView() {
+    Core().GetFindThread().Stop();
+    Core().StopFindAll();
+    if (!detached_)
+        source_.ReleaseList(Key());
+    Core().DetachSource();
+}
+
+void CSysTraceView::DetachDocument() {
+    Core().DetachSource();
+    context_.document = TraceDocumentAccess();
+    detached_ = true;
+}
+
+int32_t CSysTraceView::Key() const {
+    return const_cast<CSysTraceView*>(this)->Core().Key();
+}
+
+int64_t CSysTraceView::RecordOf(int64_t row) const {
+    return const_cast<CSysTraceView*>(this)->Core().RecordOfRow(row);
+}
+
+// ------------------------------------------------------------------ find
+
+void CSysTraceView::SetFindParameters(int direction, const std::string& text, int mode) {
+    FindCriteria criteria = Core().Criteria();
+    criteria.down = direction != 0;
+    criteria.mode = mode == 1 ? FindMode::Filter : FindMode::Text;
+    if (criteria.mode == FindMode::Filter)
+        criteria.criterion = text;
+    else
+        criteria.text = text;
+    Core().SetCriteria(criteria);
+}
+
+int64_t CSysTraceView::FindNextRow(int64_t start, bool prompt) {
+    if (detached_)
+        return -1;
+    // The script's caller waits for the row: a question is a modal box.
+    auto ask = [this](const std::string& question) {
+        return QMessageBox::question(this, QString::fromUtf8(kMessageCaption),
+                                     QString::fromStdString(question),
+                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    };
+    return SysFindNextRow(source_, Key(), Core().Criteria(), start, prompt, ask,
+                          [this](const std::string& text) { Host().ShowMessage(text); });
+}
+
+bool CSysTraceView::FindNextOnWorker(bool down) {
+    if (!Core().IsFindThreadDone())
+        return false;
+    FindCriteria criteria = Core().Criteria();
+    criteria.down = down;
+    Core().SetCriteria(criteria);
+    // From the first selected row: the search begins at the row after it.
+    return Core().StartFindThread(FirstSelectedRow(), 0);
+}
+
+bool CSysTraceView::StartFindAll(const FindCriteria& criteria) {
+    Core().SetCriteria(criteria);
+    return Core().StartFindAll(0, std::max<int64_t>(0, Core().Window().Total() - 1));
+}
+
+void CSysTraceView::OnFindSys() {
+    FindCriteria criteria = Core().Criteria();
+    if (!RunFindDialog(this, criteria.text, criteria.caseSensitive, criteria.down))
+        return;
+    criteria.mode = FindMode::Text;
+    if (context_.services.sysCaseSensitive)
+        *context_.services.sysCaseSensitive = criteria.caseSensitive ? 1 : 0;
+    Core().SetCriteria(criteria);
+    FindNextOnWorker(criteria.down);
+}
+
+void CSysTraceView::OnFindByFilter() {
+    TraceFilterServices* filters = context_.services.filters;
+    if (!filters)
+        return;
+    FindCriteria criteria = Core().Criteria();
+    TraceFindByFilterRequest request;
+    request.kind = TraceViewKind::Sys;
+    request.findAllIdle = g_traceSysFindAllIdle.load();
+    request.caseSensitive = criteria.caseSensitive;
+    request.direction = criteria.down ? 1 : 0;
+    request.text = criteria.mode == FindMode::Filter ? criteria.criterion : criteria.text;
+    request.lastCriterion =
+        context_.services.lastCriterion ? *context_.services.lastCriterion : criteria.criterion;
+    request.lastRow = Core().Window().Total() - 1;
+    const TraceFindByFilterResult result = filters->RunFindByFilter(request);
+    if (result.code != TraceFindByFilterResult::kFindNext && result.code != TraceFindByFilterResult::kFindAll)
+        return;
+    criteria.mode = FindMode::Filter;
+    criteria.caseSensitive = result.caseSensitive;
+    wholeWord_ = result.optionFlag;
+    criteria.criterion = result.criterion;
+    criteria.down = result.direction == 1;
+    if (context_.services.lastCriterion)
+        *context_.services.lastCriterion = result.criterion;
+    if (context_.services.sysCaseSensitive)
+        *context_.services.sysCaseSensitive = criteria.caseSensitive ? 1 : 0;
+    Core().SetCriteria(criteria);
+    if (result.code == TraceFindByFilterResult::kFindNext)
+        FindNextOnWorker(criteria.down);
+    else
+        StartFindAll(criteria);
+}
+
+// ------------------------------------------------------------------ navigation and sync
+
+void CSysTraceView::SelectAndCenter(int64_t row) {
+    ++guard_;
+    SelectRow(row);
+    --guard_;
+}
+
+void CSysTraceView::GoToRecord(int64_t record) {
+    if (detached_)
+        return;
+    const int64_t row = navigator_->RowOfRecord(record);
+    if (row >= 0)
+        SelectAndCenter(row);
+}
+
+void CSysTraceView::GoToTime(FileTime localTime, int64_t time) {
+    if (detached_)
+        return;
+    const int64_t row = navigator_->RowOfTime(localTime, time);
+    if (row >= 0 && row < Core().Window().Total())
+        SelectAndCenter(row);
+}
+
+void CSysTraceView::SyncFromToken(const TraceSyncToken& token) {
+    if (detached_)
+        return;
+    if (guard_)
+        return;
+    ++guard_;
+    const int64_t row = navigator_->RowOfToken(token);
+    if (row >= 0)
+        SelectRow(row);
+    --guard_;
+}
+
+void CSysTraceView::SendSyncToken(int64_t row) {
+    if (detached_)
+        return;
+    if (!context_.services.sync)
+        return;
+    if (const std::optional<TraceSyncToken> token = navigator_->TokenOfRow(row, SendsTimeItem()))
+        context_.services.sync->SendSyncToken(*token);
+}
+
+void CSysTraceView::OnSelectionChanged() {
+    if (detached_)
+        return;
+    const int64_t row = CurrentRow();
+    if (row < 0 || FirstSelectedRow() < 0) {
+        notifiedRow_ = -1;
+        return;
+    }
+    // One selection change reaches here as a selection and a current row.
+    if (row == notifiedRow_)
+        return;
+    notifiedRow_ = row;
+    if (guard_)
+        return;
+    SendSyncToken(row);
+    ReportPosition();
+}
+
+void CSysTraceView::OnViewScrolled() {
+    if (detached_)
+        return;
+    ReportPosition();
+}
+
+// ------------------------------------------------------------------ keys and menu
+
+bool CSysTraceView::HandleKey(QKeyEvent* key) {
+    if (detached_)
+        return CTraceListView::HandleKey(key);
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    switch (key->key()) {
+    case Qt::Key_F2:
+        if (mods == Qt::ControlModifier)
+            AddOrDeleteComment();
+        else
+            GoToNextComment(mods != Qt::ShiftModifier);
+        return true;
+    case Qt::Key_F3:
+        FindNextOnWorker(mods == Qt::NoModifier);
+        return true;
+    case Qt::Key_Escape:
+        // Escape also ends a find all started from this view.
+        AbortFind();
+        Core().GetFindThread().Stop();
+        return true;
+    case Qt::Key_F:
+        if (mods == Qt::ControlModifier) {
+            OnFindSys();
+            return true;
+        }
+        break;
+    case Qt::Key_R:
+        if (mods == Qt::ControlModifier) {
+            OnFindByFilter();
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return CTraceListView::HandleKey(key);
+}
+
+std::unique_ptr<QMenu> CSysTraceView::BuildContextMenu() {
+    if (detached_)
+        return nullptr;
+    const int64_t first = FirstSelectedRow();
+    const int64_t record = RecordOf(first);
+    std::string message;
+    if (first >= 0 && (record < 0 || !source_.Message(record, message)))
+        return nullptr; // the first selected record cannot be read
+    auto menu = std::make_unique<QMenu>(this);
+    auto add = [&](const char* text, int id, bool enabled = true) {
+        QAction* action = menu->addAction(QString::fromUtf8(text));
+        action->setData(id);
+        action->setEnabled(enabled);
+        return action;
+    };
+    const bool selected = first >= 0;
+    const bool readOnly = context_.document.readOnly && context_.document.readOnly();
+    const bool comments = context_.document.comments && !readOnly && selected;
+    int32_t position = 0;
+    const bool commented = comments && context_.document.comments->FindComment(
+                                           kCommentKind, static_cast<int32_t>(record), position) == 1;
+    QAction* scroll = add("&Scroll", ID_SCROLL, static_cast<bool>(context_.document.toggleScroll));
+    scroll->setCheckable(true);
+    scroll->setChecked(context_.document.autoScroll && context_.document.autoScroll(Key()) != 0);
+    menu->addSeparator();
+    add("Only Save Seleted to Lmg...", ID_SAVE_SELECTED_LMG,
+        static_cast<bool>(context_.document.saveSelectedAsLog));
+    add("Save to &Lmg ...", ID_SAVE_LMG,
+        context_.document.canSaveRange && context_.document.canSaveRange() &&
+            static_cast<bool>(context_.document.saveRangeAsLog));
+    add("Save to &Text ...", ID_SAVE_TEXT);
+    add("Save All to Text...", ID_SAVE_ALL_TEXT);
+    menu->addSeparator();
+    add("Convert the Caller Address...", ID_CONVERT_CALLER,
+        selected && ParseCallerAddress(message).has_value() &&
+            static_cast<bool>(context_.services.runCallerAddressDialog));
+    add("Add / Delete Comment...", ID_COMMENT, comments);
+    add("Modify Comment...", ID_MODIFY_COMMENT, commented);
+    add("Adjust Local Time...", ID_ADJUST_LOCAL_TIME,
+        context_.document.canAdjustLocalTime && context_.document.canAdjustLocalTime() &&
+            static_cast<bool>(context_.document.adjustLocalTime));
+    return menu;
+}
+
+void CSysTraceView::OnContextMenu(const QPoint& position) {
+    std::unique_ptr<QMenu> menu = BuildContextMenu();
+    if (!menu)
+        return;
+    QAction* chosen = menu->exec(Table()->viewport()->mapToGlobal(position));
+    if (chosen && chosen->data().isValid())
+        RunCommand(chosen->data().toInt());
+}
+
+void CSysTraceView::RunCommand(int id) {
+    if (detached_)
+        return;
+    switch (id) {
+    case ID_SCROLL:
+        if (context_.document.toggleScroll)
+            context_.document.toggleScroll(Key());
+        break;
+    case ID_SAVE_SELECTED_LMG:
+        SaveToLog();
+        break;
+    case ID_SAVE_LMG:
+        SaveRangeToLog();
+        break;
+    case ID_SAVE_TEXT:
+    case ID_SAVE_ALL_TEXT: {
+        const bool all = id == ID_SAVE_ALL_TEXT;
+        if (!all && FirstSelectedRow() < 0)
+            break;
+        QFileDialog dialog(this, QStringLiteral("Save As"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setNameFilters({QStringLiteral("Text file (*.txt)"), QStringLiteral("All files (*.*)")});
+        dialog.setDefaultSuffix(QStringLiteral("txt"));
+        if (GetControlChooser().RunDialog(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            SaveToTextFile(dialog.selectedFiles().first().toStdString(), all);
+        break;
+    }
+    case ID_CONVERT_CALLER:
+        ConvertCallerAddress();
+        break;
+    case ID_COMMENT:
+        AddOrDeleteComment();
+        break;
+    case ID_MODIFY_COMMENT:
+        ModifyComment();
+        break;
+    case ID_ADJUST_LOCAL_TIME:
+        AdjustLocalTime();
+        break;
+    case ID_FIND:
+        OnFindSys();
+        break;
+    case ID_FIND_NEXT:
+    case ID_FIND_PREVIOUS:
+        FindNextOnWorker(id == ID_FIND_NEXT);
+        break;
+    case ID_FIND_BY_FILTER:
+        OnFindByFilter();
+        break;
+    case ID_COPY:
+        Copy();
+        break;
+    case ID_SELECT_ALL:
+        ++guard_;
+        SelectAll();
+        --guard_;
+        break;
+    default:
+        break;
+    }
+}
+
+// ------------------------------------------------------------------ saves and conversion
+
+bool CSysTraceView::SaveToTextFile(const std::string& path, bool allRows) {
+    std::vector<int64_t> rows;
+    if (!allRows) {
+        rows = SelectedRows();
+        if (rows.empty())
+            return false;
+    }
+    const int64_t count = allRows ? Core().Window().Total() : static_cast<int64_t>(rows.size());
+    return WriteLines(Host(), path, count, [&](int64_t i) {
+        const int64_t record = RecordOf(allRows ? i : rows[static_cast<size_t>(i)]);
+        return record < 0 ? std::string() : source_.SaveLine(record);
+    });
+}
+
+bool CSysTraceView::SaveRangeToLog() {
+    const std::vector<int64_t> rows = SelectedRows();
+    if (rows.empty()) {
+        Host().ShowMessage(TraceListCore::kNoSelectionText);
+        return false;
+    }
+    const int64_t first = RecordOf(rows.front());
+    const int64_t last = RecordOf(rows.back());
+    SYS_Trace a, b;
+    if (first < 0 || last < 0 || !source_.ReadRecord(first, a) || !source_.ReadRecord(last, b)) {
+        Host().ShowMessage(kLocalTimeInvalidText);
+        return false;
+    }
+    if (!context_.document.saveRangeAsLog)
+        return false;
+    return context_.document.saveRangeAsLog(1, first, last, a.time, b.time);
+}
+
+bool CSysTraceView::ConvertCallerAddress() {
+    const int64_t record = RecordOf(FirstSelectedRow());
+    std::string message;
+    if (record < 0 || !source_.Message(record, message))
+        return false;
+    const std::optional<CallerAddressText> parsed = ParseCallerAddress(message);
+    if (!parsed || !context_.services.runCallerAddressDialog)
+        return false;
+    CallerAddressRequest request;
+    request.year = parsed->year;
+    request.month = parsed->month;
+    request.day = parsed->day;
+    request.hour = parsed->hour;
+    request.minute = parsed->minute;
+    request.callerAddress = parsed->address;
+    request.option = context_.services.callerAddressOption ? *context_.services.callerAddressOption : 0;
+    const CallerAddressResult result = context_.services.runCallerAddressDialog(request);
+    if (context_.services.callerAddressOption)
+        *context_.services.callerAddressOption = result.option;
+    if (!result.dbgInfoPath.empty() && context_.services.convertCallerAddress)
+        context_.services.convertCallerAddress(record, result.dbgInfoPath);
+    return true;
+}
+
+// ------------------------------------------------------------------ comments and local time
+
+bool CSysTraceView::HasCommentAt(int item) const {
+    CommentTable* comments = context_.document.comments;
+    if (!comments || comments->Count() == 0)
+        return false;
+    const int64_t record = RecordOf(const_cast<CSysTraceView*>(this)->Core().Window().RowOfItem(item));
+    int32_t position = 0;
+    return record >= 0 && comments->FindComment(kCommentKind, static_cast<int32_t>(record), position) == 1;
+}
+
+void CSysTraceView::AddOrDeleteComment() {
+    CommentTable* comments = context_.document.comments;
+    if (!comments)
+        return;
+    if (context_.document.readOnly && context_.document.readOnly()) {
+        Host().ShowMessage(kReadOnlyText);
+        return;
+    }
+    const std::vector<int64_t> rows = SelectedRows();
+    if (rows.empty())
+        return;
+    if (context_.document.setModified)
+        context_.document.setModified();
+    bool prepared = false;
+    std::string text;
+    int64_t lastRow = -1;
+    SYS_Trace record;
+    for (int64_t row : rows) {
+        const int64_t number = RecordOf(row);
+        if (number < 0 || !source_.ReadRecord(number, record))
+            break;
+        int32_t position = 0;
+        if (rows.size() == 1 &&
+            comments->FindComment(kCommentKind, static_cast<int32_t>(number), position) == 1) {
+            comments->DeleteComment(position);
+            lastRow = row;
+            break;
+        }
+        if (!prepared) {
+            if (!context_.services.editComment || !context_.services.editComment(record.text, text))
+                break;
+            prepared = true;
+        }
+        const int32_t at =
+            comments->AddComment(kCommentKind, record.time, static_cast<int32_t>(number), record.text, text,
+                                 record.timeStamp, comments->CurrentGroup());
+        comments->MutableAt(static_cast<size_t>(at)).secondsTime = record.legacyTime;
+        lastRow = row;
+    }
+    Table()->viewport()->update();
+    if (lastRow >= 0) {
+        if (context_.services.commentsChanged)
+            context_.services.commentsChanged();
+        SendSyncToken(lastRow);
+    }
+}
+
+void CSysTraceView::ModifyComment() {
+    CommentTable* comments = context_.document.comments;
+    const int64_t row = FirstSelectedRow();
+    const int64_t record = RecordOf(row);
+    int32_t position = 0;
+    if (!comments || record < 0 ||
+        comments->FindComment(kCommentKind, static_cast<int32_t>(record), position) != 1)
+        return;
+    if (context_.document.setModified)
+        context_.document.setModified();
+    CommentItem& item = comments->MutableAt(static_cast<size_t>(position));
+    std::string text = item.text;
+    if (!context_.services.editComment || !context_.services.editComment(item.message, text))
+        return;
+    item.text = text;
+    if (context_.services.commentsChanged)
+        context_.services.commentsChanged();
+    SendSyncToken(row);
+}
+
+void CSysTraceView::GoToNextComment(bool forward) {
+    CommentTable* comments = context_.document.comments;
+    if (!comments)
+        return;
+    const int64_t current = RecordOf(FirstSelectedRow());
+    int64_t target = -1, wrapped = -1;
+    for (const CommentItem& item : comments->Items()) {
+        if (item.kind != kCommentKind)
+            continue;
+        if (forward) {
+            if (wrapped < 0)
+                wrapped = item.index;
+            if (target < 0 && current >= 0 && item.index > current)
+                target = item.index;
+        } else {
+            wrapped = item.index;
+            if (current >= 0 && item.index < current)
+                target = item.index;
+        }
+    }
+    if (wrapped < 0)
+        return;
+    if (target >= 0) {
+        GoToRecord(target);
+        return;
+    }
+    if (current < 0) {
+        GoToRecord(wrapped);
+        return;
+    }
+    QPointer<CSysTraceView> self(this);
+    Host().AskYesNo(forward ? FindNextSearch::kWrapDownQuestion : FindNextSearch::kWrapUpQuestion,
+                    [self, wrapped](bool yes) {
+                        if (self && yes)
+                            self->GoToRecord(wrapped);
+                    });
+}
+
+void CSysTraceView::AdjustLocalTime() {
+    const int64_t record = RecordOf(FirstSelectedRow());
+    if (record < 0) {
+        Host().ShowMessage(TraceListCore::kNoSelectionText);
+        return;
+    }
+    SYS_Trace data;
+    if (!source_.ReadRecord(record, data) || !context_.document.adjustLocalTime)
+        return;
+    CDlgAdjustLocaltime dialog(data.time, this);
+    if (GetControlChooser().RunDialog(dialog) != QDialog::Accepted || dialog.Time() == data.time)
+        return;
+    context_.document.adjustLocalTime(static_cast<int64_t>(dialog.Time() - data.time));
+}

@@ -1,0 +1,61 @@
+#include "TraceViewFactories.h"
+
+#include "CL1TraceView.h"
+#include "CSysTraceView.h"
+#include "DocumentTraceSources.h"
+#include "LogFormatVersion.h"
+#include "LumbrixDoc.h"
+#include "TraceListCore.h"
+
+TraceDocumentAccess DocumentAccessOf(CLumbrixDoc& doc) {
+    TraceDocumentAccess a;
+    CLumbrixDoc* d = &doc;
+    a.loggingState = [d] { return d->Host().LoggingState(); };
+    a.readOnly = [d] { return d->IsReadOnly(); };
+    a.hasLocalTime = [] { return LogFormatVersion().IsAtLeast(3, 3); };
+    a.canSaveRange = [d] { return d->IsLogVersionAtLeast33() == 1; };
+    a.canAdjustLocalTime = [d] { return d->Container().FrameStored(); };
+    a.autoScroll = [d](int32_t key) { return d->ViewStates().GetScroll(key); };
+    a.toggleScroll = [d](int32_t key) { d->ViewStates().ToggleScroll(key); };
+    a.saveRangeAsLog = [d](int kind, int64_t first, int64_t last, FileTime start, FileTime end) {
+        return d->SaveRangeAsLmg(kind, first, last, start, end);
+    };
+    a.saveSelectedAsLog = [d](int kind, const std::vector<int32_t>& records) {
+        return d->SaveSelectedAsLmg(kind, records, std::string());
+    };
+    a.adjustLocalTime = [d](int64_t offset) { d->AdjustLocalTime(offset); };
+    a.setModified = [d] { d->SetModifiedFlag(true); };
+    a.comments = &doc.Comments();
+    a.simCount = doc.SimCount();
+    a.database = &doc.Engine().primaryDb;
+    return a;
+}
+
+CL1TraceView* CreateL1TraceView(CLumbrixDoc& doc, int key, QWidget* parent,
+                                const TraceViewServices& services) {
+    auto source = std::make_shared<DocumentL1Source>(doc, services.filters);
+    TraceViewContext context;
+    context.services = services;
+    context.document = DocumentAccessOf(doc);
+    auto* view = new CL1TraceView(source->Source(), key, std::move(context), nullptr, parent);
+    view->Adopt(source);
+    return view;
+}
+
+CSysTraceView* CreateSysTraceView(CLumbrixDoc& doc, int key, QWidget* parent,
+                                  const TraceViewServices& services, const SysFrameListSettings& frames) {
+    auto source = std::make_shared<DocumentSysSource>(doc, frames, services.filters);
+    TraceViewContext context;
+    context.services = services;
+    context.document = DocumentAccessOf(doc);
+    auto* view = new CSysTraceView(source->Source(), key, std::move(context), nullptr, parent);
+    view->Adopt(source);
+    return view;
+}
+
+void DetachDocumentView(QWidget* view) {
+    if (auto* l1 = dynamic_cast<CL1TraceView*>(view))
+        l1->DetachDocument();
+    else if (auto* sys = dynamic_cast<CSysTraceView*>(view))
+        sys->DetachDocument();
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The layer-1 and system trace views of a document, for the code that puts
+// views into frames and worksheets:
+//
+//   QWidget* view = CreateL1TraceView(doc, 2, frame, services);   // "L1 Trace"
+//   QWidget* sys = CreateSysTraceView(doc, 0, frame, services);   // "Sys Trace"
+//
+// Each view reads the document's stores and view index maps through its own
+// source object, which it keeps; closing the view (deleting the widget)
+// stops its find workers first. The document must outlive its views: close
+// them (or call DetachDocumentView) before the document goes.
+//
+// Keys: layer-1 2 (complete trace), 3..22 (filter views), 99, 23 and above
+// (find-all results, opened through services.showResultView); system trace
+// 0 (whole trace), 100 and above (find-all results).
+#include <QWidget>
+
+#include "SysTraceText.h"
+#include "TraceViewContext.h"
+
+class CLumbrixDoc;
+class CL1TraceView;
+class CSysTraceView;
+
+// The document parts of a view's context.
+TraceDocumentAccess DocumentAccessOf(CLumbrixDoc& doc);
+
+CL1TraceView* CreateL1TraceView(CLumbrixDoc& doc, int key, QWidget* parent,
+                                const TraceViewServices& services = {});
+CSysTraceView* CreateSysTraceView(CLumbrixDoc& doc, int key, QWidget* parent,
+                                  const TraceViewServices& services = {},
+                                  const SysFrameListSettings& frames = {});
+
+// The document closes while the view stays (a frame closing later): the
+// view's workers stop and it shows nothing more.
+void DetachDocumentView(QWidget* view);
