@@ -32,6 +32,7 @@
 #include "ShellServices.h"
 #include "ShellViewFrame.h"
 #include "TargetCapability.h"
+#include "TraceViewAdapters.h"
 
 namespace {
 const char* TemplateTitle(ViewTemplate kind) {
@@ -102,6 +103,8 @@ QtShell::~QtShell() {
     statusDialog_.reset();
     frame_.reset();
     views_.reset();
+    for (const auto& doc : documents_)
+        ReleaseTraceViews(*doc);
     documents_.clear();
     gpsStatusReceiver_.reset();
 }
@@ -113,6 +116,7 @@ bool QtShell::CreateMainFrame() {
     frame_->setWindowTitle("Lumbrix");
     frame_->setAcceptDrops(true);
     views_ = std::make_unique<MainFrameViews>(*frame_, *this);
+    RegisterTraceViewMakers(views_->Factory());
     // One worksheet to start with; the panel shows once there are more.
     frame_->WorksheetPanel()->SetOwner(this);
     frame_->WorksheetPanel()->Reset();
@@ -271,6 +275,7 @@ void QtShell::CloseDocument(CLumbrixDoc* doc) {
         if (it->get() == doc) {
             app_.ForgetDocument(doc);
             views_->DetachDocument(*doc);
+            ReleaseTraceViews(*doc);
             documents_.erase(it);
             return;
         }

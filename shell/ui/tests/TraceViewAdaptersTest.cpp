@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include "CChildFrame.h"
+#include "CL1TraceView.h"
+#include "CLumbrixApp.h"
+#include "CMainFrame.h"
+#include "CPSChildFrame.h"
+#include "CSummaryView.h"
+#include "CSysTraceView.h"
+#include "LogBuilder.h"
+#include "LumbrixTran.h"
+#include "PsModuleTable.h"
+#include "QtShell.h"
+#include "QtTestEnvironment.h"
+#include "SampleTargetDatabase.h"
+#include "TempDir.h"
+#include "TraceListCore.h"
+#include "TraceViewAdapters.h"
+
+namespace {
+
+PS_Trc_Prim Ps(uint32_t n) {
+    PS_Trc_Prim r;
+    r.kind = kPsPrimitive;
+    r.frameNumber = 100 + n;
+    r.srcModId = 1;
+    r.destModId = 2;
+    r.msgId = 7 + n;
+    r.time = 1000 + n;
+    r.text = "ps " + std::to_string(n);
+    return r;
+}
+
+L1_Trace L1(uint32_t n) {
+    L1_Trace r;
+    r.frame = n;
+    r.moduleId = 1;
+    r.messageId = n;
+    r.text = "l1 " + std::to_string(n);
+    return r;
+}
+
+constexpr int kPsRecords = 3;
+constexpr int kL1Records = 5;
+
+class TraceViewAdaptersTest : public testing::Test {
+protected:
+    void SetUp() override {
+        LumbrixTran engine;
+        ASSERT_TRUE(FillSampleTargetDatabase(engine));
+        log = temp.File("records.lmg");
+        {
+            LogBuilder builder(engine, log);
+            ASSERT_TRUE(builder.Begin()) << builder.Error();
+            for (uint32_t i = 0; i < kPsRecords; ++i)
+                builder.AddPs(Ps(i));
+            for (uint32_t i = 0; i < kL1Records; ++i)
+                builder.AddL1(L1(i));
+            // The PS module table a capture saves: the integrated view counts
+            // every PS record.
+            PSModuleTable modules;
+            modules.AddModule(PSModuleTable::kIntegratedKey, nullptr, 1, "Integrated");
+            for (uint32_t i = 0; i < kPsRecords; ++i)
+                modules.AddMessage(PSModuleTable::kIntegratedKey, static_cast<int32_t>(i));
+            SegmentSectionWriters writers;
+            writers.psModuleTable = [&modules](FILE* f) { return modules.Save(f); };
+            ASSERT_TRUE(builder.SaveSegment(writers)) << builder.Error();
+            ASSERT_TRUE(builder.Finish()) << builder.Error();
+        }
+        shell.SetUnattended(true);
+        app.SetWindows(&shell);
+        ASSERT_TRUE(shell.CreateMainFrame());
+        shell.MainFrame()->resize(1300, 800);
+        shell.MainFrame()->show();
+        app.InitInstance({"lumbrix", log});
+        ASSERT_NE(app.CurrentDocument(), nullptr);
+    }
+    TraceViewAdapter* Adapter(const std::string& name) {
+        CChildFrame* frame = shell.RegisteredFrame(name);
+        return frame ? dynamic_cast<TraceViewAdapter*>(frame->widget()) : nullptr;
+    }
+    TempDir temp;
+    std::string log;
+    CLumbrixApp app;
+    QtShell shell{app};
+};
+
+TEST_F(TraceViewAdaptersTest, FramesHoldTheRealViewsWithTheLogsRows) {
+    TraceViewAdapter* l1 = Adapter("L1 2");
+    ASSERT_NE(l1, nullptr);
+    auto* l1View = dynamic_cast<CL1TraceView*>(l1->InnerView());
+    ASSERT_NE(l1View, nullptr);
+    EXPECT_EQ(l1View->Key(), 2);
+    EXPECT_EQ(l1->RowCount(), kL1Records);
+    EXPECT_EQ(l1View->Core().Window().Total(), kL1Records);
+
+    TraceViewAdapter* ps = Adapter("PS -1");
+    ASSERT_NE(ps, nullptr);
+    auto* psFrame = dynamic_cast<CPSChildFrame*>(ps->InnerView());
+    ASSERT_NE(psFrame, nullptr);
+    CSummaryView* list = dynamic_cast<CSummaryView*>(ps->List());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list, psFrame->ListView());
+    EXPECT_EQ(list->ViewKey(), -1);
+    EXPECT_EQ(ps->RowCount(), kPsRecords);
+
+    TraceViewAdapter* sys = Adapter("SYS 0");
+    ASSERT_NE(sys, nullptr);
+    EXPECT_NE(dynamic_cast<CSysTraceView*>(sys->InnerView()), nullptr);
+    EXPECT_EQ(sys->RowCount(), 0);
+}
+
+TEST_F(TraceViewAdaptersTest, ANewKeyMakesTheViewAnew) {
+    TraceViewAdapter* ps = Adapter("PS -1");
+    ASSERT_NE(ps, nullptr);
+    const QWidget* before = ps->InnerView();
+    ps->SetViewKey(-1); // the same key keeps its view
+    EXPECT_EQ(ps->InnerView(), before);
+    ps->SetViewKey(-50);
+    auto* list = dynamic_cast<CSummaryView*>(ps->List());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->ViewKey(), -50);
+    EXPECT_EQ(ps->ViewKey(), -50);
+    // Every row operation of the document reaches the new view.
+    ps->SetViewKey(-1);
+    ps->ClearCache();
+    ps->SetRowCount(kPsRecords);
+    ps->ScrollToEnd();
+    ps->Repaint();
+    EXPECT_EQ(ps->RowCount(), kPsRecords);
+}
+
+TEST_F(TraceViewAdaptersTest, ReleasedAdaptersDropTheirViewsAndMakeNoMore) {
+    CLumbrixDoc* doc = app.CurrentDocument();
+    TraceViewAdapter* l1 = Adapter("L1 2");
+    ASSERT_NE(l1, nullptr);
+    ASSERT_EQ(l1->Document(), doc);
+    ReleaseTraceViews(*doc);
+    EXPECT_EQ(l1->InnerView(), nullptr);
+    EXPECT_EQ(l1->Document(), nullptr);
+    EXPECT_EQ(l1->RowCount(), 0);
+    l1->SetViewKey(3);
+    EXPECT_EQ(l1->InnerView(), nullptr);
+    l1->SetRowCount(7);
+    l1->ScrollToEnd();
+}
+
+TEST_F(TraceViewAdaptersTest, AnotherLogReplacesTheDocumentAndItsViews) {
+    app.m_strCmdLineLogPath = log;
+    app.OnModeCommand(40008);
+    ASSERT_NE(app.CurrentDocument(), nullptr);
+    TraceViewAdapter* l1 = Adapter("L1 2");
+    ASSERT_NE(l1, nullptr);
+    EXPECT_EQ(l1->Document(), app.CurrentDocument());
+    EXPECT_EQ(l1->RowCount(), kL1Records);
+}
+
+} // namespace

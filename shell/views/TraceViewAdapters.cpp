@@ -1,0 +1,186 @@
+#include "TraceViewAdapters.h"
+
+#include <QFont>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <vector>
+
+#include "CL1TraceView.h"
+#include "CPSChildFrame.h"
+#include "CSummaryView.h"
+#include "CSysTraceView.h"
+#include "LumbrixDoc.h"
+#include "PsViewFactory.h"
+#include "TraceListCore.h"
+#include "TraceViewFactories.h"
+#include "ViewFactory.h"
+
+namespace {
+// The adapters alive (user-interface thread only).
+std::vector<TraceViewAdapter*>& Adapters() {
+    static std::vector<TraceViewAdapter*> adapters;
+    return adapters;
+}
+} // namespace
+
+TraceViewAdapter::TraceViewAdapter(CLumbrixDoc& doc, QWidget* parent) : QWidget(parent), doc_(&doc) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    Adapters().push_back(this);
+}
+
+TraceViewAdapter::~TraceViewAdapter() {
+    auto& adapters = Adapters();
+    adapters.erase(std::remove(adapters.begin(), adapters.end(), this), adapters.end());
+    DropView();
+}
+
+CTraceListView* TraceViewAdapter::List() const {
+    return view_ ? list_ : nullptr;
+}
+
+void TraceViewAdapter::DropView() {
+    // Deleted now: the view's workers stop before anything it reads goes.
+    delete view_.data();
+    view_ = nullptr;
+    list_ = nullptr;
+}
+
+void TraceViewAdapter::ReleaseView() {
+    DropView();
+    doc_ = nullptr;
+}
+
+void TraceViewAdapter::SetViewKey(int32_t key) {
+    if (key == ViewKey() && view_)
+        return;
+    DocViewWindow::SetViewKey(key);
+    DropView();
+    if (!doc_)
+        return;
+    const Made made = MakeView(*doc_, key);
+    if (!made.view)
+        return;
+    view_ = made.view;
+    list_ = made.list;
+    layout()->addWidget(made.view);
+    if (font_ && list_)
+        list_->Table()->setFont(*font_);
+    if (!title_.empty())
+        ApplyTitle(title_);
+}
+
+void TraceViewAdapter::SetViewTitle(const std::string& title) {
+    title_ = title;
+    if (view_)
+        ApplyTitle(title);
+}
+
+void TraceViewAdapter::SetListFont(const QFont& font) {
+    font_ = std::make_unique<QFont>(font);
+    if (CTraceListView* list = List())
+        list->Table()->setFont(font);
+}
+
+int64_t TraceViewAdapter::RowCount() const {
+    CTraceListView* list = List();
+    return list ? list->Core().Window().Total() : 0;
+}
+
+void TraceViewAdapter::SetRowCount(int64_t rows) {
+    // The view counts its rows from its source; new rows are followed.
+    if (CTraceListView* list = List())
+        list->Refresh(rows > RowCount());
+}
+
+void TraceViewAdapter::ScrollToEnd() {
+    if (CTraceListView* list = List())
+        list->Refresh(true);
+}
+
+void TraceViewAdapter::Repaint() {
+    if (CTraceListView* list = List())
+        list->Table()->viewport()->update();
+}
+
+void TraceViewAdapter::ClearCache() {
+    if (CTraceListView* list = List()) {
+        list->Core().Cache().Clear();
+        list->Table()->viewport()->update();
+    }
+}
+
+// ---------------------------------------------------------------- the kinds
+
+TraceViewAdapter::Made L1TraceViewAdapter::MakeView(CLumbrixDoc& doc, int32_t key) {
+    if (key < L1ViewIndexMap::kMainKey)
+        return {};
+    CL1TraceView* view = CreateL1TraceView(doc, key, this);
+    return {view, view};
+}
+
+void L1TraceViewAdapter::ApplyTitle(const std::string& title) {
+    if (auto* view = dynamic_cast<CL1TraceView*>(InnerView()))
+        view->SetKeyAndTitle(title);
+}
+
+TraceViewAdapter::Made SysTraceViewAdapter::MakeView(CLumbrixDoc& doc, int32_t key) {
+    if (key < 0)
+        return {};
+    CSysTraceView* view = CreateSysTraceView(doc, key, this);
+    return {view, view};
+}
+
+void SysTraceViewAdapter::ApplyTitle(const std::string& title) {
+    if (QWidget* view = InnerView())
+        view->setWindowTitle(QString::fromStdString(title));
+}
+
+TraceViewAdapter::Made PsLogViewAdapter::MakeView(CLumbrixDoc& doc, int32_t key) {
+    CPSChildFrame* frame = CreatePsView(doc, doc.Host().Settings(), key, this);
+    return {frame, frame->ListView()};
+}
+
+void PsLogViewAdapter::ApplyTitle(const std::string& title) {
+    if (auto* frame = dynamic_cast<CPSChildFrame*>(InnerView()))
+        frame->SetTitle(title);
+}
+
+void PsLogViewAdapter::SetColumnWidth(int column, int width) {
+    if (auto* frame = dynamic_cast<CPSChildFrame*>(InnerView()))
+        frame->SetColumnWidth(column, width);
+}
+
+int PsLogViewAdapter::ColumnWidth(int column) const {
+    auto* frame = dynamic_cast<CPSChildFrame*>(InnerView());
+    return frame ? frame->ColumnWidth(column) : 0;
+}
+
+// ---------------------------------------------------------------- set-up
+
+namespace {
+template <class Adapter> FrameContentMaker MakerOf() {
+    return [](CLumbrixDoc& doc) {
+        auto* adapter = new Adapter(doc);
+        return FrameContent{adapter, adapter};
+    };
+}
+} // namespace
+
+void RegisterTraceViewMakers(ViewFactory& factory) {
+    factory.Register(FrameKind::L1Trace, MakerOf<L1TraceViewAdapter>());
+    factory.Register(FrameKind::SysTrace, MakerOf<SysTraceViewAdapter>());
+    factory.Register(FrameKind::PsLog, MakerOf<PsLogViewAdapter>());
+}
+
+void ReleaseTraceViews(CLumbrixDoc& doc) {
+    const std::vector<TraceViewAdapter*> adapters = Adapters();
+    for (TraceViewAdapter* adapter : adapters) {
+        if (adapter->Document() == &doc)
+            adapter->ReleaseView();
+    }
+    ReleasePsViews(doc);
+}

@@ -1,0 +1,106 @@
+#pragma once
+// The real list views in the frames of the document templates: the layer-1
+// trace, the system trace and the PS log. Each frame holds an adapter, the
+// document's DocViewWindow, whose widget contains the view of the key the
+// document gives it (the view is made, or made anew, when the key is set)
+// and passes the document's row, scroll, repaint and cache operations on to
+// the view.
+//
+//   RegisterTraceViewMakers(views.Factory());
+//   ...
+//   ReleaseTraceViews(doc);   // the document closes: its views go first
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+#include "DocViewWindow.h"
+
+class CLumbrixDoc;
+class CTraceListView;
+class ViewFactory;
+
+class TraceViewAdapter : public QWidget, public DocViewWindow {
+public:
+    ~TraceViewAdapter() override;
+    TraceViewAdapter(const TraceViewAdapter&) = delete;
+    TraceViewAdapter& operator=(const TraceViewAdapter&) = delete;
+
+    // The view inside (null before a key with a view, after the release).
+    QWidget* InnerView() const { return view_.data(); }
+    // Its list.
+    CTraceListView* List() const;
+    CLumbrixDoc* Document() const { return doc_; }
+    // The document closes: the view goes now and no other is made.
+    void ReleaseView();
+
+    QWidget* Widget() override { return this; }
+    void SetViewKey(int32_t key) override;
+    void SetViewTitle(const std::string& title) override;
+    void SetListFont(const QFont& font) override;
+    int64_t RowCount() const override;
+    void SetRowCount(int64_t rows) override;
+    void ScrollToEnd() override;
+    void Repaint() override;
+    void ClearCache() override;
+
+protected:
+    TraceViewAdapter(CLumbrixDoc& doc, QWidget* parent);
+    // The view of the key (null when the kind has none for it) and its list.
+    struct Made {
+        QWidget* view = nullptr;
+        CTraceListView* list = nullptr;
+    };
+    virtual Made MakeView(CLumbrixDoc& doc, int32_t key) = 0;
+    virtual void ApplyTitle(const std::string& title) = 0;
+
+private:
+    void DropView();
+
+    CLumbrixDoc* doc_;
+    QPointer<QWidget> view_;
+    CTraceListView* list_ = nullptr;
+    std::string title_;
+    std::unique_ptr<QFont> font_;
+};
+
+// Layer-1 keys 2 and above.
+class L1TraceViewAdapter : public TraceViewAdapter {
+public:
+    explicit L1TraceViewAdapter(CLumbrixDoc& doc, QWidget* parent = nullptr)
+        : TraceViewAdapter(doc, parent) {}
+
+protected:
+    Made MakeView(CLumbrixDoc& doc, int32_t key) override;
+    void ApplyTitle(const std::string& title) override;
+};
+
+// System-trace keys 0 and above.
+class SysTraceViewAdapter : public TraceViewAdapter {
+public:
+    explicit SysTraceViewAdapter(CLumbrixDoc& doc, QWidget* parent = nullptr)
+        : TraceViewAdapter(doc, parent) {}
+
+protected:
+    Made MakeView(CLumbrixDoc& doc, int32_t key) override;
+    void ApplyTitle(const std::string& title) override;
+};
+
+// Every PS key; the view is the PS frame (list above detail pane).
+class PsLogViewAdapter : public TraceViewAdapter {
+public:
+    explicit PsLogViewAdapter(CLumbrixDoc& doc, QWidget* parent = nullptr) : TraceViewAdapter(doc, parent) {}
+    void SetColumnWidth(int column, int width) override;
+    int ColumnWidth(int column) const override;
+
+protected:
+    Made MakeView(CLumbrixDoc& doc, int32_t key) override;
+    void ApplyTitle(const std::string& title) override;
+};
+
+// The makers of the three kinds.
+void RegisterTraceViewMakers(ViewFactory& factory);
+// Every adapter of the document lets go of its view, then the document's
+// PS view state goes.
+void ReleaseTraceViews(CLumbrixDoc& doc);
