@@ -1,6 +1,5 @@
 #include "CL1TraceView.h"
 
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -10,13 +9,10 @@
 #include <QToolTip>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <filesystem>
 
 #include "CDlgAddSlavePrefix.h"
-#include "CDlgAdjustLocaltime.h"
 #include "CFindDlg.h"
 #include "CGotoDlg.h"
 #include "CommentTable.h"
@@ -31,7 +27,6 @@
 #include "TraceFilterServices.h"
 #include "TraceListCore.h"
 #include "TraceListModel.h"
-#include "TraceViewHost.h"
 #include "ViewIndexMaps.h"
 
 namespace {
@@ -39,27 +34,6 @@ namespace {
 constexpr int kStateConnected = 3;
 constexpr int kStateValidation = 4;
 constexpr int kCommentKind = 0;
-
-// Writes lines to a new file; the message of a file that cannot be made.
-bool WriteTextFile(TraceListHost& host, const std::string& path,
-                   const std::function<bool(std::string& line)>& next) {
-    FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) {
-        const int error = errno;
-        char text[4096];
-        std::snprintf(text, sizeof text, TraceListCore::kCannotCreateFormat, path.c_str(), error);
-        host.ShowMessage(text);
-        return false;
-    }
-    bool ok = true;
-    std::string line;
-    while (next(line)) {
-        if (!line.empty())
-            ok = ok && std::fwrite(line.data(), 1, line.size(), f) == line.size();
-    }
-    ok = std::fclose(f) == 0 && ok;
-    return ok;
-}
 
 bool SendsFrameItem() {
     const TargetCapability& target = TargetCapability::Global();
@@ -71,31 +45,17 @@ bool SendsFrameItem() {
 
 CL1TraceView::CL1TraceView(L1TraceSource& source, int32_t key, TraceViewContext context, TraceListHost* host,
                            QWidget* parent)
-    : CTraceListView(TraceViewKind::L1, key, &source, host ? host : new TraceViewHost(nullptr, context_),
-                     parent),
-      source_(source), context_(std::move(context)) {
-    if (!host) {
-        auto* own = static_cast<TraceViewHost*>(&Host());
-        own->SetOwner(this);
-        ownHost_.reset(own);
-    }
-    setProperty("lumbrixTraceKind", static_cast<int>(TraceViewKind::L1));
+    : CTraceDocView(TraceViewKind::L1, key, source, Options{kCommentKind, false}, std::move(context), host,
+                    parent),
+      source_(source) {
     setWindowTitle(QString::fromUtf8(kTitleBase));
-    Core().SetDocumentId(context_.document.documentId);
     rows_ = source_.RowsOf(key);
     navigator_ = std::make_unique<L1Navigator>(*rows_, source_.Context().ul1Timestamp);
     delegate_ = new L1TraceRowDelegate(Table());
     delegate_->SetCommented([this](int item) { return HasCommentAt(item); });
     Table()->setItemDelegate(delegate_);
 
-    std::vector<int32_t> widths(kL1ColumnWidths, kL1ColumnWidths + kL1ColumnCount);
-    if (std::vector<int32_t>* stored = context_.services.l1ColumnWidths) {
-        if (stored->size() < widths.size())
-            stored->insert(stored->end(), widths.begin() + static_cast<std::ptrdiff_t>(stored->size()),
-                           widths.end());
-        widths = *stored;
-    }
-    SetColumnWidths(widths);
+    SetColumnWidths(ColumnWidths(kL1ColumnWidths, kL1ColumnCount, context_.services.l1ColumnWidths));
 
     TraceFindSettings find;
     find.history = context_.services.findHistory;
@@ -109,21 +69,7 @@ CL1TraceView::CL1TraceView(L1TraceSource& source, int32_t key, TraceViewContext 
 
 CL1TraceView::~CL1TraceView() {
     // The workers stop before the list and the source they read go.
-    Core().GetFindThread().Stop();
-    Core().StopFindAll();
-    if (!detached_)
-        source_.ReleaseList(Key());
-    Core().DetachSource();
-}
-
-void CL1TraceView::DetachDocument() {
-    Core().DetachSource();
-    context_.document = TraceDocumentAccess();
-    detached_ = true;
-}
-
-int32_t CL1TraceView::Key() const {
-    return const_cast<CL1TraceView*>(this)->Core().Key();
+    StopAndRelease();
 }
 
 void CL1TraceView::SetKeyAndTitle(const std::string& title) {
@@ -138,10 +84,6 @@ bool CL1TraceView::FollowsCapture() const {
     const int state = LoggingState();
     const bool scroll = context_.document.autoScroll && context_.document.autoScroll(Key()) != 0;
     return (state == kStateConnected || state == kStateValidation) && scroll;
-}
-
-int64_t CL1TraceView::RecordOf(int64_t row) const {
-    return const_cast<CL1TraceView*>(this)->Core().RecordOfRow(row);
 }
 
 // ------------------------------------------------------------------ sync
@@ -262,23 +204,10 @@ bool CL1TraceView::HandleKey(QKeyEvent* key) {
 std::unique_ptr<QMenu> CL1TraceView::BuildContextMenu() {
     auto menu = std::make_unique<QMenu>(this);
     auto add = [&](QMenu* to, const char* text, int id, bool enabled = true) {
-        QAction* action = to->addAction(QString::fromUtf8(text));
-        action->setData(id);
-        action->setEnabled(enabled);
-        return action;
+        return AddCommand(to, text, id, enabled);
     };
-    const bool selected = FirstSelectedRow() >= 0;
-    const bool readOnly = context_.document.readOnly && context_.document.readOnly();
-    const bool comments = context_.document.comments && !readOnly && selected;
-    int32_t position = 0;
-    const int64_t record = RecordOf(FirstSelectedRow());
-    const bool commented =
-        comments && record >= 0 &&
-        context_.document.comments->FindComment(kCommentKind, static_cast<int32_t>(record), position) == 1;
-    QAction* scroll =
-        add(menu.get(), "&Scroll", ID_SCROLL, static_cast<bool>(context_.document.toggleScroll));
-    scroll->setCheckable(true);
-    scroll->setChecked(context_.document.autoScroll && context_.document.autoScroll(Key()) != 0);
+    const int64_t first = FirstSelectedRow();
+    AddScrollCommand(menu.get(), ID_SCROLL);
     menu->addSeparator();
     add(menu.get(), "Save to &Text ...", ID_SAVE_TEXT);
     add(menu.get(), "Save All to Text...", ID_SAVE_ALL_TEXT);
@@ -288,8 +217,7 @@ std::unique_ptr<QMenu> CL1TraceView::BuildContextMenu() {
     add(menu.get(), "Only Save Seleted to Lmg...", ID_SAVE_SELECTED_LMG,
         static_cast<bool>(context_.document.saveSelectedAsLog));
     menu->addSeparator();
-    add(menu.get(), "Add / Delete Comment...", ID_COMMENT, comments);
-    add(menu.get(), "Modify Comment...", ID_MODIFY_COMMENT, commented);
+    AddCommentCommands(menu.get(), ID_COMMENT, ID_MODIFY_COMMENT, first >= 0, RecordOf(first));
     add(menu.get(), "Adjust Local Time...", ID_ADJUST_LOCAL_TIME,
         context_.document.hasLocalTime && context_.document.hasLocalTime() &&
             static_cast<bool>(context_.document.adjustLocalTime));
@@ -302,15 +230,6 @@ std::unique_ptr<QMenu> CL1TraceView::BuildContextMenu() {
         add(post, name.c_str(), ID_POST_PROCESS_FIRST + static_cast<int>(i));
     }
     return menu;
-}
-
-void CL1TraceView::OnContextMenu(const QPoint& position) {
-    if (detached_)
-        return;
-    std::unique_ptr<QMenu> menu = BuildContextMenu();
-    QAction* chosen = menu->exec(Table()->viewport()->mapToGlobal(position));
-    if (chosen && chosen->data().isValid())
-        RunCommand(chosen->data().toInt());
 }
 
 void CL1TraceView::RunCommand(int id) {
@@ -333,15 +252,12 @@ void CL1TraceView::RunCommand(int id) {
             Host().ShowMessage(TraceListCore::kNoSelectionText);
             break;
         }
-        QFileDialog dialog(this, QStringLiteral("Save As"));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setNameFilters({QStringLiteral("Text file (*.txt)"), QStringLiteral("All files (*.*)")});
-        dialog.setDefaultSuffix(QStringLiteral("txt"));
-        if (GetControlChooser().RunDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        const std::string path = AskTextFile();
+        if (path.empty())
             break;
         CDlgAddSlavePrefix prefix(this);
         const bool slave = GetControlChooser().RunDialog(prefix) == QDialog::Accepted;
-        SaveToTextFile(dialog.selectedFiles().first().toStdString(), all, slave);
+        SaveToTextFile(path, all, slave);
         break;
     }
     case ID_SAVE_LMG:
@@ -566,18 +482,10 @@ bool CL1TraceView::SaveToTextFile(const std::string& path, bool allRows, bool sl
             return false;
         }
     }
-    const int64_t total = allRows ? Core().Window().Total() : static_cast<int64_t>(rows.size());
-    int64_t i = 0;
-    return WriteTextFile(Host(), path, [&](std::string& line) {
-        line.clear();
-        if (i >= total)
-            return false;
-        const int64_t row = allRows ? i : rows[static_cast<size_t>(i)];
-        ++i;
-        const int64_t record = RecordOf(row);
-        if (record >= 0)
-            line = source_.SaveLine(record, slavePrefix, !allRows);
-        return true;
+    const int64_t count = allRows ? Core().Window().Total() : static_cast<int64_t>(rows.size());
+    return WriteTextLines(path, count, [&](int64_t i) {
+        const int64_t record = RecordOf(allRows ? i : rows[static_cast<size_t>(i)]);
+        return record < 0 ? std::string() : source_.SaveLine(record, slavePrefix, !allRows);
     });
 }
 
@@ -607,95 +515,29 @@ bool CL1TraceView::SaveSelectedToLog() {
 
 // ------------------------------------------------------------------ comments
 
-bool CL1TraceView::HasCommentAt(int item) const {
-    CommentTable* comments = context_.document.comments;
-    if (!comments || comments->Count() == 0)
+bool CL1TraceView::ReadCommentSubject(int64_t row, int64_t record, bool withShown, CommentSubject& subject) {
+    L1_Trace data;
+    if (!source_.Store().ReadRecord(record, data))
         return false;
-    const int64_t record = RecordOf(const_cast<CL1TraceView*>(this)->Core().Window().RowOfItem(item));
-    int32_t position = 0;
-    return record >= 0 && comments->FindComment(kCommentKind, static_cast<int32_t>(record), position) == 1;
-}
-
-void CL1TraceView::AddOrDeleteComment() {
-    CommentTable* comments = context_.document.comments;
-    if (!comments)
-        return;
-    if (context_.document.readOnly && context_.document.readOnly()) {
-        Host().ShowMessage(kReadOnlyText);
-        return;
+    subject.localTime = data.time;
+    if (subject.localTime == 0) {
+        int64_t frame = -1;
+        navigator_->NearestFrameTime(record, true, subject.localTime, frame);
     }
-    const std::vector<int64_t> rows = SelectedRows();
-    if (rows.empty())
-        return;
-    if (context_.document.setModified)
-        context_.document.setModified();
-    bool prepared = false;
-    std::string text;
-    int64_t lastRow = -1;
-    L1_Trace record;
-    for (int64_t row : rows) {
-        const int64_t number = RecordOf(row);
-        if (number < 0 || !source_.Store().ReadRecord(number, record))
-            break;
-        FileTime localTime = record.time;
-        if (localTime == 0) {
-            int64_t frame = -1;
-            navigator_->NearestFrameTime(number, true, localTime, frame);
+    subject.message = data.text;
+    if (withShown) {
+        if (IsL1FrameType(data.recordType)) {
+            L1TimeCell(data, source_.Context(), subject.shown);
+        } else {
+            subject.shown = data.text;
+            std::string note;
+            if (source_.Store().RecordNote(record, note))
+                subject.shown += "\t" + note;
         }
-        int32_t position = 0;
-        if (rows.size() == 1 &&
-            comments->FindComment(kCommentKind, static_cast<int32_t>(number), position) == 1) {
-            comments->DeleteComment(position);
-            lastRow = row;
-            break;
-        }
-        if (!prepared) {
-            std::string shown;
-            if (IsL1FrameType(record.recordType)) {
-                L1TimeCell(record, source_.Context(), shown);
-            } else {
-                shown = record.text;
-                std::string note;
-                if (source_.Store().RecordNote(number, note))
-                    shown += "\t" + note;
-            }
-            if (!context_.services.editComment || !context_.services.editComment(shown, text))
-                break;
-            prepared = true;
-        }
-        uint32_t frame = 0;
-        int64_t frameRow = -1;
-        navigator_->NearestFrameNumber(row, true, true, frame, frameRow);
-        comments->AddComment(kCommentKind, localTime, static_cast<int32_t>(number), record.text, text, frame,
-                             comments->CurrentGroup());
-        lastRow = row;
     }
-    Table()->viewport()->update();
-    if (lastRow >= 0) {
-        if (context_.services.commentsChanged)
-            context_.services.commentsChanged();
-        SendSyncToken(lastRow);
-    }
-}
-
-void CL1TraceView::ModifyComment() {
-    CommentTable* comments = context_.document.comments;
-    const int64_t row = FirstSelectedRow();
-    const int64_t record = RecordOf(row);
-    int32_t position = 0;
-    if (!comments || record < 0 ||
-        comments->FindComment(kCommentKind, static_cast<int32_t>(record), position) != 1)
-        return;
-    CommentItem& item = comments->MutableAt(static_cast<size_t>(position));
-    std::string text = item.text;
-    if (!context_.services.editComment || !context_.services.editComment(item.message, text))
-        return;
-    item.text = text;
-    if (context_.document.setModified)
-        context_.document.setModified();
-    if (context_.services.commentsChanged)
-        context_.services.commentsChanged();
-    SendSyncToken(row);
+    int64_t frameRow = -1;
+    navigator_->NearestFrameNumber(row, true, true, subject.time, frameRow);
+    return true;
 }
 
 std::vector<int64_t> CL1TraceView::CommentRows() const {
@@ -750,19 +592,12 @@ void CL1TraceView::GoToNextComment(bool forward) {
 
 // ------------------------------------------------------------------ local time, description
 
-void CL1TraceView::AdjustLocalTime() {
-    const int64_t record = RecordOf(FirstSelectedRow());
-    if (record < 0) {
-        Host().ShowMessage(TraceListCore::kNoSelectionText);
-        return;
-    }
+bool CL1TraceView::ReadLocalTime(int64_t record, FileTime& time) {
     L1_Trace data;
-    if (!source_.Store().ReadRecord(record, data) || !context_.document.adjustLocalTime)
-        return;
-    CDlgAdjustLocaltime dialog(data.time, this);
-    if (GetControlChooser().RunDialog(dialog) != QDialog::Accepted || dialog.Time() == data.time)
-        return;
-    context_.document.adjustLocalTime(static_cast<int64_t>(dialog.Time() - data.time));
+    if (!source_.Store().ReadRecord(record, data))
+        return false;
+    time = data.time;
+    return true;
 }
 
 void CL1TraceView::ShowDescription() {

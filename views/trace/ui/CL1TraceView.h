@@ -13,16 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "CTraceListView.h"
+#include "CTraceDocView.h"
 #include "L1Navigator.h"
-#include "TraceViewContext.h"
 
 class CGotoDlg;
 class L1TraceRowDelegate;
 class L1TraceSource;
-class QMenu;
 
-class CL1TraceView : public CTraceListView {
+class CL1TraceView : public CTraceDocView {
 public:
     enum Command : int {
         ID_SCROLL = 40018,
@@ -45,9 +43,6 @@ public:
         ID_POST_PROCESS_LAST = 61461,
     };
     static constexpr int kContextMenu = 362;
-    static constexpr const char* kLocalTimeInvalidText = "The information of local time is invalid.";
-    static constexpr const char* kReadOnlyText =
-        "The log file is read-only.\n\nThe \"comment\" functionality is disable.";
     static constexpr const char* kTitleBase = "L1 Trace";
 
     // host null: a TraceViewHost over the context.
@@ -55,30 +50,19 @@ public:
                  QWidget* parent = nullptr);
     ~CL1TraceView() override;
 
-    // Something the view keeps alive until its workers have stopped (the
-    // source's document adapter).
-    void Adopt(std::shared_ptr<void> owned) { owned_.push_back(std::move(owned)); }
-    // The document closes before the view: the workers stop, and nothing of
-    // the document is read or changed any more.
-    void DetachDocument();
-    bool IsDetached() const { return detached_; }
-    int32_t Key() const;
     L1TraceSource& Source() const { return source_; }
-    TraceViewContext& Context() { return context_; }
     L1Navigator& Navigator() { return *navigator_; }
     // The title: the window text and the frame's.
     void SetKeyAndTitle(const std::string& title);
 
     // ------------------------------------------ navigation and sync
     void OnSyncToken(const TraceSyncToken& token);
-    void SendSyncToken(int64_t row);
+    void SendSyncToken(int64_t row) override;
     bool IsSyncing() const { return syncing_; }
 
     // ------------------------------------------ commands
-    // Runs a command of the view's menu or keys.
-    void RunCommand(int id);
-    // The context menu as it would show now (ids as the actions' data).
-    std::unique_ptr<QMenu> BuildContextMenu();
+    void RunCommand(int id) override;
+    std::unique_ptr<QMenu> BuildContextMenu() override;
     // The find dialog, the find-by-filter dialog and the go-to dialog.
     void OnFindL1();
     void OnFindByFilter();
@@ -90,11 +74,8 @@ public:
     bool SaveToTextFile(const std::string& path, bool allRows, bool slavePrefix);
     bool SaveRangeToLog();
     bool SaveSelectedToLog();
-    void AddOrDeleteComment();
-    void ModifyComment();
     // F2 / Shift+F2.
     void GoToNextComment(bool forward);
-    void AdjustLocalTime();
     void ShowDescription();
     // The post-process libraries of the menu (their paths).
     const std::vector<std::string>& PostProcessLibraries() const { return postProcess_; }
@@ -103,27 +84,22 @@ protected:
     bool HandleKey(QKeyEvent* key) override;
     void OnSelectionChanged() override;
     void OnViewScrolled() override;
-    void OnContextMenu(const QPoint& position) override;
     std::string CopyText(int64_t row) override;
+    bool ReadCommentSubject(int64_t row, int64_t record, bool withShown, CommentSubject& subject) override;
+    bool ReadLocalTime(int64_t record, FileTime& time) override;
 
 private:
     void Report();
     bool FollowsCapture() const;
-    int64_t RecordOf(int64_t row) const;
     int LoggingState() const;
-    bool HasCommentAt(int item) const;
     std::vector<int64_t> CommentRows() const;
 
     L1TraceSource& source_;
-    TraceViewContext context_;
-    std::unique_ptr<TraceListHost> ownHost_;
     std::unique_ptr<L1RowAccess> rows_;
     std::unique_ptr<L1Navigator> navigator_;
     L1TraceRowDelegate* delegate_ = nullptr;
     CGotoDlg* goto_ = nullptr;
     std::vector<std::string> postProcess_;
-    std::vector<std::shared_ptr<void>> owned_;
-    bool detached_ = false;
     int64_t notifiedRow_ = -1; // the row the last selection change reported
     bool selecting_ = false;
     bool syncing_ = false;

@@ -12,28 +12,17 @@
 // neither message type is checked: then "Please choose message type." is
 // shown and nothing is stored, and the dialog still ends.
 #include <array>
-#include <cstdint>
-#include <string>
 #include <vector>
 
-#include "CommonDialog.h"
-#include "FindHistory.h"
+#include "CTextFindDlg.h"
 
-class QButtonGroup;
 class QCheckBox;
-class QComboBox;
-class QLineEdit;
 
-class CPSFindDlg : public CommonDialog {
+class CPSFindDlg : public CTextFindDlg {
 public:
+    // The ids of the text, direction, range and buttons are the base's.
     enum {
         IDD = 162,
-        IDOK = 1,
-        IDCANCEL = 2,
-        IDFINDALL = 3,
-        IDC_FIND_TEXT = 1015,
-        IDC_UP = 1017,
-        IDC_DOWN = 1018,
         IDC_CASE = 1020,
         IDC_TRACE = 1021,
         IDC_PRIMITIVE = 1022,
@@ -43,12 +32,6 @@ public:
         IDC_DESTINATION = 1026,
         IDC_SAP = 1027,
         IDC_MESSAGE = 1028,
-        IDC_RANGE_INDEX = 1945,
-        IDC_RANGE_TIME = 1947,
-        IDC_FROM = 1559,
-        IDC_TO = 1560,
-        IDC_BEFORE = 1561,
-        IDC_AFTER = 1562,
     };
     static constexpr int kOptionCount = 8;
     // The application's store holds this many PS option bits.
@@ -57,60 +40,21 @@ public:
 
     explicit CPSFindDlg(QWidget* parent = nullptr);
 
-    void SetSearchContext(bool findAllAllowed, bool caseSensitive, int direction, const std::string& text);
-    void SetHistory(FindHistoryList* list, size_t size = kFindHistorySize + 1);
+    void SetHistory(FindHistoryList* list, size_t size = kFindHistorySize + 1) { UseHistory(list, size); }
     // The application's PS option bits (bits 0..7: Trace, Primitive, Frame,
     // Time, Source, Destination, Sap, Message); grown to kStoreBits.
     void SetOptionStore(std::vector<bool>* store) { store_ = store; }
-    // A range end still at the previous last row is reset; 0 becomes last.
-    void SetLastIndex(int last);
-
-    const std::string& Text() const { return text_; }
-    bool CaseSensitive() const { return caseSensitive_ != 0; }
-    int Direction() const { return direction_; }
     // The eight check boxes at the last OK.
     const std::array<bool, kOptionCount>& Options() const { return options_; }
-    int RangeKind() const { return rangeKind_; }
-    int RangeFrom() const { return rangeFrom_; }
-    int RangeTo() const { return rangeTo_; }
-    int TimeBefore() const { return timeBefore_; }
-    int TimeAfter() const { return timeAfter_; }
-
-    void OnFindNext();
-    void OnFindAll();
 
 protected:
-    void OnInitDialog() override;
+    void LoadOptions() override;
+    void PutData() override;
+    void Finish(int result) override;
 
 private:
-    void TakeData();
-    void PutData();
-    void ApplyRangeKind();
-    void Finish(int result);
-
-    std::string text_;
-    int caseSensitive_ = 0;
-    int direction_ = 1;
     std::array<bool, kOptionCount> options_{true, true, true, true, true, true, true, true};
-    int rangeKind_ = 0;
-    int rangeFrom_ = 0;
-    int rangeTo_ = 0;
-    int timeBefore_ = 0;
-    int timeAfter_ = 0;
-    int lastIndex_ = 0;
-    bool findAllAllowed_ = true;
-    FindHistoryList* history_ = nullptr;
-    size_t historySize_ = kFindHistorySize + 1;
     std::vector<bool>* store_ = nullptr;
 
-    QComboBox* find_;
-    QCheckBox* case_;
-    QButtonGroup* directionGroup_;
     std::array<QCheckBox*, kOptionCount> checks_{};
-    QButtonGroup* rangeKindGroup_;
-    QLineEdit* from_;
-    QLineEdit* to_;
-    QLineEdit* before_;
-    QLineEdit* after_;
-    QPushButton* findAll_;
 };

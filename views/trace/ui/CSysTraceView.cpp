@@ -3,7 +3,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -14,11 +13,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <cstdio>
 
-#include "CDlgAdjustLocaltime.h"
 #include "CommentTable.h"
 #include "CommonDialog.h"
 #include "ControlChooser.h"
@@ -30,13 +26,10 @@
 #include "TraceFilterServices.h"
 #include "TraceListCore.h"
 #include "TraceListModel.h"
-#include "TraceViewHost.h"
 
 namespace {
 
 constexpr int kCommentKind = 1;
-constexpr int kStateConnected = 3;
-constexpr int kStateValidation = 4;
 
 bool SendsTimeItem() {
     const TargetCapability& target = TargetCapability::Global();
@@ -74,40 +67,14 @@ bool RunFindDialog(QWidget* parent, std::string& text, bool& caseSensitive, bool
     return true;
 }
 
-bool WriteLines(TraceListHost& host, const std::string& path, int64_t count,
-                const std::function<std::string(int64_t i)>& line) {
-    FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) {
-        const int error = errno;
-        char text[4096];
-        std::snprintf(text, sizeof text, TraceListCore::kCannotCreateFormat, path.c_str(), error);
-        host.ShowMessage(text);
-        return false;
-    }
-    bool ok = true;
-    for (int64_t i = 0; i < count; ++i) {
-        const std::string s = line(i);
-        ok = ok && std::fwrite(s.data(), 1, s.size(), f) == s.size();
-    }
-    ok = std::fclose(f) == 0 && ok;
-    return ok;
-}
-
 } // namespace
 
 CSysTraceView::CSysTraceView(SysTraceSource& source, int32_t key, TraceViewContext context,
                              TraceListHost* host, QWidget* parent)
-    : CTraceListView(TraceViewKind::Sys, key, &source, host ? host : new TraceViewHost(nullptr, context_),
-                     parent),
-      source_(source), context_(std::move(context)) {
-    if (!host) {
-        auto* own = static_cast<TraceViewHost*>(&Host());
-        own->SetOwner(this);
-        ownHost_.reset(own);
-    }
-    setProperty("lumbrixTraceKind", static_cast<int>(TraceViewKind::Sys));
+    : CTraceDocView(TraceViewKind::Sys, key, source, Options{kCommentKind, true}, std::move(context), host,
+                    parent),
+      source_(source) {
     setWindowTitle(QString::fromUtf8(kTitle));
-    Core().SetDocumentId(context_.document.documentId);
     rows_ = source_.RowsOf(key);
     navigator_ = std::make_unique<SysNavigator>(*rows_);
     auto* delegate = new L1TraceRowDelegate(Table());
@@ -115,14 +82,7 @@ CSysTraceView::CSysTraceView(SysTraceSource& source, int32_t key, TraceViewConte
     delegate->SetCommented([this](int item) { return HasCommentAt(item); });
     Table()->setItemDelegate(delegate);
 
-    std::vector<int32_t> widths(kSysColumnWidths, kSysColumnWidths + kSysColumnCount);
-    if (std::vector<int32_t>* stored = context_.services.sysColumnWidths) {
-        if (stored->size() < widths.size())
-            stored->insert(stored->end(), widths.begin() + static_cast<std::ptrdiff_t>(stored->size()),
-                           widths.end());
-        widths = *stored;
-    }
-    SetColumnWidths(widths);
+    SetColumnWidths(ColumnWidths(kSysColumnWidths, kSysColumnCount, context_.services.sysColumnWidths));
     FindCriteria criteria;
     if (context_.services.sysCaseSensitive)
         criteria.caseSensitive = *context_.services.sysCaseSensitive != 0;
@@ -130,25 +90,7 @@ CSysTraceView::CSysTraceView(SysTraceSource& source, int32_t key, TraceViewConte
 }
 
 CSysTraceView::~CSysTraceView() {
-    Core().GetFindThread().Stop();
-    Core().StopFindAll();
-    if (!detached_)
-        source_.ReleaseList(Key());
-    Core().DetachSource();
-}
-
-void CSysTraceView::DetachDocument() {
-    Core().DetachSource();
-    context_.document = TraceDocumentAccess();
-    detached_ = true;
-}
-
-int32_t CSysTraceView::Key() const {
-    return const_cast<CSysTraceView*>(this)->Core().Key();
-}
-
-int64_t CSysTraceView::RecordOf(int64_t row) const {
-    return const_cast<CSysTraceView*>(this)->Core().RecordOfRow(row);
+    StopAndRelease();
 }
 
 // ------------------------------------------------------------------ find
@@ -354,20 +296,10 @@ std::unique_ptr<QMenu> CSysTraceView::BuildContextMenu() {
         return nullptr; // the first selected record cannot be read
     auto menu = std::make_unique<QMenu>(this);
     auto add = [&](const char* text, int id, bool enabled = true) {
-        QAction* action = menu->addAction(QString::fromUtf8(text));
-        action->setData(id);
-        action->setEnabled(enabled);
-        return action;
+        return AddCommand(menu.get(), text, id, enabled);
     };
     const bool selected = first >= 0;
-    const bool readOnly = context_.document.readOnly && context_.document.readOnly();
-    const bool comments = context_.document.comments && !readOnly && selected;
-    int32_t position = 0;
-    const bool commented = comments && context_.document.comments->FindComment(
-                                           kCommentKind, static_cast<int32_t>(record), position) == 1;
-    QAction* scroll = add("&Scroll", ID_SCROLL, static_cast<bool>(context_.document.toggleScroll));
-    scroll->setCheckable(true);
-    scroll->setChecked(context_.document.autoScroll && context_.document.autoScroll(Key()) != 0);
+    AddScrollCommand(menu.get(), ID_SCROLL);
     menu->addSeparator();
     add("Only Save Seleted to Lmg...", ID_SAVE_SELECTED_LMG,
         static_cast<bool>(context_.document.saveSelectedAsLog));
@@ -380,21 +312,11 @@ std::unique_ptr<QMenu> CSysTraceView::BuildContextMenu() {
     add("Convert the Caller Address...", ID_CONVERT_CALLER,
         selected && ParseCallerAddress(message).has_value() &&
             static_cast<bool>(context_.services.runCallerAddressDialog));
-    add("Add / Delete Comment...", ID_COMMENT, comments);
-    add("Modify Comment...", ID_MODIFY_COMMENT, commented);
+    AddCommentCommands(menu.get(), ID_COMMENT, ID_MODIFY_COMMENT, selected, record);
     add("Adjust Local Time...", ID_ADJUST_LOCAL_TIME,
         context_.document.canAdjustLocalTime && context_.document.canAdjustLocalTime() &&
             static_cast<bool>(context_.document.adjustLocalTime));
     return menu;
-}
-
-void CSysTraceView::OnContextMenu(const QPoint& position) {
-    std::unique_ptr<QMenu> menu = BuildContextMenu();
-    if (!menu)
-        return;
-    QAction* chosen = menu->exec(Table()->viewport()->mapToGlobal(position));
-    if (chosen && chosen->data().isValid())
-        RunCommand(chosen->data().toInt());
 }
 
 void CSysTraceView::RunCommand(int id) {
@@ -416,12 +338,9 @@ void CSysTraceView::RunCommand(int id) {
         const bool all = id == ID_SAVE_ALL_TEXT;
         if (!all && FirstSelectedRow() < 0)
             break;
-        QFileDialog dialog(this, QStringLiteral("Save As"));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setNameFilters({QStringLiteral("Text file (*.txt)"), QStringLiteral("All files (*.*)")});
-        dialog.setDefaultSuffix(QStringLiteral("txt"));
-        if (GetControlChooser().RunDialog(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            SaveToTextFile(dialog.selectedFiles().first().toStdString(), all);
+        const std::string path = AskTextFile();
+        if (!path.empty())
+            SaveToTextFile(path, all);
         break;
     }
     case ID_CONVERT_CALLER:
@@ -469,7 +388,7 @@ bool CSysTraceView::SaveToTextFile(const std::string& path, bool allRows) {
             return false;
     }
     const int64_t count = allRows ? Core().Window().Total() : static_cast<int64_t>(rows.size());
-    return WriteLines(Host(), path, count, [&](int64_t i) {
+    return WriteTextLines(path, count, [&](int64_t i) {
         const int64_t record = RecordOf(allRows ? i : rows[static_cast<size_t>(i)]);
         return record < 0 ? std::string() : source_.SaveLine(record);
     });
@@ -519,80 +438,18 @@ bool CSysTraceView::ConvertCallerAddress() {
 
 // ------------------------------------------------------------------ comments and local time
 
-bool CSysTraceView::HasCommentAt(int item) const {
-    CommentTable* comments = context_.document.comments;
-    if (!comments || comments->Count() == 0)
+bool CSysTraceView::ReadCommentSubject(int64_t row, int64_t record, bool withShown, CommentSubject& subject) {
+    (void)row;
+    SYS_Trace data;
+    if (!source_.ReadRecord(record, data))
         return false;
-    const int64_t record = RecordOf(const_cast<CSysTraceView*>(this)->Core().Window().RowOfItem(item));
-    int32_t position = 0;
-    return record >= 0 && comments->FindComment(kCommentKind, static_cast<int32_t>(record), position) == 1;
-}
-
-void CSysTraceView::AddOrDeleteComment() {
-    CommentTable* comments = context_.document.comments;
-    if (!comments)
-        return;
-    if (context_.document.readOnly && context_.document.readOnly()) {
-        Host().ShowMessage(kReadOnlyText);
-        return;
-    }
-    const std::vector<int64_t> rows = SelectedRows();
-    if (rows.empty())
-        return;
-    if (context_.document.setModified)
-        context_.document.setModified();
-    bool prepared = false;
-    std::string text;
-    int64_t lastRow = -1;
-    SYS_Trace record;
-    for (int64_t row : rows) {
-        const int64_t number = RecordOf(row);
-        if (number < 0 || !source_.ReadRecord(number, record))
-            break;
-        int32_t position = 0;
-        if (rows.size() == 1 &&
-            comments->FindComment(kCommentKind, static_cast<int32_t>(number), position) == 1) {
-            comments->DeleteComment(position);
-            lastRow = row;
-            break;
-        }
-        if (!prepared) {
-            if (!context_.services.editComment || !context_.services.editComment(record.text, text))
-                break;
-            prepared = true;
-        }
-        const int32_t at =
-            comments->AddComment(kCommentKind, record.time, static_cast<int32_t>(number), record.text, text,
-                                 record.timeStamp, comments->CurrentGroup());
-        comments->MutableAt(static_cast<size_t>(at)).secondsTime = record.legacyTime;
-        lastRow = row;
-    }
-    Table()->viewport()->update();
-    if (lastRow >= 0) {
-        if (context_.services.commentsChanged)
-            context_.services.commentsChanged();
-        SendSyncToken(lastRow);
-    }
-}
-
-void CSysTraceView::ModifyComment() {
-    CommentTable* comments = context_.document.comments;
-    const int64_t row = FirstSelectedRow();
-    const int64_t record = RecordOf(row);
-    int32_t position = 0;
-    if (!comments || record < 0 ||
-        comments->FindComment(kCommentKind, static_cast<int32_t>(record), position) != 1)
-        return;
-    if (context_.document.setModified)
-        context_.document.setModified();
-    CommentItem& item = comments->MutableAt(static_cast<size_t>(position));
-    std::string text = item.text;
-    if (!context_.services.editComment || !context_.services.editComment(item.message, text))
-        return;
-    item.text = text;
-    if (context_.services.commentsChanged)
-        context_.services.commentsChanged();
-    SendSyncToken(row);
+    subject.localTime = data.time;
+    subject.message = data.text;
+    if (withShown)
+        subject.shown = data.text;
+    subject.time = data.timeStamp;
+    subject.secondsTime = data.legacyTime;
+    return true;
 }
 
 void CSysTraceView::GoToNextComment(bool forward) {
@@ -633,17 +490,10 @@ void CSysTraceView::GoToNextComment(bool forward) {
                     });
 }
 
-void CSysTraceView::AdjustLocalTime() {
-    const int64_t record = RecordOf(FirstSelectedRow());
-    if (record < 0) {
-        Host().ShowMessage(TraceListCore::kNoSelectionText);
-        return;
-    }
+bool CSysTraceView::ReadLocalTime(int64_t record, FileTime& time) {
     SYS_Trace data;
-    if (!source_.ReadRecord(record, data) || !context_.document.adjustLocalTime)
-        return;
-    CDlgAdjustLocaltime dialog(data.time, this);
-    if (GetControlChooser().RunDialog(dialog) != QDialog::Accepted || dialog.Time() == data.time)
-        return;
-    context_.document.adjustLocalTime(static_cast<int64_t>(dialog.Time() - data.time));
+    if (!source_.ReadRecord(record, data))
+        return false;
+    time = data.time;
+    return true;
 }

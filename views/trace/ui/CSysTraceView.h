@@ -9,14 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "CTraceListView.h"
+#include "CTraceDocView.h"
 #include "SysNavigator.h"
-#include "TraceViewContext.h"
 
-class QMenu;
 class SysTraceSource;
 
-class CSysTraceView : public CTraceListView {
+class CSysTraceView : public CTraceDocView {
 public:
     enum Command : int {
         ID_SCROLL = 40018,
@@ -36,23 +34,13 @@ public:
         ID_SELECT_ALL = 57642,
     };
     static constexpr int kContextMenu = 145;
-    static constexpr const char* kLocalTimeInvalidText = "The information of local time is invalid.";
-    static constexpr const char* kReadOnlyText =
-        "The log file is read-only.\n\nThe \"comment\" functionality is disable.";
     static constexpr const char* kTitle = "Sys Trace";
 
     CSysTraceView(SysTraceSource& source, int32_t key, TraceViewContext context,
                   TraceListHost* host = nullptr, QWidget* parent = nullptr);
     ~CSysTraceView() override;
 
-    void Adopt(std::shared_ptr<void> owned) { owned_.push_back(std::move(owned)); }
-    // The document closes before the view: the workers stop, and nothing of
-    // the document is read or changed any more.
-    void DetachDocument();
-    bool IsDetached() const { return detached_; }
-    int32_t Key() const;
     SysTraceSource& Source() const { return source_; }
-    TraceViewContext& Context() { return context_; }
     SysNavigator& Navigator() { return *navigator_; }
 
     // The document's cache reset (the store was reset or refiltered).
@@ -65,8 +53,8 @@ public:
     void GoToRecord(int64_t record);
     void GoToTime(FileTime localTime, int64_t time);
 
-    void RunCommand(int id);
-    std::unique_ptr<QMenu> BuildContextMenu();
+    void RunCommand(int id) override;
+    std::unique_ptr<QMenu> BuildContextMenu() override;
     // Find next (down) / previous through the FindThread; false when one runs.
     bool FindNextOnWorker(bool down);
     // Find all over every row into the first free key from 100.
@@ -76,10 +64,7 @@ public:
     // The caller-address conversion of the first selected row; false when
     // the command is greyed (no readable row, a malformed text).
     bool ConvertCallerAddress();
-    void AddOrDeleteComment();
-    void ModifyComment();
     void GoToNextComment(bool forward);
-    void AdjustLocalTime();
     void OnFindSys();
     void OnFindByFilter();
 
@@ -87,21 +72,16 @@ protected:
     bool HandleKey(QKeyEvent* key) override;
     void OnSelectionChanged() override;
     void OnViewScrolled() override;
-    void OnContextMenu(const QPoint& position) override;
+    bool ReadCommentSubject(int64_t row, int64_t record, bool withShown, CommentSubject& subject) override;
+    bool ReadLocalTime(int64_t record, FileTime& time) override;
+    void SendSyncToken(int64_t row) override;
 
 private:
-    int64_t RecordOf(int64_t row) const;
-    bool HasCommentAt(int item) const;
-    void SendSyncToken(int64_t row);
     void SelectAndCenter(int64_t row);
 
     SysTraceSource& source_;
-    TraceViewContext context_;
-    std::unique_ptr<TraceListHost> ownHost_;
     std::unique_ptr<SysRowAccess> rows_;
     std::unique_ptr<SysNavigator> navigator_;
-    std::vector<std::shared_ptr<void>> owned_;
-    bool detached_ = false;
     int64_t notifiedRow_ = -1; // the row the last selection change reported
     bool wholeWord_ = false;
     int guard_ = 0;
