@@ -4,6 +4,7 @@
 #include "CommandLineDispatch.h"
 #include "CTwoRecentFileList.h"
 #include "CommonHelpers.h"
+#include "FindAllFlags.h"
 #include "DumpFileReading.h"
 #include "GpsReceiver.h"
 #include "LumInfoLog.h"
@@ -17,9 +18,6 @@
 
 #include <unistd.h>
 
-std::atomic<bool> g_l1FindAllIdle{true};
-std::atomic<bool> g_psFindAllIdle{true};
-std::atomic<bool> g_sysFindAllIdle{true};
 
 namespace {
 std::string InProgramFolder(const char* name) {
@@ -227,7 +225,8 @@ bool CLumbrixApp::GetDatabasePath(std::string& path) {
 // ---------------------------------------------------------------- capture control
 
 bool CLumbrixApp::CheckSearchThreadIdle() {
-    if (g_l1FindAllIdle.load() && g_psFindAllIdle.load() && g_sysFindAllIdle.load())
+    // The list views clear their kind's flag while a find all runs.
+    if (AllFindAllIdle())
         return true;
     ShowMessage(kSearchRunningText);
     return false;

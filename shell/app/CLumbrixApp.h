@@ -46,12 +46,6 @@ public:
 // path holds "ruziru_" and lies in the program folder. Deleted at exit.
 bool IsExtractedCodecCopy(const std::string& path, const std::string& programFolder);
 
-// Process-wide: no find-all of the layer-1 view, of the PS frame, runs
-// (the list views clear their flag while one runs).
-extern std::atomic<bool> g_l1FindAllIdle;
-extern std::atomic<bool> g_psFindAllIdle;
-// The same for the find-all of the system-trace view.
-extern std::atomic<bool> g_sysFindAllIdle;
 
 // The connection kinds of the settings' connMode (the port dialog's "Conn.
 // mode"); a value outside 0..6 counts as kind 0.

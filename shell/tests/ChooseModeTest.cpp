@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "CLumbrixApp.h"
+#include "FindAllFlags.h"
 #include "FakeAppWindows.h"
 #include "ProgramFolder.h"
 #include "TempDir.h"
@@ -214,11 +215,11 @@ TEST_F(ChooseModeTest, DatabasePathDialogUntilThePathsExist) {
 
 TEST_F(ChooseModeTest, CloseAllViewsWaitsForSearches) {
     app.ChooseMode(1);
-    g_psFindAllIdle = false;
+    g_tracePsFindAllIdle = false;
     EXPECT_EQ(app.CloseAllViews(), 0);
     EXPECT_FALSE(windows.Called("CloseModeFrames"));
     EXPECT_TRUE(windows.Called(std::string("ShowMessage ") + CLumbrixApp::kSearchRunningText));
-    g_psFindAllIdle = true;
+    g_tracePsFindAllIdle = true;
     EXPECT_EQ(app.CloseAllViews(), 1);
     EXPECT_TRUE(windows.Called("CloseModeFrames"));
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "ConnectRig.h"
+#include "FindAllFlags.h"
 #include "FakePeerWindow.h"
 #include "GpsReceiver.h"
 #include "ProgramFolder.h"
@@ -295,7 +296,7 @@ TEST(CaptureControl, AFailedReplayStartRollsBack) {
 
 TEST(CaptureControl, EveryFindAllMustBeIdle) {
     ConnectRig rig;
-    for (std::atomic<bool>* flag : {&g_l1FindAllIdle, &g_psFindAllIdle, &g_sysFindAllIdle}) {
+    for (std::atomic<bool>* flag : {&g_traceL1FindAllIdle, &g_tracePsFindAllIdle, &g_traceSysFindAllIdle}) {
         rig.windows.calls.clear();
         *flag = false;
         EXPECT_FALSE(rig.app.CheckSearchThreadIdle());
