@@ -160,10 +160,12 @@ void CLumbrixDoc::RegisterStoreCallbacks() {
     hub_.GetAsmDB().SetCountCallback(MakeAsmCountCallback(
         {[this] { SetModifiedFlag(true); },
          [this](int viewKey, int64_t count) { host_.BusMonitorInsertOrder(viewKey, count); }}));
+    RegisterRecordHandlers();
 }
 
 void CLumbrixDoc::UnregisterStoreCallbacks() {
     hub_.GetAsmDB().SetCountCallback({});
+    UnregisterRecordHandlers();
 }
 
 void CLumbrixDoc::DeleteContents() {

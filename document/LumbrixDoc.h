@@ -10,6 +10,7 @@
 // A capture that was never saved is not thrown away when the document closes:
 // its open segment and the info block are written and the file is kept, so
 // everything captured can be opened again.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,12 +28,16 @@
 #include "PsModuleTable.h"
 #include "RecordIndexTable.h"
 #include "RecordIntake.h"
+#include "RecordHandlerHost.h"
 #include "RecordRingQueue.h"
 #include "SimEmDecoder.h"
 #include "SimReportRecord.h"
 #include "ViewIndexMaps.h"
+#include "WorksheetFilters.h"
 
 class CaptureCheckpoint;
+class EmInfoPageTable;
+class SleepModeViewPort;
 class RegData;
 
 // What the document needs of the application, the main frame and the
@@ -691,6 +696,57 @@ public:
     std::vector<std::pair<std::string, int32_t>> ModuleComboEntries() const;
     // ---- end lifecycle
 
+    // ---- handlers (LumbrixDocHandlers.cpp, LumbrixDocRefilter.cpp, LumbrixDocReports.cpp)
+    // The record handlers file every stored record into the views' lists
+    // (PS module table, view index maps, record-index table, view states),
+    // act on target asserts and file announcements and feed the report
+    // collectors. They run on the storing thread under the record lock; the
+    // refiltering and the views take the same lock.
+    //
+    // Services of the handlers (not owned; null: the main window's).
+    void SetHandlerHost(RecordHandlerHost* host);
+    // The user-interface thread publishes what the handlers read: the main
+    // frame's settings, and the worksheet mode with the named filters and
+    // the engine's current filter (compiled from the settings and engine).
+    void PublishHandlerSettings(const RecordHandlerSettings& settings);
+    void PublishFilters();
+    // The handlers (also called directly by tests and replays).
+    void SysRecordAdded(int64_t index, int64_t count);
+    void PsRecordAdded(const PS_Trc_Prim& record, int64_t index);
+    void L1RecordAdded(const L1_Trace& record, int64_t index, int64_t count);
+    // Record indexes of the target-file announcements (copy, under the lock).
+    std::vector<int32_t> GdiAnnouncements();
+    // The debug-information database a "Product:" line led to.
+    std::string DebugInfoPath();
+    // Scriptor's private message 101: a copy of the log under Scriptor's log
+    // file name, unless a replay runs. False when nothing was saved.
+    bool SaveLogForTcl(const std::string& tclLogName);
+    // The lists rebuilt from every stored record with the filters in force
+    // (progress "Filtering ..."). A record stored during a pass is filed by
+    // the pass, exactly once; the lock is held for one chunk at a time.
+    void RefilterL1Views();
+    void RefilterPSModules();
+    // A PS list key registered after records were filed gets the records it
+    // would have been given (an opened log, a view opened late).
+    void FillPsList(int32_t key);
+    // Tx-power and sleep-mode reports (record: the decoded L1 record; index
+    // its number, -1 when the caller has just read it).
+    void OnTxPowerReport(const L1_Trace& record, int64_t index, int kind);
+    void OnSleepModeReport(const L1_Trace& record, int64_t index, int kind);
+    int GetReportTime(FileTime time, unsigned sim);
+    void CollectTxPowerReports();
+    void CollectSleepModeReports();
+    // The sleep-mode view (null when it does not exist); timer 275.
+    void SetSleepModeView(SleepModeViewPort* view) { sleepModeView_ = view; }
+    void RefreshSleepModeLists();
+    int ResolveSleepModeCallers(const std::string& path, int first);
+    void SetSleepModeDbPath(const std::string& path) { sleepModeDbPath_ = path; }
+    int SleepModeResolvedCount() const { return sleepModeResolved_; }
+    // The EM info page table and use counters of the loaded database.
+    void BuildEmInfoPageTable();
+    EmInfoPageTable& EmInfoPages() { return *emInfoPages_; }
+    // ---- end handlers
+
 private:
     EngineFilterTables FilterTables();
 
@@ -713,7 +769,7 @@ private:
     std::string titlePath_;
     std::string openedLogPath_;
     int64_t openedLogTime_ = 0;
-    bool modified_ = false;
+    std::atomic<bool> modified_{false}; // set by the record handlers on the storing threads
     bool readOnly_ = false;
     int paused_ = 0;
     int counter_ = 0;
@@ -843,6 +899,50 @@ private:
     MscViewIndex mscIndex_;
     std::function<std::vector<int32_t>()> mainL1ViewNumbers_;
     // ---- end members writer
+    // ---- members handlers
+    struct EmInfoPagesDeleter {
+        void operator()(EmInfoPageTable* table) const;
+    };
+    static EmInfoPageTable* NewEmInfoPages();
+    void RegisterRecordHandlers();
+    void UnregisterRecordHandlers();
+    void RunRedumpTrigger();
+    void FileTargetFiles(const PS_Trc_Prim& record, int32_t index);
+    void FilePsRecord(const PS_Trc_Prim& record, int32_t index, bool refiltering);
+    void FileL1Record(const L1_Trace& record, int32_t index, bool refiltering);
+    void FeedL1Reports(const L1_Trace& record, int64_t index);
+    template <class Record, class Store, class File>
+    void RefilterPass(Store& store, std::atomic<bool>& active, File file);
+    void CollectReports(bool txPower);
+    bool TakeReportText(const L1_Trace& record, int64_t index, std::string& text, unsigned& sim);
+    RecordHandlerHost* handlerHost_ = nullptr;
+    MainWindowHandlerHost mainWindowHost_;
+    RecordHandlerSettings handlerSettings_;
+    bool worksheetMode_ = false;
+    std::vector<WorksheetFilter> worksheetFilters_;
+    PsFilterPart currentPsFilter_;
+    L1FilterPart currentL1Filter_;
+    int psListenerId_ = 0;
+    std::vector<int32_t> gdiAnnouncements_;
+    struct Transfer {
+        int32_t first = -1;
+        uint32_t expectedPart = 0;
+        int64_t value = -1;
+    } transfer_;
+    std::string debugInfoPath_;
+    // A refilter pass runs: the handlers leave the lists to it.
+    std::atomic<bool> refilteringPs_{false};
+    std::atomic<bool> refilteringL1_{false};
+    // The main layer-1 list (view 2) was built by a refilter: new records are
+    // appended to it too.
+    bool l1MainListed_ = false;
+    SleepModeViewPort* sleepModeView_ = nullptr;
+    std::string sleepModeDbPath_;
+    int sleepModeResolved_ = 0;
+    bool txPowerCollected_ = false;
+    bool sleepModeCollected_ = false;
+    std::unique_ptr<EmInfoPageTable, EmInfoPagesDeleter> emInfoPages_{NewEmInfoPages()};
+    // ---- end members handlers
     // ---- members lifecycle
     int32_t runningValidationModule_ = -1;
     int currentWorksheet_ = 0;

@@ -17,6 +17,7 @@
 #include "CaptureRecovery.h"
 #include "LogDatabaseBlock.h"
 #include "LumbrixDoc.h"
+#include "SleepModeViewPort.h"
 #include "RecordIndexFormat.h"
 #include "RegData.h"
 #include "TargetCapability.h"
@@ -524,6 +525,10 @@ void CLumbrixDoc::BuildL1ReportIds() {
     }
     for (SimReportRecord& record : simReports_)
         record.Reset();
+    if (sleepModeView_)
+        sleepModeView_->SetShownCount(0);
+    txPowerCollected_ = false;
+    sleepModeCollected_ = false;
 }
 
 int CLumbrixDoc::GetMsgTypeValue(const std::string& name, int32_t* value) {

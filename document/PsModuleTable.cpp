@@ -100,19 +100,23 @@ void PSModuleTable::AddMessage(int32_t key, int32_t recordIndex, bool force) {
     ++it->second.messageCount;
 }
 
+bool PSModuleTable::IsListed(const PSModuleEntry& e) {
+    return e.messageCount > 0 && e.messageIndexes.Count() == e.messageCount;
+}
+
 int32_t PSModuleTable::GetMessageIndex(int32_t key, int32_t row) const {
-    if (key == kIntegratedKey)
-        return row;
     const PSModuleEntry* e = FindEntry(map_, key);
+    if (key == kIntegratedKey && !(e && IsListed(*e)))
+        return row;
     if (!e || row < 0 || row >= e->messageIndexes.Count())
         return -1;
     return e->messageIndexes.At(row);
 }
 
 int32_t PSModuleTable::GetMessageRow(int32_t key, int32_t recordIndex) const {
-    if (key == kIntegratedKey)
-        return recordIndex;
     const PSModuleEntry* e = FindEntry(map_, key);
+    if (key == kIntegratedKey && !(e && IsListed(*e)))
+        return recordIndex;
     return e ? static_cast<int32_t>(e->messageIndexes.FindExact(recordIndex)) : -1;
 }
 

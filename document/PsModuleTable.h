@@ -59,8 +59,8 @@ public:
     // A present key other than -1, or any present key with force: appends the
     // index and counts it; key -1 without force only counts; absent: nothing.
     void AddMessage(int32_t key, int32_t recordIndex, bool force = false);
-    // The record index at row; key -1 gives the row itself; -1 when absent or
-    // outside the list.
+    // The record index at row; key -1 gives the row itself unless a
+    // refilter listed its numbers; -1 when absent or outside the list.
     int32_t GetMessageIndex(int32_t key, int32_t row) const;
     // The row of the record; key -1 gives the index itself; -1 when absent.
     int32_t GetMessageRow(int32_t key, int32_t recordIndex) const;
@@ -114,6 +114,9 @@ public:
     using WriteMarks = std::map<int32_t, std::pair<int32_t, int32_t>>;
     WriteMarks GetWriteMarks() const;
     void RewindWriteMarks(const WriteMarks& marks);
+
+    // List -1 holds every counted number (a refilter listed them).
+    static bool IsListed(const PSModuleEntry& e);
 
 private:
     void ClearMessagesFrom(int32_t lowestKey);

@@ -46,9 +46,10 @@ int64_t PsDocRecordSource::RowToRecord(int32_t key, int64_t row) const {
     if (row < 0 || row > INT32_MAX)
         return -1;
     ALockGuard lock(doc_.RecordLock());
+    const int32_t record = doc_.PsModules().GetMessageIndex(key, static_cast<int32_t>(row));
     if (key == kIntegratedKey)
-        return row < doc_.Hub().GetPsDB().GetCount() ? row : -1;
-    return doc_.PsModules().GetMessageIndex(key, static_cast<int32_t>(row));
+        return record < doc_.Hub().GetPsDB().GetCount() ? record : -1;
+    return record;
 }
 
 bool PsDocRecordSource::HoldsKey(int32_t key) const {

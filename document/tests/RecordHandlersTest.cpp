@@ -1,0 +1,308 @@
+// The document's record handlers on a fake host that records every posted
+// message and the thread of every call: PS filing into the views' lists and
+// worksheet filters, target-file announcements, the assert handler, layer-1
+// filing and report collection, refiltering while records pour in.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "DecodedRecords.h"
+#include "DocTestSupport.h"
+#include "LogTestSupport.h"
+#include "LumbrixDoc.h"
+#include "RegData.h"
+#include "TraceParsing.h"
+
+namespace {
+
+class FakeDocHost : public LumbrixDocHost {
+public:
+    RegData settings;
+    std::vector<std::string> messages;
+    RegData& Settings() override { return settings; }
+    int LoggingMode() const override { return 1; }
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    void SetMainWindowText(const std::string&) override {}
+};
+
+struct Posted {
+    uint32_t id = 0;
+    uintptr_t wParam = 0;
+    intptr_t lParam = 0;
+    std::vector<TargetFileItem> files;
+    std::string text;
+    std::thread::id thread;
+};
+
+class FakeHandlerHost : public RecordHandlerHost {
+public:
+    bool Post(uint32_t id, uintptr_t wParam, intptr_t lParam, OwnedPayload payload) override {
+        Posted p{id, wParam, lParam, {}, {}, std::this_thread::get_id()};
+        if (id == HandlerMessage::kTargetFileStart && payload)
+            p.files = *static_cast<TargetFileBatch*>(payload.Get());
+        if ((id == HandlerMessage::kConvertCallerAddress || id == HandlerMessage::kScriptAssert) && payload)
+            p.text = *static_cast<std::string*>(payload.Get());
+        std::lock_guard<std::mutex> lock(mutex);
+        posted.push_back(std::move(p));
+        return true;
+    }
+    bool ConvertSysCallerAddress(const std::string& text, std::string& result) override {
+        threads.push_back(std::this_thread::get_id());
+        result = convertResult;
+        return convertOk && text.find("Caller Address") != std::string::npos;
+    }
+    bool GetDbgInfoDBPath(const std::string& text, std::string& path) override {
+        path = "/db/" + text.substr(8);
+        return true;
+    }
+    void PlaySoundForRecord(const PS_Trc_Prim&, int32_t index) override { sounds.push_back(index); }
+    std::vector<uint32_t> Ids() {
+        std::vector<uint32_t> ids;
+        for (const Posted& p : posted)
+            ids.push_back(p.id);
+        return ids;
+    }
+    std::mutex mutex;
+    std::vector<Posted> posted;
+    std::vector<std::thread::id> threads;
+    std::vector<int32_t> sounds;
+    bool convertOk = true;
+    std::string convertResult = "func() file.c:12";
+};
+
+PS_Trc_Prim Ps(int32_t kind, uint32_t source, uint32_t dest, uint8_t traceClass = 0, uint32_t sap = 0) {
+    PS_Trc_Prim r;
+    r.kind = kind;
+    r.srcModId = source;
+    r.destModId = dest;
+    r.traceClass = traceClass;
+    r.sapId = sap;
+    r.text = "r";
+    return r;
+}
+
+PS_Trc_Prim Announcement(int32_t type, uint32_t part, uint32_t pairs, uint32_t value) {
+    PS_Trc_Prim r = Ps(kPsScreenImage, part, pairs);
+    r.msgId = static_cast<uint32_t>(type);
+    r.sapId = 'C';
+    r.traceId = value;
+    return r;
+}
+
+PsModuleItem Module(int32_t id, bool on, std::initializer_list<int> classes) {
+    PsModuleItem m;
+    m.moduleId = id;
+    m.on = on ? 1 : 0;
+    for (int c : classes)
+        m.classOn[static_cast<size_t>(c)] = 1;
+    return m;
+}
+
+class RecordHandlersTest : public LogTest {
+protected:
+    void SetUp() override {
+        LogTest::SetUp();
+        TraceTextParser::ClearRedumpFlags();
+        doc = NewSampleDoc(host);
+        ASSERT_TRUE(doc->StartCapture(1, dir.File("h.lmg")));
+        doc->SetHandlerHost(&fake);
+        doc->RegisterStoreCallbacks();
+    }
+    void TearDown() override {
+        doc.reset();
+        TraceTextParser::ClearRedumpFlags();
+        LogTest::TearDown();
+    }
+    std::vector<int32_t> List(int32_t key) {
+        ALockGuard lock(doc->RecordLock());
+        std::vector<int32_t> out;
+        const PSModuleEntry* e = doc->PsModules().Find(key);
+        for (int64_t i = 0; e && i < e->messageIndexes.Count(); ++i)
+            out.push_back(e->messageIndexes.At(i));
+        return out;
+    }
+    void AddKeys(std::initializer_list<int32_t> keys) {
+        ALockGuard lock(doc->RecordLock());
+        for (int32_t k : keys)
+            doc->PsModules().AddModule(k, nullptr, 5, "");
+    }
+    void Sys(const std::string& text) {
+        SYS_Trace r;
+        r.text = text;
+        doc->Intake().OnSysRecord(r);
+    }
+    FakeDocHost host;
+    FakeHandlerHost fake;
+    std::unique_ptr<CLumbrixDoc> doc;
+};
+
+TEST_F(RecordHandlersTest, TraceOfClass15IsCountedInAllAndListedInAirAndItsModule) {
+    AddKeys({-1, -50, 7});
+    doc->Intake().OnPsRecord(Ps(kPsTrace, 7, 8, 15));
+    doc->Intake().OnPsRecord(Ps(kPsTrace, 7, 8, 3));
+    doc->Intake().OnPsRecord(Ps(kPsPrimitive, 9, 7, 15)); // not a trace: not an air message
+    EXPECT_EQ(doc->PsModules().GetMessageCount(-1), 3);
+    EXPECT_EQ(List(-1), std::vector<int32_t>{}) << "list -1 only counts";
+    EXPECT_EQ(List(-50), std::vector<int32_t>({0}));
+    EXPECT_EQ(List(7), std::vector<int32_t>({0, 1}));
+    EXPECT_EQ(doc->MscIndex().GetCount(), 1);
+    EXPECT_TRUE(doc->IsModified());
+}
+
+TEST_F(RecordHandlersTest, NamedFiltersListWhatTheyPass) {
+    FilterSetting f;
+    f.viewSlot = 0; // list -2
+    f.psModules[1] = Module(1, true, {2});
+    f.psModules[2] = Module(2, false, {});
+    f.psSaps[5].flags = 3; // level 3
+    f.psSaps[6].flags = 0x38; // level 0
+    host.settings.namedFilters = {f};
+    host.settings.multiFilterMode = 1;
+    doc->PublishFilters();
+    AddKeys({-2});
+    struct Case {
+        PS_Trc_Prim record;
+        bool listed;
+        const char* what;
+    };
+    const Case cases[] = {
+        {Ps(kPsTrace, 1, 2, 2), true, "source module on with its class"},
+        {Ps(kPsTrace, 2, 1, 2), true, "destination module on with its class"},
+        {Ps(kPsTrace, 1, 2, 3), false, "class off"},
+        {Ps(kPsTrace, 1, 3, 2), false, "destination without entry"},
+        {Ps(kPsTrace, 1, 2, 255), false, "class 255 never passes a named filter"},
+        {Ps(kPsBriefTrace, 1, 2, 2), true, "brief trace"},
+        {Ps(kPsPrimitive, 2, 1, 0, 5), true, "primitive with a SAP of level 3"},
+        {Ps(kPsPrimitive, 2, 1, 0, 6), false, "SAP of level 0"},
+        {Ps(kPsPrimitive, 2, 1, 0, 7), false, "SAP without entry"},
+        {Ps(kPsPrimitive, 2, 2, 0, 5), false, "no module on"},
+        {Ps(kPsEmPrimitive, 1, 2, 0, 5), false, "kind 2 never passes"},
+    };
+    std::vector<int32_t> expected;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        doc->Intake().OnPsRecord(cases[i].record);
+        if (cases[i].listed)
+            expected.push_back(static_cast<int32_t>(i));
+    }
+    EXPECT_EQ(List(-2), expected);
+}
+
+TEST_F(RecordHandlersTest, GdiAnnouncementWithTwoPairsQueuesFiveFiles) {
+    PS_Trc_Prim r = Announcement(0, 0, 2, 77);
+    const uint8_t number[4] = {42, 0, 0, 0};
+    r.SetLocalParam(number, 4);
+    doc->Intake().OnPsRecord(r);
+    ASSERT_EQ(fake.posted.size(), 1u);
+    const Posted& p = fake.posted[0];
+    EXPECT_EQ(p.id, HandlerMessage::kTargetFileStart);
+    const std::vector<TargetFileItem> want = {{"C:\\GDILog\\42.log", 0, 77},
+                                              {"C:\\GDILog\\42_0_0.raw", 0, 77},
+                                              {"C:\\GDILog\\42_0_1.raw", 0, 77},
+                                              {"C:\\GDILog\\42_1_0.raw", 0, 77},
+                                              {"C:\\GDILog\\42_1_1.raw", 0, 77}};
+    EXPECT_EQ(p.files, want);
+    EXPECT_EQ(doc->GdiAnnouncements(), std::vector<int32_t>({0}));
+    EXPECT_NE(p.thread, std::thread::id());
+}
+
+TEST_F(RecordHandlersTest, TransferPartsOneTwoThreeThenFivePostsDoneOnce) {
+    doc->Intake().OnPsRecord(Announcement(1, 0, 0, 9)); // opens at record 0
+    for (uint32_t part : {1u, 2u, 3u})
+        doc->Intake().OnPsRecord(Announcement(1, part, 0, 9));
+    EXPECT_TRUE(fake.posted.empty());
+    doc->Intake().OnPsRecord(Announcement(1, 5, 0, 9));
+    doc->Intake().OnPsRecord(Announcement(1, 7, 0, 9)); // no transfer open any more
+    ASSERT_EQ(fake.Ids(), std::vector<uint32_t>({HandlerMessage::kTargetFileDone}));
+    EXPECT_EQ(fake.posted[0].wParam, 0u);
+    EXPECT_EQ(fake.posted[0].lParam, 9);
+}
+
+TEST_F(RecordHandlersTest, WidePathIsDecodedWithinItsBufferAndBounded) {
+    struct Case {
+        std::vector<uint8_t> bytes;
+        std::string path;
+    };
+    std::vector<uint8_t> longPath;
+    for (int i = 0; i < 300; ++i) {
+        longPath.push_back('a');
+        longPath.push_back(0);
+    }
+    const Case cases[] = {
+        {{'D', 0, ':', 0, '\\', 0, 'x', 0}, "D:\\x"},       // no terminator
+        {{'a', 0, 'b', 0, 'c'}, "ab"},                       // odd length
+        {{'a', 0, 0, 0, 'b', 0}, "a"},                       // stops at the terminator
+        {{0xE9, 0, 0x3D, 0xD8, 0x00, 0xDE}, "\xC3\xA9\xF0\x9F\x98\x80"}, // e-acute and a surrogate pair
+        {{0x3D, 0xD8, 'a', 0}, "\xEF\xBF\xBD" "a"},         // lone surrogate
+        {longPath, std::string(255, 'a')},
+        {{}, ""},
+    };
+    for (const Case& c : cases) {
+        fake.posted.clear();
+        PS_Trc_Prim r = Announcement(-1, 0, 0, 1);
+        if (!c.bytes.empty())
+            r.SetLocalParam(c.bytes.data(), static_cast<uint16_t>(c.bytes.size()));
+        doc->Intake().OnPsRecord(r);
+        ASSERT_EQ(fake.posted.size(), 1u);
+        ASSERT_EQ(fake.posted[0].files.size(), 1u);
+        EXPECT_EQ(fake.posted[0].files[0].path, c.path);
+    }
+    // Offline parsing lists the announcement but queues nothing.
+    RecordHandlerSettings offline;
+    offline.offlineParse = true;
+    doc->PublishHandlerSettings(offline);
+    fake.posted.clear();
+    doc->Intake().OnPsRecord(Announcement(-1, 0, 0, 1));
+    EXPECT_TRUE(fake.posted.empty());
+    EXPECT_EQ(doc->GdiAnnouncements().size(), std::size(cases) + 1);
+}
+
+TEST_F(RecordHandlersTest, AssertHandlerEdgeCases) {
+    RecordHandlerSettings s;
+    s.scriptorDocument = true;
+    doc->PublishHandlerSettings(s);
+    struct Case {
+        const char* text;
+        std::vector<uint32_t> posts;
+    };
+    using namespace HandlerMessage;
+    const Case cases[] = {
+        {"Assert fail: x.c re-dump TST ring buffer", {kStopRestartTimer, kTargetFileStop, kScriptAssert}},
+        {"Fatal Error 3", {kStopRestartTimer, kTargetFileStop, kScriptAssert}},
+        {"please re-dump TST ring buffer", {kScriptSetDumping}},
+        {"Modem warning: [3] low", {kModemWarning}},
+        {"at Caller Address 0x1234", {kConvertCallerAddress}},
+        {"nothing here", {}},
+        {" Product: late", {}},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        fake.posted.clear();
+        Sys(cases[i].text);
+        EXPECT_EQ(fake.Ids(), cases[i].posts) << cases[i].text;
+    }
+    EXPECT_EQ(doc->DebugInfoPath(), "");
+    Sys("Product: build7");
+    EXPECT_EQ(doc->DebugInfoPath(), "/db/ build7");
+    // Every record counted into view 0.
+    EXPECT_EQ(doc->SysViewIndexes().GetCount(0), static_cast<int64_t>(std::size(cases) + 1));
+    EXPECT_EQ(doc->ViewStates().GetCount(0), 0) << "no entry: SetCount leaves an absent key alone";
+
+    // A failed conversion with a reason posts -1; with none, nothing; the
+    // setting "Disable auto convert when logging" posts nothing at all.
+    fake.posted.clear();
+    fake.convertOk = false;
+    Sys("Caller Address 1");
+    fake.convertResult.clear();
+    Sys("Caller Address 2");
+    ASSERT_EQ(fake.Ids(), std::vector<uint32_t>({kConvertCallerAddress}));
+    EXPECT_EQ(fake.posted[0].wParam, static_cast<uintptr_t>(-1));
+    s.disableAutoConvert = true;
+    doc->PublishHandlerSettings(s);
+    fake.convertOk = true;
+    fake.posted.clear();
+    Sys("Caller Address 3");
+    EXPECT_TRUE(fake.posted.empty());
+}
+
+} // namespace
