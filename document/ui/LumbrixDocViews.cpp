@@ -208,6 +208,8 @@ void LumbrixDocViews::SetUpPSModuleView(int key, QMdiSubWindow* frame, int showC
             SendFontToView(view);
     }
     doc_.PsModules().AddModule(key, view, showCmd, title);
+    // A list registered after records were stored (an opened log) gets them.
+    doc_.FillPsList(key);
 }
 
 // ---------------------------------------------------------------- showing
@@ -289,6 +291,7 @@ bool LumbrixDocViews::ShowPSModuleView(int key, const std::string& title) {
             table.SetWindow(key, made.view);
         else
             table.AddModule(key, made.view, kSwShow, title);
+        doc_.FillPsList(key);
         SetFrameTitle(made.frame, made.view, key, title);
         made.view->SetRowCount(table.GetMessageCount(key));
         ShowFrame(made.frame, kSwShow);
