@@ -3,16 +3,18 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 
 #include "ByteStream.h"
+#include "LogFileFormat.h"
+#include "Time.h"
 
 namespace {
 
 constexpr const char* kTimeTag = "(--time):";
 constexpr const char* kGroupTag = "\r\n(--group):";
 constexpr size_t kTrailerBuffer = 256;
-constexpr size_t kMaxGroupLength = 63;
 
 bool IsBlank(char c) {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
@@ -21,33 +23,34 @@ bool IsBlank(char c) {
 } // namespace
 
 bool ParseCommentTrailer(CommentItem& item) {
-    const size_t at = item.text.find(kTimeTag);
-    if (at == std::string::npos)
-        return false;
-    const std::string tail = item.text.substr(at);
-    item.text.erase(at);
-    while (!item.text.empty() && IsBlank(item.text.back()))
-        item.text.pop_back();
-    // "(--time):%u\r\n(--group):%64s"
-    const char* p = tail.c_str() + std::strlen(kTimeTag);
-    while (IsBlank(*p))
-        ++p;
-    if (*p < '0' || *p > '9')
+    // The trailer is the last "\r\n\r\n(--time):" whose tail reads as
+    // "(--time):<number>\r\n(--group):<group>"; an earlier one, or one whose
+    // tail does not read, belongs to the text itself.
+    static const std::string kSeparator = std::string("\r\n\r\n") + kTimeTag;
+    size_t at = item.text.size();
+    while (at > 0) {
+        at = item.text.rfind(kSeparator, at - 1);
+        if (at == std::string::npos)
+            return false;
+        const char* p = item.text.c_str() + at + kSeparator.size();
+        const char* digits = p;
+        uint64_t value = 0;
+        while (*p >= '0' && *p <= '9' && value <= UINT32_MAX)
+            value = value * 10 + static_cast<uint64_t>(*p++ - '0');
+        if (p == digits || value > UINT32_MAX || std::strncmp(p, kGroupTag, std::strlen(kGroupTag)) != 0)
+            continue;
+        std::string group(p + std::strlen(kGroupTag));
+        while (!group.empty() && (group.back() == '\n' || group.back() == '\r'))
+            group.pop_back();
+        item.text.erase(at);
+        while (!item.text.empty() && IsBlank(item.text.back()))
+            item.text.pop_back();
+        item.time = static_cast<uint32_t>(value);
+        if (!group.empty())
+            item.group = std::move(group);
         return true;
-    char* end = nullptr;
-    const unsigned long long value = std::strtoull(p, &end, 10);
-    item.time = static_cast<uint32_t>(value);
-    if (std::strncmp(end, kGroupTag, std::strlen(kGroupTag)) != 0)
-        return true;
-    p = end + std::strlen(kGroupTag);
-    while (IsBlank(*p))
-        ++p;
-    std::string group;
-    while (*p && !IsBlank(*p) && group.size() < kMaxGroupLength)
-        group.push_back(*p++);
-    if (!group.empty())
-        item.group = group;
-    return true;
+    }
+    return false;
 }
 
 void AppendCommentTrailer(CommentItem& item) {
@@ -71,6 +74,21 @@ bool CommentTable::AppendLoaded(CommentItem item) {
     groups_[item.group].push_back(static_cast<int32_t>(items_.size()));
     items_.push_back(std::move(item));
     return true;
+}
+
+void CommentTable::AppendLoadedList(std::vector<LogCommentEntry>& entries, LogVersion version) {
+    const bool secondsTimes = !version.IsAtLeast(3, 5);
+    for (LogCommentEntry& e : entries) {
+        CommentItem item;
+        item.kind = e.kind;
+        item.localTime = e.time;
+        if (secondsTimes && e.time != 0)
+            item.secondsTime = static_cast<uint32_t>(FileTimeToUnixSeconds(LocalFileTimeToFileTime(e.time)));
+        item.index = e.recordIndex;
+        item.text = std::move(e.text);
+        item.message = std::move(e.text2);
+        AppendLoaded(std::move(item)); // kinds other than 0 to 3 are dropped
+    }
 }
 
 void CommentTable::DeleteAll() {
@@ -184,4 +202,56 @@ bool CommentTable::WriteToLog(FILE* f, LogVersion version) const {
         w.Bytes(item.message);
     }
     return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+}
+
+// ------------------------------------------------------------------ shown rows
+
+int32_t CommentTable::ShownCount() const {
+    if (shownGroup_ == kAllGroups)
+        return static_cast<int32_t>(items_.size());
+    const auto it = groups_.find(shownGroup_);
+    return it == groups_.end() ? 0 : static_cast<int32_t>(it->second.size());
+}
+
+bool CommentTable::ShownRowToItem(int32_t row, int32_t& position) const {
+    if (row < 0)
+        return false;
+    if (shownGroup_ == kAllGroups) {
+        if (static_cast<size_t>(row) >= items_.size())
+            return false;
+        position = row;
+        return true;
+    }
+    const auto it = groups_.find(shownGroup_);
+    if (it == groups_.end() || static_cast<size_t>(row) >= it->second.size())
+        return false;
+    position = it->second[static_cast<size_t>(row)];
+    return true;
+}
+
+bool CommentTable::ItemToShownRow(int32_t position, int32_t& row) const {
+    if (position < 0 || static_cast<size_t>(position) >= items_.size())
+        return false;
+    if (shownGroup_ == kAllGroups) {
+        row = position;
+        return true;
+    }
+    const auto it = groups_.find(shownGroup_);
+    if (it == groups_.end())
+        return false;
+    const auto found = std::lower_bound(it->second.begin(), it->second.end(), position);
+    if (found == it->second.end() || *found != position)
+        return false;
+    row = static_cast<int32_t>(found - it->second.begin());
+    return true;
+}
+
+void CommentTable::SetBasePosition(int32_t position) {
+    basePosition_ = position;
+    const uint32_t base =
+        position >= 0 && static_cast<size_t>(position) < items_.size() ? items_[static_cast<size_t>(position)].time : 0;
+    for (CommentItem& item : items_) {
+        const uint32_t difference = item.time > base ? item.time - base : base - item.time;
+        item.timeDifference = static_cast<uint64_t>(difference) * kFrameUnits;
+    }
 }

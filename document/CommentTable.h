@@ -13,6 +13,8 @@
 
 #include "LogFormatVersion.h"
 
+struct LogCommentEntry;
+
 struct CommentItem {
     // Kinds: 0 layer-1 trace, 1 system trace, 2 PS, 3 information record.
     int32_t kind = 1;
@@ -30,8 +32,10 @@ struct CommentItem {
     bool operator==(const CommentItem&) const = default;
 };
 
-// Splits the trailer off the text into time and group (a group is one word
-// of at most 63 characters). False, nothing changed, without a trailer.
+// Splits the trailer off the text into time and group: the trailer is the
+// last "\r\n\r\n(--time):" whose tail reads as a number, "\r\n(--group):" and
+// the group (the rest, its line end trimmed), so texts holding "(--time):"
+// and groups with blanks survive. False, nothing changed, without one.
 bool ParseCommentTrailer(CommentItem& item);
 // Appends the trailer to the text (cut to 255 characters).
 void AppendCommentTrailer(CommentItem& item);
@@ -39,6 +43,10 @@ void AppendCommentTrailer(CommentItem& item);
 class CommentTable {
 public:
     static constexpr const char* kDefaultGroup = "Default";
+    // The shown group that lists every item.
+    static constexpr const char* kAllGroups = "(All)";
+    // 100-ns units per layer-1 frame (time differences).
+    static constexpr uint64_t kFrameUnits = 46150;
     // The kinds a table keeps.
     static bool IsKeptKind(int32_t kind) { return kind >= 0 && kind <= 3; }
 
@@ -48,6 +56,10 @@ public:
     // empty group becomes "Default", and its position joins its group.
     // Items of other kinds than 0 to 3 are dropped (false).
     bool AppendLoaded(CommentItem item);
+    // The comment list of a log of that version, in its order (4-byte times
+    // of logs before 3.5 are kept as the seconds time, so that the list is
+    // written back as it was read).
+    void AppendLoadedList(std::vector<LogCommentEntry>& entries, LogVersion version);
     // Every item gone; only the group "Default" (empty) stays.
     void DeleteAll();
 
@@ -70,6 +82,26 @@ public:
     const std::string& CurrentGroup() const { return currentGroup_; }
     void SetCurrentGroup(const std::string& group) { currentGroup_ = group; }
 
+    // The group the comment view lists ("(All)": every item).
+    const std::string& ShownGroup() const { return shownGroup_; }
+    void SetShownGroup(const std::string& group) { shownGroup_ = group; }
+    void ResetShownGroup() { shownGroup_ = kAllGroups; }
+    void ResetCurrentGroup() { currentGroup_ = kDefaultGroup; }
+
+    // Rows of the comment view: every item with "(All)", else the shown
+    // group's positions (0 when that group is gone).
+    int32_t ShownCount() const;
+    // False when the row is not one of the shown rows.
+    bool ShownRowToItem(int32_t row, int32_t& position) const;
+    // False when the item is not shown.
+    bool ItemToShownRow(int32_t position, int32_t& row) const;
+
+    // The item the time differences are measured from: every item's time
+    // difference becomes |time - base time| x 46150 (base time 0 when the
+    // position is outside the table).
+    void SetBasePosition(int32_t position);
+    int32_t BasePosition() const { return basePosition_; }
+
     size_t Count() const { return items_.size(); }
     const CommentItem& At(size_t position) const { return items_.at(position); }
     const std::vector<CommentItem>& Items() const { return items_; }
@@ -86,4 +118,6 @@ private:
     std::vector<CommentItem> items_;
     std::map<std::string, std::vector<int32_t>> groups_;
     std::string currentGroup_ = kDefaultGroup;
+    std::string shownGroup_ = kAllGroups;
+    int32_t basePosition_ = 0;
 };

@@ -376,20 +376,7 @@ void CLumbrixDoc::ReadInfoBlock(FILE* f) {
     std::vector<LogCommentEntry> entries;
     const bool listRead =
         fseeko(f, data, SEEK_SET) == 0 && ReadCommentList(f, version, container_.FileEnd(), entries);
-    const bool secondsTimes = !version.IsAtLeast(3, 5);
-    for (LogCommentEntry& e : entries) {
-        CommentItem item;
-        item.kind = e.kind;
-        item.localTime = e.time;
-        // A log of 4-byte times gets them back when its comments are written
-        // again.
-        if (secondsTimes && e.time != 0)
-            item.secondsTime = static_cast<uint32_t>(FileTimeToUnixSeconds(LocalFileTimeToFileTime(e.time)));
-        item.index = e.recordIndex;
-        item.text = std::move(e.text);
-        item.message = std::move(e.text2);
-        comments_.AppendLoaded(std::move(item)); // kinds other than 0 to 3 are dropped
-    }
+    comments_.AppendLoadedList(entries, version);
     // The find results follow a comment list read whole.
     if (listRead)
         findResults_.ReadFromLog(f);

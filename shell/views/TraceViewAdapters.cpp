@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "CCommentChildFrame.h"
 #include "CL1TraceView.h"
 #include "CPSChildFrame.h"
 #include "CSummaryView.h"
@@ -174,6 +175,9 @@ void RegisterTraceViewMakers(ViewFactory& factory) {
     factory.Register(FrameKind::L1Trace, MakerOf<L1TraceViewAdapter>());
     factory.Register(FrameKind::SysTrace, MakerOf<SysTraceViewAdapter>());
     factory.Register(FrameKind::PsLog, MakerOf<PsLogViewAdapter>());
+    factory.Register(FrameKind::Comments, [](CLumbrixDoc& doc) {
+        return FrameContent{CreateCommentFrame(doc, nullptr, nullptr), nullptr};
+    });
 }
 
 void ReleaseTraceViews(CLumbrixDoc& doc) {

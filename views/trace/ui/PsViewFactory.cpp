@@ -6,16 +6,29 @@
 #include <map>
 #include <memory>
 
+#include "CCommentChildFrame.h"
+#include "CCommentDlg.h"
 #include "CDBWarningDlg.h"
 #include "CPSChildFrame.h"
 #include "PsDocRecordSource.h"
+#include "LumbrixDoc.h"
 #include "PsViewContext.h"
+#include "TablePsComments.h"
 
 namespace {
 
 struct PsDocumentViews {
-    PsDocumentViews(CLumbrixDoc& doc, RegData& settings) : source(doc), context(source, settings) {
+    PsDocumentViews(CLumbrixDoc& doc, RegData& settings)
+        : source(doc), context(source, settings), comments(doc.Comments()) {
         BindPsDocumentHooks(context, doc);
+        // The document's comments, edited through the comment dialog and
+        // shown in its comment frame.
+        context.SetComments(&comments);
+        CommentTable* table = &doc.Comments();
+        context.Hooks().runCommentDialog = [table](std::string& text) {
+            return CCommentDlg::Run(table, std::string(), text, nullptr);
+        };
+        context.Hooks().updateCommentFrame = [table] { CCommentChildFrame::UpdateFramesOf(table, -1); };
         // The document's "Database Warning" window, until the program gives
         // the one it shares with the other views.
         PsViewHooks& hooks = context.Hooks();
@@ -35,6 +48,7 @@ struct PsDocumentViews {
     }
     PsDocRecordSource source;
     PsViewContext context;
+    TablePsComments comments;
     QPointer<CDBWarningDlg> warning;
 };
 

@@ -1,8 +1,13 @@
 #include "TraceViewFactories.h"
 
+#include "CCommentChildFrame.h"
+#include "CCommentDlg.h"
 #include "CL1TraceView.h"
 #include "CSysTraceView.h"
+#include "DocumentCommentRecords.h"
 #include "DocumentTraceSources.h"
+#include "ControlChooser.h"
+#include <QFileDialog>
 #include "LogFormatVersion.h"
 #include "LumbrixDoc.h"
 #include "TraceListCore.h"
@@ -31,11 +36,27 @@ TraceDocumentAccess DocumentAccessOf(CLumbrixDoc& doc) {
     return a;
 }
 
+namespace {
+// The comment dialog and the comment frame of the document, unless the
+// program gives its own.
+TraceViewServices WithCommentHooks(TraceViewServices services, CLumbrixDoc& doc) {
+    CommentTable* table = &doc.Comments();
+    if (!services.editComment) {
+        services.editComment = [table](const std::string& recordText, std::string& text) {
+            return CCommentDlg::Run(table, recordText, text, nullptr);
+        };
+    }
+    if (!services.commentsChanged)
+        services.commentsChanged = [table] { CCommentChildFrame::UpdateFramesOf(table, -1); };
+    return services;
+}
+} // namespace
+
 CL1TraceView* CreateL1TraceView(CLumbrixDoc& doc, int key, QWidget* parent,
                                 const TraceViewServices& services) {
     auto source = std::make_shared<DocumentL1Source>(doc, services.filters);
     TraceViewContext context;
-    context.services = services;
+    context.services = WithCommentHooks(services, doc);
     context.document = DocumentAccessOf(doc);
     auto* view = new CL1TraceView(source->Source(), key, std::move(context), nullptr, parent);
     view->Adopt(source);
@@ -46,7 +67,7 @@ CSysTraceView* CreateSysTraceView(CLumbrixDoc& doc, int key, QWidget* parent,
                                   const TraceViewServices& services, const SysFrameListSettings& frames) {
     auto source = std::make_shared<DocumentSysSource>(doc, frames, services.filters);
     TraceViewContext context;
-    context.services = services;
+    context.services = WithCommentHooks(services, doc);
     context.document = DocumentAccessOf(doc);
     auto* view = new CSysTraceView(source->Source(), key, std::move(context), nullptr, parent);
     view->Adopt(source);
@@ -58,4 +79,26 @@ void DetachDocumentView(QWidget* view) {
         l1->DetachDocument();
     else if (auto* sys = dynamic_cast<CSysTraceView*>(view))
         sys->DetachDocument();
+}
+
+CCommentChildFrame* CreateCommentFrame(CLumbrixDoc& doc, TraceSyncSender* sync, std::function<void()> repaint,
+                                       QWidget* parent) {
+    CommentFrameContext context;
+    CLumbrixDoc* d = &doc;
+    context.table = &doc.Comments();
+    context.sync = sync;
+    context.setModified = [d] { d->SetModifiedFlag(true); };
+    context.repaintMarkingViews = std::move(repaint);
+    context.askFile = [](bool save) {
+        QFileDialog dialog(nullptr, save ? QStringLiteral("Save As") : QStringLiteral("Open"));
+        dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        dialog.setNameFilters({QStringLiteral("Text file (*.txt)"), QStringLiteral("All files (*.*)")});
+        if (GetControlChooser().RunDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::string();
+        return dialog.selectedFiles().first().toStdString();
+    };
+    auto* frame = new CCommentChildFrame(std::move(context), parent);
+    frame->Adopt(std::make_unique<DocumentCommentRecords>(doc, nullptr));
+    return frame;
 }

@@ -15,6 +15,8 @@
 // 0 (whole trace), 100 and above (find-all results).
 #include <QWidget>
 
+#include <functional>
+
 #include "SysTraceText.h"
 #include "TraceViewContext.h"
 
@@ -30,6 +32,12 @@ CL1TraceView* CreateL1TraceView(CLumbrixDoc& doc, int key, QWidget* parent,
 CSysTraceView* CreateSysTraceView(CLumbrixDoc& doc, int key, QWidget* parent,
                                   const TraceViewServices& services = {},
                                   const SysFrameListSettings& frames = {});
+
+// The document's comment frame: its comment table, the comment file over its
+// stores, the file dialogs; repaint: every view that marks comments.
+class CCommentChildFrame;
+CCommentChildFrame* CreateCommentFrame(CLumbrixDoc& doc, TraceSyncSender* sync, std::function<void()> repaint,
+                                       QWidget* parent = nullptr);
 
 // The document closes while the view stays (a frame closing later): the
 // view's workers stop and it shows nothing more.
