@@ -93,6 +93,7 @@ public:
     void Erase(int32_t key) { map_.erase(key); }
     void ClearAll() { map_.clear(); }
     size_t Size() const { return map_.size(); }
+    const Map& Entries() const { return map_; }
 
 private:
     Map map_;

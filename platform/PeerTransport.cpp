@@ -55,7 +55,8 @@ bool SetTimeoutOption(int fd, int option, int ms) {
 }
 
 // A connected socket to path, non-blocking, or -1 with the reason in error.
-int ConnectPeer(const std::string& path, PeerDeadline deadline, std::string& error) {
+int ConnectPeer(const std::string& path, PeerDeadline deadline, std::string& error,
+                const PeerSendOptions& options) {
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     if (path.empty() || path.size() >= sizeof addr.sun_path) {
@@ -82,7 +83,8 @@ int ConnectPeer(const std::string& path, PeerDeadline deadline, std::string& err
         return -1;
     }
     uint32_t uid = 0;
-    if (!PeerSocketUid(fd, &uid) || !IsOwnUid(uid)) {
+    const bool known = options.peerUid ? options.peerUid(fd, &uid) : PeerSocketUid(fd, &uid);
+    if (!known || !IsOwnUid(uid)) {
         error = "peer belongs to another user: " + path;
         ::close(fd);
         return -1;
@@ -267,6 +269,11 @@ PeerIo WritePeerBytes(int fd, const void* src, size_t n, PeerDeadline deadline, 
 
 bool SendPeerRecords(const std::string& pathOrClass, const std::vector<PeerRecord>& records, int timeoutMs,
                      std::vector<uint32_t>* results, std::string* error) {
+    return SendPeerRecords(pathOrClass, records, timeoutMs, results, error, PeerSendOptions());
+}
+
+bool SendPeerRecords(const std::string& pathOrClass, const std::vector<PeerRecord>& records, int timeoutMs,
+                     std::vector<uint32_t>* results, std::string* error, const PeerSendOptions& options) {
     const PeerDeadline deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     std::string reason;
@@ -279,7 +286,7 @@ bool SendPeerRecords(const std::string& pathOrClass, const std::vector<PeerRecor
             *error = "no peer of class \"" + pathOrClass + "\"";
         return false;
     }
-    const int fd = ConnectPeer(path, deadline, reason);
+    const int fd = ConnectPeer(path, deadline, reason, options);
     bool ok = fd >= 0;
     std::vector<uint8_t> bytes;
     for (size_t i = 0; ok && i < records.size(); ++i) {

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,13 @@ PeerIo WritePeerBytes(int fd, const void* src, size_t n, PeerDeadline deadline, 
 // connection or does not answer in time; results then hold the answers that came.
 bool SendPeerRecords(const std::string& pathOrClass, const std::vector<PeerRecord>& records, int timeoutMs,
                      std::vector<uint32_t>* results = nullptr, std::string* error = nullptr);
+// The same with the uid of the peer read by options.peerUid (tests put a
+// stand-in for SO_PEERCRED there).
+struct PeerSendOptions {
+    std::function<bool(int fd, uint32_t* uid)> peerUid;
+};
+bool SendPeerRecords(const std::string& pathOrClass, const std::vector<PeerRecord>& records, int timeoutMs,
+                     std::vector<uint32_t>* results, std::string* error, const PeerSendOptions& options);
 // One record; *result receives the peer's answer.
 bool SendPeerRecord(const std::string& pathOrClass, uint32_t dwData, const std::vector<uint8_t>& data,
                     int timeoutMs, uint32_t* result = nullptr, std::string* error = nullptr);

@@ -1,5 +1,7 @@
 #include "CLumbrixApp.h"
 
+#include <ctime>
+
 #include "AppWindows.h"
 #include "CommandLineDispatch.h"
 #include "CTwoRecentFileList.h"
@@ -409,4 +411,20 @@ void CLumbrixApp::ExitInstance() {
     // of a posted close message: data word 0x10, no data).
     for (const std::string& relay : m_relayWindows)
         SendPeerRecord(relay, kPeerCloseWindow, {}, m_nPeerTimeoutMs);
+}
+
+void CLumbrixApp::OnHubRegistration() {
+    m_bHubRegistration = !m_bHubRegistration;
+    if (m_bHubRegistration) {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        if (!m_syncSwitch.Register(HubRegistrationName(local))) {
+            ShowMessage(CSyncSwitch::kRegisterFailedText);
+            m_bHubRegistration = false;
+        }
+    } else if (!m_syncSwitch.Unregister()) {
+        ShowMessage(CSyncSwitch::kUnregisterFailedText);
+        m_bHubRegistration = true;
+    }
 }

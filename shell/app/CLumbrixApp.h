@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CSyncSwitch.h"
 #include "LoggingState.h"
 #include "RegData.h"
 
@@ -333,6 +334,13 @@ public:
     bool m_bAutoGdiSnapshot = false;
     // While off, the views of this program ignore every sync record.
     bool m_bSyncViews = true;
+    // "[Option] Meridian": registered with the synchronisation hub.
+    bool m_bHubRegistration = false;
+    // The views' synchronisation switch (the main frame is its owner).
+    CSyncSwitch m_syncSwitch;
+    // 40190: toggles the hub option and registers (under the local time)
+    // or unregisters; on failure the message and the option as it was.
+    void OnHubRegistration();
     // Reading target files retries a failed transfer.
     bool m_bAutoRetryTransfer = false;
     // "Show Frame Info in PS View": the switch and its GSM and UMTS SIM flags.

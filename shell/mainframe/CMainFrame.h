@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "CSyncSwitch.h"
 #include "CUnicodePanel.h"
 #include "CWorksheetPanel.h"
 
@@ -36,7 +37,7 @@ class TimerService;
 class UsbPortLocator;
 class UsbPortWatch;
 
-class CMainFrame : public QMainWindow {
+class CMainFrame : public QMainWindow, public SyncRecordOwner {
 public:
     // The window class outside programs look for.
     static constexpr const char* kClassName = "LumbrixClassName";
@@ -207,6 +208,11 @@ public:
     ScriptConsoleServices* GetTclFrame() const;
     // Closes engineering-mode frame n (1 to 16) of the document.
     void CloseEngineeringFrame(int n);
+
+    // ------------------------------------------------ view synchronisation
+    // (CMainFrameSync.cpp) UM_SYNC_RECORD: every view of the current
+    // document follows the record (SyncDistribution); 0 without a document.
+    int OnSyncRecord(size_t length, const uint8_t* record) override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -9,6 +9,7 @@
 
 #include "LoggingState.h"
 #include "MainFrameMessageHost.h"
+#include "SyncDistribution.h"
 
 class CLumbrixDoc;
 class RegData;
@@ -118,6 +119,9 @@ public:
         (void)data;
         (void)size;
     }
+    // The frames outside the document's view tables that follow sync records
+    // (comments, GDI snapshot, MSC chart, bus monitor).
+    virtual SyncOtherViews SyncFrames() const { return {}; }
     virtual void SendFilters() {}
     // The trace views scripts search (null until they exist).
     virtual ScriptSearchView* SearchView(ScriptView view) {

@@ -27,6 +27,7 @@
 #include "LumbrixDocViews.h"
 #include "MainCommandIds.h"
 #include "MainFrameMessages.h"
+#include "MainFrameNavigation.h"
 #include "MainMenus.h"
 #include "QtTimerService.h"
 #include "ShellServices.h"
@@ -99,6 +100,12 @@ QtShell::~QtShell() {
     for (const auto& doc : documents_)
         app_.ForgetDocument(doc.get());
     app_.SetTimers(nullptr);
+    // The hub forgets this window as the last step before the frame goes.
+    if (app_.m_syncSwitch.IsRegistered())
+        app_.m_syncSwitch.Unregister();
+    app_.m_syncSwitch.SetOwner(nullptr);
+    SetTraceViewLinks({});
+    navigation_.reset();
     registered_.clear();
     statusDialog_.reset();
     frame_.reset();
@@ -117,6 +124,26 @@ bool QtShell::CreateMainFrame() {
     frame_->setAcceptDrops(true);
     views_ = std::make_unique<MainFrameViews>(*frame_, *this);
     RegisterTraceViewMakers(views_->Factory());
+    // The views' tokens go through the application's switch to this frame
+    // (and the hub); their positions make the navigation history.
+    navigation_ = std::make_unique<MainFrameNavigation>(*frame_, *this);
+    app_.m_syncSwitch.SetOwner(frame_.get());
+    {
+        CSyncSwitch::HubOptions hub;
+        hub.showMessage = [this](const std::string& text) { ShowMessage(text); };
+        app_.m_syncSwitch.SetHubOptions(hub);
+        TraceViewLinks links;
+        links.sync = &app_.m_syncSwitch;
+        links.reportPosition = [this](const TracePosition& position) {
+            if (navigation_)
+                navigation_->ReportPosition(position);
+        };
+        links.recordNavigation = [this] {
+            if (navigation_)
+                navigation_->History().AddHistoryEntry();
+        };
+        SetTraceViewLinks(links);
+    }
     // One worksheet to start with; the panel shows once there are more.
     frame_->WorksheetPanel()->SetOwner(this);
     frame_->WorksheetPanel()->Reset();
@@ -156,6 +183,8 @@ void QtShell::ConnectApplicationCommands() {
         });
     }
     views_->InstallCommands(menus);
+    navigation_->InstallCommands(menus);
+    menus.Connect(kCmdOptMeridian, [this] { app_.OnHubRegistration(); });
     menus.Connect(kCmdFileClose, [this] { app_.CloseAllViews(); });
     // The option itself flips with the other options (DialogCommands); the
     // PS log views draw it anew.
@@ -228,6 +257,15 @@ CommandContext QtShell::CurrentCommandContext() const {
     c.options.addThroughputInfo = app_.m_settings.addThroughputInfo != 0;
     c.options.allEmInfo = app_.m_settings.enableAllEmInfo != 0;
     c.options.syncViews = app_.m_bSyncViews;
+    c.options.hubRegistration = app_.m_bHubRegistration;
+    if (navigation_) {
+        const NavigationHistory& history = navigation_->History();
+        c.currentViewKind = history.CurrentKind();
+        c.historyStarted = history.Started();
+        c.historyCursor = history.Cursor();
+        c.historyCount = history.Count();
+        c.historyFirstIsCurrent = history.FirstIsCurrent();
+    }
     c.options.autoRetryTransfer = app_.m_bAutoRetryTransfer;
     c.options.showFrameInfo = app_.m_bShowFrameInfo != 0;
     SetCapabilities(c, TargetCapability::Global());
@@ -837,4 +875,21 @@ LumbrixDocViews* QtShell::WorksheetDocViews() {
 }
 ScriptConsoleServices& QtShell::WorksheetConsole() {
     return app_.Services().ScriptConsole();
+}
+
+void QtShell::SyncRecord(const uint8_t* data, size_t size) {
+    app_.m_syncSwitch.OnHubData(size, data);
+}
+
+SyncOtherViews QtShell::SyncFrames() const {
+    SyncOtherViews others;
+    const ShellServices& services = app_.Services();
+    if (GdiSnapshotHandle* gdi = VisibleGdiSnapshotView()) {
+        others.gdiSnapshot.exists = true;
+        others.gdiSnapshot.visible = true;
+        others.gdiSnapshot.sync = [&services, gdi](const SyncToken_Struct& token) {
+            services.AuxLogs().SyncBySyncToken(gdi, token);
+        };
+    }
+    return others;
 }

@@ -21,6 +21,8 @@ class CMainFrame;
 class QWidget;
 class TimerService;
 
+class MainFrameNavigation;
+
 class QtShell : public AppWindows,
                 public MainFrameOwner,
                 public MainFrameViewsOwner,
@@ -135,6 +137,12 @@ public:
     bool AddThroughputInfo() const override;
     void LogLumInfo(const std::string& text) override;
     void ApplyFont() override;
+    // View synchronisation: records from the hub, the frames outside the
+    // view tables that follow them.
+    void SyncRecord(const uint8_t* data, size_t size) override;
+    SyncOtherViews SyncFrames() const override;
+    // The navigation history of the main frame (null before it exists).
+    MainFrameNavigation* Navigation() const { return navigation_.get(); }
 
     // ------------------------------------------------------ MainFrameViewsOwner
     RegData& ViewSettings() override;
@@ -175,6 +183,7 @@ private:
     std::unique_ptr<TimerService> timers_;
     std::unique_ptr<CMainFrame> frame_;
     std::unique_ptr<MainFrameViews> views_;
+    std::unique_ptr<MainFrameNavigation> navigation_;
     std::vector<std::unique_ptr<CLumbrixDoc>> documents_;
     std::vector<std::unique_ptr<ViewFrame>> tokens_;
     std::map<std::string, Registration> registered_;

@@ -13,6 +13,7 @@
 #include "CSummaryView.h"
 #include "CSysTraceView.h"
 #include "LumbrixDoc.h"
+#include "PsViewContext.h"
 #include "PsViewFactory.h"
 #include "TraceListCore.h"
 #include "TraceViewFactories.h"
@@ -24,7 +25,32 @@ std::vector<TraceViewAdapter*>& Adapters() {
     static std::vector<TraceViewAdapter*> adapters;
     return adapters;
 }
+TraceViewLinks& Links() {
+    static TraceViewLinks links;
+    return links;
+}
+
+TraceViewServices ServicesOfLinks() {
+    TraceViewServices services;
+    services.sync = Links().sync;
+    services.reportPosition = Links().reportPosition;
+    services.recordNavigation = Links().recordNavigation;
+    return services;
+}
 } // namespace
+
+void SetTraceViewLinks(const TraceViewLinks& links) {
+    Links() = links;
+}
+
+const TraceViewLinks& GetTraceViewLinks() {
+    return Links();
+}
+
+void TraceViewAdapter::OnSyncToken(const TraceSyncToken& token) {
+    if (QWidget* view = InnerView())
+        FollowToken(view, token);
+}
 
 TraceViewAdapter::TraceViewAdapter(CLumbrixDoc& doc, QWidget* parent) : QWidget(parent), doc_(&doc) {
     auto* layout = new QVBoxLayout(this);
@@ -119,8 +145,12 @@ void TraceViewAdapter::ClearCache() {
 TraceViewAdapter::Made L1TraceViewAdapter::MakeView(CLumbrixDoc& doc, int32_t key) {
     if (key < L1ViewIndexMap::kMainKey)
         return {};
-    CL1TraceView* view = CreateL1TraceView(doc, key, this);
+    CL1TraceView* view = CreateL1TraceView(doc, key, this, ServicesOfLinks());
     return {view, view};
+}
+
+void L1TraceViewAdapter::FollowToken(QWidget* view, const TraceSyncToken& token) {
+    static_cast<CL1TraceView*>(view)->OnSyncToken(token);
 }
 
 void L1TraceViewAdapter::ApplyTitle(const std::string& title) {
@@ -131,8 +161,12 @@ void L1TraceViewAdapter::ApplyTitle(const std::string& title) {
 TraceViewAdapter::Made SysTraceViewAdapter::MakeView(CLumbrixDoc& doc, int32_t key) {
     if (key < 0)
         return {};
-    CSysTraceView* view = CreateSysTraceView(doc, key, this);
+    CSysTraceView* view = CreateSysTraceView(doc, key, this, ServicesOfLinks());
     return {view, view};
+}
+
+void SysTraceViewAdapter::FollowToken(QWidget* view, const TraceSyncToken& token) {
+    static_cast<CSysTraceView*>(view)->SyncFromToken(token);
 }
 
 void SysTraceViewAdapter::ApplyTitle(const std::string& title) {
@@ -141,8 +175,23 @@ void SysTraceViewAdapter::ApplyTitle(const std::string& title) {
 }
 
 TraceViewAdapter::Made PsLogViewAdapter::MakeView(CLumbrixDoc& doc, int32_t key) {
+    PsViewHooks& hooks = PsViewsOf(doc, doc.Host().Settings()).Hooks();
+    const TraceViewLinks& links = Links();
+    if (!hooks.sendSyncToken && links.sync) {
+        TraceSyncSender* sync = links.sync;
+        hooks.sendSyncToken = [sync](const TraceSyncToken& token) { sync->SendSyncToken(token); };
+    }
+    if (!hooks.reportPosition)
+        hooks.reportPosition = links.reportPosition;
+    if (!hooks.recordNavigation)
+        hooks.recordNavigation = links.recordNavigation;
     CPSChildFrame* frame = CreatePsView(doc, doc.Host().Settings(), key, this);
     return {frame, frame->ListView()};
+}
+
+void PsLogViewAdapter::FollowToken(QWidget* view, const TraceSyncToken& token) {
+    if (CSummaryView* list = static_cast<CPSChildFrame*>(view)->ListView())
+        list->OnSyncToken(token);
 }
 
 void PsLogViewAdapter::ApplyTitle(const std::string& title) {

@@ -9,19 +9,37 @@
 //   RegisterTraceViewMakers(views.Factory());
 //   ...
 //   ReleaseTraceViews(doc);   // the document closes: its views go first
+//
+// The adapters are the views of the document's tables as the main frame's
+// distribution of sync records finds them (SyncTokenReceiver); the views
+// they make send their tokens and report their positions through the links
+// the program sets once (SetTraceViewLinks).
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "DocViewWindow.h"
+#include "TraceSyncToken.h"
+#include "TraceViewTypes.h"
 
 class CLumbrixDoc;
 class CTraceListView;
 class ViewFactory;
 
-class TraceViewAdapter : public QWidget, public DocViewWindow {
+// What every trace view the adapters make is given: the application's sync
+// switch and the main frame's navigation history.
+struct TraceViewLinks {
+    TraceSyncSender* sync = nullptr;
+    std::function<void(const TracePosition& position)> reportPosition;
+    std::function<void()> recordNavigation;
+};
+void SetTraceViewLinks(const TraceViewLinks& links);
+const TraceViewLinks& GetTraceViewLinks();
+
+class TraceViewAdapter : public QWidget, public DocViewWindow, public SyncTokenReceiver {
 public:
     ~TraceViewAdapter() override;
     TraceViewAdapter(const TraceViewAdapter&) = delete;
@@ -44,6 +62,8 @@ public:
     void ScrollToEnd() override;
     void Repaint() override;
     void ClearCache() override;
+    // The view inside follows the token (its own sync guard applies).
+    void OnSyncToken(const TraceSyncToken& token) override;
 
 protected:
     TraceViewAdapter(CLumbrixDoc& doc, QWidget* parent);
@@ -54,6 +74,7 @@ protected:
     };
     virtual Made MakeView(CLumbrixDoc& doc, int32_t key) = 0;
     virtual void ApplyTitle(const std::string& title) = 0;
+    virtual void FollowToken(QWidget* view, const TraceSyncToken& token) = 0;
 
 private:
     void DropView();
@@ -74,6 +95,7 @@ public:
 protected:
     Made MakeView(CLumbrixDoc& doc, int32_t key) override;
     void ApplyTitle(const std::string& title) override;
+    void FollowToken(QWidget* view, const TraceSyncToken& token) override;
 };
 
 // System-trace keys 0 and above.
@@ -85,6 +107,7 @@ public:
 protected:
     Made MakeView(CLumbrixDoc& doc, int32_t key) override;
     void ApplyTitle(const std::string& title) override;
+    void FollowToken(QWidget* view, const TraceSyncToken& token) override;
 };
 
 // Every PS key; the view is the PS frame (list above detail pane).
@@ -97,6 +120,7 @@ public:
 protected:
     Made MakeView(CLumbrixDoc& doc, int32_t key) override;
     void ApplyTitle(const std::string& title) override;
+    void FollowToken(QWidget* view, const TraceSyncToken& token) override;
 };
 
 // The makers of the three kinds.

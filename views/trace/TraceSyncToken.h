@@ -1,51 +1,26 @@
 #pragma once
-// The position a view hands to the others when the user selects a row, and
-// the one it follows when another view moved: typed values (record indexes
-// of the stores, the record's local time, the target time stamp). Inserting
-// a type already present keeps the first value. A one-word item uses the
-// low 32 bits of its value; a two-word item (local time) is the whole value.
+// The sync token as the trace views use it (SyncToken_Struct), where they
+// send it and how they are reached with one.
 //
 // The views send tokens through a TraceSyncSender the program gives them
 // (the application's synchronisation switch) and take tokens in their
-// OnSyncToken / SyncFromToken.
-#include <cstdint>
-#include <map>
+// OnSyncToken / SyncFromToken; a window of the document's view tables that
+// follows tokens is a SyncTokenReceiver.
+#include "SyncToken_Struct.h"
 
-struct TraceSyncToken {
-    enum Item : int32_t {
-        kPsRecord = 1,
-        kL1Record = 2,
-        kSysRecord = 3,
-        kInfoRecord = 4,
-        kLocalTime = 5,  // FILETIME, two words
-        kTargetTime = 6, // the layer-1 frame number nearest to the record
-    };
-
-    int32_t header = 1;
-    std::map<int32_t, uint64_t> items;
-
-    // Keeps the first value of a type.
-    void Insert(int32_t type, uint64_t value) { items.emplace(type, value); }
-    bool Has(int32_t type) const { return items.count(type) != 0; }
-    // The value's low and high word; false when the type is absent.
-    bool GetItem(int32_t type, uint32_t& low, uint32_t& high) const {
-        auto it = items.find(type);
-        if (it == items.end())
-            return false;
-        low = static_cast<uint32_t>(it->second);
-        high = static_cast<uint32_t>(it->second >> 32);
-        return true;
-    }
-    uint64_t Value(int32_t type) const {
-        auto it = items.find(type);
-        return it == items.end() ? 0 : it->second;
-    }
-    bool operator==(const TraceSyncToken&) const = default;
-};
+using TraceSyncToken = SyncToken_Struct;
 
 // Where the views send their tokens.
 class TraceSyncSender {
 public:
     virtual ~TraceSyncSender() = default;
     virtual void SendSyncToken(const TraceSyncToken& token) = 0;
+};
+
+// A view the main frame's distribution offers each received token. The view
+// ignores a token while it is sending its own (its sync-busy flag).
+class SyncTokenReceiver {
+public:
+    virtual ~SyncTokenReceiver() = default;
+    virtual void OnSyncToken(const TraceSyncToken& token) = 0;
 };

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QTableView>
+#include <QTest>
+
 #include "CChildFrame.h"
 #include "CL1TraceView.h"
 #include "CLumbrixApp.h"
@@ -9,6 +12,7 @@
 #include "CSysTraceView.h"
 #include "LogBuilder.h"
 #include "LumbrixTran.h"
+#include "MainFrameNavigation.h"
 #include "PsModuleTable.h"
 #include "QtShell.h"
 #include "QtTestEnvironment.h"
@@ -156,3 +160,62 @@ TEST_F(TraceViewAdaptersTest, AnotherLogReplacesTheDocumentAndItsViews) {
 }
 
 } // namespace
+
+namespace {
+// Clicks row of a list view as the user does.
+void ClickRow(CTraceListView* list, int row) {
+    QTableView* table = list->Table();
+    table->scrollTo(table->model()->index(row, 0));
+    const QRect rect = table->visualRect(table->model()->index(row, 1));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, rect.center());
+}
+} // namespace
+
+// A row selected in one view moves the other views of the document through
+// the application's switch and the main frame's distribution; the sender
+// keeps its own row, and the position lands in the navigation history.
+TEST_F(TraceViewAdaptersTest, SelectingARowMovesTheOtherViews) {
+    TraceViewAdapter* l1 = Adapter("L1 2");
+    TraceViewAdapter* ps = Adapter("PS -1");
+    ASSERT_TRUE(l1 && ps && l1->List() && ps->List());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.MainFrame()));
+    EXPECT_EQ(l1->List()->FirstSelectedRow(), -1);
+
+    // Every view of the tables hears a record with the PS index item 1.
+    int records = 0;
+    struct Counter : SyncRecordOwner {
+        SyncRecordOwner* frame = nullptr;
+        int* count = nullptr;
+        int OnSyncRecord(size_t length, const uint8_t* record) override {
+            ++*count;
+            return frame->OnSyncRecord(length, record);
+        }
+    } counter;
+    counter.frame = shell.MainFrame();
+    counter.count = &records;
+    app.m_syncSwitch.SetOwner(&counter);
+
+    ClickRow(ps->List(), 1);
+    EXPECT_EQ(ps->List()->FirstSelectedRow(), 1);
+    EXPECT_EQ(records, 1); // the views that followed sent nothing back
+    ClickRow(l1->List(), 4);
+    EXPECT_EQ(l1->List()->FirstSelectedRow(), 4);
+    EXPECT_EQ(records, 2);
+    // The layer-1 records carry no local time of their own: the PS view
+    // goes to its first record by time.
+    EXPECT_EQ(ps->List()->FirstSelectedRow(), 0);
+
+    // With the option off the frame answers but nothing moves.
+    app.m_bSyncViews = false;
+    ClickRow(ps->List(), 2);
+    EXPECT_EQ(records, 3);
+    EXPECT_EQ(l1->List()->FirstSelectedRow(), 4);
+    app.m_syncSwitch.SetOwner(shell.MainFrame());
+
+    // The views reported their positions: Set anchor records one.
+    ASSERT_NE(shell.Navigation(), nullptr);
+    NavigationHistory& history = shell.Navigation()->History();
+    EXPECT_EQ(history.CurrentKind(), 0);
+    history.AddHistoryEntry();
+    EXPECT_EQ(history.Count(), 1);
+}

@@ -105,9 +105,14 @@ void CL1TraceView::SendSyncToken(int64_t row) {
         return;
     if (!context_.services.sync)
         return;
+    if (syncing_)
+        return; // following another view's token: nothing goes out
     if (const std::optional<TraceSyncToken> token = navigator_->TokenOfRow(row, SendsFrameItem())) {
         lastSent_ = row;
+        // Busy while sending: the own token, and any arriving meanwhile, do not move it.
+        syncing_ = true;
         context_.services.sync->SendSyncToken(*token);
+        syncing_ = false;
     }
 }
 

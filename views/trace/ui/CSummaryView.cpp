@@ -132,6 +132,10 @@ CSummaryView::CSummaryView(PsViewContext& context, int32_t key, TraceListHost* o
 
     connect(Table()->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { OnCurrentRowChanged(); });
+    // A click makes the row current before it selects it: the selection
+    // completes the change (the same row is taken once).
+    connect(Table()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { OnCurrentRowChanged(); });
     connect(RowScrollBar(), &QScrollBar::actionTriggered, this, [this] {
         if (scrollQueued_)
             return;
@@ -305,8 +309,14 @@ void CSummaryView::SendSyncToken(int64_t row) {
     if (capability.IsSupported(TargetCapability::kL1Timestamp) ||
         capability.IsSupported(TargetCapability::kL1TimestampSim1))
         token.Insert(TraceSyncToken::kTargetTime, r.timeStamp);
-    if (context_.Hooks().sendSyncToken)
-        context_.Hooks().sendSyncToken(token);
+    if (!context_.Hooks().sendSyncToken)
+        return;
+    // Busy while sending: the own token, and any arriving meanwhile, do not
+    // move it (the selection handler may have set the flag already).
+    const int guard = syncGuard_;
+    syncGuard_ = 1;
+    context_.Hooks().sendSyncToken(token);
+    syncGuard_ = guard;
 }
 
 void CSummaryView::OnSyncToken(const TraceSyncToken& token) {

@@ -219,8 +219,14 @@ void CSysTraceView::SendSyncToken(int64_t row) {
         return;
     if (!context_.services.sync)
         return;
-    if (const std::optional<TraceSyncToken> token = navigator_->TokenOfRow(row, SendsTimeItem()))
+    if (guard_)
+        return; // following another view's token: nothing goes out
+    if (const std::optional<TraceSyncToken> token = navigator_->TokenOfRow(row, SendsTimeItem())) {
+        // Busy while sending: the own token, and any arriving meanwhile, do not move it.
+        ++guard_;
         context_.services.sync->SendSyncToken(*token);
+        --guard_;
+    }
 }
 
 void CSysTraceView::OnSelectionChanged() {
