@@ -22,6 +22,22 @@ int FindMenuItem(const QWidget* menu, const QString& text) {
     return -1;
 }
 
+int MenuBarValidationTree::FindItem(Menu menu, const std::string& text) const {
+    return FindMenuItem(static_cast<const QWidget*>(menu), Q(text));
+}
+
+ValidationMenuTree::Menu MenuBarValidationTree::SubMenu(Menu menu, int position) const {
+    const QList<QAction*> items = static_cast<const QWidget*>(menu)->actions();
+    return position >= 0 && position < items.size() ? items[position]->menu() : nullptr;
+}
+
+int MenuBarValidationTree::ItemId(Menu menu, int position) const {
+    const QList<QAction*> items = static_cast<const QWidget*>(menu)->actions();
+    if (position < 0 || position >= items.size() || items[position]->menu())
+        return 0;
+    return items[position]->data().toInt();
+}
+
 QAction* GroupingValidationInserter::InsertValidationItem(QMenu* popup, const std::string& name, int id) {
     QMenu* target = popup;
     std::string text = name;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "ExternalCommandMenuFile.h"
+#include "L1ValidationRunner.h"
 
 class MainMenus;
 class QAction;
@@ -46,6 +47,19 @@ public:
 class GroupingValidationInserter : public ValidationItemInserter {
 public:
     QAction* InsertValidationItem(QMenu* popup, const std::string& name, int id) override;
+};
+
+// The validation walk over a menu bar and its popups (QMenuBar or QMenu).
+class MenuBarValidationTree : public ValidationMenuTree {
+public:
+    explicit MenuBarValidationTree(const QWidget* menuBar) : bar_(menuBar) {}
+    Menu TopLevel() const override { return bar_; }
+    int FindItem(Menu menu, const std::string& text) const override;
+    Menu SubMenu(Menu menu, int position) const override;
+    int ItemId(Menu menu, int position) const override;
+
+private:
+    const QWidget* bar_;
 };
 
 struct RuntimeMenuInputs {

@@ -25,9 +25,15 @@ template <class W> W* Place(QToolBar* bar, W* control, const char* name, int wid
                             int down = 0, int right = 0) {
     control->setObjectName(QString::fromLatin1(name));
     control->setFont(font);
+    // Lists and edits keep the slot's width; texts (labels, check boxes)
+    // get at least it, as this system's fonts may need more.
+    const bool fixed = qobject_cast<QComboBox*>(control) || qobject_cast<QLineEdit*>(control) ||
+                       qobject_cast<QPushButton*>(control);
     if (down == 0 && right == 0) {
-        if (width > 0)
+        if (width > 0 && fixed)
             control->setFixedWidth(width);
+        else if (width > 0)
+            control->setMinimumWidth(width);
         bar->addWidget(control);
         return control;
     }
@@ -37,7 +43,7 @@ template <class W> W* Place(QToolBar* bar, W* control, const char* name, int wid
     layout->setContentsMargins(right, down, 0, 0);
     layout->addWidget(control);
     if (width > 0)
-        slot->setFixedWidth(width);
+        slot->setMinimumWidth(width);
     bar->addWidget(slot);
     return control;
 }
@@ -113,18 +119,18 @@ CCommandBars::CCommandBars(QToolBar* commandBar, QToolBar* atBar, QToolBar* auto
         periodList_->addItem(QStringLiteral("Every %1 minutes").arg(minutes));
     periodList_->setCurrentIndex(0);
     clearWhenConnect_ = Place(autoClearBar, new QCheckBox(QStringLiteral("Clear when Connect"), autoClearBar),
-                              "ClearWhenConnect", 180, font, 0, 10);
+                              "ClearWhenConnect", 190, font, 0, 10);
     clearWhenConnect_->setChecked(true);
 
     // Auto-dump bar.
     autoDumpCheck_ = Place(autoDumpBar, new QCheckBox(QStringLiteral("Auto Dump when Crash"), autoDumpBar),
-                           "AutoDumpCheck", 150, font, 0, 15);
+                           "AutoDumpCheck", 165, font, 0, 15);
     dumpFolder_ = Place(autoDumpBar, new QLineEdit(autoDumpBar), "DumpFolder", 100, font);
     dumpBrowse_ = Place(autoDumpBar, MakeButton(autoDumpBar, "..."), "DumpFolderBrowse", 20, font);
 
     // Auto-save bar.
     autoSaveCheck_ = Place(autoSaveBar, new QCheckBox(QStringLiteral("Auto Save"), autoSaveBar), "AutoSaveCheck",
-                           80, font, 0, 15);
+                           95, font, 0, 15);
     autoSaveFolder_ = Place(autoSaveBar, new QLineEdit(autoSaveBar), "AutoSaveFolder", 100, font);
     autoSaveBrowse_ = Place(autoSaveBar, MakeButton(autoSaveBar, "..."), "AutoSaveFolderBrowse", 20, font);
     autoSaveMinutes_ = Place(autoSaveBar, new QLineEdit(autoSaveBar), "AutoSaveMinutes", 40, font);
@@ -275,7 +281,7 @@ void CCommandBars::OnNameChosen() {
 void CCommandBars::OnAutoDump() {
     autoDump_ = !autoDump_;
     autoDumpCheck_->setChecked(autoDump_);
-    if (!host_ || !host_->IsOfflineParse() || host_->State() != 3)
+    if (!host_ || !host_->IsOfflineParse() || host_->ConnectionState() != 3)
         return;
     if (!host_->SetVisibleFilter(autoDump_) && autoDump_)
         Message("Failed to set visible filter for assert trace automatically.");

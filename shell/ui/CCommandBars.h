@@ -30,7 +30,7 @@ class CommandBarHost {
 public:
     virtual ~CommandBarHost() = default;
     virtual bool HasDocument() const = 0;
-    virtual int State() const = 0;
+    virtual int ConnectionState() const = 0; // the logging state 0..8
     // LumbrixTran::InjectAtCommand / InjectString: true when sent with status 0.
     virtual bool InjectAtCommand(const std::string& text) = 0;
     virtual bool InjectString(int module, int index, const std::string& text) = 0;

@@ -1,5 +1,14 @@
 #include "QtShell.h"
 
+#include "L1ValidationRunner.h"
+#include "MainFrameClose.h"
+#include "MainFrameMessages.h"
+#include "RuntimeMenus.h"
+#include "ShellFrameHosts.h"
+#include "CCommandBars.h"
+#include "TraceFilterSet.h"
+#include "FilterSetting.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -121,6 +130,18 @@ bool QtShell::CreateMainFrame() {
     frame_->WorksheetPanel()->SetOwner(this);
     frame_->WorksheetPanel()->Reset();
     ConnectApplicationCommands();
+    // The command bars, the close and the run-time menus.
+    frameHosts_ = std::make_unique<ShellFrameHosts>(app_, *this);
+    closer_ = std::make_unique<MainFrameClose>(*frameHosts_);
+    frame_->CommandBarControls().SetHost(frameHosts_.get());
+    frame_->SetCloseHandler([this] { return closer_->OnClose(); });
+    frame_->Runtime().SetOnMenuShow([this] { UpdateCommands(); });
+    frame_->Runtime().SetCommandHandler([this](int id) {
+        if (id >= kCmdValidationItemFirst && id <= kCmdValidationItemLast && validationCommand_)
+            validationCommand_(id);
+        else
+            std::fprintf(stderr, "lumbrix: command %d is not available yet\n", id);
+    });
     // Other programs of this user reach the main window through its socket.
     if (!frame_->StartRemoteControl())
         std::fprintf(stderr, "lumbrix: the remote-control socket could not be opened\n");
@@ -238,7 +259,9 @@ void QtShell::UpdateCommands() {
     if (!frame_)
         return;
     RefreshRecentMenus();
-    UpdateCommandStates(frame_->Menus(), CurrentCommandContext());
+    const CommandContext context = CurrentCommandContext();
+    UpdateCommandStates(frame_->Menus(), context);
+    frame_->CommandBarControls().UpdateEnabling(context);
 }
 
 QWidget* QtShell::DialogParent() const {
@@ -450,7 +473,10 @@ void QtShell::ResetThroughputDisplay() {
     frame_->ResetThroughputDisplay();
 }
 // The auto-save bar's controls come with the command bars.
-void QtShell::LoadAutoSaveBar(const RegData&) {}
+void QtShell::LoadAutoSaveBar(const RegData& settings) {
+    RegData copy = settings;
+    frame_->CommandBarControls().ExchangeAutoSaveBar(copy, false);
+}
 void QtShell::RefreshStatusPanes() {
     frame_->ShowTargetVersions();
 }
@@ -463,11 +489,15 @@ void QtShell::SetWorksheetCount(size_t count) {
     if (CLumbrixDoc* doc = app_.CurrentDocument())
         panel->SelectTab(doc->CurrentWorksheet());
 }
-void QtShell::LoadInjectTemplate(const std::string&) {}
+void QtShell::LoadInjectTemplate(const std::string& path) {
+    frame_->CommandBarControls().LoadCommandList(path, false);
+}
 void QtShell::ShowOptionalBars(bool command, bool atCommand, bool autoClear, bool autoDump) {
     frame_->ShowCommandBars(atCommand, command, autoClear, autoDump);
 }
-void QtShell::RebuildViewAndValidationMenus() {}
+void QtShell::RebuildViewAndValidationMenus() {
+    BuildRuntimeMenus();
+}
 void QtShell::OpenReplayDialog() {}
 void QtShell::ShowScriptDocument() {
     app_.CreateScriptDocument();
@@ -524,18 +554,20 @@ private:
 // the box is checked, the auto-save bar leaves the settings as they are and
 // the auto-dump option is off.
 bool QtShell::IsClearWhenConnectChecked() {
-    return true;
+    return frame_->CommandBarControls().IsClearWhenConnectChecked();
 }
 void QtShell::ResetConnectionFlags() {}
-void QtShell::StoreAutoSaveBar(RegData&) {}
+void QtShell::StoreAutoSaveBar(RegData& settings) {
+    frame_->CommandBarControls().ExchangeAutoSaveBar(settings, true);
+}
 bool QtShell::IsAutoDumpOn() {
-    return false;
+    return frame_->CommandBarControls().IsAutoDumpOn();
 }
 void QtShell::StartXonTimer() {
     frame_->StartXonTimer();
 }
 void QtShell::StartAutoClearTimers() {
-    frame_->StartAutoClearTimers(0);
+    frame_->StartAutoClearTimers();
 }
 void QtShell::StartThroughputTimer() {
     frame_->StartThroughputTimer();
@@ -837,4 +869,50 @@ LumbrixDocViews* QtShell::WorksheetDocViews() {
 }
 ScriptConsoleServices& QtShell::WorksheetConsole() {
     return app_.Services().ScriptConsole();
+}
+
+// ---------------------------------------------------------------- run-time menus, scripts
+
+void QtShell::BuildRuntimeMenus() {
+    if (!frame_)
+        return;
+    RuntimeMenuInputs inputs;
+    CLumbrixDoc* doc = app_.CurrentDocument();
+    inputs.hasDocument = doc != nullptr;
+    inputs.mode = static_cast<int>(app_.m_loggingState.Mode());
+    inputs.state = static_cast<int>(app_.m_loggingState.State());
+    if (doc) {
+        for (const L1ValidationDef& entry : doc->Engine().filterSet.l1Validations)
+            inputs.validationNames.push_back(entry.name);
+        inputs.simCount = doc->SimCount();
+    }
+    inputs.multiFilterMode = app_.m_settings.multiFilterMode != 0;
+    for (const FilterSetting& filter : app_.m_settings.namedFilters)
+        inputs.filters.emplace_back(filter.name, filter.viewSlot);
+    GroupingValidationInserter inserter;
+    frame_->Runtime().Build(frame_->menuBar(), inputs, inserter, ReadExternalCommandFile());
+}
+
+int QtShell::OnTclL1Validation(const std::string& casePath, const std::string& parameters) {
+    if (!frame_ || !frameHosts_)
+        return 0;
+    MenuBarValidationTree tree(frame_->menuBar());
+    L1ValidationRunner runner(tree, *frameHosts_);
+    return runner.OnTclL1Validation(casePath, parameters);
+}
+
+bool QtShell::OnFrameMessage(WindowMessage& message) {
+    switch (message.id) {
+    case UM_TCL_L1VALIDATION: {
+        const auto* request = static_cast<const L1ValidationRequest*>(message.payload.Get());
+        message.result = request ? OnTclL1Validation(request->casePath, request->parameters) : 0;
+        return true;
+    }
+    case UM_AUTOSAVE_NOTICE_CLOSED:
+        // The notice window and its lines belong to the auto-save notice.
+        message.result = 1;
+        return true;
+    default:
+        return false;
+    }
 }

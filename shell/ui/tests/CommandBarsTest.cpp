@@ -29,7 +29,7 @@ struct BarsOwner : DialogFrameOwner {
 
 struct FakeBarHost : CommandBarHost {
     bool HasDocument() const override { return true; }
-    int State() const override { return state; }
+    int ConnectionState() const override { return state; }
     bool InjectAtCommand(const std::string& text) override {
         sent.push_back("AT " + text);
         return sendOk;
