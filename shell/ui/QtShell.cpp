@@ -5,6 +5,7 @@
 #include "MainFrameMessages.h"
 #include "RuntimeMenus.h"
 #include "ShellFrameHosts.h"
+#include "VisibleFilterRequest.h"
 #include "CCommandBars.h"
 #include "TraceFilterSet.h"
 #include "FilterSetting.h"
@@ -906,6 +907,23 @@ bool QtShell::OnFrameMessage(WindowMessage& message) {
     case UM_TCL_L1VALIDATION: {
         const auto* request = static_cast<const L1ValidationRequest*>(message.payload.Get());
         message.result = request ? OnTclL1Validation(request->casePath, request->parameters) : 0;
+        return true;
+    }
+    case UM_TCL_SETVISIBLEFILTER: {
+        CLumbrixDoc* doc = app_.CurrentDocument();
+        // The name comes as the message's own text (a bounded send from
+        // another thread) or, from this thread, as a pointer.
+        const auto* owned = static_cast<const std::string*>(message.payload.Get());
+        const char* name = owned ? owned->c_str() : reinterpret_cast<const char*>(message.lParam);
+        // The visible-messages filter parts of the settings.
+        VisibleFilterSources sources{&app_.m_settings.extraPsModuleFilters, &app_.m_settings.extraSapFilters,
+                                     {}, {}, {}};
+        if (doc) {
+            sources.l1Modules = doc->Engine().filterSet.l1Modules;
+            sources.secondL1Modules = doc->Engine().slaveFilterSet.l1Modules;
+        }
+        message.result = OnTclSetVisibleFilter(doc != nullptr, app_.m_loggingState.State(),
+                                               app_.Services().Filters(), sources, name ? name : "");
         return true;
     }
     case UM_AUTOSAVE_NOTICE_CLOSED:
