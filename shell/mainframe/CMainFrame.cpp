@@ -4,6 +4,7 @@
 #include "MainMenus.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDockWidget>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -18,6 +19,9 @@
 #include <cmath>
 
 #include "AppearanceSheet.h"
+#include "CCommandBars.h"
+#include "RuntimeMenus.h"
+#include "RegData.h"
 #include "CHotKeyTableDlg.h"
 #include "CommonUiHelpers.h"
 #include "ControlChooser.h"
@@ -130,6 +134,7 @@ CMainFrame::CMainFrame(MainFrameOwner& owner, TimerService* timers, UsbPortLocat
 
 CMainFrame::~CMainFrame() {
     DestroyMessageReceiver();
+    runtimeMenus_.reset();
     if (timers_)
         timers_->SetHandler({});
     if (GetAppMainWnd() == this)
@@ -141,6 +146,8 @@ CMainFrame::~CMainFrame() {
 void CMainFrame::InstallCommands() {
     menus_ = std::make_unique<MainMenus>();
     menus_->Build(this, mainToolBar_);
+    // The application routes the run-time items' commands (SetCommandHandler).
+    runtimeMenus_ = std::make_unique<RuntimeMenus>(menus_.get(), nullptr);
     // The frame's own commands; the application connects the rest.
     menus_->Connect(kCmdWindowCascade, [this] { ArrangeWindows(kCascade); });
     menus_->Connect(kCmdWindowTileHorz, [this] { ArrangeWindows(kTileHorizontally); });
@@ -173,6 +180,23 @@ void CMainFrame::CreateBars() {
     addToolBar(Qt::TopToolBarArea, atCommandBar_);
     addToolBar(Qt::TopToolBarArea, autoDumpBar_);
     addToolBar(Qt::TopToolBarArea, autoSaveBar_);
+    barControls_ = std::make_unique<CCommandBars>(commandBar_, atCommandBar_, autoClearBar_, autoDumpBar_,
+                                                  autoSaveBar_, barFont_);
+}
+
+void CMainFrame::ExchangeAutoSaveBar(bool toSettings) {
+    if (RegData* settings = owner_.Settings())
+        barControls_->ExchangeAutoSaveBar(*settings, toSettings);
+}
+
+void CMainFrame::StartAutoClearTimers() { StartAutoClearTimers(barControls_->AutoClearIndex()); }
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (closeHandler_ && !closeHandler_()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 QToolBar* CMainFrame::CreateCommandBar(const char* name, const QString& title) {

@@ -21,6 +21,7 @@
 #include "CUnicodePanel.h"
 #include "CWorksheetPanel.h"
 
+class CCommandBars;
 class CLumbrixDoc;
 class MainFrameOwner;
 class MainFrameReceiver;
@@ -33,6 +34,7 @@ class QToolBar;
 class StatusPaneStrip;
 struct ShellServices;
 class MainMenus;
+class RuntimeMenus;
 class TimerService;
 class UsbPortLocator;
 class UsbPortWatch;
@@ -101,6 +103,18 @@ public:
     CUnicodePanel* UnicodePanel() const { return unicodePanel_; }
     // 9-point "Arial", for every control on the command bars.
     const QFont& BarFont() const { return barFont_; }
+    // The controls of the five command bars.
+    CCommandBars& CommandBarControls() const { return *barControls_; }
+    // The run-time parts of the menus (validation, filter views, external
+    // commands, SIM entries).
+    RuntimeMenus& Runtime() const { return *runtimeMenus_; }
+    // The auto-save bar and the settings' auto-save switch, path and minutes:
+    // toSettings copies the bar into the settings, else the settings into
+    // the bar (nothing without settings).
+    void ExchangeAutoSaveBar(bool toSettings);
+    // WM_CLOSE: the handler decides whether the window may close (null:
+    // it always may).
+    void SetCloseHandler(std::function<bool()> handler) { closeHandler_ = std::move(handler); }
 
     // Shows or hides the four optional bars.
     void ShowCommandBars(bool at, bool command, bool autoClear, bool autoDump);
@@ -152,6 +166,8 @@ public:
     // The auto-clear timers for the "Auto Clear" index (0: none), at the
     // start of a connection: traffic seen so far is forgotten.
     void StartAutoClearTimers(int periodIndex);
+    // The same for the index the auto-clear bar's period list shows.
+    void StartAutoClearTimers();
     // The "Auto Clear" box chose another index: connected or validating, both
     // auto-clear timers start again for it; otherwise nothing changes until
     // the next start.
@@ -216,6 +232,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     class KeyFilter;
@@ -271,4 +288,7 @@ private:
     void CreateMessageReceiver();
     void DestroyMessageReceiver();
     std::unique_ptr<MessageParts, MessagePartsDeleter> messageParts_;
+    std::unique_ptr<CCommandBars> barControls_;
+    std::unique_ptr<RuntimeMenus> runtimeMenus_;
+    std::function<bool()> closeHandler_;
 };

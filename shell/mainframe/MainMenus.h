@@ -70,6 +70,11 @@ public:
     // Adds an action made elsewhere (a run-time menu item) under its id,
     // replacing any action the id had in the map (the old one is not deleted).
     void Register(int id, QAction* action);
+    // Forgets the id's action (a run-time item about to be deleted).
+    void Unregister(int id) {
+        actions_.erase(id);
+        connected_.erase(id);
+    }
 
     QToolBar* Toolbar() const { return toolbar_; }
     QMenu* BackwardMenu() const { return backwardMenu_; }

@@ -1,5 +1,15 @@
 #include "QtShell.h"
 
+#include "L1ValidationRunner.h"
+#include "MainFrameClose.h"
+#include "MainFrameMessages.h"
+#include "RuntimeMenus.h"
+#include "ShellFrameHosts.h"
+#include "VisibleFilterRequest.h"
+#include "CCommandBars.h"
+#include "TraceFilterSet.h"
+#include "FilterSetting.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -148,6 +158,18 @@ bool QtShell::CreateMainFrame() {
     frame_->WorksheetPanel()->SetOwner(this);
     frame_->WorksheetPanel()->Reset();
     ConnectApplicationCommands();
+    // The command bars, the close and the run-time menus.
+    frameHosts_ = std::make_unique<ShellFrameHosts>(app_, *this);
+    closer_ = std::make_unique<MainFrameClose>(*frameHosts_);
+    frame_->CommandBarControls().SetHost(frameHosts_.get());
+    frame_->SetCloseHandler([this] { return closer_->OnClose(); });
+    frame_->Runtime().SetOnMenuShow([this] { UpdateCommands(); });
+    frame_->Runtime().SetCommandHandler([this](int id) {
+        if (id >= kCmdValidationItemFirst && id <= kCmdValidationItemLast && validationCommand_)
+            validationCommand_(id);
+        else
+            std::fprintf(stderr, "lumbrix: command %d is not available yet\n", id);
+    });
     // Other programs of this user reach the main window through its socket.
     if (!frame_->StartRemoteControl())
         std::fprintf(stderr, "lumbrix: the remote-control socket could not be opened\n");
@@ -276,7 +298,9 @@ void QtShell::UpdateCommands() {
     if (!frame_)
         return;
     RefreshRecentMenus();
-    UpdateCommandStates(frame_->Menus(), CurrentCommandContext());
+    const CommandContext context = CurrentCommandContext();
+    UpdateCommandStates(frame_->Menus(), context);
+    frame_->CommandBarControls().UpdateEnabling(context);
 }
 
 QWidget* QtShell::DialogParent() const {
@@ -488,7 +512,10 @@ void QtShell::ResetThroughputDisplay() {
     frame_->ResetThroughputDisplay();
 }
 // The auto-save bar's controls come with the command bars.
-void QtShell::LoadAutoSaveBar(const RegData&) {}
+void QtShell::LoadAutoSaveBar(const RegData& settings) {
+    RegData copy = settings;
+    frame_->CommandBarControls().ExchangeAutoSaveBar(copy, false);
+}
 void QtShell::RefreshStatusPanes() {
     frame_->ShowTargetVersions();
 }
@@ -501,11 +528,15 @@ void QtShell::SetWorksheetCount(size_t count) {
     if (CLumbrixDoc* doc = app_.CurrentDocument())
         panel->SelectTab(doc->CurrentWorksheet());
 }
-void QtShell::LoadInjectTemplate(const std::string&) {}
+void QtShell::LoadInjectTemplate(const std::string& path) {
+    frame_->CommandBarControls().LoadCommandList(path, false);
+}
 void QtShell::ShowOptionalBars(bool command, bool atCommand, bool autoClear, bool autoDump) {
     frame_->ShowCommandBars(atCommand, command, autoClear, autoDump);
 }
-void QtShell::RebuildViewAndValidationMenus() {}
+void QtShell::RebuildViewAndValidationMenus() {
+    BuildRuntimeMenus();
+}
 void QtShell::OpenReplayDialog() {}
 void QtShell::ShowScriptDocument() {
     app_.CreateScriptDocument();
@@ -562,18 +593,20 @@ private:
 // the box is checked, the auto-save bar leaves the settings as they are and
 // the auto-dump option is off.
 bool QtShell::IsClearWhenConnectChecked() {
-    return true;
+    return frame_->CommandBarControls().IsClearWhenConnectChecked();
 }
 void QtShell::ResetConnectionFlags() {}
-void QtShell::StoreAutoSaveBar(RegData&) {}
+void QtShell::StoreAutoSaveBar(RegData& settings) {
+    frame_->CommandBarControls().ExchangeAutoSaveBar(settings, true);
+}
 bool QtShell::IsAutoDumpOn() {
-    return false;
+    return frame_->CommandBarControls().IsAutoDumpOn();
 }
 void QtShell::StartXonTimer() {
     frame_->StartXonTimer();
 }
 void QtShell::StartAutoClearTimers() {
-    frame_->StartAutoClearTimers(0);
+    frame_->StartAutoClearTimers();
 }
 void QtShell::StartThroughputTimer() {
     frame_->StartThroughputTimer();
@@ -892,4 +925,67 @@ SyncOtherViews QtShell::SyncFrames() const {
         };
     }
     return others;
+}
+
+// ---------------------------------------------------------------- run-time menus, scripts
+
+void QtShell::BuildRuntimeMenus() {
+    if (!frame_)
+        return;
+    RuntimeMenuInputs inputs;
+    CLumbrixDoc* doc = app_.CurrentDocument();
+    inputs.hasDocument = doc != nullptr;
+    inputs.mode = static_cast<int>(app_.m_loggingState.Mode());
+    inputs.state = static_cast<int>(app_.m_loggingState.State());
+    if (doc) {
+        for (const L1ValidationDef& entry : doc->Engine().filterSet.l1Validations)
+            inputs.validationNames.push_back(entry.name);
+        inputs.simCount = doc->SimCount();
+    }
+    inputs.multiFilterMode = app_.m_settings.multiFilterMode != 0;
+    for (const FilterSetting& filter : app_.m_settings.namedFilters)
+        inputs.filters.emplace_back(filter.name, filter.viewSlot);
+    GroupingValidationInserter inserter;
+    frame_->Runtime().Build(frame_->menuBar(), inputs, inserter, ReadExternalCommandFile());
+}
+
+int QtShell::OnTclL1Validation(const std::string& casePath, const std::string& parameters) {
+    if (!frame_ || !frameHosts_)
+        return 0;
+    MenuBarValidationTree tree(frame_->menuBar());
+    L1ValidationRunner runner(tree, *frameHosts_);
+    return runner.OnTclL1Validation(casePath, parameters);
+}
+
+bool QtShell::OnFrameMessage(WindowMessage& message) {
+    switch (message.id) {
+    case UM_TCL_L1VALIDATION: {
+        const auto* request = static_cast<const L1ValidationRequest*>(message.payload.Get());
+        message.result = request ? OnTclL1Validation(request->casePath, request->parameters) : 0;
+        return true;
+    }
+    case UM_TCL_SETVISIBLEFILTER: {
+        CLumbrixDoc* doc = app_.CurrentDocument();
+        // The name comes as the message's own text (a bounded send from
+        // another thread) or, from this thread, as a pointer.
+        const auto* owned = static_cast<const std::string*>(message.payload.Get());
+        const char* name = owned ? owned->c_str() : reinterpret_cast<const char*>(message.lParam);
+        // The visible-messages filter parts of the settings.
+        VisibleFilterSources sources{&app_.m_settings.extraPsModuleFilters, &app_.m_settings.extraSapFilters,
+                                     {}, {}, {}};
+        if (doc) {
+            sources.l1Modules = doc->Engine().filterSet.l1Modules;
+            sources.secondL1Modules = doc->Engine().slaveFilterSet.l1Modules;
+        }
+        message.result = OnTclSetVisibleFilter(doc != nullptr, app_.m_loggingState.State(),
+                                               app_.Services().Filters(), sources, name ? name : "");
+        return true;
+    }
+    case UM_AUTOSAVE_NOTICE_CLOSED:
+        // The notice window and its lines belong to the auto-save notice.
+        message.result = 1;
+        return true;
+    default:
+        return false;
+    }
 }

@@ -2,6 +2,7 @@
 // The windows of the running program: the main frame, the view frames in its
 // MDI area and the documents they show, as the application object and the
 // main frame ask for them.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,6 +19,8 @@
 class CChildFrame;
 class CLumbrixApp;
 class CMainFrame;
+class MainFrameClose;
+class ShellFrameHosts;
 class QWidget;
 class TimerService;
 
@@ -165,6 +168,18 @@ public:
     void UpdateCommands();
     size_t DocumentCount() const { return documents_.size(); }
 
+    // ------------------------------------------ command bars, close, run-time menus
+    // Rebuilds the run-time menus from the current document and settings.
+    void BuildRuntimeMenus();
+    // The command of a validation item (the L1 validation commands set it;
+    // until then the items do nothing).
+    void SetValidationItemCommand(std::function<void(int id)> command) { validationCommand_ = std::move(command); }
+    // UM_TCL_L1VALIDATION with its request; 1 when the test case started.
+    int OnTclL1Validation(const std::string& casePath, const std::string& parameters);
+    bool OnFrameMessage(WindowMessage& message) override;
+    ShellFrameHosts* FrameHosts() const { return frameHosts_.get(); }
+    MainFrameClose* Closer() const { return closer_.get(); }
+
 private:
     struct Registration {
         QPointer<CChildFrame> frame;
@@ -193,4 +208,7 @@ private:
     // the GPS reader's fix reports in the status bar.
     std::unique_ptr<class MessageReceiver> gpsStatusReceiver_;
     std::unique_ptr<class QWidget> statusDialog_;
+    std::unique_ptr<ShellFrameHosts> frameHosts_;
+    std::unique_ptr<MainFrameClose> closer_;
+    std::function<void(int)> validationCommand_;
 };

@@ -177,7 +177,7 @@ TEST_F(FrameFixture, StatusBarHasEightPanesSizedByTheFrameWidth) {
     EXPECT_EQ(frame.width(), 900) << "the panes do not hold the frame wide";
 }
 
-TEST_F(FrameFixture, CommandBarsAreEmptyDockableAndInTheirRows) {
+TEST_F(FrameFixture, CommandBarsAreDockableAndInTheirRows) {
     ShowAt(1400, 700);
     const struct {
         QToolBar* bar;
@@ -195,7 +195,7 @@ TEST_F(FrameFixture, CommandBarsAreEmptyDockableAndInTheirRows) {
         ASSERT_NE(b.bar, nullptr) << b.name;
         EXPECT_EQ(frame.findChild<QToolBar*>(b.name), b.bar);
         EXPECT_EQ(b.bar->windowTitle().toStdString(), b.title);
-        EXPECT_TRUE(b.bar->actions().isEmpty()) << b.name;
+        EXPECT_FALSE(b.bar->actions().isEmpty()) << b.name; // its controls
         EXPECT_TRUE(b.bar->isMovable() && b.bar->isFloatable()) << b.name;
         EXPECT_TRUE(b.bar->isAreaAllowed(Qt::TopToolBarArea) && b.bar->isAreaAllowed(Qt::BottomToolBarArea));
         EXPECT_FALSE(b.bar->isAreaAllowed(Qt::LeftToolBarArea)) << b.name;

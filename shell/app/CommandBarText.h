@@ -1,0 +1,61 @@
+#pragma once
+// The texts behind the command bars, without windows: the proprietary
+// command-list file, the AT command file, the index of a proprietary command
+// and the fields of a command line.
+//
+//   CommandList list;
+//   std::vector<std::string> existing;  // names reported as duplicates
+//   if (LoadCommandList(path, list, existing)) ... list.lines / list.names
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One normalised line per command (words joined by single spaces) and its
+// name (the line's last word), in file order.
+struct CommandList {
+    std::vector<std::string> lines;
+    std::vector<std::string> names;
+};
+
+// Lines are read in pieces of at most this many characters (as a 200-byte
+// line buffer reads them).
+constexpr size_t kCommandListPieceChars = 199;
+// The AT command file's pieces (a 100-byte buffer).
+constexpr size_t kAtCommandPieceChars = 99;
+
+// Parses the text of a command-list file: tabs count as spaces, blank lines
+// and lines that begin with "//" (after leading blanks) are skipped; a name
+// equal to an earlier one ignoring case is appended to duplicates and its
+// line is not taken.
+CommandList ParseCommandList(std::string_view text, std::vector<std::string>& duplicates);
+// Reads and parses the file; false when it cannot be opened or read (the
+// list is then left alone).
+bool LoadCommandList(const std::string& path, CommandList& list, std::vector<std::string>& duplicates);
+// The duplicate report for one name.
+std::string CommandNameExistsText(const std::string& name);
+
+// The pieces of an AT command file (each line without its final line feed,
+// split into pieces of at most 99 characters) that are not yet in existing,
+// compared ignoring case; empty pieces are skipped. The pieces are appended
+// to existing too.
+std::vector<std::string> ParseAtCommandFile(std::string_view text, std::vector<std::string>& existing);
+// Reads a whole text file (at most maxBytes); false when it cannot be read.
+bool ReadCommandFile(const std::string& path, std::string& text, size_t maxBytes = 16u << 20);
+
+// The index of a proprietary command: a whole number 0 to 255 (blanks
+// around it allowed); false for anything else.
+bool ParseCommandIndex(std::string_view text, int& index);
+
+// A command line's fields: the first word is the module, the second the
+// index, the words before the last the string, the last word the name. A
+// single word is only the name (no module); two words are module and name.
+struct CommandLineFields {
+    std::string module;
+    std::string index;
+    std::string text;
+    std::string name;
+};
+CommandLineFields SplitCommandLine(std::string_view line);
+
+// Equal ignoring ASCII case.
+bool SameTextNoCase(std::string_view a, std::string_view b);

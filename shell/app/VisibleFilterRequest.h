@@ -1,0 +1,25 @@
+#pragma once
+// A script names a default filter to become the visible-messages filter
+// ("setvisiblefilter", UM_TCL_SETVISIBLEFILTER): the default-filter dialog
+// object, unseen, loads the named filter from the current sources and its
+// PS module and SAP parts become the settings' visible-messages filter.
+#include <string>
+#include <vector>
+
+#include "FilterSetting.h"
+#include "LoggingState.h"
+
+class FilterServices;
+
+struct VisibleFilterSources {
+    PsModuleMap* visiblePsModules = nullptr; // the settings' parts, written on success
+    PsSapMap* visibleSaps = nullptr;
+    std::vector<L1ModuleEntry> l1Modules;       // the document's two layer-1 filter maps
+    std::vector<L1ModuleEntry> secondL1Modules;
+    std::vector<std::string> modemTypes;
+};
+
+// 1 when the filter was applied; 0 without a document, while connected or
+// validating, or when no filter has that name.
+int OnTclSetVisibleFilter(bool hasDocument, LiveState state, FilterServices& dialog, VisibleFilterSources& sources,
+                          const std::string& name);

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CommandBarText.h"
+#include "ExternalCommandMenuFile.h"
+#include "TempDir.h"
+
+namespace {
+
+struct CommandListCase {
+    const char* title;
+    std::string text;
+    std::vector<std::string> lines;
+    std::vector<std::string> names;
+    std::vector<std::string> duplicates;
+};
+
+TEST(CommandListFile, ParsesTable) {
+    const std::vector<CommandListCase> cases = {
+        {"runs of blanks and tabs become one space",
+         "tst   module\t\tcmd    Name\n",
+         {"tst module cmd Name"},
+         {"Name"},
+         {}},
+        {"comment only at the start; blank lines skipped",
+         "// skipped\n   \n\t// also skipped\nmod // 3 Kept\n",
+         {"mod // 3 Kept"},
+         {"Kept"},
+         {}},
+        {"single word is only a name", "Alone\r\n", {"Alone"}, {"Alone"}, {}},
+        {"names equal but for case: the first stays",
+         "1 2 a One\n3 4 b ONE\n5 6 c Two",
+         {"1 2 a One", "5 6 c Two"},
+         {"One", "Two"},
+         {"ONE"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> duplicates;
+        const CommandList list = ParseCommandList(c.text, duplicates);
+        EXPECT_EQ(list.lines, c.lines) << c.title;
+        EXPECT_EQ(list.names, c.names) << c.title;
+        EXPECT_EQ(duplicates, c.duplicates) << c.title;
+    }
+    EXPECT_EQ(CommandNameExistsText("ONE"), "Command Name : ONE has already existed.");
+}
+
+TEST(CommandListFile, LongLineIsReadInPiecesOfTheLineBuffer) {
+    const std::string first(kCommandListPieceChars - 5, 'a');
+    std::vector<std::string> duplicates;
+    const CommandList list = ParseCommandList("m 1 " + first + " tail\n", duplicates);
+    // 199 characters, then the rest of the line as a command of its own.
+    ASSERT_EQ(list.names.size(), 2u);
+    EXPECT_EQ(list.names[1], "tail");
+}
+
+TEST(CommandListFile, UnreadableFileLeavesTheListAlone) {
+    TempDir dir;
+    CommandList list;
+    list.names = {"kept"};
+    std::vector<std::string> duplicates;
+    EXPECT_FALSE(LoadCommandList(dir.File("missing.txt"), list, duplicates));
+    EXPECT_EQ(list.names, std::vector<std::string>{"kept"});
+    ASSERT_TRUE(WriteWholeFile(dir.File("list.txt"), "7 1 go Go\n"));
+    EXPECT_TRUE(LoadCommandList(dir.File("list.txt"), list, duplicates));
+    EXPECT_EQ(list.names, std::vector<std::string>{"Go"});
+}
+
+TEST(AtCommandFile, PiecesOf99AndDuplicatesIgnoringCase) {
+    std::vector<std::string> existing = {"AT+CGMI"};
+    const std::string longLine(150, 'x');
+    const auto added = ParseAtCommandFile("at+cgmi\nAT+CSQ\n\nat+csq\n" + longLine + "\nlast", existing);
+    const std::vector<std::string> expected = {"AT+CSQ", std::string(99, 'x'), std::string(51, 'x'), "last"};
+    EXPECT_EQ(added, expected);
+    EXPECT_EQ(existing.size(), 5u);
+}
+
+TEST(CommandIndex, OnlyWholeNumbersUpTo255) {
+    const struct {
+        const char* text;
+        bool ok;
+        int value;
+    } cases[] = {{"255", true, 255}, {"0", true, 0}, {" 7 ", true, 7}, {"256", false, 0}, {"abc", false, 0},
+                 {"-1", false, 0},   {"", false, 0},   {"1x", false, 0}, {"0255", false, 0}, {"+1", false, 0}};
+    for (const auto& c : cases) {
+        int value = -99;
+        EXPECT_EQ(ParseCommandIndex(c.text, value), c.ok) << '"' << c.text << '"';
+        if (c.ok)
+            EXPECT_EQ(value, c.value) << c.text;
+    }
+}
+
+TEST(CommandLine, SplitsIntoModuleIndexStringAndName) {
+    const struct {
+        const char* line;
+        CommandLineFields fields;
+    } cases[] = {
+        {"MOD_A 12 set all now Go", {"MOD_A", "12", "set all now", "Go"}},
+        {"MOD_A 12 Go", {"MOD_A", "12", "", "Go"}},
+        {"MOD_A Go", {"MOD_A", "", "", "Go"}},
+        {"Alone", {"", "", "", "Alone"}},
+    };
+    for (const auto& c : cases) {
+        const CommandLineFields f = SplitCommandLine(c.line);
+        EXPECT_EQ(f.module, c.fields.module) << c.line;
+        EXPECT_EQ(f.index, c.fields.index) << c.line;
+        EXPECT_EQ(f.text, c.fields.text) << c.line;
+        EXPECT_EQ(f.name, c.fields.name) << c.line;
+    }
+}
+
+TEST(ExternalCommandFile, SectionsArgumentsAndFlags) {
+    const auto commands = ParseExternalCommandFile(
+        "[ (o)Viewer ]\n+ /usr/bin/viewer\n-  --quiet \n\n--keep\n[Second]\nplain arg\n[Empty]\n");
+    ASSERT_EQ(commands.size(), 3u);
+    EXPECT_EQ(commands[0].name, "(o)Viewer");
+    EXPECT_EQ(commands[0].arguments, (std::vector<std::string>{"/usr/bin/viewer", "--quiet", "-keep"}));
+    EXPECT_EQ(commands[0].argumentOn, (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(commands[1].arguments, std::vector<std::string>{"plain arg"});
+    EXPECT_EQ(commands[1].argumentOn, std::vector<bool>{true});
+    EXPECT_TRUE(commands[2].arguments.empty());
+    EXPECT_EQ(ExternalCommandMenuText("(o)Viewer"), "Viewer");
+    EXPECT_EQ(ExternalCommandMenuText("x(o)"), "x(o)");
+}
+
+TEST(ExternalCommandFile, ConfigFolderFirstThenExecutableFolderNeverWorkingFolder) {
+    TempDir config, exe, cwd;
+    EXPECT_EQ(FindExternalCommandFile(config.Path(), exe.Path()), "");
+    ASSERT_TRUE(WriteWholeFile(cwd.File(kExternalCommandFileName), "[X]\n"));
+    EXPECT_EQ(FindExternalCommandFile(config.Path(), exe.Path()), "");
+    ASSERT_TRUE(WriteWholeFile(exe.File(kExternalCommandFileName), "[X]\n"));
+    EXPECT_EQ(FindExternalCommandFile(config.Path(), exe.Path()), exe.File(kExternalCommandFileName));
+    ASSERT_TRUE(WriteWholeFile(config.File(kExternalCommandFileName), "[X]\n"));
+    EXPECT_EQ(FindExternalCommandFile(config.Path(), exe.Path()), config.File(kExternalCommandFileName));
+    EXPECT_EQ(FindExternalCommandFile("", ""), "");
+}
+
+} // namespace

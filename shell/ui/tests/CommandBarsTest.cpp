@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+
+#include <string>
+#include <vector>
+
+#include "CCommandBars.h"
+#include "CMainFrame.h"
+#include "CommandRules.h"
+#include "DialogFrameRig.h"
+#include "QtTestEnvironment.h"
+#include "TempDir.h"
+
+namespace {
+
+struct BarsOwner : DialogFrameOwner {
+    LiveState State() const override { return state; }
+    LiveState state = LiveState::ModeReady;
+};
+
+struct FakeBarHost : CommandBarHost {
+    bool HasDocument() const override { return true; }
+    int ConnectionState() const override { return state; }
+    bool InjectAtCommand(const std::string& text) override {
+        sent.push_back("AT " + text);
+        return sendOk;
+    }
+    bool InjectString(int module, int index, const std::string& text) override {
+        sent.push_back(std::to_string(module) + " " + std::to_string(index) + " " + text);
+        return sendOk;
+    }
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    bool AskOpenFilePath(const std::string&, const std::string&, std::string& path) override {
+        path = openPath;
+        return !openPath.empty();
+    }
+    bool AskSaveFilePath(const std::string&, const std::string&, const std::string& folder,
+                         std::string& path) override {
+        saveFolder = folder;
+        path = savePath;
+        return !savePath.empty();
+    }
+    bool AskFolder(const std::string&, const std::string&, std::string& folder) override {
+        folder = chosenFolder;
+        return !chosenFolder.empty();
+    }
+    RegData* Settings() override { return &settings; }
+    bool IsOfflineParse() const override { return offline; }
+    bool SetVisibleFilter(bool on) override {
+        sent.push_back(on ? "visible on" : "visible off");
+        return false;
+    }
+    void ClearAutoSaveBase() override { sent.push_back("clear base"); }
+    void SetDumpOutputFolder(const std::string& folder) override { dumpFolder = folder; }
+    void OnAutoClearChoice(int index) override { frame->OnAutoClearChoice(index); }
+
+    CMainFrame* frame = nullptr;
+    int state = 3;
+    bool sendOk = true;
+    bool offline = false;
+    std::string openPath, savePath, saveFolder, chosenFolder, dumpFolder;
+    RegData settings;
+    std::vector<std::string> sent, messages;
+};
+
+struct CommandBarsTest : testing::Test {
+    CommandBarsTest() : locator(sys.Roots("VID_0E8D")), frame(owner, &timers, &locator), bars(frame.CommandBarControls()) {
+        host.frame = &frame;
+        bars.SetHost(&host);
+    }
+    std::vector<std::string> Items(QComboBox* box) const {
+        std::vector<std::string> items;
+        for (int i = 0; i < box->count(); ++i)
+            items.push_back(box->itemText(i).toStdString());
+        return items;
+    }
+    BarsOwner owner;
+    FakeTimerService timers;
+    FakeSysfs sys;
+    UsbPortLocator locator;
+    CMainFrame frame;
+    CCommandBars& bars;
+    FakeBarHost host;
+    TempDir dir;
+};
+
+TEST_F(CommandBarsTest, BarsHoldTheirControlsAndItems) {
+    const struct {
+        QToolBar* bar;
+        std::vector<const char*> children;
+    } bars_[] = {
+        {frame.CommandBar(), {"CommandLabel", "ModuleList", "IndexBox", "StringBox", "NameLabel", "NameList",
+                              "CommandSend", "CommandLoad"}},
+        {frame.AtCommandBar(), {"AtLabel", "AtCommandBox", "AtSend", "AtLoad"}},
+        {frame.AutoClearBar(), {"AutoClearLabel", "PeriodList", "ClearWhenConnect"}},
+        {frame.AutoDumpBar(), {"AutoDumpCheck", "DumpFolder", "DumpFolderBrowse"}},
+        {frame.AutoSaveBar(), {"AutoSaveCheck", "AutoSaveFolder", "AutoSaveFolderBrowse", "AutoSaveMinutes",
+                               "MinutesLabel"}},
+    };
+    for (const auto& b : bars_) {
+        for (const char* name : b.children) {
+            QWidget* child = b.bar->findChild<QWidget*>(QString::fromLatin1(name));
+            ASSERT_NE(child, nullptr) << name;
+            EXPECT_EQ(child->font(), frame.BarFont()) << name;
+        }
+    }
+    EXPECT_EQ(bars.ModuleList()->width(), 160);
+    EXPECT_EQ(bars.AtCommandBox()->width(), 230);
+    EXPECT_FALSE(bars.ModuleList()->isEditable());
+    EXPECT_TRUE(bars.StringBox()->isEditable());
+    EXPECT_TRUE(bars.AtCommandBox()->isEditable());
+    ASSERT_EQ(bars.IndexBox()->count(), 256);
+    EXPECT_EQ(bars.IndexBox()->itemText(255), "255");
+    EXPECT_EQ(bars.IndexBox()->itemData(255).toInt(), 255);
+    EXPECT_EQ(Items(bars.PeriodList()),
+              (std::vector<std::string>{"Disabled", "Every 5 minutes", "Every 10 minutes", "Every 15 minutes",
+                                        "Every 20 minutes", "Every 25 minutes", "Every 30 minutes"}));
+    EXPECT_EQ(bars.PeriodList()->currentIndex(), 0);
+    EXPECT_TRUE(bars.ClearWhenConnect()->isChecked());
+    EXPECT_EQ(bars.ClearWhenConnect()->text(), "Clear when Connect");
+    EXPECT_FALSE(bars.AutoDumpCheck()->isChecked());
+    EXPECT_EQ(bars.AutoDumpCheck()->text(), "Auto Dump when Crash");
+    EXPECT_EQ(bars.CommandSend()->text(), "Send");
+    EXPECT_EQ(bars.CommandLoad()->text(), "Load");
+    EXPECT_EQ(bars.DumpFolderButton()->text(), "...");
+}
+
+TEST_F(CommandBarsTest, EnablingFollowsStateAndMode) {
+    // Send: state 3 or 4 with mode 1-4 or 7; Load: modes 1-4 and 7; the
+    // auto-save controls: state 1 or 5.
+    for (int state = 0; state <= 8; ++state) {
+        for (int mode = 0; mode <= 7; ++mode) {
+            CommandContext context;
+            context.state = state;
+            context.mode = mode;
+            context.hasDocument = true;
+            bars.UpdateEnabling(context);
+            const bool targetMode = (mode >= 1 && mode <= 4) || mode == 7;
+            const bool send = (state == 3 || state == 4) && targetMode;
+            const bool save = state == 1 || state == 5;
+            const std::string where = "state " + std::to_string(state) + " mode " + std::to_string(mode);
+            EXPECT_EQ(bars.CommandSend()->isEnabled(), send) << where;
+            EXPECT_EQ(bars.AtSend()->isEnabled(), send) << where;
+            EXPECT_EQ(bars.CommandLoad()->isEnabled(), targetMode) << where;
+            EXPECT_EQ(bars.AtLoad()->isEnabled(), targetMode) << where;
+            for (QWidget* w : {static_cast<QWidget*>(bars.AutoSaveCheck()),
+                               static_cast<QWidget*>(bars.AutoSaveFolderEdit()),
+                               static_cast<QWidget*>(bars.AutoSaveFolderButton()),
+                               static_cast<QWidget*>(bars.AutoSaveMinutesEdit())})
+                EXPECT_EQ(w->isEnabled(), save) << where << " " << w->objectName().toStdString();
+        }
+    }
+}
+
+TEST_F(CommandBarsTest, ChoosingANameFillsModuleIndexAndString) {
+    bars.SetModules({{"MOD_B", 22}, {"MOD_A", 11}});
+    EXPECT_EQ(Items(bars.ModuleList()), (std::vector<std::string>{"MOD_A", "MOD_B"}));
+    ASSERT_TRUE(WriteWholeFile(dir.File("list.txt"),
+                               "MOD_B  7 set   all Go\n// MOD_A 1 x Hidden\nAlone\nMOD_A 3 y go\n"));
+    host.openPath = dir.File("list.txt");
+    bars.OnLoadCommandList();
+    EXPECT_EQ(Items(bars.NameList()), (std::vector<std::string>{"Alone", "Go"}));
+    EXPECT_EQ(host.messages, std::vector<std::string>{"Command Name : go has already existed."});
+    host.messages.clear();
+
+    bars.NameList()->setCurrentText("Go");
+    bars.OnNameChosen();
+    EXPECT_EQ(bars.ModuleList()->currentText(), "MOD_B");
+    EXPECT_EQ(bars.IndexBox()->currentText(), "7");
+    EXPECT_EQ(bars.StringBox()->currentText(), "set all");
+    EXPECT_TRUE(host.messages.empty());
+    bars.OnSendCommand();
+    EXPECT_EQ(host.sent, std::vector<std::string>{"22 7 set all"});
+    EXPECT_EQ(Items(bars.StringBox()), std::vector<std::string>{"set all"});
+
+    bars.NameList()->setCurrentText("Alone");
+    bars.OnNameChosen();
+    EXPECT_EQ(host.messages, std::vector<std::string>{"Module ID is wrong."});
+    EXPECT_EQ(bars.ModuleList()->currentIndex(), -1);
+    host.messages.clear();
+    bars.OnSendCommand();
+    EXPECT_EQ(host.messages, std::vector<std::string>{"Please choose a module."});
+
+    // A file that cannot be read keeps the lists.
+    host.openPath = dir.File("missing.txt");
+    host.messages.clear();
+    bars.OnLoadCommandList();
+    EXPECT_EQ(host.messages, std::vector<std::string>{"Failed to load."});
+    EXPECT_EQ(bars.NameList()->count(), 2);
+}
+
+TEST_F(CommandBarsTest, SendMessagesAndAtCommandList) {
+    bars.SetModules({{"MOD_A", 11}});
+    bars.ModuleList()->setCurrentIndex(0);
+    bars.IndexBox()->setCurrentIndex(-1);
+    bars.OnSendCommand();
+    bars.IndexBox()->setCurrentIndex(255);
+    host.sendOk = false;
+    bars.OnSendCommand();
+    host.sendOk = true;
+    bars.AtCommandBox()->setEditText("");
+    bars.OnSendAtCommand();
+    EXPECT_EQ(host.messages,
+              (std::vector<std::string>{"Please enter index.",
+                                        "Failed to send proprietary command. Please see [View] -> [Lumbrix information]",
+                                        "Please enter AT command."}));
+
+    ASSERT_TRUE(WriteWholeFile(dir.File("at.txt"), "AT+CSQ\nat+csq\nAT+CGMI\n"));
+    host.openPath = dir.File("at.txt");
+    bars.OnLoadAtCommands();
+    EXPECT_EQ(Items(bars.AtCommandBox()), (std::vector<std::string>{"AT+CSQ", "AT+CGMI"}));
+    // A typed command that differs only in case is sent as typed and not added.
+    bars.AtCommandBox()->setEditText("at+cgmi");
+    bars.OnSendAtCommand();
+    EXPECT_EQ(host.sent.back(), "AT at+cgmi");
+    EXPECT_EQ(bars.AtCommandBox()->count(), 2);
+}
+
+TEST_F(CommandBarsTest, TenMinutesWhileConnectedArmsTimer115) {
+    owner.state = LiveState::Connected;
+    bars.PeriodList()->setCurrentIndex(2);
+    emit bars.PeriodList()->activated(2);
+    EXPECT_TRUE(timers.IsTimerSet(CMainFrame::kAutoClearTimer));
+    EXPECT_EQ(timers.PeriodOf(CMainFrame::kAutoClearTimer), 600000);
+
+    // Not connected: the choice waits for the next start.
+    timers.KillTimer(CMainFrame::kAutoClearTimer);
+    owner.state = LiveState::ModeReady;
+    emit bars.PeriodList()->activated(2);
+    EXPECT_FALSE(timers.IsTimerSet(CMainFrame::kAutoClearTimer));
+    frame.StartAutoClearTimers();
+    EXPECT_EQ(timers.PeriodOf(CMainFrame::kAutoClearTimer), 600000);
+}
+
+TEST_F(CommandBarsTest, AutoSaveBarRoundTripsThroughTheSettings) {
+    RegData& settings = owner.settings;
+    settings.autoSaveEnabled = 1;
+    settings.autoSaveBase = "/logs/run";
+    settings.autoSaveMinutes = 25;
+    frame.ExchangeAutoSaveBar(false);
+    EXPECT_TRUE(bars.AutoSaveCheck()->isChecked());
+    EXPECT_EQ(bars.AutoSaveFolderEdit()->text(), "/logs/run");
+    EXPECT_EQ(bars.AutoSaveMinutesEdit()->text(), "25");
+
+    bars.AutoSaveCheck()->setChecked(false);
+    bars.AutoSaveFolderEdit()->setText("/other/base");
+    bars.AutoSaveMinutesEdit()->setText("40 min");
+    frame.ExchangeAutoSaveBar(true);
+    EXPECT_EQ(settings.autoSaveEnabled, 0);
+    EXPECT_EQ(settings.autoSaveBase, "/other/base");
+    EXPECT_EQ(settings.autoSaveMinutes, 40);
+    bars.AutoSaveMinutesEdit()->setText("x");
+    frame.ExchangeAutoSaveBar(true);
+    EXPECT_EQ(settings.autoSaveMinutes, 40);
+}
+
+TEST_F(CommandBarsTest, AutoSaveFolderAndToggles) {
+    host.settings.autoSaveEnabled = 1;
+    bars.OnAutoSave();
+    EXPECT_EQ(host.settings.autoSaveEnabled, 0);
+    EXPECT_EQ(host.sent, std::vector<std::string>{"clear base"});
+
+    bars.AutoSaveFolderEdit()->setText("/logs/day1/base");
+    host.savePath = "/logs/day2/new.name.lmg";
+    bars.OnAutoSaveFolder();
+    EXPECT_EQ(host.saveFolder, "/logs/day1/");
+    EXPECT_EQ(host.settings.autoSaveBase, "/logs/day2/new.name");
+    EXPECT_EQ(bars.AutoSaveFolderEdit()->text(), "/logs/day2/new.name");
+
+    host.chosenFolder = "/dumps";
+    bars.OnDumpFolder();
+    EXPECT_EQ(bars.DumpFolderEdit()->text(), "/dumps/");
+    EXPECT_EQ(host.dumpFolder, "/dumps/");
+
+    // Offline parse and connected: the visible filter follows the flag.
+    host.sent.clear();
+    host.offline = true;
+    bars.OnAutoDump();
+    EXPECT_TRUE(bars.IsAutoDumpOn());
+    bars.OnAutoDump();
+    EXPECT_EQ(host.sent, (std::vector<std::string>{"visible on", "visible off"}));
+    EXPECT_EQ(host.messages, std::vector<std::string>{"Failed to set visible filter for assert trace automatically."});
+}
+
+TEST_F(CommandBarsTest, StringBoxHasTheClipboardKeys) {
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    QLineEdit* edit = bars.StringBox()->lineEdit();
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    edit->setText("copied text");
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "copied text");
+    QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), "");
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), "copied text");
+}
+
+} // namespace
