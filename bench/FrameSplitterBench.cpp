@@ -4,7 +4,10 @@
 // operator new).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <vector>
 #include <cstdlib>
 #include <new>
 
@@ -185,6 +188,23 @@ void BM_FrameSplitter(benchmark::State& state) {
         frames ? static_cast<double>(allocations) / static_cast<double>(frames) : 0.0;
 }
 } // namespace
+
+// The reference of the splitter's figure: memcpy of the same mixed stream,
+// in pieces of range(0) bytes (as the splitter's source answers).
+void BM_FrameSplitterMemcpyReference(benchmark::State& state) {
+    uint64_t frames = 0;
+    const Bytes& mix = Mix(frames);
+    const size_t piece = static_cast<size_t>(state.range(0));
+    std::vector<uint8_t> to(piece);
+    for (auto _ : state) {
+        for (size_t at = 0; at < mix.size(); at += piece) {
+            std::memcpy(to.data(), mix.data() + at, std::min(piece, mix.size() - at));
+            benchmark::ClobberMemory();
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * mix.size()));
+}
+BENCHMARK(BM_FrameSplitterMemcpyReference)->Arg(65536)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK(BM_FrameSplitter)
     ->Args({65536, 0})

@@ -3,13 +3,17 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "BlockCacheFile.h"
 #include "ByteStream.h"
+#include "ACriticalSection.h"
 #include "DecodedRecords.h"
+#include "LogFileFlag.h"
+#include "PS_Trc_PrimDB.h"
 #include "SegmentedArray.h"
 #include "TempDir.h"
 
@@ -154,3 +158,52 @@ static void BM_PsRecordStoredFormRoundTrip(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(out.size()));
 }
 BENCHMARK(BM_PsRecordStoredFormRoundTrip);
+
+// Storing decoded PS records into a log as a capture does, in the two forms a
+// log keeps: range(0) 0 the record form (each record's stored form through
+// stdio), 1 the raw-frame form (each record's frame through the block cache).
+// Records per second; the record form should stay within twice the raw one.
+static void BM_PsStoreRecords(benchmark::State& state) {
+    const bool raw = state.range(0) != 0;
+    const bool rawBefore = RawFrameLogFlag();
+    SetRawFrameLogFlag(raw);
+    TempDir dir("lumbrix-bench");
+    PS_Trc_Prim record;
+    record.kind = kPsTrace;
+    record.traceId = 100;
+    record.srcModId = 0x10;
+    record.text = "[RRC] cell 12345 rssi -75 state RRC_CONNECTED flags 0xBEEF";
+    record.frameType = 0x60;
+    std::vector<uint8_t> frame(33, 0x42);
+    record.SetRawFrame(frame.data(), static_cast<uint32_t>(frame.size()));
+    constexpr int kRecords = 200000;
+    int64_t stored = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        FILE* f = std::fopen(dir.File("store.lmg").c_str(), "wb+");
+        BlockCacheFile frames;
+        frames.Attach(f);
+        ACriticalSection lock;
+        auto store = std::make_unique<PS_Trc_PrimDB>();
+        store->SetFile(f);
+        store->SetFrameReader(&frames);
+        store->SetCriticalSection(&lock);
+        state.ResumeTiming();
+        for (int i = 0; i < kRecords; ++i) {
+            record.frameNumber = static_cast<uint32_t>(i);
+            if (!store->StoreRecord(record, false)) {
+                state.SkipWithError("a record was not stored");
+                break;
+            }
+        }
+        stored += store->GetCount();
+        state.PauseTiming();
+        store.reset();
+        frames.Detach();
+        std::fclose(f);
+        state.ResumeTiming();
+    }
+    SetRawFrameLogFlag(rawBefore);
+    state.counters["records/s"] = benchmark::Counter(static_cast<double>(stored), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PsStoreRecords)->ArgName("rawFrames")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "PsFrameBuilder.h"
+#include "RecordTime.h"
 #include "RecordingReceivers.h"
 #include "TestTargetDb.h"
 #include "TraceDecoder.h"
@@ -54,11 +55,14 @@ struct TraceSetup {
 void RunLive(benchmark::State& state, bool textHeavy) {
     TraceSetup s;
     const Bytes& frame = textHeavy ? s.text : s.typical;
+    // Live, the splitter publishes the receive time of every frame's bytes.
+    SetFrameReceiveTime(133000000000000000ull);
     for (auto _ : state)
         s.decoder.DecodePSFrame(97, frame.data(), static_cast<int>(frame.size()), DecodeWorkArea::kLive,
                                 false, true);
     if (s.out.ps.count != static_cast<size_t>(state.iterations()) || s.out.info.count != 0)
         state.SkipWithError("traces not decoded");
+    SetFrameReceiveTime(0);
     state.SetItemsProcessed(state.iterations());
 }
 

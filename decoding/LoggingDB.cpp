@@ -19,6 +19,7 @@ void LoggingDB::SetLog(FILE* file, BlockCacheFile* frameFile, ACriticalSection* 
     OptionalLockGuard next(lock != l1_.CriticalSection() ? lock : nullptr);
     for (TraceDB* db :
          {static_cast<TraceDB*>(&l1_), static_cast<TraceDB*>(&sys_), static_cast<TraceDB*>(&ps_)}) {
+        db->ShareFileEnd(&fileEnd_);
         db->SetFile(file);
         db->SetFrameReader(frameFile);
         db->SetCriticalSection(lock);

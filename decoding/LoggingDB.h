@@ -186,6 +186,9 @@ private:
     std::unique_ptr<WiFiRecordDecoder> wifi_;
     L1_TraceDB l1_;
     ASMTraceDB asm_;
+    // The end of the log as the last record stored left it (the three stores
+    // of the log share it).
+    TraceDB::FileEnd fileEnd_;
     ReceiverRef simWindow_;
     ReceiverRef exceptionWindow_;
     ReceiverRef statisticWindow_;

@@ -5,6 +5,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include <stdio_ext.h>
+
 #include "ACriticalSection.h"
 #include "BlockCacheFile.h"
 #include "ByteStream.h"
@@ -316,9 +318,22 @@ bool TraceDB::UsesRecordMode(bool forceRecordMode) {
 }
 
 int64_t TraceDB::SeekFileEnd() {
-    if (!file_ || fseeko(file_, 0, SEEK_END) != 0)
+    if (!file_)
+        return -1;
+    // Every seek flushes and every read empties the write buffer: bytes still
+    // pending mean the last thing done to the FILE was a write, and the
+    // position (kept by stdio, no system call) tells it was the record
+    // stored last.
+    if (end_->file == file_ && end_->position >= 0 && __fpending(file_) > 0 && ftello(file_) == end_->position)
+        return end_->position;
+    if (fseeko(file_, 0, SEEK_END) != 0)
         return -1;
     return ftello(file_);
+}
+
+void TraceDB::NoteFileEnd() {
+    end_->file = file_;
+    end_->position = ftello(file_);
 }
 
 int64_t TraceDB::AppendFrameEntry(const uint8_t* header, int headerSize, const uint8_t* data, size_t length) {

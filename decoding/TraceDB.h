@@ -75,8 +75,25 @@ public:
     // local-time entry.
     virtual int64_t GetMemorySize() const;
 
+    // Where the last record stored in record mode ended, shared by every
+    // store that writes to the same FILE (LoggingDB::SetLog shares one), so
+    // that a store finds the end without a seek while the FILE still stands
+    // there (SeekFileEnd).
+    struct FileEnd {
+        FILE* file = nullptr;
+        int64_t position = -1;
+    };
+
     // --- setters (no lock) ---
-    void SetFile(FILE* file) { file_ = file; }
+    // Also forgets the known end (a store may be given the same FILE after
+    // others wrote to it).
+    void SetFile(FILE* file) {
+        file_ = file;
+        end_->file = nullptr;
+        end_->position = -1;
+    }
+    // Shares end (null: the store's own) with the other stores of the FILE.
+    void ShareFileEnd(FileEnd* end) { end_ = end ? end : &ownEnd_; }
     void SetFrameReader(BlockCacheFile* frameFile) { frameFile_ = frameFile; }
     void SetCriticalSection(ACriticalSection* lock) { lock_.store(lock); }
     // File position of this store's index-map slot in the current segment.
@@ -230,8 +247,13 @@ protected:
     int64_t RecordsSharingPosition(int64_t index, int64_t position) const;
     // The local time of a record: the value of its floor entry.
     FileTime LocalTimeOf(int64_t index);
-    // Seeks the FILE to its end: the position, or -1.
+    // Puts the FILE at its end: the position, or -1. No seek (and so no
+    // flush, size query or re-read of the last block) while the FILE still
+    // holds unwritten bytes of the last record stored and stands where that
+    // record ended: nothing moved it since.
     int64_t SeekFileEnd();
+    // Notes that a record was just appended: the FILE stands at the end.
+    void NoteFileEnd();
     // Appends header and data at the frame file's end: the entry's position,
     // or -1 without a frame file or when a write comes up short.
     int64_t AppendFrameEntry(const uint8_t* header, int headerSize, const uint8_t* data, size_t length);
@@ -277,6 +299,8 @@ private:
     bool ReadBlockV4(FILE* f, int64_t blockPosition, uint32_t n, int64_t fileSize);
     bool ReadBlockV3(FILE* f, uint32_t n);
 
+    FileEnd ownEnd_;
+    FileEnd* end_ = &ownEnd_;
     std::unique_ptr<uint8_t[]> readBuffer_;
     int64_t lastTextIndex_ = -1;
     uint32_t lastTextKey_ = 0; // column flags and case of the last text
@@ -300,6 +324,8 @@ bool TraceDB::StoreWith(bool forceRecordMode, intptr_t failureCode, WriteStored 
             position = SeekFileEnd();
             if (position >= 0 && !writeStored())
                 position = -1;
+            if (position >= 0)
+                NoteFileEnd();
         } else {
             position = writeRaw(index);
         }

@@ -38,38 +38,70 @@ void Pad(std::string& out, char fill, int count) {
         out.append(static_cast<size_t>(count), fill);
 }
 
+// The digits of magnitude in base 8, 10 or 16, written backwards ending at
+// end: the first digit.
+char* Digits(uint64_t magnitude, unsigned base, bool upper, char* end) {
+    static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                     "8081828384858687888990919293949596979899";
+    char* p = end;
+    if (base == 10) {
+        while (magnitude >= 100) {
+            const size_t pair = static_cast<size_t>(magnitude % 100) * 2;
+            magnitude /= 100;
+            *--p = kPairs[pair + 1];
+            *--p = kPairs[pair];
+        }
+        if (magnitude >= 10) {
+            const size_t pair = static_cast<size_t>(magnitude) * 2;
+            *--p = kPairs[pair + 1];
+            *--p = kPairs[pair];
+        } else {
+            *--p = static_cast<char>('0' + magnitude);
+        }
+        return p;
+    }
+    const char* digitSet = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    const unsigned shift = base == 16 ? 4 : 3;
+    do {
+        *--p = digitSet[magnitude & (base - 1)];
+        magnitude >>= shift;
+    } while (magnitude != 0);
+    return p;
+}
+
 void FormatInteger(std::string& out, int64_t value, const IntFormat& f) {
     const bool isSigned = f.conversion == 'd';
     const bool negative = isSigned && value < 0;
-    uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
     const unsigned base = f.conversion == 'o' ? 8 : (f.conversion == 'x' || f.conversion == 'X') ? 16 : 10;
-    const char* digitSet = f.conversion == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
-    char digits[24];
-    int n = 0;
-    do {
-        digits[n++] = digitSet[magnitude % base];
-        magnitude /= base;
-    } while (magnitude != 0);
+    char buffer[32];
+    char* const end = buffer + sizeof buffer;
+    char* first = Digits(magnitude, base, f.conversion == 'X', end);
     char prefix[2];
     int prefixLength = 0;
     if (isSigned && negative)
         prefix[prefixLength++] = '-';
     else if (isSigned && f.plus)
         prefix[prefixLength++] = '+';
-    if (f.alternate && f.conversion == 'o' && digits[n - 1] != '0')
-        digits[n++] = '0';
+    if (f.alternate && f.conversion == 'o' && *first != '0')
+        *--first = '0';
     if (f.alternate && (f.conversion == 'x' || f.conversion == 'X') && value != 0) {
         prefix[prefixLength++] = '0';
         prefix[prefixLength++] = f.conversion;
     }
+    const int n = static_cast<int>(end - first);
     const int padding = f.width - prefixLength - n;
+    if (padding <= 0 && prefixLength == 0) { // the common case: the digits alone
+        out.append(first, static_cast<size_t>(n));
+        return;
+    }
     if (!f.left && !f.zero)
         Pad(out, ' ', padding);
     out.append(prefix, static_cast<size_t>(prefixLength));
     if (!f.left && f.zero)
         Pad(out, '0', padding);
-    for (int i = n - 1; i >= 0; --i)
-        out.push_back(digits[i]);
+    out.append(first, static_cast<size_t>(n));
     if (f.left)
         Pad(out, ' ', padding);
 }
@@ -117,6 +149,10 @@ int64_t AsInt32(uint64_t value, int size) {
 }
 uint64_t AsUInt32(uint64_t value) {
     return static_cast<uint32_t>(value);
+}
+
+bool IsEnumerationArgument(uint32_t type) {
+    return type == 6 || type == 15 || type == 16;
 }
 
 bool FormatEnumeration(std::string& text, const TraceArgDef& arg, const uint8_t*& cursor, int& remaining,
@@ -268,8 +304,9 @@ bool ComposeTraceText(const TraceMessageDef& def, const uint8_t* data, int lengt
     const uint8_t* cursor = data;
     int remaining = length;
     size_t nextArg = 0;
+    constexpr size_t kCapacity = static_cast<size_t>(kLineCapacity);
     for (size_t i = 0; i < format.size(); ++i) {
-        if (line.size() >= static_cast<size_t>(kLineCapacity))
+        if (line.size() >= kCapacity)
             break; // the rest of the format text is dropped
         const char ch = format[i];
         if (ch == '\t') {
@@ -281,19 +318,28 @@ bool ComposeTraceText(const TraceMessageDef& def, const uint8_t* data, int lengt
             if (nextArg >= def.args.size())
                 return false;
             const size_t before = line.size();
-            if (!FormatTraceArgument(line, def.args[nextArg++], cursor, remaining, c))
+            const TraceArgDef& arg = def.args[nextArg++];
+            if (!FormatTraceArgument(line, arg, cursor, remaining, c))
                 return false;
             // The formatted text ends at its first NUL (a C string copy).
-            if (const void* nul = std::memchr(line.data() + before, 0, line.size() - before))
-                line.resize(static_cast<size_t>(static_cast<const char*>(nul) - line.data()));
+            // Numbers, characters and strings never hold one; a name from
+            // the database might.
+            if (IsEnumerationArgument(arg.type))
+                if (const void* nul = std::memchr(line.data() + before, 0, line.size() - before))
+                    line.resize(static_cast<size_t>(static_cast<const char*>(nul) - line.data()));
         } else if (ch == '\n') {
             emit(ctx, line);
             line.clear();
         } else {
-            line.push_back(ch);
+            // A run of plain text up to the next special character, at once.
+            size_t j = i + 1;
+            while (j < format.size() && format[j] != '%' && format[j] != '\t' && format[j] != '\n')
+                ++j;
+            line.append(format.data() + i, std::min(j - i, kCapacity - line.size()));
+            i = j - 1;
         }
-        if (line.size() > static_cast<size_t>(kLineCapacity))
-            line.resize(static_cast<size_t>(kLineCapacity));
+        if (line.size() > kCapacity)
+            line.resize(kCapacity);
     }
     return true;
 }

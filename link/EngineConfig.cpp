@@ -88,6 +88,7 @@ void DiagnosticLog::CloseLocked() {
     files_.clear();
     for (auto& c : categories_)
         c = nullptr;
+    streams_.store(0, std::memory_order_relaxed);
 }
 
 void DiagnosticLog::Close() {
@@ -121,12 +122,17 @@ void DiagnosticLog::Open() {
         if (n >= 0 && it != files_.end())
             categories_[c] = it->second;
     }
+    uint32_t streams = 0;
+    for (int c = 0; c < kDiagnosticCategoryCount; ++c)
+        if (categories_[c])
+            streams |= 1u << c;
+    streams_.store(streams, std::memory_order_relaxed);
     owner_.showAverages = ini.GetInt(kTraceSection, "SHOW_AVG", 0);
 }
 
 bool DiagnosticLog::HasStream(int category) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return category >= 0 && category < kDiagnosticCategoryCount && categories_[category];
+    return category >= 0 && category < kDiagnosticCategoryCount &&
+           (streams_.load(std::memory_order_relaxed) >> category & 1) != 0;
 }
 
 void DiagnosticLog::WriteText(int category, std::string_view text) {

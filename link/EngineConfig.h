@@ -5,6 +5,7 @@
 // The statistics reports of the frame splitters and the diagnostic texts of
 // the decoders are written from several threads, so the log streams are
 // guarded by a lock.
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -57,6 +58,9 @@ private:
     mutable std::mutex mutex_;
     std::map<int, FILE*> files_;
     FILE* categories_[kDiagnosticCategoryCount] = {};
+    // Bit c set while category c has a file: HasStream answers from it
+    // without the lock (the statistics ask for every frame).
+    std::atomic<uint32_t> streams_{0};
 };
 
 class EngineConfig {

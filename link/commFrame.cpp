@@ -303,12 +303,37 @@ bool commFrame::PeekAhead(int k, uint8_t& b) {
 int commFrame::CopyPlainBytes(const uint8_t* special, uint8_t* out, int limit, uint8_t& x) {
     const uint8_t* p = readBuf_.get() + pos_;
     const int avail = std::min(fill_ - pos_, limit);
+    // The bytes that may be special (0x5A, 0xA5, 0x77), as eight copies in a
+    // word; eight bytes at a time are looked at while none of them matches.
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    uint64_t patterns[3];
+    int patternCount = 0;
+    for (const uint8_t v : {kEscape5A, kLeadL1, kEscape77})
+        if (special[v])
+            patterns[patternCount++] = kOnes * v;
     int j = 0;
-    while (j < avail && !special[p[j]]) {
-        out[j] = p[j];
-        x ^= p[j];
-        ++j;
+    uint64_t folded = 0;
+    while (j + 8 <= avail) {
+        uint64_t w;
+        std::memcpy(&w, p + j, 8);
+        bool hit = false;
+        for (int i = 0; i < patternCount; ++i) {
+            const uint64_t t = w ^ patterns[i];
+            hit |= ((t - kOnes) & ~t & kHighs) != 0;
+        }
+        if (hit)
+            break;
+        folded ^= w;
+        j += 8;
     }
+    while (j < avail && !special[p[j]])
+        x ^= p[j++];
+    folded ^= folded >> 32;
+    folded ^= folded >> 16;
+    folded ^= folded >> 8;
+    x ^= static_cast<uint8_t>(folded);
+    std::memcpy(out, p, static_cast<size_t>(j));
     pos_ += j;
     return j;
 }
@@ -424,24 +449,31 @@ int commFrame::ParseA6() {
         return 6;
     if (check != (kLeadL1NoCheck ^ lo ^ hi))
         return check * 256 + 8;
-    if (!TakeBlock(l1Buf_.get(), length))
-        return 5;
+    // A payload whole in the read buffer is delivered in place.
+    const uint8_t* payload = readBuf_.get() + pos_;
+    if (fill_ - pos_ >= length) {
+        pos_ += length;
+    } else {
+        if (!TakeBlock(l1Buf_.get(), length))
+            return 5;
+        payload = l1Buf_.get();
+    }
     l1Length_ = length;
     l1Seen_.store(true, std::memory_order_relaxed);
     if (!l1DeliveryOff_ && l1Frame_) {
         PublishFrameTime();
-        l1Frame_(l1Buf_.get(), length, l1Context_);
+        l1Frame_(payload, length, l1Context_);
     }
     return 0;
 }
 
-int commFrame::DeliverPs(int length) {
+int commFrame::DeliverPs(const uint8_t* payload, int length) {
     payloadLength_ = length;
     psSeen_.store(true, std::memory_order_relaxed);
     if (!psFrame_)
         return 9;
     PublishFrameTime();
-    psFrame_(&psType_, payloadBuf_.get(), length, psContext_);
+    psFrame_(&psType_, payload, length, psContext_);
     return 0;
 }
 
@@ -500,7 +532,7 @@ int commFrame::Parse55() {
     if (checksumMode == 3 ? check != 0xFF : check != x)
         return 8;
     psType_ = type;
-    return DeliverPs(length);
+    return DeliverPs(payloadBuf_.get(), length);
 }
 
 // The checks after the header of a 0x56 to 0x59 frame: type, payload, sum.
@@ -508,10 +540,18 @@ int commFrame::Parse55() {
 int commFrame::FinishPs(uint8_t lead, uint8_t type, int length, const uint8_t* header, int headerSize) {
     if (!IsKnownPsFrameType(type))
         return type * 256 + 5;
-    uint8_t* payload = payloadBuf_.get();
-    if (!TakeBlock(payload, length))
-        return 6;
-    if (lead == kLeadShortSum || lead == kLeadLongSum) {
+    // A payload whole in the read buffer, its sum too (a refill would
+    // overwrite it), is checked and delivered in place.
+    const bool summed = lead == kLeadShortSum || lead == kLeadLongSum;
+    const uint8_t* payload = readBuf_.get() + pos_;
+    if (fill_ - pos_ >= length + (summed ? 4 : 0)) {
+        pos_ += length;
+    } else {
+        if (!TakeBlock(payloadBuf_.get(), length))
+            return 6;
+        payload = payloadBuf_.get();
+    }
+    if (summed) {
         uint8_t sumBytes[4];
         if (!TakeBlock(sumBytes, 4))
             return 19;
@@ -536,7 +576,7 @@ int commFrame::FinishPs(uint8_t lead, uint8_t type, int length, const uint8_t* h
             return 20;
     }
     psType_ = type;
-    return DeliverPs(length);
+    return DeliverPs(payload, length);
 }
 
 // 0x56 / 0x58: length (1), type, header check, payload [, sum].

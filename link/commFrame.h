@@ -18,7 +18,9 @@
 //   bus-monitor record: b0 b1 'E' (0xC2|0xC3) x0..x7, found by pattern.
 //
 // All parsing happens in three buffers made once by the first Start; nothing
-// is allocated per frame except the texts of error reports.
+// is allocated per frame except the texts of error reports. A frame without
+// escapes whose payload lies whole in the read buffer is delivered from there
+// (no copy).
 //
 // Times: every callback runs with FrameReceiveTime() (RecordTime.h) set to the
 // receive time of the last byte the splitter took, i.e. the byte that
@@ -169,7 +171,7 @@ private:
     int ParseShortPs(uint8_t lead);
     int ParseLongPs(uint8_t lead);
     int FinishPs(uint8_t lead, uint8_t type, int length, const uint8_t* header, int headerSize);
-    int DeliverPs(int length);
+    int DeliverPs(const uint8_t* payload, int length);
     int ParseAsm();
     bool ParseBusMonitor(uint8_t b0);
     bool IsLead(uint8_t b) const;

@@ -153,9 +153,12 @@ public:
     const std::vector<uint8_t>& Buffer() const { return *out_; }
 
 private:
+    // One append per field, not one per byte.
     void Le(uint64_t v, size_t n) {
+        uint8_t b[8];
         for (size_t i = 0; i < n; ++i)
-            out_->push_back(static_cast<uint8_t>(v >> (8 * i)));
+            b[i] = static_cast<uint8_t>(v >> (8 * i));
+        out_->insert(out_->end(), b, b + n);
     }
 
     std::vector<uint8_t> own_;

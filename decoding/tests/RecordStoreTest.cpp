@@ -658,3 +658,94 @@ TEST_F(RecordStore, ReadersSeeOnlyWholeRecordsWhileAStoreAppends) {
 }
 
 } // namespace
+
+namespace {
+
+// Record-mode stores find the end of the log without a seek while nothing
+// moved the FILE since the last record; whatever else touches the FILE in
+// between (a reader, another writer, a cut-back), each record still lands at
+// the true end and reads back whole.
+TEST_F(RecordStore, RecordModeAppendsAtTheTrueEndWhateverTouchedTheFileBetween) {
+    enum Step {
+        kNothing,
+        kReadOther,
+        kReadLastRecord,
+        kForeignAppend,
+        kForeignAppendThenReadLastRecord,
+        kSlotWriteAndBack,
+        kCutBack
+    };
+    const Step steps[] = {kNothing, kReadOther, kNothing, kReadLastRecord, kForeignAppend, kSlotWriteAndBack,
+                          kCutBack, kNothing,   kForeignAppendThenReadLastRecord, kReadOther};
+    TestLog log;
+    BindBoth(log);
+    TraceDB::FileEnd shared; // as LoggingDB shares one between its stores
+    sys_.ShareFileEnd(&shared);
+    ps_.ShareFileEnd(&shared);
+    FILE* f = log.File();
+    int64_t end = log.MapPosition() + IndexMapSize(LogFormatVersion());
+    std::vector<PS_Trc_Prim> psRecords;
+    std::vector<SYS_Trace> sysRecords;
+    for (int round = 0; round < 3; ++round) {
+        for (size_t k = 0; k < std::size(steps); ++k) {
+            const int i = round * 100 + static_cast<int>(k);
+            psRecords.push_back(MakePs(i));
+            ASSERT_TRUE(ps_.StoreRecord(psRecords.back(), false));
+            ASSERT_EQ(ps_.GetFilePosition(ps_.GetCount() - 1), end) << "PS record " << i;
+            end += static_cast<int64_t>(StoredForm(psRecords.back()).size());
+            sysRecords.push_back(MakeSys(i));
+            ASSERT_TRUE(sys_.StoreRecord(sysRecords.back(), false));
+            ASSERT_EQ(sys_.GetFilePosition(sys_.GetCount() - 1), end) << "SYS record " << i;
+            end += static_cast<int64_t>(StoredForm(sysRecords.back()).size());
+            PS_Trc_Prim p;
+            SYS_Trace s;
+            switch (steps[k]) {
+            case kNothing:
+                break;
+            case kReadOther: // leaves the FILE inside the log, after a record
+                ASSERT_TRUE(ps_.GetRecord(0, p, false));
+                break;
+            case kReadLastRecord: // leaves it at the end, but reading
+                ASSERT_TRUE(sys_.GetRecord(sys_.GetCount() - 1, s, false));
+                break;
+            case kForeignAppend: { // bytes still buffered, the FILE past the mark
+                const std::string block(37, 'X');
+                ASSERT_EQ(fseeko(f, 0, SEEK_END), 0);
+                ASSERT_EQ(std::fwrite(block.data(), 1, block.size(), f), block.size());
+                end += static_cast<int64_t>(block.size());
+                break;
+            }
+            case kForeignAppendThenReadLastRecord: { // the FILE back where the mark is, the end beyond
+                const std::string block(21, 'Z');
+                ASSERT_EQ(fseeko(f, 0, SEEK_END), 0);
+                ASSERT_EQ(std::fwrite(block.data(), 1, block.size(), f), block.size());
+                ASSERT_EQ(std::fflush(f), 0);
+                end += static_cast<int64_t>(block.size());
+                ASSERT_TRUE(sys_.GetRecord(sys_.GetCount() - 1, s, false));
+                break;
+            }
+            case kSlotWriteAndBack: { // as an index save writes its slot
+                const int64_t here = ftello(f);
+                const uint8_t zero[8] = {};
+                ASSERT_EQ(fseeko(f, log.Slot(kSysIndexSlot), SEEK_SET), 0);
+                ASSERT_EQ(std::fwrite(zero, 1, sizeof zero, f), sizeof zero);
+                ASSERT_EQ(fseeko(f, here, SEEK_SET), 0);
+                break;
+            }
+            case kCutBack: { // a failed save cuts the log back: a foreign block goes
+                const std::string block(50, 'Y');
+                ASSERT_EQ(fseeko(f, 0, SEEK_END), 0);
+                ASSERT_EQ(std::fwrite(block.data(), 1, block.size(), f), block.size());
+                ASSERT_EQ(std::fflush(f), 0);
+                ASSERT_EQ(::ftruncate(fileno(f), static_cast<off_t>(end)), 0);
+                ASSERT_EQ(fseeko(f, 0, SEEK_END), 0);
+                break;
+            }
+            }
+        }
+    }
+    EXPECT_EQ(static_cast<int64_t>(log.Bytes().size()), end);
+    ExpectAllRecords(sys_, sysRecords, ps_, psRecords, false);
+}
+
+} // namespace
