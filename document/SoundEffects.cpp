@@ -7,6 +7,7 @@
 
 #include "DecodedRecords.h"
 #include "IniFile.h"
+#include "ProgramFolder.h"
 
 namespace {
 
@@ -70,6 +71,17 @@ std::string SoundEffects::SettingsPath() const {
 std::string SoundEffects::LastTriedPath() const {
     std::lock_guard<std::mutex> guard(lock_);
     return lastTried_;
+}
+
+void SoundEffects::UseProgramFolder() {
+    SeedProgramFile("Sound");
+    SetSoundFolder(ProgramFilePath("Sound") + "/");
+    if (!SettingsPath().empty())
+        return;
+    SeedProgramFile("Sound.ini");
+    const std::string path = FindProgramFile("Sound.ini");
+    if (!path.empty())
+        Import(path);
 }
 
 bool SoundEffects::CheckSoundFiles(const SoundRuleSet& rules, std::string* failedPath) {

@@ -32,6 +32,11 @@ public:
     void SetSettingsPath(const std::string& path);
     std::string SettingsPath() const;
 
+    // Before the sound effects dialog opens: the sound folder becomes the
+    // program folder's "Sound/", and without a settings path the program
+    // folder's "Sound.ini" is loaded when there is one (both seeded from the
+    // defaults beside the executable when missing).
+    void UseProgramFolder();
     // Reads the settings path into new rule vectors and checks their sound
     // files; they replace the current rules only when both succeed. False,
     // with the message shown, otherwise ("Lost ... in %s", "Can't play %s.").
