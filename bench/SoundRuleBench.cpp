@@ -14,17 +14,25 @@ namespace {
 void BM_SoundRuleMatch50Rules(benchmark::State& state) {
     TempDir dir{"lumbrix-bench"};
     std::string text = "[Trace]\n";
-    for (int i = 0; i < 25; ++i)
-        text += "T" + std::to_string(i) + " = [TRACE_" + std::to_string(i) + ", value " + std::to_string(i) +
-                "] TRUE chime\n";
+    for (int i = 0; i < 25; ++i) {
+        const std::string n = std::to_string(i);
+        text += "T" + n;
+        text += " = [TRACE_" + n;
+        text += ", value " + n;
+        text += "] TRUE chime\n";
+    }
     text += "[Event]\n";
-    for (int i = 0; i < 25; ++i)
-        text += "E" + std::to_string(i) + " = [MSG_ID_" + std::to_string(i) + "] [OTHER_" + std::to_string(i) +
-                ", x] TRUE alarm\n";
+    for (int i = 0; i < 25; ++i) {
+        const std::string n = std::to_string(i);
+        text += "E" + n;
+        text += " = [MSG_ID_" + n;
+        text += "] [OTHER_" + n;
+        text += ", x] TRUE alarm\n";
+    }
     WriteWholeFile(dir.File("Sound.ini"), text);
     TraceMessageDefMap traces;
     for (int i = 0; i < 25; ++i)
-        traces[1000 + i].name = "TRACE_" + std::to_string(i);
+        traces[1000 + i].name = std::string("TRACE_").append(std::to_string(i));
     SoundEffects effects([](const std::string&) {}, [&traces] { return SoundRuleNames{nullptr, &traces}; });
     effects.SetSoundFolder(dir.Path() + "/");
     if (!effects.Import(dir.File("Sound.ini")))
