@@ -12,6 +12,7 @@
 #include "CommonHelpers.h"
 #include "L1Parameters.h"
 #include "RegData.h"
+#include "SoundEffects.h"
 
 namespace {
 std::atomic<CLumbrixDoc*> g_currentDocument{nullptr};
@@ -34,6 +35,9 @@ CLumbrixDoc::CLumbrixDoc(LumbrixDocHost& host)
     queue_.SetStores(&hub_, &engine_);
     checkpoint_ = std::make_unique<CaptureCheckpoint>(CheckpointSources{
         hub_, container_, recordLock_, psModules_, recordIndexes_, mscIndex_, localTimeAdjustment_});
+    sounds_ = std::make_unique<SoundEffects>(
+        [this](const std::string& text) { host_.ShowMessage(text); },
+        [this] { return SoundRuleNames{engine_.primaryDb.GetMsgTypeEnum(), &engine_.decoder.TraceMessages()}; });
     g_currentDocument.store(this);
 }
 
@@ -52,6 +56,14 @@ CLumbrixDoc::~CLumbrixDoc() {
     host_.Settings().SetWorkspaceFile("");
     CLumbrixDoc* self = this;
     g_currentDocument.compare_exchange_strong(self, nullptr);
+}
+
+bool CLumbrixDoc::LoadSoundEffectRules() {
+    return sounds_->LoadSoundEffectRules();
+}
+
+void CLumbrixDoc::PlaySoundForRecord(const PS_Trc_Prim& record) {
+    sounds_->PlaySoundForRecord(record);
 }
 
 CLumbrixDoc* CLumbrixDoc::Current() {
@@ -326,6 +338,7 @@ void CLumbrixDoc::ResetApplication() {
     DeleteTempFiles();
     StepProgress();
     hub_.Reset();
+    sounds_->ResetRules();
     for (SimReportRecord& report : simReports_)
         report.Reset();
     TakeAndClearCounter();

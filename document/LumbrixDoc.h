@@ -39,6 +39,7 @@ class CaptureCheckpoint;
 class EmInfoPageTable;
 class SleepModeViewPort;
 class RegData;
+class SoundEffects;
 
 // What the document needs of the application, the main frame and the
 // bus-monitor viewer.
@@ -747,6 +748,19 @@ public:
     EmInfoPageTable& EmInfoPages() { return *emInfoPages_; }
     // ---- end handlers
 
+    // ---- sound alerts (SoundEffects.h)
+    // The sound rules, play flag and player of the document.
+    SoundEffects& Sounds() { return *sounds_; }
+    // Reads the sound settings path into the rules (the names of the loaded
+    // target database); false, with the message shown, when the file is
+    // malformed or one of its sounds cannot be read (the rules stay).
+    bool LoadSoundEffectRules();
+    // The PS record handler's call for every new record: matches the rules
+    // while the play flag is set and hands the sound to the player thread.
+    // Safe from any thread; never waits for the device.
+    void PlaySoundForRecord(const PS_Trc_Prim& record);
+    // ---- end sound alerts
+
 private:
     EngineFilterTables FilterTables();
 
@@ -950,4 +964,6 @@ private:
     // ---- end members lifecycle
     // The checkpoints of a running capture (after every part they read).
     std::unique_ptr<CaptureCheckpoint> checkpoint_;
+    // Last, so that its player thread ends first.
+    std::unique_ptr<SoundEffects> sounds_;
 };

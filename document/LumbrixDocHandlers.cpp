@@ -235,9 +235,8 @@ void CLumbrixDoc::PsRecordAdded(const PS_Trc_Prim& record, int64_t index) {
         FileTargetFiles(record, i);
     if (vtEmConfigId_ != -1 && record.msgId == static_cast<uint32_t>(vtEmConfigId_))
         h.Post(HandlerMessage::kVtEmConfigRecord, 0, 0, OwnedPayload::Own(new PS_Trc_Prim(record)));
-    // Sound alerts hook: the rules run here on every record but kind 11.
-    if (handlerSettings_.soundRulesEnabled && record.kind != kPsScreenImage)
-        h.PlaySoundForRecord(record, i);
+    // Sound alerts: only the rule match runs here; the player thread plays.
+    PlaySoundForRecord(record);
     CountRecordEvent();
 }
 

@@ -52,7 +52,6 @@ struct RecordHandlerSettings {
     bool disableAutoConvert = false; // "Disable auto convert when logging"
     bool autoDumpOnCrash = false;    // auto-dump-on-crash setting
     bool offlineParse = false;       // a dump or PTD file is parsed offline
-    bool soundRulesEnabled = false;
     bool scriptorDocument = false; // Scriptor's Tcl editor has a document
 };
 
@@ -84,13 +83,6 @@ public:
         (void)function;
         (void)fileAndLine;
         return false;
-    }
-    // Sound alerts: the rules run on a PS record (not kind 11) while the
-    // sound rules are enabled. Runs on the storing thread under the record
-    // lock: it must be quick and post anything it plays.
-    virtual void PlaySoundForRecord(const PS_Trc_Prim& record, int32_t index) {
-        (void)record;
-        (void)index;
     }
 };
 

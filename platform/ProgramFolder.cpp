@@ -116,6 +116,31 @@ std::string FindProgramFile(const std::string& name) {
     return {};
 }
 
+bool SeedProgramFile(const std::string& name) {
+    std::string n = name;
+    for (char& c : n)
+        if (c == '\\')
+            c = '/';
+    const fs::path target = fs::path(GetProgramFolder()) / n;
+    std::error_code ec;
+    for (const std::string& dir : {GetExecutableFolder(), GetDefaultsFolder()}) {
+        if (dir.empty())
+            continue;
+        const fs::path source = fs::path(dir) / n;
+        if (fs::is_directory(source, ec)) {
+            fs::create_directories(target, ec);
+            SeedFrom(source.string(), target.string());
+            break;
+        }
+        if (fs::is_regular_file(source, ec)) {
+            if (!fs::exists(target, ec))
+                fs::copy_file(source, target, ec);
+            break;
+        }
+    }
+    return fs::exists(target, ec);
+}
+
 std::string GetRuntimeFolder() {
     std::string base = Env("XDG_RUNTIME_DIR");
     std::string folder =

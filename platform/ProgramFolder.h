@@ -22,6 +22,12 @@ std::string GetDefaultsFolder();
 // the installed defaults; never through PATH or the working directory. "" when absent.
 std::string FindProgramFile(const std::string& name);
 
+// Copies a file or folder of the defaults beside the executable (else of the
+// installed defaults) into the program folder where it is missing there;
+// files already present stay. True when the name exists in the program
+// folder afterwards.
+bool SeedProgramFile(const std::string& name);
+
 // Per-user runtime folder for local sockets and shared objects of this user
 // ($XDG_RUNTIME_DIR/lumbrix, else /tmp/lumbrix-<uid>), mode 0700.
 std::string GetRuntimeFolder();

@@ -57,7 +57,6 @@ public:
         path = "/db/" + text.substr(8);
         return true;
     }
-    void PlaySoundForRecord(const PS_Trc_Prim&, int32_t index) override { sounds.push_back(index); }
     std::vector<uint32_t> Ids() {
         std::vector<uint32_t> ids;
         for (const Posted& p : posted)
@@ -67,7 +66,6 @@ public:
     std::mutex mutex;
     std::vector<Posted> posted;
     std::vector<std::thread::id> threads;
-    std::vector<int32_t> sounds;
     bool convertOk = true;
     std::string convertResult = "func() file.c:12";
 };

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "AlsaSoundOutput.h"
 #include "AppWorkspaces.h"
 #include "CFileDialogEx.h"
 #include "CLumbrixApp.h"
@@ -26,6 +27,7 @@
 #include "MainMenus.h"
 #include "ProgramFolder.h"
 #include "QtShell.h"
+#include "SoundOutput.h"
 #include "UiMessagePump.h"
 
 namespace {
@@ -128,6 +130,8 @@ int main(int argc, char** argv) {
         });
     } else {
         InstallQtCommonMessageBox();
+        // Sound alerts play on the system's device (unattended runs stay silent).
+        SetSoundOutputFactory(MakeAlsaSoundOutput);
     }
     if (!shell.CreateMainFrame())
         return 1;

@@ -18,6 +18,7 @@
 #include "CDlgConvType.h"
 #include "CDlgLogStatistics.h"
 #include "CDlgPSShowFrame.h"
+#include "CDlgPlaySoundEffects.h"
 #include "CDlgRUZIRUOptions.h"
 #include "CDlgRegisterWindow.h"
 #include "CDlgTimePanel.h"
@@ -39,6 +40,7 @@
 #include "ProgramOptionFiles.h"
 #include "QtShell.h"
 #include "RegData.h"
+#include "SoundEffects.h"
 #include "TargetCapability.h"
 
 namespace {
@@ -166,6 +168,17 @@ void ConnectApplicationDialogs(MainMenus& menus, DialogCommandState* s) {
                                &app.m_bShowFrameInfo, app.m_showFrameInfoGsm, app.m_showFrameInfoUmts,
                                &frame);
         dialog.SetSimCounts(doc->GsmSimCount(), doc->UmtsSimCount());
+        Run(dialog);
+    });
+    // The document's sound alerts, with the rules of the program folder's
+    // "Sound.ini" the first time.
+    menus.Connect(kCmdPlaySoundEffects, [&app, &frame] {
+        CLumbrixDoc* doc = app.CurrentDocument();
+        if (!doc)
+            return;
+        doc->Sounds().UseProgramFolder();
+        CDlgPlaySoundEffects dialog(&frame);
+        dialog.SetSources(&doc->Sounds());
         Run(dialog);
     });
 }

@@ -42,6 +42,7 @@
 #include "QtTimerService.h"
 #include "ShellServices.h"
 #include "ShellViewFrame.h"
+#include "SoundEffects.h"
 #include "TargetCapability.h"
 #include "TraceViewAdapters.h"
 
@@ -243,6 +244,7 @@ CommandContext QtShell::CurrentCommandContext() const {
     c.offlineParse = app_.m_bOfflineParse;
     c.multiFilterMode = app_.m_settings.multiFilterMode != 0;
     if (CLumbrixDoc* doc = app_.CurrentDocument()) {
+        c.soundEffectsOn = doc->Sounds().IsPlaying();
         // The View menu's check marks: the trace views (not the default
         // frame, -1) and the PS views of the fixed keys that are shown.
         for (const auto& [key, entry] : doc->ViewStates().Entries()) {

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "CDlgPlaySoundEffects.h"
 #include "CDlgTimePanel.h"
+#include "CSoundListCtrl.h"
 #include "CLmg2TxtBatchDlg.h"
 #include "CLmg2TxtSettingDlg.h"
 #include "CLumbrixApp.h"
@@ -32,6 +34,7 @@
 #include "QtShell.h"
 #include "QtTestEnvironment.h"
 #include "SampleTargetDatabase.h"
+#include "SoundEffects.h"
 #include "TargetCapability.h"
 #include "TempDir.h"
 
@@ -397,6 +400,39 @@ TEST(DialogCommandsTest, DisableUpliftRewritesTheUpdaterSettings) {
     CLumbrixApp next;
     next.ReadUpdateConfig();
     EXPECT_TRUE(next.m_bUpdateCheckDisabled);
+}
+
+TEST(DialogCommandsTest, PlaySoundEffectsOpensTheRulesOfTheProgramFoldersSoundIni) {
+    Rig rig;
+    rig.OpenLog();
+    ASSERT_TRUE(WriteWholeFile(ProgramFilePath("Sound.ini"),
+                               "[Trace]\nCall = [MSG_ID_CC_SETUP_REQ] TRUE ring\nOff = [x] FALSE beep\n"
+                               "[Event]\nAny = [MSG_ID_CC_ALERT_IND, alert] TRUE bell\n"));
+    std::vector<std::string> shown;
+    rig.chooser.dialogAnswer = [&shown](QDialog& dialog) {
+        auto* sounds = dynamic_cast<CDlgPlaySoundEffects*>(&dialog);
+        ASSERT_NE(sounds, nullptr);
+        dialog.show();
+        for (CSoundListCtrl* list : {sounds->TraceList(), sounds->EventList()})
+            for (int row = 0; row < list->rowCount(); ++row)
+                shown.push_back(list->item(row, 0)->text().toStdString() + (list->IsRuleOn(row) ? "+" : "-"));
+        dialog.accept(); // "&Start Play"
+    };
+    EXPECT_FALSE(rig.Checked(kCmdPlaySoundEffects));
+    ASSERT_TRUE(rig.Trigger(kCmdPlaySoundEffects));
+    EXPECT_EQ(shown, (std::vector<std::string>{"Call+", "Off-", "Any+"}));
+    SoundEffects& sounds = rig.app.CurrentDocument()->Sounds();
+    EXPECT_EQ(sounds.SettingsPath(), ProgramFilePath("Sound.ini"));
+    EXPECT_EQ(sounds.SoundFolder(), ProgramFilePath("Sound") + "/");
+    EXPECT_EQ(sounds.Rules().traceRules[0].soundPath, ProgramFilePath("Sound/ring.wav"));
+    EXPECT_TRUE(sounds.IsPlaying());
+    EXPECT_TRUE(rig.Checked(kCmdPlaySoundEffects));
+
+    // The second time the rules already loaded are shown, not read again.
+    ASSERT_TRUE(WriteWholeFile(ProgramFilePath("Sound.ini"), "[Trace]\nOther = TRUE x\n"));
+    shown.clear();
+    ASSERT_TRUE(rig.Trigger(kCmdPlaySoundEffects));
+    EXPECT_EQ(shown.size(), 3u);
 }
 
 } // namespace
