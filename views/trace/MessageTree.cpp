@@ -24,6 +24,7 @@ TreeNode MessageTree::InsertNode(const std::string& text, std::unique_ptr<TreeNo
     node.parent = parent;
     node.text = text;
     node.image = image;
+    node.row = static_cast<int>(siblings.size());
     node.data = std::move(data);
     node.alive = true;
     nodes_.push_back(std::move(node));
@@ -56,6 +57,8 @@ void MessageTree::DeleteNode(TreeNode node) {
     if (listener_)
         listener_->BeginRemove(parent, row);
     siblings.erase(it);
+    for (size_t k = static_cast<size_t>(row); k < siblings.size(); ++k)
+        At(siblings[k]).row = static_cast<int>(k);
     Forget(node);
     if (listener_)
         listener_->EndRemove();
@@ -92,15 +95,12 @@ TreeNode MessageTree::NextSibling(TreeNode node) const {
     if (!IsValid(node))
         return kNoNode;
     const auto& s = Children(At(node).parent);
-    const auto it = std::find(s.begin(), s.end(), node);
-    return it == s.end() || it + 1 == s.end() ? kNoNode : *(it + 1);
+    const size_t next = static_cast<size_t>(At(node).row) + 1;
+    return next < s.size() ? s[next] : kNoNode;
 }
 
 int MessageTree::Row(TreeNode node) const {
-    if (!IsValid(node))
-        return -1;
-    const auto& s = Children(At(node).parent);
-    return static_cast<int>(std::find(s.begin(), s.end(), node) - s.begin());
+    return IsValid(node) ? At(node).row : -1;
 }
 
 int MessageTree::Depth(TreeNode node) const {

@@ -85,6 +85,7 @@ private:
         std::vector<TreeNode> children;
         std::string text;
         int image = kFieldNodeImage;
+        int row = 0; // position among its siblings
         std::unique_ptr<TreeNodeData> data;
         bool alive = false;
     };

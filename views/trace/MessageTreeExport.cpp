@@ -1,6 +1,11 @@
 #include "MessageTreeExport.h"
 
+#include <sys/stat.h>
+
+#include <cctype>
 #include <cstdlib>
+
+#include "CommonHelpers.h"
 
 namespace {
 
@@ -121,4 +126,27 @@ std::string GetDataBuffersText(const std::vector<std::vector<uint8_t>>& buffers)
         }
     text += "\r\n";
     return text;
+}
+
+std::string WritePrintedPeer(const std::string& programFolder, const std::string& printedName,
+                             const std::string& text) {
+    const std::string folder = programFolder + "/QLN_DECODE";
+    ::mkdir(folder.c_str(), 0700);
+    std::string name = printedName.substr(printedName.find_last_of('/') == std::string::npos
+                                              ? 0
+                                              : printedName.find_last_of('/') + 1);
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_')
+            c = '_';
+    name.erase(0, name.find_first_not_of('.'));
+    if (name.empty())
+        name = "peer";
+    const std::string file = GetUniqueTempFileName(folder, name, "xml");
+    if (file.empty())
+        return {};
+    FILE* out = std::fopen(file.c_str(), "w");
+    if (!out)
+        return {};
+    std::fprintf(out, "%s", text.c_str());
+    return std::fclose(out) == 0 ? file : std::string();
 }

@@ -28,3 +28,9 @@ bool GetUnicodeBytes(const MessageTree& tree, TreeNode selected, std::vector<uin
 // Hex text of the buffers in order: 15 bytes a line ("- " after the eighth),
 // "\r\n" at the end.
 std::string GetDataBuffersText(const std::vector<std::vector<uint8_t>>& buffers);
+
+// Writes a printed peer message as folder/QLN_DECODE/<name>_<n>.xml: the
+// codec's name is reduced to a plain file name (no folders, only letters,
+// digits, '.', '-' and '_'). Answers the file, "" on failure.
+std::string WritePrintedPeer(const std::string& programFolder, const std::string& printedName,
+                             const std::string& text);
