@@ -23,9 +23,13 @@ bool CTreeEdit::event(QEvent* event) {
 }
 
 void CTreeEdit::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter)
         SendEnterToParent();
     QLineEdit::keyPressEvent(event);
+    // The parent has had its one Enter: the key does not travel on to it.
+    if (enter)
+        event->accept();
 }
 
 void CTreeEdit::mousePressEvent(QMouseEvent* event) {
