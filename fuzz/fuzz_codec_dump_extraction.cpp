@@ -22,7 +22,7 @@ struct NoHost : RuzIruHost {
     bool HasDocument() const override { return false; }
     std::string DocumentPath() const override { return {}; }
     std::string LogFilePath() const override { return {}; }
-    int64_t LogCodecPosition() const override { return 0; }
+    bool ReadLogLibrary(std::vector<uint8_t>&) const override { return false; }
     const TargetTypeDB* Database() const override { return nullptr; }
     bool AllowCarriedLibrary(const std::string&) override { return false; }
     void ShowMessage(const std::string&) override {}

@@ -145,23 +145,27 @@ void RuzIruLibrary::Unload(bool removeCopy) {
 bool RuzIruLibrary::CopyRUZIRUFromLog() {
     if (!host_.HasDocument())
         return false;
-    const int64_t position = host_.LogCodecPosition();
-    if (position <= 0)
+    std::vector<uint8_t> bytes;
+    if (!host_.ReadLogLibrary(bytes) || bytes.empty())
         return false;
-    const std::string log = host_.LogFilePath();
-    // Code the log carries is not even copied without the user's yes.
-    if (!host_.AllowCarriedLibrary(log))
+    // Code the log carries is not even written out without the user's yes.
+    if (!host_.AllowCarriedLibrary(host_.LogFilePath()) || libraryPath_.empty())
         return false;
-    File in = Open(log, "rb");
-    if (!in)
+    File out = Open(libraryPath_, "wb");
+    if (!out)
         return false;
-    const int64_t size = FileSize(in.get());
-    uint32_t length = 0;
-    if (size < position + 4 || fseeko(in.get(), static_cast<off_t>(position), SEEK_SET) != 0 ||
-        !ReadU32(in.get(), length) || length == 0 || static_cast<int64_t>(length) > size - position - 4)
+    for (size_t at = 0; at < bytes.size(); at += kCopyChunk) {
+        const size_t n = std::min(kCopyChunk, bytes.size() - at);
+        if (std::fwrite(bytes.data() + at, 1, n, out.get()) != n) {
+            out.reset();
+            ::unlink(libraryPath_.c_str());
+            return false;
+        }
+    }
+    if (std::fclose(out.release()) != 0) {
+        ::unlink(libraryPath_.c_str());
         return false;
-    if (libraryPath_.empty() || !CopyBytes(in.get(), libraryPath_, length))
-        return false;
+    }
     carried_ = true;
     return true;
 }

@@ -14,6 +14,7 @@
 // (source 3) is never deleted.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class TargetTypeDB;
 
@@ -24,9 +25,10 @@ public:
     virtual bool HasDocument() const = 0;
     // The log file, or the database file in the logging modes.
     virtual std::string DocumentPath() const = 0;
-    // The log file that may carry a library and the position of its copy (0: none).
+    // The log file that may carry a library, and the library it carries
+    // (false: none, or it cannot be read whole).
     virtual std::string LogFilePath() const = 0;
-    virtual int64_t LogCodecPosition() const = 0;
+    virtual bool ReadLogLibrary(std::vector<uint8_t>& bytes) const = 0;
     // The document's main type database (null: none).
     virtual const TargetTypeDB* Database() const = 0;
     // Asks the user whether the library carried by that log or dump may run.

@@ -39,7 +39,10 @@ struct FakeHost : RuzIruHost {
     bool HasDocument() const override { return true; }
     std::string DocumentPath() const override { return documentPath; }
     std::string LogFilePath() const override { return logPath; }
-    int64_t LogCodecPosition() const override { return codecPosition; }
+    bool ReadLogLibrary(std::vector<uint8_t>& bytes) const override {
+        bytes.assign(logLibrary.begin(), logLibrary.end());
+        return !bytes.empty();
+    }
     const TargetTypeDB* Database() const override { return &db; }
     bool AllowCarriedLibrary(const std::string& path) override {
         asked.push_back(path);
@@ -50,7 +53,7 @@ struct FakeHost : RuzIruHost {
     void RebindDetailDecoders() override { ++rebound; }
 
     std::string documentPath, logPath;
-    int64_t codecPosition = 0;
+    std::string logLibrary;
     TargetTypeDB db;
     bool allow = true;
     std::vector<std::string> asked, messages;
@@ -77,16 +80,10 @@ protected:
             .TypedefWithText("KVN_TARGET_SW_VERSION_FOR_LUMBRIX", "int", sw);
         host_.db = db.Db();
     }
-    // A log that carries the library at a position: u32 length, then the bytes.
+    // A log that carries the library.
     void CarryInLog(const char* library) {
-        const std::string bytes = ReadAll(library);
-        std::string log = "LOGHEAD!";
-        uint8_t length[4];
-        StoreLe32(length, static_cast<uint32_t>(bytes.size()));
-        log.append(reinterpret_cast<char*>(length), 4).append(bytes);
         host_.logPath = dir_.File("carrier.lmg");
-        WriteFile(host_.logPath, log);
-        host_.codecPosition = 8;
+        host_.logLibrary = ReadAll(library);
     }
     std::string Calls() { return ReadAll(dir_.File("calls.txt")); }
 
@@ -147,7 +144,7 @@ TEST_F(RuzIruLibraryTest, RefusedLibrariesAreUnloadedBeforeInitAndTheirCopyRemov
     };
     for (const Case& c : cases) {
         std::remove(dir_.File("calls.txt").c_str());
-        host_.codecPosition = 0;
+        host_.logLibrary.clear();
         if (c.carried)
             CarryInLog(c.library);
         else

@@ -9,6 +9,7 @@
 #include "LumbrixTran.h"
 #include "MessageTreeExport.h"
 #include "MessageTreeWalk.h"
+#include "TempDir.h"
 #include "TestTargetDb.h"
 #include "TreeCodec.h"
 
@@ -348,6 +349,65 @@ TEST(TreeExportTest, DataBuffersTextHoldsFifteenBytesALine) {
     EXPECT_EQ(GetDataBuffersText({a, b}),
               "00 01 02 03 04 05 06 07 - 08 09 f0 f1 f2 f3 f4 \r\nf5 f6 \r\n");
     EXPECT_EQ(GetDataBuffersText({}), "\r\n");
+}
+
+} // namespace
+
+namespace {
+
+class TreeCodecTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        handle_ = dlopen(LUMBRIX_FAKE_CODEC_FULL, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle_, nullptr);
+        live_ = reinterpret_cast<int (*)()>(dlsym(handle_, "fake_codec_live_results"));
+        SetRuzIruModule(handle_, "");
+    }
+    void TearDown() override {
+        SetRuzIruModule(nullptr, "");
+        dlclose(handle_);
+    }
+    void* handle_ = nullptr;
+    int (*live_)() = nullptr;
+};
+
+TEST_F(TreeCodecTest, EachResultIsGivenBackBeforeItsSlotIsReused) {
+    const uint8_t peer[] = {1, 0x55};
+    const uint8_t local[] = {7, 0, 0, 0};
+    uint16_t id = 0;
+    const void* result = nullptr;
+    {
+        TreeCodec codec;
+        ASSERT_TRUE(codec.UnpackPeer(0x200, peer, 2, id, result));
+        ASSERT_TRUE(codec.UnpackPeer(0x200, peer, 2, id, result));
+        ASSERT_TRUE(codec.UnpackLocal(0x201, local, 4, id, result));
+        EXPECT_EQ(*static_cast<const uint32_t*>(result), 14u);
+        EXPECT_EQ(live_(), 2);
+        codec.ReleaseCodecData();
+        EXPECT_EQ(live_(), 0);
+        ASSERT_TRUE(codec.UnpackPeer(0x200, peer, 2, id, result));
+    }
+    EXPECT_EQ(live_(), 0); // given back on destruction
+}
+
+TEST_F(TreeCodecTest, PrintedPeersGoToPlainNamesInTheDecodeFolder) {
+    TempDir dir;
+    TreeCodec codec;
+    ASSERT_TRUE(codec.CanPrintPeer());
+    const uint8_t peer[] = {1, 0x55};
+    std::vector<std::string> files;
+    for (int i = 0; i < 2; ++i) {
+        std::string text, name;
+        ASSERT_TRUE(codec.PrintPeer(0x200, peer, text, name));
+        EXPECT_EQ(name, "../../etc/Peer Msg");
+        files.push_back(WritePrintedPeer(dir.Path(), name, text));
+    }
+    EXPECT_EQ(files, (std::vector<std::string>{dir.File("QLN_DECODE/Peer_Msg_0.xml"),
+                                               dir.File("QLN_DECODE/Peer_Msg_1.xml")}));
+    EXPECT_EQ(ReadWholeFile(files[1]), "<peer value=\"1\"/>");
+    EXPECT_EQ(live_(), 1); // the last print stays until released
+    codec.ReleaseCodecData();
+    EXPECT_EQ(live_(), 0);
 }
 
 } // namespace
