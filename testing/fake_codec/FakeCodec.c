@@ -18,7 +18,8 @@
  * numElements = the byte count after the first byte and data -> those bytes.
  * Local message 0x201: struct id 2 {u32 doubled}. Anything else fails.
  * query_asn_seq knows "seq_struct": three root elements coded 3, 1, 1 (one
- * mandatory, two optional), optional count 2.
+ * mandatory, two optional), optional count 2; "bad_seq_struct" two elements
+ * coded 0 (a fault of the library's list) and 3.
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -155,10 +156,17 @@ EXPORT void struct_dealloc(qln_struct_id struct_id, void* result, int free_all) 
 }
 
 static const uint8_t seq_codes[1] = {3 | 1 << 2 | 1 << 4};
+static const uint8_t bad_codes[1] = {0 | 3 << 2};
 
 EXPORT int query_asn_seq(const char* struct_name, const uint8_t** codes, int* element_count,
                          int* optional_count) {
     called("query_asn_seq");
+    if (struct_name && strcmp(struct_name, "bad_seq_struct") == 0) {
+        *codes = bad_codes;
+        *element_count = 2;
+        *optional_count = 0;
+        return 1;
+    }
     if (!struct_name || strcmp(struct_name, "seq_struct") != 0)
         return 0;
     *codes = seq_codes;

@@ -29,7 +29,8 @@ protected:
             .Struct("inner_struct", "unsigned short a; unsigned int far")
             .Struct("outer_struct", "inner_struct in; unsigned char after")
             .Struct("seq_struct", "unsigned char validity; unsigned char a; unsigned char b; unsigned char c")
-            .Struct("big_struct", "unsigned char big[65536]");
+            .Struct("big_struct", "unsigned char big[65536]")
+            .Struct("bad_seq_struct", "unsigned char a; unsigned char b");
         engine_.primaryDb = main.Db();
         BasicTypeTables wide = BasicTypeTables::Defaults();
         wide.I_DataSize[8] = 8;
@@ -269,6 +270,11 @@ TEST_F(MessageTreeWalkTest, PresenceBitsFromTheCodecHideAbsentOptionals) {
         EXPECT_EQ(ChildTexts(s), (std::vector<std::string>{"validity", "a", "b"}));
         s = Show("seq_struct", {0x1, 1, 2, 3});
         EXPECT_EQ(ChildTexts(s), (std::vector<std::string>{"validity", "a", "c"}));
+        // Without a presence field the first field is element 1; a code 0 is
+        // a red note (no box) and the field is shown.
+        s = Show("bad_seq_struct", {1, 2});
+        EXPECT_EQ(ChildTexts(s), (std::vector<std::string>{kMandatoryListError, "a", "b"}));
+        EXPECT_EQ(tree_.Data(tree_.FirstChild(s))->note, 1);
         walk_.SetCodec(nullptr);
     }
     SetRuzIruModule(nullptr, "");

@@ -22,7 +22,9 @@ protected:
         TestTypeDb db;
         db.Union("choice_union", "unsigned short first; unsigned int second; unsigned char third")
             .Struct("sel_struct", "unsigned char sel; choice_union u; unsigned char after")
-            .Struct("wide_struct", "unsigned short w[2]");
+            .Struct("wide_struct", "unsigned short w[2]")
+            .Enum("colour", "RED = 1, GREEN = 2")
+            .Struct("colour_struct", "enum colour c");
         engine_.primaryDb = db.Db();
         ctrl_.SetEngine(&engine_);
         ctrl_.resize(400, 300);
@@ -88,6 +90,20 @@ TEST_F(MessageTreeViewTest, UnionClickInAValueCellOpensTheMemberListAndChoosingR
     // The union's siblings stay.
     EXPECT_NE(Child(s, "after"), kNoNode);
     EXPECT_EQ(ctrl_.Model()->rowCount(ctrl_.Model()->IndexOf(u)), 1);
+}
+
+TEST_F(MessageTreeViewTest, ChoosingAnEnumeratorWritesTheRecord) {
+    FieldFormat root = Root("colour_struct");
+    std::vector<uint8_t> bytes = {1, 0, 0, 0};
+    ctrl_.ShowStruct(root, bytes.data(), 4, false);
+    const TreeNode c = Child(ctrl_.Tree().FirstChild(kNoNode), "c");
+    ctrl_.ShowChoiceList(c);
+    ASSERT_TRUE(ctrl_.ChoiceListVisible());
+    EXPECT_EQ(ctrl_.ChoiceList()->itemText(1), "GREEN");
+    emit ctrl_.ChoiceList()->activated(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{2, 0, 0, 0}));
+    EXPECT_EQ(ctrl_.Tree().Data(c)->columns[0], "GREEN (enum 2)");
 }
 
 TEST_F(MessageTreeViewTest, UnicodeBytesOfSixteenBitElements) {
