@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "AppRuzIruHost.h"
+
 #include "AppWindows.h"
 #include "CommandLineDispatch.h"
 #include "CTwoRecentFileList.h"
@@ -407,6 +409,9 @@ void CLumbrixApp::ExitInstance() {
     ::unlink((scratch + "/Lumbrix_DB.tmp").c_str());
     ::unlink((scratch + "/RUZIRU.dll").c_str());
     ::rmdir(scratch.c_str());
+    // The private folder of the library copies and dump temporaries.
+    if (m_ruzIru)
+        m_ruzIru->Shutdown();
     // The relay windows started by this program close with it (the peer form
     // of a posted close message: data word 0x10, no data).
     for (const std::string& relay : m_relayWindows)

@@ -15,11 +15,13 @@
 #include "LoggingState.h"
 #include "RegData.h"
 
+class AppRuzIruHost;
 class AppWindows;
 class CLumbrixDoc;
 class CTwoRecentFileList;
 class DumpFileReading;
 class GpsReceiver;
+class RuzIruLibrary;
 class TimerService;
 class UsbPortLocator;
 struct ShellServices;
@@ -294,6 +296,22 @@ public:
     // PS log views of the current document are repainted.
     void OnCompareStructure();
 
+    // ------------------------------------------------------------ codec library
+    // (CLumbrixAppCodec.cpp)
+    // The library for the current document by the "RUZIRU Options" (a
+    // library a log or dump carries only after the user agreed); the trees
+    // and the script console get the module.
+    void LoadRUZIRU();
+    // The options dialog (40404) stored new values: reload when the source
+    // or the path changed.
+    void OnRuzIruOptionsChanged(int oldSource, const std::string& oldPath);
+    // The dump's extension block: the database (and the library) extracted.
+    bool CheckDumpFileVersion(const std::string& dumpPath, std::string& databasePath);
+    RuzIruLibrary& RuzIru();
+    AppRuzIruHost& RuzIruHost();
+    // The script console's CTclDocument::ResetRUZIRU.
+    void ResetScriptConsoleCodec(void* module, const std::string& errorText);
+
     // ------------------------------------------------------------ members
     RegData m_settings;
     LoggingState m_loggingState;
@@ -305,6 +323,8 @@ public:
     std::unique_ptr<CTwoRecentFileList> m_pRecentDatabases;
     std::string m_strRuzIruPath;
     bool m_bRuzIruLoaded = false;
+    std::unique_ptr<AppRuzIruHost> m_ruzIruHost;
+    std::unique_ptr<RuzIruLibrary> m_ruzIru;
     int m_bGpsRunning = 0;
     bool m_bReadingDumpFile = false;
     bool m_bOfflineParse = false;
@@ -358,8 +378,8 @@ public:
     virtual void AddToRecentLogList(const std::string& path);
 
 protected:
-    // Frees the loaded codec library (the binding lands with the decoded views).
-    virtual void FreeCodecLibrary() { m_bRuzIruLoaded = false; }
+    // Frees the loaded codec library and removes its private copies.
+    virtual void FreeCodecLibrary();
     void ShowMessage(const std::string& text);
 
 private:

@@ -41,6 +41,7 @@ public:
     void RunDisconnectCommand() override;
     void StopReplay() override;
     bool IsAsmOnSecondModem() const override;
+    void LoadRUZIRU() override;
 
 private:
     CLumbrixApp& app_;

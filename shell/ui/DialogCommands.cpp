@@ -149,11 +149,14 @@ void ConnectApplicationDialogs(MainMenus& menus, DialogCommandState* s) {
                                  &frame);
         if (!Accepted(dialog))
             return;
+        const int oldSource = settings.ruzIruSource;
+        const std::string oldPath = settings.ruzIruPath;
         settings.saveRuzIruToLog = dialog.SaveToLog();
         settings.ruzIruSource = dialog.Source();
         if (!settings.SetRuzIruPath(dialog.Path()))
             shell.ShowMessage(kPathTooLongText);
         SaveProgramOptions(app, shell);
+        app.OnRuzIruOptionsChanged(oldSource, oldPath);
     });
     menus.Connect(kCmdOptLogStatistics, [&frame] {
         CDlgLogStatistics dialog(EngineConfig::Global().Log(), &frame);

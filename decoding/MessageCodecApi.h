@@ -3,6 +3,11 @@
  * such a library includes. Plain C, C calling convention, every entry point
  * optional and exported under the name below (dlsym).
  *
+ * The program (the decoded-message trees of the PS views, the list views'
+ * matching, Scriptor) and the converter bind the same entry points. The
+ * program loads a library that a log or dump carries only after the user
+ * agreed for that file, from a private temporary folder (mode 0700).
+ *
  * The converter copies the library (from the path given with "-qln", or from
  * the copy stored in the log when "-qln" has no path) into a private
  * temporary folder (mode 0700), loads it, calls get_ruziru_verno (when
@@ -25,6 +30,7 @@
 #ifndef LUMBRIX_MESSAGE_CODEC_API_H
 #define LUMBRIX_MESSAGE_CODEC_API_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -79,6 +85,32 @@ typedef const char* (*qln_get_structure_name_fn)(qln_struct_id struct_id);
 /* -1 on failure. */
 typedef int (*qln_unpack_fn)(qln_struct_id struct_id, void* output, uint32_t output_size, const void* data,
                              uint32_t bit_length);
+
+/* Presence bits of an ASN.1 sequence: for the structure name, a list of 2-bit
+ * codes (element k in bits 2*(k%4) of byte k/4; 0 error, 1 optional, 2
+ * optional with default, 3 mandatory) that stays the library's, the root
+ * element count, the optional count and (second form) the extension count. */
+typedef int (*query_asn_seq_fn)(const char* struct_name, const uint8_t** codes, int* element_count,
+                                int* optional_count);
+typedef int (*query_asn_seq_and_ext_fn)(const char* struct_name, const uint8_t** codes, int* element_count,
+                                        int* optional_count, int* extension_count);
+/* Prints a peer message: a NUL-terminated text and a name (for the file
+ * name), both the library's until free_printed_peer_message. */
+typedef int (*msg_peer_print_fn)(uint32_t message_id, const void* data, char** text, char** name);
+typedef void (*free_printed_peer_message_fn)(char** text, char** name);
+
+/* The layout this interface fixes (64-bit hosts). */
+#ifdef __cplusplus
+#define QLN_STATIC_ASSERT(c, m) static_assert(c, m)
+#else
+#define QLN_STATIC_ASSERT(c, m) _Static_assert(c, m)
+#endif
+QLN_STATIC_ASSERT(sizeof(void*) == 8, "the codec interface is 64-bit");
+QLN_STATIC_ASSERT(sizeof(qln_struct_id) == 2, "structure ids are 16-bit");
+QLN_STATIC_ASSERT(sizeof(qln_variable_request_header) == 12, "variable request header is 12 bytes");
+QLN_STATIC_ASSERT(offsetof(qln_variable_request_header, text_length) == 4, "text_length at 4");
+QLN_STATIC_ASSERT(offsetof(qln_variable_request_header, data_length) == 8, "data_length at 8");
+#undef QLN_STATIC_ASSERT
 
 #ifdef __cplusplus
 }

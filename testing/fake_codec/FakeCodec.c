@@ -1,0 +1,229 @@
+/*
+ * A message codec library for the program's tests, built in variants (see
+ * CMakeLists.txt) that differ in their version entry point and interface:
+ *
+ *   FAKE_VERSION 0  no get_ruziru_verno
+ *                1  answers FAKE_SW / FAKE_HW
+ *                2  first asks for a 60-byte software buffer and a 55-byte
+ *                   hardware buffer, then answers
+ *   FAKE_INTERFACE 0 the new interface, 1 the old one, 2 the old one without
+ *                  qln_unpack
+ *
+ * Every entry point it runs is appended as a line to the file named by
+ * LUMBRIX_FAKE_CODEC_LOG; its initialiser (run by dlopen) appends "loaded"
+ * to the file named by LUMBRIX_FAKE_CODEC_MARKER. fake_codec_live_results
+ * tells how many unpacked results have not been given back.
+ *
+ * Peer message 0x200: struct id 1 {u32 numElements; u8* data} with
+ * numElements = the byte count after the first byte and data -> those bytes.
+ * Local message 0x201: struct id 2 {u32 doubled}. Anything else fails.
+ * query_asn_seq knows "seq_struct": three root elements coded 3, 1, 1 (one
+ * mandatory, two optional), optional count 2; "bad_seq_struct" two elements
+ * coded 0 (a fault of the library's list) and 3.
+ */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "MessageCodecApi.h"
+
+#define EXPORT __attribute__((visibility("default")))
+
+#ifndef FAKE_VERSION
+#define FAKE_VERSION 1
+#endif
+#ifndef FAKE_INTERFACE
+#define FAKE_INTERFACE 0
+#endif
+#ifndef FAKE_SW
+#define FAKE_SW "SW_FAKE_1"
+#endif
+#ifndef FAKE_HW
+#define FAKE_HW "HW0001-fake"
+#endif
+
+static int live_results;
+
+static void append_line(const char* variable, const char* text) {
+    const char* path = getenv(variable);
+    FILE* f;
+    if (!path || !*path)
+        return;
+    f = fopen(path, "a");
+    if (!f)
+        return;
+    fprintf(f, "%s\n", text);
+    fclose(f);
+}
+
+static void called(const char* name) {
+    append_line("LUMBRIX_FAKE_CODEC_LOG", name);
+}
+
+__attribute__((constructor)) static void fake_codec_loaded(void) {
+    append_line("LUMBRIX_FAKE_CODEC_MARKER", "loaded");
+    called("loaded");
+}
+
+EXPORT int fake_codec_live_results(void) {
+    return live_results;
+}
+
+EXPORT void qln_init(void) {
+    called("qln_init");
+}
+
+#if FAKE_VERSION == 1
+EXPORT int get_ruziru_verno(char* sw, int* sw_length, char* hw, int* hw_length) {
+    called("get_ruziru_verno");
+    if (!sw || !hw || !sw_length || !hw_length || *sw_length < (int)sizeof FAKE_SW ||
+        *hw_length < (int)sizeof FAKE_HW)
+        return 0;
+    memcpy(sw, FAKE_SW, sizeof FAKE_SW);
+    memcpy(hw, FAKE_HW, sizeof FAKE_HW);
+    return 1;
+}
+#elif FAKE_VERSION == 2
+EXPORT int get_ruziru_verno(char* sw, int* sw_length, char* hw, int* hw_length) {
+    char line[64];
+    called("get_ruziru_verno");
+    snprintf(line, sizeof line, "sizes %d %d", *sw_length, *hw_length);
+    called(line);
+    if (*sw_length < 60 || *hw_length < 55) {
+        *sw_length = 60;
+        *hw_length = 55;
+        return 0;
+    }
+    memcpy(sw, FAKE_SW, sizeof FAKE_SW);
+    memcpy(hw, FAKE_HW, sizeof FAKE_HW);
+    return 1;
+}
+#endif
+
+#if FAKE_INTERFACE == 0
+
+typedef struct peer_result {
+    uint32_t numElements;
+    uint8_t* data;
+} peer_result;
+
+EXPORT int msg_peer_unpack(uint32_t message_id, const void* data, qln_struct_id* struct_id, void** result) {
+    const uint8_t* bytes = data;
+    peer_result* r;
+    called("msg_peer_unpack");
+    if (message_id != 0x200 || !bytes || bytes[0] > 32)
+        return 0;
+    r = calloc(1, sizeof *r);
+    if (!r)
+        return 0;
+    r->numElements = bytes[0];
+    if (r->numElements) {
+        r->data = malloc(r->numElements);
+        memcpy(r->data, bytes + 1, r->numElements);
+    }
+    *struct_id = 1;
+    *result = r;
+    ++live_results;
+    return 1;
+}
+
+EXPORT int msg_local_unpack(uint32_t message_id, const void* data, qln_struct_id* struct_id, void** result) {
+    uint32_t word;
+    uint32_t* r;
+    called("msg_local_unpack");
+    if (message_id != 0x201 || !data)
+        return 0;
+    memcpy(&word, data, 4);
+    r = malloc(sizeof *r);
+    if (!r)
+        return 0;
+    *r = word * 2u;
+    *struct_id = 2;
+    *result = r;
+    ++live_results;
+    return 1;
+}
+
+EXPORT void struct_dealloc(qln_struct_id struct_id, void* result, int free_all) {
+    (void)free_all;
+    called("struct_dealloc");
+    if (!result)
+        return;
+    if (struct_id == 1)
+        free(((peer_result*)result)->data);
+    free(result);
+    --live_results;
+}
+
+static const uint8_t seq_codes[1] = {3 | 1 << 2 | 1 << 4};
+static const uint8_t bad_codes[1] = {0 | 3 << 2};
+
+EXPORT int query_asn_seq(const char* struct_name, const uint8_t** codes, int* element_count,
+                         int* optional_count) {
+    called("query_asn_seq");
+    if (struct_name && strcmp(struct_name, "bad_seq_struct") == 0) {
+        *codes = bad_codes;
+        *element_count = 2;
+        *optional_count = 0;
+        return 1;
+    }
+    if (!struct_name || strcmp(struct_name, "seq_struct") != 0)
+        return 0;
+    *codes = seq_codes;
+    *element_count = 3;
+    *optional_count = 2;
+    return 1;
+}
+
+EXPORT int msg_peer_print(uint32_t message_id, const void* data, char** text, char** name) {
+    (void)data;
+    called("msg_peer_print");
+    if (message_id != 0x200)
+        return 0;
+    *text = strdup("<peer value=\"1\"/>");
+    *name = strdup("../../etc/Peer Msg");
+    ++live_results;
+    return 1;
+}
+
+EXPORT void free_printed_peer_message(char** text, char** name) {
+    called("free_printed_peer_message");
+    if (text && *text) {
+        free(*text);
+        *text = NULL;
+        --live_results;
+    }
+    if (name && *name) {
+        free(*name);
+        *name = NULL;
+    }
+}
+
+#else /* the old interface */
+
+EXPORT qln_struct_id qln_find_structure_id(uint32_t message_id, const void* data, uint32_t bit_length) {
+    (void)data;
+    (void)bit_length;
+    called("qln_find_structure_id");
+    return message_id == 0x200 ? 1 : QLN_UNKNOWN_STRUCT_ID;
+}
+
+EXPORT const char* qln_get_structure_name(qln_struct_id struct_id) {
+    called("qln_get_structure_name");
+    return struct_id == 1 ? "old_struct" : NULL;
+}
+
+#if FAKE_INTERFACE == 1
+EXPORT int qln_unpack(qln_struct_id struct_id, void* output, uint32_t output_size, const void* data,
+                      uint32_t bit_length) {
+    (void)data;
+    (void)bit_length;
+    called("qln_unpack");
+    if (struct_id != 1 || output_size < 1)
+        return -1;
+    ((uint8_t*)output)[0] = 1;
+    return 0;
+}
+#endif
+
+#endif
