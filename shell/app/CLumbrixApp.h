@@ -16,6 +16,8 @@
 
 class AppWindows;
 class CLumbrixDoc;
+class RecordHandlerHost;
+struct RecordHandlerSettings;
 class CTwoRecentFileList;
 class DumpFileReading;
 class GpsReceiver;
@@ -293,6 +295,20 @@ public:
     // PS log views of the current document are repainted.
     void OnCompareStructure();
 
+    // ------------------------------------------------------------ record handlers
+    // (CLumbrixAppViews.cpp)
+    // The document's record handlers post to the main window through a host
+    // of their own (kept until the document is forgotten).
+    void RegisterRecordHandlerHost(CLumbrixDoc& doc);
+    // What the handlers read of the application and the main frame, as now.
+    RecordHandlerSettings HandlerSettings() const;
+    // The snapshot and the filters published to the current document (at
+    // open, connect, when Scriptor's document comes and when the filters
+    // change); nothing without a document.
+    void PublishHandlerSettings();
+    // "Disable auto convert when logging" of the caller-address conversion.
+    bool m_bDisableAutoConvert = false;
+
     // ------------------------------------------------------------ members
     RegData m_settings;
     LoggingState m_loggingState;
@@ -386,4 +402,5 @@ private:
     std::unique_ptr<GpsReceiver> gps_;
     std::unique_ptr<DumpFileReading> dumpReading_;
     bool replaySuspended_ = false;
+    std::map<CLumbrixDoc*, std::unique_ptr<RecordHandlerHost>> handlerHosts_;
 };

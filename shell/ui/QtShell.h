@@ -135,6 +135,7 @@ public:
     bool AddThroughputInfo() const override;
     void LogLumInfo(const std::string& text) override;
     void ApplyFont() override;
+    bool RefreshSleepModeLists() override;
 
     // ------------------------------------------------------ MainFrameViewsOwner
     RegData& ViewSettings() override;
@@ -163,6 +164,10 @@ private:
         bool shown = false;
     };
     void Register(const char* kind, int key, ViewFrame* frame, bool shown);
+    // The document's sleep-mode view (the charts' view behind its frame)
+    // given to it, and taken back before the document goes.
+    void AttachSleepModeView(CLumbrixDoc& doc);
+    void DetachSleepModeView(CLumbrixDoc& doc);
     void CloseDocument(CLumbrixDoc* doc);
     // Every frame of the MDI area deleted without its close rules.
     void CloseDocumentFrames();
@@ -184,4 +189,9 @@ private:
     // the GPS reader's fix reports in the status bar.
     std::unique_ptr<class MessageReceiver> gpsStatusReceiver_;
     std::unique_ptr<class QWidget> statusDialog_;
+    struct SleepModeAttachment {
+        struct SleepModeViewHandle* handle = nullptr;
+        std::unique_ptr<class ChartSleepModeView> port;
+    };
+    std::map<CLumbrixDoc*, SleepModeAttachment> sleepModeViews_;
 };
