@@ -727,6 +727,10 @@ public:
     // the pass, exactly once; the lock is held for one chunk at a time.
     void RefilterL1Views();
     void RefilterPSModules();
+    // After the main frame's "Set filter", "Set default filter" or a switch
+    // of the worksheet mode: both passes, one after the other, each with its
+    // progress window (the host's ShowProgress).
+    void ApplyFilters();
     // A PS list key registered after records were filed gets the records it
     // would have been given (an opened log, a view opened late).
     void FillPsList(int32_t key);

@@ -294,6 +294,7 @@ bool CLumbrixApp::Connect(bool sendConnectCommand, const std::string& dumpPath, 
 
     // 2-4. A fresh connection count, the records, the frame's flags.
     doc->TakeAndClearCounter();
+    PublishHandlerSettings();
     if (w.IsClearWhenConnectChecked() && !reconnect)
         ClearAndRestart();
     else

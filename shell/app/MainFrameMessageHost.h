@@ -15,6 +15,7 @@
 
 #include "LoggingState.h"
 
+class PS_Trc_Prim;
 struct ShellServices;
 struct WindowMessage;
 
@@ -203,6 +204,13 @@ public:
         (void)value;
     }
     virtual void FinishTargetFile() {}
+
+    // ------------------------------------------------ record handlers
+    // Timer 115 (the periodic restart of logging) killed: the target failed.
+    virtual void KillRestartTimer() {}
+    // The video-telephony configuration response for the open "Video
+    // Telephony (Config)" engineering page; nothing when none is open.
+    virtual void ShowVtConfigRecord(const PS_Trc_Prim& record) { (void)record; }
 
     // ------------------------------------------------ the rest
     // Messages whose handlers belong to other parts of the frame (status

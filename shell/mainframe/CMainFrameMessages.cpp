@@ -18,6 +18,8 @@
 #include "ShellServices.h"
 
 namespace {
+// The engineering-mode kind of the "Video Telephony (Config)" window.
+constexpr int kVtConfigEmKind = 14;
 // The watchdog of a target-file transfer.
 constexpr int64_t kTransferWatchdogMs = 10000;
 
@@ -184,6 +186,14 @@ public:
         owner_.OnTargetFileReport(kind, value);
     }
     void FinishTargetFile() override { owner_.FinishTargetFile(); }
+    void KillRestartTimer() override { frame_.KillTimer(CMainFrame::kAutoClearTimer); }
+    void ShowVtConfigRecord(const PS_Trc_Prim& record) override {
+        EmPageServices& pages = Services().EmPages();
+        for (const EmFrameView& view : owner_.VisibleEmFrames()) {
+            if (view.kind == kVtConfigEmKind && view.engineerView)
+                pages.OnGetConfigResponse(view.engineerView, record);
+        }
+    }
     bool OtherMessage(WindowMessage& message) override { return owner_.OnFrameMessage(message); }
 
 private:

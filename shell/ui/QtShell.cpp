@@ -27,6 +27,7 @@
 
 #include "AppWorkspaces.h"
 #include "CChildFrame.h"
+#include "ChartSleepModeView.h"
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
 #include "CTwoRecentFileList.h"
@@ -45,6 +46,7 @@
 #include "SoundEffects.h"
 #include "TargetCapability.h"
 #include "TraceViewAdapters.h"
+#include "WorksheetLists.h"
 
 namespace {
 const char* TemplateTitle(ViewTemplate kind) {
@@ -108,8 +110,10 @@ QtShell::QtShell(CLumbrixApp& app) : app_(app), docHost_(std::make_unique<QtShel
 QtShell::~QtShell() {
     // The application lets go of its document first (its readers stop),
     // then the frames (they refer to the documents), then the documents.
-    for (const auto& doc : documents_)
+    for (const auto& doc : documents_) {
         app_.ForgetDocument(doc.get());
+        DetachSleepModeView(*doc);
+    }
     app_.SetTimers(nullptr);
     // The hub forgets this window as the last step before the frame goes.
     if (app_.m_syncSwitch.IsRegistered())
@@ -338,6 +342,7 @@ void QtShell::CloseDocument(CLumbrixDoc* doc) {
     for (auto it = documents_.begin(); it != documents_.end(); ++it) {
         if (it->get() == doc) {
             app_.ForgetDocument(doc);
+            DetachSleepModeView(*doc);
             views_->DetachDocument(*doc);
             ReleaseTraceViews(*doc);
             documents_.erase(it);
@@ -439,9 +444,43 @@ void QtShell::RegisterPsModuleEntries(CLumbrixDoc& doc) {
             views->SetUpPSModuleView(key, nullptr, kSwHide);
     }
 }
-// The filtered views come with the filters.
-void QtShell::RefilterL1Views(CLumbrixDoc&) {}
-void QtShell::RefilterPSModules(CLumbrixDoc&) {}
+// The lists of the named filters' views rebuilt from the stored records.
+void QtShell::RefilterL1Views(CLumbrixDoc& doc) {
+    doc.RefilterL1Views();
+}
+void QtShell::RefilterPSModules(CLumbrixDoc& doc) {
+    doc.RefilterPSModules();
+}
+
+bool QtShell::RefreshSleepModeLists() {
+    CLumbrixDoc* doc = CurrentDocument();
+    LumbrixDocViews* views = CurrentDocViews();
+    if (!doc || !views || !views->AuxFrame(kAuxSleepMode))
+        return false;
+    AttachSleepModeView(*doc);
+    doc->RefreshSleepModeLists();
+    return true;
+}
+
+void QtShell::AttachSleepModeView(CLumbrixDoc& doc) {
+    if (sleepModeViews_.count(&doc))
+        return;
+    ChartServices& charts = app_.Services().Charts();
+    SleepModeAttachment& a = sleepModeViews_[&doc];
+    a.handle = charts.CreateSleepModeView(doc);
+    a.port = std::make_unique<ChartSleepModeView>(charts, a.handle);
+    doc.SetSleepModeView(a.port.get());
+}
+
+void QtShell::DetachSleepModeView(CLumbrixDoc& doc) {
+    const auto it = sleepModeViews_.find(&doc);
+    if (it == sleepModeViews_.end())
+        return;
+    doc.SetSleepModeView(nullptr);
+    if (it->second.handle)
+        app_.Services().Charts().DestroyView(it->second.handle);
+    sleepModeViews_.erase(it);
+}
 
 bool QtShell::ApplyWindowMap(CLumbrixDoc& doc) {
     LumbrixDocViews* views = views_->DocViews(&doc);

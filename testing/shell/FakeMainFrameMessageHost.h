@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "DecodedRecords.h"
 #include "FakeCallLog.h"
 #include "FakeShellServices.h"
 #include "MainCommandIds.h"
@@ -247,6 +248,8 @@ public:
         log.Record("OnTargetFileReport", kind, value);
     }
     void FinishTargetFile() override { log.Record("FinishTargetFile"); }
+    void KillRestartTimer() override { log.Record("KillRestartTimer"); }
+    void ShowVtConfigRecord(const PS_Trc_Prim& record) override { log.Record("ShowVtConfigRecord", record.msgId); }
 
 private:
     bool Engine(const char* name, int* status) {
