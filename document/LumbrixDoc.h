@@ -31,6 +31,7 @@
 #include "SimEmDecoder.h"
 #include "SimReportRecord.h"
 #include "ViewIndexMaps.h"
+#include "VirtualChannelEndpoint.h"
 
 class CaptureCheckpoint;
 class RegData;
@@ -691,6 +692,51 @@ public:
     std::vector<std::pair<std::string, int32_t>> ModuleComboEntries() const;
     // ---- end lifecycle
 
+    // ---- channels (LumbrixDocChannels.cpp)
+    // The KDWP, CTI and virtual channels (DocChannels.h). Listeners bind the
+    // address of the setting BIND_ADDRESS of section [LUMBRIX_SOCKET_CHANNEL]
+    // in the engine configuration (127.0.0.1 by default); the KDWP flush wait
+    // is its KDWP_FLUSH_WAIT_MS.
+    static constexpr const char* kChannelSection = "LUMBRIX_SOCKET_CHANNEL";
+    static constexpr const char* kBindAddressKey = "BIND_ADDRESS";
+    static constexpr const char* kFlushWaitKey = "KDWP_FLUSH_WAIT_MS";
+    class DocChannels& Channels();
+    bool OpenKdwpChannel();
+    bool CloseKdwpChannel();
+    bool FlushKdwpBuffer();
+    void OnKdwpData(int length, const uint8_t* data);
+    bool OpenCtiChannel();
+    bool CloseCtiChannel();
+    bool ParseCtiStream(int length, const uint8_t* data);
+    bool SendCtiToClient();
+    void OnCtiData(int length, const uint8_t* data);
+    void OnVirtualChannelData(uint8_t channel, int length, const uint8_t* data);
+    void RelayTargetToSocket(int length, const uint8_t* data, uint8_t index);
+    void OnPollingPacket(int length, const uint8_t* packet);
+    bool SendL2CoproPacket(int length, const void* data);
+    bool SendPollingPacket(int length, const void* data);
+    int KdwpPort() const;
+    void SetKdwpPort(int port);
+    int CtiPort() const;
+    void SetCtiPort(int port);
+    // The virtual-channel table a connection hands to its decoders: every
+    // entry calls OnVirtualChannelData with its index.
+    std::vector<VirtualChannelEndpoint> VirtualChannelTable();
+    // Ends the KDWP flush wait of the transport thread at once (before a
+    // disconnect joins it) / lets it wait again (a new connection).
+    void StopChannelWaits();
+    void ResumeChannelWaits();
+    // What the main window does with messages 1924, 1925 and 1926 (and
+    // their wParam 0 texts): the channel actions run here; the result says
+    // which status-bar text and which message-box text to show ("" none).
+    struct ChannelMessageResult {
+        std::string status;
+        std::string box;
+    };
+    ChannelMessageResult OnChannelMessage(uint32_t message, uintptr_t wParam, intptr_t lParam,
+                                          const std::string* text);
+    // ---- end channels
+
 private:
     EngineFilterTables FilterTables();
 
@@ -850,4 +896,13 @@ private:
     // ---- end members lifecycle
     // The checkpoints of a running capture (after every part they read).
     std::unique_ptr<CaptureCheckpoint> checkpoint_;
+    // ---- members channels
+    // Last: its sockets and callbacks stop before anything they use goes.
+    struct ChannelsDeleter {
+        void operator()(class DocChannelSet* channels) const;
+    };
+    static class DocChannelSet* NewChannels(CLumbrixDoc* doc);
+    std::unique_ptr<class DocChannelSet, ChannelsDeleter> channels_{NewChannels(this)};
+    int ctiLossCount_ = 0;
+    // ---- end members channels
 };

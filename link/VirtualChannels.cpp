@@ -232,6 +232,17 @@ int CListeningSocket::BoundPort() const {
     return ntohs(at.sin_port);
 }
 
+std::string CListeningSocket::BoundAddress() const {
+    const int fd = Handle();
+    sockaddr_in at{};
+    socklen_t len = sizeof at;
+    char text[INET_ADDRSTRLEN] = {};
+    if (fd < 0 || ::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &len) != 0 ||
+        !::inet_ntop(AF_INET, &at.sin_addr, text, sizeof text))
+        return {};
+    return text;
+}
+
 bool CListeningSocket::Accept(CClientSocket& client) {
     const int fd = Handle();
     if (fd < 0 || client.IsOpen())
