@@ -266,6 +266,25 @@ public:
     // The worksheet shown in the load analysis views.
     virtual void SetCurrentWorksheet(int index) { (void)index; }
     // ---- end lifecycle
+
+    // ---- post-process plug-ins and external commands
+    // The "Log Post Process" dialog: true with first and last when its
+    // "Range" option was chosen, false for the whole log.
+    virtual bool AskPostProcessRange(int* first, int* last) {
+        (void)first;
+        (void)last;
+        return false;
+    }
+    // An information line of the program's log (CLumbrixApp::LogLumInfo).
+    virtual void LogLumInfo(const std::string& text) { (void)text; }
+    // Appends to the bus-monitor viewer's note of a record (its note map).
+    virtual void AppendBusMonitorNote(int64_t index, const std::string& text) {
+        (void)index;
+        (void)text;
+    }
+    // The trace views' decoded-row caches emptied and the views repainted.
+    virtual void RefreshTraceViews() { RefreshAllViews(); }
+    // ---- end post-process plug-ins and external commands
 };
 
 class CLumbrixDoc {
@@ -736,6 +755,13 @@ public:
     ChannelMessageResult OnChannelMessage(uint32_t message, uintptr_t wParam, intptr_t lParam,
                                           const std::string* text);
     // ---- end channels
+
+    // ---- post-process plug-ins (LumbrixDocPostProcess.cpp)
+    // The layer-1 view's submenu (61452 + i) and the bus-monitor viewer's
+    // message 2025 (61462 + i) over the program's plug-in lists.
+    void RunL1PostProcessCommand(unsigned id);
+    void RunBmPostProcessCommand(unsigned id);
+    // ---- end post-process plug-ins
 
 private:
     EngineFilterTables FilterTables();
