@@ -284,6 +284,9 @@ public:
     }
     // The trace views' decoded-row caches emptied and the views repainted.
     virtual void RefreshTraceViews() { RefreshAllViews(); }
+    // A message-box text from a worker thread of the document (any thread):
+    // posted to the main window as UM_WORKER_TEXT with the text as payload.
+    virtual void ShowMessageFromWorker(const std::string& text);
     // ---- end post-process plug-ins and external commands
 };
 
@@ -763,6 +766,19 @@ public:
     void RunBmPostProcessCommand(unsigned id);
     // ---- end post-process plug-ins
 
+    // ---- external commands (LumbrixDocExternal.cpp)
+    // Command range 51400..51499: the command lines of external command
+    // id - 51400 of the application's list, run off the UI thread.
+    void OnExternalCommand(unsigned id);
+    // The log path (GetLogPath) split at its last '/': the folder and the
+    // file name; false when that part is empty.
+    bool GetLogDirectory(std::string& folder) const;
+    bool GetLogFileTitle(std::string& name) const;
+    // Waits (at most timeoutMs) until the external commands started so far
+    // have started every line and none is waited for; true when idle.
+    bool WaitExternalCommandsIdle(int timeoutMs);
+    // ---- end external commands
+
 private:
     EngineFilterTables FilterTables();
 
@@ -931,4 +947,10 @@ private:
     std::unique_ptr<class DocChannelSet, ChannelsDeleter> channels_{NewChannels(this)};
     int ctiLossCount_ = 0;
     // ---- end members channels
+    // ---- members external commands
+    struct ExternalRunnerDeleter {
+        void operator()(class ExternalCommandRunner* runner) const;
+    };
+    std::unique_ptr<class ExternalCommandRunner, ExternalRunnerDeleter> externalRunner_;
+    // ---- end members external commands
 };
