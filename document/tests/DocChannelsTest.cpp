@@ -14,8 +14,10 @@
 #include "ByteStream.h"
 #include "ChannelCommandSender.h"
 #include "ChannelNotifier.h"
+#include "ConsoleDocHost.h"
 #include "DocChannels.h"
 #include "LoopbackClient.h"
+#include "LumbrixDoc.h"
 #include "MainFrameMessages.h"
 #include "Time.h"
 
@@ -428,6 +430,57 @@ TEST_F(DocChannelsTest, DataOfChannelsWithoutSocketsGoToTheirSinks) {
     ASSERT_EQ(table.size(), 7u);
     table[5].data(5, 4, U8(data), table[5].context);
     EXPECT_EQ(seen.back(), (std::pair<std::string, int>{"minilog", 4}));
+}
+
+} // namespace
+
+// ------------------------------------------- the document's message side
+
+namespace {
+
+TEST(DocChannelMessages, StatusAndMessageTextsOfTheMainWindow) {
+    ConsoleDocHost host;
+    host.quiet = true;
+    CLumbrixDoc doc(host);
+    const std::string gdbText = "GDB text";
+    struct Case {
+        int loggingState;
+        uint32_t message;
+        uintptr_t wParam;
+        intptr_t lParam;
+        const std::string* text;
+        const char* status;
+        const char* box;
+    } cases[] = {
+        {3, UM_KDWP_STATUS, 4, 0, nullptr, "KDWP: Listening", ""},
+        {3, UM_KDWP_STATUS, 4, 1, nullptr, "KDWP: Connected", ""},
+        {3, UM_KDWP_STATUS, 4, 2, nullptr, "KDWP: No Connection", ""},
+        {3, UM_KDWP_STATUS, 5, 0, nullptr, "",
+         "KDWP: Accumulated data are oversized in one packet, please check target-side codes."},
+        {3, UM_CTI_STATUS, 7, 1, nullptr, "CTI: Connected", ""},
+        {6, UM_CTI_STATUS, 7, 1, nullptr, "CTI: Replay", ""},
+        {3, UM_CTI_STATUS, 7, 3, nullptr, "CTI: Handshaking", ""},
+        {3, UM_CTI_STATUS, 8, 0, nullptr, "",
+         "CTI: Accumulated data are oversized in one packet, please check target-side codes."},
+        {3, UM_CTI_STATUS, 10, 0, nullptr, "", "CTI Channel: Some data can't be sent out through CTI socket and lost."},
+        {3, UM_CTI_STATUS, 12, 0, nullptr, "",
+         "CTI Channel Error: Target sends data while CTI channel not connected."},
+        {3, UM_CHANNEL_STATUS, 3, 3, nullptr, "GDB Channel: No Connection", ""},
+        {3, UM_CHANNEL_STATUS, 2, 0, nullptr, "",
+         "GPS Channel: Accumulated data are oversized in one packet, please check target-side codes."},
+        {3, UM_CHANNEL_STATUS, 0, 0, &gdbText, "", "GDB text"},
+        {3, UM_CHANNEL_STATUS, 3, 9, nullptr, "", ""},
+    };
+    for (const Case& c : cases) {
+        host.loggingState = c.loggingState;
+        const auto shown = doc.OnChannelMessage(c.message, c.wParam, c.lParam, c.text);
+        EXPECT_EQ(shown.status, c.status) << c.message << "/" << c.wParam << "/" << c.lParam;
+        EXPECT_EQ(shown.box, c.box) << c.message << "/" << c.wParam << "/" << c.lParam;
+    }
+    // The table a connection hands to the decoders: one entry per channel.
+    const auto table = doc.VirtualChannelTable();
+    ASSERT_EQ(table.size(), 7u);
+    EXPECT_NE(table[2].context, nullptr);
 }
 
 } // namespace
