@@ -22,6 +22,9 @@ CtiChannel::CtiChannel(SocketOwner* owner, ChannelCommandSender& sender, Channel
 CtiChannel::~CtiChannel() {
     client_.Close();
     listener_.Close();
+    // A handler that closed the channel itself may still be on its way out.
+    client_.WaitForHandler();
+    listener_.WaitForHandler();
 }
 
 std::string CtiChannel::StateText(int state, bool liveConnected) {

@@ -21,6 +21,9 @@ KdwpChannel::~KdwpChannel() {
     StopWaits();
     client_.Close();
     listener_.Close();
+    // A handler that closed the channel itself may still be on its way out.
+    client_.WaitForHandler();
+    listener_.WaitForHandler();
 }
 
 std::string KdwpChannel::StateText(int state) {

@@ -152,6 +152,10 @@ void CSocket::Adopt(int fd) {
     SocketEventLoop::Instance().Add(this, fd);
 }
 
+void CSocket::WaitForHandler() {
+    SocketEventLoop::Instance().Remove(this);
+}
+
 void CSocket::Dispose(int fd) {
     if (fd < 0)
         return;
@@ -315,6 +319,8 @@ VirtualChannel_Socket::~VirtualChannel_Socket() {
     // Both sockets stop being watched before the channel they call into goes.
     client_.Close();
     listener_.Close();
+    client_.WaitForHandler();
+    listener_.WaitForHandler();
 }
 
 void VirtualChannel_Socket::PostState() const {

@@ -72,6 +72,9 @@ public:
     // releases under the lock and disposes after it.
     int Release() { return fd_.exchange(-1, std::memory_order_acq_rel); }
     void Dispose(int fd);
+    // Waits until no handler of this socket runs (at once on the socket
+    // thread): a socket closed from its own handler may still be leaving it.
+    void WaitForHandler();
 
     // Called on the socket thread when the descriptor is readable.
     virtual void OnReadable() {}
