@@ -109,3 +109,7 @@ void ShellDocHost::StopReplay() {
 bool ShellDocHost::IsAsmOnSecondModem() const {
     return app_.IsAsmOnSecondModem();
 }
+
+void ShellDocHost::LogLumInfo(const std::string& text) {
+    app_.LogLumInfo(text);
+}

@@ -41,6 +41,7 @@ public:
     void RunDisconnectCommand() override;
     void StopReplay() override;
     bool IsAsmOnSecondModem() const override;
+    void LogLumInfo(const std::string& text) override;
 
 private:
     CLumbrixApp& app_;
