@@ -89,6 +89,7 @@ enum MainFrameMessage : uint32_t {
     UM_KDWP_STATUS = 1924,            // wParam kind, lParam value
     UM_CTI_STATUS = 1925,             // wParam kind, lParam value
     UM_CHANNEL_STATUS = 1926,         // wParam: event, lParam: virtual-channel index
+    UM_WORKER_TEXT = 1927,            // payload std::string: a message-box text of a worker thread
     UM_OPEN_POSTPROCESS_DLG = 2025,   // sent; wParam command id (61462 + plug-in index)
 };
 

@@ -185,6 +185,15 @@ public:
     // Status pane 7 ("Parsed : %d MB"; -1 empties it), pane 3 (GPS).
     virtual void ShowParseProgress(int megabytes) { (void)megabytes; }
     virtual void ShowGpsStatus(bool ok) { (void)ok; }
+    // Messages 1924 (KDWP), 1925 (CTI) and 1926 (virtual channels) of the
+    // current document's socket channels; text: the payload (wParam 0 or
+    // a system error), null when none.
+    virtual void ChannelMessage(uint32_t id, uintptr_t wParam, intptr_t lParam, const std::string* text) {
+        (void)id;
+        (void)wParam;
+        (void)lParam;
+        (void)text;
+    }
     // The target-file reading flag and pane 6.
     virtual bool IsTargetFileReading() const { return false; }
     virtual void SetTargetFileReading(bool reading) { (void)reading; }

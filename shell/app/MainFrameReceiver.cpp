@@ -170,6 +170,16 @@ intptr_t MainFrameReceiver::Handle(WindowMessage& message) {
         if (host_.State() == LiveState::Connected || host_.State() == LiveState::Validating)
             host_.SendFilters();
         return 1;
+    case UM_KDWP_STATUS:
+    case UM_CTI_STATUS:
+    case UM_CHANNEL_STATUS:
+        host_.ChannelMessage(message.id, w, l,
+                             message.payload ? static_cast<std::string*>(message.payload.Get()) : nullptr);
+        return 1;
+    case UM_WORKER_TEXT:
+        if (message.payload)
+            host_.ShowMessage(*static_cast<std::string*>(message.payload.Get()));
+        return 1;
     case UM_GPS_STATUS:
         host_.ShowGpsStatus(w == 1);
         return 1;

@@ -34,6 +34,7 @@
 #include "CommandRules.h"
 #include "DialogCommands.h"
 #include "FramePlacement.h"
+#include "DocChannels.h"
 #include "LumbrixDoc.h"
 #include "LumbrixDocViews.h"
 #include "MainCommandIds.h"
@@ -249,6 +250,13 @@ CommandContext QtShell::CurrentCommandContext() const {
     c.multiFilterMode = app_.m_settings.multiFilterMode != 0;
     if (CLumbrixDoc* doc = app_.CurrentDocument()) {
         c.soundEffectsOn = doc->Sounds().IsPlaying();
+        // The socket channels' switches.
+        DocChannels& channels = doc->Channels();
+        c.kdwpChannelOpen = channels.Kdwp().GetState() != KdwpChannel::kNoConnection;
+        c.ctiChannelState = channels.Cti().GetState();
+        c.channelStates.clear();
+        for (int i = 0; i < DocChannels::kChannelCount; ++i)
+            c.channelStates.push_back(channels.Channel(i)->GetState());
         // The View menu's check marks: the trace views (not the default
         // frame, -1) and the PS views of the fixed keys that are shown.
         for (const auto& [key, entry] : doc->ViewStates().Entries()) {

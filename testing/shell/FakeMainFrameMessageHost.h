@@ -235,6 +235,9 @@ public:
     std::string AutoDumpFolder() const override { return autoDumpFolder; }
     void ShowParseProgress(int megabytes) override { log.Record("ShowParseProgress", megabytes); }
     void ShowGpsStatus(bool ok) override { log.Record("ShowGpsStatus", ok); }
+    void ChannelMessage(uint32_t id, uintptr_t wParam, intptr_t lParam, const std::string* text) override {
+        log.Record("ChannelMessage", id, wParam, lParam, text ? *text : std::string("-"));
+    }
     bool IsTargetFileReading() const override { return targetFileReading; }
     void SetTargetFileReading(bool reading) override {
         log.Record("SetTargetFileReading", reading);

@@ -57,6 +57,11 @@ CL1TraceView* CreateL1TraceView(CLumbrixDoc& doc, int key, QWidget* parent,
     auto source = std::make_shared<DocumentL1Source>(doc, services.filters);
     TraceViewContext context;
     context.services = WithCommentHooks(services, doc);
+    // The post-process submenu hands the run to the document.
+    if (!context.services.runL1PostProcess) {
+        CLumbrixDoc* d = &doc;
+        context.services.runL1PostProcess = [d](int id) { d->RunL1PostProcessCommand(static_cast<unsigned>(id)); };
+    }
     context.document = DocumentAccessOf(doc);
     auto* view = new CL1TraceView(source->Source(), key, std::move(context), nullptr, parent);
     view->Adopt(source);
