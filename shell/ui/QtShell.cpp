@@ -117,6 +117,8 @@ bool QtShell::CreateMainFrame() {
     frame_->setAcceptDrops(true);
     views_ = std::make_unique<MainFrameViews>(*frame_, *this);
     RegisterTraceViewMakers(views_->Factory());
+    RegisterExceptionViewMaker(views_->Factory(),
+                               [this]() -> TargetToolServices& { return app_.Services().TargetTools(); });
     // One worksheet to start with; the panel shows once there are more.
     frame_->WorksheetPanel()->SetOwner(this);
     frame_->WorksheetPanel()->Reset();
