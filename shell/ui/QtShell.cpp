@@ -160,6 +160,8 @@ bool QtShell::CreateMainFrame() {
         };
         SetTraceViewLinks(links);
     }
+    RegisterExceptionViewMaker(views_->Factory(),
+                               [this]() -> TargetToolServices& { return app_.Services().TargetTools(); });
     // One worksheet to start with; the panel shows once there are more.
     frame_->WorksheetPanel()->SetOwner(this);
     frame_->WorksheetPanel()->Reset();
