@@ -216,7 +216,11 @@ int PsLogViewAdapter::ColumnWidth(int column) const {
 TraceViewAdapter::Made InfoViewAdapter::MakeView(CLumbrixDoc& doc, int32_t key) {
     if (key != CErrorMsgView::kViewId)
         return {};
-    return {CreateInfoView(doc, this), nullptr};
+    return {CreateInfoView(doc, this, Links().sync), nullptr};
+}
+
+void InfoViewAdapter::FollowToken(QWidget* view, const TraceSyncToken& token) {
+    static_cast<CErrorMsgView*>(view)->SyncFromToken(token);
 }
 
 void InfoViewAdapter::ApplyTitle(const std::string& title) {

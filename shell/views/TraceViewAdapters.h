@@ -140,6 +140,7 @@ public:
 protected:
     Made MakeView(CLumbrixDoc& doc, int32_t key) override;
     void ApplyTitle(const std::string& title) override;
+    void FollowToken(QWidget* view, const TraceSyncToken& token) override;
 };
 
 // The makers of the kinds (the three lists, the information view, the
