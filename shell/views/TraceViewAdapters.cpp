@@ -9,6 +9,7 @@
 
 #include "CCommentChildFrame.h"
 #include "CL1TraceView.h"
+#include "CDetailView.h"
 #include "CPSChildFrame.h"
 #include "CSummaryView.h"
 #include "CSysTraceView.h"
@@ -207,6 +208,21 @@ void PsLogViewAdapter::SetColumnWidth(int column, int width) {
 int PsLogViewAdapter::ColumnWidth(int column) const {
     auto* frame = dynamic_cast<CPSChildFrame*>(InnerView());
     return frame ? frame->ColumnWidth(column) : 0;
+}
+
+void PsLogViewAdapter::ClearDetail() {
+    if (auto* frame = dynamic_cast<CPSChildFrame*>(InnerView()))
+        frame->ClearDetail();
+}
+
+void PsLogViewAdapter::ReleaseDetailDecoders() {
+    if (auto* frame = dynamic_cast<CPSChildFrame*>(InnerView()))
+        frame->Detail()->ReleaseDecoders();
+}
+
+void PsLogViewAdapter::RebindDetailDecoders() {
+    if (auto* frame = dynamic_cast<CPSChildFrame*>(InnerView()))
+        frame->Detail()->RebindDecoders();
 }
 
 // ---------------------------------------------------------------- set-up
