@@ -320,9 +320,9 @@ bool TreeRecordDisplay::ShowGpdDescriptors(TreeNode node, const uint8_t* bytes, 
 }
 
 void TreeRecordDisplay::AddBdEntries(TreeNode node, const std::string& text) {
-    if (!gpdMode_ || inBd_)
+    if (!gpdMode_)
         return;
-    if (text == "first_bd_addr") {
+    if (text == "first_bd_addr" && !inBd_) {
         inBd_ = true;
         for (size_t i = 0; i < gpd_.descriptors.size(); ++i)
             walk_.AddField(node, NamedStruct("umts_dl_bd"), gpd_.descriptors[i].bytes,
@@ -330,18 +330,15 @@ void TreeRecordDisplay::AddBdEntries(TreeNode node, const std::string& text) {
                            "umts_dl_bd[" + std::to_string(i) + "]");
         inBd_ = false;
     } else if (text == "data_buffer_ptr") {
-        TreeNode up = node;
-        for (int i = 0; i < 3 && up != kNoNode; ++i)
-            up = tree_.Parent(up);
+        // The bd entry the pointer belongs to (its nearest "umts_dl_bd[i]" ancestor).
         int index = -1;
-        if (up == kNoNode || std::sscanf(tree_.Text(up).c_str(), "umts_dl_bd[%d]", &index) != 1)
-            return;
-        if (index >= 0 && static_cast<size_t>(index) < gpd_.data.size()) {
-            inBd_ = true;
+        TreeNode up = tree_.Parent(node);
+        for (int i = 0; i < 3 && up != kNoNode && index < 0; ++i, up = tree_.Parent(up))
+            if (std::sscanf(tree_.Text(up).c_str(), "umts_dl_bd[%d]", &index) != 1)
+                index = -1;
+        if (index >= 0 && static_cast<size_t>(index) < gpd_.data.size())
             walk_.AddHexDump(node, gpd_.data[static_cast<size_t>(index)].bytes,
                              static_cast<int>(gpd_.data[static_cast<size_t>(index)].length));
-            inBd_ = false;
-        }
     }
 }
 
