@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "FieldFormat.h"
 #include "PsGpdBuffers.h"
 
 class DataFormat;
-class FieldFormat;
 class LumbrixTran;
 class TargetTypeDB;
 
