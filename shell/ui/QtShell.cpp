@@ -48,6 +48,11 @@
 #include "TargetCapability.h"
 #include "TraceViewAdapters.h"
 #include "WorksheetLists.h"
+#include "PsRecordSource.h"
+#include "PsRowFormat.h"
+#include "PsTextExport.h"
+#include "PsViewContext.h"
+#include "PsViewFactory.h"
 
 namespace {
 const char* TemplateTitle(ViewTemplate kind) {
@@ -893,6 +898,18 @@ void QtShell::StopReplay() {
 RegData* QtShell::Settings() {
     return &app_.m_settings;
 }
+bool QtShell::SaveAllPsAsText(const std::string& path) {
+    CLumbrixDoc* doc = app_.CurrentDocument();
+    if (!doc)
+        return false;
+    PsViewContext& views = PsViewsOf(*doc, doc->Host().Settings());
+    PsTextExportRequest request;
+    request.path = path;
+    return ::SaveAllPsAsText(views.Source(), &doc->Engine(),
+                             MakePsFormatOptions(doc->Host().Settings(), false, views.Source().MessageIdOf(kPsGpdMessageName)),
+                             request);
+}
+
 bool QtShell::HasCurrentDocument() const {
     return app_.CurrentDocument() != nullptr;
 }

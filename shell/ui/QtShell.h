@@ -122,6 +122,9 @@ public:
     LiveState State() const override;
     LiveMode Mode() const override;
     bool HasCurrentDocument() const override;
+    // The script's "Save All PS as Text": silent; false when there is no
+    // document, no PS record or the file cannot be written.
+    bool SaveAllPsAsText(const std::string& path) override;
     CLumbrixDoc* CurrentDocument() const override;
     void ClearAndRestart() override;
     bool AutoGdiSnapshotOn() const override;

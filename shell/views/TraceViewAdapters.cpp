@@ -13,6 +13,7 @@
 #include "LumbrixDocViews.h"
 #include "QtTimerService.h"
 #include "CL1TraceView.h"
+#include "CDetailView.h"
 #include "CPSChildFrame.h"
 #include "CSummaryView.h"
 #include "CSysTraceView.h"
@@ -261,6 +262,21 @@ void InfoViewAdapter::SetListFont(const QFont& font) {
     TraceViewAdapter::SetListFont(font);
     if (CErrorMsgView* view = View())
         view->setFont(font);
+}
+
+void PsLogViewAdapter::ClearDetail() {
+    if (auto* frame = dynamic_cast<CPSChildFrame*>(InnerView()))
+        frame->ClearDetail();
+}
+
+void PsLogViewAdapter::ReleaseDetailDecoders() {
+    if (auto* frame = dynamic_cast<CPSChildFrame*>(InnerView()))
+        frame->Detail()->ReleaseDecoders();
+}
+
+void PsLogViewAdapter::RebindDetailDecoders() {
+    if (auto* frame = dynamic_cast<CPSChildFrame*>(InnerView()))
+        frame->Detail()->RebindDecoders();
 }
 
 // ---------------------------------------------------------------- set-up

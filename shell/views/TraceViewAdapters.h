@@ -116,6 +116,10 @@ public:
     explicit PsLogViewAdapter(CLumbrixDoc& doc, QWidget* parent = nullptr) : TraceViewAdapter(doc, parent) {}
     void SetColumnWidth(int column, int width) override;
     int ColumnWidth(int column) const override;
+    // The detail pane: emptied, and its codec binding follows the library.
+    void ClearDetail() override;
+    void ReleaseDetailDecoders() override;
+    void RebindDetailDecoders() override;
 
 protected:
     Made MakeView(CLumbrixDoc& doc, int32_t key) override;

@@ -237,4 +237,8 @@ void BindPsDocumentHooks(PsViewContext& context, CLumbrixDoc& doc) {
     h.saveSelectedAsLmg = [d](const std::vector<int32_t>& records) {
         return d->SaveSelectedAsLmg(CLumbrixDoc::kSelectPs, records, std::string());
     };
+    h.engine = [d]() -> const LumbrixTran* { return &d->Engine(); };
+    h.saveRecordsAsLmgTo = [d](const std::vector<int32_t>& records, const std::string& path) {
+        return d->SaveSelectedAsLmg(CLumbrixDoc::kSelectPs, records, path);
+    };
 }

@@ -23,6 +23,8 @@
 #include "TraceSyncToken.h"
 #include "TraceViewTypes.h"
 
+class FieldFormat;
+class LumbrixTran;
 class PsRecordSource;
 class RegData;
 struct FilterSetting;
@@ -122,6 +124,13 @@ struct PsViewHooks {
     // 40126: records first..last with their local times; 40215: the numbers.
     std::function<bool(int64_t first, int64_t last, FileTime start, FileTime end)> saveRangeAsLmg;
     std::function<bool(const std::vector<int32_t>& records)> saveSelectedAsLmg;
+    // ---- the detail pane and the text exports
+    // The document's engine (its type databases); null: none.
+    std::function<const LumbrixTran*()> engine;
+    // The document's variable table: the type record of a variable name.
+    std::function<const FieldFormat*(const std::string& name)> variableType;
+    // Writes the records into a new log at path (the MSC composer copy).
+    std::function<bool(const std::vector<int32_t>& records, const std::string& path)> saveRecordsAsLmgTo;
 };
 
 class PsViewContext {

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <climits>
 
+#include "CDetailView.h"
 #include "CPSFindDlg.h"
+#include "CTreeListCtrl.h"
 #include "CSummaryView.h"
 #include "ControlChooser.h"
 #include "FindAllFlags.h"
@@ -24,7 +26,7 @@ CPSChildFrame::CPSChildFrame(PsViewContext& context, int32_t key, TraceListHost*
     splitter_ = new QSplitter(Qt::Vertical, this);
     list_ = new CSummaryView(context, key, host, splitter_);
     list_->setObjectName(QString::number(kFirstPaneId));
-    detail_ = new QWidget(splitter_); // the decoded detail pane takes this place
+    detail_ = new CDetailView(context, splitter_);
     detail_->setObjectName(QString::number(kFirstPaneId + 16));
     splitter_->addWidget(list_);
     splitter_->addWidget(detail_);
@@ -34,10 +36,20 @@ CPSChildFrame::CPSChildFrame(PsViewContext& context, int32_t key, TraceListHost*
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitter_);
     list_->SetFindHooks([this] { OnFind(); }, [this] { OnFindByFilter(); });
+    list_->SetDetailHook([this](int64_t record) { detail_->ShowRecord(record); });
+    list_->SetDetailModeSource([this] { return detail_->Tree()->peerDecodeMode; });
     criterion_ = context.Settings().psCriterion;
 }
 
 CPSChildFrame::~CPSChildFrame() = default;
+
+QWidget* CPSChildFrame::DetailPane() const {
+    return detail_;
+}
+
+void CPSChildFrame::ClearDetail() {
+    detail_->Clear();
+}
 
 int32_t CPSChildFrame::ResultKey() const {
     return list_->Core().FindAllResultKey();

@@ -5,7 +5,7 @@
 // into a PS result list (keys from -100 downward), find by filter with the
 // PS operand match, and decides on close whether it is hidden or destroyed.
 //
-// The detail pane is a placeholder until the decoded-message pane exists.
+// The detail pane (CDetailView) shows the record selected in the list.
 // Closing the frame while its find all runs stops and joins the worker
 // first; closing the result window meanwhile is safe too (the hits of a key
 // that is gone are dropped).
@@ -21,6 +21,7 @@
 
 #include "PsViewRules.h"
 
+class CDetailView;
 class CPSFindDlg;
 class CSummaryView;
 class PsViewContext;
@@ -36,7 +37,8 @@ public:
     ~CPSChildFrame() override;
 
     CSummaryView* ListView() const { return list_; }
-    QWidget* DetailPane() const { return detail_; }
+    QWidget* DetailPane() const;
+    CDetailView* Detail() const { return detail_; }
     QSplitter* Splitter() const { return splitter_; }
     int32_t Key() const { return key_; }
     // The key of the last find all's results (0 before one).
@@ -78,7 +80,7 @@ public:
     void ScrollToEnd();
     void Repaint();
     void ClearCache();
-    void ClearDetail() {}
+    void ClearDetail();
     void SetColumnWidth(int column, int width);
     int ColumnWidth(int column) const;
     void SetListFont(const QFont& font);
@@ -95,7 +97,7 @@ private:
     const int32_t key_;
     QSplitter* splitter_ = nullptr;
     CSummaryView* list_ = nullptr;
-    QWidget* detail_ = nullptr;
+    CDetailView* detail_ = nullptr;
     CPSFindDlg* findDlg_ = nullptr;
     std::string text_;
     int direction_ = 1;

@@ -1,5 +1,8 @@
 #include "CSummaryView.h"
 
+#include <QClipboard>
+#include <QFileDialog>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -11,7 +14,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <climits>
+#include <cstdio>
 
 #include "CCustomDlg.h"
 #include "CDlgAdjustLocaltime.h"
@@ -21,6 +27,10 @@
 #include "ControlChooser.h"
 #include "DebugDump.h"
 #include "FindNextSearch.h"
+#include "LumbrixTran.h"
+#include "MessageTreeExport.h"
+#include "PsGpdBuffers.h"
+#include "ScopedTempFolder.h"
 #include "PsRecordSource.h"
 #include "PsRowDelegate.h"
 #include "PsRowFormat.h"
@@ -286,6 +296,8 @@ void CSummaryView::OnCurrentRowChanged() {
         return;
     }
     const int64_t record = Core().RecordOfRow(row);
+    if (detailHook_)
+        detailHook_(record);
     if (context_.Hooks().showDetail)
         context_.Hooks().showDetail(ViewKey(), record);
     if (syncGuard_ == 0) {
@@ -725,7 +737,14 @@ void CSummaryView::OnCommand(int id) {
         SaveToLog(); // "No items were selected." without a selection
         break;
     case kPsCmdSaveText:
-        OnSaveToText();
+    case kPsCmdSaveInfoText:
+    case kPsCmdCopyContent:
+    case kPsCmdCopyRawData:
+    case kPsCmdCopyStructure:
+    case kPsCmdMscKeepHeader:
+    case kPsCmdMscNoHeader:
+    case kPsCmdCopy:
+        OnTextCommand(id);
         break;
     case kPsCmdAddComment:
         AddOrDeleteComment();
@@ -739,9 +758,6 @@ void CSummaryView::OnCommand(int id) {
         break;
     case kPsCmdGoto:
         OnGotoPs();
-        break;
-    case kPsCmdCopy:
-        Copy();
         break;
     case kPsCmdSelectAll:
         SelectAll();
@@ -914,4 +930,189 @@ int CSummaryView::ColumnWidth(int column) const {
     if (!header || column < 0 || column >= header->count())
         return 0;
     return header->isSectionHidden(column) ? 0 : header->sectionSize(column);
+}
+
+// ---------------------------------------------------------------- text exports
+
+PsRecordText CSummaryView::MakeRecordText() {
+    const LumbrixTran* engine = context_.Hooks().engine ? context_.Hooks().engine() : nullptr;
+    PsRecordText text(context_.Source(), engine);
+    text.options = MessageColumnOptions();
+    text.peerDecodeMode = detailMode_ ? detailMode_() : 0;
+    text.SetDecimal(saveInDecimal_);
+    return text;
+}
+
+bool CSummaryView::SaveSelectionAsText(const std::string& path, bool infoOnly) {
+    const std::vector<int64_t> rows = SelectedRows();
+    if (rows.empty()) {
+        ShowMessage(kNoSelectionText);
+        return false;
+    }
+    FILE* file = std::fopen(path.c_str(), "w");
+    if (!file) {
+        std::string message;
+        AppendFormat(message, kCantCreateFileText, path.c_str(), errno);
+        ShowMessage(message);
+        return false;
+    }
+    PsRecordText writer = MakeRecordText();
+    std::string text;
+    for (int64_t row : rows) {
+        const int64_t record = Core().RecordOfRow(row);
+        if (record < 0)
+            break;
+        text.clear();
+        if (infoOnly)
+            text = writer.GetMessageInfoLine(record);
+        else
+            writer.WriteRecordText(text, record);
+        std::fwrite(text.data(), 1, text.size(), file);
+    }
+    return std::fclose(file) == 0;
+}
+
+bool CSummaryView::WriteAllRowsText(FILE* file, const std::function<bool(int64_t done)>& progress) {
+    PsRecordText writer = MakeRecordText();
+    return writer.WriteAllRecords(file, progress);
+}
+
+bool CSummaryView::CopyText(int command, std::string& text) {
+    text.clear();
+    const std::vector<int64_t> rows = SelectedRows();
+    std::vector<int64_t> records;
+    for (int64_t row : rows)
+        records.push_back(Core().RecordOfRow(row));
+    PsRecordText writer = MakeRecordText();
+    switch (command) {
+    case kPsCmdCopy:
+        if (rows.empty())
+            return false;
+        for (int64_t record : records) {
+            if (record < 0)
+                return false;
+            text += writer.GetMessageInfoLine(record);
+        }
+        return true;
+    case kPsCmdCopyContent:
+        text = writer.CopyContentText(records);
+        return true;
+    case kPsCmdCopyRawData:
+        return writer.CopyRawDataText(records, text, [&writer](const PS_Trc_Prim& r) {
+            PsGpdBuffers gpd;
+            std::vector<std::vector<uint8_t>> buffers;
+            if (ParsePsGpdBuffers(r.peerMsg.get(), r.peerMsg ? r.peerLen : 0, gpd))
+                for (const PsGpdSpan& span : gpd.data)
+                    buffers.emplace_back(span.bytes, span.bytes + span.length);
+            (void)writer;
+            return GetDataBuffersText(buffers);
+        });
+    case kPsCmdCopyStructure: {
+        // Written through a private temporary file, read back line by line
+        // with trailing white space removed; the file goes on every way out.
+        ScopedTempFolder folder;
+        if (!folder.Valid()) {
+            ShowMessage("Failed to get Lumbrix path.");
+            return false;
+        }
+        const std::string path = folder.File("CopyStructure.tmp");
+        FILE* file = std::fopen(path.c_str(), "w");
+        if (!file) {
+            std::string message;
+            AppendFormat(message, kCantCreateFileText, path.c_str(), errno);
+            ShowMessage(message);
+            return false;
+        }
+        if (rows.empty()) {
+            std::fclose(file);
+            ShowMessage(kNoSelectionText);
+            return false;
+        }
+        std::string block;
+        for (int64_t record : records) {
+            if (record < 0) {
+                std::fclose(file);
+                return false;
+            }
+            block.clear();
+            writer.WriteRecordText(block, record);
+            std::fwrite(block.data(), 1, block.size(), file);
+        }
+        std::fclose(file);
+        file = std::fopen(path.c_str(), "r");
+        if (!file)
+            return false;
+        char line[1001];
+        while (std::fgets(line, sizeof line, file)) {
+            std::string l(line);
+            while (!l.empty() && std::isspace(static_cast<unsigned char>(l.back())))
+                l.pop_back();
+            text += l;
+            text += "\r\n";
+        }
+        std::fclose(file);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool CSummaryView::CopyToMscComposer(const std::string& marker, std::string& clipboardText) {
+    const std::vector<int64_t> rows = SelectedRows();
+    if (rows.empty()) {
+        ShowMessage(kNoSelectionText);
+        return false;
+    }
+    std::vector<int32_t> records;
+    for (int64_t row : rows)
+        records.push_back(static_cast<int32_t>(Core().RecordOfRow(row)));
+    // The log stays until the composer could read it: until the next copy or
+    // the view's end.
+    mscFolder_ = std::make_unique<ScopedTempFolder>();
+    if (!mscFolder_->Valid()) {
+        ShowMessage("Failed to find Lumbrix path for CopyToMSCComposer_Temp.lmg for \"Copy Selected to MSC "
+                    "Composer\" operation.");
+        return false;
+    }
+    const std::string path = mscFolder_->File("CopyToMSCComposer_Temp.lmg");
+    if (context_.Hooks().saveRecordsAsLmgTo)
+        context_.Hooks().saveRecordsAsLmgTo(records, path);
+    clipboardText = marker + path;
+    return true;
+}
+
+void CSummaryView::OnTextCommand(int id) {
+    std::string text;
+    switch (id) {
+    case kPsCmdSaveText:
+    case kPsCmdSaveInfoText: {
+        if (SelectedRows().empty())
+            return;
+        QFileDialog dialog(this, QStringLiteral("Save As"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setNameFilters({QStringLiteral("Text file (*.txt)"), QStringLiteral("All files (*.*)")});
+        dialog.setDefaultSuffix(QStringLiteral("txt"));
+        if (GetControlChooser().RunDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return;
+        SaveSelectionAsText(dialog.selectedFiles().first().toStdString(), id == kPsCmdSaveInfoText);
+        return;
+    }
+    case kPsCmdMscKeepHeader:
+    case kPsCmdMscNoHeader: {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        const bool ok = CopyToMscComposer(id == kPsCmdMscKeepHeader ? kMscComposerMarker : kMscComposerNoHeaderMarker,
+                                          text);
+        QGuiApplication::restoreOverrideCursor();
+        if (!ok)
+            return;
+        break;
+    }
+    default:
+        if (!CopyText(id, text))
+            return;
+        break;
+    }
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(QString::fromStdString(text));
 }

@@ -23,6 +23,7 @@
 #include "CTraceListView.h"
 #include "DecodedRecords.h"
 #include "PsNavigator.h"
+#include "PsRecordText.h"
 #include "PsViewContext.h"
 #include "PsViewRules.h"
 
@@ -68,6 +69,28 @@ public:
         findHook_ = std::move(find);
         findByFilterHook_ = std::move(findByFilter);
     }
+
+    // The frame's detail pane: told the record of every selection change;
+    // its peer-decoding mode chooses how the text exports write peers.
+    void SetDetailHook(std::function<void(int64_t record)> hook) { detailHook_ = std::move(hook); }
+    void SetDetailModeSource(std::function<int()> mode) { detailMode_ = std::move(mode); }
+
+    // ---------------------------------------------------------- text exports
+    // The text exports of the PS records (peer mode and "Save in Decimal" of
+    // this view).
+    PsRecordText MakeRecordText();
+    // 40020: the text blocks of the selected rows into path; 40316 the
+    // summary lines. False after a message.
+    bool SaveSelectionAsText(const std::string& path, bool infoOnly);
+    // Every PS record of the document as text (the document's export).
+    bool WriteAllRowsText(FILE* file, const std::function<bool(int64_t done)>& progress);
+    // The clipboard texts of 57634, 40193, 40255 and 40261 over the selected
+    // rows; false (nothing to copy) after a message or an unreadable row.
+    bool CopyText(int command, std::string& text);
+    // 40353 / 40431: the selected records into a temporary log, the marker and
+    // its path on the clipboard. The log is removed when the next copy is made
+    // and when the view goes.
+    bool CopyToMscComposer(const std::string& marker, std::string& clipboardText);
 
     // ---------------------------------------------------------- life cycle
     void SetTitle(const std::string& title);
@@ -118,6 +141,9 @@ public:
 
     // ---------------------------------------------------------- commands
     void OnCommand(int id);
+    // The text exports and copies (40020, 40316, 57634, 40193, 40255, 40261,
+    // 40353, 40431).
+    void OnTextCommand(int id);
     std::vector<PsMenuState> ContextMenuStates();
     // The popup of menu 163 with its states (the caller runs and deletes it).
     QMenu* BuildContextMenu();
@@ -168,5 +194,8 @@ private:
     CGotoDlg* gotoDlg_ = nullptr;
     std::function<void()> findHook_;
     std::function<void()> findByFilterHook_;
+    std::function<void(int64_t)> detailHook_;
+    std::function<int()> detailMode_;
+    std::unique_ptr<class ScopedTempFolder> mscFolder_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#include "ComposeTraceMessage.h"
 #include "FieldFormat.h"
 #include "FieldReading.h"
 #include "LumbrixTran.h"
@@ -138,11 +139,28 @@ void CTreeListCtrl::Message(const std::string& text) {
 
 void CTreeListCtrl::SetEngine(const LumbrixTran* engine) {
     walk_.SetEngine(engine);
+    display_.SetEngine(engine);
+    walk_.composeTraceMessage = [engine](int32_t id, const uint8_t* param, int length) {
+        return ComposeTraceMessage(engine, id, param, length);
+    };
     walk_.mpalTransferDataId = walk_.mpalDataId = -1;
     if (engine) {
         engine->primaryDb.Enums().FindValue("MSG_ID_MPAL_RR_TRANSFER_DATA_IND", walk_.mpalTransferDataId);
         engine->primaryDb.Enums().FindValue("MSG_ID_MPAL_RR_DATA_IND", walk_.mpalDataId);
     }
+}
+
+void CTreeListCtrl::DisplayRecord(const TreeRecordInfo& info) {
+    display_.peerDecodeMode = peerDecodeMode;
+    ShowRecord([&](MessageTreeWalk&) { display_.DisplayRecord(info); }, info.readOnly != 0);
+}
+
+void CTreeListCtrl::SetPeerDecodeMode(int mode) {
+    peerDecodeMode = mode;
+    display_.peerDecodeMode = mode;
+    if (display_.CurrentMessageId() == -1 && tree_.FirstChild(kNoNode) == kNoNode)
+        return;
+    ShowRecord([&](MessageTreeWalk&) { display_.SetPeerDecodeMode(mode); }, true);
 }
 
 void CTreeListCtrl::ResetContent() {

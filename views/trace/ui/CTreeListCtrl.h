@@ -17,6 +17,7 @@
 #include "MessageTreeExport.h"
 #include "MessageTreeWalk.h"
 #include "TreeCodec.h"
+#include "TreeRecordDisplay.h"
 
 class LumbrixTran;
 class MessageTreeModel;
@@ -40,6 +41,12 @@ public:
     // A record that is one structure (size kWholeBuffer for codec memory).
     void ShowStruct(const FieldFormat& type, const uint8_t* data, int size, bool readOnly = true);
     void ResetContent();
+    // Shows a record by its kind (the detail pane); the peer-decoding mode
+    // applies.
+    void DisplayRecord(const TreeRecordInfo& info);
+    // Sets the mode and shows the record again.
+    void SetPeerDecodeMode(int mode);
+    TreeRecordDisplay& Display() { return display_; }
 
     MessageTree& Tree() { return tree_; }
     MessageTreeWalk& Walk() { return walk_; }
@@ -106,6 +113,7 @@ private:
     MessageTree tree_;
     MessageTreeWalk walk_{tree_};
     TreeCodec codec_;
+    TreeRecordDisplay display_{tree_, walk_, codec_};
     MessageTreeModel* model_ = nullptr;
     QTreeView* view_ = nullptr;
     ChoiceDelegate* delegate_ = nullptr;

@@ -1,0 +1,29 @@
+#pragma once
+// The document's export of every PS record as text ("Save All PS as
+// Text..."), also run by the shell's remote request.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class LumbrixTran;
+class PsRecordSource;
+struct PsFormatOptions;
+
+inline constexpr char kNothingToSaveText[] = "There are no PS records to save as text.";
+inline constexpr char kSavingPsText[] = "Saving PS logging messages as text...";
+
+struct PsTextExportRequest {
+    std::string path;
+    // Messages go to message (when set); without it the export is silent.
+    std::function<void(const std::string&)> message;
+    // Progress after each record (done, total); false stops the export.
+    std::function<bool(int64_t done, int64_t total)> progress;
+    int peerDecodeMode = 0;
+    bool decimal = false;
+};
+
+// False, with a message, when the log holds no PS record (no file is
+// written) or the file cannot be created ("Can't create file : %s. Error
+// code: %d" with errno) or written.
+bool SaveAllPsAsText(PsRecordSource& source, const LumbrixTran* engine, const PsFormatOptions& options,
+                     const PsTextExportRequest& request);

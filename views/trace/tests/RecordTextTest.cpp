@@ -1,0 +1,435 @@
+// The PS records as text (structure dumps, text blocks, summary lines, copy
+// texts) and the tree display of records, over a small hand-made database.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "ComposeTraceMessage.h"
+#include "FakeCodecPaths.h"
+#include "FieldFormat.h"
+#include "LumbrixTran.h"
+#include "MessageStructureDump.h"
+#include "MessageTreeWalk.h"
+#include "PsRecordText.h"
+#include "PsTestSource.h"
+#include "ScopedTempFolder.h"
+#include "TestTargetDb.h"
+#include "TreeCodec.h"
+#include "TreeRecordDisplay.h"
+
+namespace {
+
+std::string Golden(const std::string& name) {
+    std::ifstream in(std::string(LUMBRIX_TEST_DATA_DIR) + "/" + name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Writes what a test produced beside the build (for reviewing a change).
+void Keep(const std::string& name, const std::string& text) {
+    std::ofstream(name, std::ios::binary) << text;
+}
+
+constexpr int32_t kLocalMsg = 0x201;
+constexpr int32_t kPeerMsg = 0x200;
+constexpr int32_t kGpdMsg = 0x300;
+
+class RecordTextTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TestTypeDb db;
+        db.Enum("colour", "RED = 1, GREEN = 2", 1)
+            .Typedef("u16_t", "unsigned short")
+            .Union("choice_union", "unsigned short first; unsigned int second")
+            .Struct("inner_struct", "unsigned char a; unsigned char b")
+            .Struct("local_struct",
+                    "unsigned char sel; unsigned char numElements; unsigned short arr[4]; choice_union u; "
+                    "enum colour c; u16_t alias; unsigned char* ptr; inner_struct in")
+            .Struct("small_struct", "unsigned int a; unsigned int b")
+            .Struct("peer_buff_struct", "unsigned short pdu_len; unsigned char ref_count; unsigned char "
+                                        "free_header_space")
+            .Struct("umts_dl_gpd", "unsigned char gpd_flag; unsigned char first_bd_addr")
+            .Struct("umts_dl_bd", "unsigned char bd_flag; unsigned char data_buffer_ptr")
+            .Enum("msg_type", "MSG_A = 513, MSG_ID_TST_R8_DL_PKT_SINGLE_GPD_IND = 768")
+            .Message(kLocalMsg, "local_struct")
+            .Message(0x202, "small_struct");
+        engine_.primaryDb = db.Db();
+        engine_.unionSelectorTable.insert({"local_struct", {"local_struct", "u", "sel"}});
+        engine_.unionMemberTable.insert({"local_struct", {"local_struct", "sel", 2, "second"}});
+        source_.modules = {{1, "MOD_A"}, {2, "MOD_B"}, {0, "MOD_ZERO"}};
+        source_.saps = {{3, "SAP_X"}, {0, "SAP_ZERO"}};
+        source_.messages = {{kLocalMsg, "MSG_A"}, {0x202, "MSG_SMALL"}, {0, "MSG_ZERO"}};
+        source_.classNames = {"TRACE_INFO", "TRACE_WARNING"};
+    }
+
+    // The local parameter of local_struct: sel 2, numElements 2, arr, u, c, alias, ptr, in.
+    std::vector<uint8_t> LocalBytes(uint8_t colour = 2) {
+        const DataFormat* d = engine_.primaryDb.FindStruct("local_struct", true);
+        std::vector<uint8_t> b(static_cast<size_t>(d->byteSize), 0);
+        for (size_t i = 0; i < b.size(); ++i)
+            b[i] = static_cast<uint8_t>(0x10 + i);
+        b[0] = 2;
+        b[1] = 2;
+        b[static_cast<size_t>(d->FindField("c")->offset)] = colour;
+        return b;
+    }
+
+    PS_Trc_Prim Base(int32_t kind, int16_t cfn) {
+        PS_Trc_Prim r;
+        r.kind = kind;
+        r.frameNumber = 100;
+        r.frameNumber2 = 7;
+        r.timeStamp = 5;
+        r.sfnLow = cfn;
+        r.sfn = 12;
+        r.legacyText = "12:00:00:000 2014/01/02";
+        r.srcModId = 1;
+        r.destModId = 2;
+        r.sapId = 3;
+        r.traceClass = 1;
+        return r;
+    }
+
+    PsRecordText Text() {
+        PsRecordText text(source_, &engine_);
+        text.options.version = LogVersion{3, 2};
+        return text;
+    }
+
+    LumbrixTran engine_;
+    PsTestSource source_;
+};
+
+TEST_F(RecordTextTest, StructureDumpInHexAndDecimal) {
+    const std::vector<uint8_t> bytes = LocalBytes();
+    const FieldFormat* type = engine_.primaryDb.Messages().GetLocalParamType(kLocalMsg);
+    ASSERT_NE(type, nullptr);
+    MessageStructureDump dump(&engine_);
+    std::string out;
+    dump.DumpLocalParameter(out, type, bytes.data(), static_cast<int64_t>(bytes.size()), kLocalMsg);
+    dump.decimal = true;
+    const std::vector<uint8_t> invalid = LocalBytes(9);
+    dump.DumpLocalParameter(out, type, invalid.data(), static_cast<int64_t>(invalid.size()), kLocalMsg);
+    // The checks of a local parameter.
+    dump.DumpLocalParameter(out, type, bytes.data(), 6, kLocalMsg);
+    dump.DumpLocalParameter(out, type, nullptr, 0, kLocalMsg);
+    dump.DumpLocalParameter(out, nullptr, bytes.data(), 4, kLocalMsg);
+    Keep("structure_dump.txt", out);
+    EXPECT_EQ(out, Golden("structure_dump.txt"));
+}
+
+TEST_F(RecordTextTest, UnionWithoutSelectorEntryAndStructCutByItsBytes) {
+    engine_.unionSelectorTable.clear();
+    const std::vector<uint8_t> bytes = LocalBytes();
+    const FieldFormat* type = engine_.primaryDb.Messages().GetLocalParamType(kLocalMsg);
+    MessageStructureDump dump(&engine_);
+    std::string out;
+    // Only the bytes up to the union: the union's member is its first, the
+    // fields beyond the bytes are not written.
+    const int64_t cut = engine_.primaryDb.FindStruct("local_struct", true)->FindField("c")->offset;
+    dump.DumpValue(out, *type, bytes.data(), cut, "", "\t\t");
+    EXPECT_NE(out.find("u = first (union)"), std::string::npos) << out;
+    EXPECT_EQ(out.find("alias"), std::string::npos) << out;
+}
+
+TEST_F(RecordTextTest, DumpsStopAtTheNodeLimit) {
+    const std::vector<uint8_t> bytes = LocalBytes();
+    const FieldFormat* type = engine_.primaryDb.Messages().GetLocalParamType(kLocalMsg);
+    MessageStructureDump dump(&engine_);
+    dump.maxLines = 3;
+    std::string out;
+    dump.DumpLocalParameter(out, type, bytes.data(), static_cast<int64_t>(bytes.size()), kLocalMsg);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 4) << out;
+    EXPECT_NE(out.find("too many fields"), std::string::npos);
+}
+
+TEST_F(RecordTextTest, HexAndAsciiDumps) {
+    std::vector<uint8_t> bytes(18);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i);
+    std::string out;
+    MessageStructureDump::WriteHexDump(out, bytes.data(), 18);
+    EXPECT_EQ(out, "\t\t00 01 02 03 04 05 06 07 - 08 09 0a 0b 0c 0d 0e 0f \n\t\t10 11 \n");
+    std::string clip;
+    MessageStructureDump::AppendHexDump(bytes.data(), 2, clip);
+    EXPECT_EQ(clip, "00 01 \r\n");
+    const uint8_t ascii[] = {0, 0, 0, 0, 0, 0, 0, 0, 'A', 'T', 13, 10, 'O', 'K'};
+    out.clear();
+    MessageStructureDump::WriteAsciiDump(out, ascii, sizeof ascii);
+    EXPECT_EQ(out, "\t\tAT\\r\\n\n");
+}
+
+TEST_F(RecordTextTest, RecordBlocksInFormsABC) {
+    const std::vector<uint8_t> local = LocalBytes();
+    const uint8_t peer[] = {0xde, 0xad, 0xbe, 0xef};
+    const char gps[] = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47";
+    const char var[] = "g_counter";
+    for (int16_t cfn : {int16_t{-1}, int16_t{3}}) {
+        PS_Trc_Prim t = Base(kPsTrace, cfn);
+        t.text = "hello";
+        source_.Add(t);
+        PS_Trc_Prim p = Base(kPsPrimitive, cfn);
+        p.msgId = kLocalMsg;
+        p.SetLocalParam(local.data(), static_cast<uint16_t>(local.size()));
+        p.SetPeerMsg(peer, sizeof peer);
+        p.localAddr = 0x1000;
+        p.peerAddr = 0x2000;
+        source_.Add(p);
+        PS_Trc_Prim e = Base(kPsErrorText, cfn);
+        e.text = "broken";
+        source_.Add(e);
+        PS_Trc_Prim v = Base(kPsRawData, cfn);
+        const uint8_t value[] = {1, 2, 3};
+        v.SetLocalParam(value, sizeof value);
+        v.SetPeerMsg(var, sizeof var);
+        source_.Add(v);
+    }
+    PS_Trc_Prim g = Base(kPsStoredKind10, -1);
+    g.SetLocalParam(gps, sizeof gps);
+    source_.Add(g);
+    PS_Trc_Prim d = Base(kPsLossIndicator, -1);
+    d.text = "lost 3";
+    source_.Add(d);
+    source_.Add(Base(kPsScreenImage, -1));
+    PS_Trc_Prim hidden = Base(kPsPrimitive, -1);
+    hidden.srcModId = 9;
+    source_.Add(hidden);
+    source_.hidden = 9;
+
+    std::string out;
+    PsRecordText text = Text();
+    for (int64_t n = 0; n < static_cast<int64_t>(source_.records.size()); ++n)
+        text.WriteRecordText(out, n);
+    // Form A: the target numbers its frames itself.
+    text.options.psNoFn = true;
+    text.WriteRecordText(out, 0);
+    text.WriteRecordText(out, 1);
+    text.WriteRecordText(out, 9);
+    for (int64_t n = 0; n < static_cast<int64_t>(source_.records.size()); ++n)
+        out += text.GetMessageInfoLine(n);
+    Keep("record_text.txt", out);
+    EXPECT_EQ(out, Golden("record_text.txt"));
+
+    // The clipboard texts.
+    EXPECT_EQ(text.CopyContentText({0, 8, 1}), "hello\r\nMSG_A\r\n");
+    std::string raw;
+    ASSERT_TRUE(text.CopyRawDataText({1, 3}, raw));
+    EXPECT_EQ(raw, "de ad be ef \r\n01 02 03 \r\n");
+    EXPECT_FALSE(text.CopyRawDataText({1, 99}, raw));
+
+    // The whole log through a file.
+    ScopedTempFolder folder;
+    const std::string path = folder.File("all.txt");
+    FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    int64_t steps = 0;
+    EXPECT_TRUE(text.WriteAllRecords(f, [&](int64_t) { return ++steps > 0; }));
+    std::fclose(f);
+    EXPECT_EQ(steps, static_cast<int64_t>(source_.records.size()));
+}
+
+TEST_F(RecordTextTest, TemporaryFolderIsPrivateAndGoesWithItsFiles) {
+    std::string path;
+    {
+        ScopedTempFolder a, b;
+        ASSERT_TRUE(a.Valid());
+        EXPECT_NE(a.Path(), b.Path());
+        struct stat st {};
+        ASSERT_EQ(::stat(a.Path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        std::ofstream(a.File("CopyStructure.tmp")) << "x";
+        path = a.Path();
+    }
+    EXPECT_NE(::access(path.c_str(), F_OK), 0);
+}
+
+TEST_F(RecordTextTest, ComposeTraceMessage) {
+    TraceMessageDef def;
+    def.format = "a\tb%";
+    def.paramLength = 4;
+    TraceArgDef arg;
+    arg.type = TraceArgDef::kSigned;
+    def.args.push_back(arg);
+    engine_.decoder.TraceMessages()[7] = def;
+    const uint8_t args[] = {42, 0, 0, 0};
+    EXPECT_EQ(ComposeTraceMessage(&engine_, 7, args, 4), "Message: a    b42");
+    EXPECT_EQ(ComposeTraceMessage(&engine_, 7, args, 3), kComposeSizeFailed);
+    EXPECT_EQ(ComposeTraceMessage(&engine_, 8, args, 4), kNoTraceMessage);
+    EXPECT_EQ(ComposeTraceMessage(nullptr, 7, args, 4), kNoTraceMessage);
+    engine_.decoder.TraceMessages()[7].format = "%%";
+    EXPECT_EQ(ComposeTraceMessage(&engine_, 7, args, 4), kComposeFailed);
+}
+
+// ---------------------------------------------------------------- the tree
+
+class TreeDisplayTest : public RecordTextTest {
+protected:
+    void Load(const char* library) {
+        handle_ = library ? dlopen(library, RTLD_NOW | RTLD_LOCAL) : nullptr;
+        SetRuzIruModule(handle_, library ? "" : "The library was refused.");
+        codec_.BindCodec();
+    }
+    void TearDown() override {
+        codec_.ReleaseCodecData();
+        SetRuzIruModule(nullptr, "");
+        if (handle_)
+            dlclose(handle_);
+    }
+    std::vector<std::string> Texts(TreeNode node) const {
+        std::vector<std::string> texts;
+        for (TreeNode c : tree_.Children(node))
+            texts.push_back(tree_.Text(c));
+        return texts;
+    }
+    TreeRecordInfo Primitive(int32_t id, const uint8_t* local, int localLength, const uint8_t* peer, int peerLength) {
+        TreeRecordInfo info;
+        info.kind = 1;
+        info.messageId = id;
+        info.type = engine_.primaryDb.Messages().GetLocalParamType(id);
+        info.bytes1 = local;
+        info.length1 = localLength;
+        info.bytes2 = peer;
+        info.length2 = peerLength;
+        return info;
+    }
+    TreeNode Root(int i) const { return tree_.Children(kNoNode).at(static_cast<size_t>(i)); }
+
+    MessageTree tree_;
+    MessageTreeWalk walk_{tree_};
+    TreeCodec codec_;
+    TreeRecordDisplay display_{tree_, walk_, codec_};
+    void* handle_ = nullptr;
+};
+
+TEST_F(TreeDisplayTest, LocalParameterShorterThanItsType) {
+    Load(nullptr);
+    walk_.SetEngine(&engine_);
+    display_.SetEngine(&engine_);
+    const uint8_t local[6] = {1, 2, 3, 4, 5, 6};
+    for (int mode : {0, 1}) {
+        display_.peerDecodeMode = mode;
+        display_.DisplayRecord(Primitive(0x202, local, 6, nullptr, 0));
+        const std::vector<std::string> texts = Texts(Root(0));
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(texts[0], "The len of local paramters is too small (6 < 8)");
+        EXPECT_EQ(tree_.Data(tree_.Children(Root(0))[0])->note, 1);
+        if (mode == 0) // the fields that fit
+            EXPECT_EQ(Texts(tree_.Children(Root(0)).at(1)), std::vector<std::string>{"a"});
+    }
+}
+
+TEST_F(TreeDisplayTest, PeerModesAndTheLibrary) {
+    struct Case {
+        int mode;
+        const char* library;
+        std::vector<std::string> children;
+    } cases[] = {
+        {0, nullptr, {"0 - 13"}},
+        {2, nullptr, {""}},
+        {1, nullptr, {"The library was refused."}},
+        {1, LUMBRIX_FAKE_CODEC_FULL, {}}, // no structure name for its id: a red note instead
+    };
+    const uint8_t peer[] = {3, 'x', 'y', 'z', 0, 0, 0, 0, 'O', 'K', 13, 10, 'n', 'o'};
+    for (const Case& c : cases) {
+        Load(c.library);
+        walk_.SetEngine(&engine_);
+        display_.SetEngine(&engine_);
+        display_.peerDecodeMode = c.mode;
+        display_.DisplayRecord(Primitive(kPeerMsg, nullptr, 0, peer, sizeof peer));
+        const TreeNode p = Root(1);
+        EXPECT_EQ(tree_.Text(p), "Peer Message");
+        if (c.mode == 2) {
+            ASSERT_EQ(tree_.Children(p).size(), 1u);
+            EXPECT_EQ(tree_.Data(tree_.Children(p)[0])->columns[3], "OK\\r\\n");
+        } else if (c.mode == 1 && c.library) {
+            EXPECT_EQ(Texts(p), std::vector<std::string>{kStructIdError});
+        } else if (c.mode == 1) {
+            EXPECT_EQ(Texts(p), c.children);
+        } else {
+            EXPECT_EQ(Texts(p), c.children);
+        }
+        codec_.ReleaseCodecData();
+        SetRuzIruModule(nullptr, "");
+        if (handle_)
+            dlclose(handle_);
+        handle_ = nullptr;
+    }
+    Load(nullptr);
+    SetRuzIruModule(nullptr, "");
+    codec_.BindCodec();
+    display_.peerDecodeMode = 1;
+    display_.DisplayRecord(Primitive(kPeerMsg, nullptr, 0, peer, sizeof peer));
+    EXPECT_EQ(Texts(Root(1)), std::vector<std::string>{kNoCodecLibrary});
+}
+
+TEST_F(TreeDisplayTest, OldInterfaceNeverSkipsAHeaderBeyondThePeerMessage) {
+    Load(LUMBRIX_FAKE_CODEC_OLD);
+    walk_.SetEngine(&engine_);
+    display_.SetEngine(&engine_);
+    display_.peerDecodeMode = 1;
+    // free_header_space 250 in a peer message of 8 bytes.
+    const uint8_t hostile[] = {8, 0, 1, 250, 1, 2, 3, 4};
+    display_.DisplayRecord(Primitive(kPeerMsg, nullptr, 0, hostile, sizeof hostile));
+    EXPECT_TRUE(tree_.Children(Root(1)).empty());
+    // A header inside the message: the rest is unpacked ("old_struct" is not
+    // in the database: its line alone).
+    const uint8_t fine[] = {8, 0, 1, 0, 1, 2, 3, 4};
+    display_.DisplayRecord(Primitive(kPeerMsg, nullptr, 0, fine, sizeof fine));
+    EXPECT_EQ(Texts(Root(1)), std::vector<std::string>{"old_struct"});
+}
+
+TEST_F(TreeDisplayTest, GpdIndicationShowsItsBdEntriesAndData) {
+    Load(nullptr);
+    walk_.SetEngine(&engine_);
+    display_.SetEngine(&engine_);
+    // Header h = 2 {gpd_flag, first_bd_addr}, then a bd entry of 2 bytes and
+    // its data buffer of 20 bytes (an IPv4 header).
+    std::vector<uint8_t> peer = {0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0x11, 0x22};
+    peer.insert(peer.end(), {2, 0, 1, 0, 0x33, 0x44});
+    std::vector<uint8_t> ip = {0x45, 0, 0, 20, 0xAB, 0xCD, 0, 0, 64, 17, 0, 0, 10, 0, 0, 1, 10, 0, 0, 2};
+    peer.insert(peer.end(), {20, 0, 2, 0});
+    peer.insert(peer.end(), ip.begin(), ip.end());
+    display_.DisplayRecord(Primitive(kGpdMsg, nullptr, 0, peer.data(), static_cast<int>(peer.size())));
+    EXPECT_TRUE(display_.GpdMode());
+    const TreeNode gpd = tree_.Children(Root(1)).at(0);
+    EXPECT_EQ(tree_.Text(gpd), "umts_dl_gpd");
+    const TreeNode first = tree_.Children(gpd).at(1);
+    EXPECT_EQ(tree_.Text(first), "first_bd_addr");
+    ASSERT_EQ(Texts(first), std::vector<std::string>{"umts_dl_bd[0]"});
+    const TreeNode data = tree_.Children(tree_.Children(first)[0]).at(1);
+    EXPECT_EQ(tree_.Text(data), "data_buffer_ptr");
+    EXPECT_EQ(tree_.Children(data).size(), 2u); // 20 bytes: two dump rows
+    EXPECT_NE(display_.DataBuffersText().find("45 00 00 14 ab cd"), std::string::npos) << display_.DataBuffersText();
+    // Eight bytes only: refused, the peer shown by the mode.
+    display_.DisplayRecord(Primitive(kGpdMsg, nullptr, 0, peer.data(), 8));
+    EXPECT_FALSE(display_.GpdMode());
+}
+
+TEST_F(TreeDisplayTest, QlnVariableRejectedByTheCodecIsAHexDump) {
+    Load(LUMBRIX_FAKE_CODEC_FULL);
+    walk_.SetEngine(&engine_);
+    display_.SetEngine(&engine_);
+    const uint8_t value[] = {1, 2, 3};
+    for (int mode : {0, 1}) {
+        display_.peerDecodeMode = mode;
+        TreeRecordInfo info;
+        info.kind = 2;
+        info.name = "[QLN]rrc_var";
+        info.tag1 = 1;
+        info.bytes1 = value;
+        info.length1 = 3;
+        display_.DisplayRecord(info);
+        EXPECT_EQ(tree_.Text(Root(0)), "Variable: [QLN]rrc_var");
+        ASSERT_EQ(tree_.Children(Root(0)).size(), 1u);
+        EXPECT_EQ(tree_.Data(tree_.Children(Root(0))[0])->columns[0], "01 02 03 ");
+    }
+    const std::vector<uint8_t> request = BuildCodecVariableRequest(7, "[QLN]v", value, 3);
+    const std::vector<uint8_t> expected = {7, 0, 0, 0, 7, 0, 0, 0, 3, 0, 0, 0, '[', 'Q', 'L', 'N', ']', 'v', 0, 1, 2, 3};
+    EXPECT_EQ(request, expected);
+}
+
+} // namespace
