@@ -39,14 +39,14 @@ bool GuardedTransferFile(TargetActionEngine& engine, int64_t timeoutMs, const st
     const bool result = guard.Run([&] { return engine.TransferFile(path, start, length, &status); });
     if (out)
         *out = status;
-    return result && status == 0;
+    return result;
 }
 
 void TargetActions::OnForceAssert() {
     TargetActionEngine* engine = host_.Engine();
     if (!engine)
         return;
-    if (host_.AskYesNoCancel(kForceAssertPrompt) != 1)
+    if (host_.AskYesNoCancel(kForceAssertPrompt) != 0)
         return;
     int status = 0;
     if (!engine->ForceAssert(&status) || status != 0)

@@ -50,7 +50,7 @@ class TargetActionHost {
 public:
     // The current document's engine; null without a document.
     virtual TargetActionEngine* Engine() = 0;
-    // Yes/No/Cancel: 1 Yes, anything else not.
+    // Yes/No/Cancel: Yes 0, No 1, Cancel 2.
     virtual int AskYesNoCancel(const std::string& text) = 0;
     virtual void ShowMessage(const std::string& text) = 0;
 
@@ -98,6 +98,7 @@ private:
     int64_t watchdogMs_;
 };
 
-// The engine's file reading under a watchdog of timeoutMs (any thread).
+// The engine's file reading under a watchdog of timeoutMs (any thread): the
+// engine call's result, *out its status word (the caller weighs both).
 bool GuardedTransferFile(TargetActionEngine& engine, int64_t timeoutMs, const std::string& path, int32_t start,
                          int* length, int* out);

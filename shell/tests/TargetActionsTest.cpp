@@ -94,7 +94,7 @@ class FakeActionHost : public TargetActionHost {
 public:
     FakeActionEngine engine;
     bool hasDocument = true;
-    int answer = 1;
+    int answer = 0; // Yes
     std::vector<std::string> questions;
     std::vector<std::string> messages;
     TargetActionEngine* Engine() override { return hasDocument ? &engine : nullptr; }
@@ -224,8 +224,8 @@ TEST(TargetActions, ForceAssertAsksFirstAndReportsFailure) {
         int status;
         bool sent;
         bool message;
-    } cases[] = {{0, true, 0, false, false}, {2, true, 0, false, false}, {1, true, 0, true, false},
-                 {1, false, 0, true, true},  {1, true, 7, true, true}};
+    } cases[] = {{1, true, 0, false, false}, {2, true, 0, false, false}, {0, true, 0, true, false},
+                 {0, false, 0, true, true},  {0, true, 7, true, true}};
     for (const auto& c : cases) {
         FakeActionHost host;
         host.answer = c.answer;

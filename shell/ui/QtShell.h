@@ -177,6 +177,11 @@ public:
     // UM_TCL_L1VALIDATION with its request; 1 when the test case started.
     int OnTclL1Validation(const std::string& casePath, const std::string& parameters);
     bool OnFrameMessage(WindowMessage& message) override;
+    // The filter and logging commands and the target actions (null before
+    // the main frame exists).
+    class TargetCommands* Targets() const { return targetCommands_.get(); }
+    bool SendFilters() override;
+    void SetSleepMode(bool enabled) override;
     ShellFrameHosts* FrameHosts() const { return frameHosts_.get(); }
     MainFrameClose* Closer() const { return closer_.get(); }
 
@@ -211,4 +216,5 @@ private:
     std::unique_ptr<ShellFrameHosts> frameHosts_;
     std::unique_ptr<MainFrameClose> closer_;
     std::function<void(int)> validationCommand_;
+    std::unique_ptr<class TargetCommands> targetCommands_;
 };
