@@ -19,8 +19,10 @@
 #include "FakeShellServices.h"
 #include "LogBuilder.h"
 #include "LumbrixDoc.h"
+#include "LumbrixDocViews.h"
 #include "LumbrixTran.h"
 #include "MainCommandIds.h"
+#include "MainFrameFilterCommands.h"
 #include "MainFrameMessages.h"
 #include "MainMenus.h"
 #include "QtShell.h"
@@ -180,6 +182,38 @@ TEST(TargetCommands, ScriptMessagesWithoutAConnection) {
     WindowMessage callback{UM_INJECT_ASSERT_CALLBACK, 0, 0};
     EXPECT_TRUE(rig.shell.OnFrameMessage(callback));
     EXPECT_EQ(callback.result, 1); // a document: the module is looked up
+}
+
+} // namespace
+
+namespace {
+
+TEST(TargetCommands, MultiFilterModeOnAnOpenedLogOpensTheDefaultFilterViewsAndBack) {
+    Rig rig;
+    rig.OpenLog();
+    rig.shell.UpdateCommands();
+    QAction* action = rig.Menus().Action(kCmdMultiFilterMode);
+    ASSERT_TRUE(action && action->isEnabled());
+    action->trigger();
+    EXPECT_EQ(rig.app.m_settings.multiFilterMode, 1);
+    ASSERT_EQ(rig.app.m_settings.namedFilters.size(), 1u);
+    EXPECT_EQ(rig.app.m_settings.namedFilters[0].name, "Default");
+    EXPECT_NE(rig.shell.CurrentDocViews()->L1View(3), nullptr);
+    rig.shell.UpdateCommands();
+    EXPECT_TRUE(action->isChecked());
+    action->trigger();
+    EXPECT_EQ(rig.app.m_settings.multiFilterMode, 0);
+    EXPECT_FALSE(rig.app.CurrentDocument()->ViewStates().IsShown(3));
+    EXPECT_TRUE(rig.shell.MessagesShown().empty());
+}
+
+TEST(TargetCommands, SuspendWithoutATargetOnlyMarksTheDocument) {
+    Rig rig;
+    rig.OpenLog();
+    rig.shell.Targets()->Filters().OnSuspendLogging();
+    EXPECT_TRUE(rig.shell.IsLoggingSuspended());
+    rig.shell.Targets()->Filters().OnResumeLogging();
+    EXPECT_FALSE(rig.shell.IsLoggingSuspended());
 }
 
 } // namespace
