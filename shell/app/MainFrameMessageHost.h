@@ -140,8 +140,9 @@ public:
         (void)data;
         (void)size;
     }
-    // The layer-1, PS primitive, PS trace and SAP filters to the target.
-    virtual void SendFilters() {}
+    // The layer-1, PS primitive, PS trace and SAP filters to the target,
+    // each sent whatever the others gave; false when any send failed.
+    virtual bool SendFilters() { return true; }
     virtual ScriptSearchView* SearchView(ScriptView view) {
         (void)view;
         return nullptr;

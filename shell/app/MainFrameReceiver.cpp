@@ -166,10 +166,14 @@ intptr_t MainFrameReceiver::Handle(WindowMessage& message) {
 
     // ------------------------------------------------ the frame's own
     case UM_SEND_FILTER:
+        // 0 without a document or when a filter was not sent; 1 when there
+        // is nothing to send to.
         log_->Write("SetFilter\n");
-        if (host_.State() == LiveState::Connected || host_.State() == LiveState::Validating)
-            host_.SendFilters();
-        return 1;
+        if (!host_.HasDocument())
+            return 0;
+        if (host_.State() != LiveState::Connected && host_.State() != LiveState::Validating)
+            return 1;
+        return host_.SendFilters() ? 1 : 0;
     case UM_KDWP_STATUS:
     case UM_CTI_STATUS:
     case UM_CHANNEL_STATUS:

@@ -18,12 +18,12 @@
 #include "PostProcessRunner.h"
 #include "RemoteControlServer.h"
 #include "ShellServices.h"
+#include "TargetActions.h"
+#include "WatchdogCall.h"
 
 namespace {
 // The engineering-mode kind of the "Video Telephony (Config)" window.
 constexpr int kVtConfigEmKind = 14;
-// The watchdog of a target-file transfer.
-constexpr int64_t kTransferWatchdogMs = 10000;
 
 // The current document's target files for the transfer worker. The document
 // outlives the worker: the disconnect and the document's close stop the
@@ -57,7 +57,11 @@ public:
         }
         *length = 0;
         *out = 0;
-        return doc && doc->Engine().TransferFile(path, start, length, kTransferWatchdogMs, nullptr, out);
+        if (!doc)
+            return false;
+        // This worker's own watchdog: it ends this transfer's wait only.
+        EngineTargetActions engine(doc->Engine());
+        return GuardedTransferFile(engine, WatchdogCall::TimeoutFromConfig(), path, start, length, out);
     }
     void AbortTransfer() override {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -156,7 +160,7 @@ public:
             ShowMessage(shown.box);
     }
     void SyncRecord(const uint8_t* data, size_t size) override { owner_.SyncRecord(data, size); }
-    void SendFilters() override { owner_.SendFilters(); }
+    bool SendFilters() override { return owner_.SendFilters(); }
     ScriptSearchView* SearchView(ScriptView view) override { return owner_.SearchView(view); }
 
     bool SendPreparedFrame(const uint8_t* bytes, int length) override {

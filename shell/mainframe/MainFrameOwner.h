@@ -122,7 +122,7 @@ public:
     // The frames outside the document's view tables that follow sync records
     // (comments, GDI snapshot, MSC chart, bus monitor).
     virtual SyncOtherViews SyncFrames() const { return {}; }
-    virtual void SendFilters() {}
+    virtual bool SendFilters() { return true; }
     // The trace views scripts search (null until they exist).
     virtual ScriptSearchView* SearchView(ScriptView view) {
         (void)view;

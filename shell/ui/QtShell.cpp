@@ -46,6 +46,7 @@
 #include "ShellViewFrame.h"
 #include "SoundEffects.h"
 #include "TargetCapability.h"
+#include "TargetCommands.h"
 #include "TraceViewAdapters.h"
 #include "WorksheetLists.h"
 #include "PsRecordSource.h"
@@ -171,6 +172,8 @@ bool QtShell::CreateMainFrame() {
     frame_->WorksheetPanel()->SetOwner(this);
     frame_->WorksheetPanel()->Reset();
     ConnectApplicationCommands();
+    targetCommands_ = std::make_unique<TargetCommands>(app_, *this);
+    targetCommands_->Install(frame_->Menus());
     // The command bars, the close and the run-time menus.
     frameHosts_ = std::make_unique<ShellFrameHosts>(app_, *this);
     closer_ = std::make_unique<MainFrameClose>(*frameHosts_);
@@ -1049,6 +1052,15 @@ bool QtShell::OnFrameMessage(WindowMessage& message) {
                                                app_.Services().Filters(), sources, name ? name : "");
         return true;
     }
+    case UM_TCL_SETDEFAULTFILTER: {
+        const auto* owned = static_cast<const std::string*>(message.payload.Get());
+        const char* name = owned ? owned->c_str() : reinterpret_cast<const char*>(message.lParam);
+        message.result = targetCommands_ && name ? targetCommands_->OnSetDefaultFilterByName(name) : 0;
+        return true;
+    }
+    case UM_INJECT_ASSERT_CALLBACK:
+        message.result = targetCommands_ ? targetCommands_->OnInjectAssertCallback() : 0;
+        return true;
     case UM_AUTOSAVE_NOTICE_CLOSED:
         // The notice window and its lines belong to the auto-save notice.
         message.result = 1;
@@ -1056,4 +1068,13 @@ bool QtShell::OnFrameMessage(WindowMessage& message) {
     default:
         return false;
     }
+}
+
+bool QtShell::SendFilters() {
+    return targetCommands_ && targetCommands_->SendFilters();
+}
+
+void QtShell::SetSleepMode(bool enabled) {
+    if (targetCommands_)
+        targetCommands_->SetSleepMode(enabled);
 }

@@ -181,6 +181,11 @@ public:
     // UM_TCL_L1VALIDATION with its request; 1 when the test case started.
     int OnTclL1Validation(const std::string& casePath, const std::string& parameters);
     bool OnFrameMessage(WindowMessage& message) override;
+    // The filter and logging commands and the target actions (null before
+    // the main frame exists).
+    class TargetCommands* Targets() const { return targetCommands_.get(); }
+    bool SendFilters() override;
+    void SetSleepMode(bool enabled) override;
     ShellFrameHosts* FrameHosts() const { return frameHosts_.get(); }
     MainFrameClose* Closer() const { return closer_.get(); }
 
@@ -224,4 +229,5 @@ private:
         std::unique_ptr<class ChartSleepModeView> port;
     };
     std::map<CLumbrixDoc*, SleepModeAttachment> sleepModeViews_;
+    std::unique_ptr<class TargetCommands> targetCommands_;
 };

@@ -198,7 +198,11 @@ public:
     void SyncRecord(const uint8_t* data, size_t size) override {
         log.Record("SyncRecord", std::string(reinterpret_cast<const char*>(data), size));
     }
-    void SendFilters() override { log.Record("SendFilters"); }
+    bool SendFilters() override {
+        log.Record("SendFilters");
+        return sendFiltersResult;
+    }
+    bool sendFiltersResult = true;
     ScriptSearchView* SearchView(ScriptView view) override {
         auto it = views.find(view);
         return it == views.end() ? nullptr : it->second.get();

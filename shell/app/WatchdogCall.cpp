@@ -1,0 +1,35 @@
+#include "WatchdogCall.h"
+
+#include <system_error>
+#include <thread>
+
+#include "EngineConfig.h"
+#include "IniFile.h"
+
+int64_t WatchdogCall::TimeoutFromConfig() {
+    const int seconds = GetPrivateProfileInt(kTimeoutSection, kTimeoutKey, 0, EngineConfig::Global().IniPath());
+    return seconds > 0 ? int64_t(seconds) * 1000 : kDefaultTimeoutMs;
+}
+
+WatchdogCall::WatchdogCall(int64_t timeoutMs, std::function<void()> endWait)
+    : timeoutMs_(timeoutMs < 0 ? 0 : timeoutMs), endWait_(std::move(endWait)) {}
+
+bool WatchdogCall::Run(const std::function<bool()>& call) {
+    std::thread watchdog;
+    try {
+        watchdog = std::thread([this] {
+            if (!finished_.Wait(timeoutMs_)) {
+                expired_ = true;
+                if (endWait_)
+                    endWait_();
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread: the call stays bounded by the engine's own limit.
+    }
+    const bool result = call();
+    finished_.Set();
+    if (watchdog.joinable())
+        watchdog.join();
+    return result;
+}

@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <tcl.h>
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <string>
+#include <vector>
+
+#include "CDlgFileTransfer.h"
+#include "CLumbrixApp.h"
+#include "CMainFrame.h"
+#include "FakeControlChooser.h"
+#include "FakeShellServices.h"
+#include "LogBuilder.h"
+#include "LumbrixDoc.h"
+#include "LumbrixDocViews.h"
+#include "LumbrixTran.h"
+#include "MainCommandIds.h"
+#include "MainFrameFilterCommands.h"
+#include "MainFrameMessages.h"
+#include "MainMenus.h"
+#include "QtShell.h"
+#include "QtTestEnvironment.h"
+#include "SampleTargetDatabase.h"
+#include "TargetCommands.h"
+#include "TempDir.h"
+
+#ifndef TCL_SIZE_MAX
+using Tcl_Size = int; // Tcl 8.6 counts list elements in int
+#endif
+
+namespace {
+
+// The program with its main frame, unattended, its neighbours faked and a
+// chooser that answers the dialogs.
+struct Rig {
+    Rig() {
+        app.SetServices(&neighbours.services);
+        shell.SetUnattended(true);
+        app.SetWindows(&shell);
+        EXPECT_TRUE(shell.CreateMainFrame());
+    }
+    void OpenLog() {
+        LumbrixTran engine;
+        ASSERT_TRUE(FillSampleTargetDatabase(engine));
+        const std::string log = temp.File("small.lmg");
+        std::string error;
+        ASSERT_TRUE(WriteTestLog(engine, log, {{}}, {}, {}, &error)) << error;
+        app.m_strCmdLineLogPath = log;
+        app.OnModeCommand(kCmdOpen);
+        ASSERT_NE(app.CurrentDocument(), nullptr);
+    }
+    MainMenus& Menus() { return shell.MainFrame()->Menus(); }
+    // The title of the top-level menu holding the command (empty: none).
+    QString MenuOf(int id) const {
+        const std::function<bool(QMenu*)> holds = [&](QMenu* menu) {
+            for (QAction* action : menu->actions()) {
+                if (action->data().toInt() == id || (action->menu() && holds(action->menu())))
+                    return true;
+            }
+            return false;
+        };
+        for (QAction* top : shell.MainFrame()->menuBar()->actions())
+            if (top->menu() && holds(top->menu()))
+                return top->text();
+        return {};
+    }
+    void AnswerFileTransfer(const std::string& pc, const std::string& target, bool toTarget) {
+        chooser.dialogAnswer = [=](QDialog& dialog) {
+            auto* d = dynamic_cast<CDlgFileTransfer*>(&dialog);
+            ASSERT_NE(d, nullptr);
+            d->show();
+            d->PcPathEdit()->setText(QString::fromStdString(pc));
+            d->TargetPathEdit()->setText(QString::fromStdString(target));
+            (toTarget ? d->ToTargetButton() : d->ToPcButton())->setChecked(true);
+            d->OkButton()->click();
+        };
+    }
+
+    TempDir temp;
+    FakeShellServices neighbours;
+    CLumbrixApp app;
+    QtShell shell{app};
+    FakeControlChooser chooser;
+};
+
+// The words of a Tcl command line as Tcl splits it.
+std::vector<std::string> TclWords(const std::string& line) {
+    Tcl_Size count = 0;
+    const char** words = nullptr;
+    std::vector<std::string> out;
+    if (Tcl_SplitList(nullptr, line.c_str(), &count, &words) != TCL_OK)
+        return {"<not a list>"};
+    for (Tcl_Size i = 0; i < count; ++i)
+        out.emplace_back(words[i]);
+    Tcl_Free(reinterpret_cast<char*>(words));
+    return out;
+}
+
+TEST(TargetCommands, TheCommandsAreOnTheMenusAndConnected) {
+    Rig rig;
+    for (int id : {kCmdSetFilter, kCmdSetDefaultFilter, kCmdMultiFilterMode, kCmdVisibleMessagesFilter,
+                   kCmdFileTransfer, kCmdDumpNvramToPc}) {
+        EXPECT_FALSE(rig.MenuOf(id).isEmpty()) << id;
+        EXPECT_TRUE(rig.Menus().IsConnected(id)) << id;
+    }
+}
+
+TEST(TargetCommands, FileTransferReachesTheConsoleAsAWellFormedList) {
+    Rig rig;
+    rig.neighbours.scriptConsole.hasDocument = true;
+    const std::string pc = "/home/u/my logs/a}b [exec rm] $x.bin";
+    const std::string target = "C:\\nvram\\{cfg}\\";
+    for (bool toTarget : {true, false}) {
+        rig.neighbours.scriptConsole.log.Clear();
+        rig.AnswerFileTransfer(pc, target, toTarget);
+        rig.shell.Targets()->OnFileTransfer();
+        const auto calls = rig.neighbours.scriptConsole.log.Calls();
+        ASSERT_EQ(calls.size(), 1u);
+        const std::string prefix = "RunTclCommand ";
+        const std::string suffix = " 1 1";
+        ASSERT_EQ(calls[0].rfind(prefix, 0), 0u);
+        const std::string line = calls[0].substr(prefix.size(), calls[0].size() - prefix.size() - suffix.size());
+        const std::vector<std::string> expected = toTarget ? std::vector<std::string>{"downloadfile", pc, target}
+                                                           : std::vector<std::string>{"uploadfile", target, pc};
+        EXPECT_EQ(TclWords(line), expected);
+    }
+}
+
+TEST(TargetCommands, FileTransferDialogNeedsBothPathsAndCancelSendsNothing) {
+    CDlgFileTransfer dialog;
+    EXPECT_FALSE(dialog.OkButton()->isEnabled());
+    dialog.PcPathEdit()->setText("/pc/a");
+    EXPECT_FALSE(dialog.OkButton()->isEnabled());
+    dialog.TargetPathEdit()->setText("/t/a");
+    EXPECT_TRUE(dialog.OkButton()->isEnabled());
+    EXPECT_TRUE(dialog.ToTargetButton()->isChecked());
+    dialog.SetRequest({"/p", "/t", false});
+    EXPECT_TRUE(dialog.ToPcButton()->isChecked());
+    EXPECT_EQ(dialog.Request().targetPath, "/t");
+
+    Rig rig;
+    rig.neighbours.scriptConsole.hasDocument = true;
+    rig.shell.Targets()->OnFileTransfer(); // the chooser cancels
+    EXPECT_EQ(rig.neighbours.scriptConsole.log.CountNamed("RunTclCommand"), 0u);
+}
+
+TEST(TargetCommands, FileTransferWithoutAConsoleSaysSo) {
+    Rig rig;
+    rig.neighbours.scriptConsole.documentOpens = false;
+    rig.AnswerFileTransfer("/pc/a", "/t/b", true);
+    rig.shell.Targets()->OnFileTransfer();
+    ASSERT_FALSE(rig.shell.MessagesShown().empty());
+    EXPECT_EQ(rig.shell.MessagesShown().back(), "Failed to open TCL View.");
+}
+
+TEST(TargetCommands, SetFilterOnAnOpenedLogRunsTheSheetAndSendsNothing) {
+    Rig rig;
+    rig.OpenLog();
+    rig.neighbours.filters.filterSheetResult = {true, true, true, false};
+    rig.shell.UpdateCommands();
+    QAction* action = rig.Menus().Action(kCmdSetFilter);
+    ASSERT_TRUE(action && action->isEnabled());
+    action->trigger();
+    EXPECT_EQ(rig.neighbours.filters.log.CountNamed("RunFilterSheet"), 1u);
+    EXPECT_TRUE(rig.shell.MessagesShown().empty());
+}
+
+TEST(TargetCommands, ScriptMessagesWithoutAConnection) {
+    Rig rig;
+    rig.OpenLog();
+    std::string name = "Radio";
+    WindowMessage byName{UM_TCL_SETDEFAULTFILTER, 0, reinterpret_cast<intptr_t>(name.c_str())};
+    EXPECT_TRUE(rig.shell.OnFrameMessage(byName));
+    EXPECT_EQ(byName.result, 0); // not connected
+    WindowMessage callback{UM_INJECT_ASSERT_CALLBACK, 0, 0};
+    EXPECT_TRUE(rig.shell.OnFrameMessage(callback));
+    EXPECT_EQ(callback.result, 1); // a document: the module is looked up
+}
+
+} // namespace
+
+namespace {
+
+TEST(TargetCommands, MultiFilterModeOnAnOpenedLogOpensTheDefaultFilterViewsAndBack) {
+    Rig rig;
+    rig.OpenLog();
+    rig.shell.UpdateCommands();
+    QAction* action = rig.Menus().Action(kCmdMultiFilterMode);
+    ASSERT_TRUE(action && action->isEnabled());
+    action->trigger();
+    EXPECT_EQ(rig.app.m_settings.multiFilterMode, 1);
+    ASSERT_EQ(rig.app.m_settings.namedFilters.size(), 1u);
+    EXPECT_EQ(rig.app.m_settings.namedFilters[0].name, "Default");
+    EXPECT_NE(rig.shell.CurrentDocViews()->L1View(3), nullptr);
+    rig.shell.UpdateCommands();
+    EXPECT_TRUE(action->isChecked());
+    action->trigger();
+    EXPECT_EQ(rig.app.m_settings.multiFilterMode, 0);
+    EXPECT_FALSE(rig.app.CurrentDocument()->ViewStates().IsShown(3));
+    EXPECT_TRUE(rig.shell.MessagesShown().empty());
+}
+
+TEST(TargetCommands, SuspendWithoutATargetOnlyMarksTheDocument) {
+    Rig rig;
+    rig.OpenLog();
+    rig.shell.Targets()->Filters().OnSuspendLogging();
+    EXPECT_TRUE(rig.shell.IsLoggingSuspended());
+    rig.shell.Targets()->Filters().OnResumeLogging();
+    EXPECT_FALSE(rig.shell.IsLoggingSuspended());
+}
+
+} // namespace
