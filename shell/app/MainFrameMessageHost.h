@@ -40,12 +40,12 @@ public:
 enum class ScriptView { SystemTrace, PsIntegrated, Information };
 
 // The current document's target files as the transfer worker reads them
-// (its own thread).
+// (its own thread; FirstPendingFile on the user-interface thread only).
 class TargetFileSource {
 public:
     virtual ~TargetFileSource() = default;
     virtual bool HasDocument() = 0;
-    // The first entry of the document's pending target files; false when none.
+    // The first entry of the frame's pending target files; false when none.
     virtual bool FirstPendingFile(std::string* path, int32_t* startAddress) = 0;
     // The engine's file transfer under the 10-second watchdog; *length the
     // bytes the replies added up, *out the engine's output word.

@@ -457,7 +457,13 @@ intptr_t MainFrameReceiver::TargetFileNext() {
         PostMessageTo(Ref(), UM_TARGET_FILE_REPORT, TargetFileWorker::kNoDocument, 0);
         return 1;
     }
-    worker_ = std::make_unique<TargetFileWorker>(*source, Ref());
+    // The worker gets the file by value: it never reads a list that this
+    // thread changes.
+    std::string path;
+    int32_t start = 0;
+    if (!source->FirstPendingFile(&path, &start))
+        path.clear();
+    worker_ = std::make_unique<TargetFileWorker>(*source, Ref(), std::move(path), start);
     if (!worker_->Start()) {
         worker_.reset();
         PostMessageTo(Ref(), UM_TARGET_FILE_REPORT, TargetFileWorker::kTransferFailed, 0);

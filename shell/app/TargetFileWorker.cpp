@@ -1,13 +1,15 @@
 #include "TargetFileWorker.h"
 
+#include <chrono>
 #include <string>
 
 #include "MainFrameMessageHost.h"
 #include "MainFrameMessages.h"
 #include "MessageSink.h"
 
-TargetFileWorker::TargetFileWorker(TargetFileSource& source, std::shared_ptr<ReceiverLink> frame)
-    : source_(source), frame_(std::move(frame)) {}
+TargetFileWorker::TargetFileWorker(TargetFileSource& source, std::shared_ptr<ReceiverLink> frame,
+                                   std::string path, int32_t startAddress)
+    : source_(source), frame_(std::move(frame)), path_(std::move(path)), startAddress_(startAddress) {}
 
 TargetFileWorker::~TargetFileWorker() {
     Stop();
@@ -21,16 +23,34 @@ void TargetFileWorker::Stop() {
     Join();
 }
 
+bool TargetFileWorker::StopWithin(int ms) {
+    if (!IsStarted())
+        return true;
+    if (running_)
+        source_.AbortTransfer();
+    std::unique_lock<std::mutex> lock(endMutex_);
+    if (!endCv_.wait_for(lock, std::chrono::milliseconds(ms < 0 ? 0 : ms), [this] { return ended_; }))
+        return false;
+    lock.unlock();
+    Join();
+    return true;
+}
+
 int TargetFileWorker::Run() {
     const int result = Transfer();
     running_ = false;
+    {
+        std::lock_guard<std::mutex> lock(endMutex_);
+        ended_ = true;
+    }
+    endCv_.notify_all();
     return result;
 }
 
 int TargetFileWorker::Transfer() {
-    std::string path;
-    int32_t start = 0;
-    if (!source_.HasDocument() || !source_.FirstPendingFile(&path, &start)) {
+    const std::string& path = path_;
+    const int32_t start = startAddress_;
+    if (!source_.HasDocument() || path.empty()) {
         PostMessageTo(frame_, UM_TARGET_FILE_REPORT, kNoDocument, 0);
         return 0;
     }

@@ -1,12 +1,17 @@
 #pragma once
 // The transfer worker of the main frame's target-file reading: one thread per
-// file, started by UM_TARGET_FILE_NEXT. It reads the first pending target file
-// of the document through the engine and reports to the main frame with
+// step, started by UM_TARGET_FILE_NEXT. It reads the file it was given (the
+// head of the frame's queue, copied on the user-interface thread, so the
+// worker never looks at the queue) through the engine and reports to the main frame with
 // UM_TARGET_FILE_REPORT (kind 0 no document or file, 1 the transfer failed,
 // 2 one step read with the engine's output word, 3 the file is complete). It
 // only posts; the frame joins it before the next one starts and at the stop.
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <memory>
+#include <mutex>
+#include <string>
 
 #include "AThread.h"
 
@@ -19,12 +24,17 @@ public:
     // Replies of this length or more mean the file goes on.
     static constexpr int kFullStepBytes = 512;
 
-    TargetFileWorker(TargetFileSource& source, std::shared_ptr<ReceiverLink> frame);
+    TargetFileWorker(TargetFileSource& source, std::shared_ptr<ReceiverLink> frame, std::string path,
+                     int32_t startAddress);
     ~TargetFileWorker() override;
 
     bool Start() { return AThread::Start(); }
     // Ends a running transfer and waits for the thread.
     void Stop() override;
+    // Ends a running transfer and waits at most ms for the thread; true when
+    // it has ended (and is joined). Otherwise the thread is left to end on
+    // its own and the destructor joins it.
+    bool StopWithin(int ms);
     bool IsStarted() const { return AThread::IsStarted(); }
     // 1 when a transfer was made, 0 without a document or file.
     int Result() const { return ExitCode(); }
@@ -36,4 +46,9 @@ private:
     TargetFileSource& source_;
     std::atomic<bool> running_{true};
     std::shared_ptr<ReceiverLink> frame_;
+    std::string path_;
+    int32_t startAddress_;
+    std::mutex endMutex_;
+    std::condition_variable endCv_;
+    bool ended_ = false;
 };

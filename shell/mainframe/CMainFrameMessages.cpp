@@ -32,21 +32,25 @@ class DocumentTargetFiles : public TargetFileSource {
 public:
     explicit DocumentTargetFiles(MainFrameOwner& owner) : owner_(owner) {}
 
-    // UI thread, before the worker starts.
-    void Bind() {
+    // UI thread, before the worker starts: the frame's queue of target
+    // files (changed on this thread only).
+    void Bind(const TargetFileQueue* queue) {
         std::lock_guard<std::mutex> lock(mutex_);
         doc_ = owner_.CurrentDocument();
+        queue_ = queue;
     }
     bool HasDocument() override {
         std::lock_guard<std::mutex> lock(mutex_);
         return doc_ != nullptr;
     }
+    // UI thread only.
     bool FirstPendingFile(std::string* path, int32_t* start) override {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!doc_ || doc_->FileQueue().empty())
+        const TargetFileItem* head = queue_ ? queue_->Front() : nullptr;
+        if (!doc_ || !head)
             return false;
-        *path = doc_->FileQueue().front().path;
-        *start = doc_->FileQueue().front().first;
+        *path = head->path;
+        *start = 0;
         return true;
     }
     bool TransferFile(const std::string& path, int32_t start, int* length, int* out) override {
@@ -73,6 +77,7 @@ private:
     MainFrameOwner& owner_;
     std::mutex mutex_;
     CLumbrixDoc* doc_ = nullptr;
+    const TargetFileQueue* queue_ = nullptr;
 };
 } // namespace
 
@@ -202,7 +207,7 @@ public:
     void ActivateEngineeringPage(int page) override { owner_.ActivateEngineeringPage(page); }
     void CloseEngineeringFrame(int n) override { owner_.CloseEngineeringFrame(n); }
     TargetFileSource* TargetFiles() override {
-        targetFiles_.Bind();
+        targetFiles_.Bind(&frame_.Messages().PendingTargetFiles());
         return &targetFiles_;
     }
     void OnTargetFileReport(uintptr_t kind, intptr_t value) override {

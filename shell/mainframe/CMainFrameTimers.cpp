@@ -6,6 +6,7 @@
 #include "L1Statistics.h"
 #include "LumbrixDoc.h"
 #include "MainFrameOwner.h"
+#include "MainFrameReceiver.h"
 #include "MainFrameRules.h"
 #include "MainFrameTimerLogic.h"
 #include "PSStatistics.h"
@@ -67,7 +68,7 @@ void CMainFrame::SetProcessProbes(ProcessProbes probes) {
 
 void CMainFrame::ShowTargetFileProgress() {
     CLumbrixDoc* doc = owner_.CurrentDocument();
-    const int remaining = doc ? static_cast<int>(doc->FileQueue().size()) : 0;
+    const int remaining = doc && messageParts_ ? static_cast<int>(Messages().PendingTargetFiles().Count()) : 0;
     SetStatusText(kTargetFilePane, TargetFileProgressText(doc != nullptr, targetFileReading_, remaining));
 }
 

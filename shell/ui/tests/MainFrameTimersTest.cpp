@@ -22,6 +22,8 @@
 #include "L1Statistics.h"
 #include "LumbrixDoc.h"
 #include "MainFrameOwner.h"
+#include "MainFrameReceiver.h"
+#include "MainFrameReceiver.h"
 #include "PSStatistics.h"
 #include "ProgramFolder.h"
 #include "QtTestEnvironment.h"
@@ -436,7 +438,7 @@ TEST_F(MainFrameTimers, ThroughputPanesEveryTwoSeconds) {
 }
 
 TEST_F(MainFrameTimers, ViewRefreshShowsTargetFilesAndTheVisibleGdiList) {
-    rig.doc.FileQueue().resize(2);
+    rig.frame.Messages().PendingTargetFiles().Append({{"C:\\a", 1, 0}, {"C:\\b", 1, 0}});
     rig.frame.SetTargetFileReading(true);
     rig.Fire(CMainFrame::kViewRefreshTimer, 300);
     EXPECT_EQ(rig.frame.StatusText(6), "Downloading.Remain 2");
