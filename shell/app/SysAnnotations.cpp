@@ -107,8 +107,9 @@ std::string SysAnnotations::FormatModemWarning(std::string& text) const {
     return formatted;
 }
 
-bool SysAnnotations::GetDbgInfoDBPath(std::string& source, std::string& path, std::string& error, bool useSetting) {
-    if (!host_.HasDocument())
+bool SysAnnotations::GetDbgInfoDBPath(SysAnnotationHost& records, std::string& source, std::string& path,
+                                      std::string& error, bool useSetting) {
+    if (!records.HasDocument())
         return false;
     std::string setting, databaseFile;
     {
@@ -122,10 +123,10 @@ bool SysAnnotations::GetDbgInfoDBPath(std::string& source, std::string& path, st
     }
     if (source.empty()) {
         try {
-            const int64_t count = host_.SysRecordCount();
+            const int64_t count = records.SysRecordCount();
             for (int64_t i = 0; i < count; ++i) {
                 SysRecordFields record;
-                if (host_.ReadSysRecord(i, record) && HasBuildLine(record.text)) {
+                if (records.ReadSysRecord(i, record) && HasBuildLine(record.text)) {
                     source = record.text;
                     break;
                 }
@@ -166,25 +167,34 @@ bool SysAnnotations::GetDbgInfoDBPath(std::string& source, std::string& path, st
     return true;
 }
 
-bool SysAnnotations::ConvertSysCallerAddress(const std::string& text, std::string& result) {
+bool SysAnnotations::ConvertSysCallerAddress(SysAnnotationHost& records, const std::string& text,
+                                             std::string& result) {
     result.clear();
-    static constexpr std::string_view kCaller = "Caller Address";
-    const size_t caller = text.find("Caller Address:");
-    if (caller == std::string::npos)
+    if (text.find("Caller Address:") == std::string::npos)
         return false;
     std::string source = HasBuildLine(text) ? text : std::string();
     std::string path, error;
-    if (!GetDbgInfoDBPath(source, path, error, true)) {
+    if (!GetDbgInfoDBPath(records, source, path, error, true)) {
         result = error;
         return false;
     }
+    return ConvertCallerAddressInText(text, path, result);
+}
+
+bool SysAnnotations::ConvertCallerAddressInText(const std::string& text, const std::string& path,
+                                                std::string& result) {
+    static constexpr std::string_view kCaller = "Caller Address";
+    result.clear();
+    const size_t caller = text.find(kCaller);
+    if (caller == std::string::npos)
+        return false;
     const size_t hex = text.find("0x", caller + kCaller.size() + 1);
     if (hex == std::string::npos)
         return false;
     const std::string address = WordAt(text, hex);
     const size_t lineLabel = text.find("Line:");
     const std::string line = lineLabel == std::string::npos ? std::string() : WordAt(text, lineLabel + 5);
-    std::string file, function;
+    std::string file, function, error;
     if (!tools_.LookupCallerAddress(path, address, file, function, error)) {
         result = error;
         return false;
@@ -192,5 +202,19 @@ bool SysAnnotations::ConvertSysCallerAddress(const std::string& text, std::strin
     result = "File: " + file + ", Function: " + function;
     if (!line.empty())
         result += ", Line: " + line;
+    return true;
+}
+
+bool SysAnnotations::ConvertRecord(int64_t index, const std::string& path, std::string& error) {
+    error.clear();
+    SysRecordFields record;
+    if (!host_.HasDocument() || !host_.ReadSysRecord(index, record))
+        return false;
+    std::string result;
+    if (!ConvertCallerAddressInText(record.text, path, result)) {
+        error = result;
+        return false;
+    }
+    AddRecordComment(index, record, record.text, result);
     return true;
 }

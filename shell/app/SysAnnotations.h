@@ -76,11 +76,31 @@ public:
     // extended by "DbgInfo_<product>_<version>_<build time>" (with
     // useSetting, path starts as the setting). False with error (where the
     // failure has a text).
-    bool GetDbgInfoDBPath(std::string& source, std::string& path, std::string& error, bool useSetting);
+    bool GetDbgInfoDBPath(std::string& source, std::string& path, std::string& error, bool useSetting) {
+        return GetDbgInfoDBPath(host_, source, path, error, useSetting);
+    }
     // The caller address of a trace text converted through the DbgInfo
     // database of the build: "File: %s, Function: %s[, Line: %s]". False,
     // with the reason in result (empty when the text has no caller address).
-    bool ConvertSysCallerAddress(const std::string& text, std::string& result);
+    bool ConvertSysCallerAddress(const std::string& text, std::string& result) {
+        return ConvertSysCallerAddress(host_, text, result);
+    }
+    // The same on the records of another document (a record handler's
+    // thread: only HasDocument, SysRecordCount and ReadSysRecord of records
+    // are asked).
+    bool GetDbgInfoDBPath(SysAnnotationHost& records, std::string& source, std::string& path, std::string& error,
+                          bool useSetting);
+    bool ConvertSysCallerAddress(SysAnnotationHost& records, const std::string& text, std::string& result);
+
+    // The caller address of a trace text looked up in the DbgInfo database
+    // at path: the address from the first "0x" after "Caller Address", the
+    // line after "Line:". False with the reason in result (empty when the
+    // text holds no caller address).
+    bool ConvertCallerAddressInText(const std::string& text, const std::string& path, std::string& result);
+    // The system-trace view's conversion of its record (40354) with the
+    // DbgInfo database chosen in the dialog: the result becomes the record's
+    // comment; a failure is returned in error.
+    bool ConvertRecord(int64_t index, const std::string& path, std::string& error);
 
     // Warning code -> text (the document's table).
     std::map<int, std::string> warningTexts;

@@ -40,6 +40,7 @@
 #include "MainFrameNavigation.h"
 #include "MainMenus.h"
 #include "QtTimerService.h"
+#include "ShellOutsideHosts.h"
 #include "ShellServices.h"
 #include "ShellViewFrame.h"
 #include "SoundEffects.h"
@@ -163,6 +164,8 @@ bool QtShell::CreateMainFrame() {
     frameHosts_ = std::make_unique<ShellFrameHosts>(app_, *this);
     closer_ = std::make_unique<MainFrameClose>(*frameHosts_);
     frame_->CommandBarControls().SetHost(frameHosts_.get());
+    outside_ = std::make_unique<ShellOutsideHosts>(app_, *this);
+    outside_->ConnectCommands(frame_->Menus());
     frame_->SetCloseHandler([this] { return closer_->OnClose(); });
     frame_->Runtime().SetOnMenuShow([this] { UpdateCommands(); });
     frame_->Runtime().SetCommandHandler([this](int id) {
@@ -320,6 +323,8 @@ CLumbrixDoc* QtShell::OpenDocumentFile(const std::string& path) {
     if (!doc->OnOpenDocument(path))
         return nullptr;
     views_->AttachDocument(*doc);
+    if (outside_)
+        outside_->AttachDocument(*doc);
     // The document's first frame: an empty list until the mode's views exist.
     const DocViewFrame made = views_->NewViewFrame(DocViewTemplate::L1Trace, *doc);
     if (auto* first = static_cast<CChildFrame*>(made.frame)) {
@@ -338,6 +343,8 @@ void QtShell::CloseDocument(CLumbrixDoc* doc) {
     for (auto it = documents_.begin(); it != documents_.end(); ++it) {
         if (it->get() == doc) {
             app_.ForgetDocument(doc);
+            if (outside_)
+                outside_->DetachDocument(*doc);
             views_->DetachDocument(*doc);
             ReleaseTraceViews(*doc);
             documents_.erase(it);
@@ -623,9 +630,8 @@ void QtShell::FinishConnectedState() {
 }
 void QtShell::CancelConnectionDialog() {}
 void QtShell::LeaveEngineeringMode() {}
-// The statistics retrieval comes with the statistics view.
 bool QtShell::StartStatisticsRetrieval() {
-    return false;
+    return outside_ && outside_->StartStatisticsRetrieval();
 }
 
 void QtShell::DeliverMainFrameMessage(uint32_t id, bool synchronous) {
@@ -988,6 +994,6 @@ bool QtShell::OnFrameMessage(WindowMessage& message) {
         message.result = 1;
         return true;
     default:
-        return false;
+        return outside_ && outside_->OnMessage(message);
     }
 }

@@ -178,6 +178,13 @@ public:
     int OnTclL1Validation(const std::string& casePath, const std::string& parameters);
     bool OnFrameMessage(WindowMessage& message) override;
     ShellFrameHosts* FrameHosts() const { return frameHosts_.get(); }
+    // The statistics retrieval, the annotations and the outside programs'
+    // commands (null before the main frame exists).
+    class ShellOutsideHosts* Outside() const { return outside_.get(); }
+    void OnStatisticsTimer() override;
+    std::string ModemWarningText() const override;
+    bool ChooseSimulator(const std::vector<std::string>& simulators, const std::vector<std::string>& networkSimulators,
+                         std::string& simulatorName) override;
     MainFrameClose* Closer() const { return closer_.get(); }
 
 private:
@@ -211,4 +218,5 @@ private:
     std::unique_ptr<ShellFrameHosts> frameHosts_;
     std::unique_ptr<MainFrameClose> closer_;
     std::function<void(int)> validationCommand_;
+    std::unique_ptr<class ShellOutsideHosts> outside_;
 };
