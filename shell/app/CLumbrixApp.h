@@ -151,6 +151,13 @@ public:
     // value (the updater's file tells the user why); false then.
     bool OnFilterL1Option();
     bool OnDisableUpdaterOption();
+    // 40174 "&Open Dump File (Batch)...": with a log open its views close
+    // first (nothing happens when one stays); then the batch dialog reads
+    // dump files with the conversion type. RunDumpBatchFromSettings: the
+    // same for the dump files of the settings file (mode "OpenDump"), which
+    // the dialog starts on by itself.
+    void OnOpenDumpFileBatch();
+    void RunDumpBatchFromSettings();
     // Start-up after the windows exist: the command line's actions, then
     // the updater configuration.
     void InitInstance(const std::vector<std::string>& argv);

@@ -10,6 +10,7 @@
 
 #include "CLumbrixApp.h"
 #include "FakeAppWindows.h"
+#include "FakeShellServices.h"
 #include "ProgramFolder.h"
 #include "ProgramOptionFiles.h"
 #include "TempDir.h"
@@ -114,6 +115,30 @@ TEST_F(AppOptionFilesTest, OnlyALowerCaseNeverDisablesTheUpdateCheck) {
         app.ReadUpdateConfig();
         EXPECT_EQ(app.m_bUpdateCheckDisabled, c.disabled);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(DumpBatchTest, TheBatchDialogReadsWithTheConversionType) {
+    FakeShellServices fakes;
+    FakeAppWindows windows;
+    CLumbrixApp app;
+    app.SetWindows(&windows);
+    app.SetServices(&fakes.services);
+    app.m_nConversionType = 2;
+    app.m_bOfflineParse = true;
+    app.OnOpenDumpFileBatch();
+    EXPECT_EQ(fakes.targetTools.log.Last(), "RunReadDumpFileBatch 2 0");
+    EXPECT_TRUE(app.m_bReadingDumpFile);
+    EXPECT_FALSE(app.m_bOfflineParse);
+    EXPECT_FALSE(app.m_bBatchDumpReading);
+
+    // The settings file's dump files: the dialog starts on them by itself.
+    app.m_dumpFiles = {"/logs/a.dmp", "/logs/b.dmp"};
+    app.RunDumpBatchFromSettings();
+    EXPECT_EQ(fakes.targetTools.log.Last(), "RunReadDumpFileBatch 2 2");
 }
 
 } // namespace

@@ -682,7 +682,7 @@ void QtShell::WaitKeepingUiAlive(int ms) {
 }
 
 void QtShell::StartDumpBatch() {
-    ShowMessage("Reading dump files in a batch is not available in this version.");
+    app_.RunDumpBatchFromSettings();
 }
 
 // ------------------------------------------------------------ dialogs

@@ -144,6 +144,7 @@ void ShellOutsideHosts::PublishPaths() {
 void ShellOutsideHosts::ConnectCommands(MainMenus& menus) {
     menus.Connect(kCmdMultipleHalvexQuadle, [this] { app_.OnMultipleSimulators(); });
     menus.Connect(kCmdUplift, [this] { app_.LaunchUpdater(true); });
+    menus.Connect(kCmdOpenDumpFileBatch, [this] { app_.OnOpenDumpFileBatch(); });
 }
 
 void ShellOutsideHosts::AttachDocument(CLumbrixDoc& doc) {
