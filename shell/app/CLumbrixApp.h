@@ -5,6 +5,7 @@
 // main frame), the workspace commands through WorkspaceCommands.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -158,6 +159,15 @@ public:
     // the dialog starts on by itself.
     void OnOpenDumpFileBatch();
     void RunDumpBatchFromSettings();
+    // 40277 "[Option] Auto GDI Snapshot...": the option flips; off, timer 267
+    // stops; on, askInterval gets the hours and minutes (false: cancelled,
+    // the option goes off again) and the timer runs with that period. An
+    // interval of 0 counts as cancelled.
+    void OnAutoGdiSnapshot(const std::function<bool(int& hours, int& minutes)>& askInterval);
+    static constexpr int kGdiSnapshotTimer = 267;
+    static constexpr char kGdiSnapshotNote[] = "(Please disable the target sleep mode.)";
+    int m_nGdiSnapshotHours = 0;
+    int m_nGdiSnapshotMinutes = 0;
     // Start-up after the windows exist: the command line's actions, then
     // the updater configuration.
     void InitInstance(const std::vector<std::string>& argv);

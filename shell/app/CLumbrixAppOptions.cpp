@@ -1,11 +1,14 @@
 // The two options of the Options pop-up that live in files of the program
 // folder as well: the file is rewritten with the new value first, and the
 // option takes that value only when the file was written.
+#include <cstdint>
+
 #include "AppWindows.h"
 #include "CLumbrixApp.h"
 #include "ProgramOptionFiles.h"
 #include "ShellServices.h"
 #include "TargetToolServices.h"
+#include "TimerService.h"
 
 bool CLumbrixApp::OnFilterL1Option() {
     const bool next = !m_bParseL1;
@@ -48,4 +51,27 @@ void CLumbrixApp::OnOpenDumpFileBatch() {
 
 void CLumbrixApp::RunDumpBatchFromSettings() {
     RunDumpBatch(*this, m_dumpFiles);
+}
+
+void CLumbrixApp::OnAutoGdiSnapshot(const std::function<bool(int& hours, int& minutes)>& askInterval) {
+    m_bAutoGdiSnapshot = !m_bAutoGdiSnapshot;
+    if (!m_bAutoGdiSnapshot) {
+        if (timers_)
+            timers_->KillTimer(kGdiSnapshotTimer);
+        return;
+    }
+    int hours = m_nGdiSnapshotHours, minutes = m_nGdiSnapshotMinutes;
+    if (!askInterval || !askInterval(hours, minutes)) {
+        m_bAutoGdiSnapshot = false;
+        return;
+    }
+    const int64_t period = static_cast<int64_t>(hours) * 3600000 + static_cast<int64_t>(minutes) * 60000;
+    if (hours < 0 || minutes < 0 || period <= 0 || period > INT32_MAX) {
+        m_bAutoGdiSnapshot = false;
+        return;
+    }
+    m_nGdiSnapshotHours = hours;
+    m_nGdiSnapshotMinutes = minutes;
+    if (timers_)
+        timers_->SetTimer(kGdiSnapshotTimer, static_cast<int>(period));
 }

@@ -11,6 +11,7 @@
 #include "CLumbrixApp.h"
 #include "FakeAppWindows.h"
 #include "FakeShellServices.h"
+#include "FakeTimerService.h"
 #include "ProgramFolder.h"
 #include "ProgramOptionFiles.h"
 #include "TempDir.h"
@@ -139,6 +140,43 @@ TEST(DumpBatchTest, TheBatchDialogReadsWithTheConversionType) {
     app.m_dumpFiles = {"/logs/a.dmp", "/logs/b.dmp"};
     app.RunDumpBatchFromSettings();
     EXPECT_EQ(fakes.targetTools.log.Last(), "RunReadDumpFileBatch 2 2");
+}
+
+} // namespace
+
+namespace {
+
+TEST(AutoGdiSnapshotTest, TheIntervalSetsTimer267AndCancelLeavesItOff) {
+    FakeTimerService timers;
+    CLumbrixApp app;
+    app.SetTimers(&timers);
+    const struct {
+        bool answer;
+        int hours, minutes;
+        bool on;
+        int period;
+    } cases[] = {
+        {true, 1, 30, true, 5400000}, {false, 1, 30, false, 0}, {true, 0, 0, false, 0}, {true, 0, 1, true, 60000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.period);
+        app.m_bAutoGdiSnapshot = false;
+        timers.KillTimer(CLumbrixApp::kGdiSnapshotTimer);
+        app.OnAutoGdiSnapshot([&](int& hours, int& minutes) {
+            hours = c.hours;
+            minutes = c.minutes;
+            return c.answer;
+        });
+        EXPECT_EQ(app.m_bAutoGdiSnapshot, c.on);
+        EXPECT_EQ(timers.PeriodOf(CLumbrixApp::kGdiSnapshotTimer), c.period);
+    }
+    // Off again: the timer stops; the dialog is not asked.
+    app.OnAutoGdiSnapshot([](int&, int&) {
+        ADD_FAILURE() << "asked";
+        return false;
+    });
+    EXPECT_FALSE(app.m_bAutoGdiSnapshot);
+    EXPECT_FALSE(timers.IsTimerSet(CLumbrixApp::kGdiSnapshotTimer));
 }
 
 } // namespace

@@ -9,7 +9,9 @@
 #include "CDBWarningDlg.h"
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
+#include "CTimeIntervalDlg.h"
 #include "CommentTable.h"
+#include "ControlChooser.h"
 #include "FramePlacement.h"
 #include "LumbrixDoc.h"
 #include "LumbrixDocViews.h"
@@ -145,6 +147,17 @@ void ShellOutsideHosts::ConnectCommands(MainMenus& menus) {
     menus.Connect(kCmdMultipleHalvexQuadle, [this] { app_.OnMultipleSimulators(); });
     menus.Connect(kCmdUplift, [this] { app_.LaunchUpdater(true); });
     menus.Connect(kCmdOpenDumpFileBatch, [this] { app_.OnOpenDumpFileBatch(); });
+    menus.Connect(kCmdOptAutoGdiSnapshot, [this] {
+        app_.OnAutoGdiSnapshot([this](int& hours, int& minutes) {
+            CTimeIntervalDlg dialog(CLumbrixApp::kGdiSnapshotNote, shell_.MainFrame());
+            dialog.SetInterval(hours, minutes);
+            if (GetControlChooser().RunDialog(dialog) != QDialog::Accepted)
+                return false;
+            hours = dialog.Hours();
+            minutes = dialog.Minutes();
+            return true;
+        });
+    });
 }
 
 void ShellOutsideHosts::AttachDocument(CLumbrixDoc& doc) {
