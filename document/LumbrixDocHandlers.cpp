@@ -194,7 +194,9 @@ void CLumbrixDoc::SysRecordAdded(int64_t index, int64_t count) {
                     h.Post(HandlerMessage::kConvertCallerAddress, static_cast<uintptr_t>(index), 0,
                            OwnedPayload::Own(new std::string(std::move(result))));
                 else if (!result.empty())
-                    h.Post(HandlerMessage::kConvertCallerAddress, static_cast<uintptr_t>(-1), 0, {});
+                    // The reason goes to the database warning as the message's own text.
+                    h.Post(HandlerMessage::kConvertCallerAddress, static_cast<uintptr_t>(-1), 0,
+                           OwnedPayload::Own(new std::string(std::move(result))));
             }
             if (fatal) {
                 h.Post(HandlerMessage::kStopRestartTimer, 0, 0, {});

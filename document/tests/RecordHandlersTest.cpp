@@ -296,6 +296,7 @@ TEST_F(RecordHandlersTest, AssertHandlerEdgeCases) {
     Sys("Caller Address 2");
     ASSERT_EQ(fake.Ids(), std::vector<uint32_t>({kConvertCallerAddress}));
     EXPECT_EQ(fake.posted[0].wParam, static_cast<uintptr_t>(-1));
+    EXPECT_EQ(fake.posted[0].text, "func() file.c:12");
     s.disableAutoConvert = true;
     doc->PublishHandlerSettings(s);
     fake.convertOk = true;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CLumbrixDoc;
 class RegData;
@@ -167,6 +168,17 @@ public:
     virtual bool AskAutoSaveBase(std::string& base) = 0;
     // The main window's caption.
     virtual void SetMainWindowText(const std::string& text) = 0;
+    // The simulator picker ("Select KVN Simulator", dialog 347) over the
+    // running simulators and network simulators; simulatorName comes in as
+    // the remembered choice and holds the choice after OK. False when
+    // cancelled.
+    virtual bool ChooseSimulator(const std::vector<std::string>& simulators,
+                                 const std::vector<std::string>& networkSimulators, std::string& simulatorName) {
+        (void)simulators;
+        (void)networkSimulators;
+        (void)simulatorName;
+        return false;
+    }
     // The open-log file dialog; false when cancelled.
     virtual bool AskOpenLogPath(std::string& path) = 0;
     // The database path dialog on the settings' paths (dnt: the mode is

@@ -5,6 +5,7 @@
 // main frame), the workspace commands through WorkspaceCommands.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -146,6 +147,29 @@ public:
     // The updater's "never check" setting and the layer-1 parse option of
     // "config.ini", both in the program folder.
     void ReadUpdateConfig();
+    // 40477 "[Option] Filter L1 trace when opening files" and 40417
+    // "Disable Uplift": the file of the option ("config.ini", the updater's
+    // "Uplift/Uplift.ini") is rewritten with the inverted value, which the
+    // option takes only when the file was written. A failure keeps the old
+    // value (the updater's file tells the user why); false then.
+    bool OnFilterL1Option();
+    bool OnDisableUpdaterOption();
+    // 40174 "&Open Dump File (Batch)...": with a log open its views close
+    // first (nothing happens when one stays); then the batch dialog reads
+    // dump files with the conversion type. RunDumpBatchFromSettings: the
+    // same for the dump files of the settings file (mode "OpenDump"), which
+    // the dialog starts on by itself.
+    void OnOpenDumpFileBatch();
+    void RunDumpBatchFromSettings();
+    // 40277 "[Option] Auto GDI Snapshot...": the option flips; off, timer 267
+    // stops; on, askInterval gets the hours and minutes (false: cancelled,
+    // the option goes off again) and the timer runs with that period. An
+    // interval of 0 counts as cancelled.
+    void OnAutoGdiSnapshot(const std::function<bool(int& hours, int& minutes)>& askInterval);
+    static constexpr int kGdiSnapshotTimer = 267;
+    static constexpr char kGdiSnapshotNote[] = "(Please disable the target sleep mode.)";
+    int m_nGdiSnapshotHours = 0;
+    int m_nGdiSnapshotMinutes = 0;
     // Start-up after the windows exist: the command line's actions, then
     // the updater configuration.
     void InitInstance(const std::vector<std::string>& argv);
@@ -193,18 +217,32 @@ public:
     // The connection kind of the settings (0 for values outside 0..6).
     int ConnectionKindSetting() const;
     // Relayon's commands: 0 connect the first modem, 1 disconnect, 2 create
-    // client, 3 connect the other modem, 4 "SP ASM". True when sent.
-    // (Relayon is not driven yet: every command counts as not sent, and the
-    // connect paths report it.)
-    virtual bool SendRelayCommand(int command) {
-        (void)command;
-        return false;
-    }
-    // The simulator window of a Halvex UT connection (m_strSimulatorName);
-    // false only when the user cancels the choice. (The search among the
-    // running simulators comes with the simulator windows; until then the
-    // name already chosen is kept.)
-    virtual bool FindSimulatorWindow() { return true; }
+    // client, 3 connect the other modem, 4 "SP ASM". The relay window of the
+    // connection kind ("Relayon - Modem 1" for kind 2, else "Relayon - Modem
+    // 2", else a plain "Relayon"); none running: Relayon is started from
+    // beside the program (or the program folder) and looked for every 300 ms
+    // (11 times) while the windows stay alive; a window found then closes
+    // with this program. The command goes as a record with data word 3 for
+    // the relay variant (else 0) whose size field is the command (no data).
+    // True when sent. (CLumbrixAppOutside.cpp)
+    virtual bool SendRelayCommand(int command);
+    // The simulator window of a Halvex UT connection (m_strSimulatorName)
+    // among the running simulators: one is taken, several are offered in the
+    // picker; false only when the user cancels the choice.
+    virtual bool FindSimulatorWindow();
+    // 40408 "Multiple Halvex and Quadle...": the picker over the running
+    // simulators.
+    void OnMultipleSimulators();
+    // 40413 "Uplift": starts the updater from "Uplift/Uplift" beside the
+    // program (or in the program folder) with the server configuration of
+    // its settings; the token goes through a pipe ("-token-fd"). False when
+    // it did not start ("Failed to execute: %s\n").
+    bool LaunchUpdater(bool verbose);
+    static constexpr char kRelayClass[] = "RelayonClassName";
+    static constexpr char kRelayProgram[] = "Relayon";
+    static constexpr char kUpdaterProgram[] = "Uplift/Uplift";
+    static constexpr int kRelayPollMs = 300;
+    static constexpr int kRelayPolls = 11;
     // The received layer-1 and PS bytes of the current connection (the
     // splitters' atomic totals; any thread).
     static void ReceivedByteCounts(int64_t& l1Bytes, int64_t& psBytes);

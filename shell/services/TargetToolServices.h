@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "CallerAddressTypes.h"
 #include "ShellServiceTypes.h"
 
 struct FilterSetting;
@@ -39,19 +40,6 @@ struct FileTransferChoice {
     std::string pcPath;
     std::string targetPath;
     bool toTarget = true; // "From PC to target"; else "From target to PC"
-};
-
-// CDlgConvertCallerAddr::SetBuildInfo (dialog 305): the build time as
-// texts, the caller address, the remembered conversion option and a text.
-struct CallerAddressRequest {
-    std::string year, month, day, hour, minute;
-    std::string callerAddress;
-    int32_t option = 0;
-    std::string text;
-};
-struct CallerAddressResult {
-    int32_t option = 0;
-    std::string dbgInfoPath; // empty when none was chosen
 };
 
 class TargetToolServices {
@@ -123,6 +111,16 @@ public:
     // CDlgConvertCallerAddr: the chosen option and DbgInfo database path.
     virtual CallerAddressResult RunConvertCallerAddress(const CallerAddressRequest& request) {
         return {request.option, {}};
+    }
+
+    // The debug-information database at path (loaded when another one was
+    // loaded before): the source files and functions whose ranges hold the
+    // address ("0x..." or hexadecimal digits), "N/A" when none does. False,
+    // with the reason in error, when the database cannot be read. Any thread.
+    virtual bool LookupCallerAddress(const std::string& /*path*/, const std::string& /*address*/,
+                                     std::string& /*file*/, std::string& /*function*/, std::string& error) {
+        error = "The DbgInfo DB reader is not available.";
+        return false;
     }
 
     // ------------------------------------------------ statistics view

@@ -202,8 +202,11 @@ TEST(Connect, RelayCommandsThatAreNotSentAreReportedAndTheirWaitsKeepTheWindowsA
     // The relay link does not exist here: the engine cannot connect.
     EXPECT_FALSE(rig.app.Connect(true, "", true, false));
     EXPECT_EQ(rig.app.m_strSimulatorName, "LUMBRIX_ADB_TRC_M2");
-    const std::vector<std::string> expected{"Failed to send \"Connect\" command to Relayon.",
+    // No relay runs and none can be started from our folders.
+    const std::vector<std::string> expected{"Failed to execute: Relayon\n",
+                                            "Failed to send \"Connect\" command to Relayon.",
                                             CLumbrixApp::kConnectFailedText,
+                                            "Failed to execute: Relayon\n",
                                             "Failed to send \"Disconnect\" command to Relayon."};
     EXPECT_EQ(rig.Messages(), expected);
     EXPECT_EQ(rig.windows.Count("WaitKeepingUiAlive 1000"), 2u);

@@ -38,7 +38,6 @@
 #include "LumbrixDoc.h"
 #include "MainCommandIds.h"
 #include "MainMenus.h"
-#include "ProgramOptionFiles.h"
 #include "QtShell.h"
 #include "RegData.h"
 #include "SoundEffects.h"
@@ -196,7 +195,7 @@ void ConnectApplicationDialogs(MainMenus& menus, DialogCommandState* s) {
 
 // The on/off options: each command flips its option; the check marks follow
 // from the command rules.
-void ConnectOptionToggles(MainMenus& menus, CLumbrixApp& app, QtShell& shell) {
+void ConnectOptionToggles(MainMenus& menus, CLumbrixApp& app) {
     RegData& settings = app.m_settings;
     menus.Connect(kCmdOptSyncViews, [&app] { Toggle(app.m_bSyncViews); });
     menus.Connect(kCmdOptAutoReadStatistics, [&settings] { Toggle(settings.autoReadStatistics); });
@@ -208,19 +207,10 @@ void ConnectOptionToggles(MainMenus& menus, CLumbrixApp& app, QtShell& shell) {
     menus.Connect(kCmdOptOnDemandDecoding, [&app] { Toggle(app.m_bNewLogFormat); });
     menus.Connect(kCmdOptUsbAutoReconnect, [&settings] { Toggle(settings.usbReconnectSamePort); });
     menus.Connect(kCmdOptAddThroughputInfo, [&settings] { Toggle(settings.addThroughputInfo); });
-    // Mirrored into "config.ini", which the next start reads back; a file
-    // that cannot be written leaves the option as toggled.
-    menus.Connect(kCmdOptFilterL1OnOpen, [&app] {
-        Toggle(app.m_bParseL1);
-        RewriteParseL1Setting(ProgramConfigPath(), app.m_bParseL1);
-    });
-    // Mirrored into the updater's settings.
-    menus.Connect(kCmdDisableUplift, [&app, &shell] {
-        Toggle(app.m_bUpdateCheckDisabled);
-        const std::string error = RewriteUpdateCheckSetting(UpliftSettingsPath(), app.m_bUpdateCheckDisabled);
-        if (!error.empty())
-            shell.ShowMessage(error);
-    });
+    // Mirrored into "config.ini", which the next start reads back, and into
+    // the updater's settings; each option changes only with its file.
+    menus.Connect(kCmdOptFilterL1OnOpen, [&app] { app.OnFilterL1Option(); });
+    menus.Connect(kCmdDisableUplift, [&app] { app.OnDisableUpdaterOption(); });
 }
 
 // ------------------------------------------------------------ main frame
@@ -453,7 +443,7 @@ void InstallDialogCommands(CMainFrame& frame, CLumbrixApp& app, QtShell& shell) 
     MainMenus& menus = frame.Menus();
     AddOptionsItems(frame);
     ConnectApplicationDialogs(menus, state);
-    ConnectOptionToggles(menus, app, shell);
+    ConnectOptionToggles(menus, app);
     ConnectFrameDialogs(menus, state);
     InstallTimePanel(state);
 }

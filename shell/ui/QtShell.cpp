@@ -42,6 +42,7 @@
 #include "MainFrameNavigation.h"
 #include "MainMenus.h"
 #include "QtTimerService.h"
+#include "ShellOutsideHosts.h"
 #include "ShellServices.h"
 #include "ShellViewFrame.h"
 #include "SoundEffects.h"
@@ -178,6 +179,8 @@ bool QtShell::CreateMainFrame() {
     frameHosts_ = std::make_unique<ShellFrameHosts>(app_, *this);
     closer_ = std::make_unique<MainFrameClose>(*frameHosts_);
     frame_->CommandBarControls().SetHost(frameHosts_.get());
+    outside_ = std::make_unique<ShellOutsideHosts>(app_, *this);
+    outside_->ConnectCommands(frame_->Menus());
     frame_->SetCloseHandler([this] { return closer_->OnClose(); });
     frame_->Runtime().SetOnMenuShow([this] { UpdateCommands(); });
     frame_->Runtime().SetCommandHandler([this](int id) {
@@ -342,6 +345,8 @@ CLumbrixDoc* QtShell::OpenDocumentFile(const std::string& path) {
     if (!doc->OnOpenDocument(path))
         return nullptr;
     views_->AttachDocument(*doc);
+    if (outside_)
+        outside_->AttachDocument(*doc);
     // The document's first frame: an empty list until the mode's views exist.
     const DocViewFrame made = views_->NewViewFrame(DocViewTemplate::L1Trace, *doc);
     if (auto* first = static_cast<CChildFrame*>(made.frame)) {
@@ -361,6 +366,8 @@ void QtShell::CloseDocument(CLumbrixDoc* doc) {
         if (it->get() == doc) {
             app_.ForgetDocument(doc);
             DetachSleepModeView(*doc);
+            if (outside_)
+                outside_->DetachDocument(*doc);
             views_->DetachDocument(*doc);
             ReleaseTraceViews(*doc);
             documents_.erase(it);
@@ -680,9 +687,8 @@ void QtShell::FinishConnectedState() {
 }
 void QtShell::CancelConnectionDialog() {}
 void QtShell::LeaveEngineeringMode() {}
-// The statistics retrieval comes with the statistics view.
 bool QtShell::StartStatisticsRetrieval() {
-    return false;
+    return outside_ && outside_->StartStatisticsRetrieval();
 }
 
 void QtShell::DeliverMainFrameMessage(uint32_t id, bool synchronous) {
@@ -733,7 +739,7 @@ void QtShell::WaitKeepingUiAlive(int ms) {
 }
 
 void QtShell::StartDumpBatch() {
-    ShowMessage("Reading dump files in a batch is not available in this version.");
+    app_.RunDumpBatchFromSettings();
 }
 
 // ------------------------------------------------------------ dialogs
@@ -1066,7 +1072,7 @@ bool QtShell::OnFrameMessage(WindowMessage& message) {
         message.result = 1;
         return true;
     default:
-        return false;
+        return outside_ && outside_->OnMessage(message);
     }
 }
 

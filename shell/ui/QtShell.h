@@ -187,6 +187,13 @@ public:
     bool SendFilters() override;
     void SetSleepMode(bool enabled) override;
     ShellFrameHosts* FrameHosts() const { return frameHosts_.get(); }
+    // The statistics retrieval, the annotations and the outside programs'
+    // commands (null before the main frame exists).
+    class ShellOutsideHosts* Outside() const { return outside_.get(); }
+    void OnStatisticsTimer() override;
+    std::string ModemWarningText() const override;
+    bool ChooseSimulator(const std::vector<std::string>& simulators, const std::vector<std::string>& networkSimulators,
+                         std::string& simulatorName) override;
     MainFrameClose* Closer() const { return closer_.get(); }
 
 private:
@@ -230,4 +237,5 @@ private:
     };
     std::map<CLumbrixDoc*, SleepModeAttachment> sleepModeViews_;
     std::unique_ptr<class TargetCommands> targetCommands_;
+    std::unique_ptr<class ShellOutsideHosts> outside_;
 };

@@ -40,6 +40,9 @@ TraceViewServices ServicesOfLinks() {
     services.sync = Links().sync;
     services.reportPosition = Links().reportPosition;
     services.recordNavigation = Links().recordNavigation;
+    services.runCallerAddressDialog = Links().runCallerAddressDialog;
+    services.convertCallerAddress = Links().convertCallerAddress;
+    services.callerAddressOption = Links().callerAddressOption;
     return services;
 }
 } // namespace

@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 
+#include "CallerAddressTypes.h"
 #include "DocViewWindow.h"
 #include "TraceSyncToken.h"
 #include "TraceViewTypes.h"
@@ -35,6 +36,12 @@ struct TraceViewLinks {
     TraceSyncSender* sync = nullptr;
     std::function<void(const TracePosition& position)> reportPosition;
     std::function<void()> recordNavigation;
+    // The system trace's "Convert the Caller Address" (40354): the dialog,
+    // the main frame's conversion of the record with the chosen database,
+    // and the remembered option.
+    std::function<CallerAddressResult(const CallerAddressRequest& request)> runCallerAddressDialog;
+    std::function<void(int64_t record, const std::string& dbgInfoPath)> convertCallerAddress;
+    int32_t* callerAddressOption = nullptr;
 };
 void SetTraceViewLinks(const TraceViewLinks& links);
 const TraceViewLinks& GetTraceViewLinks();

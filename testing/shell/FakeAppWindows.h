@@ -225,6 +225,23 @@ public:
     }
     std::string caption;
     void SetMainWindowText(const std::string& text) override { caption = text; }
+    // The simulator picker: recorded with both lists; OK with pickedSimulator
+    // unless it is empty (cancel).
+    std::string pickedSimulator;
+    bool ChooseSimulator(const std::vector<std::string>& simulators, const std::vector<std::string>& networkSimulators,
+                         std::string& simulatorName) override {
+        std::string line = "ChooseSimulator";
+        for (const std::string& name : simulators)
+            line += " " + name;
+        line += " |";
+        for (const std::string& name : networkSimulators)
+            line += " " + name;
+        calls.push_back(line);
+        if (pickedSimulator.empty())
+            return false;
+        simulatorName = pickedSimulator;
+        return true;
+    }
     bool AskOpenLogPath(std::string& path) override {
         calls.push_back("AskOpenLogPath");
         if (!openLogDialogAnswers)

@@ -20,6 +20,8 @@ public:
     FileTransferChoice fileTransferChoice;
     bool dumpFileRead = true;
     CallerAddressResult callerAddressResult;
+    // LookupCallerAddress: these texts, or false with lookupError.
+    std::string lookupFile = "N/A", lookupFunction = "N/A", lookupError;
     bool viewsCreated = true;
     ReceiverRef statisticReceiver;
     bool requestDynamicReadSent = true;
@@ -100,6 +102,15 @@ public:
         log.Record("RunConvertCallerAddress", request.year, request.month, request.day, request.hour, request.minute,
                    request.callerAddress, request.option);
         return callerAddressResult;
+    }
+
+    bool LookupCallerAddress(const std::string& path, const std::string& address, std::string& file,
+                             std::string& function, std::string& error) override {
+        log.Record("LookupCallerAddress", path, address);
+        file = lookupFile;
+        function = lookupFunction;
+        error = lookupError;
+        return lookupError.empty();
     }
 
     StatisticViewHandle* CreateStatisticView(CLumbrixDoc& doc, const ReceiverRef& mainFrame) override {

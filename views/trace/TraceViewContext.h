@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CallerAddressTypes.h"
 #include "L1Navigator.h"
 #include "Time.h"
 #include "TraceSyncToken.h"
@@ -18,20 +19,6 @@ class CommentTable;
 class L1_Trace;
 class TargetTypeDB;
 class TraceFilterServices;
-
-// The caller-address conversion dialog: the build time as texts, the
-// address, the remembered option and a text; it answers the option and the
-// debug-information database chosen (empty: none).
-struct CallerAddressRequest {
-    std::string year, month, day, hour, minute;
-    std::string callerAddress;
-    int32_t option = 0;
-    std::string text;
-};
-struct CallerAddressResult {
-    int32_t option = 0;
-    std::string dbgInfoPath;
-};
 
 struct TraceViewServices {
     // The application's synchronisation switch.

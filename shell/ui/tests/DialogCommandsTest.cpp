@@ -345,6 +345,9 @@ struct ToggleCase {
 TEST(DialogCommandsTest, OptionTogglesFlipAndTheirCheckMarksFollow) {
     Rig rig;
     rig.OpenLog();
+    // The updater's option changes only with its settings file.
+    std::filesystem::create_directories(GetProgramFolder() + "/Uplift");
+    ASSERT_TRUE(WriteWholeFile(UpliftSettingsPath(), "[UPDATE_CONFIG]\ncheck_update = 1\n"));
     const RegData& s = rig.app.m_settings;
     const ToggleCase cases[] = {
         {kCmdOptSyncViews, [](const CLumbrixApp& a) { return a.m_bSyncViews; }},
@@ -389,14 +392,17 @@ TEST(DialogCommandsTest, DisableUpliftRewritesTheUpdaterSettings) {
     Rig rig;
     const std::string folder = GetProgramFolder() + "/Uplift";
     std::filesystem::remove_all(folder);
-    // Without the updater's settings the option still flips; the user is told.
+    // Without the updater's settings the option stays; the user is told.
     ASSERT_TRUE(rig.Trigger(kCmdDisableUplift));
-    EXPECT_TRUE(rig.app.m_bUpdateCheckDisabled);
+    EXPECT_FALSE(rig.app.m_bUpdateCheckDisabled);
     EXPECT_EQ(rig.LastMessage(), "Failed to open Uplift.ini.");
 
     const std::string uplift = UpliftSettingsPath();
     ASSERT_TRUE(std::filesystem::create_directory(folder));
     ASSERT_TRUE(WriteWholeFile(uplift, "[UPDATE_CONFIG]\ncheck_update = never\nserver = here\n"));
+    ASSERT_TRUE(rig.Trigger(kCmdDisableUplift));
+    EXPECT_TRUE(rig.app.m_bUpdateCheckDisabled);
+    EXPECT_EQ(ReadWholeFile(uplift), "[UPDATE_CONFIG]\ncheck_update = never\nserver = here\n");
     ASSERT_TRUE(rig.Trigger(kCmdDisableUplift));
     EXPECT_FALSE(rig.app.m_bUpdateCheckDisabled);
     EXPECT_EQ(ReadWholeFile(uplift), "[UPDATE_CONFIG]\ncheck_update = 1\nserver = here\n");
