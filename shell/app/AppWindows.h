@@ -133,6 +133,13 @@ public:
     virtual void DeliverMainFrameMessage(uint32_t id, bool synchronous) = 0;
     // The main window as a message receiver (the GPS reader reports there).
     virtual ReceiverRef MainWindowReceiver() = 0;
+    // The record-handler host the windows keep for a document (its
+    // caller-address conversion and annotations); null: a plain host that
+    // posts to the main window.
+    virtual class RecordHandlerHost* DocumentHandlerHost(CLumbrixDoc& doc) {
+        (void)doc;
+        return nullptr;
+    }
     // The modeless status dialog with two lines, and its end.
     virtual void ShowStatusDialog(const std::string& text, const std::string& secondLine) = 0;
     virtual void CloseStatusDialog() = 0;

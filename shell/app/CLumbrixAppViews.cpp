@@ -30,6 +30,11 @@ void CLumbrixApp::CreateScriptDocument() {
 }
 
 void CLumbrixApp::RegisterRecordHandlerHost(CLumbrixDoc& doc) {
+    if (RecordHandlerHost* own = windows_ ? windows_->DocumentHandlerHost(doc) : nullptr) {
+        doc.SetHandlerHost(own);
+        handlerHosts_.erase(&doc);
+        return;
+    }
     auto host = std::make_unique<ShellRecordHandlerHost>(windows_ ? windows_->MainWindowReceiver() : nullptr);
     doc.SetHandlerHost(host.get());
     handlerHosts_[&doc] = std::move(host); // a host given before is no longer used

@@ -701,6 +701,10 @@ void QtShell::DeliverMainFrameMessage(uint32_t id, bool synchronous) {
         PostMessageTo(window, id);
 }
 
+RecordHandlerHost* QtShell::DocumentHandlerHost(CLumbrixDoc& doc) {
+    return outside_ ? outside_->HandlerHostOf(doc) : nullptr;
+}
+
 ReceiverRef QtShell::MainWindowReceiver() {
     if (ReceiverRef window = ::MainWindowReceiver())
         return window;

@@ -99,6 +99,7 @@ public:
     bool StartStatisticsRetrieval() override;
     void DeliverMainFrameMessage(uint32_t id, bool synchronous) override;
     ReceiverRef MainWindowReceiver() override;
+    RecordHandlerHost* DocumentHandlerHost(CLumbrixDoc& doc) override;
     void ShowStatusDialog(const std::string& text, const std::string& secondLine) override;
     void CloseStatusDialog() override;
     void WaitKeepingUiAlive(int ms) override;

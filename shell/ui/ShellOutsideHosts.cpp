@@ -21,6 +21,7 @@
 #include "MessageSink.h"
 #include "ProgramFolder.h"
 #include "QtShell.h"
+#include "ShellRecordHandlerHost.h"
 #include "ShellServices.h"
 #include "TargetToolServices.h"
 #include "TargetTypeDB.h"
@@ -72,10 +73,10 @@ bool ReadDocumentSysRecord(CLumbrixDoc& doc, int64_t index, SysRecordFields& out
 // A document's record handlers: posts go to the main window as before; the
 // caller-address conversion and the DbgInfo path read this document's
 // records (on the thread that stores them).
-class ShellOutsideHosts::DocumentHandlers : public MainWindowHandlerHost, public SysAnnotationHost {
+class ShellOutsideHosts::DocumentHandlers : public ShellRecordHandlerHost, public SysAnnotationHost {
 public:
-    DocumentHandlers(CLumbrixDoc& doc, SysAnnotations& annotations, TargetToolServices& tools)
-        : doc_(doc), annotations_(annotations), tools_(tools) {}
+    DocumentHandlers(ReceiverRef frame, CLumbrixDoc& doc, SysAnnotations& annotations, TargetToolServices& tools)
+        : ShellRecordHandlerHost(std::move(frame)), doc_(doc), annotations_(annotations), tools_(tools) {}
 
     bool ConvertSysCallerAddress(const std::string& text, std::string& result) override {
         return annotations_.ConvertSysCallerAddress(*this, text, result);
@@ -163,8 +164,14 @@ void ShellOutsideHosts::ConnectCommands(MainMenus& menus) {
 void ShellOutsideHosts::AttachDocument(CLumbrixDoc& doc) {
     PublishPaths();
     auto& handlers = handlers_[&doc];
-    handlers = std::make_unique<DocumentHandlers>(doc, *annotations_, app_.Services().TargetTools());
+    handlers = std::make_unique<DocumentHandlers>(shell_.MainWindowReceiver(), doc, *annotations_,
+                                                  app_.Services().TargetTools());
     doc.SetHandlerHost(handlers.get());
+}
+
+RecordHandlerHost* ShellOutsideHosts::HandlerHostOf(CLumbrixDoc& doc) const {
+    const auto found = handlers_.find(&doc);
+    return found == handlers_.end() ? nullptr : found->second.get();
 }
 
 void ShellOutsideHosts::DetachDocument(CLumbrixDoc& doc) {

@@ -39,6 +39,8 @@ public:
     // DbgInfo database through this program.
     void AttachDocument(CLumbrixDoc& doc);
     void DetachDocument(CLumbrixDoc& doc);
+    // The document's record-handler host (null before AttachDocument).
+    RecordHandlerHost* HandlerHostOf(CLumbrixDoc& doc) const;
     // 1168, 1171, 1172, 1181; false for other messages.
     bool OnMessage(WindowMessage& message);
 
