@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <string>
 
 #include "ACriticalSection.h"
 #include "BenchAllocations.h"
@@ -77,8 +78,12 @@ void BM_LivePathToStore(benchmark::State& state) {
         allocations += BenchAllocationCount() - before;
     }
     const int64_t stored = hub.GetRecordCount() - storedBefore;
-    if (stored != static_cast<int64_t>(state.iterations()) * kFrames || intake.DroppedCount() != 0)
-        state.SkipWithError("records were lost on the way");
+    if (stored != static_cast<int64_t>(state.iterations()) * kFrames || intake.DroppedCount() != 0) {
+        const std::string lost = "records were lost on the way: " + std::to_string(stored) + " stored of " +
+                                 std::to_string(static_cast<int64_t>(state.iterations()) * kFrames) + ", " +
+                                 std::to_string(intake.DroppedCount()) + " dropped";
+        state.SkipWithError(lost.c_str());
+    }
     state.counters["records/s"] = benchmark::Counter(static_cast<double>(stored), benchmark::Counter::kIsRate);
     state.counters["allocs/record"] = stored ? static_cast<double>(allocations) / static_cast<double>(stored) : 0;
     hub.SetLog(nullptr, nullptr, nullptr);
