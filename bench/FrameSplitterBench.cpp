@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "BenchAllocations.h"
 #include "FrameEncoder.h"
 #include "L1Statistics.h"
 #include "PSStatistics.h"

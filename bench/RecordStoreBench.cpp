@@ -13,6 +13,7 @@
 #include "ACriticalSection.h"
 #include "DecodedRecords.h"
 #include "LogFileFlag.h"
+#include "LogFileContainer.h"
 #include "PS_Trc_PrimDB.h"
 #include "SegmentedArray.h"
 #include "TempDir.h"
@@ -181,6 +182,8 @@ static void BM_PsStoreRecords(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         FILE* f = std::fopen(dir.File("store.lmg").c_str(), "wb+");
+        // As the log container buffers a log it creates.
+        std::setvbuf(f, nullptr, _IOFBF, kLogFileBufferSize);
         BlockCacheFile frames;
         frames.Attach(f);
         ACriticalSection lock;

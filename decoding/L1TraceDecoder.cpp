@@ -247,6 +247,7 @@ void L1TraceDecoder::ReportWarning(const std::string& text) {
     // Stored as a 0xFC 0xFF message carrying the text and its NUL.
     const uint32_t length = static_cast<uint32_t>(text.size()) + 3;
     main.rawBytes = std::make_unique<uint8_t[]>(length);
+    main.rawCapacity = {};
     main.rawBytes[0] = 0xFC;
     main.rawBytes[1] = 0xFF;
     std::memcpy(main.rawBytes.get() + 2, text.data(), text.size());

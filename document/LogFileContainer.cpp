@@ -126,6 +126,9 @@ bool LogFileContainer::CreateLogFile(int mode, const std::string& path) {
     logFile_ = std::fopen(path.c_str(), "rb+");
     if (!logFile_)
         return Fail(kOpenFailed);
+    // Records are appended through this buffer: a larger one means fewer
+    // write calls per record stored.
+    std::setvbuf(logFile_, nullptr, _IOFBF, kLogFileBufferSize);
     readOnly_ = false;
     logPath_ = path;
     if (fseeko(logFile_, 0, SEEK_END) != 0)

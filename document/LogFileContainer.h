@@ -112,6 +112,9 @@ enum class IndexMapState {
     Damaged, // a slot points outside the segment's part of the file
 };
 
+// The stdio buffer of a log created for logging into.
+inline constexpr size_t kLogFileBufferSize = 64 * 1024;
+
 class LogFileContainer {
 public:
     // Texts of the container (the user sees them).

@@ -1,51 +1,58 @@
 #include "RecordIntake.h"
 
-#include <memory>
 
 #include "LoggingDB.h"
 #include "RecordRingQueue.h"
 
 RecordIntake::RecordIntake(RecordRingQueue& queue) : queue_(queue) {}
 
-template <class Record> void RecordIntake::Hand(int kind, const Record& record) {
+template <class Store> void RecordIntake::Hand(Store store) {
     try {
         LoggingDB* hub = queue_.Hub();
         if (!hub) {
             dropped_.fetch_add(1, std::memory_order_relaxed);
             return;
         }
-        auto copy = std::make_unique<Record>(record);
-        // The hub owns the copy once it accepts the kind.
-        if (hub->AddRecord(kind, copy.get()))
-            copy.release();
-        else
-            dropped_.fetch_add(1, std::memory_order_relaxed);
+        store(*hub);
     } catch (...) {
         dropped_.fetch_add(1, std::memory_order_relaxed);
     }
 }
 
+template <class Record, class Add>
+void RecordIntake::HandCopy(RecordPool<Record>& pool, const Record& record, Add add) {
+    Hand([&](LoggingDB& hub) {
+        // The stores may set the copy's time; it goes back to the pool when
+        // the hub is done with it (or throws).
+        const typename RecordPool<Record>::Handle copy = pool.Take();
+        *copy = record;
+        add(hub, *copy);
+    });
+}
+
 void RecordIntake::OnL1Record(const L1_Trace& record) {
     traceRecords_.fetch_add(1, std::memory_order_relaxed);
-    Hand(LoggingDB::kL1Record, record);
+    HandCopy(l1Pool_, record, [](LoggingDB& hub, L1_Trace& copy) { hub.AddL1Record(copy); });
 }
 
 void RecordIntake::OnSysRecord(const SYS_Trace& record) {
     traceRecords_.fetch_add(1, std::memory_order_relaxed);
-    Hand(LoggingDB::kSysRecord, record);
+    HandCopy(sysPool_, record, [](LoggingDB& hub, SYS_Trace& copy) { hub.AddSysRecord(copy); });
 }
 
 void RecordIntake::OnPsRecord(const PS_Trc_Prim& record) {
     traceRecords_.fetch_add(1, std::memory_order_relaxed);
-    Hand(LoggingDB::kPsRecord, record);
+    HandCopy(psPool_, record, [](LoggingDB& hub, PS_Trc_Prim& copy) { hub.AddPsRecord(copy); });
 }
 
 void RecordIntake::OnAsmRecord(const ASMTrace& record) {
-    Hand(LoggingDB::kAsmRecord, record);
+    // The bus-monitor store copies from the caller's record.
+    Hand([&](LoggingDB& hub) { hub.AddAsmRecord(record); });
 }
 
 void RecordIntake::InfoReceiver::OnInfoText(const InfoText& record) {
-    owner_.Hand(kind_, record);
+    // The information stores keep the copy made here.
+    owner_.Hand([&](LoggingDB& hub) { hub.AddInfoRecord(kind_, record); });
 }
 
 PsDecoderReceivers RecordIntake::PsReceivers() {

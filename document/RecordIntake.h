@@ -2,10 +2,13 @@
 // The document's record receivers: every decoded record enters the document
 // here, on the thread of the decoder that reports it (a frame-splitter
 // thread, the replay thread, a dump-reading worker). Each receiver copies the
-// decoder's record onto the heap and hands the copy to the hub of the
-// document's RecordRingQueue (LoggingDB::AddRecord) with its kind:
-//   L1 0, system trace 1, PS 2, first information store 3, second
-//   information store 4, bus monitor 5.
+// decoder's record into a record of its pool (reused record after record, so
+// the copy allocates nothing once the pool's records have grown) and hands
+// the copy to the hub of the document's RecordRingQueue for the store of its
+// kind: L1 0, system trace 1, PS 2, first information store 3, second
+// information store 4, bus monitor 5. The stores copy what they keep and a
+// record for a window is a copy the window owns, so the pooled record goes
+// back to its pool when the hub returns.
 // A record that cannot be copied or stored (no hub yet, allocation failure,
 // an exception from a store) is dropped and counted; the decoder goes on.
 #include <atomic>
@@ -15,6 +18,7 @@
 #include "ASMTraceDB.h"
 #include "DecodedRecordReceivers.h"
 #include "L1TraceDecoder.h"
+#include "RecordPool.h"
 
 class RecordRingQueue;
 
@@ -59,11 +63,17 @@ private:
         const int kind_;
     };
 
-    template <class Record> void Hand(int kind, const Record& record);
+    // Runs store(hub) on the document's hub; false, and the record dropped,
+    // without one or when storing throws.
+    template <class Store> void Hand(Store store);
+    template <class Record, class Add> void HandCopy(RecordPool<Record>& pool, const Record& record, Add add);
 
     RecordRingQueue& queue_;
     InfoReceiver firstInfo_{*this, 3};
     InfoReceiver secondInfo_{*this, 4};
+    RecordPool<L1_Trace> l1Pool_;
+    RecordPool<SYS_Trace> sysPool_;
+    RecordPool<PS_Trc_Prim> psPool_;
     std::atomic<uint64_t> dropped_{0};
     std::atomic<uint32_t> traceRecords_{0};
 };

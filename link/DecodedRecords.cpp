@@ -13,15 +13,24 @@ FileTime LegacyTimeToFileTime(uint32_t seconds) {
 namespace {
 
 // Makes buffer a copy of n bytes at data, or none when there are no bytes;
-// true when it holds a copy.
-bool AssignBytes(std::unique_ptr<uint8_t[]>& buffer, const void* data, size_t n) {
+// true when it holds a copy. The allocation capacity describes is written
+// into when buffer still holds it and it is large enough; a new one is
+// rounded up so that slightly longer frames fit it too.
+bool AssignBytes(std::unique_ptr<uint8_t[]>& buffer, BufferCapacity& capacity, const void* data, size_t n) {
     if (!data || !n) {
         buffer.reset();
+        capacity = {};
         return false;
     }
-    auto copy = std::make_unique_for_overwrite<uint8_t[]>(n);
+    if (buffer && buffer.get() == capacity.buffer && n <= capacity.bytes) {
+        std::memmove(buffer.get(), data, n);
+        return true;
+    }
+    const size_t bytes = (n + 63) & ~size_t{63};
+    auto copy = std::make_unique_for_overwrite<uint8_t[]>(bytes);
     std::memcpy(copy.get(), data, n);
     buffer = std::move(copy);
+    capacity = {buffer.get(), static_cast<uint32_t>(bytes)};
     return true;
 }
 
@@ -121,8 +130,10 @@ template <class Src> bool GetText(Src& s, std::string& out) {
 
 // A 16-bit length and that many bytes into a new buffer; a buffer whose bytes
 // are missing is dropped with its length.
-template <class Src> bool GetBuffer(Src& s, std::unique_ptr<uint8_t[]>& buffer, uint16_t& length) {
+template <class Src>
+bool GetBuffer(Src& s, std::unique_ptr<uint8_t[]>& buffer, BufferCapacity& capacity, uint16_t& length) {
     buffer.reset();
+    capacity = {};
     length = 0;
     uint16_t n;
     if (!GetU16(s, n))
@@ -135,6 +146,7 @@ template <class Src> bool GetBuffer(Src& s, std::unique_ptr<uint8_t[]>& buffer, 
     if (!s.Get(bytes.get(), n))
         return false;
     buffer = std::move(bytes);
+    capacity = {buffer.get(), n};
     length = n;
     return true;
 }
@@ -245,7 +257,8 @@ template <class Src> bool ReadStored(PS_Trc_Prim& r, Src& s, LogVersion v) {
     }
     if (!GetText(s, r.text) || !GetU8(s, r.traceClass))
         return false;
-    if (!GetBuffer(s, r.localParam, r.localLen) || !GetBuffer(s, r.peerMsg, r.peerLen))
+    if (!GetBuffer(s, r.localParam, r.localCapacity, r.localLen) ||
+        !GetBuffer(s, r.peerMsg, r.peerCapacity, r.peerLen))
         return false;
     if (v.IsAtLeast(3, 6) && (!GetU32(s, r.localAddr) || !GetU32(s, r.peerAddr)))
         return false;
@@ -300,14 +313,14 @@ L1_Trace& L1_Trace::operator=(const L1_Trace& other) {
     text = other.text;
     recordType = other.recordType;
     // The raw bytes come along only with a buffer and a length.
-    const bool raw = AssignBytes(rawBytes, other.rawBytes.get(), other.rawBytes ? other.rawLength : 0);
+    const bool raw = AssignBytes(rawBytes, rawCapacity, other.rawBytes.get(), other.rawBytes ? other.rawLength : 0);
     rawLength = raw ? other.rawLength : 0;
     firstByte = raw ? other.firstByte : 0;
     return *this;
 }
 
 void L1_Trace::SetRawBytes(const void* data, uint32_t length) {
-    const bool raw = AssignBytes(rawBytes, data, length);
+    const bool raw = AssignBytes(rawBytes, rawCapacity, data, length);
     rawLength = raw ? length : 0;
     firstByte = raw ? rawBytes[0] : 0;
 }
@@ -356,7 +369,7 @@ SYS_Trace& SYS_Trace::operator=(const SYS_Trace& other) {
     legacyTime = other.legacyTime;
     text = other.text;
     // The raw frame and its type come along only with a buffer and a length.
-    const bool raw = AssignBytes(rawFrame, other.rawFrame.get(), other.rawFrame ? other.rawLength : 0);
+    const bool raw = AssignBytes(rawFrame, rawCapacity, other.rawFrame.get(), other.rawFrame ? other.rawLength : 0);
     rawLength = raw ? other.rawLength : 0;
     frameType = raw ? other.frameType : 0;
     return *this;
@@ -364,7 +377,7 @@ SYS_Trace& SYS_Trace::operator=(const SYS_Trace& other) {
 
 void SYS_Trace::SetRawFrame(uint8_t type, const void* data, uint32_t length) {
     frameType = type;
-    rawLength = AssignBytes(rawFrame, data, length) ? length : 0;
+    rawLength = AssignBytes(rawFrame, rawCapacity, data, length) ? length : 0;
 }
 
 void SYS_Trace::Write(ByteWriter& w) const {
@@ -416,9 +429,9 @@ PS_Trc_Prim& PS_Trc_Prim::operator=(const PS_Trc_Prim& other) {
     traceClass = other.traceClass;
     // Buffers are duplicated only when present with a length; the lengths
     // are copied as they are.
-    AssignBytes(localParam, other.localParam.get(), other.localParam ? other.localLen : 0);
-    AssignBytes(peerMsg, other.peerMsg.get(), other.peerMsg ? other.peerLen : 0);
-    AssignBytes(rawFrame, other.rawFrame.get(), other.rawFrame ? other.rawLength : 0);
+    AssignBytes(localParam, localCapacity, other.localParam.get(), other.localParam ? other.localLen : 0);
+    AssignBytes(peerMsg, peerCapacity, other.peerMsg.get(), other.peerMsg ? other.peerLen : 0);
+    AssignBytes(rawFrame, rawCapacity, other.rawFrame.get(), other.rawFrame ? other.rawLength : 0);
     localLen = other.localLen;
     peerLen = other.peerLen;
     rawLength = other.rawLength;
@@ -448,25 +461,28 @@ void PS_Trc_Prim::Clear() {
     traceClass = 0;
     localParam.reset();
     peerMsg.reset();
+    localCapacity = {};
+    peerCapacity = {};
     localLen = 0;
     peerLen = 0;
     localAddr = 0;
     peerAddr = 0;
     frameType = 0;
     rawFrame.reset();
+    rawCapacity = {};
     rawLength = 0;
 }
 
 void PS_Trc_Prim::SetLocalParam(const void* data, uint16_t length) {
-    localLen = AssignBytes(localParam, data, length) ? length : 0;
+    localLen = AssignBytes(localParam, localCapacity, data, length) ? length : 0;
 }
 
 void PS_Trc_Prim::SetPeerMsg(const void* data, uint16_t length) {
-    peerLen = AssignBytes(peerMsg, data, length) ? length : 0;
+    peerLen = AssignBytes(peerMsg, peerCapacity, data, length) ? length : 0;
 }
 
 void PS_Trc_Prim::SetRawFrame(const void* data, uint32_t length) {
-    rawLength = AssignBytes(rawFrame, data, length) ? length : 0;
+    rawLength = AssignBytes(rawFrame, rawCapacity, data, length) ? length : 0;
 }
 
 void PS_Trc_Prim::Write(ByteWriter& w) const {

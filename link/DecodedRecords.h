@@ -34,6 +34,17 @@ inline constexpr uint32_t kMaxStoredTextBytes = 64u << 20;
 // that moment (whole seconds).
 FileTime LegacyTimeToFileTime(uint32_t seconds);
 
+// The allocation behind one of a record's byte buffers. The setters and
+// copies write into it, instead of allocating, while the buffer still holds
+// that allocation and it is large enough: a record reused for one record
+// after another (a decoder's work record, the document's pooled copies)
+// stops allocating once its buffers have grown to the largest frame. Code
+// that puts an allocation of its own into a buffer clears its capacity.
+struct BufferCapacity {
+    const uint8_t* buffer = nullptr;
+    uint32_t bytes = 0;
+};
+
 // A line of the layer-1 trace (kind 0 at the hub).
 class L1_Trace {
 public:
@@ -53,6 +64,7 @@ public:
     uint8_t firstByte = 0;               // first byte of rawBytes
     std::unique_ptr<uint8_t[]> rawBytes; // raw message bytes (first record of a frame)
     uint32_t rawLength = 0;
+    BufferCapacity rawCapacity;
 
     L1_Trace() = default;
     L1_Trace(const L1_Trace& other);
@@ -60,7 +72,7 @@ public:
     L1_Trace(L1_Trace&&) noexcept = default;
     L1_Trace& operator=(L1_Trace&&) noexcept = default;
 
-    // Copies length bytes into a new rawBytes (none for 0) and sets firstByte.
+    // Copies length bytes into rawBytes (none for 0) and sets firstByte.
     void SetRawBytes(const void* data, uint32_t length);
 
     // L1 time records (3, 6..20): their target time is targetTime.
@@ -91,6 +103,7 @@ public:
     uint8_t frameType = 0;               // type byte of the raw frame
     std::unique_ptr<uint8_t[]> rawFrame; // raw frame payload (not stored)
     uint32_t rawLength = 0;
+    BufferCapacity rawCapacity;
 
     SYS_Trace() = default;
     SYS_Trace(const SYS_Trace& other);
@@ -157,6 +170,9 @@ public:
     uint8_t frameType = 0;               // type byte of the raw frame
     std::unique_ptr<uint8_t[]> rawFrame; // raw frame payload (not stored)
     uint32_t rawLength = 0;
+    BufferCapacity localCapacity;
+    BufferCapacity peerCapacity;
+    BufferCapacity rawCapacity;
 
     PS_Trc_Prim() = default;
     PS_Trc_Prim(const PS_Trc_Prim& other);
@@ -167,7 +183,7 @@ public:
     // Every field but time back to its default; the three buffers freed.
     void Clear();
 
-    // Each copies length bytes into a new buffer (none for 0).
+    // Each copies length bytes into its buffer (none for 0).
     void SetLocalParam(const void* data, uint16_t length);
     void SetPeerMsg(const void* data, uint16_t length);
     void SetRawFrame(const void* data, uint32_t length);

@@ -405,6 +405,49 @@ TEST(PsTrcPrim, CopyRules) {
     EXPECT_EQ(b.GdiBufferLength(), 0) << "accessors never promise bytes that are not there";
 }
 
+// A record reused for one record after another (a decoder's work record, a
+// pooled copy) writes into the allocation it has while it is large enough;
+// a larger frame, a buffer put in place by other code or a cleared record
+// gets a new one, and a copy never shares its source's bytes.
+TEST(PsTrcPrim, ReusedRecordsKeepTheirBufferWhileItIsLargeEnough) {
+    const std::string big(100, 'b');
+    PS_Trc_Prim work;
+    work.SetRawFrame(big.data(), 100);
+    const uint8_t* buffer = work.rawFrame.get();
+    work.SetRawFrame("four", 4);
+    EXPECT_EQ(work.rawFrame.get(), buffer);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(work.rawFrame.get()), work.rawLength), "four");
+
+    work.SetRawFrame(big.data(), 100);
+    PS_Trc_Prim copy;
+    copy = work;
+    const uint8_t* copied = copy.rawFrame.get();
+    EXPECT_NE(copied, buffer);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(copy.rawFrame.get()), copy.rawLength), big);
+    work.SetRawFrame("four", 4);
+    copy = work;
+    EXPECT_EQ(copy.rawFrame.get(), copied) << "a copy into a reused record keeps its allocation";
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(copy.rawFrame.get()), copy.rawLength), "four");
+
+    const std::string bigger(300, 'c');
+    copy.SetRawFrame(bigger.data(), 300);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(copy.rawFrame.get()), copy.rawLength), bigger);
+
+    // A buffer of its own put in place by other code: never written past.
+    work.rawFrame = std::make_unique<uint8_t[]>(2);
+    work.rawCapacity = {};
+    work.rawLength = 2;
+    work.SetRawFrame(big.data(), 100);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(work.rawFrame.get()), work.rawLength), big);
+
+    work.SetLocalParam(big.data(), 100);
+    work.Clear();
+    EXPECT_FALSE(work.localParam);
+    EXPECT_EQ(work.localCapacity.buffer, nullptr);
+    work.SetLocalParam("ab", 2);
+    EXPECT_EQ(work.localLen, 2);
+}
+
 TEST(PsTrcPrim, StoredFormByteForByte) {
     const Bytes expect = PsHead()
                              .u64(kTime)
