@@ -190,6 +190,7 @@ TargetToolCommands* InstallToolCommands(CMainFrame& frame, CLumbrixApp& app, QtS
     menus.Connect(kCmdDisplayLoadAnalysis, [&c] { c.OnDisplayLoadAnalysis(); });
     menus.Connect(kCmdDisplayLoadAnalysisOtherHeader, [&c] { c.OnDisplayLoadAnalysisWithAnotherHeader(); });
     menus.Connect(kCmdDisplayBusMonitor, [&c] { c.OnDisplayBusMonitor(); });
+    menus.Connect(kCmdClearAll, [&shell] { shell.ClearAndRestart(); });
     ConnectPortConfiguration(menus, frame, app);
     shell.SetValidationItemCommand([&c](int id) { c.OnValidation(id); });
     frame.setAcceptDrops(true);

@@ -23,6 +23,8 @@
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
 #include "L1ValidationRunner.h"
+#include "MainCommandIds.h"
+#include "MainMenus.h"
 #include "LogBuilder.h"
 #include "LumbrixDoc.h"
 #include "LumbrixTran.h"
@@ -120,6 +122,21 @@ protected:
     CLumbrixApp app;
     QtShell shell{app};
 };
+
+TEST_F(ToolCommandsShellTest, EveryToolCommandIsReachableFromTheWindow) {
+    MainMenus& menus = shell.MainFrame()->Menus();
+    for (int id : {kCmdGdiSnapshotCapture, kCmdScreenCapture, kCmdWiFiEmViews, kCmdWiFiVoiceDriver, kCmdSimUsimEditor,
+                   kCmdSimEditor, kCmdReadTargetVariable, kCmdStaticRegisterRw, kCmdMemoryDump,
+                   kCmdConvertCallerAddress, kCmdWatchdogEnable, kCmdWatchdogDisable, kCmdL2CoproView,
+                   kCmdL2CoproFilter, kCmdConfigLoadAnalysis, kCmdConfigSoftwareTracer, kCmdDisplaySoftwareTracer,
+                   kCmdDisplayLoadAnalysis, kCmdDisplayLoadAnalysisOtherHeader, kCmdDisplayBusMonitor,
+                   kCmdConfigurePort, kCmdClearAll}) {
+        QAction* action = menus.Action(id);
+        ASSERT_NE(action, nullptr) << id;
+        EXPECT_TRUE(menus.IsConnected(id)) << id;
+        EXPECT_FALSE(action->associatedObjects().isEmpty()) << id;
+    }
+}
 
 TEST_F(ToolCommandsShellTest, DroppedLogOpensOnlyTheFirstFileCounts) {
     const std::string other = temp.File("other_PC");
