@@ -519,6 +519,13 @@ bool TraceTextParser::TakeRedumpStarted() {
 bool TraceTextParser::TakeRedumpEnded(int which) {
     return which >= 0 && which < 2 && redumpEnded[which].exchange(false);
 }
+void TraceTextParser::NoteRedumpStarted() {
+    redumpStarted = true;
+}
+void TraceTextParser::NoteRedumpEnded() {
+    redumpEnded[0] = true;
+    redumpEnded[1] = true;
+}
 void TraceTextParser::ClearRedumpFlags() {
     redumpStarted = false;
     redumpEnded[0] = false;
@@ -578,11 +585,10 @@ void TraceTextParser::DecodeIndexTrace(TraceDecoder& decoder, PsFrame& frame, in
     if (frame.Live() && !decoder.DumpFileDecoding()) {
         const int32_t id = static_cast<int32_t>(r.traceId);
         if (id == decoder.RedumpWarnId()) {
-            redumpStarted = true;
+            NoteRedumpStarted();
             redump = true;
         } else if (id == decoder.RedumpEndWarnId()) {
-            redumpEnded[0] = true;
-            redumpEnded[1] = true;
+            NoteRedumpEnded();
             redump = true;
         }
     }

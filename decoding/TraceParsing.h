@@ -77,6 +77,10 @@ public:
     static bool TakeRedumpStarted();
     static bool TakeRedumpEnded(int which); // which: 0 or 1
     static void ClearRedumpFlags();
+    // The decoder saw "TR_REDUMP_WARN" (started) or "TR_REDUMP_END_WARN"
+    // (both ended flags).
+    static void NoteRedumpStarted();
+    static void NoteRedumpEnded();
 };
 
 // The built-in trace parser every TraceDecoder starts with (stateless; one

@@ -65,6 +65,17 @@ CommentTable::CommentTable() {
     DeleteAll();
 }
 
+namespace {
+// The table's key order: local time, kind, index.
+bool KeyBefore(const CommentItem& a, uint64_t localTime, int32_t kind, int32_t index) {
+    if (a.localTime != localTime)
+        return a.localTime < localTime;
+    if (a.kind != kind)
+        return a.kind < kind;
+    return a.index < index;
+}
+} // namespace
+
 bool CommentTable::AppendLoaded(CommentItem item) {
     if (!IsKeptKind(item.kind))
         return false;
@@ -72,6 +83,8 @@ bool CommentTable::AppendLoaded(CommentItem item) {
     if (item.group.empty())
         item.group = kDefaultGroup;
     groups_[item.group].push_back(static_cast<int32_t>(items_.size()));
+    if (!items_.empty() && KeyBefore(item, items_.back().localTime, items_.back().kind, items_.back().index))
+        ordered_ = false; // a log's list out of key order
     items_.push_back(std::move(item));
     return true;
 }
@@ -93,6 +106,7 @@ void CommentTable::AppendLoadedList(std::vector<LogCommentEntry>& entries, LogVe
 
 void CommentTable::DeleteAll() {
     items_.clear();
+    ordered_ = true;
     groups_.clear();
     groups_[kDefaultGroup];
 }
@@ -101,7 +115,15 @@ int32_t CommentTable::AddComment(int32_t kind, uint64_t localTime, int32_t index
                                  const std::string& text, uint32_t time, const std::string& group) {
     size_t i = 0;
     bool exists = false;
-    for (; i < items_.size(); ++i) {
+    if (ordered_) {
+        // The first item not before the key, found by halving.
+        const auto at = std::lower_bound(items_.begin(), items_.end(), 0, [&](const CommentItem& item, int) {
+            return KeyBefore(item, localTime, kind, index);
+        });
+        i = static_cast<size_t>(at - items_.begin());
+        exists = at != items_.end() && at->localTime == localTime && at->kind == kind && at->index == index;
+    }
+    for (; !ordered_ && i < items_.size(); ++i) {
         const CommentItem& item = items_[i];
         if (item.localTime != localTime) {
             if (item.localTime > localTime)
@@ -125,11 +147,10 @@ int32_t CommentTable::AddComment(int32_t kind, uint64_t localTime, int32_t index
     if (!exists) {
         items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(i), CommentItem());
         items_[i].group = group.empty() ? std::string(kDefaultGroup) : group;
+        // Every later position moves up by one (each group's list ascends).
         for (auto& [name, positions] : groups_) {
-            for (int32_t& p : positions) {
-                if (p >= position)
-                    ++p;
-            }
+            for (auto p = std::lower_bound(positions.begin(), positions.end(), position); p != positions.end(); ++p)
+                ++*p;
         }
         std::vector<int32_t>& members = groups_[items_[i].group];
         members.insert(std::upper_bound(members.begin(), members.end(), position), position);

@@ -116,6 +116,9 @@ public:
 
 private:
     std::vector<CommentItem> items_;
+    // The items are in key order (a log's list may not be): new items are
+    // placed by halving instead of a walk.
+    bool ordered_ = true;
     std::map<std::string, std::vector<int32_t>> groups_;
     std::string currentGroup_ = kDefaultGroup;
     std::string shownGroup_ = kAllGroups;

@@ -44,6 +44,8 @@ CLumbrixDoc::CLumbrixDoc(LumbrixDocHost& host)
 CLumbrixDoc::~CLumbrixDoc() {
     // A link still running (the program quits while connected) delivers
     // records into the stores and receivers below: stop it before they go.
+    // A KDWP wait for this thread ends first.
+    StopChannelWaits();
     engine_.Disconnect();
     UnregisterStoreCallbacks();
     FlushChannelDumps();

@@ -34,6 +34,7 @@
 #include "SimReportRecord.h"
 #include "ViewIndexMaps.h"
 #include "WorksheetFilters.h"
+#include "VirtualChannelEndpoint.h"
 
 class CaptureCheckpoint;
 class EmInfoPageTable;
@@ -271,6 +272,28 @@ public:
     // The worksheet shown in the load analysis views.
     virtual void SetCurrentWorksheet(int index) { (void)index; }
     // ---- end lifecycle
+
+    // ---- post-process plug-ins and external commands
+    // The "Log Post Process" dialog: true with first and last when its
+    // "Range" option was chosen, false for the whole log.
+    virtual bool AskPostProcessRange(int* first, int* last) {
+        (void)first;
+        (void)last;
+        return false;
+    }
+    // An information line of the program's log (CLumbrixApp::LogLumInfo).
+    virtual void LogLumInfo(const std::string& text) { (void)text; }
+    // Appends to the bus-monitor viewer's note of a record (its note map).
+    virtual void AppendBusMonitorNote(int64_t index, const std::string& text) {
+        (void)index;
+        (void)text;
+    }
+    // The trace views' decoded-row caches emptied and the views repainted.
+    virtual void RefreshTraceViews() { RefreshAllViews(); }
+    // A message-box text from a worker thread of the document (any thread):
+    // posted to the main window as UM_WORKER_TEXT with the text as payload.
+    virtual void ShowMessageFromWorker(const std::string& text);
+    // ---- end post-process plug-ins and external commands
 };
 
 class CLumbrixDoc {
@@ -727,6 +750,10 @@ public:
     // the pass, exactly once; the lock is held for one chunk at a time.
     void RefilterL1Views();
     void RefilterPSModules();
+    // After the main frame's "Set filter", "Set default filter" or a switch
+    // of the worksheet mode: both passes, one after the other, each with its
+    // progress window (the host's ShowProgress).
+    void ApplyFilters();
     // A PS list key registered after records were filed gets the records it
     // would have been given (an opened log, a view opened late).
     void FillPsList(int32_t key);
@@ -760,6 +787,70 @@ public:
     // Safe from any thread; never waits for the device.
     void PlaySoundForRecord(const PS_Trc_Prim& record);
     // ---- end sound alerts
+    // ---- channels (LumbrixDocChannels.cpp)
+    // The KDWP, CTI and virtual channels (DocChannels.h). Listeners bind the
+    // address of the setting BIND_ADDRESS of section [LUMBRIX_SOCKET_CHANNEL]
+    // in the engine configuration (127.0.0.1 by default); the KDWP flush wait
+    // is its KDWP_FLUSH_WAIT_MS.
+    static constexpr const char* kChannelSection = "LUMBRIX_SOCKET_CHANNEL";
+    static constexpr const char* kBindAddressKey = "BIND_ADDRESS";
+    static constexpr const char* kFlushWaitKey = "KDWP_FLUSH_WAIT_MS";
+    class DocChannels& Channels();
+    bool OpenKdwpChannel();
+    bool CloseKdwpChannel();
+    bool FlushKdwpBuffer();
+    void OnKdwpData(int length, const uint8_t* data);
+    bool OpenCtiChannel();
+    bool CloseCtiChannel();
+    bool ParseCtiStream(int length, const uint8_t* data);
+    bool SendCtiToClient();
+    void OnCtiData(int length, const uint8_t* data);
+    void OnVirtualChannelData(uint8_t channel, int length, const uint8_t* data);
+    void RelayTargetToSocket(int length, const uint8_t* data, uint8_t index);
+    void OnPollingPacket(int length, const uint8_t* packet);
+    bool SendL2CoproPacket(int length, const void* data);
+    bool SendPollingPacket(int length, const void* data);
+    int KdwpPort() const;
+    void SetKdwpPort(int port);
+    int CtiPort() const;
+    void SetCtiPort(int port);
+    // The virtual-channel table a connection hands to its decoders: every
+    // entry calls OnVirtualChannelData with its index.
+    std::vector<VirtualChannelEndpoint> VirtualChannelTable();
+    // Ends the KDWP flush wait of the transport thread at once (before a
+    // disconnect joins it) / lets it wait again (a new connection).
+    void StopChannelWaits();
+    void ResumeChannelWaits();
+    // What the main window does with messages 1924, 1925 and 1926 (and
+    // their wParam 0 texts): the channel actions run here; the result says
+    // which status-bar text and which message-box text to show ("" none).
+    struct ChannelMessageResult {
+        std::string status;
+        std::string box;
+    };
+    ChannelMessageResult OnChannelMessage(uint32_t message, uintptr_t wParam, intptr_t lParam,
+                                          const std::string* text);
+    // ---- end channels
+
+    // ---- post-process plug-ins (LumbrixDocPostProcess.cpp)
+    // The layer-1 view's submenu (61452 + i) and the bus-monitor viewer's
+    // message 2025 (61462 + i) over the program's plug-in lists.
+    void RunL1PostProcessCommand(unsigned id);
+    void RunBmPostProcessCommand(unsigned id);
+    // ---- end post-process plug-ins
+
+    // ---- external commands (LumbrixDocExternal.cpp)
+    // Command range 51400..51499: the command lines of external command
+    // id - 51400 of the application's list, run off the UI thread.
+    void OnExternalCommand(unsigned id);
+    // The log path (GetLogPath) split at its last '/': the folder and the
+    // file name; false when that part is empty.
+    bool GetLogDirectory(std::string& folder) const;
+    bool GetLogFileTitle(std::string& name) const;
+    // Waits (at most timeoutMs) until the external commands started so far
+    // have started every line and none is waited for; true when idle.
+    bool WaitExternalCommandsIdle(int timeoutMs);
+    // ---- end external commands
 
 private:
     EngineFilterTables FilterTables();
@@ -966,4 +1057,19 @@ private:
     std::unique_ptr<CaptureCheckpoint> checkpoint_;
     // Last, so that its player thread ends first.
     std::unique_ptr<SoundEffects> sounds_;
+    // ---- members channels
+    // Last: its sockets and callbacks stop before anything they use goes.
+    struct ChannelsDeleter {
+        void operator()(class DocChannelSet* channels) const;
+    };
+    static class DocChannelSet* NewChannels(CLumbrixDoc* doc);
+    std::unique_ptr<class DocChannelSet, ChannelsDeleter> channels_{NewChannels(this)};
+    int ctiLossCount_ = 0;
+    // ---- end members channels
+    // ---- members external commands
+    struct ExternalRunnerDeleter {
+        void operator()(class ExternalCommandRunner* runner) const;
+    };
+    std::unique_ptr<class ExternalCommandRunner, ExternalRunnerDeleter> externalRunner_;
+    // ---- end members external commands
 };

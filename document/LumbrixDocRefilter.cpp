@@ -109,6 +109,11 @@ void CLumbrixDoc::RefilterL1Views() {
     host_.RebuildEvvAndMscViews();
 }
 
+void CLumbrixDoc::ApplyFilters() {
+    RefilterL1Views();
+    RefilterPSModules();
+}
+
 void CLumbrixDoc::FillPsList(int32_t key) {
     // Only a list that got nothing yet although records exist. One hold of
     // the lock: a record stored meanwhile is filed by its handler after it.

@@ -12,26 +12,26 @@
 #include <string>
 #include <vector>
 
+#include "MainFrameMessages.h"
 #include "MessageSink.h"
 
 class PS_Trc_Prim;
 
-// Numbers of the main frame's private messages the handlers post (the main
-// frame's own vocabulary, MainFrameMessages.h, holds the shared ones).
+// The main frame's messages the handlers post (MainFrameMessages.h).
 namespace HandlerMessage {
-inline constexpr uint32_t kTargetFileStart = 1136;      // payload TargetFileBatch
-inline constexpr uint32_t kTargetFileStop = 1137;       // stop reading target files
-inline constexpr uint32_t kStartMemoryDump = 1143;      // dump to the automatic dump path
-inline constexpr uint32_t kTargetFileDone = 1162;       // wParam first record, lParam value
-inline constexpr uint32_t kConvertCallerAddress = 1168; // wParam record or -1; payload std::string
-inline constexpr uint32_t kModemWarning = 1181;         // wParam record index
+inline constexpr uint32_t kTargetFileStart = UM_TARGET_FILE_START;        // payload TargetFileBatch
+inline constexpr uint32_t kTargetFileStop = UM_TARGET_FILE_STOP;          // stop reading target files
+inline constexpr uint32_t kStartMemoryDump = UM_START_MEMORY_DUMP;        // dump to the automatic dump path
+inline constexpr uint32_t kTargetFileDone = UM_TARGET_FILE_DONE;          // wParam first record, lParam value
+inline constexpr uint32_t kConvertCallerAddress = UM_CONVERT_CALLER_ADDRESS; // wParam record or -1; payload std::string
+inline constexpr uint32_t kModemWarning = UM_MODEM_WARNING;               // wParam record index
 // Requests on behalf of the handlers, carried out by the main frame on its
 // own thread.
-inline constexpr uint32_t kStopRestartTimer = 1190;     // kill the periodic logging restart (timer 115)
-inline constexpr uint32_t kScriptAssert = 1191;         // payload std::string: the assert text for Scriptor
-inline constexpr uint32_t kScriptStartMemoryDump = 1192; // Scriptor starts its memory dump
-inline constexpr uint32_t kVtEmConfigRecord = 1193;     // payload PS_Trc_Prim: the VT configuration response
-inline constexpr uint32_t kScriptSetDumping = 1194;      // wParam 1 or 0: Scriptor's dumping flag
+inline constexpr uint32_t kStopRestartTimer = UM_KILL_RESTART_TIMER;       // timer 115
+inline constexpr uint32_t kScriptAssert = UM_TCL_SET_ASSERT_FLAG;         // payload std::string
+inline constexpr uint32_t kScriptStartMemoryDump = UM_TCL_START_MEMORY_DUMP;
+inline constexpr uint32_t kVtEmConfigRecord = UM_VT_EM_CONFIG_RECORD;     // payload PS_Trc_Prim
+inline constexpr uint32_t kScriptSetDumping = UM_TCL_SET_DUMPING;         // wParam 1 or 0
 } // namespace HandlerMessage
 
 // A target file to read, as queued by a kind-11 announcement. The path names

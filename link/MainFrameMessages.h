@@ -55,7 +55,7 @@ enum MainFrameMessage : uint32_t {
     UM_REPLAY_STEP = 1132,            // the replay moved on
     UM_REPLAY_RECORD = 1133,          // nothing; result 1
     UM_TARGET_FILE_NEXT = 1135,       // starts the transfer worker
-    UM_TARGET_FILE_START = 1136,      // target files are pending
+    UM_TARGET_FILE_START = 1136,      // target files are pending; payload TargetFileBatch or none
     UM_TARGET_FILE_STOP = 1137,       // target-file reading ends
     UM_TARGET_FILE_REPORT = 1138,     // wParam report kind, lParam value
     UM_CLOSE_WIFI_EM_DLG = 1140,      // the WiFi engineering dialog closed
@@ -76,12 +76,20 @@ enum MainFrameMessage : uint32_t {
     UM_INJECT_ASSERT_CALLBACK = 1176, // a memory dump ended
     UM_CLOSE_AUX_FRAME_B = 1180,      // the assert-warning dialog was cancelled
     UM_MODEM_WARNING = 1181,          // wParam system-trace record index
+    // Requests of the document's record handlers (they run on the storing
+    // threads and never touch a timer or Scriptor themselves).
+    UM_KILL_RESTART_TIMER = 1190,    // kill timer 115 (a fatal error or assert was seen)
+    UM_TCL_SET_ASSERT_FLAG = 1191,   // payload std::string: the assert text for Scriptor
+    UM_TCL_START_MEMORY_DUMP = 1192, // Scriptor starts its memory dump
+    UM_VT_EM_CONFIG_RECORD = 1193,   // payload PS_Trc_Prim: the video-telephony configuration response
+    UM_TCL_SET_DUMPING = 1194,       // wParam 1 or 0: Scriptor's dumping flag
     UM_CLOSE_MEMDUMP_DLG = 1527,      // the memory-dump dialog closed
     UM_CLOSE_READVAR_DLG = 1528,      // the read-variable dialog closed
     UM_GPS_STATUS = 1824,             // wParam 1: GPS OK, otherwise invalid
     UM_KDWP_STATUS = 1924,            // wParam kind, lParam value
     UM_CTI_STATUS = 1925,             // wParam kind, lParam value
     UM_CHANNEL_STATUS = 1926,         // wParam: event, lParam: virtual-channel index
+    UM_WORKER_TEXT = 1927,            // payload std::string: a message-box text of a worker thread
     UM_OPEN_POSTPROCESS_DLG = 2025,   // sent; wParam command id (61462 + plug-in index)
 };
 

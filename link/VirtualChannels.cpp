@@ -152,6 +152,10 @@ void CSocket::Adopt(int fd) {
     SocketEventLoop::Instance().Add(this, fd);
 }
 
+void CSocket::WaitForHandler() {
+    SocketEventLoop::Instance().Remove(this);
+}
+
 void CSocket::Dispose(int fd) {
     if (fd < 0)
         return;
@@ -232,6 +236,17 @@ int CListeningSocket::BoundPort() const {
     return ntohs(at.sin_port);
 }
 
+std::string CListeningSocket::BoundAddress() const {
+    const int fd = Handle();
+    sockaddr_in at{};
+    socklen_t len = sizeof at;
+    char text[INET_ADDRSTRLEN] = {};
+    if (fd < 0 || ::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &len) != 0 ||
+        !::inet_ntop(AF_INET, &at.sin_addr, text, sizeof text))
+        return {};
+    return text;
+}
+
 bool CListeningSocket::Accept(CClientSocket& client) {
     const int fd = Handle();
     if (fd < 0 || client.IsOpen())
@@ -304,6 +319,8 @@ VirtualChannel_Socket::~VirtualChannel_Socket() {
     // Both sockets stop being watched before the channel they call into goes.
     client_.Close();
     listener_.Close();
+    client_.WaitForHandler();
+    listener_.WaitForHandler();
 }
 
 void VirtualChannel_Socket::PostState() const {

@@ -72,6 +72,9 @@ public:
     // releases under the lock and disposes after it.
     int Release() { return fd_.exchange(-1, std::memory_order_acq_rel); }
     void Dispose(int fd);
+    // Waits until no handler of this socket runs (at once on the socket
+    // thread): a socket closed from its own handler may still be leaving it.
+    void WaitForHandler();
 
     // Called on the socket thread when the descriptor is readable.
     virtual void OnReadable() {}
@@ -124,6 +127,8 @@ public:
     bool Listen(int port, const std::string& address = "127.0.0.1");
     // The port bound (useful after Listen on port 0); 0 when not listening.
     int BoundPort() const;
+    // The address bound ("" when not listening).
+    std::string BoundAddress() const;
     // Takes one pending connection into the client socket; false when none.
     bool Accept(CClientSocket& client);
 
@@ -176,6 +181,12 @@ public:
     // system's choice for port 0).
     int BoundPort() const { return listener_.BoundPort(); }
     void SetBindAddress(const std::string& address) { address_ = address; }
+    // The port of the next Listen (0: the system's choice).
+    void SetPort(int port) { port_ = port; }
+    std::string BoundAddress() const { return listener_.BoundAddress(); }
+    // What the client sends (socket thread); set before the channel listens.
+    // Without one the client's bytes are dropped.
+    void SetClientReceive(CClientSocket::ReceiveFn receive) { client_.SetReceive(std::move(receive)); }
 
 private:
     // Accepts into the channel itself when no owner handles accepts.

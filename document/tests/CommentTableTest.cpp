@@ -270,4 +270,39 @@ TEST(CommentTableTest, TheLogsCommentListIsWrittenBackAsItWasRead) {
     }
 }
 
+TEST(CommentTableTest, AddingKeepsItsPlaceInALogsListOutOfKeyOrder) {
+    // A log's list is taken as it is; a new comment goes before the first
+    // item after it in the walk from the top.
+    CommentTable table;
+    for (auto [time, index] : {std::pair<uint64_t, int32_t>{300, 1}, {100, 2}, {500, 3}}) {
+        CommentItem item;
+        item.kind = 1;
+        item.localTime = time;
+        item.index = index;
+        item.text = "loaded";
+        ASSERT_TRUE(table.AppendLoaded(item));
+    }
+    EXPECT_EQ(table.AddComment(1, 200, 9, "", "new", 0, "G"), 0);
+    EXPECT_EQ(table.AddComment(1, 400, 7, "", "new", 0, "G"), 3);
+    EXPECT_EQ(table.Groups().at("Default"), (std::vector<int32_t>{1, 2, 4}));
+    EXPECT_EQ(table.Groups().at("G"), (std::vector<int32_t>{0, 3}));
+    // In key order the place is found by halving, with the same answers.
+    CommentTable ordered;
+    for (int32_t i = 99; i >= 0; --i)
+        ordered.AddComment(i % 4, 1000 + static_cast<uint64_t>(i) * 10, i, "", "c", 0, i % 3 ? "" : "Third");
+    for (size_t p = 1; p < ordered.Count(); ++p)
+        EXPECT_LT(ordered.At(p - 1).localTime, ordered.At(p).localTime);
+    int32_t position = -1;
+    ASSERT_EQ(ordered.FindComment(2, 50, position), 1);
+    EXPECT_EQ(position, 50);
+    EXPECT_EQ(ordered.AddComment(2, 1500, 50, "", "again", 0, ""), position);
+    EXPECT_EQ(ordered.At(50).text, "c\r\n\r\nagain");
+    EXPECT_EQ(ordered.Count(), 100u);
+    EXPECT_EQ(ordered.Groups().at("Third").size(), 34u);
+    for (const auto& [name, positions] : ordered.Groups())
+        for (int32_t p : positions)
+            EXPECT_EQ(ordered.At(static_cast<size_t>(p)).group, name);
+}
+
 } // namespace
+

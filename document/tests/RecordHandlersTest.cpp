@@ -13,6 +13,7 @@
 #include "LogTestSupport.h"
 #include "LumbrixDoc.h"
 #include "RegData.h"
+#include "TargetCapability.h"
 #include "TraceParsing.h"
 
 namespace {
@@ -301,6 +302,121 @@ TEST_F(RecordHandlersTest, AssertHandlerEdgeCases) {
     fake.posted.clear();
     Sys("Caller Address 3");
     EXPECT_TRUE(fake.posted.empty());
+}
+
+// The re-dump flags are taken with a test-and-clear: however many threads
+// store records after the decoder set them, the dump starts once.
+TEST_F(RecordHandlersTest, ReDumpTriggerFiresOnceAcrossStoringThreads) {
+    using namespace HandlerMessage;
+    struct Case {
+        bool endFeature; // target feature 5
+        bool started, ended;
+        bool autoDump;
+        std::vector<uint32_t> posts;
+        bool startedLeft;
+    };
+    const Case cases[] = {
+        {false, true, false, false, {kScriptSetDumping, kScriptStartMemoryDump}, false},
+        {false, true, false, true, {kStartMemoryDump, kScriptStartMemoryDump}, false},
+        {true, true, false, false, {}, true}, // the warning alone waits for the end
+        {true, true, true, false, {kScriptSetDumping, kScriptStartMemoryDump}, false},
+        {false, false, false, false, {}, false},
+    };
+    for (size_t c = 0; c < std::size(cases); ++c) {
+        const Case& k = cases[c];
+        TraceTextParser::ClearRedumpFlags();
+        TargetCapability::Global().Clear();
+        if (k.endFeature)
+            TargetCapability::Global().Set(TargetCapability::kTstEndRedumpTrace);
+        RecordHandlerSettings s;
+        s.scriptorDocument = true;
+        s.autoDumpOnCrash = k.autoDump;
+        doc->PublishHandlerSettings(s);
+        {
+            std::lock_guard<std::mutex> lock(fake.mutex);
+            fake.posted.clear();
+        }
+        if (k.started)
+            TraceTextParser::NoteRedumpStarted();
+        if (k.ended)
+            TraceTextParser::NoteRedumpEnded();
+        auto store = [this](bool ps) {
+            for (int i = 0; i < 40; ++i) {
+                if (ps)
+                    doc->Intake().OnPsRecord(Ps(kPsTrace, 7, 8, 3));
+                else
+                    Sys("plain");
+            }
+        };
+        std::thread a(store, true);
+        std::thread b(store, false);
+        a.join();
+        b.join();
+        EXPECT_EQ(fake.Ids(), k.posts) << c;
+        for (const Posted& p : fake.posted) {
+            if (p.id == kScriptSetDumping) {
+                EXPECT_EQ(p.wParam, 0u) << "the trigger clears Scriptor's dumping flag";
+            }
+        }
+        EXPECT_EQ(TraceTextParser::TakeRedumpStarted(), k.startedLeft) << c;
+        EXPECT_FALSE(TraceTextParser::TakeRedumpEnded(0)) << c;
+    }
+    TargetCapability::Global().Clear();
+}
+
+class ProgressDocHost : public FakeDocHost {
+public:
+    int LoggingMode() const override { return 0; } // no mode: a log read from its file
+    struct Shown {
+        std::string caption;
+        int64_t top;
+        int64_t position;
+        bool operator==(const Shown&) const = default;
+    };
+    void ShowProgress(const std::string& caption, int64_t top, int64_t position) override {
+        shown.push_back({caption, top, position});
+    }
+    std::vector<Shown> shown;
+};
+
+// "Set Filter" on a log read from a file: both lists rebuilt from the stored
+// records with the new named filters, each pass with its progress window.
+TEST_F(RecordHandlersTest, SetFilterOnAnOpenedLogRefiltersWithProgress) {
+    for (uint32_t i = 0; i < 25; ++i)
+        doc->Intake().OnPsRecord(Ps(kPsTrace, i % 2 ? 1 : 2, 3, 2));
+    doc.reset(); // the capture is kept as a log
+    ProgressDocHost opened;
+    auto log = NewSampleDoc(opened);
+    ASSERT_TRUE(log->OnOpenDocument(dir.File("h.lmg")));
+    ASSERT_EQ(log->Hub().GetPsDB().GetCount(), 25);
+    FilterSetting f;
+    f.viewSlot = 1; // list -3
+    f.psModules[1] = Module(1, true, {2});
+    f.psModules[2] = Module(2, false, {});
+    f.psModules[3] = Module(3, false, {});
+    opened.settings.namedFilters = {f};
+    opened.settings.multiFilterMode = 1;
+    {
+        ALockGuard lock(log->RecordLock());
+        log->PsModules().AddModule(-3, nullptr, 5, "");
+    }
+    opened.shown.clear();
+    log->ApplyFilters();
+    std::vector<ProgressDocHost::Shown> ps;
+    for (const auto& s : opened.shown) {
+        EXPECT_EQ(s.caption, "Filtering ...");
+        if (s.top == 25)
+            ps.push_back(s);
+    }
+    const std::vector<ProgressDocHost::Shown> want = {
+        {"Filtering ...", 25, 1}, {"Filtering ...", 25, 11}, {"Filtering ...", 25, 21}};
+    EXPECT_EQ(ps, want);
+    ALockGuard lock(log->RecordLock());
+    const PSModuleEntry* e = log->PsModules().Find(-3);
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->messageIndexes.Count(), 12) << "the records of module 1";
+    for (int64_t r = 0; r < 12; ++r)
+        EXPECT_EQ(e->messageIndexes.At(r), 2 * r + 1);
 }
 
 } // namespace

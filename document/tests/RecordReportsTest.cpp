@@ -12,6 +12,7 @@
 #include "LumbrixDoc.h"
 #include "RegData.h"
 #include "SleepModeViewPort.h"
+#include "TargetCapability.h"
 #include "TargetTypeDB.h"
 
 namespace {
@@ -280,6 +281,135 @@ TEST_F(ReportsTest, SleepRefreshRetriesAFailedLookupNextTime) {
     view.sim = 1; // another SIM: compared against its own (empty) lists
     doc->RefreshSleepModeLists();
     doc->SetSleepModeView(nullptr);
+}
+
+// Timing records set the SIM report records' frame numbers and the current
+// time, and reach every named filter's layer-1 view whatever it passes.
+TEST_F(ReportsTest, L1TimingRecordsSetFramesAndTimeAndReachEveryNamedFilter) {
+    TargetCapability::Global().Clear();
+    FilterSetting a;
+    a.viewSlot = 0; // L1 view 3
+    L1ModuleEntry m;
+    m.on = 1;
+    m.classes = {{"c0", 0, 1}, {"c1", 1, 0}};
+    a.l1Modules = {m};
+    FilterSetting b;
+    b.viewSlot = 1; // L1 view 4: no module, only timing records
+    host.settings.namedFilters = {a, b};
+    host.settings.multiFilterMode = 1;
+    doc->RegisterStoreCallbacks();
+    struct Step {
+        int32_t type;
+        uint32_t frame;
+        uint32_t targetTime;
+        int32_t ul1;
+        uint32_t messageClass;
+        bool ul1Feature;
+        uint32_t frame0, frame1; // the SIM records' frame numbers after it
+        int32_t time;            // record 0's current time after it
+        bool inA, inB;
+    };
+    const Step steps[] = {
+        {3, 10, 100, -1, 0, false, 10, 0, 100, true, true},
+        {6, 11, 110, -1, 0, false, 10, 11, 110, true, true},
+        {5, 12, 120, 500, 0, false, 12, 11, 110, true, true}, // UL1 time without feature 9
+        {0, 13, 130, -1, 0, false, 12, 11, 110, true, false}, // ordinary, class 0 on
+        {0, 14, 140, -1, 1, false, 12, 11, 110, false, false}, // class 1 off
+        {21, 15, 150, -1, 0, false, 12, 11, 110, true, false}, // 21 carries no timing
+        {5, 16, 160, 600, 0, true, 16, 11, 600, true, true},
+        {22, 17, 170, -1, 0, true, 16, 11, 600, true, true}, // no time stamp; SIM 17 absent
+        {36, 18, 180, 700, 0, true, 16, 11, 700, true, true},
+    };
+    std::vector<uint32_t> wantA, wantB;
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const Step& s = steps[i];
+        if (s.ul1Feature)
+            TargetCapability::Global().Set(TargetCapability::kUl1Timestamp);
+        L1_Trace r;
+        r.recordType = s.type;
+        r.frame = s.frame;
+        r.targetTime = s.targetTime;
+        r.ul1TimeStamp = s.ul1;
+        r.messageClass = s.messageClass;
+        doc->Intake().OnL1Record(r);
+        if (s.inA)
+            wantA.push_back(static_cast<uint32_t>(i));
+        if (s.inB)
+            wantB.push_back(static_cast<uint32_t>(i));
+        EXPECT_EQ(doc->SimReports()[0].frameNumber, s.frame0) << i;
+        EXPECT_EQ(doc->SimReports()[1].frameNumber, s.frame1) << i;
+        EXPECT_EQ(doc->SimReports()[0].currentTime, s.time) << i;
+    }
+    TargetCapability::Global().Clear();
+    ALockGuard lock(doc->RecordLock());
+    for (const auto& [key, want] : {std::pair{3, wantA}, std::pair{4, wantB}}) {
+        std::vector<uint32_t> got;
+        for (int64_t row = 0; row < doc->L1ViewIndexes().GetCount(key); ++row)
+            got.push_back(static_cast<uint32_t>(doc->L1ViewIndexes().RowToRecord(key, row)));
+        EXPECT_EQ(got, want) << "view " << key;
+    }
+}
+
+// The report tables of a database whose module 0 has a Tx-power and a
+// sleep-mode message.
+class ReportTablesTest : public ReportsTest {
+protected:
+    void SetUp() override {
+        ReportsTest::SetUp();
+        L1TraceGroup group;
+        for (const char* name : {"L1I_Msg_TxPower", "L1D_Trace_FMResult"}) {
+            L1TraceDef def;
+            def.name = name;
+            group.definitions.push_back(def);
+        }
+        doc->Engine().l1Groups.groups = {group};
+        doc->BuildL1ReportIds();
+        doc->RegisterStoreCallbacks();
+    }
+    void Store(uint32_t message, const std::string& text) {
+        L1_Trace r = Text(text);
+        r.recordType = 0;
+        r.moduleId = 0;
+        r.messageId = message;
+        doc->Intake().OnL1Record(r);
+    }
+    size_t Collected() const {
+        size_t n = 0;
+        for (const SimReportRecord& sim : doc->SimReports())
+            n += sim.txPower.size() + sim.fmResults.size();
+        return n;
+    }
+};
+
+TEST_F(ReportTablesTest, AModuleInBothTablesGoesToTxPowerOnly) {
+    ASSERT_EQ(doc->TxPowerReportIds().count(0), 1u);
+    ASSERT_EQ(doc->SleepModeReportIds().count(0), 1u);
+    // Message 0 is the Tx-power report: a sleep-mode text under it reaches
+    // no collector although its module is in the sleep-mode table too.
+    Store(0, "2G_SM: fmResult: 5");
+    Store(0, "TX power 23 NB");
+    EXPECT_EQ(doc->SimReports()[0].txPower.size(), 1u);
+    EXPECT_TRUE(doc->SimReports()[0].fmResults.empty());
+    Store(1, "2G_SM: fmResult: 5");
+    Store(1, "TX power 24 NB");
+    EXPECT_EQ(doc->SimReports()[0].txPower.size(), 1u);
+    EXPECT_EQ(doc->SimReports()[0].fmResults.size(), 1u);
+}
+
+TEST_F(ReportTablesTest, ALogOfFormat36CallsNoCollector) {
+    doc->Container().SetVersion({3, 6});
+    L1_Trace timing;
+    timing.recordType = 3;
+    timing.frame = 44;
+    doc->Intake().OnL1Record(timing);
+    Store(0, "TX power 23 NB");
+    Store(1, "2G_SM: fmResult: 5");
+    EXPECT_EQ(Collected(), 0u);
+    EXPECT_EQ(doc->SimReports()[0].frameNumber, 0u) << "no SIM report record filled";
+    doc->Container().SetVersion({3, 7});
+    Store(0, "TX power 23 NB");
+    Store(1, "2G_SM: fmResult: 5");
+    EXPECT_EQ(Collected(), 2u);
 }
 
 TEST(EmInfoPageTableTest, SharedInfoIsAskedForOnceAndMissingNamesAreSkipped) {

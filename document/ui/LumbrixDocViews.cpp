@@ -3,6 +3,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -488,29 +489,32 @@ void LumbrixDocViews::RefreshAllViews(bool repaint) {
 }
 
 void LumbrixDocViews::AppendInfoRows(DocViewWindow* view, bool warnings) {
+    // The view reads its rows from the store when it shows them: the
+    // document only tells it how many there are.
     InfoTextDB& info = doc_.Hub().GetInfoDB();
     const int64_t total = info.GetCount();
-    bool appended = false;
-    for (int64_t row = view->RowCount(); row < total; ++row) {
-        // A record that cannot be read gives a row with the reason instead.
-        std::vector<std::string> columns{std::string(), kInfoReadErrorText, std::string()};
-        try {
-            InfoText record;
-            if (info.GetRecord(row, record)) {
-                columns[0] = std::to_string(row);
-                FileTimeToText(record.time, columns[1], true);
-                columns[2] = record.text;
-            }
-        } catch (const std::exception& e) {
-            columns = {std::string(), e.what(), std::string()};
-        }
-        if (warnings && columns[2].find(kDatabaseWarningMark) != std::string::npos)
-            OnDatabaseWarning();
-        view->AppendRow(columns);
-        appended = true;
-    }
-    if (appended && doc_.ViewStates().GetScroll(kInfoKey))
+    const int64_t shown = view->RowCount();
+    if (total == shown)
+        return;
+    if (warnings)
+        ScanForDatabaseWarnings(shown, total);
+    view->SetRowCount(total);
+    if (total > shown && doc_.ViewStates().GetScroll(kInfoKey))
         view->ScrollToEnd();
+}
+
+void LumbrixDocViews::ScanForDatabaseWarnings(int64_t from, int64_t to) {
+    // Only the new records, and only while another dialog may still show.
+    InfoTextDB& info = doc_.Hub().GetInfoDB();
+    if (to < warningScanned_)
+        warningScanned_ = 0; // the store started again
+    for (int64_t row = std::max(from, warningScanned_); row < to; ++row) {
+        if (warningsShown_ >= kMaxWarningDialogs)
+            break;
+        if (info.MatchText(kDatabaseWarningMark, row, true) >= 0)
+            OnDatabaseWarning();
+    }
+    warningScanned_ = std::max(warningScanned_, to);
 }
 
 void LumbrixDocViews::OnDatabaseWarning() {
@@ -705,17 +709,10 @@ void LumbrixDocViews::OnLocalTimeAdjusted() {
     ClearTraceViewCaches();
     InvalidateTraceViews();
     InvalidatePSModuleViews();
-    DocViewWindow* info = TraceView(kInfoKey);
-    if (!info)
-        return;
-    InfoTextDB& records = doc_.Hub().GetInfoDB();
-    for (int64_t row = 0; row < info->RowCount(); ++row) {
-        InfoText record;
-        if (!records.GetRecord(row, record))
-            continue;
-        std::string text;
-        FileTimeToText(record.time, text, true);
-        info->SetCellText(row, 1, text);
+    // The information view reads the new times when it paints again.
+    if (DocViewWindow* info = TraceView(kInfoKey)) {
+        info->ClearCache();
+        info->Repaint();
     }
 }
 

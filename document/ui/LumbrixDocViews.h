@@ -191,6 +191,8 @@ private:
     // Information rows from the view's row count on; warnings: the dialog
     // rule of the refresh.
     void AppendInfoRows(DocViewWindow* view, bool warnings);
+    // Records from..to of the information store looked at for the warning mark.
+    void ScanForDatabaseWarnings(int64_t from, int64_t to);
     void OnDatabaseWarning();
     void HideEmFrames();
     bool AnyFurtherViewOpen() const;
@@ -200,6 +202,7 @@ private:
     QFont listFont_;
     QFont fixedFont_;
     int warningsShown_ = 0;
+    int64_t warningScanned_ = 0; // information records looked at for warnings
     QPointer<CDBWarningDlg> warning_;
     std::map<int, QPointer<QMdiSubWindow>> auxFrames_;
     std::map<int32_t, QPointer<QMdiSubWindow>> emFrames_;

@@ -18,6 +18,7 @@
 
 #include "AEvent.h"
 #include "DebugOutput.h"
+#include "LoopbackClient.h"
 #include "MainFrameMessages.h"
 #include "MainWindowSpy.h"
 #include "VirtualChannels.h"
@@ -66,46 +67,7 @@ bool ThisProcessListensOn(int port) {
     return false;
 }
 
-// A TCP client on the loopback interface.
-class Client {
-public:
-    explicit Client(int port) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in at{};
-        at.sin_family = AF_INET;
-        at.sin_port = htons(static_cast<uint16_t>(port));
-        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
-    }
-    ~Client() { Close(); }
-    void Close() {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-    bool Connected() const { return connected_; }
-    bool Send(const std::string& bytes) {
-        return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
-    }
-    // Reads exactly n bytes (with a receive time-out so a fault fails, not hangs).
-    std::string Read(size_t n) {
-        timeval tv{10, 0};
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        std::string s;
-        char buf[4096];
-        while (s.size() < n) {
-            const ssize_t r = ::recv(fd_, buf, std::min(sizeof buf, n - s.size()), 0);
-            if (r <= 0)
-                break;
-            s.append(buf, static_cast<size_t>(r));
-        }
-        return s;
-    }
-
-private:
-    int fd_ = -1;
-    bool connected_ = false;
-};
+using Client = LoopbackClient;
 
 const uint8_t* U8(const char* s) {
     return reinterpret_cast<const uint8_t*>(s);

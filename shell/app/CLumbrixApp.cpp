@@ -88,6 +88,11 @@ void CLumbrixApp::LogDriverVersion(const std::string& device, bool targetPort) {
 }
 
 void CLumbrixApp::ForgetDocument(CLumbrixDoc* doc) {
+    if (const auto host = handlerHosts_.find(doc); host != handlerHosts_.end()) {
+        // Under the document's record lock: no handler uses the host after.
+        doc->SetHandlerHost(nullptr);
+        handlerHosts_.erase(host);
+    }
     if (!doc || doc != m_pCurrentDoc)
         return;
     // Nothing may go on writing into a document that goes.
@@ -128,6 +133,8 @@ void CLumbrixApp::ChooseMode(int event) {
     }
     m_pCurrentDoc = doc;
     doc->Hub().SetLoggingMode(m_loggingState.ModeNumber());
+    RegisterRecordHandlerHost(*doc);
+    PublishHandlerSettings();
     w.RefreshStatusPanes();
     m_settings.SetLoggingMode(event);
 

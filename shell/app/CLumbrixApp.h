@@ -18,6 +18,8 @@
 class AppRuzIruHost;
 class AppWindows;
 class CLumbrixDoc;
+class RecordHandlerHost;
+struct RecordHandlerSettings;
 class CTwoRecentFileList;
 class DumpFileReading;
 class GpsReceiver;
@@ -311,6 +313,19 @@ public:
     AppRuzIruHost& RuzIruHost();
     // The script console's CTclDocument::ResetRUZIRU.
     void ResetScriptConsoleCodec(void* module, const std::string& errorText);
+    // ------------------------------------------------------------ record handlers
+    // (CLumbrixAppViews.cpp)
+    // The document's record handlers post to the main window through a host
+    // of their own (kept until the document is forgotten).
+    void RegisterRecordHandlerHost(CLumbrixDoc& doc);
+    // What the handlers read of the application and the main frame, as now.
+    RecordHandlerSettings HandlerSettings() const;
+    // The snapshot and the filters published to the current document (at
+    // open, connect, when Scriptor's document comes and when the filters
+    // change); nothing without a document.
+    void PublishHandlerSettings();
+    // "Disable auto convert when logging" of the caller-address conversion.
+    bool m_bDisableAutoConvert = false;
 
     // ------------------------------------------------------------ members
     RegData m_settings;
@@ -414,4 +429,5 @@ private:
     std::unique_ptr<GpsReceiver> gps_;
     std::unique_ptr<DumpFileReading> dumpReading_;
     bool replaySuspended_ = false;
+    std::map<CLumbrixDoc*, std::unique_ptr<RecordHandlerHost>> handlerHosts_;
 };

@@ -294,6 +294,7 @@ bool CLumbrixApp::Connect(bool sendConnectCommand, const std::string& dumpPath, 
 
     // 2-4. A fresh connection count, the records, the frame's flags.
     doc->TakeAndClearCounter();
+    PublishHandlerSettings();
     if (w.IsClearWhenConnectChecked() && !reconnect)
         ClearAndRestart();
     else
@@ -450,10 +451,12 @@ bool CLumbrixApp::Connect(bool sendConnectCommand, const std::string& dumpPath, 
 
         // 20. The engine connects.
         RecordIntake& intake = doc->Intake();
+        doc->ResumeChannelWaits();
         const int psPort = m_settings.comPort, l1Port = m_settings.l1ComPort;
         const int psBaud = m_settings.baudRate, l1Baud = m_settings.l1BaudRate;
         result = engine.Connect(&plan.engineMode, &psPort, &l1Port, &psBaud, &l1Baud, &intake, &intake, &intake,
-                                &intake, &intake.FirstInfo(), &intake.SecondInfo(), moduleFilter, sapFilter, {}, 0,
+                                &intake, &intake.FirstInfo(), &intake.SecondInfo(), moduleFilter, sapFilter,
+                                doc->VirtualChannelTable(), 0,
                                 psScheme, l1Scheme, linkName);
         if (result == commModule::kFailed) {
             doc->Hub().GetInfoDB().Clear();
@@ -697,6 +700,8 @@ bool CLumbrixApp::Disconnect(const std::string& dumpPath, bool chooseName, const
             LogLumInfo("Average throughput: " + std::to_string(kbps) + "KBps");
         }
         w.DeliverMainFrameMessage(kTargetFileStopMessage, true);
+        // A KDWP flush wait of the transport thread ends before it is joined.
+        doc->StopChannelWaits();
         if (!engine.Disconnect()) {
             ShowMessage(kDisconnectFailedText);
             m_loggingState.RestorePrevious();

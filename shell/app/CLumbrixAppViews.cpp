@@ -4,6 +4,7 @@
 #include "AppWindows.h"
 #include "DebugOutput.h"
 #include "LumbrixDoc.h"
+#include "ShellRecordHandlerHost.h"
 #include "ShellServices.h"
 #include "TraceFilterSet.h"
 
@@ -25,6 +26,31 @@ void CLumbrixApp::CreateScriptDocument() {
                                 TraceClassNames());
     // The codec library is reached through its path; no module handle is kept.
     console.SetDBPointer(mode, &engine, &m_pCurrentDoc->Hub(), nullptr, m_strRuzIruPath);
+    PublishHandlerSettings();
+}
+
+void CLumbrixApp::RegisterRecordHandlerHost(CLumbrixDoc& doc) {
+    auto host = std::make_unique<ShellRecordHandlerHost>(windows_ ? windows_->MainWindowReceiver() : nullptr);
+    doc.SetHandlerHost(host.get());
+    handlerHosts_[&doc] = std::move(host); // a host given before is no longer used
+}
+
+RecordHandlerSettings CLumbrixApp::HandlerSettings() const {
+    RecordHandlerSettings s;
+    s.disableAutoConvert = m_bDisableAutoConvert;
+    s.autoDumpOnCrash = windows_ && windows_->IsAutoDumpOn();
+    // A recording read back (a dump or PTD file, an off-line parse) has no
+    // target to fetch announced files from.
+    s.offlineParse = m_bReadingDumpFile || m_bOfflineParse;
+    s.scriptorDocument = Services().ScriptConsole().HasDocument();
+    return s;
+}
+
+void CLumbrixApp::PublishHandlerSettings() {
+    if (!m_pCurrentDoc)
+        return;
+    m_pCurrentDoc->PublishHandlerSettings(HandlerSettings());
+    m_pCurrentDoc->PublishFilters();
 }
 
 void CLumbrixApp::OnCompareStructure() {

@@ -15,6 +15,7 @@
 
 #include "LoggingState.h"
 
+class PS_Trc_Prim;
 struct ShellServices;
 struct WindowMessage;
 
@@ -184,6 +185,15 @@ public:
     // Status pane 7 ("Parsed : %d MB"; -1 empties it), pane 3 (GPS).
     virtual void ShowParseProgress(int megabytes) { (void)megabytes; }
     virtual void ShowGpsStatus(bool ok) { (void)ok; }
+    // Messages 1924 (KDWP), 1925 (CTI) and 1926 (virtual channels) of the
+    // current document's socket channels; text: the payload (wParam 0 or
+    // a system error), null when none.
+    virtual void ChannelMessage(uint32_t id, uintptr_t wParam, intptr_t lParam, const std::string* text) {
+        (void)id;
+        (void)wParam;
+        (void)lParam;
+        (void)text;
+    }
     // The target-file reading flag and pane 6.
     virtual bool IsTargetFileReading() const { return false; }
     virtual void SetTargetFileReading(bool reading) { (void)reading; }
@@ -203,6 +213,13 @@ public:
         (void)value;
     }
     virtual void FinishTargetFile() {}
+
+    // ------------------------------------------------ record handlers
+    // Timer 115 (the periodic restart of logging) killed: the target failed.
+    virtual void KillRestartTimer() {}
+    // The video-telephony configuration response for the open "Video
+    // Telephony (Config)" engineering page; nothing when none is open.
+    virtual void ShowVtConfigRecord(const PS_Trc_Prim& record) { (void)record; }
 
     // ------------------------------------------------ the rest
     // Messages whose handlers belong to other parts of the frame (status

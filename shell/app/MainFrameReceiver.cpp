@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "CopyDataRequest.h"
+#include "DecodedRecords.h"
 #include "MainCommandIds.h"
 #include "MainFrameMessageHost.h"
 #include "MainFrameMessageIds.h"
@@ -169,11 +170,21 @@ intptr_t MainFrameReceiver::Handle(WindowMessage& message) {
         if (host_.State() == LiveState::Connected || host_.State() == LiveState::Validating)
             host_.SendFilters();
         return 1;
+    case UM_KDWP_STATUS:
+    case UM_CTI_STATUS:
+    case UM_CHANNEL_STATUS:
+        host_.ChannelMessage(message.id, w, l,
+                             message.payload ? static_cast<std::string*>(message.payload.Get()) : nullptr);
+        return 1;
+    case UM_WORKER_TEXT:
+        if (message.payload)
+            host_.ShowMessage(*static_cast<std::string*>(message.payload.Get()));
+        return 1;
     case UM_GPS_STATUS:
         host_.ShowGpsStatus(w == 1);
         return 1;
     case UM_TARGET_FILE_START:
-        return TargetFileStart();
+        return TargetFileStart(message);
     case UM_TARGET_FILE_NEXT:
         return TargetFileNext();
     case UM_TARGET_FILE_STOP:
@@ -183,6 +194,19 @@ intptr_t MainFrameReceiver::Handle(WindowMessage& message) {
         if (host_.IsTargetFileReading())
             host_.OnTargetFileReport(w, l);
         return 1;
+
+    // ------------------------------------------------ the record handlers' requests
+    case UM_KILL_RESTART_TIMER:
+        host_.KillRestartTimer();
+        return 1;
+    case UM_TCL_SET_ASSERT_FLAG:
+        return SetScriptAssert(message);
+    case UM_TCL_START_MEMORY_DUMP:
+        return StartScriptMemoryDump();
+    case UM_TCL_SET_DUMPING:
+        return SetScriptDumping(w);
+    case UM_VT_EM_CONFIG_RECORD:
+        return VtConfigRecord(message);
     default:
         return host_.OtherMessage(message) ? message.result : 0;
     }
@@ -410,7 +434,9 @@ intptr_t MainFrameReceiver::SaveTraceFailed(intptr_t which) {
 
 // ------------------------------------------------------------ target files
 
-intptr_t MainFrameReceiver::TargetFileStart() {
+intptr_t MainFrameReceiver::TargetFileStart(WindowMessage& message) {
+    if (auto* batch = static_cast<TargetFileBatch*>(message.payload.Get()))
+        targetFileQueue_.Append(std::move(*batch));
     if (host_.IsTargetFileReading())
         return 1;
     host_.SetTargetFileReading(true);
@@ -450,4 +476,39 @@ void MainFrameReceiver::StopWorker() {
     if (worker_)
         worker_->Stop();
     worker_.reset();
+}
+
+// ------------------------------------------------------------ record handlers' requests
+
+intptr_t MainFrameReceiver::SetScriptAssert(WindowMessage& message) {
+    ScriptConsoleServices& script = host_.Services().ScriptConsole();
+    const auto* text = static_cast<const std::string*>(message.payload.Get());
+    if (!script.HasDocument() || !text)
+        return 0;
+    script.SetAssertFlag(*text);
+    return 1;
+}
+
+intptr_t MainFrameReceiver::StartScriptMemoryDump() {
+    ScriptConsoleServices& script = host_.Services().ScriptConsole();
+    if (!script.HasDocument())
+        return 0;
+    script.StartMemoryDump();
+    return 1;
+}
+
+intptr_t MainFrameReceiver::SetScriptDumping(uintptr_t dumping) {
+    ScriptConsoleServices& script = host_.Services().ScriptConsole();
+    if (!script.HasDocument())
+        return 0;
+    script.SetDumping(dumping != 0);
+    return 1;
+}
+
+intptr_t MainFrameReceiver::VtConfigRecord(WindowMessage& message) {
+    const auto* record = static_cast<const PS_Trc_Prim*>(message.payload.Get());
+    if (!record || !host_.HasDocument())
+        return 0;
+    host_.ShowVtConfigRecord(*record);
+    return 1;
 }

@@ -14,6 +14,7 @@
 #include "MessageSink.h"
 #include "RemoteControl.h"
 #include "RemoteControlLog.h"
+#include "TargetFileQueue.h"
 
 class MainFrameMessageHost;
 class TargetFileWorker;
@@ -39,6 +40,8 @@ public:
     bool IsAutoDumpOn() const { return autoDump_; }
     const std::string& MemoryDumpType() const { return memoryDumpType_; }
     bool ExitAfterBatch() const { return exitAfterBatch_; }
+    // The target files the document's handlers announced (UI thread).
+    TargetFileQueue& PendingTargetFiles() { return targetFileQueue_; }
 
 private:
     intptr_t OnCopyData(WindowMessage& message);
@@ -60,10 +63,15 @@ private:
     intptr_t AddInfoString(uintptr_t text);
     intptr_t SaveInfoText(intptr_t path);
     intptr_t SaveTraceFailed(intptr_t which);
-    intptr_t TargetFileStart();
+    intptr_t TargetFileStart(WindowMessage& message);
     intptr_t TargetFileNext();
     intptr_t TargetFileStop();
     void StopWorker();
+    // The record handlers' requests.
+    intptr_t SetScriptAssert(WindowMessage& message);
+    intptr_t StartScriptMemoryDump();
+    intptr_t SetScriptDumping(uintptr_t dumping);
+    intptr_t VtConfigRecord(WindowMessage& message);
 
     MainFrameMessageHost& host_;
     std::unique_ptr<RemoteControlLog> log_;
@@ -72,4 +80,5 @@ private:
     bool autoDump_ = false;
     std::string memoryDumpType_;
     bool exitAfterBatch_ = false;
+    TargetFileQueue targetFileQueue_;
 };

@@ -113,3 +113,7 @@ bool ShellDocHost::IsAsmOnSecondModem() const {
 void ShellDocHost::LoadRUZIRU() {
     app_.LoadRUZIRU();
 }
+
+void ShellDocHost::LogLumInfo(const std::string& text) {
+    app_.LogLumInfo(text);
+}

@@ -42,6 +42,7 @@ public:
     void StopReplay() override;
     bool IsAsmOnSecondModem() const override;
     void LoadRUZIRU() override;
+    void LogLumInfo(const std::string& text) override;
 
 private:
     CLumbrixApp& app_;

@@ -9,15 +9,19 @@
 #include <mutex>
 
 #include "CopyDataRequest.h"
+#include "ChannelNotifier.h"
 #include "LumbrixDoc.h"
 #include "MainFrameMessageHost.h"
 #include "MainFrameMessages.h"
 #include "MainFrameOwner.h"
 #include "MainFrameReceiver.h"
+#include "PostProcessRunner.h"
 #include "RemoteControlServer.h"
 #include "ShellServices.h"
 
 namespace {
+// The engineering-mode kind of the "Video Telephony (Config)" window.
+constexpr int kVtConfigEmKind = 14;
 // The watchdog of a target-file transfer.
 constexpr int64_t kTransferWatchdogMs = 10000;
 
@@ -133,7 +137,24 @@ public:
     bool IsDumpBusy() const override { return owner_.IsDumpBusy(); }
     bool CloseDbWarningDialog() override { return owner_.CloseDbWarningDialog(); }
     bool CloseAssertWarningDialog() override { return owner_.CloseAssertWarningDialog(); }
-    void RunPostProcess(int index) override { owner_.RunPostProcess(index); }
+    void RunPostProcess(int index) override {
+        if (CLumbrixDoc* doc = owner_.CurrentDocument())
+            doc->RunBmPostProcessCommand(PostProcessRunner::kBmFirstCommand + static_cast<unsigned>(index));
+        owner_.RunPostProcess(index);
+    }
+    void ChannelMessage(uint32_t id, uintptr_t wParam, intptr_t lParam, const std::string* text) override {
+        CLumbrixDoc* doc = owner_.CurrentDocument();
+        if (!doc) {
+            if (text && wParam == ChannelNotifier::kChannelShowText)
+                ShowMessage(*text);
+            return;
+        }
+        const CLumbrixDoc::ChannelMessageResult shown = doc->OnChannelMessage(id, wParam, lParam, text);
+        if (!shown.status.empty())
+            frame_.SetStatusText(shown.status.c_str());
+        if (!shown.box.empty())
+            ShowMessage(shown.box);
+    }
     void SyncRecord(const uint8_t* data, size_t size) override { owner_.SyncRecord(data, size); }
     void SendFilters() override { owner_.SendFilters(); }
     ScriptSearchView* SearchView(ScriptView view) override { return owner_.SearchView(view); }
@@ -184,6 +205,14 @@ public:
         owner_.OnTargetFileReport(kind, value);
     }
     void FinishTargetFile() override { owner_.FinishTargetFile(); }
+    void KillRestartTimer() override { frame_.KillTimer(CMainFrame::kAutoClearTimer); }
+    void ShowVtConfigRecord(const PS_Trc_Prim& record) override {
+        EmPageServices& pages = Services().EmPages();
+        for (const EmFrameView& view : owner_.VisibleEmFrames()) {
+            if (view.kind == kVtConfigEmKind && view.engineerView)
+                pages.OnGetConfigResponse(view.engineerView, record);
+        }
+    }
     bool OtherMessage(WindowMessage& message) override { return owner_.OnFrameMessage(message); }
 
 private:

@@ -40,4 +40,17 @@ public:
     virtual void SetSourceMember(TxPowerViewHandle* /*view*/, CLumbrixDoc& /*doc*/) {}
     virtual void SelectRecordSet(TxPowerViewHandle* /*view*/, int /*setIndex*/) {}
     virtual int CurrentRecordSet(const TxPowerViewHandle* /*view*/) const { return -1; }
+
+    // CSleepModeView: its three virtual lists (0 FM results, 1 sleep locks,
+    // 2 wake-ups) of the SIM it shows. IsActive: the view has its window.
+    // SetListCountAndScroll: the list's row count without a full repaint,
+    // scrolled to the last row with scroll. SetShownCount: the view's shown
+    // count (0 when the report tables are rebuilt).
+    virtual bool IsActive(const SleepModeViewHandle* /*view*/) const { return false; }
+    virtual unsigned ShownSim(const SleepModeViewHandle* /*view*/) const { return 0; }
+    virtual int64_t ListRowCount(const SleepModeViewHandle* /*view*/, int /*list*/) const { return 0; }
+    virtual bool ListAutoScroll(const SleepModeViewHandle* /*view*/, int /*list*/) const { return false; }
+    virtual void SetListCountAndScroll(SleepModeViewHandle* /*view*/, int /*list*/, int64_t /*count*/,
+                                       bool /*scroll*/) {}
+    virtual void SetShownCount(SleepModeViewHandle* /*view*/, int /*count*/) {}
 };

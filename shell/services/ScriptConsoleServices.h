@@ -29,6 +29,12 @@ public:
                               const std::string& /*codecPath*/) {}
     virtual void ConnectState(bool /*connected*/) {}
     virtual void ResetAssertFlag() {}
+    // CTclDocument::SetAssertFlag: the target asserted (the record's text).
+    virtual void SetAssertFlag(const std::string& /*assertText*/) {}
+    // CTclDocument::StartMemoryDump: the target asked for its memory dump.
+    virtual void StartMemoryDump() {}
+    // Scriptor's dumping flag (a memory dump of the target runs).
+    virtual void SetDumping(bool /*dumping*/) {}
     // CTclDocument::ResetRUZIRU: resolve the codec entry points again from
     // the module (null: none) with its error text.
     virtual void ResetRUZIRU(void* /*codecModule*/, const std::string& /*codecError*/) {}

@@ -341,6 +341,19 @@ TEST(MainFrameReceiver, WarningTextIsCopiedWhole) {
     EXPECT_EQ(rig.Send(UM_TCL_QWARNING, Ptr(buffer)), 0);
 }
 
+// The socket channels' messages go to the document side with their text
+// payload; a worker's text is shown.
+TEST(MainFrameReceiverTest, ChannelMessagesAndWorkerTexts) {
+    ReceiverRig rig;
+    EXPECT_EQ(rig.Send(UM_KDWP_STATUS, 3, 0), 1);
+    EXPECT_EQ(rig.Send(UM_CTI_STATUS, 7, 1), 1);
+    EXPECT_EQ(rig.Send(UM_CHANNEL_STATUS, 0, 0, OwnedPayload::Own(new std::string("GDB text"))), 1);
+    EXPECT_EQ(rig.Send(UM_WORKER_TEXT, 0, 0, OwnedPayload::Own(new std::string("Failed to execute: x"))), 1);
+    EXPECT_EQ(rig.host.log.Calls(),
+              (std::vector<std::string>{"ChannelMessage 1924 3 0 -", "ChannelMessage 1925 7 1 -",
+                                        "ChannelMessage 1926 0 0 GDB text", "ShowMessage Failed to execute: x"}));
+}
+
 struct SearchCase {
     const char* name;
     ScriptView view;

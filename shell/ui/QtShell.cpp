@@ -29,12 +29,14 @@
 
 #include "AppWorkspaces.h"
 #include "CChildFrame.h"
+#include "ChartSleepModeView.h"
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
 #include "CTwoRecentFileList.h"
 #include "CommandRules.h"
 #include "DialogCommands.h"
 #include "FramePlacement.h"
+#include "DocChannels.h"
 #include "LumbrixDoc.h"
 #include "LumbrixDocViews.h"
 #include "MainCommandIds.h"
@@ -47,6 +49,7 @@
 #include "SoundEffects.h"
 #include "TargetCapability.h"
 #include "TraceViewAdapters.h"
+#include "WorksheetLists.h"
 
 namespace {
 const char* TemplateTitle(ViewTemplate kind) {
@@ -110,8 +113,10 @@ QtShell::QtShell(CLumbrixApp& app) : app_(app), docHost_(std::make_unique<QtShel
 QtShell::~QtShell() {
     // The application lets go of its document first (its readers stop),
     // then the frames (they refer to the documents), then the documents.
-    for (const auto& doc : documents_)
+    for (const auto& doc : documents_) {
         app_.ForgetDocument(doc.get());
+        DetachSleepModeView(*doc);
+    }
     app_.SetTimers(nullptr);
     // The hub forgets this window as the last step before the frame goes.
     if (app_.m_syncSwitch.IsRegistered())
@@ -157,6 +162,8 @@ bool QtShell::CreateMainFrame() {
         };
         SetTraceViewLinks(links);
     }
+    RegisterExceptionViewMaker(views_->Factory(),
+                               [this]() -> TargetToolServices& { return app_.Services().TargetTools(); });
     // One worksheet to start with; the panel shows once there are more.
     frame_->WorksheetPanel()->SetOwner(this);
     frame_->WorksheetPanel()->Reset();
@@ -247,6 +254,13 @@ CommandContext QtShell::CurrentCommandContext() const {
     c.multiFilterMode = app_.m_settings.multiFilterMode != 0;
     if (CLumbrixDoc* doc = app_.CurrentDocument()) {
         c.soundEffectsOn = doc->Sounds().IsPlaying();
+        // The socket channels' switches.
+        DocChannels& channels = doc->Channels();
+        c.kdwpChannelOpen = channels.Kdwp().GetState() != KdwpChannel::kNoConnection;
+        c.ctiChannelState = channels.Cti().GetState();
+        c.channelStates.clear();
+        for (int i = 0; i < DocChannels::kChannelCount; ++i)
+            c.channelStates.push_back(channels.Channel(i)->GetState());
         // The View menu's check marks: the trace views (not the default
         // frame, -1) and the PS views of the fixed keys that are shown.
         for (const auto& [key, entry] : doc->ViewStates().Entries()) {
@@ -340,6 +354,7 @@ void QtShell::CloseDocument(CLumbrixDoc* doc) {
     for (auto it = documents_.begin(); it != documents_.end(); ++it) {
         if (it->get() == doc) {
             app_.ForgetDocument(doc);
+            DetachSleepModeView(*doc);
             views_->DetachDocument(*doc);
             ReleaseTraceViews(*doc);
             documents_.erase(it);
@@ -441,9 +456,43 @@ void QtShell::RegisterPsModuleEntries(CLumbrixDoc& doc) {
             views->SetUpPSModuleView(key, nullptr, kSwHide);
     }
 }
-// The filtered views come with the filters.
-void QtShell::RefilterL1Views(CLumbrixDoc&) {}
-void QtShell::RefilterPSModules(CLumbrixDoc&) {}
+// The lists of the named filters' views rebuilt from the stored records.
+void QtShell::RefilterL1Views(CLumbrixDoc& doc) {
+    doc.RefilterL1Views();
+}
+void QtShell::RefilterPSModules(CLumbrixDoc& doc) {
+    doc.RefilterPSModules();
+}
+
+bool QtShell::RefreshSleepModeLists() {
+    CLumbrixDoc* doc = CurrentDocument();
+    LumbrixDocViews* views = CurrentDocViews();
+    if (!doc || !views || !views->AuxFrame(kAuxSleepMode))
+        return false;
+    AttachSleepModeView(*doc);
+    doc->RefreshSleepModeLists();
+    return true;
+}
+
+void QtShell::AttachSleepModeView(CLumbrixDoc& doc) {
+    if (sleepModeViews_.count(&doc))
+        return;
+    ChartServices& charts = app_.Services().Charts();
+    SleepModeAttachment& a = sleepModeViews_[&doc];
+    a.handle = charts.CreateSleepModeView(doc);
+    a.port = std::make_unique<ChartSleepModeView>(charts, a.handle);
+    doc.SetSleepModeView(a.port.get());
+}
+
+void QtShell::DetachSleepModeView(CLumbrixDoc& doc) {
+    const auto it = sleepModeViews_.find(&doc);
+    if (it == sleepModeViews_.end())
+        return;
+    doc.SetSleepModeView(nullptr);
+    if (it->second.handle)
+        app_.Services().Charts().DestroyView(it->second.handle);
+    sleepModeViews_.erase(it);
+}
 
 bool QtShell::ApplyWindowMap(CLumbrixDoc& doc) {
     LumbrixDocViews* views = views_->DocViews(&doc);

@@ -146,6 +146,7 @@ public:
     SyncOtherViews SyncFrames() const override;
     // The navigation history of the main frame (null before it exists).
     MainFrameNavigation* Navigation() const { return navigation_.get(); }
+    bool RefreshSleepModeLists() override;
 
     // ------------------------------------------------------ MainFrameViewsOwner
     RegData& ViewSettings() override;
@@ -186,6 +187,10 @@ private:
         bool shown = false;
     };
     void Register(const char* kind, int key, ViewFrame* frame, bool shown);
+    // The document's sleep-mode view (the charts' view behind its frame)
+    // given to it, and taken back before the document goes.
+    void AttachSleepModeView(CLumbrixDoc& doc);
+    void DetachSleepModeView(CLumbrixDoc& doc);
     void CloseDocument(CLumbrixDoc* doc);
     // Every frame of the MDI area deleted without its close rules.
     void CloseDocumentFrames();
@@ -211,4 +216,9 @@ private:
     std::unique_ptr<ShellFrameHosts> frameHosts_;
     std::unique_ptr<MainFrameClose> closer_;
     std::function<void(int)> validationCommand_;
+    struct SleepModeAttachment {
+        struct SleepModeViewHandle* handle = nullptr;
+        std::unique_ptr<class ChartSleepModeView> port;
+    };
+    std::map<CLumbrixDoc*, SleepModeAttachment> sleepModeViews_;
 };

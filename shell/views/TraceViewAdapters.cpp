@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "CCommentChildFrame.h"
+#include "CErrorChildFrame.h"
+#include "CErrorMsgView.h"
+#include "LumbrixDocViews.h"
+#include "QtTimerService.h"
 #include "CL1TraceView.h"
 #include "CPSChildFrame.h"
 #include "CSummaryView.h"
@@ -209,6 +213,52 @@ int PsLogViewAdapter::ColumnWidth(int column) const {
     return frame ? frame->ColumnWidth(column) : 0;
 }
 
+TraceViewAdapter::Made InfoViewAdapter::MakeView(CLumbrixDoc& doc, int32_t key) {
+    if (key != CErrorMsgView::kViewId)
+        return {};
+    return {CreateInfoView(doc, this), nullptr};
+}
+
+void InfoViewAdapter::ApplyTitle(const std::string& title) {
+    if (QWidget* view = InnerView())
+        view->setWindowTitle(QString::fromStdString(title));
+}
+
+CErrorMsgView* InfoViewAdapter::View() const {
+    return dynamic_cast<CErrorMsgView*>(InnerView());
+}
+
+int64_t InfoViewAdapter::RowCount() const {
+    CErrorMsgView* view = View();
+    return view ? view->RowCount() : 0;
+}
+
+void InfoViewAdapter::SetRowCount(int64_t rows) {
+    if (CErrorMsgView* view = View())
+        view->SetRowCount(rows);
+}
+
+void InfoViewAdapter::ScrollToEnd() {
+    if (CErrorMsgView* view = View())
+        view->ScrollToEnd();
+}
+
+void InfoViewAdapter::Repaint() {
+    if (CErrorMsgView* view = View())
+        view->viewport()->update();
+}
+
+void InfoViewAdapter::ClearCache() {
+    if (CErrorMsgView* view = View())
+        view->ClearCache();
+}
+
+void InfoViewAdapter::SetListFont(const QFont& font) {
+    TraceViewAdapter::SetListFont(font);
+    if (CErrorMsgView* view = View())
+        view->setFont(font);
+}
+
 // ---------------------------------------------------------------- set-up
 
 namespace {
@@ -224,8 +274,57 @@ void RegisterTraceViewMakers(ViewFactory& factory) {
     factory.Register(FrameKind::L1Trace, MakerOf<L1TraceViewAdapter>());
     factory.Register(FrameKind::SysTrace, MakerOf<SysTraceViewAdapter>());
     factory.Register(FrameKind::PsLog, MakerOf<PsLogViewAdapter>());
+    factory.Register(FrameKind::Information, MakerOf<InfoViewAdapter>());
     factory.Register(FrameKind::Comments, [](CLumbrixDoc& doc) {
-        return FrameContent{CreateCommentFrame(doc, nullptr, nullptr), nullptr};
+        CLumbrixDoc* d = &doc;
+        return FrameContent{CreateCommentFrame(doc, nullptr, [d] { RepaintCommentMarkingViews(*d); }), nullptr};
+    });
+}
+
+void RepaintCommentMarkingViews(CLumbrixDoc& doc) {
+    constexpr int32_t kShown = 5;
+    for (const auto& [key, entry] : doc.PsModules().Entries()) {
+        if (entry.showState != kShown)
+            continue;
+        if (auto* view = dynamic_cast<DocViewWindow*>(entry.window))
+            view->Repaint();
+    }
+    for (const auto& [key, index] : doc.L1ViewIndexes().Entries()) {
+        if (DocViewWindow* view = LumbrixDocViews::AsWindow(index.view))
+            view->Repaint();
+    }
+    for (const auto& [key, entry] : doc.ViewStates().Entries()) {
+        if (key != LumbrixDocViews::kSysTraceKey && key != LumbrixDocViews::kInfoKey &&
+            key < LumbrixDocViews::kFirstExtraSysKey)
+            continue;
+        if (DocViewWindow* view = LumbrixDocViews::AsWindow(entry.view))
+            view->Repaint();
+    }
+}
+
+void RegisterExceptionViewMaker(ViewFactory& factory, std::function<TargetToolServices&()> tools) {
+    factory.Register(FrameKind::Exception, [tools = std::move(tools)](CLumbrixDoc& doc) {
+        ErrorViewContext context;
+        CLumbrixDoc* d = &doc;
+        context.tools = &tools();
+        context.ownedTimers = std::make_shared<QtTimerService>();
+        context.engine = &doc.Engine();
+        context.database = &doc.Engine().primaryDb;
+        context.registerWindow = [d](ReceiverRef window) { d->Hub().SetExceptionWindow(std::move(window)); };
+        context.loggingState = [d] { return d->Host().LoggingState(); };
+        auto* frame = new CErrorChildFrame(std::move(context), nullptr);
+        // A failed initialisation closes the frame (its window, once shown).
+        if (!frame->View()->Initialised()) {
+            QPointer<CErrorChildFrame> guard(frame);
+            QMetaObject::invokeMethod(
+                frame,
+                [guard] {
+                    if (guard && guard->parentWidget())
+                        guard->parentWidget()->close();
+                },
+                Qt::QueuedConnection);
+        }
+        return FrameContent{frame, nullptr};
     });
 }
 

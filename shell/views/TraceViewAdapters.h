@@ -123,8 +123,35 @@ protected:
     void FollowToken(QWidget* view, const TraceSyncToken& token) override;
 };
 
-// The makers of the three kinds.
+// The information view (key 1): the document tells it its row count only.
+class CErrorMsgView;
+class InfoViewAdapter : public TraceViewAdapter {
+public:
+    explicit InfoViewAdapter(CLumbrixDoc& doc, QWidget* parent = nullptr) : TraceViewAdapter(doc, parent) {}
+    CErrorMsgView* View() const;
+    int64_t RowCount() const override;
+    void SetRowCount(int64_t rows) override;
+    void DeleteAllRows() override { SetRowCount(0); }
+    void ScrollToEnd() override;
+    void Repaint() override;
+    void ClearCache() override;
+    void SetListFont(const QFont& font) override;
+
+protected:
+    Made MakeView(CLumbrixDoc& doc, int32_t key) override;
+    void ApplyTitle(const std::string& title) override;
+};
+
+// The makers of the kinds (the three lists, the information view, the
+// comment frame).
 void RegisterTraceViewMakers(ViewFactory& factory);
+// The exception record viewer on the target tools.
+class TargetToolServices;
+// tools: the program's target tools when a frame is made.
+void RegisterExceptionViewMaker(ViewFactory& factory, std::function<TargetToolServices&()> tools);
+// Deleting a comment repaints every open view that marks comments: the shown
+// PS views, the layer-1 views, the system-trace and information views.
+void RepaintCommentMarkingViews(CLumbrixDoc& doc);
 // Every adapter of the document lets go of its view, then the document's
 // PS view state goes.
 void ReleaseTraceViews(CLumbrixDoc& doc);

@@ -39,6 +39,8 @@ public:
     int autoClearIndex = 0;
     bool clearWhenConnect = false;
     bool autoDumpOn = false;
+    // When set, the main window (a test's main-frame receiver).
+    ReceiverRef mainFrameReceiver;
     bool statisticsRequestSent = false;
     bool yesNoAnswer = false;
     bool openFileAnswers = true;
@@ -167,6 +169,8 @@ public:
         calls.push_back("MainFrameMessage " + std::to_string(id) + (synchronous ? " send" : " post"));
     }
     ReceiverRef MainWindowReceiver() override {
+        if (mainFrameReceiver)
+            return mainFrameReceiver;
         if (!mainWindow)
             mainWindow = std::make_unique<MainWindow>();
         return mainWindow->Ref();

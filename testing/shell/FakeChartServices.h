@@ -45,4 +45,24 @@ public:
         currentRecordSet = setIndex;
     }
     int CurrentRecordSet(const TxPowerViewHandle*) const override { return currentRecordSet; }
+
+    // The sleep-mode view: active, its SIM, rows and auto-scroll per list.
+    bool sleepViewActive = true;
+    unsigned sleepSim = 0;
+    int64_t sleepRows[3] = {0, 0, 0};
+    bool sleepAutoScroll[3] = {false, false, false};
+    bool IsActive(const SleepModeViewHandle*) const override { return sleepViewActive; }
+    unsigned ShownSim(const SleepModeViewHandle*) const override { return sleepSim; }
+    int64_t ListRowCount(const SleepModeViewHandle*, int list) const override {
+        return list >= 0 && list < 3 ? sleepRows[list] : 0;
+    }
+    bool ListAutoScroll(const SleepModeViewHandle*, int list) const override {
+        return list >= 0 && list < 3 && sleepAutoScroll[list];
+    }
+    void SetListCountAndScroll(SleepModeViewHandle* view, int list, int64_t count, bool scroll) override {
+        log.Record("SetListCountAndScroll", view, list, count, scroll);
+        if (list >= 0 && list < 3)
+            sleepRows[list] = count;
+    }
+    void SetShownCount(SleepModeViewHandle* view, int count) override { log.Record("SetShownCount", view, count); }
 };

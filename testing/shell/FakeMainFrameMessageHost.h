@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "DecodedRecords.h"
 #include "FakeCallLog.h"
 #include "FakeShellServices.h"
 #include "MainCommandIds.h"
@@ -234,6 +235,9 @@ public:
     std::string AutoDumpFolder() const override { return autoDumpFolder; }
     void ShowParseProgress(int megabytes) override { log.Record("ShowParseProgress", megabytes); }
     void ShowGpsStatus(bool ok) override { log.Record("ShowGpsStatus", ok); }
+    void ChannelMessage(uint32_t id, uintptr_t wParam, intptr_t lParam, const std::string* text) override {
+        log.Record("ChannelMessage", id, wParam, lParam, text ? *text : std::string("-"));
+    }
     bool IsTargetFileReading() const override { return targetFileReading; }
     void SetTargetFileReading(bool reading) override {
         log.Record("SetTargetFileReading", reading);
@@ -247,6 +251,8 @@ public:
         log.Record("OnTargetFileReport", kind, value);
     }
     void FinishTargetFile() override { log.Record("FinishTargetFile"); }
+    void KillRestartTimer() override { log.Record("KillRestartTimer"); }
+    void ShowVtConfigRecord(const PS_Trc_Prim& record) override { log.Record("ShowVtConfigRecord", record.msgId); }
 
 private:
     bool Engine(const char* name, int* status) {

@@ -110,8 +110,8 @@ struct TraceViewContext {
 };
 
 // The post-process libraries of the layer-1 view: at most 10 files named
-// "PostPrs*" in External/PostProcess/L1PostProcess below the program
-// folder (folders skipped), by name.
+// "PostPrs*.so" in External/PostProcess/L1PostProcess below the program
+// folder, then below the executable's folder (PostProcessRunner::FindLibraries).
 std::vector<std::string> FindL1PostProcessLibraries(const std::string& programFolder);
 constexpr int kL1PostProcessFirstCommand = 61452;
 constexpr int kL1PostProcessMaxLibraries = 10;

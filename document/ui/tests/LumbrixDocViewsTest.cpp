@@ -91,9 +91,7 @@ TEST(LumbrixDocViewsTest, AtMostThreeDatabaseWarningDialogs) {
     auto* info = rig.views->TraceView(1);
     AddInfo(*rig.doc, "[LumInfo] connected");
     rig.views->RefreshAllViews(false);
-    EXPECT_EQ(info->RowCount(), 1);
-    EXPECT_EQ(info->CellText(0, 0), "0");
-    EXPECT_EQ(info->CellText(0, 2), "[LumInfo] connected");
+    EXPECT_EQ(info->RowCount(), 1) << "the view is told the count; it reads the rows itself";
     EXPECT_EQ(rig.views->WarningDialogsShown(), 0);
 
     // A warning while the dialog is open shows no second one.
@@ -117,17 +115,23 @@ TEST(LumbrixDocViewsTest, AtMostThreeDatabaseWarningDialogs) {
     EXPECT_EQ(info->RowCount(), 6);
 }
 
-TEST(LumbrixDocViewsTest, LocalTimeShiftRewritesTheInformationTimes) {
+TEST(LumbrixDocViewsTest, LocalTimeShiftMakesTheInformationViewReadItsRowsAgain) {
     DocViewsRig rig;
     rig.TraceFrame(1, kSwShow);
     AddInfo(*rig.doc, "one");
     rig.views->FillInformationView();
-    const std::string before = rig.views->TraceView(1)->CellText(0, 1);
+    auto* info = dynamic_cast<PlaceholderTraceView*>(rig.views->TraceView(1));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->RowCount(), 1);
+    const int clears = info->cacheClears;
+    const int repaints = info->repaints;
     rig.views->AdjustLocalTime(36000000000LL); // one hour
     rig.views->OnLocalTimeAdjusted();
-    const std::string after = rig.views->TraceView(1)->CellText(0, 1);
-    EXPECT_FALSE(before.empty());
-    EXPECT_NE(before, after);
+    EXPECT_GT(info->cacheClears, clears);
+    EXPECT_GT(info->repaints, repaints);
+    InfoText record;
+    ASSERT_TRUE(rig.doc->Hub().GetInfoDB().GetRecord(0, record));
+    EXPECT_EQ(record.time, 133000000000000000LL + 36000000000LL);
     EXPECT_TRUE(rig.doc->IsModified());
 }
 

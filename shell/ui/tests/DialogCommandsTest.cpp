@@ -281,7 +281,11 @@ TEST(DialogCommandsTest, KdwpPortIsKeptForTheNextSwitch) {
     ASSERT_TRUE(rig.app.m_loggingState.Transit(StateEvent::Connect));
     rig.AnswerOk([](QDialog& d) { SetText(d, 1172, "5005"); });
     ASSERT_TRUE(rig.Trigger(kCmdKdwpChannelOn));
-    EXPECT_NE(rig.LastMessage().find("KDWP Channel"), std::string::npos);
+    // No target answers the KDWP control of the switch.
+    EXPECT_NE(rig.LastMessage().find("KDWP Channel Error: Fail to send command to Target!"), std::string::npos);
+    // The dialog comes again once the channel is closed.
+    ASSERT_NE(rig.app.CurrentDocument(), nullptr);
+    rig.app.CurrentDocument()->CloseKdwpChannel();
     std::string shown;
     rig.chooser.dialogAnswer = [&](QDialog& d) {
         d.show();

@@ -22,6 +22,7 @@
 #include "FindThread.h"
 #include "L1TraceRowDelegate.h"
 #include "SysTraceSource.h"
+#include "TextFindDialog.h"
 #include "TargetCapability.h"
 #include "TraceFilterServices.h"
 #include "TraceListCore.h"
@@ -37,35 +38,6 @@ bool SendsTimeItem() {
            target.IsSupported(TargetCapability::kL1TimestampSim1);
 }
 
-// "Find": the text, the case option and the direction; true for Find Next.
-bool RunFindDialog(QWidget* parent, std::string& text, bool& caseSensitive, bool& down) {
-    QDialog dialog(parent);
-    dialog.setWindowTitle(QStringLiteral("Find"));
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* edit = new QLineEdit(QString::fromStdString(text), &dialog);
-    edit->setObjectName(QStringLiteral("1152"));
-    auto* match = new QCheckBox(QStringLiteral("Match &case"), &dialog);
-    match->setChecked(caseSensitive);
-    auto* up = new QRadioButton(QStringLiteral("&Up"), &dialog);
-    auto* downButton = new QRadioButton(QStringLiteral("&Down"), &dialog);
-    (down ? downButton : up)->setChecked(true);
-    auto* buttons = new QDialogButtonBox(&dialog);
-    buttons->addButton(QStringLiteral("&Find Next"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QDialogButtonBox::Cancel);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(edit);
-    layout->addWidget(match);
-    layout->addWidget(up);
-    layout->addWidget(downButton);
-    layout->addWidget(buttons);
-    if (GetControlChooser().RunDialog(dialog) != QDialog::Accepted)
-        return false;
-    text = edit->text().toStdString();
-    caseSensitive = match->isChecked();
-    down = downButton->isChecked();
-    return true;
-}
 
 } // namespace
 
@@ -136,7 +108,7 @@ bool CSysTraceView::StartFindAll(const FindCriteria& criteria) {
 
 void CSysTraceView::OnFindSys() {
     FindCriteria criteria = Core().Criteria();
-    if (!RunFindDialog(this, criteria.text, criteria.caseSensitive, criteria.down))
+    if (!RunTextFindDialog(this, criteria.text, criteria.caseSensitive, criteria.down))
         return;
     criteria.mode = FindMode::Text;
     if (context_.services.sysCaseSensitive)

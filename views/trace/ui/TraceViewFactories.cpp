@@ -2,6 +2,8 @@
 
 #include "CCommentChildFrame.h"
 #include "CCommentDlg.h"
+#include "CErrorMsgView.h"
+#include "DocumentInfoSource.h"
 #include "CL1TraceView.h"
 #include "CSysTraceView.h"
 #include "DocumentCommentRecords.h"
@@ -10,6 +12,8 @@
 #include <QFileDialog>
 #include "LogFormatVersion.h"
 #include "LumbrixDoc.h"
+#include "PsDocRecordSource.h"
+#include "PsRowFormat.h"
 #include "TraceListCore.h"
 
 TraceDocumentAccess DocumentAccessOf(CLumbrixDoc& doc) {
@@ -57,6 +61,11 @@ CL1TraceView* CreateL1TraceView(CLumbrixDoc& doc, int key, QWidget* parent,
     auto source = std::make_shared<DocumentL1Source>(doc, services.filters);
     TraceViewContext context;
     context.services = WithCommentHooks(services, doc);
+    // The post-process submenu hands the run to the document.
+    if (!context.services.runL1PostProcess) {
+        CLumbrixDoc* d = &doc;
+        context.services.runL1PostProcess = [d](int id) { d->RunL1PostProcessCommand(static_cast<unsigned>(id)); };
+    }
     context.document = DocumentAccessOf(doc);
     auto* view = new CL1TraceView(source->Source(), key, std::move(context), nullptr, parent);
     view->Adopt(source);
@@ -74,11 +83,66 @@ CSysTraceView* CreateSysTraceView(CLumbrixDoc& doc, int key, QWidget* parent,
     return view;
 }
 
+CErrorMsgView* CreateInfoView(CLumbrixDoc& doc, QWidget* parent, TraceSyncSender* sync) {
+    InfoViewContext context;
+    CLumbrixDoc* d = &doc;
+    CommentTable* table = &doc.Comments();
+    context.sync = sync;
+    context.comments = table;
+    context.readOnly = doc.IsReadOnly();
+    context.editComment = [table](const std::string& recordText, std::string& text) {
+        return CCommentDlg::Run(table, recordText, text, nullptr);
+    };
+    context.commentsChanged = [table] { CCommentChildFrame::UpdateFramesOf(table, -1); };
+    context.autoScroll = [d] { return d->ViewStates().GetScroll(CErrorMsgView::kViewId) != 0; };
+    context.toggleScroll = [d] { d->ViewStates().ToggleScroll(CErrorMsgView::kViewId); };
+    context.askSavePath = [] {
+        QFileDialog dialog(nullptr, QStringLiteral("Save As"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setNameFilters({QStringLiteral("Text file (*.txt)"), QStringLiteral("All files (*.*)")});
+        if (GetControlChooser().RunDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::string();
+        return dialog.selectedFiles().first().toStdString();
+    };
+    auto* view = new CErrorMsgView(std::move(context), parent);
+    view->Adopt(std::make_shared<DocumentInfoSource>(doc.Hub().GetInfoDB()));
+    return view;
+}
+
 void DetachDocumentView(QWidget* view) {
+    if (auto* info = dynamic_cast<CErrorMsgView*>(view)) {
+        info->DetachDocument();
+        return;
+    }
     if (auto* l1 = dynamic_cast<CL1TraceView*>(view))
         l1->DetachDocument();
     else if (auto* sys = dynamic_cast<CSysTraceView*>(view))
         sys->DetachDocument();
+}
+
+namespace {
+// The comment file's records, their PS lines named from the document's
+// database as the PS log names them.
+class NamedCommentRecords : public DocumentCommentRecords {
+public:
+    NamedCommentRecords(CLumbrixDoc& doc, std::shared_ptr<PsDocRecordSource> names)
+        : DocumentCommentRecords(doc, names.get()), names_(std::move(names)) {}
+
+private:
+    std::shared_ptr<PsDocRecordSource> names_;
+};
+} // namespace
+
+uint32_t PsCommentRowColor(PsRecordSource& source, const RegData& settings, const CommentItem& item) {
+    PS_Trc_Prim record;
+    try {
+        if (!source.ReadRecord(item.index, record))
+            return 0;
+    } catch (const std::exception&) {
+        return 0; // a damaged record is drawn white
+    }
+    PsRowFormatter formatter(source);
+    return formatter.RowColor(record, MakePsFormatOptions(settings, false, -1));
 }
 
 CCommentChildFrame* CreateCommentFrame(CLumbrixDoc& doc, TraceSyncSender* sync, std::function<void()> repaint,
@@ -98,7 +162,13 @@ CCommentChildFrame* CreateCommentFrame(CLumbrixDoc& doc, TraceSyncSender* sync, 
             return std::string();
         return dialog.selectedFiles().first().toStdString();
     };
+    // PS comments take the row colours and names of the PS log.
+    auto psSource = std::make_shared<PsDocRecordSource>(doc);
+    const RegData* settings = &doc.Host().Settings();
+    context.psRowColor = [psSource, settings](const CommentItem& item) {
+        return PsCommentRowColor(*psSource, *settings, item);
+    };
     auto* frame = new CCommentChildFrame(std::move(context), parent);
-    frame->Adopt(std::make_unique<DocumentCommentRecords>(doc, nullptr));
+    frame->Adopt(std::make_unique<NamedCommentRecords>(doc, psSource));
     return frame;
 }

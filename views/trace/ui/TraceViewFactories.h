@@ -36,8 +36,18 @@ CSysTraceView* CreateSysTraceView(CLumbrixDoc& doc, int key, QWidget* parent,
 // The document's comment frame: its comment table, the comment file over its
 // stores, the file dialogs; repaint: every view that marks comments.
 class CCommentChildFrame;
+class PsRecordSource;
+class RegData;
+struct CommentItem;
+// The row colour of a PS comment as the PS log colours its record (0: white).
+uint32_t PsCommentRowColor(PsRecordSource& source, const RegData& settings, const CommentItem& item);
 CCommentChildFrame* CreateCommentFrame(CLumbrixDoc& doc, TraceSyncSender* sync, std::function<void()> repaint,
                                        QWidget* parent = nullptr);
+
+// The information view of a document (view id 1) over its information
+// store, with its comments, comment dialog and auto-scroll flag.
+class CErrorMsgView;
+CErrorMsgView* CreateInfoView(CLumbrixDoc& doc, QWidget* parent, TraceSyncSender* sync = nullptr);
 
 // The document closes while the view stays (a frame closing later): the
 // view's workers stop and it shows nothing more.

@@ -15,7 +15,10 @@
 #include "CommonDialog.h"
 #include "CommonHelpers.h"
 #include "ControlChooser.h"
+#include "PsTestSource.h"
 #include "QtTestEnvironment.h"
+#include "RegData.h"
+#include "TraceViewFactories.h"
 
 namespace {
 
@@ -42,12 +45,16 @@ struct CommentFrameTest : testing::Test {
     RecordedTokens sync;
     std::unique_ptr<CCommentChildFrame> frame;
     int modified = 0;
+    int repaints = 0;
+    std::function<uint32_t(const CommentItem&)> psRowColor;
 
     void Make() {
         CommentFrameContext context;
         context.table = &table;
         context.sync = &sync;
         context.setModified = [this] { ++modified; };
+        context.repaintMarkingViews = [this] { ++repaints; };
+        context.psRowColor = psRowColor;
         frame = std::make_unique<CCommentChildFrame>(std::move(context));
         frame->resize(800, 400);
         frame->show();
@@ -119,6 +126,7 @@ TEST_F(CommentFrameTest, DeletingTheLastRowClearsTheEditPane) {
     Click(1);
     EXPECT_EQ(frame->EditPosition(), 1);
     QTest::keyClick(frame->View(), Qt::Key_Delete);
+    EXPECT_EQ(repaints, 1) << "the views that mark comments are repainted";
     EXPECT_EQ(table.Count(), 1u);
     EXPECT_EQ(table.Groups().count("G"), 0u);
     EXPECT_EQ(frame->EditPosition(), -1);
@@ -199,6 +207,39 @@ TEST_F(CommentFrameTest, TimeDifferencesFromTheSelectedComment) {
     EXPECT_EQ(frame->View()->CellText(0, 7), expected);
     EXPECT_NE(frame->View()->CellText(1, 7).find(" (base)"), std::string::npos);
     EXPECT_EQ(frame->View()->FirstSelectedRow(), -1) << "the list is refreshed with -1";
+}
+
+TEST_F(CommentFrameTest, PsCommentsTakeTheRowColourOfThePsLog) {
+    PsTestSource source;
+    RegData settings;
+    settings.sapColors.colors[5] = 0x00AA00;
+    PS_Trc_Prim primitive;
+    primitive.kind = 1;
+    primitive.sapId = 5;
+    source.Add(primitive);
+    PS_Trc_Prim error;
+    error.kind = 7;
+    source.Add(error);
+    primitive.sapId = 6; // no colour set
+    source.Add(primitive);
+    source.unreadable.insert(3);
+    source.Add(primitive);
+    psRowColor = [&](const CommentItem& item) { return PsCommentRowColor(source, settings, item); };
+    struct Case {
+        int32_t kind;
+        int32_t index;
+        uint32_t colour;
+    } cases[] = {
+        {2, 0, 0x00AA00}, {2, 1, 0x0000FF}, {2, 2, 0xFFFFFF}, {2, 3, 0xFFFFFF}, {0, 0, CCommentView::kL1RowColor},
+        {1, 0, 0xFFFFFF}, {3, 0, 0xFFFFFF},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        table.AddComment(cases[i].kind, 100 * (i + 1), cases[i].index, "", "c", 0, "");
+    Make();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(frame->View()->RowColor(static_cast<int32_t>(i)), cases[i].colour);
+    }
 }
 
 } // namespace
