@@ -1,6 +1,7 @@
 #include "ToolCommands.h"
 
 #include <QDragEnterEvent>
+#include <QMessageBox>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QObject>
@@ -11,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "CDialogKdwpPort.h"
 #include "CLumbrixApp.h"
+#include "ChannelSwitches.h"
 #include "CMailrunDlg.h"
 #include "CMainFrame.h"
 #include "CRS232Dlg.h"
@@ -21,6 +24,7 @@
 #include "FilterSetting.h"
 #include "LumbrixDoc.h"
 #include "MainCommandIds.h"
+#include "MainFrameMessages.h"
 #include "MainFrameViews.h"
 #include "MainMenus.h"
 #include "QtShell.h"
@@ -79,12 +83,49 @@ private:
     std::optional<LumbrixTranToolActions> actions_;
 };
 
+int Run(QDialog& dialog) { return GetControlChooser().RunDialog(dialog); }
+
+// What the channel switches reach: the shared port dialog, OK/Cancel
+// questions, the document's engine and the main window's queue.
+class QtChannelHost : public ChannelSwitchHost {
+public:
+    QtChannelHost(CMainFrame& frame, QtShell& shell) : frame_(frame), shell_(shell) {}
+
+    bool AskPort(uint32_t& port) override {
+        CDialogKdwpPort dialog(&frame_);
+        dialog.SetPort(port);
+        if (Run(dialog) != QDialog::Accepted)
+            return false;
+        port = dialog.Port();
+        return true;
+    }
+    bool AskOkCancel(const std::string& text, const std::string& caption) override {
+        if (shell_.IsUnattended())
+            return false;
+        QMessageBox box(QMessageBox::Question, QString::fromStdString(caption), QString::fromStdString(text),
+                        QMessageBox::Ok | QMessageBox::Cancel, &frame_);
+        return Run(box) == QMessageBox::Ok;
+    }
+    void ShowMessage(const std::string& text) override { shell_.ShowMessage(text); }
+    bool SendKdwpControl(CLumbrixDoc& doc, int control, int* status) override {
+        return doc.Engine().SendKdwpControl(static_cast<uint8_t>(control), status);
+    }
+    void PostChannelStatus(uintptr_t kind, intptr_t index) override {
+        PostMessageTo(shell_.MainWindowReceiver(), UM_CHANNEL_STATUS, kind, index);
+    }
+
+private:
+    CMainFrame& frame_;
+    QtShell& shell_;
+};
+
 // Keeps the host and the commands with the frame, and takes the frame's
 // drag-and-drop events.
 class ToolCommandState : public QObject {
 public:
     ToolCommandState(CMainFrame& frame, CLumbrixApp& app, QtShell& shell)
-        : QObject(&frame), app(app), host(app, shell), commands(host, app.Services()) {}
+        : QObject(&frame), app(app), host(app, shell), commands(host, app.Services()), channelHost(frame, shell),
+          channels(channelHost) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::DragEnter) {
@@ -117,9 +158,9 @@ public:
     CLumbrixApp& app;
     QtToolHost host;
     TargetToolCommands commands;
+    QtChannelHost channelHost;
+    ChannelSwitches channels;
 };
-
-int Run(QDialog& dialog) { return GetControlChooser().RunDialog(dialog); }
 
 void ConnectPortConfiguration(MainMenus& menus, CMainFrame& frame, CLumbrixApp& app) {
     menus.Connect(kCmdConfigurePort, [&frame, &app] {
@@ -191,6 +232,15 @@ TargetToolCommands* InstallToolCommands(CMainFrame& frame, CLumbrixApp& app, QtS
     menus.Connect(kCmdDisplayLoadAnalysisOtherHeader, [&c] { c.OnDisplayLoadAnalysisWithAnotherHeader(); });
     menus.Connect(kCmdDisplayBusMonitor, [&c] { c.OnDisplayBusMonitor(); });
     menus.Connect(kCmdClearAll, [&shell] { shell.ClearAndRestart(); });
+    ChannelSwitches& channels = state->channels;
+    menus.Connect(kCmdKdwpChannelOn, [&channels, &app] { channels.OnKdwpChannelOn(app.CurrentDocument()); });
+    menus.Connect(kCmdKdwpChannelOff, [&channels, &app] { channels.OnKdwpChannelOff(app.CurrentDocument()); });
+    menus.Connect(kCmdCtiChannel, [&channels, &app] { channels.OnCtiChannel(app.CurrentDocument()); });
+    for (int id : {kCmdGpsChannel, kCmdGdbChannel, kCmdAstChannel}) {
+        menus.Connect(id, [&channels, &app, id] {
+            channels.OnVirtualChannel(app.CurrentDocument(), ChannelSwitches::ChannelOfCommand(id));
+        });
+    }
     ConnectPortConfiguration(menus, frame, app);
     shell.SetValidationItemCommand([&c](int id) { c.OnValidation(id); });
     frame.setAcceptDrops(true);

@@ -140,6 +140,8 @@ public:
 protected:
     Made MakeView(CLumbrixDoc& doc, int32_t key) override;
     void ApplyTitle(const std::string& title) override;
+    // The information lines have no position in the trace to follow.
+    void FollowToken(QWidget*, const TraceSyncToken&) override {}
 };
 
 // The makers of the kinds (the three lists, the information view, the

@@ -22,6 +22,7 @@
 #include "CPathDlg.h"
 #include "CTwoRecentFileList.h"
 #include "DialogCommands.h"
+#include "ToolCommands.h"
 #include "EngineConfig.h"
 #include "FakeControlChooser.h"
 #include "IniFile.h"
@@ -54,6 +55,7 @@ struct Rig {
         EXPECT_TRUE(shell.CreateMainFrame());
         app.CreateRecentLists();
         InstallDialogCommands(*shell.MainFrame(), app, shell);
+        InstallToolCommands(*shell.MainFrame(), app, shell);
     }
     ~Rig() { TargetCapability::Global().Clear(); }
 
