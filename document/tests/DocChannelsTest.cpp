@@ -483,4 +483,48 @@ TEST(DocChannelMessages, StatusAndMessageTextsOfTheMainWindow) {
     EXPECT_NE(table[2].context, nullptr);
 }
 
+// Lost CTI data (kind 9) counts only while the CTI client is connected; a
+// new connected report starts the count again.
+TEST(DocChannelMessages, CtiLossCountsOnlyWhileConnected) {
+    ConsoleDocHost host;
+    host.quiet = true;
+    host.loggingState = 3;
+    CLumbrixDoc doc(host);
+    auto lost = [&doc] { return doc.OnChannelMessage(UM_CTI_STATUS, CtiChannel::kIncompleteDropped, 0, nullptr).status; };
+    // Closed, then listening: nothing.
+    EXPECT_EQ(lost(), "");
+    doc.SetCtiPort(0);
+    ASSERT_TRUE(doc.OpenCtiChannel());
+    EXPECT_EQ(lost(), "");
+    LoopbackClient client(doc.Channels().Cti().BoundPort());
+    ASSERT_TRUE(client.Connected());
+    ASSERT_TRUE(Eventually([&] { return doc.Channels().Cti().GetState() == CtiChannel::kHandshaking; }));
+    EXPECT_EQ(lost(), "");
+    client.Send(Packet(18, 5, ""));
+    EXPECT_EQ(client.Read(4), std::string("\x13\x05\x00\x00", 4));
+    client.Send(Packet(17, 9, ""));
+    EXPECT_EQ(client.Read(4), std::string("\x13\x09\x00\x00", 4));
+    ASSERT_TRUE(Eventually([&] { return doc.Channels().Cti().GetState() == CtiChannel::kConnected; }));
+    struct Step {
+        uintptr_t kind;
+        intptr_t value;
+        int loggingState;
+        const char* status;
+    };
+    const Step steps[] = {
+        {CtiChannel::kIncompleteDropped, 0, 3, "CTI: Connected (-1)"},
+        {CtiChannel::kIncompleteDropped, 0, 3, "CTI: Connected (-2)"},
+        {CtiChannel::kIncompleteDropped, 0, 3, "CTI: Connected (-3)"},
+        {CtiChannel::kStateChanged, CtiChannel::kConnected, 3, "CTI: Connected"},
+        {CtiChannel::kIncompleteDropped, 0, 3, "CTI: Connected (-1)"},
+        {CtiChannel::kIncompleteDropped, 0, 6, "CTI: Replay (-2)"},
+    };
+    for (const Step& step : steps) {
+        host.loggingState = step.loggingState;
+        EXPECT_EQ(doc.OnChannelMessage(UM_CTI_STATUS, step.kind, step.value, nullptr).status, step.status);
+    }
+    ASSERT_TRUE(doc.CloseCtiChannel());
+    EXPECT_EQ(lost(), "");
+}
+
 } // namespace

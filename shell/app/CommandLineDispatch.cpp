@@ -26,6 +26,23 @@ std::string FileArgument(const std::vector<std::string>& argv) {
     return {};
 }
 
+bool NamesSimulatorDatabase(const std::string& path) {
+    const bool dotFourthLast = path.size() >= 4 && path[path.size() - 4] == '.';
+    return !path.empty() && !dotFourthLast &&
+           (path.find("_pc") != std::string::npos || path.find("_PC") != std::string::npos);
+}
+
+std::vector<StartAction> DroppedFileActions(const std::string& path) {
+    std::vector<StartAction> actions;
+    if (HasExactExtension(path, ".lmg"))
+        actions.push_back({StartAction::Kind::OpenLog, path});
+    else if (HasExactExtension(path, ".csw"))
+        actions.push_back({StartAction::Kind::OpenWorkspace, path});
+    if (NamesSimulatorDatabase(path))
+        actions.push_back({StartAction::Kind::HalvexUtLogging, path});
+    return actions;
+}
+
 std::vector<StartAction> DispatchCommandLine(const std::vector<std::string>& argv) {
     std::vector<StartAction> actions;
     const std::string file = FileArgument(argv);
@@ -38,9 +55,7 @@ std::vector<StartAction> DispatchCommandLine(const std::vector<std::string>& arg
     else if (HasExactExtension(file, ".ini"))
         actions.push_back({StartAction::Kind::RunAutomationFile, file});
 
-    // A name without an extension that names a simulator database.
-    const bool dotFourthLast = file.size() >= 4 && file[file.size() - 4] == '.';
-    if (!dotFourthLast && (file.find("_pc") != std::string::npos || file.find("_PC") != std::string::npos))
+    if (NamesSimulatorDatabase(file))
         actions.push_back({StartAction::Kind::HalvexUtLogging, file});
 
     for (size_t i = 1; i < argv.size(); ++i) {

@@ -33,6 +33,13 @@ std::string FileArgument(const std::vector<std::string>& argv);
 // "-reg" scan needs one, which the class after "-reg" always supplies).
 std::vector<StartAction> DispatchCommandLine(const std::vector<std::string>& argv);
 
+// A name without an extension that holds "_pc" or "_PC" names a simulator
+// database (its fourth-last character is not '.').
+bool NamesSimulatorDatabase(const std::string& path);
+// What a file dropped on the main window does: a ".lmg" log is opened, a
+// ".csw" workspace is opened, and, independently, a simulator database name
+// becomes the database path and starts Halvex UT logging.
+std::vector<StartAction> DroppedFileActions(const std::string& path);
 // The last four characters of path, compared exactly.
 bool HasExactExtension(const std::string& path, const char* extension);
 

@@ -23,6 +23,7 @@
 #include "CommonDialog.h"
 #include "CommonHelpers.h"
 #include "DialogCommands.h"
+#include "ToolCommands.h"
 #include "MainCommandIds.h"
 #include "MainMenus.h"
 #include "ProgramFolder.h"
@@ -144,6 +145,7 @@ int main(int argc, char** argv) {
     InstallWorkspaceCommands(app, shell, workspaces);
     shell.InstallWorkspaceHooks(workspaces);
     InstallDialogCommands(*frame, app, shell);
+    InstallToolCommands(*frame, app, shell);
     if (QApplication::platformName() == "offscreen") {
         // No real screen: a typical desktop size instead of the plugin's.
         frame->resize(1400, 900);

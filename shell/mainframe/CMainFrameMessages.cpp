@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "CopyDataRequest.h"
+#include "DebugOutput.h"
 #include "ChannelNotifier.h"
 #include "LumbrixDoc.h"
 #include "MainFrameMessageHost.h"
@@ -22,6 +23,9 @@
 #include "WatchdogCall.h"
 
 namespace {
+// The status pane of the side channels.
+constexpr int kChannelStatusPane = 5;
+
 // The engineering-mode kind of the "Video Telephony (Config)" window.
 constexpr int kVtConfigEmKind = 14;
 
@@ -159,8 +163,13 @@ public:
             return;
         }
         const CLumbrixDoc::ChannelMessageResult shown = doc->OnChannelMessage(id, wParam, lParam, text);
-        if (!shown.status.empty())
-            frame_.SetStatusText(shown.status.c_str());
+        // The channels' states show in pane 5 (pane 3 is the GPS reader's);
+        // the virtual channels' also go to the debugger output.
+        if (!shown.status.empty()) {
+            frame_.SetStatusText(kChannelStatusPane, shown.status);
+            if (id == UM_CHANNEL_STATUS)
+                OutputDebugString(shown.status);
+        }
         if (!shown.box.empty())
             ShowMessage(shown.box);
     }

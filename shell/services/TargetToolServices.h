@@ -16,6 +16,10 @@
 struct FilterSetting;
 struct L1ValidationDef;
 
+// The statistics and exception windows' own message: a PS record to show,
+// posted with the record as payload (the window owns it).
+enum NvramRecordViewMessage : uint32_t { UM_NVRAM_SHOW_RECORD = 1132 };
+
 struct StatisticViewHandle; // a CStatisticView
 struct NvramViewHandle;     // a CNvramView (the record pane)
 struct NvramAccessHandle;   // an NvramAccess

@@ -47,10 +47,6 @@ namespace {
 
 constexpr const char* kPathTooLongText = "The path is too long to be stored.";
 constexpr const char* kOptionsNotSavedText = "Failed to save the program options.";
-constexpr const char* kKdwpCloseQuestion = "KDWP Channel: Are you sure to close current KDWP Channel?";
-constexpr const char* kCtiCloseQuestion = "CTI Channel: Are you sure to close current CTI Channel?";
-constexpr const char* kKdwpControlFailedText =
-    "KDWP Channel Error: Fail to send command to Target! \nPlease see [View] -> [Lumbrix information]";
 
 // What the commands keep between runs. A child of the frame: it goes with
 // the frame, and so do the dialogs made for it.
@@ -70,13 +66,6 @@ public:
     CConfigSPDlg* smartPhone = nullptr;
     CDlgTimePanel* timePanel = nullptr;
 };
-
-// KDWP control 1 after the user's open or close.
-void SendKdwpUserControl(DialogCommandState* s, CLumbrixDoc& doc) {
-    int result = 0;
-    if (!doc.Engine().SendKdwpControl(1, &result) || result != 0)
-        s->shell.ShowMessage(kKdwpControlFailedText);
-}
 
 int Run(QDialog& dialog) {
     return GetControlChooser().RunDialog(dialog);
@@ -312,61 +301,6 @@ void ConnectFrameDialogs(MainMenus& menus, DialogCommandState* s) {
         else
             s->timePanel->HidePanel();
     });
-    menus.Connect(kCmdKdwpChannelOn, [s] {
-        CLumbrixDoc* doc = s->app.CurrentDocument();
-        if (!doc)
-            return;
-        if (doc->Channels().Kdwp().GetState() == KdwpChannel::kNoConnection) {
-            CDialogKdwpPort dialog(&s->frame);
-            dialog.SetPort(static_cast<uint32_t>(doc->KdwpPort()));
-            if (!Accepted(dialog))
-                return;
-            doc->SetKdwpPort(static_cast<int>(dialog.Port()));
-            doc->OpenKdwpChannel();
-        }
-        SendKdwpUserControl(s, *doc);
-    });
-    menus.Connect(kCmdKdwpChannelOff, [s] {
-        CLumbrixDoc* doc = s->app.CurrentDocument();
-        if (!doc)
-            return;
-        if (doc->Channels().Kdwp().GetState() != KdwpChannel::kNoConnection &&
-            !s->shell.AskYesNo(kKdwpCloseQuestion, "KDWP Channel"))
-            return;
-        doc->CloseKdwpChannel();
-        SendKdwpUserControl(s, *doc);
-    });
-    menus.Connect(kCmdCtiChannel, [s] {
-        CLumbrixDoc* doc = s->app.CurrentDocument();
-        if (!doc)
-            return;
-        if (doc->Channels().Cti().GetState() == CtiChannel::kNoConnection) {
-            CDialogKdwpPort dialog(&s->frame);
-            dialog.SetPort(static_cast<uint32_t>(doc->CtiPort()));
-            if (!Accepted(dialog))
-                return;
-            doc->SetCtiPort(static_cast<int>(dialog.Port()));
-            doc->OpenCtiChannel();
-        } else if (s->shell.AskYesNo(kCtiCloseQuestion, "CTI Channel")) {
-            doc->CloseCtiChannel();
-        }
-    });
-    // GPS, GDB and AST: listen on the channel's port, or close it.
-    for (const auto& [id, index] : {std::pair{kCmdGpsChannel, DocChannels::kGps},
-                                    std::pair{kCmdGdbChannel, DocChannels::kGdb},
-                                    std::pair{kCmdAstChannel, DocChannels::kAst}}) {
-        const uint8_t channel = index;
-        menus.Connect(id, [s, channel] {
-            CLumbrixDoc* doc = s->app.CurrentDocument();
-            if (!doc)
-                return;
-            DocChannels& channels = doc->Channels();
-            if (channels.Channel(channel)->GetState() == VirtualChannel_Socket::kClosed)
-                channels.OpenVirtualChannel(channel);
-            else
-                channels.CloseVirtualChannel(channel);
-        });
-    }
 }
 
 // The time panel takes the place of the dock's placeholder; its "x" hides

@@ -4,6 +4,8 @@
 #include "MainFrameClose.h"
 #include "MainFrameMessages.h"
 #include "RuntimeMenus.h"
+#include "ToolCommands.h"
+#include "ValidationMenuBuilder.h"
 #include "ShellFrameHosts.h"
 #include "VisibleFilterRequest.h"
 #include "CCommandBars.h"
@@ -519,6 +521,13 @@ bool QtShell::ApplyWindowMap(CLumbrixDoc& doc) {
 }
 
 void QtShell::FinishModeViews(CLumbrixDoc& doc) {
+    // The command bar offers the modules of the database just loaded.
+    if (frame_) {
+        std::vector<std::pair<std::string, int>> modules;
+        for (const auto& [id, name] : doc.Engine().moduleNames)
+            modules.emplace_back(name, id);
+        frame_->CommandBarControls().SetModules(modules);
+    }
     LumbrixDocViews* views = views_->DocViews(&doc);
     if (!views)
         return;
@@ -1026,7 +1035,7 @@ void QtShell::BuildRuntimeMenus() {
     inputs.multiFilterMode = app_.m_settings.multiFilterMode != 0;
     for (const FilterSetting& filter : app_.m_settings.namedFilters)
         inputs.filters.emplace_back(filter.name, filter.viewSlot);
-    GroupingValidationInserter inserter;
+    ValidationMenuBuilder inserter;
     frame_->Runtime().Build(frame_->menuBar(), inputs, inserter, ReadExternalCommandFile());
 }
 

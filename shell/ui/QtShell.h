@@ -52,6 +52,7 @@ public:
     // Messages go to standard error and every question is answered with
     // cancel (unattended runs, such as a screenshot).
     void SetUnattended(bool unattended) { unattended_ = unattended; }
+    bool IsUnattended() const { return unattended_; }
     const std::vector<std::string>& MessagesShown() const { return messages_; }
 
     // ------------------------------------------------------ AppWindows

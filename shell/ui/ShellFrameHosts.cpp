@@ -143,6 +143,11 @@ void ShellFrameHosts::CloseToolWindows() {
         services.ScriptConsole().OnCloseDocument();
 }
 
+bool ShellFrameHosts::IsHubRegistrationOn() const { return app_.m_bHubRegistration; }
+
+// The option stays as the user set it; the hub forgets this window.
+void ShellFrameHosts::UnregisterFromHub() { app_.m_syncSwitch.Unregister(); }
+
 // ------------------------------------------------------------ validation
 
 bool ShellFrameHosts::IsValidationMode() const { return app_.m_loggingState.Mode() == LiveMode::L1Validation; }

@@ -48,8 +48,8 @@ public:
     bool IsGpsForwardedToVcom() const override;
     void VcomStopDriver() override;
     void CloseToolWindows() override;
-    bool IsHubRegistrationOn() const override { return false; }
-    void UnregisterFromHub() override {}
+    bool IsHubRegistrationOn() const override;
+    void UnregisterFromHub() override;
 
     // ValidationCaseHost
     bool IsValidationMode() const override;

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -22,11 +28,14 @@
 #include "CPathDlg.h"
 #include "CTwoRecentFileList.h"
 #include "DialogCommands.h"
+#include "DocChannels.h"
+#include "ToolCommands.h"
 #include "EngineConfig.h"
 #include "FakeControlChooser.h"
 #include "IniFile.h"
 #include "LogBuilder.h"
 #include "LumbrixTran.h"
+#include "MessageSink.h"
 #include "MainCommandIds.h"
 #include "MainMenus.h"
 #include "ProgramFolder.h"
@@ -54,6 +63,7 @@ struct Rig {
         EXPECT_TRUE(shell.CreateMainFrame());
         app.CreateRecentLists();
         InstallDialogCommands(*shell.MainFrame(), app, shell);
+        InstallToolCommands(*shell.MainFrame(), app, shell);
     }
     ~Rig() { TargetCapability::Global().Clear(); }
 
@@ -443,6 +453,57 @@ TEST(DialogCommandsTest, PlaySoundEffectsOpensTheRulesOfTheProgramFoldersSoundIn
     shown.clear();
     ASSERT_TRUE(rig.Trigger(kCmdPlaySoundEffects));
     EXPECT_EQ(shown.size(), 3u);
+}
+
+} // namespace
+
+namespace {
+
+// A loopback port nobody listens on just now.
+int FreeLoopbackPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    int port = 0;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    if (fd >= 0)
+        ::close(fd);
+    return port;
+}
+
+// Tools > Channels > GPS on a connected log: the port dialog, then the
+// channel's own report shows in status pane 5 (and in a picture of the
+// window).
+TEST(DialogCommandsTest, GpsChannelOnShowsListeningInPaneFive) {
+    Rig rig;
+    rig.OpenLog();
+    ASSERT_TRUE(rig.app.m_loggingState.EnterMode(LiveMode::Logging));
+    ASSERT_TRUE(rig.app.m_loggingState.Transit(StateEvent::Connect));
+    const std::string port = std::to_string(FreeLoopbackPort());
+    ASSERT_NE(port, "0");
+    rig.AnswerOk([port](QDialog& d) { SetText(d, 1172, port); });
+    CMainFrame* frame = rig.shell.MainFrame();
+    frame->resize(1300, 800);
+    frame->show();
+    ASSERT_TRUE(rig.Trigger(kCmdGpsChannel));
+    EXPECT_EQ(rig.app.CurrentDocument()->Channels().Channel(0)->GetState(), VirtualChannel_Socket::kListening);
+    QElapsedTimer clock;
+    clock.start();
+    while (frame->StatusText(5) != "GPS Channel: Listening" && clock.elapsed() < 10000) {
+        MessageQueue::Main().Pump();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_EQ(frame->StatusText(5), "GPS Channel: Listening");
+    EXPECT_TRUE(rig.Checked(kCmdGpsChannel));
+    EXPECT_TRUE(frame->grab().save(QString::fromStdString(rig.temp.File("gps_listening.png")), "PNG"));
+    // Off: Cancel keeps it listening (the unattended shell cancels every question).
+    ASSERT_TRUE(rig.Trigger(kCmdGpsChannel));
+    EXPECT_EQ(rig.app.CurrentDocument()->Channels().Channel(0)->GetState(), VirtualChannel_Socket::kListening);
+    rig.app.CurrentDocument()->Channels().CloseVirtualChannel(0);
 }
 
 } // namespace
