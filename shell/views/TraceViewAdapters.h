@@ -28,6 +28,8 @@
 class CLumbrixDoc;
 class CTraceListView;
 class ViewFactory;
+struct PsViewHooks;
+struct TraceViewServices;
 
 // What every trace view the adapters make is given: the application's sync
 // switch and the main frame's navigation history.
@@ -35,6 +37,11 @@ struct TraceViewLinks {
     TraceSyncSender* sync = nullptr;
     std::function<void(const TracePosition& position)> reportPosition;
     std::function<void()> recordNavigation;
+    // The rest the program gives a document's views (result windows, find
+    // by filter, panels, settings): filled in before a view is made; parts
+    // already set stay.
+    std::function<void(CLumbrixDoc& doc, TraceViewKind kind, TraceViewServices& services)> completeServices;
+    std::function<void(CLumbrixDoc& doc, PsViewHooks& hooks)> completePsHooks;
 };
 void SetTraceViewLinks(const TraceViewLinks& links);
 const TraceViewLinks& GetTraceViewLinks();
