@@ -296,14 +296,14 @@ TEST_F(TraceViewAdaptersTest, FindAllOpensAResultWindowOfEachKind) {
 
     auto* ps = dynamic_cast<CPSChildFrame*>(Adapter("PS -1")->InnerView());
     ASSERT_NE(ps, nullptr);
-    ps->SetTextSearch("ps", false, 1, PsTraceSource::kAllFindOptions);
+    ps->SetTextSearch("Primitive", false, 1, PsTraceSource::kAllFindOptions);
     ASSERT_TRUE(ps->FindAll(0, kPsRecords - 1));
     ASSERT_TRUE(WaitFor([&] { return !ps->ListView()->Core().IsFindAllRunning(); }));
     ASSERT_EQ(ps->ResultKey(), -100);
     DocViewWindow* psResult = views->PSView(-100);
     ASSERT_NE(psResult, nullptr);
     EXPECT_EQ(psResult->RowCount(), kPsRecords);
-    EXPECT_EQ(FrameTitleOf(psResult).toStdString(), "Primitive Log : Find All : ps (Finished, total:3)");
+    EXPECT_EQ(FrameTitleOf(psResult).toStdString(), "Primitive Log : Find All : Primitive (Finished, total:3)");
 
     // Closing the PS result window destroys it and its list; the next find
     // all takes the key again.
@@ -326,10 +326,18 @@ TEST_F(TraceViewAdaptersTest, TheViewMenuShowsAndHidesTheTraceViews) {
         DocViewWindow* view = key == 2 ? views->L1View(key) : views->TraceView(key);
         return view ? LumbrixDocViews::FrameOf(view) : nullptr;
     };
-    auto trigger = [&](int command) { shell.MainFrame()->Menus().Action(command)->trigger(); };
+    // As the user does: once the idle update has enabled the item.
+    auto trigger = [&](int command) {
+        QAction* action = shell.MainFrame()->Menus().Action(command);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return action->isEnabled(); }, 5000));
+        action->trigger();
+    };
     ASSERT_TRUE(frameOf(0) && frameOf(2));
-    EXPECT_FALSE(frameOf(0)->isVisible()); // the system trace starts hidden
-    trigger(kCmdSysTraceView);
+    // The system trace starts hidden while its state says shown (it shows
+    // with its first records): the first command takes the state back.
+    EXPECT_FALSE(frameOf(0)->isVisible());
+    for (int i = 0; i < 2 && !frameOf(0)->isVisible(); ++i)
+        trigger(kCmdSysTraceView);
     ASSERT_TRUE(frameOf(0)->isVisible());
     EXPECT_EQ(dynamic_cast<TraceViewAdapter*>(views->TraceView(0))->RowCount(), kSysRecords);
     trigger(kCmdSysTraceView);
