@@ -5,6 +5,7 @@
 
 #include "CChildFrame.h"
 #include "CUnicodePanel.h"
+#include "CurrentDocTimePanelSource.h"
 #include "LumbrixDocViews.h"
 #include "MainCommandIds.h"
 #include "MainMenus.h"
@@ -362,4 +363,21 @@ TEST_F(TraceViewAdaptersTest, TheViewsGetTheShellsServices) {
     hooks.showUnicodeText(text, 4);
     EXPECT_EQ(shell.MainFrame()->UnicodePanel()->Text(), QStringLiteral("hi"));
     EXPECT_TRUE(shell.MainFrame()->UnicodePanel()->isVisible());
+}
+
+// The time panel reads the current log's layer-1 records, and nothing once
+// no log is open.
+TEST_F(TraceViewAdaptersTest, TheTimePanelReadsTheCurrentLog) {
+    CLumbrixDoc* current = app.CurrentDocument();
+    CurrentDocTimePanelSource source([&current] { return current; });
+    L1_Trace record;
+    ASSERT_TRUE(source.GetL1Record(3, record));
+    EXPECT_EQ(record.text, "l1 3");
+    EXPECT_FALSE(source.GetL1Record(kL1Records, record));
+    EXPECT_FALSE(source.GetL1Record(-1, record));
+    EXPECT_EQ(source.GsmInstanceCount(), current->GsmSimCount());
+    current = nullptr;
+    EXPECT_FALSE(source.GetL1Record(3, record));
+    EXPECT_EQ(source.GsmInstanceCount(), 0);
+    EXPECT_EQ(source.UmtsInstanceCount(), 0);
 }
