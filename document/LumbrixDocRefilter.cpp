@@ -128,6 +128,9 @@ void CLumbrixDoc::FillPsList(int32_t key) {
         if (f.PsListKey() == key)
             named = &f;
     }
+    // Lists of no rule (find-all results) are filled by their search.
+    if (key < 0 && key != PSModuleTable::kIntegratedKey && key != PSModuleTable::kAirMessageKey && !named)
+        return;
     PS_Trc_Prim r;
     for (int64_t n = 0; n < count; ++n) {
         const auto i = static_cast<int32_t>(n);

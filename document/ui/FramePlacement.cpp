@@ -1,6 +1,7 @@
 #include "FramePlacement.h"
 
 #include <QEvent>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSplitter>
 #include <QVariant>
@@ -56,6 +57,22 @@ QSplitter* SplitterOf(QMdiSubWindow* frame) {
     if (auto* splitter = qobject_cast<QSplitter*>(frame->widget()))
         return splitter;
     return frame->widget() ? frame->widget()->findChild<QSplitter*>() : nullptr;
+}
+// A frame that was just minimized goes to the bottom of its area, right of
+// the other minimized frames there, as minimized windows are kept out of
+// the way of the open ones.
+void LineUpMinimized(QMdiSubWindow* frame) {
+    QMdiArea* area = frame->mdiArea();
+    if (!area || !frame->isMinimized())
+        return;
+    const QRect rect = area->viewport()->rect();
+    int x = rect.left();
+    for (QMdiSubWindow* other : area->subWindowList()) {
+        if (other != frame && other->isVisible() && other->isMinimized() &&
+            other->geometry().bottom() == rect.bottom())
+            x = std::max(x, other->geometry().right() + 1);
+    }
+    frame->move(x, rect.bottom() + 1 - frame->height());
 }
 } // namespace
 
@@ -118,6 +135,8 @@ void SetFramePlacement(QMdiSubWindow* frame, const WindowPlacement& placement) {
     }
     if (frame->windowState() != state)
         frame->setWindowState(state);
+    if (placement.showCmd == kSwShowMinimized)
+        LineUpMinimized(frame);
 }
 
 int32_t FrameSplitterHeight(QMdiSubWindow* frame) {
@@ -162,12 +181,15 @@ void ShowFrame(QMdiSubWindow* frame, int showCmd) {
         break;
     case kSwShowMinimized:
         frame->showMinimized();
+        LineUpMinimized(frame);
         break;
     case kSwShowMaximized:
         frame->showMaximized();
         break;
     default:
         frame->show();
+        // A frame kept minimized while hidden comes back minimized.
+        LineUpMinimized(frame);
         break;
     }
 }

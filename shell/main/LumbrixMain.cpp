@@ -27,6 +27,7 @@
 #include "MainCommandIds.h"
 #include "MainMenus.h"
 #include "ProgramFolder.h"
+#include "MainFrameClose.h"
 #include "QtShell.h"
 #include "SoundOutput.h"
 #include "UiMessagePump.h"
@@ -159,11 +160,17 @@ int main(int argc, char** argv) {
     if (options.quitAfter >= 0) {
         QTimer::singleShot(static_cast<int>(options.quitAfter * 1000), frame, [&] {
             if (!options.screenshot.empty()) {
+                // The windows that opened meanwhile (the system trace when
+                // its first records came) take their places first.
+                frame->ArrangeWindows(CMainFrame::kArrangeStored);
                 if (frame->grab().save(QString::fromStdString(options.screenshot), "PNG"))
                     std::fprintf(stderr, "lumbrix: screenshot written to %s\n", options.screenshot.c_str());
                 else
                     std::fprintf(stderr, "lumbrix: cannot write the screenshot %s\n", options.screenshot.c_str());
             }
+            // A timed quit asks nobody whether to save the records.
+            if (shell.Closer())
+                shell.Closer()->SetNoSaveQuestion(true);
             frame->close();
             QApplication::quit();
         });

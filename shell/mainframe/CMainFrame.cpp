@@ -275,14 +275,30 @@ void CMainFrame::ArrangeWindows(int how) {
     // Bottom of the stack first; minimized and hidden windows stay where
     // they are, cascading also leaves out disabled ones.
     QList<QMdiSubWindow*> windows;
+    QList<QMdiSubWindow*> minimized;
     for (QMdiSubWindow* window : mdi_->subWindowList(QMdiArea::StackingOrder)) {
+        if (!window->isHidden() && window->isMinimized())
+            minimized.push_back(window);
         if (window->isHidden() || window->isMinimized() || (choice == kCascade && !window->isEnabled()))
             continue;
         if (window->isMaximized())
             window->showNormal();
         windows.push_back(window);
     }
-    const QRect area = mdi_->viewport()->rect();
+    QRect area = mdi_->viewport()->rect();
+    // Minimized windows line up along the bottom, below the arranged ones.
+    if (!minimized.isEmpty()) {
+        int x = area.left();
+        int rowHeight = 0;
+        for (QMdiSubWindow* window : minimized)
+            rowHeight = std::max(rowHeight, window->height());
+        for (QMdiSubWindow* window : minimized) {
+            window->move(x, area.bottom() + 1 - rowHeight);
+            x += window->width();
+        }
+        if (rowHeight < area.height())
+            area.setBottom(area.bottom() - rowHeight);
+    }
     if (choice == kCascade) {
         const int step = mdi_->style()->pixelMetric(QStyle::PM_TitleBarHeight) + 2;
         CascadeWindows(windows, area, step);

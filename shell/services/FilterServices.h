@@ -106,6 +106,11 @@ public:
         return false;
     }
 
+    // The application's operand list of the criteria (the operand indexes
+    // EvaluateCriterion hands to matchOperand): the text at index, false
+    // outside the list. Read by find-all workers too.
+    virtual bool CriterionOperand(int32_t /*index*/, std::string& /*text*/) { return false; }
+
     // -------------------------------------------------- filter windows
     // CFilterListDlg, modal, on the settings' named filters of the document.
     // Before it closes the frame of a deleted layer-1 filter view it calls

@@ -13,6 +13,7 @@
 #include "FilterSetting.h"
 
 #include <QApplication>
+#include <QDockWidget>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
@@ -29,6 +30,7 @@
 
 #include "AppWorkspaces.h"
 #include "CChildFrame.h"
+#include "CDlgTimePanel.h"
 #include "ChartSleepModeView.h"
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
@@ -46,11 +48,13 @@
 #include "QtTimerService.h"
 #include "ShellOutsideHosts.h"
 #include "ShellServices.h"
+#include "ShellTraceFilters.h"
 #include "ShellViewFrame.h"
 #include "SoundEffects.h"
 #include "TargetCapability.h"
 #include "TargetCommands.h"
 #include "TraceViewAdapters.h"
+#include "TraceViewShellServices.h"
 #include "WorksheetLists.h"
 #include "PsRecordSource.h"
 #include "PsRowFormat.h"
@@ -166,6 +170,26 @@ bool QtShell::CreateMainFrame() {
         links.recordNavigation = [this] {
             if (navigation_)
                 navigation_->History().AddHistoryEntry();
+        };
+        // Result windows, find by filter, the panels and the settings the
+        // views keep.
+        traceFilters_ = std::make_unique<ShellTraceFilters>(
+            [this]() -> FilterServices& { return app_.Services().Filters(); }, app_.m_settings);
+        traceServices_ = std::make_unique<TraceViewShellServices>(
+            [this](CLumbrixDoc& doc) { return views_ ? views_->DocViews(&doc) : nullptr; }, app_.m_settings,
+            traceFilters_.get());
+        traceServices_->SetUnicodePanel(frame_->UnicodePanel());
+        traceServices_->SetTimePanel(
+            [this]() -> CDlgTimePanel* {
+                QDockWidget* dock = frame_ ? frame_->TimePanel() : nullptr;
+                return dock ? dynamic_cast<CDlgTimePanel*>(dock->widget()) : nullptr;
+            },
+            [this] { return app_.CurrentDocument(); });
+        links.completeServices = [this](CLumbrixDoc& doc, TraceViewKind kind, TraceViewServices& services) {
+            traceServices_->Complete(doc, kind, services);
+        };
+        links.completePsHooks = [this](CLumbrixDoc& doc, PsViewHooks& hooks) {
+            traceServices_->Complete(doc, hooks);
         };
         SetTraceViewLinks(links);
     }

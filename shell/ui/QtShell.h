@@ -216,6 +216,10 @@ private:
     QWidget* DialogParent() const;
 
     CLumbrixApp& app_;
+    // What the trace views get of the main window besides the links (kept
+    // until everything that might call them is gone).
+    std::unique_ptr<class ShellTraceFilters> traceFilters_;
+    std::unique_ptr<class TraceViewShellServices> traceServices_;
     std::unique_ptr<ShellDocHost> docHost_;
     std::unique_ptr<TimerService> timers_;
     std::unique_ptr<CMainFrame> frame_;

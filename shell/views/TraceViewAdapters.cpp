@@ -21,6 +21,7 @@
 #include "PsViewContext.h"
 #include "PsViewFactory.h"
 #include "TraceListCore.h"
+#include "TraceViewContext.h"
 #include "TraceViewFactories.h"
 #include "ViewFactory.h"
 
@@ -35,7 +36,7 @@ TraceViewLinks& Links() {
     return links;
 }
 
-TraceViewServices ServicesOfLinks() {
+TraceViewServices ServicesOfLinks(CLumbrixDoc& doc, TraceViewKind kind) {
     TraceViewServices services;
     services.sync = Links().sync;
     services.reportPosition = Links().reportPosition;
@@ -43,6 +44,8 @@ TraceViewServices ServicesOfLinks() {
     services.runCallerAddressDialog = Links().runCallerAddressDialog;
     services.convertCallerAddress = Links().convertCallerAddress;
     services.callerAddressOption = Links().callerAddressOption;
+    if (Links().completeServices)
+        Links().completeServices(doc, kind, services);
     return services;
 }
 } // namespace
@@ -153,7 +156,7 @@ void TraceViewAdapter::ClearCache() {
 TraceViewAdapter::Made L1TraceViewAdapter::MakeView(CLumbrixDoc& doc, int32_t key) {
     if (key < L1ViewIndexMap::kMainKey)
         return {};
-    CL1TraceView* view = CreateL1TraceView(doc, key, this, ServicesOfLinks());
+    CL1TraceView* view = CreateL1TraceView(doc, key, this, ServicesOfLinks(doc, TraceViewKind::L1));
     return {view, view};
 }
 
@@ -169,7 +172,7 @@ void L1TraceViewAdapter::ApplyTitle(const std::string& title) {
 TraceViewAdapter::Made SysTraceViewAdapter::MakeView(CLumbrixDoc& doc, int32_t key) {
     if (key < 0)
         return {};
-    CSysTraceView* view = CreateSysTraceView(doc, key, this, ServicesOfLinks());
+    CSysTraceView* view = CreateSysTraceView(doc, key, this, ServicesOfLinks(doc, TraceViewKind::Sys));
     return {view, view};
 }
 
@@ -193,6 +196,8 @@ TraceViewAdapter::Made PsLogViewAdapter::MakeView(CLumbrixDoc& doc, int32_t key)
         hooks.reportPosition = links.reportPosition;
     if (!hooks.recordNavigation)
         hooks.recordNavigation = links.recordNavigation;
+    if (links.completePsHooks)
+        links.completePsHooks(doc, hooks);
     CPSChildFrame* frame = CreatePsView(doc, doc.Host().Settings(), key, this);
     return {frame, frame->ListView()};
 }

@@ -29,6 +29,8 @@
 class CLumbrixDoc;
 class CTraceListView;
 class ViewFactory;
+struct PsViewHooks;
+struct TraceViewServices;
 
 // What every trace view the adapters make is given: the application's sync
 // switch and the main frame's navigation history.
@@ -42,6 +44,11 @@ struct TraceViewLinks {
     std::function<CallerAddressResult(const CallerAddressRequest& request)> runCallerAddressDialog;
     std::function<void(int64_t record, const std::string& dbgInfoPath)> convertCallerAddress;
     int32_t* callerAddressOption = nullptr;
+    // The rest the program gives a document's views (result windows, find
+    // by filter, panels, settings): filled in before a view is made; parts
+    // already set stay.
+    std::function<void(CLumbrixDoc& doc, TraceViewKind kind, TraceViewServices& services)> completeServices;
+    std::function<void(CLumbrixDoc& doc, PsViewHooks& hooks)> completePsHooks;
 };
 void SetTraceViewLinks(const TraceViewLinks& links);
 const TraceViewLinks& GetTraceViewLinks();

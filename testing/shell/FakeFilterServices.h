@@ -41,6 +41,14 @@ public:
         return std::all_of(criterionOperands.begin(), criterionOperands.end(),
                            [&](int32_t operand) { return matchOperand(operand); });
     }
+    // The operand list CriterionOperand answers from.
+    std::vector<std::string> operands;
+    bool CriterionOperand(int32_t index, std::string& text) override {
+        if (index < 0 || static_cast<size_t>(index) >= operands.size())
+            return false;
+        text = operands[static_cast<size_t>(index)];
+        return true;
+    }
     FilterListResult RunFilterList(CLumbrixDoc& doc, RegData& settings,
                                    const std::function<void(int32_t)>& closeL1FilterView) override {
         log.Record("RunFilterList", doc, settings);

@@ -345,6 +345,16 @@ TEST_F(FrameFixture, ArrangesTheSubwindows) {
     EXPECT_EQ(owner.arrangement, 3) << "0 applies the stored choice";
     EXPECT_EQ(windows[1]->y(), 0);
     EXPECT_EQ(windows[1]->height(), area.height());
+
+    // A minimized window lies along the bottom; the others leave its row.
+    windows[0]->showMinimized();
+    frame.ArrangeWindows(CMainFrame::kTileHorizontally);
+    const QRect icon = windows[0]->geometry();
+    EXPECT_EQ(icon.bottom(), area.bottom());
+    EXPECT_EQ(icon.left(), 0);
+    for (auto* w : {windows[1], windows[2]})
+        EXPECT_FALSE(w->geometry().intersects(icon));
+    EXPECT_EQ(windows[1]->height() + windows[2]->height() + icon.height(), area.height());
 }
 
 TEST_F(FrameFixture, PowerEventsWriteTheirLineAndFollowSuspend) {

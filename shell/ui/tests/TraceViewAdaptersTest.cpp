@@ -4,6 +4,17 @@
 #include <QTest>
 
 #include "CChildFrame.h"
+#include "CUnicodePanel.h"
+#include "CurrentDocTimePanelSource.h"
+#include "LumbrixDocViews.h"
+#include "MainCommandIds.h"
+#include "MainMenus.h"
+#include "MessageSink.h"
+#include "PsTraceSource.h"
+#include "PsViewContext.h"
+#include "PsViewFactory.h"
+#include "ViewIndexMaps.h"
+#include <QMdiSubWindow>
 #include "CL1TraceView.h"
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
@@ -44,8 +55,17 @@ L1_Trace L1(uint32_t n) {
     return r;
 }
 
+SYS_Trace Sys(uint32_t n) {
+    SYS_Trace r;
+    r.frameNumber = 200 + n;
+    r.time = 2000 + n;
+    r.text = "sys " + std::to_string(n);
+    return r;
+}
+
 constexpr int kPsRecords = 3;
 constexpr int kL1Records = 5;
+constexpr int kSysRecords = 4;
 
 class TraceViewAdaptersTest : public testing::Test {
 protected:
@@ -60,6 +80,8 @@ protected:
                 builder.AddPs(Ps(i));
             for (uint32_t i = 0; i < kL1Records; ++i)
                 builder.AddL1(L1(i));
+            for (uint32_t i = 0; i < kSysRecords; ++i)
+                builder.AddSys(Sys(i));
             // The PS module table a capture saves: the integrated view counts
             // every PS record.
             PSModuleTable modules;
@@ -111,7 +133,7 @@ TEST_F(TraceViewAdaptersTest, FramesHoldTheRealViewsWithTheLogsRows) {
     TraceViewAdapter* sys = Adapter("SYS 0");
     ASSERT_NE(sys, nullptr);
     EXPECT_NE(dynamic_cast<CSysTraceView*>(sys->InnerView()), nullptr);
-    EXPECT_EQ(sys->RowCount(), 0);
+    EXPECT_EQ(sys->RowCount(), kSysRecords);
 }
 
 TEST_F(TraceViewAdaptersTest, ANewKeyMakesTheViewAnew) {
@@ -218,4 +240,144 @@ TEST_F(TraceViewAdaptersTest, SelectingARowMovesTheOtherViews) {
     EXPECT_EQ(history.CurrentKind(), 0);
     history.AddHistoryEntry();
     EXPECT_EQ(history.Count(), 1);
+}
+
+namespace {
+bool WaitFor(const std::function<bool()>& done) {
+    return QTest::qWaitFor(
+        [&] {
+            MessageQueue::Main().Pump();
+            return done();
+        },
+        30000);
+}
+
+// The frame of a view window and its title.
+QString FrameTitleOf(DocViewWindow* view) {
+    QMdiSubWindow* frame = view ? LumbrixDocViews::FrameOf(view) : nullptr;
+    return frame ? frame->windowTitle() : QString();
+}
+} // namespace
+
+// A find all in each kind of view opens its result window in the main
+// window under the kind's result key, titled while it searches and when it
+// is done, with the hits as its rows.
+TEST_F(TraceViewAdaptersTest, FindAllOpensAResultWindowOfEachKind) {
+    CLumbrixDoc* doc = app.CurrentDocument();
+    LumbrixDocViews* views = shell.CurrentDocViews();
+    ASSERT_TRUE(doc && views);
+
+    auto* l1 = dynamic_cast<CL1TraceView*>(Adapter("L1 2")->InnerView());
+    ASSERT_NE(l1, nullptr);
+    FindCriteria l1Text;
+    l1Text.text = "l1";
+    ASSERT_TRUE(l1->StartFindAll(l1Text, 0, kL1Records - 1));
+    ASSERT_TRUE(WaitFor([&] { return !l1->Core().IsFindAllRunning(); }));
+    ASSERT_EQ(l1->Core().FindAllResultKey(), 23);
+    DocViewWindow* l1Result = views->L1View(23);
+    ASSERT_NE(l1Result, nullptr);
+    EXPECT_EQ(l1Result->ViewKey(), 23);
+    EXPECT_EQ(l1Result->RowCount(), kL1Records);
+    EXPECT_TRUE(FrameTitleOf(l1Result).endsWith(QStringLiteral("(Finished, total:5)")))
+        << FrameTitleOf(l1Result).toStdString();
+    EXPECT_TRUE(LumbrixDocViews::FrameOf(l1Result)->isVisible());
+
+    auto* sys = dynamic_cast<CSysTraceView*>(Adapter("SYS 0")->InnerView());
+    ASSERT_NE(sys, nullptr);
+    FindCriteria sysText;
+    sysText.text = "sys";
+    ASSERT_TRUE(sys->StartFindAll(sysText));
+    ASSERT_TRUE(WaitFor([&] { return !sys->Core().IsFindAllRunning(); }));
+    ASSERT_EQ(sys->Core().FindAllResultKey(), 100);
+    DocViewWindow* sysResult = views->TraceView(100);
+    ASSERT_NE(sysResult, nullptr);
+    EXPECT_EQ(sysResult->RowCount(), kSysRecords);
+    EXPECT_TRUE(FrameTitleOf(sysResult).endsWith(QStringLiteral("(Finished, total:4)")))
+        << FrameTitleOf(sysResult).toStdString();
+
+    auto* ps = dynamic_cast<CPSChildFrame*>(Adapter("PS -1")->InnerView());
+    ASSERT_NE(ps, nullptr);
+    ps->SetTextSearch("Primitive", false, 1, PsTraceSource::kAllFindOptions);
+    ASSERT_TRUE(ps->FindAll(0, kPsRecords - 1));
+    ASSERT_TRUE(WaitFor([&] { return !ps->ListView()->Core().IsFindAllRunning(); }));
+    ASSERT_EQ(ps->ResultKey(), -100);
+    DocViewWindow* psResult = views->PSView(-100);
+    ASSERT_NE(psResult, nullptr);
+    EXPECT_EQ(psResult->RowCount(), kPsRecords);
+    EXPECT_EQ(FrameTitleOf(psResult).toStdString(), "Primitive Log : Find All : Primitive (Finished, total:3)");
+
+    // Closing the PS result window destroys it and its list; the next find
+    // all takes the key again.
+    LumbrixDocViews::FrameOf(psResult)->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(views->PSView(-100), nullptr);
+    ASSERT_TRUE(ps->FindAll(0, 0));
+    ASSERT_TRUE(WaitFor([&] { return !ps->ListView()->Core().IsFindAllRunning(); }));
+    EXPECT_EQ(ps->ResultKey(), -100);
+    ASSERT_NE(views->PSView(-100), nullptr);
+    EXPECT_EQ(views->PSView(-100)->RowCount(), 1);
+}
+
+// View > L1 Trace and View > SYS Trace show and hide the views of the
+// main window; a shown view holds the log's rows.
+TEST_F(TraceViewAdaptersTest, TheViewMenuShowsAndHidesTheTraceViews) {
+    LumbrixDocViews* views = shell.CurrentDocViews();
+    ASSERT_NE(views, nullptr);
+    auto frameOf = [&](int key) {
+        DocViewWindow* view = key == 2 ? views->L1View(key) : views->TraceView(key);
+        return view ? LumbrixDocViews::FrameOf(view) : nullptr;
+    };
+    // As the user does: once the idle update has enabled the item.
+    auto trigger = [&](int command) {
+        QAction* action = shell.MainFrame()->Menus().Action(command);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return action->isEnabled(); }, 5000));
+        action->trigger();
+    };
+    ASSERT_TRUE(frameOf(0) && frameOf(2));
+    // The system trace starts hidden while its state says shown (it shows
+    // with its first records): the first command takes the state back.
+    EXPECT_FALSE(frameOf(0)->isVisible());
+    for (int i = 0; i < 2 && !frameOf(0)->isVisible(); ++i)
+        trigger(kCmdSysTraceView);
+    ASSERT_TRUE(frameOf(0)->isVisible());
+    EXPECT_EQ(dynamic_cast<TraceViewAdapter*>(views->TraceView(0))->RowCount(), kSysRecords);
+    trigger(kCmdSysTraceView);
+    EXPECT_FALSE(frameOf(0)->isVisible());
+
+    ASSERT_TRUE(frameOf(2)->isVisible());
+    trigger(kCmdL1TraceView);
+    EXPECT_FALSE(frameOf(2)->isVisible());
+    trigger(kCmdL1TraceView);
+    ASSERT_TRUE(frameOf(2)->isVisible());
+    EXPECT_EQ(dynamic_cast<TraceViewAdapter*>(views->L1View(2))->RowCount(), kL1Records);
+}
+
+// The PS views of the shell reach the Unicode panel and the filter
+// windows; the layer-1 views the filters and the settings' widths.
+TEST_F(TraceViewAdaptersTest, TheViewsGetTheShellsServices) {
+    CLumbrixDoc* doc = app.CurrentDocument();
+    PsViewHooks& hooks = PsViewsOf(*doc, app.m_settings).Hooks();
+    EXPECT_TRUE(hooks.showResultView && hooks.refreshResultView && hooks.showUnicodeText &&
+                hooks.runFindByFilter && hooks.evaluateCriterion && hooks.operandAt && hooks.savedFilter);
+    const uint8_t text[] = {'h', 0, 'i', 0};
+    hooks.showUnicodeText(text, 4);
+    EXPECT_EQ(shell.MainFrame()->UnicodePanel()->Text(), QStringLiteral("hi"));
+    EXPECT_TRUE(shell.MainFrame()->UnicodePanel()->isVisible());
+}
+
+// The time panel reads the current log's layer-1 records, and nothing once
+// no log is open.
+TEST_F(TraceViewAdaptersTest, TheTimePanelReadsTheCurrentLog) {
+    CLumbrixDoc* current = app.CurrentDocument();
+    CurrentDocTimePanelSource source([&current] { return current; });
+    L1_Trace record;
+    ASSERT_TRUE(source.GetL1Record(3, record));
+    EXPECT_EQ(record.text, "l1 3");
+    EXPECT_FALSE(source.GetL1Record(kL1Records, record));
+    EXPECT_FALSE(source.GetL1Record(-1, record));
+    EXPECT_EQ(source.GsmInstanceCount(), current->GsmSimCount());
+    current = nullptr;
+    EXPECT_FALSE(source.GetL1Record(3, record));
+    EXPECT_EQ(source.GsmInstanceCount(), 0);
+    EXPECT_EQ(source.UmtsInstanceCount(), 0);
 }

@@ -14,6 +14,9 @@
 #include "LumbrixDoc.h"
 #include "PsDocRecordSource.h"
 #include "PsRowFormat.h"
+#include "LumbrixTran.h"
+#include "L1TraceGroupTable.h"
+#include "DecodedRecords.h"
 #include "TraceListCore.h"
 
 TraceDocumentAccess DocumentAccessOf(CLumbrixDoc& doc) {
@@ -65,6 +68,15 @@ CL1TraceView* CreateL1TraceView(CLumbrixDoc& doc, int key, QWidget* parent,
     if (!context.services.runL1PostProcess) {
         CLumbrixDoc* d = &doc;
         context.services.runL1PostProcess = [d](int id) { d->RunL1PostProcessCommand(static_cast<unsigned>(id)); };
+    }
+    // The description of a trace line: its definition's comment in the
+    // document's layer-1 trace groups.
+    if (!context.services.describeL1) {
+        const L1TraceGroupTable* groups = &doc.Engine().l1Groups;
+        context.services.describeL1 = [groups](const L1_Trace& record) {
+            const L1TraceDef* def = groups->DefinitionAt(record.moduleId, record.messageId);
+            return def ? def->comment : std::string();
+        };
     }
     context.document = DocumentAccessOf(doc);
     auto* view = new CL1TraceView(source->Source(), key, std::move(context), nullptr, parent);
