@@ -198,7 +198,8 @@ public:
     // ---- end commands
 
     // ---- side files (section of the side-file code)
-    // The event-info text export of a saved log (written after every save).
+    // The companions of a saved log begin (the document has written its
+    // event-info export).
     virtual void ExportEventInfo(const std::string& logPath) { (void)logPath; }
     // The application's ASM switch setting (bus-monitor detection on the
     // primary link).
@@ -647,6 +648,9 @@ public:
     void MoveDumpFolder(const std::string& logPath, const std::string& kind);
     // The assert warning text to "<log without extension>_assert_war.txt".
     void WriteAssertWarningFile(const std::string& logPath);
+    // The event-info export of a saved log ("_event_info.txt", when the
+    // event-info setting is on); a file that cannot be made is reported.
+    void WriteEventInfo(const std::string& logPath);
     // The side-file state (assert warning text, AST relay, dump folders).
     class CaptureSideFiles& SideFiles();
     // ---- end side files

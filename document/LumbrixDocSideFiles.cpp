@@ -3,6 +3,10 @@
 // engine's share of the ASM files.
 #include "CaptureSideFiles.h"
 #include "LumbrixDoc.h"
+
+#include "EventInfoExport.h"
+#include "RegData.h"
+#include "TraceFilterSet.h"
 #include "TargetCapability.h"
 
 namespace {
@@ -85,6 +89,7 @@ void CLumbrixDoc::WriteLogCompanions(const std::string& logPath) {
     BlockCacheFile& cache = container_.FrameFile();
     if (container_.LogFile() && !cache.IsAttached())
         cache.Attach(container_.LogFile());
+    WriteEventInfo(logPath);
     host_.ExportEventInfo(logPath);
     std::vector<std::string> notMoved;
     for (const char* kind : {"AST", "MiniLog", "VM"})
@@ -102,6 +107,20 @@ void CLumbrixDoc::MoveDumpFolder(const std::string& logPath, const std::string& 
 
 void CLumbrixDoc::WriteAssertWarningFile(const std::string& logPath) {
     sideFiles_->WriteAssertWarningFile(logPath);
+}
+
+void CLumbrixDoc::WriteEventInfo(const std::string& logPath) {
+    if (!host_.Settings().autoSaveAbnormalEventInfo)
+        return;
+    EventInfoSources sources;
+    sources.engine = &engine_;
+    sources.modules = &psModules_;
+    sources.classNames = &TraceClassNames();
+    sources.read = [this](int64_t n, PS_Trc_Prim& out) { return hub_.GetPsDB().GetRecord(n, out, false); };
+    sources.version = LogFormatVersion();
+    std::string error;
+    if (!WriteEventInfoFile(logPath, sources, error) && !error.empty())
+        host_.ShowMessage(error);
 }
 
 void CLumbrixDoc::MoveMaDumpText(const std::string& logPath) {

@@ -265,10 +265,6 @@ public:
     void LogConnectionDescription();
     void LogConnectionInfo();
     void ClearAndRestart();
-    // The target database a dump file carries in its trailer, written as a
-    // database file at databasePath; false when it carries none or it cannot
-    // be read or written.
-    static bool ExtractDumpDatabase(const std::string& dumpPath, const std::string& databasePath);
 
     // ------------------------------------------------------------ capture control
     // (CLumbrixAppCapture.cpp)

@@ -57,19 +57,6 @@ bool CopyBytes(FILE* in, FILE* out, uint64_t length) {
     return true;
 }
 
-// Where the database of a dump opened without a document is put (the
-// program's scratch folder, emptied at exit).
-std::string DumpDatabasePath() {
-    std::string folder = GetProgramFolder();
-    if (folder.empty())
-        return {};
-    if (folder.back() != '/')
-        folder += '/';
-    folder += "dmp.tmp.files";
-    ::mkdir(folder.c_str(), 0700);
-    return folder + "/Lumbrix_DB.tmp";
-}
-
 // A port as the windows show it: its device path.
 std::string PortText(int port) {
     const std::string device = ComPortToDevice(port);
@@ -124,46 +111,6 @@ std::string VersionText(const TargetTypeDB& db, const char* projectEnum, const c
 
 // ---------------------------------------------------------------- dump and PTD files
 
-bool CLumbrixApp::ExtractDumpDatabase(const std::string& dumpPath, const std::string& databasePath) {
-    FilePtr in(std::fopen(dumpPath.c_str(), "rb"));
-    if (!in || databasePath.empty())
-        return false;
-    FILE* f = in.get();
-    if (fseeko(f, 0, SEEK_END) != 0)
-        return false;
-    const int64_t fileEnd = ftello(f);
-    if (fileEnd < kDumpVersionTrailerSize || fseeko(f, fileEnd - kDumpVersionTrailerSize, SEEK_SET) != 0)
-        return false;
-    uint8_t trailer[kDumpVersionTrailerSize];
-    if (std::fread(trailer, 1, sizeof trailer, f) != sizeof trailer || std::memcmp(trailer, kDumpVersionTag, 4) != 0)
-        return false;
-    const uint64_t version = LittleEndian(trailer + 4, 4);
-    const uint64_t tablePosition = LittleEndian(trailer + 8, 8);
-    const int64_t sectionsEnd = fileEnd - kDumpVersionTrailerSize;
-    if (version != kDumpTrailerVersion || tablePosition > static_cast<uint64_t>(sectionsEnd) ||
-        fseeko(f, static_cast<off_t>(tablePosition), SEEK_SET) != 0)
-        return false;
-
-    // The first database section goes out whole; every length was checked
-    // against the file by the table walk.
-    const std::string temporary = databasePath + ".part";
-    bool written = false;
-    bool failed = false;
-    ReadLogExtensionTable(f, sectionsEnd, [&](FILE* body, const LogExtensionEntry& entry) {
-        if (entry.type != kDumpDatabaseBlock || written || entry.length == 0)
-            return true;
-        FilePtr out(std::fopen(temporary.c_str(), "wb"));
-        failed = !out || !CopyBytes(body, out.get(), entry.length) || std::fflush(out.get()) != 0;
-        written = !failed;
-        return !failed;
-    });
-    if (!written || std::rename(temporary.c_str(), databasePath.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
 void CLumbrixApp::OnOpenDumpFile() {
     if (!windows_)
         return;
@@ -177,8 +124,9 @@ void CLumbrixApp::OnOpenDumpFile() {
     if (!m_pCurrentDoc) {
         // The database the dump carries, when it carries one, is the one the
         // logging mode opens.
-        const std::string database = DumpDatabasePath();
-        if (ExtractDumpDatabase(path, database)) {
+        // (its codec library, when it carries one, lies beside it).
+        std::string database;
+        if (CheckDumpFileVersion(path, database)) {
             m_settings.SetDatabasePath(database);
             const size_t slash = database.rfind('/');
             m_settings.SetDatabaseFolder(slash != std::string::npos && slash > 0 ? database.substr(0, slash)

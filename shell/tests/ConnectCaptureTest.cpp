@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "ConnectRig.h"
+#include "RuzIruLibrary.h"
 #include "CommonHelpers.h"
 #include "L1Statistics.h"
 #include "LogDatabaseBlock.h"
@@ -237,8 +238,8 @@ TEST_F(ConnectCapture, OfflineParseRecordsTheRawDumpAndNamesItAtDisconnect) {
         // database; a moved file is gone from where it was recorded.
         EXPECT_GE(FileSize(final), static_cast<int64_t>(target_->BytesWritten()));
         EXPECT_EQ(Tail(final, 16).substr(0, 4), "DMPV");
-        const std::string database = folder.File("extracted.db");
-        ASSERT_TRUE(CLumbrixApp::ExtractDumpDatabase(final, database));
+        std::string database;
+        ASSERT_TRUE(rig.app.CheckDumpFileVersion(final, database));
         LumbrixTran loaded;
         std::string error;
         EXPECT_TRUE(LoadDatabaseFile(database, loaded, &error)) << error;
@@ -275,7 +276,13 @@ TEST_F(ConnectCapture, ADumpOpenedWithoutADocumentReplaysWithTheDatabaseItCarrie
     rig.windows.openFilePath = dump;
     rig.app.OnConnectionCommand(kCmdOpenDumpFile);
     ASSERT_NE(rig.app.CurrentDocument(), nullptr) << ::testing::PrintToString(rig.Messages());
-    EXPECT_EQ(rig.app.m_settings.databasePath, ProgramFilePath("dmp.tmp.files/Lumbrix_DB.tmp"));
+    // The database comes out of the dump into the private dump folder; the
+    // dump carries no codec library, so none lies beside it.
+    std::string extracted, library;
+    rig.app.RuzIru().GetDumpTempPaths(extracted, library);
+    EXPECT_EQ(rig.app.m_settings.databasePath, extracted);
+    EXPECT_TRUE(FileExists(extracted));
+    EXPECT_FALSE(FileExists(library));
     EXPECT_TRUE(rig.Called("AskOpenFilePath Dump file (*.dmp)|*.dmp||"));
     EXPECT_TRUE(rig.app.m_bReadingDumpFile);
     EXPECT_EQ(rig.services.targetTools.log.CountNamed("RunReadDumpFile"), 1u);

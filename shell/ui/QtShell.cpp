@@ -21,6 +21,7 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -253,6 +254,7 @@ void QtShell::ConnectApplicationCommands() {
     navigation_->InstallCommands(menus);
     menus.Connect(kCmdOptMeridian, [this] { app_.OnHubRegistration(); });
     menus.Connect(kCmdFileClose, [this] { app_.CloseAllViews(); });
+    menus.Connect(kCmdSaveAllPsAsText, [this] { OnSaveAllPsAsText(); });
     // The option itself flips with the other options (DialogCommands); the
     // PS log views draw it anew.
     menus.Connect(kCmdOptCompareStructure, [this] {
@@ -953,6 +955,53 @@ bool QtShell::SaveAllPsAsText(const std::string& path) {
     request.path = path;
     return ::SaveAllPsAsText(views.Source(), &doc->Engine(),
                              MakePsFormatOptions(doc->Host().Settings(), false, views.Source().MessageIdOf(kPsGpdMessageName)),
+                             request);
+}
+
+void QtShell::OnSaveAllPsAsText() {
+    CLumbrixDoc* doc = app_.CurrentDocument();
+    if (!doc || PsViewsOf(*doc, doc->Host().Settings()).Source().RecordCount() <= 0)
+        return;
+    std::string path;
+    if (!AskSaveFilePath("Text file (*.txt)|*.txt|All files (*.*)|*.*||", "txt", path))
+        return;
+    SaveAllPsAsTextShown(path);
+}
+
+bool QtShell::SaveAllPsAsTextShown(const std::string& path) {
+    CLumbrixDoc* doc = app_.CurrentDocument();
+    if (!doc)
+        return false;
+    PsViewContext& views = PsViewsOf(*doc, doc->Host().Settings());
+    constexpr int kSteps = 1000;
+    std::unique_ptr<QProgressDialog> progress;
+    PsTextExportRequest request;
+    request.path = path;
+    request.message = [this](const std::string& text) { ShowMessage(text); };
+    request.openProgress = [&] {
+        progress = std::make_unique<QProgressDialog>(QString::fromLatin1(kSavingPsText), "Cancel", 0, kSteps,
+                                                     DialogParent());
+        progress->setWindowTitle("Lumbrix");
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setMinimumDuration(500);
+        progress->setValue(0);
+        return true;
+    };
+    request.closeProgress = [&] { progress.reset(); };
+    // The window follows in a thousand steps; each step lets the user cancel.
+    int shown = 0;
+    request.progress = [&](int64_t done, int64_t total) {
+        const int step = total > 0 ? static_cast<int>(done * kSteps / total) : kSteps;
+        if (step != shown || done == total) {
+            shown = step;
+            progress->setValue(step);
+            QCoreApplication::processEvents();
+        }
+        return !progress->wasCanceled();
+    };
+    return ::SaveAllPsAsText(views.Source(), &doc->Engine(),
+                             MakePsFormatOptions(doc->Host().Settings(), false,
+                                                 views.Source().MessageIdOf(kPsGpdMessageName)),
                              request);
 }
 

@@ -127,6 +127,13 @@ public:
     // The script's "Save All PS as Text": silent; false when there is no
     // document, no PS record or the file cannot be written.
     bool SaveAllPsAsText(const std::string& path) override;
+    // "Save All PS as Text..." (40188): nothing without PS records; else the
+    // path from a save dialog, then the export with a progress window the
+    // user can cancel, and its messages shown.
+    void OnSaveAllPsAsText();
+    // The export of the menu command to path (progress window, messages);
+    // the tests call it without the dialog.
+    bool SaveAllPsAsTextShown(const std::string& path);
     CLumbrixDoc* CurrentDocument() const override;
     void ClearAndRestart() override;
     bool AutoGdiSnapshotOn() const override;

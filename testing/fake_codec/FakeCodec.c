@@ -17,6 +17,8 @@
  * Peer message 0x200: struct id 1 {u32 numElements; u8* data} with
  * numElements = the byte count after the first byte and data -> those bytes.
  * Local message 0x201: struct id 2 {u32 doubled}. Anything else fails.
+ * Database dump structure 5 (new interface, both forms): {u32 first four
+ * bytes + 1}; the form with a length refuses fewer than 4 bytes.
  * query_asn_seq knows "seq_struct": three root elements coded 3, 1, 1 (one
  * mandatory, two optional), optional count 2; "bad_seq_struct" two elements
  * coded 0 (a fault of the library's list) and 3.
@@ -142,6 +144,32 @@ EXPORT int msg_local_unpack(uint32_t message_id, const void* data, qln_struct_id
     *result = r;
     ++live_results;
     return 1;
+}
+
+static int db_unpack(uint32_t db_struct_id, const void* data, void** result) {
+    uint32_t word;
+    uint32_t* r;
+    if (db_struct_id != 5 || !data)
+        return 0;
+    memcpy(&word, data, 4);
+    r = malloc(sizeof *r);
+    if (!r)
+        return 0;
+    *r = word + 1u;
+    *result = r;
+    ++live_results;
+    return 1;
+}
+
+EXPORT int msg_peer_db_unpack(uint32_t db_struct_id, const void* data, void** result) {
+    called("msg_peer_db_unpack");
+    return db_unpack(db_struct_id, data, result);
+}
+
+EXPORT int msg_peer_db_unpack_with_length(uint32_t db_struct_id, const void* data, void** result,
+                                          uint32_t length) {
+    called("msg_peer_db_unpack_with_length");
+    return length >= 4 && db_unpack(db_struct_id, data, result);
 }
 
 EXPORT void struct_dealloc(qln_struct_id struct_id, void* result, int free_all) {

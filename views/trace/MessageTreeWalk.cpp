@@ -395,6 +395,8 @@ TreeNode MessageTreeWalk::AddUnion(TreeNode parent, const FieldFormat& type, con
         return node;
     tree_.SetChoice(node, TreeChoice{nullptr, def});
     AddField(node, *member, data, size, readOnly);
+    if (onUnionFilled)
+        onUnionFilled(node);
     return node;
 }
 

@@ -61,6 +61,8 @@ public:
     std::function<std::string(int32_t traceId, const uint8_t* param, int length)> composeTraceMessage;
     // Offered every inserted node while set (the GPD display's bookkeeping).
     std::function<void(TreeNode node, const std::string& text)> onInsert;
+    // Offered every union node once its member was added, while set.
+    std::function<void(TreeNode unionNode)> onUnionFilled;
 
     // Starts a record: the node count and the stop flag are reset.
     void BeginRecord();

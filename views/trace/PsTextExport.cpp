@@ -26,17 +26,36 @@ bool SaveAllPsAsText(PsRecordSource& source, const LumbrixTran* engine, const Ps
         tell(text);
         return false;
     }
+    if (request.openProgress && !request.openProgress()) {
+        tell(kProgressFailedText);
+        std::fclose(file);
+        return false;
+    }
     PsRecordText writer(source, engine);
     writer.options = options;
     writer.peerDecodeMode = request.peerDecodeMode;
     writer.SetDecimal(request.decimal);
+    bool stopped = false;
     bool ok = writer.WriteAllRecords(file, [&](int64_t done) {
-        return !request.progress || request.progress(done, total);
+        stopped = request.progress && !request.progress(done, total);
+        return !stopped;
     });
-    ok = std::fclose(file) == 0 && ok;
+    int writeError = ok ? 0 : errno;
+    if (request.closeProgress)
+        request.closeProgress();
+    if (std::fclose(file) != 0 && ok) {
+        ok = false;
+        writeError = errno;
+    }
+    if (request.cancelled)
+        *request.cancelled = stopped;
+    if (stopped) {
+        std::remove(request.path.c_str());
+        return false;
+    }
     if (!ok) {
         std::string text;
-        AppendFormat(text, kCantCreateFileText, request.path.c_str(), errno);
+        AppendFormat(text, kCantCreateFileText, request.path.c_str(), writeError);
         tell(text);
     }
     return ok;

@@ -179,6 +179,28 @@ bool TreeCodec::UnpackPeer(uint32_t messageId, const uint8_t* bytes, int64_t len
     return true;
 }
 
+int TreeCodec::UnpackPeerDb(uint32_t dbStructId, const uint8_t* bytes, int64_t length, const void*& result) {
+    std::lock_guard guard(CodecCallMutex());
+    if (peer_ && slots_.dealloc)
+        slots_.dealloc(peerId_, peer_, 1);
+    peer_ = nullptr;
+    void* out = nullptr;
+    if (slots_.peerDbUnpackWithLength) {
+        if (!bytes || length < 0 ||
+            slots_.peerDbUnpackWithLength(dbStructId, bytes, &out, static_cast<uint32_t>(length)) == 0)
+            return 0;
+    } else if (!slots_.peerDbUnpack || !bytes || slots_.peerDbUnpack(dbStructId, bytes, &out) == 0) {
+        return -1;
+    }
+    if (!out)
+        return -1;
+    // Database-dump results go back under the unknown structure id.
+    peerId_ = QLN_UNKNOWN_STRUCT_ID;
+    peer_ = out;
+    result = out;
+    return 1;
+}
+
 bool TreeCodec::QueryAsnSeq(const std::string& structName, AsnSequenceInfo& info) {
     std::lock_guard guard(CodecCallMutex());
     const uint8_t* codes = nullptr;

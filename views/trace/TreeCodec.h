@@ -88,6 +88,11 @@ public:
                      const void*& result);
     bool UnpackPeer(uint32_t messageId, const uint8_t* bytes, int64_t length, uint16_t& structId,
                     const void*& result);
+    // A packed database dump by its structure id ("db_struct_id"): 1 when
+    // unpacked (held in the peer slot), 0 when the entry point with a length
+    // refused it, -1 when the one without a length refused it or neither is
+    // bound.
+    int UnpackPeerDb(uint32_t dbStructId, const uint8_t* bytes, int64_t length, const void*& result);
     bool HasAsnQuery() const { return slots_.queryAsnSeq || slots_.queryAsnSeqAndExt; }
     bool QueryAsnSeq(const std::string& structName, AsnSequenceInfo& info);
     bool CanPrintPeer() const { return slots_.peerPrint && slots_.freePrinted; }

@@ -73,7 +73,7 @@ void TreeRecordDisplay::DisplayRecord(const TreeRecordInfo& info) {
     messageId_ = -1;
     variableHeader_ = -1;
     gpdMode_ = false;
-    walk_.onInsert = [this](TreeNode node, const std::string& text) { AddBdEntries(node, text); };
+    SetWalkHooks(true);
     const bool readOnly = info.readOnly != 0;
     switch (info.kind) {
     case 0:
@@ -91,6 +91,7 @@ void TreeRecordDisplay::DisplayRecord(const TreeRecordInfo& info) {
         tag1_ = info.tag1;
         tag2_ = info.tag2;
         dbmeStructName_.clear();
+        dbmeStructId_ = -1;
         dbmePacked_ = false;
         if (dbmeDumpId_ >= 0 && info.messageId == dbmeDumpId_ && info.bytes1 && engine_) {
             if (const DataFormat* dump = engine_->primaryDb.FindStruct("dbme_dump_ind_struct", true)) {
@@ -104,8 +105,10 @@ void TreeRecordDisplay::DisplayRecord(const TreeRecordInfo& info) {
                     return true;
                 };
                 int64_t id = 0, packed = 0;
-                if (read("db_struct_id", id))
+                if (read("db_struct_id", id)) {
+                    dbmeStructId_ = id;
                     dbmeStructName_ = GetDbmeStructName(engine_->primaryDb, static_cast<int32_t>(id));
+                }
                 if (read("is_db_packed", packed) && (packed & 0xFF) != 0)
                     dbmePacked_ = true;
             }
@@ -138,7 +141,7 @@ void TreeRecordDisplay::DisplayRecord(const TreeRecordInfo& info) {
     default:
         break;
     }
-    walk_.onInsert = nullptr;
+    SetWalkHooks(false);
 }
 
 TreeNode TreeRecordDisplay::ShowLocalParameter(TreeNode parent, const FieldFormat* type, const uint8_t* bytes,
@@ -227,7 +230,18 @@ TreeNode TreeRecordDisplay::ShowPeerMessage(TreeNode parent, const uint8_t* byte
     };
     if (!dbmeStructName_.empty()) {
         if (dbmePacked_) {
-            walk_.AddTextNode(node, kFailedToUnpack, true);
+            const void* result = nullptr;
+            const int unpacked = dbmeStructId_ >= 0 && codec_.Module()
+                                     ? codec_.UnpackPeerDb(static_cast<uint32_t>(dbmeStructId_), bytes, length, result)
+                                     : -1;
+            if (unpacked > 0) {
+                AddCodecStruct(node, dbmeStructName_, result, kWholeBuffer, readOnly);
+            } else if (unpacked == 0) {
+                walk_.AddHexDump(node, bytes, length);
+                Expand(node);
+            } else {
+                walk_.AddTextNode(node, kFailedToUnpack, true);
+            }
             return node;
         }
         int header = 0;
@@ -342,6 +356,48 @@ void TreeRecordDisplay::AddBdEntries(TreeNode node, const std::string& text) {
     }
 }
 
+void TreeRecordDisplay::SetWalkHooks(bool on) {
+    if (on) {
+        walk_.onInsert = [this](TreeNode node, const std::string& text) { AddBdEntries(node, text); };
+        walk_.onUnionFilled = [this](TreeNode node) { OnUnionFilled(node); };
+    } else {
+        walk_.onInsert = nullptr;
+        walk_.onUnionFilled = nullptr;
+    }
+}
+
+void TreeRecordDisplay::OnUnionFilled(TreeNode node) {
+    if (!gpdMode_)
+        return;
+    const std::string& text = tree_.Text(node);
+    if (text == "gpd")
+        EnsureChildNode(node, "first_bd_addr");
+    else if (text == "bd")
+        EnsureChildNode(node, "data_buffer_ptr");
+}
+
+void TreeRecordDisplay::EnsureChildNode(TreeNode node, const std::string& name) {
+    const TreeNode first = tree_.FirstChild(node);
+    if (first == kNoNode)
+        return;
+    const std::vector<TreeNode>& children = tree_.Children(first);
+    if (children.empty())
+        return;
+    for (TreeNode child : children)
+        if (tree_.Text(child) == name)
+            return;
+    // The note's insertion runs AddBdEntries under it.
+    walk_.AddTextNode(first, name, true);
+}
+
+void TreeRecordDisplay::AddUnionMember(TreeNode unionNode, const FieldFormat& member, const uint8_t* data, int size,
+                                       bool readOnly) {
+    SetWalkHooks(true);
+    walk_.AddField(unionNode, member, data, size, readOnly);
+    OnUnionFilled(unionNode);
+    SetWalkHooks(false);
+}
+
 std::string TreeRecordDisplay::DataBuffersText() const {
     std::vector<std::vector<uint8_t>> buffers;
     for (const PsGpdSpan& span : gpd_.data)
@@ -380,10 +436,10 @@ void TreeRecordDisplay::SetPeerDecodeMode(int mode) {
         return;
     tree_.ResetContent();
     walk_.BeginRecord();
-    walk_.onInsert = [this](TreeNode node, const std::string& text) { AddBdEntries(node, text); };
+    SetWalkHooks(true);
     ShowLocalParameter(kNoNode, localType_, localBytes_, localLength_, tag1_, true);
     ShowPeerMessage(kNoNode, peerBytes_, peerLength_, messageId_, tag2_, true);
-    walk_.onInsert = nullptr;
+    SetWalkHooks(false);
 }
 
 TreeNode TreeRecordDisplay::ShowVariable(TreeNode parent, const std::string& name, const FieldFormat* type,

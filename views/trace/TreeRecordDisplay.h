@@ -75,6 +75,14 @@ public:
                              bool readOnly);
     bool ShowGpdDescriptors(TreeNode node, const uint8_t* bytes, int length, bool readOnly);
     void AddAsciiLines(TreeNode node, const uint8_t* bytes, int length);
+    // Adds a red note named name under the node's first child when that
+    // child has children and none of them is named name (the GPD unions
+    // "gpd" and "bd" whose shown member lacks the bd pointers).
+    void EnsureChildNode(TreeNode node, const std::string& name);
+    // A union's member chosen in the window: added under the union node with
+    // the GPD bookkeeping of the record shown.
+    void AddUnionMember(TreeNode unionNode, const FieldFormat& member, const uint8_t* data, int size,
+                        bool readOnly);
     TreeNode ShowVariable(TreeNode parent, const std::string& name, const FieldFormat* type, const uint8_t* bytes,
                           int length, bool readOnly);
     TreeNode ShowBlock(TreeNode parent, const std::string& name, const uint8_t* bytes, int length);
@@ -91,6 +99,9 @@ public:
 private:
     void Expand(TreeNode node);
     void AddBdEntries(TreeNode node, const std::string& text);
+    void OnUnionFilled(TreeNode node);
+    // The walk's hooks of the GPD display on (while a record is added) or off.
+    void SetWalkHooks(bool on);
     void AddCodecStruct(TreeNode node, const std::string& name, const void* data, int size, bool readOnly);
     const FieldFormat& NamedStruct(const std::string& name, int size = 0);
 
@@ -116,6 +127,7 @@ private:
     const uint8_t* localBytes_ = nullptr;
     const uint8_t* peerBytes_ = nullptr;
     std::string dbmeStructName_;
+    int64_t dbmeStructId_ = -1;
     bool dbmePacked_ = false;
     bool gpdMode_ = false;
     bool inBd_ = false;

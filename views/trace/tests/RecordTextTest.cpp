@@ -14,6 +14,8 @@
 #include "MessageStructureDump.h"
 #include "MessageTreeWalk.h"
 #include "PsRecordText.h"
+#include "PsRowFormat.h"
+#include "PsTextExport.h"
 #include "PsTestSource.h"
 #include "ScopedTempFolder.h"
 #include "TestTargetDb.h"
@@ -264,6 +266,72 @@ TEST_F(RecordTextTest, ComposeTraceMessage) {
     EXPECT_EQ(ComposeTraceMessage(&engine_, 7, args, 4), kComposeFailed);
 }
 
+// Save All PS as Text: the file holds every record's block; nothing to save,
+// a file that cannot be made and a progress window that cannot be made are
+// reported; a cancel removes what was written and says nothing.
+TEST_F(RecordTextTest, SaveAllPsAsTextWithProgressAndCancel) {
+    ScopedTempFolder folder;
+    std::vector<std::string> messages;
+    PsTextExportRequest request;
+    request.message = [&](const std::string& text) { messages.push_back(text); };
+    PsFormatOptions options;
+    options.version = LogVersion{3, 2};
+    request.path = folder.File("empty.txt");
+    EXPECT_FALSE(SaveAllPsAsText(source_, &engine_, options, request));
+    EXPECT_EQ(messages, std::vector<std::string>{kNothingToSaveText});
+
+    for (int i = 0; i < 5; ++i) {
+        PS_Trc_Prim t = Base(kPsTrace, -1);
+        t.text = "line " + std::to_string(i);
+        source_.Add(t);
+    }
+    std::string expected;
+    PsRecordText text = Text();
+    for (int64_t n = 0; n < 5; ++n)
+        text.WriteRecordText(expected, n);
+
+    messages.clear();
+    std::vector<std::string> calls;
+    request.openProgress = [&] {
+        calls.push_back("open");
+        return true;
+    };
+    request.closeProgress = [&] { calls.push_back("close"); };
+    request.progress = [&](int64_t done, int64_t total) {
+        calls.push_back(std::to_string(done) + "/" + std::to_string(total));
+        return true;
+    };
+    bool cancelled = true;
+    request.cancelled = &cancelled;
+    request.path = folder.File("all.txt");
+    ASSERT_TRUE(SaveAllPsAsText(source_, &engine_, options, request));
+    EXPECT_FALSE(cancelled);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(calls, (std::vector<std::string>{"open", "1/5", "2/5", "3/5", "4/5", "5/5", "close"}));
+    std::ifstream in(request.path, std::ios::binary);
+    std::stringstream written;
+    written << in.rdbuf();
+    EXPECT_EQ(written.str(), expected);
+
+    // Cancelled after two records: no file, no message.
+    request.path = folder.File("cancelled.txt");
+    request.progress = [](int64_t done, int64_t) { return done < 2; };
+    EXPECT_FALSE(SaveAllPsAsText(source_, &engine_, options, request));
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(std::ifstream(request.path).good());
+
+    request.openProgress = [] { return false; };
+    request.path = folder.File("noprogress.txt");
+    EXPECT_FALSE(SaveAllPsAsText(source_, &engine_, options, request));
+    EXPECT_EQ(messages, std::vector<std::string>{kProgressFailedText});
+
+    messages.clear();
+    request.path = folder.File("missing/all.txt");
+    EXPECT_FALSE(SaveAllPsAsText(source_, &engine_, options, request));
+    EXPECT_EQ(messages, std::vector<std::string>{"Can't create file : " + request.path + ". Error code: 2"});
+}
+
 // ---------------------------------------------------------------- the tree
 
 class TreeDisplayTest : public RecordTextTest {
@@ -430,6 +498,103 @@ TEST_F(TreeDisplayTest, QlnVariableRejectedByTheCodecIsAHexDump) {
     const std::vector<uint8_t> request = BuildCodecVariableRequest(7, "[QLN]v", value, 3);
     const std::vector<uint8_t> expected = {7, 0, 0, 0, 7, 0, 0, 0, 3, 0, 0, 0, '[', 'Q', 'L', 'N', ']', 'v', 0, 1, 2, 3};
     EXPECT_EQ(request, expected);
+}
+
+// GPD unions whose shown member lacks the bd pointers get a red note under
+// the member, and the bd entries and data buffers go under that note.
+TEST_F(TreeDisplayTest, GpdUnionsWithoutTheirPointerGetItAsANote) {
+    TestTypeDb db;
+    db.Struct("gpd_plain_struct", "unsigned char x; unsigned char y")
+        .Union("gpd_union", "gpd_plain_struct plain")
+        .Struct("umts_dl_gpd", "unsigned char gpd_flag; gpd_union gpd")
+        .Struct("bd_plain_struct", "unsigned char z; unsigned char w")
+        .Union("bd_union", "bd_plain_struct plain")
+        .Struct("umts_dl_bd", "unsigned char bd_flag; bd_union bd")
+        .Enum("msg_type", "MSG_ID_TST_R8_DL_PKT_SINGLE_GPD_IND = 768");
+    engine_.primaryDb = db.Db();
+    Load(nullptr);
+    walk_.SetEngine(&engine_);
+    display_.SetEngine(&engine_);
+    std::vector<uint8_t> peer = {0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0x11, 0x22, 0x23};
+    peer.insert(peer.end(), {3, 0, 1, 0, 0x33, 0x44, 0x45});
+    peer.insert(peer.end(), {4, 0, 2, 0, 0xAA, 0xBB, 0xCC, 0xDD});
+    display_.DisplayRecord(Primitive(kGpdMsg, nullptr, 0, peer.data(), static_cast<int>(peer.size())));
+    ASSERT_TRUE(display_.GpdMode());
+    const TreeNode header = tree_.Children(Root(1)).at(0);
+    const TreeNode gpd = tree_.Children(header).at(1);
+    EXPECT_EQ(tree_.Text(gpd), "gpd");
+    const TreeNode member = tree_.FirstChild(gpd);
+    ASSERT_EQ(Texts(member), (std::vector<std::string>{"x", "y", "first_bd_addr"}));
+    const TreeNode note = tree_.Children(member).at(2);
+    EXPECT_EQ(tree_.Data(note)->note, 1);
+    ASSERT_EQ(Texts(note), std::vector<std::string>{"umts_dl_bd[0]"});
+    const TreeNode bd = tree_.Children(tree_.Children(note)[0]).at(1);
+    EXPECT_EQ(tree_.Text(bd), "bd");
+    const TreeNode bdMember = tree_.FirstChild(bd);
+    ASSERT_EQ(Texts(bdMember), (std::vector<std::string>{"z", "w", "data_buffer_ptr"}));
+    const TreeNode data = tree_.Children(bdMember).at(2);
+    ASSERT_EQ(tree_.Children(data).size(), 1u);
+    EXPECT_EQ(tree_.Data(tree_.Children(data)[0])->columns[0].rfind("aa bb cc dd", 0), 0u)
+        << tree_.Data(tree_.Children(data)[0])->columns[0];
+
+    // Choosing the member again in the window keeps the note and its entries.
+    const DataFormat* def = engine_.primaryDb.FindUnion("gpd_union");
+    ASSERT_NE(def, nullptr);
+    tree_.DeleteNode(member);
+    display_.AddUnionMember(gpd, def->fields.front(), tree_.Data(gpd)->data, tree_.Data(gpd)->size, true);
+    EXPECT_EQ(Texts(tree_.FirstChild(gpd)), (std::vector<std::string>{"x", "y", "first_bd_addr"}));
+    // Outside GPD mode a union is left as it is.
+    display_.EnsureChildNode(gpd, "first_bd_addr");
+    EXPECT_EQ(Texts(tree_.FirstChild(gpd)).size(), 3u);
+}
+
+// A packed database dump goes through the codec: the form with a length
+// shows a refused dump as bytes; without the codec's entry points the note
+// "Failed to unpack!" stays.
+TEST_F(TreeDisplayTest, PackedDatabaseDumpIsUnpackedByTheCodec) {
+    TestTypeDb db;
+    db.Struct("dbme_dump_ind_struct", "unsigned char db_struct_id; unsigned char is_db_packed")
+        .Struct("db_count_struct", "unsigned int count")
+        .Enum("rrc_db_all_struct", "RRC_DB_ALLdb_count_struct = 5, RRC_DB_ALLdb_other_struct = 6")
+        .Enum("msg_type", "MSG_ID_DBME_DUMP_IND = 1024")
+        .Message(1024, "dbme_dump_ind_struct");
+    engine_.primaryDb = db.Db();
+    struct Case {
+        const char* library;
+        uint8_t structId;
+        int peerLength;
+        std::vector<std::string> children;
+    } cases[] = {
+        {LUMBRIX_FAKE_CODEC_FULL, 5, 4, {"db_count_struct"}},
+        {LUMBRIX_FAKE_CODEC_FULL, 5, 3, {"0 - 2"}},  // refused with its length: the bytes
+        {LUMBRIX_FAKE_CODEC_FULL, 6, 4, {"0 - 3"}},  // a structure the codec does not know
+        {LUMBRIX_FAKE_CODEC_OLD, 5, 4, {kFailedToUnpack}},
+        {nullptr, 5, 4, {kFailedToUnpack}},
+    };
+    const uint8_t peer[] = {41, 0, 0, 0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.library ? c.library : "none") + " " + std::to_string(c.peerLength));
+        Load(c.library);
+        walk_.SetEngine(&engine_);
+        display_.SetEngine(&engine_);
+        display_.peerDecodeMode = 1;
+        const uint8_t local[] = {c.structId, 1};
+        display_.DisplayRecord(Primitive(1024, local, 2, peer, c.peerLength));
+        EXPECT_EQ(Texts(Root(1)), c.children);
+        if (c.children == std::vector<std::string>{"db_count_struct"}) {
+            // The codec's result is held until the next record or the release.
+            auto live = reinterpret_cast<int (*)()>(dlsym(handle_, "fake_codec_live_results"));
+            ASSERT_NE(live, nullptr);
+            EXPECT_EQ(live(), 1);
+            codec_.ReleaseCodecData();
+            EXPECT_EQ(live(), 0);
+        }
+        codec_.ReleaseCodecData();
+        SetRuzIruModule(nullptr, "");
+        if (handle_)
+            dlclose(handle_);
+        handle_ = nullptr;
+    }
 }
 
 } // namespace

@@ -361,7 +361,7 @@ void CTreeListCtrl::OnChoiceSelected(TreeNode node, int entry) {
         if (shown != kNoNode)
             tree_.DeleteNode(shown);
         walk_.BeginRecord();
-        walk_.AddField(node, member, d->data, d->size, readOnly_);
+        display_.AddUnionMember(node, member, d->data, d->size, readOnly_);
         tree_.SetNodeValueText(node, member.fieldName + " (union)");
         SpanNotes(tree_.FirstChild(node));
         ExpandNewNode(node);
