@@ -1,6 +1,8 @@
 // The compare commands of the PS view (40244, 40245).
 #include <QDialog>
 
+#include <memory>
+
 #include "CCompareDlg.h"
 #include "CCompareIndexDlg.h"
 #include "CSummaryView.h"
