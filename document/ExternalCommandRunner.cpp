@@ -1,5 +1,6 @@
 #include "ExternalCommandRunner.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -79,7 +80,19 @@ size_t ExternalCommandRunner::Children() const {
     return children_.size();
 }
 
-pid_t ExternalCommandRunner::Start(const std::vector<std::string>& argv) {
+void ExternalCommandRunner::Adopt(pid_t pid) {
+    if (pid <= 0)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        children_.push_back({pid, PidFd(pid), false});
+    }
+    Wake();
+}
+
+pid_t ExternalCommandRunner::Start(const std::vector<std::string>& argv, int outputFd, int* error) {
+    if (error)
+        *error = EINVAL;
     if (argv.empty() || argv[0].empty())
         return -1;
     std::vector<char*> args;
@@ -101,13 +114,23 @@ pid_t ExternalCommandRunner::Start(const std::vector<std::string>& argv) {
     sigaddset(&defaults, SIGPIPE);
     sigaddset(&defaults, SIGCHLD);
     posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (outputFd >= 0) {
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, outputFd, 1);
+        posix_spawn_file_actions_adddup2(&actions, outputFd, 2);
+    }
     pid_t pid = -1;
     // A name with a slash is a path; a bare name goes through PATH.
-    const int error = argv[0].find('/') == std::string::npos
-                          ? ::posix_spawnp(&pid, args[0], nullptr, &attr, args.data(), environ)
-                          : ::posix_spawn(&pid, args[0], nullptr, &attr, args.data(), environ);
+    const int failure = argv[0].find('/') == std::string::npos
+                            ? ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ)
+                            : ::posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
-    return error == 0 ? pid : -1;
+    if (error)
+        *error = failure;
+    return failure == 0 ? pid : -1;
 }
 
 void ExternalCommandRunner::StartLines() {

@@ -38,8 +38,13 @@ public:
     size_t Children() const;
 
     // Starts one process with its own session (no shell; a bare name is
-    // looked up through PATH); -1 when it could not be started.
-    static pid_t Start(const std::vector<std::string>& argv);
+    // looked up through PATH); -1 when it could not be started (the spawn's
+    // error number in *error). With outputFd the child's standard output and
+    // error go to that descriptor and its standard input reads /dev/null.
+    static pid_t Start(const std::vector<std::string>& argv, int outputFd = -1, int* error = nullptr);
+    // Reaps a process started elsewhere (with Start) once it ends; it is not
+    // waited for.
+    void Adopt(pid_t pid);
 
 private:
     struct Child {

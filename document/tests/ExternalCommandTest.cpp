@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <sstream>
 
@@ -184,6 +186,26 @@ TEST_F(ExternalCommandRun, UnwaitedLinesStartAtOnceAndAreReaped) {
     while (runner.Children() > 0 && GetTickCount64() < deadline)
         runner.WaitIdle(20);
     EXPECT_EQ(runner.Children(), 0u) << "an ended process not waited for is reaped";
+}
+
+TEST_F(ExternalCommandRun, AProcessStartedElsewhereIsAdoptedAndReaped) {
+    const std::string release = dir.File("release");
+    int error = -1;
+    const pid_t pid = ExternalCommandRunner::Start({LUMBRIX_ARGV_STANDIN, "--wait-file", release}, -1, &error);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(error, 0);
+    ExternalCommandRunner runner(nullptr);
+    runner.Adopt(pid);
+    EXPECT_EQ(runner.Children(), 1u);
+    WriteWholeFile(release, "");
+    const uint64_t deadline = GetTickCount64() + 30000;
+    while (runner.Children() > 0 && GetTickCount64() < deadline)
+        runner.WaitIdle(20);
+    EXPECT_EQ(runner.Children(), 0u);
+    EXPECT_LT(::waitpid(pid, nullptr, WNOHANG), 0) << "already reaped";
+    // A program that is not there: its error number.
+    EXPECT_EQ(ExternalCommandRunner::Start({"/nonexistent/tool"}, -1, &error), -1);
+    EXPECT_EQ(error, ENOENT);
 }
 
 TEST_F(ExternalCommandRun, AFailingFirstLineStopsTheCommand) {

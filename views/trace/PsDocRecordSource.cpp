@@ -1,5 +1,6 @@
 #include "PsDocRecordSource.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "ACriticalSection.h"
@@ -240,5 +241,10 @@ void BindPsDocumentHooks(PsViewContext& context, CLumbrixDoc& doc) {
     h.engine = [d]() -> const LumbrixTran* { return &d->Engine(); };
     h.saveRecordsAsLmgTo = [d](const std::vector<int32_t>& records, const std::string& path) {
         return d->SaveSelectedAsLmg(CLumbrixDoc::kSelectPs, records, path);
+    };
+    h.addTempFile = [d](const std::string& path) {
+        std::vector<std::string>& files = d->TempFiles();
+        if (std::find(files.begin(), files.end(), path) == files.end())
+            files.push_back(path);
     };
 }

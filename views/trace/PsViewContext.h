@@ -131,6 +131,9 @@ struct PsViewHooks {
     std::function<const FieldFormat*(const std::string& name)> variableType;
     // Writes the records into a new log at path (the MSC composer copy).
     std::function<bool(const std::vector<int32_t>& records, const std::string& path)> saveRecordsAsLmgTo;
+    // Lists a file among the document's temporary files (removed when the
+    // document closes).
+    std::function<void(const std::string& path)> addTempFile;
 };
 
 class PsViewContext {

@@ -752,6 +752,12 @@ void CSummaryView::OnCommand(int id) {
     case kPsCmdModifyComment:
         ModifyComment();
         break;
+    case kPsCmdCompare:
+        OnCompare();
+        break;
+    case kPsCmdCompareAll:
+        OnCompareAll();
+        break;
     case kPsCmdUncheckAll:
         context_.ClearMarks();
         Repaint();

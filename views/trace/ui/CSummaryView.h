@@ -157,6 +157,20 @@ public:
     // "The information of local time is invalid.".
     bool GetSelectionTimes(int64_t& first, int64_t& last, FileTime& firstTime, FileTime& lastTime);
 
+    // ---------------------------------------------------------- compare
+    // The compare file of record n ("Cmp<n>.tmp" in the process's private
+    // compare folder); false after the message.
+    bool MakeCompareFileName(int64_t n, std::string& path);
+    // Compares two compare files with the configured program, else in a
+    // diff window.
+    void CompareFiles(const std::string& first, const std::string& second);
+    // 40244: the two selected records; 40245: a base record (asked for) with
+    // every compare-marked record.
+    void OnCompare();
+    void OnCompareAll();
+    // The last comparison could not start a program.
+    bool CompareFailed() const { return compareFailed_; }
+
     // ---------------------------------------------------------- columns
     void ApplyColumnWidths(const std::vector<int32_t>& widths) override;
     // The user resized a column: the width list of the kind, then every
@@ -182,6 +196,7 @@ private:
     void AskYesNo(const std::string& text, std::function<void(bool)> answer);
     void WrapToComment(bool forward);
     PsFormatOptions MessageColumnOptions() const;
+    class PsRecordCompare MakeRecordCompare();
 
     PsViewContext& context_;
     int syncGuard_ = 0;
@@ -197,5 +212,6 @@ private:
     std::function<void(int64_t)> detailHook_;
     std::function<int()> detailMode_;
     std::unique_ptr<class ScopedTempFolder> mscFolder_;
+    bool compareFailed_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
