@@ -10,6 +10,7 @@
 #include "ReportFields.h"
 #include "TargetTypeDB.h"
 #include "TraceParsing.h"
+#include "Utf16Text.h"
 
 using namespace report_fields;
 
@@ -177,55 +178,7 @@ std::string_view VersionText(const TargetTypeDB* db, std::string_view entry) {
     return f ? std::string_view(f->fieldName) : std::string_view();
 }
 
-void AppendUtf8(std::string& out, uint32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
-size_t Utf8Length(uint32_t code) {
-    return code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
-}
-
 } // namespace
-
-std::string Utf16LeToUtf8(const uint8_t* data, int bytes, size_t maxBytes) {
-    std::string out;
-    const int units = bytes > 0 && data ? bytes / 2 : 0;
-    for (int i = 0; i < units; ++i) {
-        uint32_t code = static_cast<uint32_t>(data[2 * i]) | static_cast<uint32_t>(data[2 * i + 1]) << 8;
-        if (code == 0)
-            break;
-        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < units) {
-            const uint32_t low =
-                static_cast<uint32_t>(data[2 * i + 2]) | static_cast<uint32_t>(data[2 * i + 3]) << 8;
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-                ++i;
-            } else {
-                code = 0xFFFD;
-            }
-        } else if (code >= 0xD800 && code <= 0xDFFF) {
-            code = 0xFFFD;
-        }
-        if (out.size() + Utf8Length(code) > maxBytes)
-            break;
-        AppendUtf8(out, code);
-    }
-    return out;
-}
 
 // --- version ---
 
@@ -539,7 +492,7 @@ void ReportDecoder::DecodeBufferMonitorReport(TraceDecoder& decoder, PsFrame& fr
     if (!RequireOffsetField(header, kBmBuf))
         return;
     const std::string path =
-        Utf16LeToUtf8(frame.data + header.Size(), static_cast<int>(pathLength), kMaxPathBytes - 1);
+        Utf16LeToUtf8(frame.data + header.Size(), pathLength, Utf16Limits{SIZE_MAX, kMaxPathBytes - 1});
     entry.fn(entry.context, static_cast<int32_t>(token & 0xFF), static_cast<int32_t>(ackType), path);
 }
 

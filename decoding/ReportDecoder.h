@@ -43,10 +43,6 @@ inline constexpr int kMaxMemoryRleOutput = 16 << 20;
 // output beyond kMaxMemoryRleOutput, gives false and outputLength -1.
 bool DecodeMemoryRle(const uint8_t* source, int length, std::vector<uint8_t>& output, int& outputLength);
 
-// The UTF-16 (little-endian) text of `bytes` bytes as UTF-8 of at most
-// maxBytes bytes, ending at the first NUL; unpaired surrogates become
-// U+FFFD and no character is cut.
-std::string Utf16LeToUtf8(const uint8_t* data, int bytes, size_t maxBytes);
 
 class ReportDecoder final : public PsReportParser {
 public:

@@ -13,6 +13,7 @@
 #include "RegData.h"
 #include "TargetCapability.h"
 #include "TraceParsing.h"
+#include "Utf16Text.h"
 
 namespace {
 
@@ -26,53 +27,15 @@ bool Contains(std::string_view text, std::string_view what) {
     return text.find(what) != std::string_view::npos;
 }
 
-void AppendUtf8(std::string& out, uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 } // namespace
 
 // The path of a kind-11 announcement: UTF-16LE within the buffer (an odd
 // last byte and a missing terminator are fine), at most 255 characters, a
 // lone surrogate becoming U+FFFD.
 std::string DecodeTargetPath(const uint8_t* bytes, size_t length) {
-    std::string out;
-    if (!bytes)
-        return out;
-    const size_t units = length / 2;
-    size_t chars = 0;
-    for (size_t i = 0; i < units && chars < kMaxTargetPathChars; ++i, ++chars) {
-        uint32_t c = bytes[2 * i] | (bytes[2 * i + 1] << 8);
-        if (c == 0)
-            break;
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units) {
-            const uint32_t low = bytes[2 * i + 2] | (bytes[2 * i + 3] << 8);
-            if (low >= 0xDC00 && low < 0xE000) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                ++i;
-            } else {
-                c = 0xFFFD;
-            }
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = 0xFFFD;
-        }
-        AppendUtf8(out, c);
-    }
-    return out;
+    Utf16Limits limits;
+    limits.maxChars = kMaxTargetPathChars;
+    return Utf16LeToUtf8(bytes, length, limits);
 }
 
 bool MainWindowHandlerHost::Post(uint32_t id, uintptr_t wParam, intptr_t lParam, OwnedPayload payload) {

@@ -5,6 +5,7 @@
 
 #include "HexBytes.h"
 #include "ReportTestSupport.h"
+#include "Utf16Text.h"
 
 namespace {
 
@@ -571,7 +572,7 @@ TEST(Utf16Text, ConversionCases) {
         {{}, 511, ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Utf16LeToUtf8(c.utf16.data(), static_cast<int>(c.utf16.size()), c.max), c.expected);
+        EXPECT_EQ(Utf16LeToUtf8(c.utf16.data(), c.utf16.size(), Utf16Limits{SIZE_MAX, c.max}), c.expected);
 }
 
 TEST_F(ReportTest, BufferMonitorPathIsCappedAt511Bytes) {

@@ -10,6 +10,7 @@
 #include "PsRecordSource.h"
 #include "RegData.h"
 #include "TargetCapability.h"
+#include "Utf16Text.h"
 
 const char* const kPsColumnNames[kPsColumnCount] = {"Type",        "Index", "Frame #", "Time",   "Local Time",
                                                     "Source",      "Destination", "SAP", "Message"};
@@ -243,38 +244,9 @@ std::string PsSnapshotResult(const PS_Trc_Prim& r) {
 }
 
 std::string PsUtf16Name(const uint8_t* bytes, size_t length, size_t maxUnits) {
-    std::string out;
-    if (!bytes)
-        return out;
-    const size_t units = std::min(length / 2, maxUnits);
-    auto unit = [&](size_t i) { return static_cast<uint32_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)); };
-    for (size_t i = 0; i < units; ++i) {
-        uint32_t c = unit(i);
-        if (c == 0)
-            break;
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units && unit(i + 1) >= 0xDC00 && unit(i + 1) < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 1) - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = '?'; // a lone surrogate
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
+    Utf16Limits limits;
+    limits.loneSurrogate = '?';
+    return Utf16LeToUtf8(bytes, std::min(length, maxUnits * 2), limits);
 }
 
 // ------------------------------------------------------------------ names
