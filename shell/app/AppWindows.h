@@ -136,6 +136,16 @@ public:
     // The record-handler host the windows keep for a document (its
     // caller-address conversion and annotations); null: a plain host that
     // posts to the main window.
+    // The document's progress window of long reads, saves and refilters
+    // (user-interface thread): opened (false when it cannot be made), its
+    // caption, range 1..top and position, closed.
+    virtual bool OpenDocumentProgress() { return true; }
+    virtual void ShowDocumentProgress(const std::string& caption, int64_t top, int64_t position) {
+        (void)caption;
+        (void)top;
+        (void)position;
+    }
+    virtual void CloseDocumentProgress() {}
     virtual class RecordHandlerHost* DocumentHandlerHost(CLumbrixDoc& doc) {
         (void)doc;
         return nullptr;

@@ -117,3 +117,17 @@ void ShellDocHost::LoadRUZIRU() {
 void ShellDocHost::LogLumInfo(const std::string& text) {
     app_.LogLumInfo(text);
 }
+
+bool ShellDocHost::OpenProgress() {
+    return !app_.Windows() || app_.Windows()->OpenDocumentProgress();
+}
+
+void ShellDocHost::CloseProgress() {
+    if (app_.Windows())
+        app_.Windows()->CloseDocumentProgress();
+}
+
+void ShellDocHost::ShowProgress(const std::string& caption, int64_t top, int64_t position) {
+    if (app_.Windows())
+        app_.Windows()->ShowDocumentProgress(caption, top, position);
+}

@@ -42,6 +42,9 @@ public:
     void StopReplay() override;
     bool IsAsmOnSecondModem() const override;
     void LoadRUZIRU() override;
+    bool OpenProgress() override;
+    void CloseProgress() override;
+    void ShowProgress(const std::string& caption, int64_t top, int64_t position) override;
     void LogLumInfo(const std::string& text) override;
 
 private:

@@ -12,6 +12,8 @@
 #include "TraceFilterSet.h"
 #include "FilterSetting.h"
 
+#include <QThread>
+#include <QProgressBar>
 #include <QApplication>
 #include <QDockWidget>
 #include <QElapsedTimer>
@@ -30,6 +32,7 @@
 #include <cstdio>
 
 #include "AppWorkspaces.h"
+#include "CProgressDlg.h"
 #include "CChildFrame.h"
 #include "CDlgTimePanel.h"
 #include "ChartSleepModeView.h"
@@ -734,6 +737,40 @@ void QtShell::DeliverMainFrameMessage(uint32_t id, bool synchronous) {
         SendMessageTo(window, id);
     else
         PostMessageTo(window, id);
+}
+
+// The document's long work runs on this thread: the window repaints while
+// it runs (user input waits until the end).
+bool QtShell::OpenDocumentProgress() {
+    if (QThread::currentThread() != qApp->thread())
+        return true;
+    if (!documentProgress_)
+        documentProgress_ = std::make_unique<CProgressDlg>(frame_.get());
+    documentProgressShown_ = -1;
+    documentProgress_->Progress()->setRange(0, 100);
+    documentProgress_->Progress()->setValue(0);
+    documentProgress_->show();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return true;
+}
+
+void QtShell::ShowDocumentProgress(const std::string& caption, int64_t top, int64_t position) {
+    if (!documentProgress_ || QThread::currentThread() != qApp->thread())
+        return;
+    // In hundredths, so a bar over millions of records repaints 100 times.
+    const int64_t shown = top > 0 ? std::clamp<int64_t>(position * 100 / top, 0, 100) : 0;
+    const QString title = QString::fromStdString(caption);
+    if (shown == documentProgressShown_ && documentProgress_->windowTitle() == title)
+        return;
+    documentProgressShown_ = shown;
+    documentProgress_->setWindowTitle(title);
+    documentProgress_->Progress()->setValue(static_cast<int>(shown));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void QtShell::CloseDocumentProgress() {
+    if (documentProgress_)
+        documentProgress_->hide();
 }
 
 RecordHandlerHost* QtShell::DocumentHandlerHost(CLumbrixDoc& doc) {

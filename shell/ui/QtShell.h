@@ -101,6 +101,9 @@ public:
     void DeliverMainFrameMessage(uint32_t id, bool synchronous) override;
     ReceiverRef MainWindowReceiver() override;
     RecordHandlerHost* DocumentHandlerHost(CLumbrixDoc& doc) override;
+    bool OpenDocumentProgress() override;
+    void ShowDocumentProgress(const std::string& caption, int64_t top, int64_t position) override;
+    void CloseDocumentProgress() override;
     void ShowStatusDialog(const std::string& text, const std::string& secondLine) override;
     void CloseStatusDialog() override;
     void WaitKeepingUiAlive(int ms) override;
@@ -251,4 +254,6 @@ private:
     std::map<CLumbrixDoc*, SleepModeAttachment> sleepModeViews_;
     std::unique_ptr<class TargetCommands> targetCommands_;
     std::unique_ptr<class ShellOutsideHosts> outside_;
+    std::unique_ptr<class CProgressDlg> documentProgress_;
+    int64_t documentProgressShown_ = -1;
 };
