@@ -45,7 +45,8 @@ public:
     // Copies every member that the workspace file stores; the never-stored
     // members (the name of traceClassColors, unsavedPsModuleFilters,
     // unsavedSapFilters, workspaceFile, gpsComPort, gpsBaudRate, the find-set
-    // marks and the codec-library options) keep this object's values.
+    // marks, the codec-library options, compareMarkMode and the message-tree
+    // caps) keep this object's values.
     RegData& operator=(const RegData& other);
 
     void SetWorkspaceFile(const std::string& path) { workspaceFile = path; }
@@ -68,7 +69,8 @@ public:
     static bool AddFindString(std::vector<std::string>& list, std::string_view text);
 
     // The program options that no workspace carries (GPS port and baud rate,
-    // codec-library options) in the registry profile, section "Settings".
+    // codec-library options, compare-mark mode, decoded-message tree caps)
+    // in the registry profile, section "Settings".
     // Load keeps a member whose key is missing or whose value is not usable.
     void LoadProgramOptions();
     bool SaveProgramOptions() const;
@@ -194,6 +196,13 @@ public:
     int32_t saveRuzIruToLog = 1;
     int32_t ruzIruSource = 0;
     std::string ruzIruPath;
+    // Program options of the profile that no workspace carries: the PS
+    // view's compare-mark mode (0: no marks drawn or toggled, compare
+    // commands disabled) and the node and array-element caps of one
+    // record's decoded-message tree and structure dumps.
+    uint8_t compareMarkMode = 0;
+    int32_t messageTreeMaxNodes = 20000;
+    int32_t messageTreeMaxArrayElements = 2048;
     uint8_t timePanelShown = 1;
     std::array<uint8_t, 16> gsmInstanceShown;
     std::array<uint8_t, 16> umtsInstanceShown;

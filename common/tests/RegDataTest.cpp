@@ -434,6 +434,9 @@ TEST(RegDataTest, ProgramOptionsRoundTripThroughTheProfile) {
     saved.saveRuzIruToLog = 0;
     saved.ruzIruSource = 3;
     ASSERT_TRUE(saved.SetRuzIruPath("/home/user/codec/ruziru.so"));
+    saved.compareMarkMode = 1;
+    saved.messageTreeMaxNodes = 500;
+    saved.messageTreeMaxArrayElements = 16;
     ASSERT_TRUE(saved.SaveProgramOptions());
 
     const IniFile profile = IniFile::Load(ProfilePath());
@@ -442,6 +445,9 @@ TEST(RegDataTest, ProgramOptionsRoundTripThroughTheProfile) {
     EXPECT_EQ(profile.GetString("Settings", "Save RUZIRU to log file", ""), "0");
     EXPECT_EQ(profile.GetString("Settings", "RUZIRU Source", ""), "3");
     EXPECT_EQ(profile.GetString("Settings", "RUZIRU Path", ""), "/home/user/codec/ruziru.so");
+    EXPECT_EQ(profile.GetString("Settings", "Compare Mark Mode", ""), "1");
+    EXPECT_EQ(profile.GetString("Settings", "Message Tree Nodes", ""), "500");
+    EXPECT_EQ(profile.GetString("Settings", "Message Tree Array Elements", ""), "16");
 
     RegData loaded;
     loaded.LoadProgramOptions();
@@ -457,7 +463,15 @@ TEST(RegDataTest, ProgramOptionsRoundTripThroughTheProfile) {
     expected.saveRuzIruToLog = 0;
     expected.ruzIruSource = 3;
     expected.ruzIruPath = "/home/user/codec/ruziru.so";
+    expected.compareMarkMode = 1;
+    expected.messageTreeMaxNodes = 500;
+    expected.messageTreeMaxArrayElements = 16;
     EXPECT_TRUE(loaded == expected);
+    // A workspace copy leaves them as they are.
+    RegData target;
+    target = loaded;
+    EXPECT_EQ(target.compareMarkMode, 0);
+    EXPECT_EQ(target.messageTreeMaxNodes, 20000);
 }
 
 TEST(RegDataTest, UnusableProfileValuesKeepTheDefaults) {
@@ -471,7 +485,8 @@ TEST(RegDataTest, UnusableProfileValuesKeepTheDefaults) {
         {"GPS Port", "COM3"},           {"GPS Port", "-2"},      {"GPS Baud Rate", "1500001"},
         {"GPS Baud Rate", "96OO"},      {"GPS Baud Rate", ""},   {"Save RUZIRU to log file", "2"},
         {"RUZIRU Source", "4"},         {"RUZIRU Source", "-1"}, {"RUZIRU Path", std::string(1024, 'x')},
-        {"GPS Port", "99999999999999"},
+        {"GPS Port", "99999999999999"}, {"Compare Mark Mode", "2"}, {"Message Tree Nodes", "0"},
+        {"Message Tree Array Elements", "-5"},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(WriteProfileString("Settings", c.key, c.value));

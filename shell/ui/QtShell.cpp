@@ -34,7 +34,9 @@
 #include "AppWorkspaces.h"
 #include "CProgressDlg.h"
 #include "CChildFrame.h"
+#include "CDlgPostProcess.h"
 #include "CDlgTimePanel.h"
+#include "ControlChooser.h"
 #include "ChartSleepModeView.h"
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
@@ -116,6 +118,18 @@ public:
     }
     // Loadscope's frames follow the worksheet.
     void SetCurrentWorksheet(int index) override { app_.Services().LoadAnalysis().SetCurTab(index); }
+    // The "Log Post Process" dialog: a range only when accepted with "Set
+    // range" checked; unattended runs take the whole log.
+    bool AskPostProcessRange(int* first, int* last) override {
+        if (shell_.IsUnattended() || !first || !last)
+            return false;
+        CDlgPostProcess dialog(shell_.MainFrame());
+        if (GetControlChooser().RunDialog(dialog) != QDialog::Accepted || dialog.RangeFlag() == 0)
+            return false;
+        *first = dialog.First();
+        *last = dialog.Last();
+        return true;
+    }
 
 private:
     CLumbrixApp& app_;

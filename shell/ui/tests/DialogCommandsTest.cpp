@@ -23,6 +23,7 @@
 #include "CSoundListCtrl.h"
 #include "CLmg2TxtBatchDlg.h"
 #include "CLmg2TxtSettingDlg.h"
+#include "CDlgPostProcess.h"
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
 #include "CPathDlg.h"
@@ -507,3 +508,53 @@ TEST(DialogCommandsTest, GpsChannelOnShowsListeningInPaneFive) {
 }
 
 } // namespace
+
+// The document's post-process range comes from the "Log Post Process"
+// dialog: a range only when it is accepted with "Set range" checked.
+TEST(DialogCommandsTest, PostProcessRangeIsAskedThroughTheDialog) {
+    CLumbrixApp app;
+    QtShell shell{app};
+    app.SetWindows(&shell);
+    ASSERT_TRUE(shell.CreateMainFrame());
+    FakeControlChooser chooser;
+    struct Case {
+        const char* name;
+        bool accept;
+        bool range;
+        const char* first;
+        const char* last;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"range", true, true, "5", "9", true},
+        {"no range", true, false, "9", "5", false},
+        {"cancel", false, true, "5", "9", false},
+    };
+    for (const Case& c : cases) {
+        chooser.dialogAnswer = [&](QDialog& d) {
+            d.show();
+            ControlOf<QLineEdit>(d, CDlgPostProcess::IDC_FIRST)->setText(c.first);
+            ControlOf<QLineEdit>(d, CDlgPostProcess::IDC_LAST)->setText(c.last);
+            ControlOf<QCheckBox>(d, CDlgPostProcess::IDC_SET_RANGE)->setChecked(c.range);
+            if (c.accept)
+                d.accept();
+            else
+                d.reject();
+        };
+        int first = -1;
+        int last = -1;
+        EXPECT_EQ(shell.DocHost().AskPostProcessRange(&first, &last), c.asked) << c.name;
+        if (c.asked) {
+            EXPECT_EQ(first, 5);
+            EXPECT_EQ(last, 9);
+        }
+    }
+    // Unattended: the whole log, no dialog.
+    const int calls = chooser.dialogCalls;
+    shell.SetUnattended(true);
+    int first = 0;
+    int last = 0;
+    EXPECT_FALSE(shell.DocHost().AskPostProcessRange(&first, &last));
+    EXPECT_EQ(chooser.dialogCalls, calls);
+    app.SetWindows(nullptr);
+}

@@ -363,6 +363,13 @@ TEST_F(TraceViewAdaptersTest, TheViewsGetTheShellsServices) {
     hooks.showUnicodeText(text, 4);
     EXPECT_EQ(shell.MainFrame()->UnicodePanel()->Text(), QStringLiteral("hi"));
     EXPECT_TRUE(shell.MainFrame()->UnicodePanel()->isVisible());
+    // The compare-mark mode follows the program's setting.
+    PsViewContext& context = PsViewsOf(*doc, app.m_settings);
+    app.m_settings.compareMarkMode = 0;
+    EXPECT_FALSE(context.CompareMarkMode());
+    app.m_settings.compareMarkMode = 1;
+    EXPECT_TRUE(context.CompareMarkMode());
+    app.m_settings.compareMarkMode = 0;
 }
 
 // The time panel reads the current log's layer-1 records, and nothing once

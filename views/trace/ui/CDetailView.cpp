@@ -75,6 +75,8 @@ void CDetailView::ShowRecord(int64_t n) {
     tree_->peerDecodeMode = mode_;
     const LumbrixTran* engine = context_.Hooks().engine ? context_.Hooks().engine() : nullptr;
     tree_->SetEngine(engine);
+    const RegData& settings = context_.Settings();
+    tree_->Walk().SetLimits(MessageTreeLimits{settings.messageTreeMaxNodes, settings.messageTreeMaxArrayElements});
     record_ = std::make_unique<PS_Trc_Prim>();
     bool read = false;
     try {

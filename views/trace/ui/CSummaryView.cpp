@@ -946,6 +946,7 @@ PsRecordText CSummaryView::MakeRecordText() {
     text.options = MessageColumnOptions();
     text.peerDecodeMode = detailMode_ ? detailMode_() : 0;
     text.SetDecimal(saveInDecimal_);
+    text.Dump().maxLines = context_.Settings().messageTreeMaxNodes;
     return text;
 }
 

@@ -119,6 +119,33 @@ TEST_F(DetailPaneTest, SelectingARowFillsThePane) {
     EXPECT_TRUE(shot.save("ps_detail_pane.png"));
 }
 
+// The tree's node cap is the program's setting: a lower one cuts earlier.
+TEST_F(DetailPaneTest, TheNodeCapComesFromTheSettings) {
+    const auto countNodes = [&] {
+        int count = 0;
+        std::vector<TreeNode> pending = Tree().Children(kNoNode);
+        while (!pending.empty()) {
+            const TreeNode n = pending.back();
+            pending.pop_back();
+            ++count;
+            for (TreeNode c : Tree().Children(n))
+                pending.push_back(c);
+        }
+        return count;
+    };
+    List().SelectRow(1);
+    QCoreApplication::processEvents();
+    const int full = countNodes();
+    ASSERT_GT(full, 4);
+    doc_.settings.messageTreeMaxNodes = 3;
+    doc_.settings.messageTreeMaxArrayElements = 7;
+    List().SelectRow(2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Detail().Tree()->Walk().Limits().maxNodes, 3);
+    EXPECT_EQ(Detail().Tree()->Walk().Limits().maxArrayElements, 7);
+    EXPECT_LT(countNodes(), full);
+}
+
 TEST_F(DetailPaneTest, MenuRulesAndModes) {
     List().SelectRow(0);
     QCoreApplication::processEvents();
