@@ -19,7 +19,6 @@ constexpr char kGpsBaudRateKey[] = "GPS Baud Rate";
 constexpr char kSaveRuzIruKey[] = "Save RUZIRU to log file";
 constexpr char kRuzIruSourceKey[] = "RUZIRU Source";
 constexpr char kRuzIruPathKey[] = "RUZIRU Path";
-constexpr char kCompareMarkModeKey[] = "Compare Mark Mode";
 constexpr char kTreeMaxNodesKey[] = "Message Tree Nodes";
 constexpr char kTreeMaxArrayKey[] = "Message Tree Array Elements";
 
@@ -225,9 +224,6 @@ void RegData::LoadProgramOptions() {
     LoadProfileInt(kGpsBaudRateKey, 0, 1500000, gpsBaudRate);
     LoadProfileInt(kSaveRuzIruKey, 0, 1, saveRuzIruToLog);
     LoadProfileInt(kRuzIruSourceKey, 0, 3, ruzIruSource);
-    int32_t mode = compareMarkMode;
-    LoadProfileInt(kCompareMarkModeKey, 0, 1, mode);
-    compareMarkMode = static_cast<uint8_t>(mode);
     LoadProfileInt(kTreeMaxNodesKey, 1, INT32_MAX, messageTreeMaxNodes);
     LoadProfileInt(kTreeMaxArrayKey, 1, INT32_MAX, messageTreeMaxArrayElements);
     std::string path;
@@ -241,7 +237,6 @@ bool RegData::SaveProgramOptions() const {
     ok = WriteProfileInt(kProgramOptionsSection, kGpsBaudRateKey, gpsBaudRate) && ok;
     ok = WriteProfileInt(kProgramOptionsSection, kSaveRuzIruKey, saveRuzIruToLog) && ok;
     ok = WriteProfileInt(kProgramOptionsSection, kRuzIruSourceKey, ruzIruSource) && ok;
-    ok = WriteProfileInt(kProgramOptionsSection, kCompareMarkModeKey, compareMarkMode) && ok;
     ok = WriteProfileInt(kProgramOptionsSection, kTreeMaxNodesKey, messageTreeMaxNodes) && ok;
     ok = WriteProfileInt(kProgramOptionsSection, kTreeMaxArrayKey, messageTreeMaxArrayElements) && ok;
     if (!IsStorableSettingsString(ruzIruPath))

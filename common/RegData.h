@@ -45,7 +45,7 @@ public:
     // Copies every member that the workspace file stores; the never-stored
     // members (the name of traceClassColors, unsavedPsModuleFilters,
     // unsavedSapFilters, workspaceFile, gpsComPort, gpsBaudRate, the find-set
-    // marks, the codec-library options, compareMarkMode and the message-tree
+    // marks, the codec-library options and the message-tree
     // caps) keep this object's values.
     RegData& operator=(const RegData& other);
 
@@ -196,11 +196,9 @@ public:
     int32_t saveRuzIruToLog = 1;
     int32_t ruzIruSource = 0;
     std::string ruzIruPath;
-    // Program options of the profile that no workspace carries: the PS
-    // view's compare-mark mode (0: no marks drawn or toggled, compare
-    // commands disabled) and the node and array-element caps of one
-    // record's decoded-message tree and structure dumps.
-    uint8_t compareMarkMode = 0;
+    // Program options of the profile that no workspace carries: the node
+    // and array-element caps of one record's decoded-message tree and
+    // structure dumps.
     int32_t messageTreeMaxNodes = 20000;
     int32_t messageTreeMaxArrayElements = 2048;
     uint8_t timePanelShown = 1;

@@ -434,7 +434,6 @@ TEST(RegDataTest, ProgramOptionsRoundTripThroughTheProfile) {
     saved.saveRuzIruToLog = 0;
     saved.ruzIruSource = 3;
     ASSERT_TRUE(saved.SetRuzIruPath("/home/user/codec/ruziru.so"));
-    saved.compareMarkMode = 1;
     saved.messageTreeMaxNodes = 500;
     saved.messageTreeMaxArrayElements = 16;
     ASSERT_TRUE(saved.SaveProgramOptions());
@@ -445,7 +444,6 @@ TEST(RegDataTest, ProgramOptionsRoundTripThroughTheProfile) {
     EXPECT_EQ(profile.GetString("Settings", "Save RUZIRU to log file", ""), "0");
     EXPECT_EQ(profile.GetString("Settings", "RUZIRU Source", ""), "3");
     EXPECT_EQ(profile.GetString("Settings", "RUZIRU Path", ""), "/home/user/codec/ruziru.so");
-    EXPECT_EQ(profile.GetString("Settings", "Compare Mark Mode", ""), "1");
     EXPECT_EQ(profile.GetString("Settings", "Message Tree Nodes", ""), "500");
     EXPECT_EQ(profile.GetString("Settings", "Message Tree Array Elements", ""), "16");
 
@@ -463,14 +461,12 @@ TEST(RegDataTest, ProgramOptionsRoundTripThroughTheProfile) {
     expected.saveRuzIruToLog = 0;
     expected.ruzIruSource = 3;
     expected.ruzIruPath = "/home/user/codec/ruziru.so";
-    expected.compareMarkMode = 1;
     expected.messageTreeMaxNodes = 500;
     expected.messageTreeMaxArrayElements = 16;
     EXPECT_TRUE(loaded == expected);
     // A workspace copy leaves them as they are.
     RegData target;
     target = loaded;
-    EXPECT_EQ(target.compareMarkMode, 0);
     EXPECT_EQ(target.messageTreeMaxNodes, 20000);
 }
 

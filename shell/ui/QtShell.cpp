@@ -197,6 +197,7 @@ bool QtShell::CreateMainFrame() {
             [this](CLumbrixDoc& doc) { return views_ ? views_->DocViews(&doc) : nullptr; }, app_.m_settings,
             traceFilters_.get());
         traceServices_->SetUnicodePanel(frame_->UnicodePanel());
+        traceServices_->SetCompareMarkMode([this] { return app_.m_bCompareStructure; });
         traceServices_->SetTimePanel(
             [this]() -> CDlgTimePanel* {
                 QDockWidget* dock = frame_ ? frame_->TimePanel() : nullptr;
@@ -759,7 +760,7 @@ bool QtShell::OpenDocumentProgress() {
     if (QThread::currentThread() != qApp->thread())
         return true;
     if (!documentProgress_)
-        documentProgress_ = std::make_unique<CProgressDlg>(frame_.get());
+        documentProgress_ = new CProgressDlg(frame_.get());
     documentProgressShown_ = -1;
     documentProgress_->Progress()->setRange(0, 100);
     documentProgress_->Progress()->setValue(0);

@@ -254,6 +254,7 @@ private:
     std::map<CLumbrixDoc*, SleepModeAttachment> sleepModeViews_;
     std::unique_ptr<class TargetCommands> targetCommands_;
     std::unique_ptr<class ShellOutsideHosts> outside_;
-    std::unique_ptr<class CProgressDlg> documentProgress_;
+    // Owned by the main frame.
+    QPointer<class CProgressDlg> documentProgress_;
     int64_t documentProgressShown_ = -1;
 };

@@ -1,6 +1,7 @@
 #include "ShellOutsideHosts.h"
 
 #include <QMdiSubWindow>
+#include <QTableView>
 
 #include <ctime>
 #include <sys/time.h>
@@ -280,7 +281,12 @@ void ShellOutsideHosts::SelectComment(int32_t position) {
     CLumbrixDoc* doc = app_.CurrentDocument();
     LumbrixDocViews* views = shell_.CurrentDocViews();
     QMdiSubWindow* frame = views ? views->AuxFrame(kAuxComments) : nullptr;
-    CCommentView* list = frame ? frame->findChild<CCommentView*>() : nullptr;
+    // The view class has no meta-object of its own: picked by its type.
+    CCommentView* list = nullptr;
+    for (QTableView* table : frame ? frame->findChildren<QTableView*>() : QList<QTableView*>()) {
+        if ((list = dynamic_cast<CCommentView*>(table)))
+            break;
+    }
     int32_t row = -1;
     if (!doc || !list || !doc->Comments().ItemToShownRow(position, row))
         return;
@@ -290,6 +296,10 @@ void ShellOutsideHosts::SelectComment(int32_t position) {
 }
 
 void ShellOutsideHosts::ShowDatabaseWarning(const std::string& text) {
+    // One "Database Warning" window per log: the one its information lines
+    // opened, when there is one.
+    if (LumbrixDocViews* views = shell_.CurrentDocViews(); !warning_ && views)
+        warning_ = views->WarningDialog();
     if (!warning_) {
         warning_ = new CDBWarningDlg(::MainWindowReceiver(), shell_.MainFrame());
         warning_->SetMessage(text);

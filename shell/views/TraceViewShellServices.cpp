@@ -133,10 +133,8 @@ void TraceViewShellServices::Complete(CLumbrixDoc& doc, PsViewHooks& hooks) {
         hooks.refreshResultView = [this, d](int32_t key) { RefreshResult(*d, TraceViewKind::Ps, key); };
     if (!hooks.runFindByFilter && filters_)
         filters_->BindPsHooks(hooks);
-    if (!hooks.compareMarkMode) {
-        RegData* settings = &settings_;
-        hooks.compareMarkMode = [settings] { return settings->compareMarkMode != 0; };
-    }
+    if (!hooks.compareMarkMode && compareMarkMode_)
+        hooks.compareMarkMode = compareMarkMode_;
     if (!hooks.showUnicodeText && unicode_) {
         CUnicodePanel* panel = unicode_;
         hooks.showUnicodeText = [panel](const uint8_t* bytes, int length) {

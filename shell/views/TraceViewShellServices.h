@@ -43,6 +43,9 @@ public:
     TraceViewShellServices& operator=(const TraceViewShellServices&) = delete;
 
     void SetUnicodePanel(CUnicodePanel* panel) { unicode_ = panel; }
+    // The PS views' compare-mark mode: the program's "[Option] Compare
+    // Structure" (40246).
+    void SetCompareMarkMode(std::function<bool()> mode) { compareMarkMode_ = std::move(mode); }
     // The time panel (looked up when the main layer-1 view's top row moves;
     // null: none yet) follows that view over the current document.
     void SetTimePanel(std::function<CDlgTimePanel*()> panel, std::function<CLumbrixDoc*()> currentDocument);
@@ -79,4 +82,5 @@ private:
     int32_t findOptionBits_ = 0;
     int32_t chosenSim_ = 0;
     int32_t callerAddressOption_ = 0;
+    std::function<bool()> compareMarkMode_;
 };

@@ -97,8 +97,14 @@ TEST(ShellOutsideHostsTest, CallerAddressTextsWithoutARecordGoToOneDatabaseWarni
     EXPECT_EQ(SendMessageTo(window, UM_CONVERT_CALLER_ADDRESS, static_cast<uintptr_t>(-1), 0,
                             OwnedPayload::Own(new std::string("Please set DbgInfo DB path first!"))),
               1);
-    const auto dialogs = rig.shell.MainFrame()->findChildren<CDBWarningDlg*>();
-    ASSERT_EQ(dialogs.size(), 1);
+    // The classes carry no meta-object of their own: every dialog child is
+    // listed, the warning windows are picked by their type.
+    std::vector<CDBWarningDlg*> dialogs;
+    for (QDialog* child : rig.shell.MainFrame()->findChildren<QDialog*>()) {
+        if (auto* warning = dynamic_cast<CDBWarningDlg*>(child))
+            dialogs.push_back(warning);
+    }
+    ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs.front()->ShownText(), "Please set DbgInfo DB path first!");
     // Without a document the text is still taken and freed.
     rig.app.ForgetDocument(rig.app.CurrentDocument());

@@ -363,13 +363,14 @@ TEST_F(TraceViewAdaptersTest, TheViewsGetTheShellsServices) {
     hooks.showUnicodeText(text, 4);
     EXPECT_EQ(shell.MainFrame()->UnicodePanel()->Text(), QStringLiteral("hi"));
     EXPECT_TRUE(shell.MainFrame()->UnicodePanel()->isVisible());
-    // The compare-mark mode follows the program's setting.
+    // The compare-mark mode follows "[Option] Compare Structure".
     PsViewContext& context = PsViewsOf(*doc, app.m_settings);
-    app.m_settings.compareMarkMode = 0;
+    app.m_bCompareStructure = false;
     EXPECT_FALSE(context.CompareMarkMode());
-    app.m_settings.compareMarkMode = 1;
+    app.OnCompareStructure();
     EXPECT_TRUE(context.CompareMarkMode());
-    app.m_settings.compareMarkMode = 0;
+    app.OnCompareStructure();
+    EXPECT_FALSE(context.CompareMarkMode());
 }
 
 // The time panel reads the current log's layer-1 records, and nothing once
