@@ -14,6 +14,8 @@ FindRecordKind RecordKindOf(TraceViewKind kind) {
         return FindRecordKind::SystemTrace;
     case TraceViewKind::Ps:
         return FindRecordKind::Ps;
+    case TraceViewKind::Info:
+        return FindRecordKind::Information;
     default:
         return FindRecordKind::Layer1;
     }

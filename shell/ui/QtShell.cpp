@@ -45,6 +45,7 @@
 #include "DialogCommands.h"
 #include "FramePlacement.h"
 #include "DocChannels.h"
+#include "CCommentChildFrame.h"
 #include "LumbrixDoc.h"
 #include "LumbrixDocViews.h"
 #include "MainCommandIds.h"
@@ -1132,6 +1133,16 @@ void QtShell::SyncRecord(const uint8_t* data, size_t size) {
 SyncOtherViews QtShell::SyncFrames() const {
     SyncOtherViews others;
     const ShellServices& services = app_.Services();
+    // The comment frame of the current log, when it is shown.
+    if (CLumbrixDoc* doc = app_.CurrentDocument()) {
+        if (CCommentChildFrame* comments = CCommentChildFrame::VisibleFrameOf(&doc->Comments())) {
+            others.comments.exists = true;
+            others.comments.visible = true;
+            others.comments.sync = [comments](const SyncToken_Struct& token) {
+                comments->View()->SyncFromToken(token);
+            };
+        }
+    }
     if (GdiSnapshotHandle* gdi = VisibleGdiSnapshotView()) {
         others.gdiSnapshot.exists = true;
         others.gdiSnapshot.visible = true;

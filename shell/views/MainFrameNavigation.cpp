@@ -47,6 +47,9 @@ void MainFrameNavigation::ReportPosition(const TracePosition& position) {
     case TraceViewKind::Sys:
         kind = position.viewKey == 1 ? 3 : 2;
         break;
+    case TraceViewKind::Info:
+        kind = 3;
+        break;
     }
     history_.ReportPosition(kind, position.viewKey, static_cast<int>(position.selectedRecord),
                             static_cast<int>(position.middleRecord));

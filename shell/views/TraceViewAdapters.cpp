@@ -225,7 +225,8 @@ int PsLogViewAdapter::ColumnWidth(int column) const {
 TraceViewAdapter::Made InfoViewAdapter::MakeView(CLumbrixDoc& doc, int32_t key) {
     if (key != CErrorMsgView::kViewId)
         return {};
-    return {CreateInfoView(doc, this, Links().sync), nullptr};
+    const TraceViewServices services = ServicesOfLinks(doc, TraceViewKind::Info);
+    return {CreateInfoView(doc, this, Links().sync, &services), nullptr};
 }
 
 void InfoViewAdapter::FollowToken(QWidget* view, const TraceSyncToken& token) {
@@ -305,7 +306,7 @@ void RegisterTraceViewMakers(ViewFactory& factory) {
     factory.Register(FrameKind::Information, MakerOf<InfoViewAdapter>());
     factory.Register(FrameKind::Comments, [](CLumbrixDoc& doc) {
         CLumbrixDoc* d = &doc;
-        return FrameContent{CreateCommentFrame(doc, nullptr, [d] { RepaintCommentMarkingViews(*d); }), nullptr};
+        return FrameContent{CreateCommentFrame(doc, Links().sync, [d] { RepaintCommentMarkingViews(*d); }), nullptr};
     });
 }
 

@@ -54,6 +54,8 @@ bool TraceViewShellServices::ShowResult(CLumbrixDoc& doc, TraceViewKind kind, in
         return views->ShowSysView(key, title);
     case TraceViewKind::Ps:
         return views->ShowPSModuleView(key, title);
+    case TraceViewKind::Info: // no result windows
+        break;
     }
     return false;
 }
@@ -71,6 +73,8 @@ void TraceViewShellServices::RefreshResult(CLumbrixDoc& doc, TraceViewKind kind,
         break;
     case TraceViewKind::Sys:
         views->RefreshSysView(key);
+        return;
+    case TraceViewKind::Info:
         return;
     case TraceViewKind::Ps: {
         view = views->PSView(key);

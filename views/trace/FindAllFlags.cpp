@@ -12,6 +12,7 @@ std::atomic<bool>& FindAllIdleFlag(TraceViewKind kind) {
     case TraceViewKind::Ps:
         return g_tracePsFindAllIdle;
     case TraceViewKind::L1:
+    case TraceViewKind::Info: // the information view has no find all
         break;
     }
     return g_traceL1FindAllIdle;

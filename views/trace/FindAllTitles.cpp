@@ -9,6 +9,7 @@ std::string_view Prefix(TraceViewKind kind) {
     case TraceViewKind::Ps:
         return "Primitive Log : Find All : ";
     case TraceViewKind::L1:
+    case TraceViewKind::Info: // the information view has no find all
         break;
     }
     return "L1 Trace : Find All : ";

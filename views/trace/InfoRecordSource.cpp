@@ -2,6 +2,7 @@
 
 #include "CommonHelpers.h"
 #include "DecodedRecords.h"
+#include "TraceFilterServices.h"
 
 namespace {
 const char* const kTitles[InfoRecordSource::kColumnCount] = {"Index", "Local Time", "Message"};
@@ -65,9 +66,15 @@ std::string InfoRecordSource::RecordText(int64_t record) {
 }
 
 FindMatch InfoRecordSource::Match(int64_t record, const FindCriteria& criteria) {
-    if (criteria.mode != FindMode::Text)
-        return FindMatch::No;
     try {
+        if (criteria.mode == FindMode::Filter) {
+            if (!filters_)
+                return FindMatch::No;
+            return filters_->Evaluate(criteria.criterion, [&](int32_t operand) {
+                std::string text;
+                return filters_->Operand(operand, text) && MatchText(text, record, criteria.caseSensitive) >= 0;
+            });
+        }
         return MatchText(criteria.text, record, criteria.caseSensitive) >= 0 ? FindMatch::Yes : FindMatch::No;
     } catch (const std::exception&) {
         return FindMatch::No;

@@ -13,6 +13,7 @@
 #include "TraceRecordSource.h"
 
 class InfoText;
+class TraceFilterServices;
 
 class InfoRecordSource : public TraceRecordSource {
 public:
@@ -40,8 +41,13 @@ public:
     bool ReadRow(int64_t record, TraceRow& row) override;
     std::string RecordText(int64_t record) override;
     // Text mode: the store's text search with the criteria's case option;
-    // filter mode is not offered by this source (no match).
+    // filter mode: the criterion through the filters, each operand's text
+    // searched the same way (no filters: no match).
     FindMatch Match(int64_t record, const FindCriteria& criteria) override;
+    void SetFilters(TraceFilterServices* filters) { filters_ = filters; }
+
+private:
+    TraceFilterServices* filters_ = nullptr;
 };
 
 // The text colour of a row that is not highlighted, by the start of its

@@ -6,7 +6,7 @@
 #include <vector>
 
 // The record kind a list view shows.
-enum class TraceViewKind : int { L1 = 0, Sys = 1, Ps = 2 };
+enum class TraceViewKind : int { L1 = 0, Sys = 1, Ps = 2, Info = 3 };
 
 // Find by text (0) or by a filter criterion (1).
 enum class FindMode : int { Text = 0, Filter = 1 };

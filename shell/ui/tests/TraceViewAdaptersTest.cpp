@@ -4,6 +4,8 @@
 #include <QTest>
 
 #include "CChildFrame.h"
+#include "CCommentChildFrame.h"
+#include "CommentTable.h"
 #include "CUnicodePanel.h"
 #include "CurrentDocTimePanelSource.h"
 #include "LumbrixDocViews.h"
@@ -31,6 +33,7 @@
 #include "TempDir.h"
 #include "TraceListCore.h"
 #include "TraceViewAdapters.h"
+#include "WorksheetLists.h"
 
 namespace {
 
@@ -240,6 +243,59 @@ TEST_F(TraceViewAdaptersTest, SelectingARowMovesTheOtherViews) {
     EXPECT_EQ(history.CurrentKind(), 0);
     history.AddHistoryEntry();
     EXPECT_EQ(history.Count(), 1);
+}
+
+// The shown comment frame follows the other views, and selecting a comment
+// moves them through the application's switch; a hidden frame stays put.
+TEST_F(TraceViewAdaptersTest, TheCommentFrameFollowsAndMovesTheViews) {
+    TraceViewAdapter* l1 = Adapter("L1 2");
+    ASSERT_TRUE(l1 && l1->List());
+    CLumbrixDoc* doc = app.CurrentDocument();
+    CommentTable& table = doc->Comments();
+    table.AddComment(0, 0, 1, "l1 1", "first", 0, table.CurrentGroup());
+    table.AddComment(0, 0, 3, "l1 3", "second", 0, table.CurrentGroup());
+    QAction* show = shell.MainFrame()->Menus().Action(kCmdShowCommentTable);
+    ASSERT_NE(show, nullptr);
+    show->setEnabled(true);
+    show->trigger();
+    CCommentChildFrame* frame = CCommentChildFrame::VisibleFrameOf(&table);
+    ASSERT_NE(frame, nullptr);
+    frame->UpdateCommentList(-1);
+    CCommentView* comments = frame->View();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.MainFrame()));
+
+    int records = 0;
+    struct Counter : SyncRecordOwner {
+        SyncRecordOwner* frame = nullptr;
+        int* count = nullptr;
+        int OnSyncRecord(size_t length, const uint8_t* record) override {
+            ++*count;
+            return frame->OnSyncRecord(length, record);
+        }
+    } counter;
+    counter.frame = shell.MainFrame();
+    counter.count = &records;
+    app.m_syncSwitch.SetOwner(&counter);
+
+    ClickRow(l1->List(), 3);
+    EXPECT_EQ(records, 1);
+    EXPECT_EQ(comments->FirstSelectedRow(), 1) << "the comment of layer-1 record 3";
+
+    // A comment selected in the frame: one record through the switch, the
+    // layer-1 view on the comment's record.
+    const QRect rect = comments->visualRect(comments->model()->index(0, 1));
+    QTest::mouseClick(comments->viewport(), Qt::LeftButton, {}, rect.center());
+    EXPECT_EQ(comments->FirstSelectedRow(), 0);
+    EXPECT_EQ(records, 2);
+    EXPECT_EQ(l1->List()->FirstSelectedRow(), 1);
+
+    // Hidden, the frame is not moved.
+    shell.CurrentDocViews()->AuxFrame(kAuxComments)->hide();
+    EXPECT_EQ(CCommentChildFrame::VisibleFrameOf(&table), nullptr);
+    ClickRow(l1->List(), 3);
+    EXPECT_EQ(records, 3);
+    EXPECT_EQ(comments->FirstSelectedRow(), 0);
+    app.m_syncSwitch.SetOwner(shell.MainFrame());
 }
 
 namespace {

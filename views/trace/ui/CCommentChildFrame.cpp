@@ -84,3 +84,11 @@ void CCommentChildFrame::UpdateFramesOf(const CommentTable* table, int32_t row) 
             frame->UpdateCommentList(row);
     }
 }
+
+CCommentChildFrame* CCommentChildFrame::VisibleFrameOf(const CommentTable* table) {
+    for (CCommentChildFrame* frame : Frames()) {
+        if (frame->context_.table == table && frame->isVisible())
+            return frame;
+    }
+    return nullptr;
+}

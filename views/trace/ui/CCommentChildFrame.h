@@ -30,6 +30,8 @@ public:
     // Every comment frame of the table (the views call it after they changed
     // comments): refreshed with row.
     static void UpdateFramesOf(const CommentTable* table, int32_t row);
+    // The comment frame of the table that is shown (null: none, or hidden).
+    static CCommentChildFrame* VisibleFrameOf(const CommentTable* table);
 
 private:
     void ShowText(int32_t position);

@@ -14,19 +14,24 @@
 #include <climits>
 #include <cstdio>
 
+#include "CDlgAdjustLocaltime.h"
 #include "CommentTable.h"
 #include "CommonDialog.h"
 #include "CommonUiHelpers.h"
 #include "ControlChooser.h"
 #include "ControlSupport.h"
 #include "DecodedRecords.h"
+#include "FindNextSearch.h"
 #include "InfoRecordSource.h"
 #include "SysNavigator.h"
 #include "TextFindDialog.h"
+#include "TraceFilterServices.h"
+#include "TraceListCore.h"
 
 namespace {
 
 constexpr const char* kReadErrorText = "Error : Can't get message from database.";
+constexpr const char* kLocalTimeInvalidText = "The information of local time is invalid.";
 constexpr const char* kReadOnlyText = "The log file is read-only.\n\nThe \"comment\" functionality is disable.";
 
 int ClampRows(int64_t rows) {
@@ -274,6 +279,7 @@ int64_t CErrorMsgView::FindNextRow(int64_t start, bool prompt) {
         return -1;
     FindCriteria criteria = criteria_;
     criteria.caseSensitive = CaseSensitive();
+    context_.source->SetFilters(context_.filters);
     return SysFindNextRow(*context_.source, kViewId, criteria, start, prompt,
                           [this](const std::string& q) { return Ask(q); },
                           [this](const std::string& text) { Show(text); });
@@ -301,6 +307,29 @@ void CErrorMsgView::FindNext(bool down) {
     clearSelection();
     --selecting_;
     SelectAndCenter(hit);
+}
+
+void CErrorMsgView::OnFindByFilter() {
+    TraceFilterServices* filters = context_.filters;
+    if (!filters)
+        return;
+    TraceFindByFilterRequest request;
+    request.kind = TraceViewKind::Info;
+    request.caseSensitive = CaseSensitive();
+    request.direction = criteria_.down ? 1 : 0;
+    request.text = criteria_.mode == FindMode::Filter ? criteria_.criterion : criteria_.text;
+    request.lastCriterion = context_.lastCriterion ? *context_.lastCriterion : criteria_.criterion;
+    request.lastRow = RowCount() - 1;
+    const TraceFindByFilterResult result = filters->RunFindByFilter(request);
+    // This view has no find all: only find (1) is taken.
+    if (result.code != TraceFindByFilterResult::kFindNext)
+        return;
+    criteria_.mode = FindMode::Filter;
+    (context_.caseSensitive ? *context_.caseSensitive : ownCaseSensitive_) = result.caseSensitive;
+    criteria_.criterion = result.criterion;
+    if (context_.lastCriterion)
+        *context_.lastCriterion = result.criterion;
+    FindNext(result.direction != 0);
 }
 
 // ------------------------------------------------------------------ save to text
@@ -346,6 +375,64 @@ bool CErrorMsgView::SaveSelectedRowsToText(const std::string& path) {
     if (rows.empty())
         return false;
     return WriteRows(path, rows, true);
+}
+
+// ------------------------------------------------------------------ save to log, local time
+
+bool CErrorMsgView::SaveRangeToLog() {
+    const std::vector<int64_t> rows = SelectedRows();
+    if (rows.empty()) {
+        Show(TraceListCore::kNoSelectionText);
+        return false;
+    }
+    InfoText first, last;
+    if (!context_.source || !context_.source->ReadInfo(rows.front(), first) ||
+        !context_.source->ReadInfo(rows.back(), last)) {
+        Show(kLocalTimeInvalidText);
+        return false;
+    }
+    if (!context_.document.saveRangeAsLog)
+        return false;
+    return context_.document.saveRangeAsLog(kCommentKind, rows.front(), rows.back(), first.time, last.time);
+}
+
+bool CErrorMsgView::SaveSelectedToLog() {
+    const std::vector<int64_t> rows = SelectedRows();
+    if (rows.empty()) {
+        Show(TraceListCore::kNoSelectionText);
+        return false;
+    }
+    if (!context_.document.saveSelectedAsLog)
+        return false;
+    std::vector<int32_t> records;
+    records.reserve(rows.size());
+    for (int64_t row : rows)
+        records.push_back(static_cast<int32_t>(row));
+    return context_.document.saveSelectedAsLog(kCommentKind, records);
+}
+
+void CErrorMsgView::AdjustLocalTime() {
+    const int64_t row = FirstSelectedRow();
+    if (row < 0) {
+        Show(TraceListCore::kNoSelectionText);
+        return;
+    }
+    InfoText record;
+    if (!context_.source || !context_.source->ReadInfo(row, record) || !context_.document.adjustLocalTime)
+        return;
+    FileTime chosen = record.time;
+    if (context_.askLocalTime) {
+        if (!context_.askLocalTime(record.time, chosen))
+            return;
+    } else {
+        CDlgAdjustLocaltime dialog(record.time, this);
+        if (GetControlChooser().RunDialog(dialog) != QDialog::Accepted)
+            return;
+        chosen = dialog.Time();
+    }
+    if (chosen == record.time)
+        return;
+    context_.document.adjustLocalTime(static_cast<int64_t>(chosen - record.time));
 }
 
 // ------------------------------------------------------------------ comments
@@ -396,22 +483,29 @@ void CErrorMsgView::GoToNextComment(bool forward) {
     if (!table)
         return;
     const int64_t from = FirstSelectedRow();
-    const auto& items = table->Items();
-    int64_t target = -1;
-    if (forward) {
-        for (const CommentItem& item : items) {
-            if (item.kind == kCommentKind && item.index > from) {
+    // The table in its own order: the first / last comment of this view's
+    // kind past the selection, and the one a wrap goes to.
+    int64_t target = -1, wrapped = -1;
+    for (const CommentItem& item : table->Items()) {
+        if (item.kind != kCommentKind)
+            continue;
+        if (forward) {
+            if (wrapped < 0)
+                wrapped = item.index;
+            if (target < 0 && from >= 0 && item.index > from)
                 target = item.index;
-                break;
-            }
+        } else {
+            wrapped = item.index;
+            if (from >= 0 && item.index < from)
+                target = item.index;
         }
-    } else {
-        for (auto it = items.rbegin(); it != items.rend(); ++it) {
-            if (it->kind == kCommentKind && (from < 0 || it->index < from)) {
-                target = it->index;
-                break;
-            }
-        }
+    }
+    if (wrapped < 0)
+        return;
+    if (target < 0) {
+        if (from >= 0 && !Ask(forward ? FindNextSearch::kWrapDownQuestion : FindNextSearch::kWrapUpQuestion))
+            return;
+        target = wrapped;
     }
     if (target >= 0 && target < RowCount()) {
         ++selecting_;
@@ -476,7 +570,7 @@ void CErrorMsgView::ReportPosition() {
         return;
     TracePosition position;
     position.documentId = context_.documentId;
-    position.kind = static_cast<TraceViewKind>(3);
+    position.kind = TraceViewKind::Info;
     position.viewKey = kViewId;
     const int top = rowAt(0);
     int bottom = rowAt(viewport()->height() - 1);
@@ -529,6 +623,18 @@ void CErrorMsgView::RunCommand(int id) {
     case ID_COMMENT:
         ToggleComment();
         break;
+    case ID_FIND_BY_FILTER:
+        OnFindByFilter();
+        break;
+    case ID_SAVE_LMG:
+        SaveRangeToLog();
+        break;
+    case ID_SAVE_SELECTED_LMG:
+        SaveSelectedToLog();
+        break;
+    case ID_ADJUST_LOCAL_TIME:
+        AdjustLocalTime();
+        break;
     default:
         break;
     }
@@ -551,10 +657,17 @@ std::unique_ptr<QMenu> CErrorMsgView::BuildContextMenu() {
     add(ID_FIND_NEXT, "Find &Next\tF3");
     add(ID_FIND_PREVIOUS, "Find &Previous\tShift+F3");
     menu->addSeparator();
+    add(ID_SAVE_SELECTED_LMG, "Only Save Seleted to Lmg...", static_cast<bool>(context_.document.saveSelectedAsLog));
+    add(ID_SAVE_LMG, "Save to &Lmg ...",
+        context_.document.canSaveRange && context_.document.canSaveRange() &&
+            static_cast<bool>(context_.document.saveRangeAsLog));
     add(ID_SAVE_TEXT, "Save to &Text...", selected);
     add(ID_SAVE_ALL_TEXT, "Save All to Text...");
     menu->addSeparator();
     add(ID_COMMENT, "Add / Delete Comment...\tCtrl+F2", selected && !context_.readOnly && context_.comments);
+    add(ID_ADJUST_LOCAL_TIME, "Adjust Local Time...",
+        context_.document.canAdjustLocalTime && context_.document.canAdjustLocalTime() &&
+            static_cast<bool>(context_.document.adjustLocalTime));
     return menu;
 }
 
@@ -574,6 +687,12 @@ void CErrorMsgView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_F:
         if (control) {
             RunCommand(ID_FIND);
+            return;
+        }
+        break;
+    case Qt::Key_R:
+        if (control) {
+            OnFindByFilter();
             return;
         }
         break;

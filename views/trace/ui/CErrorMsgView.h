@@ -19,6 +19,7 @@
 #include <string>
 
 #include "TraceSyncToken.h"
+#include "TraceViewContext.h"
 #include "TraceViewTypes.h"
 
 class CommentTable;
@@ -51,6 +52,15 @@ struct InfoViewContext {
     std::function<bool(const std::string& question)> askYesNo;
     // The save dialog of "Save All to Text..." and "Save to Text..." (empty: cancelled).
     std::function<std::string()> askSavePath;
+    // The document's hooks the list views share: save to log (kind 3),
+    // the local-time adjustment and the rules that grey them.
+    TraceDocumentAccess document;
+    // Find by filter (40170) and the application's last criterion.
+    TraceFilterServices* filters = nullptr;
+    std::string* lastCriterion = nullptr;
+    // The local-time dialog (the record's time in, the new time out; false:
+    // cancelled); null opens the common one.
+    std::function<bool(FileTime current, FileTime& chosen)> askLocalTime;
 };
 
 class CErrorMsgView : public QTableView {
@@ -63,6 +73,10 @@ public:
         ID_FIND = 57636,
         ID_FIND_NEXT = 40022,
         ID_FIND_PREVIOUS = 40056,
+        ID_FIND_BY_FILTER = 40170,
+        ID_SAVE_LMG = 40126,
+        ID_SAVE_SELECTED_LMG = 40215,
+        ID_ADJUST_LOCAL_TIME = 40429,
     };
     static constexpr int32_t kViewId = 1;
     static constexpr int32_t kCommentKind = 3;
@@ -104,10 +118,20 @@ public:
     // F3 (down) and Shift+F3 (up) on the selection.
     void FindNext(bool down);
     const FindCriteria& Criteria() const { return criteria_; }
+    // 40170: the find-by-filter dialog, then find next or previous.
+    void OnFindByFilter();
 
     // ---- save to text
     bool SaveAllRowsToText(const std::string& path, bool report);
     bool SaveSelectedRowsToText(const std::string& path);
+
+    // ---- save to log and local time (the document's hooks)
+    // 40126: first..last selected record with their local times.
+    bool SaveRangeToLog();
+    // 40215: the selected records in row order.
+    bool SaveSelectedToLog();
+    // 40429: shifts the log by the chosen time - the first selected record's.
+    void AdjustLocalTime();
 
     // ---- comments
     void ToggleComment();

@@ -95,8 +95,14 @@ CSysTraceView* CreateSysTraceView(CLumbrixDoc& doc, int key, QWidget* parent,
     return view;
 }
 
-CErrorMsgView* CreateInfoView(CLumbrixDoc& doc, QWidget* parent, TraceSyncSender* sync) {
+CErrorMsgView* CreateInfoView(CLumbrixDoc& doc, QWidget* parent, TraceSyncSender* sync,
+                              const TraceViewServices* services) {
     InfoViewContext context;
+    context.document = DocumentAccessOf(doc);
+    if (services) {
+        context.filters = services->filters;
+        context.lastCriterion = services->lastCriterion;
+    }
     CLumbrixDoc* d = &doc;
     CommentTable* table = &doc.Comments();
     context.sync = sync;

@@ -47,7 +47,9 @@ CCommentChildFrame* CreateCommentFrame(CLumbrixDoc& doc, TraceSyncSender* sync, 
 // The information view of a document (view id 1) over its information
 // store, with its comments, comment dialog and auto-scroll flag.
 class CErrorMsgView;
-CErrorMsgView* CreateInfoView(CLumbrixDoc& doc, QWidget* parent, TraceSyncSender* sync = nullptr);
+// services: the program's find by filter and last criterion (optional).
+CErrorMsgView* CreateInfoView(CLumbrixDoc& doc, QWidget* parent, TraceSyncSender* sync = nullptr,
+                              const TraceViewServices* services = nullptr);
 
 // The document closes while the view stays (a frame closing later): the
 // view's workers stop and it shows nothing more.

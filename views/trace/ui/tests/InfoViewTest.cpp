@@ -15,8 +15,10 @@
 #include "CErrorMsgView.h"
 #include "CommentTable.h"
 #include "DecodedRecords.h"
+#include "FindNextSearch.h"
 #include "InfoRecordSource.h"
 #include "QtTestEnvironment.h"
+#include "TraceFilterServices.h"
 #include "TempDir.h"
 
 namespace {
@@ -229,6 +231,177 @@ TEST_F(InfoViewTest, SaveAllRowsWritesEveryColumnFollowedByATab) {
     EXPECT_FALSE(view->SaveAllRowsToText(dir.Path() + "/missing/info.txt", true));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].rfind("Can't create file : " + dir.Path() + "/missing/info.txt. Error code: ", 0), 0u);
+}
+
+TEST_F(InfoViewTest, F2NavigationAsksBeforeWrappingAroundTheComments) {
+    struct Case {
+        int64_t selected;
+        bool forward;
+        bool answer;
+        int64_t expectedRow;
+        const char* question; // null: no question
+    };
+    const Case cases[] = {
+        {3, true, false, 5, nullptr},  // the next comment past the selection
+        {5, false, false, 2, nullptr}, // the previous one
+        {6, true, true, 2, FindNextSearch::kWrapDownQuestion},
+        {6, true, false, 6, FindNextSearch::kWrapDownQuestion},
+        {1, false, true, 5, FindNextSearch::kWrapUpQuestion},
+        {1, false, false, 1, FindNextSearch::kWrapUpQuestion},
+        {-1, true, false, 2, nullptr}, // no selection: the first comment, no question
+        {-1, false, false, 5, nullptr},
+    };
+    Make(10);
+    comments.AddComment(3, 0, 2, "r2", "a", 0, comments.CurrentGroup());
+    comments.AddComment(3, 0, 5, "r5", "b", 0, comments.CurrentGroup());
+    comments.AddComment(1, 0, 8, "sys", "c", 0, comments.CurrentGroup()); // another view's kind
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.selected << (c.forward ? " F2" : " Shift+F2") << " " << c.answer);
+        view->clearSelection();
+        if (c.selected >= 0)
+            view->SelectAndCenter(c.selected);
+        questions.clear();
+        answer = c.answer;
+        QTest::keyClick(view.get(), Qt::Key_F2, c.forward ? Qt::NoModifier : Qt::ShiftModifier);
+        EXPECT_EQ(view->SelectedRows(), (std::vector<int64_t>{c.expectedRow}));
+        if (c.question)
+            EXPECT_EQ(questions, (std::vector<std::string>{c.question}));
+        else
+            EXPECT_TRUE(questions.empty());
+    }
+}
+
+TEST_F(InfoViewTest, SaveToLogHandsTheDocumentKindThreeAndTheRecordTimes) {
+    Make(10);
+    struct Range {
+        int kind;
+        int64_t first, last;
+        FileTime start, end;
+    };
+    std::vector<Range> ranges;
+    std::vector<std::pair<int, std::vector<int32_t>>> lists;
+    view->Context().document.saveRangeAsLog = [&](int kind, int64_t first, int64_t last, FileTime a, FileTime b) {
+        ranges.push_back({kind, first, last, a, b});
+        return true;
+    };
+    view->Context().document.saveSelectedAsLog = [&](int kind, const std::vector<int32_t>& records) {
+        lists.emplace_back(kind, records);
+        return true;
+    };
+    view->RunCommand(CErrorMsgView::ID_SAVE_LMG);
+    view->RunCommand(CErrorMsgView::ID_SAVE_SELECTED_LMG);
+    EXPECT_EQ(messages, (std::vector<std::string>(2, "No items were selected.")));
+    EXPECT_TRUE(ranges.empty() && lists.empty());
+
+    view->SelectAndCenter(4);
+    QTest::keyClick(view.get(), Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(view.get(), Qt::Key_Down, Qt::ShiftModifier);
+    ASSERT_EQ(view->SelectedRows(), (std::vector<int64_t>{4, 5, 6}));
+    view->RunCommand(CErrorMsgView::ID_SAVE_LMG);
+    view->RunCommand(CErrorMsgView::ID_SAVE_SELECTED_LMG);
+    ASSERT_EQ(ranges.size(), 1u);
+    EXPECT_EQ(ranges[0].kind, 3);
+    EXPECT_EQ(ranges[0].first, 4);
+    EXPECT_EQ(ranges[0].last, 6);
+    EXPECT_EQ(ranges[0].start, CountingInfoStore::kBase + 40);
+    EXPECT_EQ(ranges[0].end, CountingInfoStore::kBase + 60);
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_EQ(lists[0].first, 3);
+    EXPECT_EQ(lists[0].second, (std::vector<int32_t>{4, 5, 6}));
+
+    // A record that cannot be read: the local time is invalid.
+    store.rows = 5;
+    view->RunCommand(CErrorMsgView::ID_SAVE_LMG);
+    EXPECT_EQ(messages.back(), "The information of local time is invalid.");
+    EXPECT_EQ(ranges.size(), 1u);
+}
+
+TEST_F(InfoViewTest, AdjustLocalTimeShiftsTheLogByTheChosenDifference) {
+    Make(10);
+    std::vector<int64_t> offsets;
+    view->Context().document.adjustLocalTime = [&](int64_t offset) { offsets.push_back(offset); };
+    FileTime shown = 0;
+    FileTime chosen = 0;
+    view->Context().askLocalTime = [&](FileTime current, FileTime& out) {
+        shown = current;
+        out = chosen;
+        return true;
+    };
+    view->RunCommand(CErrorMsgView::ID_ADJUST_LOCAL_TIME);
+    EXPECT_EQ(messages, (std::vector<std::string>{"No items were selected."}));
+    view->SelectAndCenter(3);
+    chosen = CountingInfoStore::kBase + 30; // unchanged: nothing shifts
+    view->RunCommand(CErrorMsgView::ID_ADJUST_LOCAL_TIME);
+    EXPECT_EQ(shown, CountingInfoStore::kBase + 30);
+    chosen = CountingInfoStore::kBase - 1000;
+    view->RunCommand(CErrorMsgView::ID_ADJUST_LOCAL_TIME);
+    EXPECT_EQ(offsets, (std::vector<int64_t>{-1030}));
+}
+
+// Find by filter: a criterion "<name>" or "<name>|<name>" of operands whose
+// texts the fake knows; "(" is a syntax error.
+struct FakeInfoFilters : TraceFilterServices {
+    TraceFindByFilterResult answer;
+    std::vector<TraceFindByFilterRequest> requests;
+    std::vector<std::string> operands = {"needle", "pin"};
+    TraceFindByFilterResult RunFindByFilter(const TraceFindByFilterRequest& request) override {
+        requests.push_back(request);
+        return answer;
+    }
+    FindMatch Evaluate(const std::string& criterion, const std::function<bool(int32_t)>& leaf) override {
+        if (criterion == "(")
+            return FindMatch::SyntaxError;
+        for (int32_t i = 0; i < static_cast<int32_t>(operands.size()); ++i) {
+            if (criterion.find(operands[static_cast<size_t>(i)]) != std::string::npos && leaf(i))
+                return FindMatch::Yes;
+        }
+        return FindMatch::No;
+    }
+    bool Operand(int32_t index, std::string& text) override {
+        if (index < 0 || index >= static_cast<int32_t>(operands.size()))
+            return false;
+        text = operands[static_cast<size_t>(index)];
+        return true;
+    }
+    const std::vector<L1ModuleEntry>* SavedL1Filter(const std::string&) override { return nullptr; }
+};
+
+TEST_F(InfoViewTest, FindByFilterSearchesTheOperandTextsAndKeepsTheCriterion) {
+    store.texts = {"a", "pin one", "b", "c", "needle", "d", "pin two"};
+    Make(7);
+    FakeInfoFilters filters;
+    std::string lastCriterion = "previous";
+    view->Context().filters = &filters;
+    view->Context().lastCriterion = &lastCriterion;
+    view->SelectAndCenter(2);
+
+    filters.answer.code = TraceFindByFilterResult::kFindAll; // no find all here
+    filters.answer.criterion = "needle";
+    view->RunCommand(CErrorMsgView::ID_FIND_BY_FILTER);
+    EXPECT_EQ(view->SelectedRows(), (std::vector<int64_t>{2}));
+    EXPECT_EQ(lastCriterion, "previous");
+
+    filters.answer.code = TraceFindByFilterResult::kFindNext;
+    filters.answer.direction = 1;
+    view->RunCommand(CErrorMsgView::ID_FIND_BY_FILTER);
+    ASSERT_EQ(filters.requests.size(), 2u);
+    EXPECT_EQ(filters.requests[1].kind, TraceViewKind::Info);
+    EXPECT_EQ(filters.requests[1].lastCriterion, "previous");
+    EXPECT_EQ(view->SelectedRows(), (std::vector<int64_t>{4}));
+    EXPECT_EQ(lastCriterion, "needle");
+    EXPECT_EQ(view->Criteria().mode, FindMode::Filter);
+
+    // Up from row 4 with the other operand; then F3 keeps the criterion.
+    filters.answer.criterion = "pin";
+    filters.answer.direction = 0;
+    QTest::keyClick(view.get(), Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(view->SelectedRows(), (std::vector<int64_t>{1}));
+    QTest::keyClick(view.get(), Qt::Key_F3);
+    EXPECT_EQ(view->SelectedRows(), (std::vector<int64_t>{6}));
+
+    filters.answer.criterion = "(";
+    view->RunCommand(CErrorMsgView::ID_FIND_BY_FILTER);
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "Syntax error."), messages.end());
 }
 
 } // namespace
