@@ -131,11 +131,6 @@ public:
     virtual void SetSleepMode(bool enabled) { (void)enabled; }
     virtual void ActivateEngineeringPage(int page) { (void)page; }
     virtual void CloseEngineeringFrame(int n) { (void)n; }
-    virtual void OnTargetFileReport(uintptr_t kind, intptr_t value) {
-        (void)kind;
-        (void)value;
-    }
-    virtual void FinishTargetFile() {}
     // A message of the frame that another part handles; false: not handled.
     virtual bool OnFrameMessage(WindowMessage& message) {
         (void)message;
