@@ -187,6 +187,13 @@ public:
     bool SendFilters() override;
     void SetSleepMode(bool enabled) override;
     ShellFrameHosts* FrameHosts() const { return frameHosts_.get(); }
+    // The engineering-mode windows and the GDI snapshot frame with the
+    // target-file reading (null before the main frame exists).
+    class EmFrames* EmWindows() const { return emFrames_.get(); }
+    class GdiSnapshotFrames* GdiSnapshots() const { return gdiFrames_.get(); }
+    std::vector<EmFrameView> VisibleEmFrames() const override;
+    GdiSnapshotHandle* VisibleGdiSnapshotView() const override;
+    void CloseEngineeringFrame(int n) override;
     MainFrameClose* Closer() const { return closer_.get(); }
 
 private:
@@ -230,4 +237,6 @@ private:
     };
     std::map<CLumbrixDoc*, SleepModeAttachment> sleepModeViews_;
     std::unique_ptr<class TargetCommands> targetCommands_;
+    std::unique_ptr<class EmFrames> emFrames_;
+    std::unique_ptr<class GdiSnapshotFrames> gdiFrames_;
 };
