@@ -103,6 +103,11 @@ void EmFrames::InstallCommands(MainMenus& menus) {
 }
 
 bool EmFrames::OnRuntimeCommand(int id) {
+    // A kind without a menu item (11) opens only as a worksheet asks.
+    if (const int kind = EmControl::KindOfCommand(id)) {
+        control_.ShowEngineeringFrame(kind);
+        return true;
+    }
     if (id >= kCmdEmSimFirst && id <= kCmdEmSimLast) {
         control_.OnSelectEmSim(id);
         return true;

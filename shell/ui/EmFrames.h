@@ -34,8 +34,9 @@ public:
     // The Advanced menu's engineering-mode commands (the sixteen kinds, the
     // dialog, the graph, re-enter, all EM info) and the sleep-mode view.
     void InstallCommands(MainMenus& menus);
-    // The run-time entries: "SIM %d" of the engineering-mode configuration
-    // (40387-40402) and of Tx power (52060-52075); false for other ids.
+    // The commands without a menu action: "SIM %d" of the engineering-mode
+    // configuration (40387-40402) and of Tx power (52060-52075), and the
+    // kinds (11 has no menu item); false for other ids.
     bool OnRuntimeCommand(int id);
     // UM_CLOSE_EM_FRAME (1127) and UM_EM_STOPPED (1145); false for others.
     bool OnMessage(WindowMessage& message);

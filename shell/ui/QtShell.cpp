@@ -640,6 +640,8 @@ void QtShell::RunCommand(int id) {
             action->trigger();
         return;
     }
+    if (emFrames_ && emFrames_->OnRuntimeCommand(id))
+        return;
     std::fprintf(stderr, "lumbrix: command %d is not available yet\n", id);
 }
 
