@@ -1063,6 +1063,15 @@ GdiSnapshotHandle* QtShell::VisibleGdiSnapshotView() const {
     return gdiFrames_ ? gdiFrames_->VisibleView() : nullptr;
 }
 
+bool QtShell::EngineeringModeEntered() const {
+    return emFrames_ && emFrames_->Control().IsEmEntered();
+}
+
+void QtShell::RestoreEmGraph(int32_t id) {
+    if (emFrames_)
+        emFrames_->Control().RestoreEmGraph(id);
+}
+
 void QtShell::CloseEngineeringFrame(int n) {
     if (emFrames_)
         emFrames_->DestroyFrame(n);

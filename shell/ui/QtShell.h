@@ -157,6 +157,8 @@ public:
     int ViewLoggingState() const override;
     int ViewLoggingMode() const override;
     void CreateScriptDocument() override;
+    bool EngineeringModeEntered() const override;
+    void RestoreEmGraph(int32_t id) override;
 
     // ------------------------------------------------------ WorksheetPanelOwner
     RegData& WorksheetSettings() override;

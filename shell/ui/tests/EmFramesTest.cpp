@@ -23,6 +23,7 @@
 #include "LumbrixTran.h"
 #include "MainCommandIds.h"
 #include "MainFrameMessages.h"
+#include "MainFrameViews.h"
 #include "MainMenus.h"
 #include "MessageSink.h"
 #include "QtShell.h"
@@ -188,6 +189,16 @@ TEST_F(EmFramesTest, NewGraphTakesTheSmallestFreeId) {
     EXPECT_EQ(em->GraphIds(), (std::vector<int32_t>{0x10000, 0x10001}));
     Trigger(kCmdEmGraph);
     EXPECT_EQ(em->GraphIds(), (std::vector<int32_t>{0x10000, 0x10001, 0x10003}));
+}
+
+TEST_F(EmFramesTest, AWorksheetReopensAGraphFromItsEntry) {
+    EmMap().views[0x10004] = ViewPlacement{};
+    QMdiSubWindow* graph = shell.Views()->OpenEmWindow(0x10004);
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(graph->windowTitle(), "EM Graph 4");
+    EXPECT_EQ(em->GraphIds(), std::vector<int32_t>{0x10004});
+    EXPECT_EQ(shell.Views()->OpenEmWindow(0x10101), nullptr);
+    EXPECT_TRUE(shell.Views()->IsEngineeringModeEntered());
 }
 
 TEST_F(EmFramesTest, SimChoiceAlreadyCurrentDoesNothing) {
