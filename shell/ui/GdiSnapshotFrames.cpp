@@ -8,6 +8,7 @@
 
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
+#include "DecodedRecords.h"
 #include "DocTargetFileSource.h"
 #include "FramePlacement.h"
 #include "LumbrixDoc.h"
@@ -17,6 +18,7 @@
 #include "MainFrameMessages.h"
 #include "MainFrameReceiver.h"
 #include "MainMenus.h"
+#include "PS_Trc_PrimDB.h"
 #include "QtShell.h"
 #include "ShellServices.h"
 #include "ShellViewFrame.h"
@@ -65,6 +67,8 @@ void GdiSnapshotFrames::InstallCommands(MainMenus& menus) {
 
 void GdiSnapshotFrames::OnDocumentClosing() {
     reading_.ResetForDocument();
+    snapshots_.clear();
+    rebuiltFor_ = nullptr;
 }
 
 CLumbrixDoc* GdiSnapshotFrames::Doc() const {
@@ -157,17 +161,43 @@ bool GdiSnapshotFrames::QuickCaptureScreen(int32_t token) {
 
 // ------------------------------------------------------------ the frame
 
-// The document keeps the first record of every snapshot as its handlers
-// file the records, an opened log's included.
+// While connected the document keeps the first record of every snapshot as
+// its handlers file the records; an opened log's list is the one rebuilt from
+// its store.
 std::vector<int32_t> GdiSnapshotFrames::SnapshotList() const {
     CLumbrixDoc* doc = Doc();
-    return doc ? doc->GdiAnnouncements() : std::vector<int32_t>{};
+    if (!doc)
+        return {};
+    if (rebuiltFor_ == doc && State() == kStateLogOpen)
+        return snapshots_;
+    return doc->GdiAnnouncements();
 }
 
 void GdiSnapshotFrames::RebuildSnapshotList() {
-    // The list is the document's, rebuilt as its records were filed; the
-    // frame's list follows it below.
-    UpdateGdiList();
+    CLumbrixDoc* doc = Doc();
+    if (!doc)
+        return;
+    snapshots_.clear();
+    rebuiltFor_ = doc;
+    PS_Trc_PrimDB& store = doc->Hub().GetPsDB();
+    const int64_t count = store.GetCount();
+    const bool progress = doc->OpenProgress();
+    int64_t step = kProgressStep;
+    if (progress)
+        doc->BeginProgress(count, &step, "Filtering ...", false);
+    PS_Trc_Prim record;
+    int64_t read = 0;
+    for (int64_t i = 0; i < count; ++i) {
+        if (!store.GetRecord(i, record, false))
+            continue;
+        // The first record of a snapshot: part number 0.
+        if (record.kind == kPsScreenImage && record.srcModId == 0)
+            snapshots_.push_back(static_cast<int32_t>(i));
+        if (progress && ++read % kProgressStep == 0)
+            doc->StepProgress();
+    }
+    if (progress)
+        doc->CloseProgress();
 }
 
 bool GdiSnapshotFrames::HasGdiFrame() const {

@@ -26,6 +26,9 @@ struct GdiSnapshotHandle;
 class GdiSnapshotFrames : public TargetFileReadingHost {
 public:
     static constexpr const char* kTitle = "GDI Snapshot";
+    static constexpr int kStateLogOpen = 2;
+    // The rebuild's progress moves once per this many records read.
+    static constexpr int kProgressStep = 10;
 
     // Attaches the reading to the main frame's receiver.
     GdiSnapshotFrames(CLumbrixApp& app, QtShell& shell);
@@ -85,4 +88,8 @@ private:
     QtShell& shell_;
     QtTimerService retryTimers_;
     TargetFileReading reading_;
+    // An opened log's snapshots (first PS record of each), rebuilt for the
+    // document named.
+    std::vector<int32_t> snapshots_;
+    const CLumbrixDoc* rebuiltFor_ = nullptr;
 };

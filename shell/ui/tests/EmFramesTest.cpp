@@ -36,12 +36,13 @@ namespace {
 
 class EmFramesTest : public testing::Test {
 protected:
+    virtual std::vector<TestLogSegment> Segments() { return {{}}; }
     void SetUp() override {
         LumbrixTran engine;
         ASSERT_TRUE(FillSampleTargetDatabase(engine));
         log = temp.File("em.lmg");
         std::string error;
-        ASSERT_TRUE(WriteTestLog(engine, log, {{}}, {}, {}, &error)) << error;
+        ASSERT_TRUE(WriteTestLog(engine, log, Segments(), {}, {}, &error)) << error;
         shell.SetUnattended(true);
         app.SetWindows(&shell);
         app.SetServices(&fakes.services);
@@ -242,6 +243,38 @@ TEST_F(EmFramesTest, GdiSnapshotFrameOpensFromTheViewMenu) {
     // The done message for a record that is no snapshot selects nothing.
     EXPECT_EQ(SendMessageTo(shell.MainWindowReceiver(), UM_TARGET_FILE_DONE, 123456, 0), 1);
     EXPECT_EQ(gdi->List()->currentRow(), -1);
+}
+
+// A log with two snapshots: records 1 and 3 begin one (part 0), record 2 is
+// the second part of the first.
+class EmFramesSnapshotLogTest : public EmFramesTest {
+protected:
+    std::vector<TestLogSegment> Segments() override {
+        TestLogSegment segment;
+        const std::pair<int32_t, uint32_t> records[] = {
+            {kPsPrimitive, 0}, {kPsScreenImage, 0}, {kPsScreenImage, 1}, {kPsScreenImage, 0}};
+        for (const auto& [kind, part] : records) {
+            PS_Trc_Prim record;
+            record.kind = kind;
+            record.srcModId = part;
+            segment.ps.push_back(std::move(record));
+        }
+        std::vector<TestLogSegment> segments;
+        segments.push_back(std::move(segment));
+        return segments;
+    }
+};
+
+TEST_F(EmFramesSnapshotLogTest, AnOpenedLogsSnapshotListIsRebuiltFromItsRecords) {
+    ASSERT_EQ(app.m_loggingState.State(), LiveState::LogOpen);
+    Trigger(kCmdGdiSnapshotView);
+    GdiSnapshotFrames* gdi = shell.GdiSnapshots();
+    ASSERT_NE(gdi->List(), nullptr);
+    EXPECT_EQ(gdi->SnapshotList(), (std::vector<int32_t>{1, 3}));
+    EXPECT_EQ(gdi->List()->count(), 2);
+    // The second snapshot's records are done: its row is selected.
+    EXPECT_EQ(SendMessageTo(shell.MainWindowReceiver(), UM_TARGET_FILE_DONE, 3, 0), 1);
+    EXPECT_EQ(gdi->List()->currentRow(), 1);
 }
 
 TEST_F(EmFramesTest, Screenshot) {
