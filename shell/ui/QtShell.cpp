@@ -366,9 +366,6 @@ CLumbrixDoc* QtShell::OpenDocumentFile(const std::string& path) {
         first->show();
         frame_->MdiArea()->setActiveSubWindow(first);
     }
-    // A new document starts with SIM 1.
-    if (emFrames_)
-        emFrames_->Control().ResetSimChoice();
     documents_.push_back(std::move(doc));
     return documents_.back().get();
 }
@@ -376,8 +373,12 @@ CLumbrixDoc* QtShell::OpenDocumentFile(const std::string& path) {
 void QtShell::CloseDocument(CLumbrixDoc* doc) {
     for (auto it = documents_.begin(); it != documents_.end(); ++it) {
         if (it->get() == doc) {
-            if (gdiFrames_ && doc == app_.CurrentDocument())
-                gdiFrames_->OnDocumentClosing();
+            if (doc == app_.CurrentDocument()) {
+                if (gdiFrames_)
+                    gdiFrames_->OnDocumentClosing();
+                if (emFrames_)
+                    emFrames_->Control().ResetForDocument();
+            }
             app_.ForgetDocument(doc);
             DetachSleepModeView(*doc);
             views_->DetachDocument(*doc);
