@@ -18,9 +18,6 @@
 #include "ShellServices.h"
 
 namespace {
-// The engineering-mode kind of the "Video Telephony (Config)" window.
-constexpr int kVtConfigEmKind = 14;
-
 class FrameMessageHost : public MainFrameMessageHost {
 public:
     FrameMessageHost(CMainFrame& frame, MainFrameOwner& owner,
@@ -146,13 +143,7 @@ public:
     void ActivateEngineeringPage(int page) override { owner_.ActivateEngineeringPage(page); }
     void CloseEngineeringFrame(int n) override { owner_.CloseEngineeringFrame(n); }
     void KillRestartTimer() override { frame_.KillTimer(CMainFrame::kAutoClearTimer); }
-    void ShowVtConfigRecord(const PS_Trc_Prim& record) override {
-        EmPageServices& pages = Services().EmPages();
-        for (const EmFrameView& view : owner_.VisibleEmFrames()) {
-            if (view.kind == kVtConfigEmKind && view.engineerView)
-                pages.OnGetConfigResponse(view.engineerView, record);
-        }
-    }
+    void ShowVtConfigRecord(const PS_Trc_Prim& record) override { owner_.ForwardVtEmConfig(record); }
     bool OtherMessage(WindowMessage& message) override { return owner_.OnFrameMessage(message); }
 
 private:

@@ -1073,6 +1073,11 @@ void QtShell::RestoreEmGraph(int32_t id) {
         emFrames_->Control().RestoreEmGraph(id);
 }
 
+void QtShell::ForwardVtEmConfig(const PS_Trc_Prim& record) {
+    if (emFrames_)
+        emFrames_->Control().ForwardVtEmConfig(record);
+}
+
 void QtShell::CloseEngineeringFrame(int n) {
     if (emFrames_)
         emFrames_->DestroyFrame(n);

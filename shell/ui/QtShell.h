@@ -196,6 +196,7 @@ public:
     std::vector<EmFrameView> VisibleEmFrames() const override;
     GdiSnapshotHandle* VisibleGdiSnapshotView() const override;
     void CloseEngineeringFrame(int n) override;
+    void ForwardVtEmConfig(const PS_Trc_Prim& record) override;
     MainFrameClose* Closer() const { return closer_.get(); }
 
 private:

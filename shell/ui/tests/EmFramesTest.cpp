@@ -202,6 +202,21 @@ TEST_F(EmFramesTest, AWorksheetReopensAGraphFromItsEntry) {
     EXPECT_TRUE(shell.Views()->IsEngineeringModeEntered());
 }
 
+TEST_F(EmFramesTest, VideoTelephonyConfigRecordsReachItsFrameWhileItExists) {
+    const auto send = [&] {
+        auto* record = new PS_Trc_Prim;
+        record->msgId = 321;
+        return SendMessageTo(shell.MainWindowReceiver(), UM_VT_EM_CONFIG_RECORD, 0, 0, OwnedPayload::Own(record));
+    };
+    send();
+    EXPECT_EQ(fakes.emPages.log.CountNamed("OnGetConfigResponse"), 0u) << "no frame";
+    Trigger(kCmdEmVideoTelephonyConfig);
+    ASSERT_NE(em->Frame(EmControl::kVtConfigKind), nullptr);
+    em->Frame(EmControl::kVtConfigKind)->hide(); // as another worksheet hides it
+    send();
+    EXPECT_EQ(fakes.emPages.log.CountNamed("OnGetConfigResponse"), 1u);
+}
+
 TEST_F(EmFramesTest, SimChoiceAlreadyCurrentDoesNothing) {
     Trigger(kCmdEmServingCell);
     const size_t shown = shell.MessagesShown().size();
