@@ -52,6 +52,16 @@ void EmControl::ResetSimChoice() {
     simIndex_ = 0;
 }
 
+void EmControl::ResetForDocument() {
+    KillTimer(kEmRefreshTimer);
+    KillTimer(kTbfRefreshTimer);
+    for (int i = 0; i < host_.DecoderCount(); ++i)
+        KillTimer(kEmHistoryTimerFirst + i);
+    emEntered_ = false;
+    emIdle_ = true;
+    ResetSimChoice();
+}
+
 void EmControl::SetTimer(int id, int periodMs) {
     if (timers_)
         timers_->SetTimer(id, periodMs);

@@ -88,6 +88,10 @@ public:
     int SimIndex() const { return simIndex_; }
     // A new current document starts with SIM 1.
     void ResetSimChoice();
+    // The current document goes with its windows: the refresh and history
+    // timers stop, engineering mode counts as left and idle, and the next
+    // document's first window enters it on its own target again.
+    void ResetForDocument();
 
     // ------------------------------------------------ switching
     void EnterEmLegacy();

@@ -39,21 +39,6 @@ public:
 
 enum class ScriptView { SystemTrace, PsIntegrated, Information };
 
-// The current document's target files as the transfer worker reads them
-// (its own thread; FirstPendingFile on the user-interface thread only).
-class TargetFileSource {
-public:
-    virtual ~TargetFileSource() = default;
-    virtual bool HasDocument() = 0;
-    // The first entry of the frame's pending target files; false when none.
-    virtual bool FirstPendingFile(std::string* path, int32_t* startAddress) = 0;
-    // The engine's file transfer under the 10-second watchdog; *length the
-    // bytes the replies added up, *out the engine's output word.
-    virtual bool TransferFile(const std::string& path, int32_t startAddress, int* length, int* out) = 0;
-    // Any thread: a running transfer gives up at once.
-    virtual void AbortTransfer() = 0;
-};
-
 class MainFrameMessageHost {
 public:
     virtual ~MainFrameMessageHost() = default;
@@ -203,17 +188,6 @@ public:
     virtual void ActivateEngineeringPage(int page) { (void)page; }
     // One of the document's engineering-mode frames (1 to 16) closed.
     virtual void CloseEngineeringFrame(int n) { (void)n; }
-
-    // ------------------------------------------------ target files
-    // The worker's view of the document; null: no reading.
-    virtual TargetFileSource* TargetFiles() { return nullptr; }
-    // The rest of the target-file reading: a report of the worker, the
-    // current file finished at the stop.
-    virtual void OnTargetFileReport(uintptr_t kind, intptr_t value) {
-        (void)kind;
-        (void)value;
-    }
-    virtual void FinishTargetFile() {}
 
     // ------------------------------------------------ record handlers
     // Timer 115 (the periodic restart of logging) killed: the target failed.

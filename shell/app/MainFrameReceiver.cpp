@@ -8,7 +8,7 @@
 #include "MainFrameMessageHost.h"
 #include "MainFrameMessageIds.h"
 #include "ShellServices.h"
-#include "TargetFileWorker.h"
+#include "TargetFileReading.h"
 
 const ShellServices& MainFrameMessageHost::Services() const {
     static const ShellServices none;
@@ -58,7 +58,6 @@ MainFrameReceiver::MainFrameReceiver(MainFrameMessageHost& host, MessageQueue* q
 
 MainFrameReceiver::~MainFrameReceiver() {
     DetachReceiver();
-    StopWorker();
 }
 
 void MainFrameReceiver::OnMessage(WindowMessage& message) {
@@ -190,14 +189,25 @@ intptr_t MainFrameReceiver::Handle(WindowMessage& message) {
     case UM_TARGET_FILE_START:
         return TargetFileStart(message);
     case UM_TARGET_FILE_NEXT:
-        return TargetFileNext();
+        return reading_ ? reading_->OnTargetFileNext() : 1;
     case UM_TARGET_FILE_STOP:
-        return TargetFileStop();
+        return reading_ ? reading_->OnTargetFileStop() : 1;
     case UM_TARGET_FILE_REPORT:
-        // A report that comes after the stop has nobody to tell.
-        if (host_.IsTargetFileReading())
-            host_.OnTargetFileReport(w, l);
-        return 1;
+        return reading_ ? reading_->OnTargetFileReport(w, l) : 1;
+    case UM_TARGET_FILE_DONE:
+        return reading_ ? reading_->OnTargetFileDone(static_cast<int64_t>(w), l) : 0;
+    case UM_TCL_GDI_SNAPSHOT:
+    case UM_TCL_SCREEN_CAPTURE: {
+        if (!reading_)
+            return 0;
+        // The folder comes as the message's own text (from another thread)
+        // or, from this thread, as a pointer.
+        const auto* owned = static_cast<const std::string*>(message.payload.Get());
+        const auto* pointed = reinterpret_cast<const std::string*>(l);
+        const std::string folder = owned ? *owned : pointed ? *pointed : std::string();
+        return message.id == UM_TCL_GDI_SNAPSHOT ? reading_->OnTclGdiSnapshot(folder)
+                                                 : reading_->OnTclScreenCapture(folder);
+    }
 
     // ------------------------------------------------ the record handlers' requests
     case UM_KILL_RESTART_TIMER:
@@ -441,51 +451,7 @@ intptr_t MainFrameReceiver::SaveTraceFailed(intptr_t which) {
 intptr_t MainFrameReceiver::TargetFileStart(WindowMessage& message) {
     if (auto* batch = static_cast<TargetFileBatch*>(message.payload.Get()))
         targetFileQueue_.Append(std::move(*batch));
-    if (host_.IsTargetFileReading())
-        return 1;
-    host_.SetTargetFileReading(true);
-    host_.SetSleepMode(false);
-    PostMessageTo(Ref(), UM_TARGET_FILE_NEXT);
-    host_.ShowTargetFileProgress();
-    return 1;
-}
-
-intptr_t MainFrameReceiver::TargetFileNext() {
-    StopWorker();
-    TargetFileSource* source = host_.TargetFiles();
-    if (!source) {
-        PostMessageTo(Ref(), UM_TARGET_FILE_REPORT, TargetFileWorker::kNoDocument, 0);
-        return 1;
-    }
-    // The worker gets the file by value: it never reads a list that this
-    // thread changes.
-    std::string path;
-    int32_t start = 0;
-    if (!source->FirstPendingFile(&path, &start))
-        path.clear();
-    worker_ = std::make_unique<TargetFileWorker>(*source, Ref(), std::move(path), start);
-    if (!worker_->Start()) {
-        worker_.reset();
-        PostMessageTo(Ref(), UM_TARGET_FILE_REPORT, TargetFileWorker::kTransferFailed, 0);
-    }
-    return 1;
-}
-
-intptr_t MainFrameReceiver::TargetFileStop() {
-    StopWorker();
-    if (host_.IsTargetFileReading()) {
-        host_.SetTargetFileReading(false);
-        host_.SetSleepMode(true);
-        host_.FinishTargetFile();
-        host_.ShowTargetFileProgress();
-    }
-    return 1;
-}
-
-void MainFrameReceiver::StopWorker() {
-    if (worker_)
-        worker_->Stop();
-    worker_.reset();
+    return reading_ ? reading_->OnTargetFileStart() : 1;
 }
 
 // ------------------------------------------------------------ record handlers' requests

@@ -17,7 +17,7 @@
 #include "TargetFileQueue.h"
 
 class MainFrameMessageHost;
-class TargetFileWorker;
+class TargetFileReading;
 struct SearchRequest;
 
 class MainFrameReceiver : public MessageReceiver {
@@ -42,6 +42,10 @@ public:
     bool ExitAfterBatch() const { return exitAfterBatch_; }
     // The target files the document's handlers announced (UI thread).
     TargetFileQueue& PendingTargetFiles() { return targetFileQueue_; }
+    // The reading of those files and the GDI snapshot requests (messages
+    // 1135 to 1138, 1160, 1162 and 1177); without it the files only queue.
+    // The reading works on PendingTargetFiles() and outlives its attachment.
+    void AttachTargetFileReading(TargetFileReading* reading) { reading_ = reading; }
 
 private:
     intptr_t OnCopyData(WindowMessage& message);
@@ -64,9 +68,6 @@ private:
     intptr_t SaveInfoText(intptr_t path);
     intptr_t SaveTraceFailed(intptr_t which);
     intptr_t TargetFileStart(WindowMessage& message);
-    intptr_t TargetFileNext();
-    intptr_t TargetFileStop();
-    void StopWorker();
     // The record handlers' requests.
     intptr_t SetScriptAssert(WindowMessage& message);
     intptr_t StartScriptMemoryDump();
@@ -76,7 +77,7 @@ private:
     MainFrameMessageHost& host_;
     std::unique_ptr<RemoteControlLog> log_;
     RemoteControl remote_;
-    std::unique_ptr<TargetFileWorker> worker_;
+    TargetFileReading* reading_ = nullptr;
     bool autoDump_ = false;
     std::string memoryDumpType_;
     bool exitAfterBatch_ = false;

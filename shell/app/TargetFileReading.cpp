@@ -27,6 +27,11 @@ TargetFileReading::~TargetFileReading() {
 }
 
 void TargetFileReading::ResetForDocument() {
+    // The worker reads the document that goes: it ends first (a worker
+    // still in the engine's wait ends with its watchdog).
+    retryTimers_.KillTimer(kRetryTimer);
+    StopWorker();
+    retired_.clear();
     folders_.clear();
     readFiles_.clear();
     pendingRecord_ = -1;

@@ -73,7 +73,8 @@ public:
     bool WorkerRunning() const { return transfer_ != nullptr; }
     // How long a stop waits for the worker (tests shorten it).
     void SetStopWait(int ms) { stopWaitMs_ = ms; }
-    // A new document: folders, read files and the pending snapshot forgotten.
+    // The document goes: its worker ended and joined; folders, read files
+    // and the pending snapshot forgotten.
     void ResetForDocument();
 
 private:

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <string>
 
-#include "MainFrameMessageHost.h"
 #include "MainFrameMessages.h"
 #include "MessageSink.h"
 

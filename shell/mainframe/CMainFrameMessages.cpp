@@ -6,8 +6,6 @@
 
 #include <QTimer>
 
-#include <mutex>
-
 #include "CopyDataRequest.h"
 #include "DebugOutput.h"
 #include "ChannelNotifier.h"
@@ -19,70 +17,10 @@
 #include "PostProcessRunner.h"
 #include "RemoteControlServer.h"
 #include "ShellServices.h"
-#include "TargetActions.h"
-#include "WatchdogCall.h"
 
 namespace {
 // The status pane of the side channels.
 constexpr int kChannelStatusPane = 5;
-
-// The engineering-mode kind of the "Video Telephony (Config)" window.
-constexpr int kVtConfigEmKind = 14;
-
-// The current document's target files for the transfer worker. The document
-// outlives the worker: the disconnect and the document's close stop the
-// reading (UM_TARGET_FILE_STOP), which joins the worker first.
-class DocumentTargetFiles : public TargetFileSource {
-public:
-    explicit DocumentTargetFiles(MainFrameOwner& owner) : owner_(owner) {}
-
-    // UI thread, before the worker starts: the frame's queue of target
-    // files (changed on this thread only).
-    void Bind(const TargetFileQueue* queue) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        doc_ = owner_.CurrentDocument();
-        queue_ = queue;
-    }
-    bool HasDocument() override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return doc_ != nullptr;
-    }
-    // UI thread only.
-    bool FirstPendingFile(std::string* path, int32_t* start) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        const TargetFileItem* head = queue_ ? queue_->Front() : nullptr;
-        if (!doc_ || !head)
-            return false;
-        *path = head->path;
-        *start = 0;
-        return true;
-    }
-    bool TransferFile(const std::string& path, int32_t start, int* length, int* out) override {
-        CLumbrixDoc* doc = nullptr;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            doc = doc_;
-        }
-        *length = 0;
-        *out = 0;
-        if (!doc)
-            return false;
-        // This worker's own watchdog: it ends this transfer's wait only.
-        EngineTargetActions engine(doc->Engine());
-        return GuardedTransferFile(engine, WatchdogCall::TimeoutFromConfig(), path, start, length, out);
-    }
-    void AbortTransfer() override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (doc_)
-            doc_->Engine().AbortFileTransfer();
-    }
-
-private:
-    MainFrameOwner& owner_;
-    std::mutex mutex_;
-    CLumbrixDoc* doc_ = nullptr;
-    const TargetFileQueue* queue_ = nullptr;
-};
 } // namespace
 
 namespace {
@@ -90,7 +28,7 @@ class FrameMessageHost : public MainFrameMessageHost {
 public:
     FrameMessageHost(CMainFrame& frame, MainFrameOwner& owner,
                      const ShellServices& (*services)(const CMainFrame&))
-        : frame_(frame), owner_(owner), services_(services), targetFiles_(owner) {}
+        : frame_(frame), owner_(owner), services_(services) {}
 
     bool HasDocument() const override { return owner_.HasCurrentDocument(); }
     LiveMode Mode() const override { return owner_.Mode(); }
@@ -215,29 +153,14 @@ public:
     void ShowTargetFileProgress() override { frame_.ShowTargetFileProgress(); }
     void ActivateEngineeringPage(int page) override { owner_.ActivateEngineeringPage(page); }
     void CloseEngineeringFrame(int n) override { owner_.CloseEngineeringFrame(n); }
-    TargetFileSource* TargetFiles() override {
-        targetFiles_.Bind(&frame_.Messages().PendingTargetFiles());
-        return &targetFiles_;
-    }
-    void OnTargetFileReport(uintptr_t kind, intptr_t value) override {
-        owner_.OnTargetFileReport(kind, value);
-    }
-    void FinishTargetFile() override { owner_.FinishTargetFile(); }
     void KillRestartTimer() override { frame_.KillTimer(CMainFrame::kAutoClearTimer); }
-    void ShowVtConfigRecord(const PS_Trc_Prim& record) override {
-        EmPageServices& pages = Services().EmPages();
-        for (const EmFrameView& view : owner_.VisibleEmFrames()) {
-            if (view.kind == kVtConfigEmKind && view.engineerView)
-                pages.OnGetConfigResponse(view.engineerView, record);
-        }
-    }
+    void ShowVtConfigRecord(const PS_Trc_Prim& record) override { owner_.ForwardVtEmConfig(record); }
     bool OtherMessage(WindowMessage& message) override { return owner_.OnFrameMessage(message); }
 
 private:
     CMainFrame& frame_;
     MainFrameOwner& owner_;
     const ShellServices& (*services_)(const CMainFrame&);
-    DocumentTargetFiles targetFiles_;
     bool autoDumpChecked_ = false;
     std::string autoDumpFolder_;
 };

@@ -12,6 +12,7 @@
 #include "SyncDistribution.h"
 
 class CLumbrixDoc;
+class PS_Trc_Prim;
 class RegData;
 struct EmGraphViewHandle;
 struct EngineerViewHandle;
@@ -130,12 +131,10 @@ public:
     }
     virtual void SetSleepMode(bool enabled) { (void)enabled; }
     virtual void ActivateEngineeringPage(int page) { (void)page; }
+    // A "MSG_ID_MMI_VT_EM_GET_CONFIG_RSP" record for the "Video Telephony
+    // (Config)" window, when it exists.
+    virtual void ForwardVtEmConfig(const PS_Trc_Prim& record) { (void)record; }
     virtual void CloseEngineeringFrame(int n) { (void)n; }
-    virtual void OnTargetFileReport(uintptr_t kind, intptr_t value) {
-        (void)kind;
-        (void)value;
-    }
-    virtual void FinishTargetFile() {}
     // A message of the frame that another part handles; false: not handled.
     virtual bool OnFrameMessage(WindowMessage& message) {
         (void)message;

@@ -188,6 +188,14 @@ void MainMenus::Build(QMainWindow* window, QToolBar* toolbar, MenuSet set) {
     Connect(kCmdToolbar, [this] { toolbar_->setVisible(toolbar_->isHidden()); });
 }
 
+bool MainMenus::Reconnect(int id, std::function<void()> handler) {
+    QAction* action = Action(id);
+    if (!action)
+        return false;
+    QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+    return Connect(id, std::move(handler));
+}
+
 QAction* MainMenus::Action(int id) const {
     const auto it = actions_.find(id);
     return it == actions_.end() ? nullptr : it->second;

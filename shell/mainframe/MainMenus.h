@@ -61,6 +61,9 @@ public:
     // Runs handler when the action of id is triggered and marks it connected.
     // False (and nothing changes) when the id has no action.
     bool Connect(int id, std::function<void()> handler);
+    // The same, the handlers connected before dropped (a later part takes
+    // the command over).
+    bool Reconnect(int id, std::function<void()> handler);
     // Marks the id connected (the caller connects the action itself).
     void MarkConnected(int id) { connected_.insert(id); }
     void MarkDisconnected(int id) { connected_.erase(id); }

@@ -35,6 +35,23 @@ struct Rig {
     }
 };
 
+TEST(EmControlTest, ADocumentThatGoesLeavesNothingEnteredForTheNext) {
+    Rig rig;
+    rig.em.ShowEngineeringFrame(1);
+    rig.em.OnSelectEmSim(EmControl::kFirstSimCommand + 1);
+    ASSERT_TRUE(rig.em.IsEmEntered());
+    rig.em.ResetForDocument();
+    EXPECT_FALSE(rig.em.IsEmEntered());
+    EXPECT_TRUE(rig.em.IsEmIdle());
+    EXPECT_EQ(rig.em.SimIndex(), 0);
+    EXPECT_TRUE(rig.Timers().empty());
+    // The next document's first window switches its target on again.
+    rig.host.log.Clear();
+    rig.em.ShowEngineeringFrame(1);
+    EXPECT_TRUE(rig.host.log.Called("EnableEmMode"));
+    EXPECT_EQ(rig.Timers(), (std::vector<int>{122, 278, 313}));
+}
+
 TEST(EmControlTest, RequestListFollowsUseCounts) {
     Rig rig;
     rig.host.independent = true;

@@ -12,6 +12,9 @@
 #include "MainFrameMessageIds.h"
 #include "MainFrameReceiver.h"
 #include "PumpWhile.h"
+#include "FakeTargetFileReadingHost.h"
+#include "FakeTimerService.h"
+#include "TargetFileReading.h"
 #include "TargetFileWorker.h"
 #include "TempDir.h"
 
@@ -515,76 +518,130 @@ TEST(MainFrameReceiver, AutoDumpSettingAndMemoryDump) {
     EXPECT_TRUE(tools.log.Calls().empty());
 }
 
-// Delivers until the host has seen a report of the transfer worker.
-void PumpUntilReport(ReceiverRig& rig) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (rig.host.log.CountNamed("OnTargetFileReport") == 0 && std::chrono::steady_clock::now() < deadline)
-        rig.queue.WaitAndPump(100);
-}
+// A document's target files faked for the real transfer worker.
+class FakeTargetFileSource : public TargetFileSource {
+public:
+    FakeCallLog& log;
+    bool hasDocument = true;
+    bool transferOk = true;
+    int length = 512;
+    int out = 0;
+
+    explicit FakeTargetFileSource(FakeCallLog& callLog) : log(callLog) {}
+    bool HasDocument() override { return hasDocument; }
+    bool TransferFile(const std::string& path, int32_t start, int* replyLength, int* outWord) override {
+        log.Record("TransferFile", path, start);
+        *replyLength = length;
+        *outWord = out;
+        return transferOk;
+    }
+    void AbortTransfer() override { log.Record("AbortTransfer"); }
+};
+
+// The reading's surroundings with real workers that post to the receiver.
+class WorkerReadingHost : public FakeTargetFileReadingHost {
+public:
+    WorkerReadingHost(FakeTargetFileSource& source, std::shared_ptr<ReceiverLink> frame)
+        : source_(source), frame_(std::move(frame)) {}
+    std::unique_ptr<TargetFileTransfer> StartTransfer(const std::string& path, uint32_t address) override {
+        log.Record("StartTransfer", path, address);
+        auto worker = std::make_unique<TargetFileWorker>(source_, frame_, path, static_cast<int32_t>(address));
+        if (!worker->Start())
+            return nullptr;
+        return worker;
+    }
+    void PostNext() override {
+        log.Record("PostNext");
+        PostMessageTo(frame_, UM_TARGET_FILE_NEXT);
+    }
+    void PostStop() override {
+        log.Record("PostStop");
+        PostMessageTo(frame_, UM_TARGET_FILE_STOP);
+    }
+
+private:
+    FakeTargetFileSource& source_;
+    std::shared_ptr<ReceiverLink> frame_;
+};
+
+struct ReadingRig : ReceiverRig {
+    ReadingRig() { receiver.AttachTargetFileReading(&reading); }
+    ~ReadingRig() { receiver.AttachTargetFileReading(nullptr); }
+    // Delivers until the reading has stopped (or 20 s pass).
+    void PumpUntilStopped() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!(readingHost.log.Called("SetReading false")) && std::chrono::steady_clock::now() < deadline)
+            queue.WaitAndPump(100);
+    }
+    std::vector<std::string> Named(const std::string& prefix) const {
+        std::vector<std::string> found;
+        for (const std::string& call : transferLog.Calls())
+            if (call.rfind(prefix, 0) == 0)
+                found.push_back(call);
+        return found;
+    }
+    FakeCallLog transferLog;
+    FakeTargetFileSource source{transferLog};
+    WorkerReadingHost readingHost{source, receiver.Ref()};
+    FakeTimerService retryTimers;
+    TargetFileReading reading{readingHost, receiver.PendingTargetFiles(), retryTimers};
+};
 
 struct TransferCase {
     const char* name;
-    std::function<void(FakeMainFrameMessageHost&)> setup;
+    std::function<void(FakeTargetFileSource&)> setup;
     std::vector<std::string> transfers;
-    std::string report;
+    size_t filesRead;
+    size_t filesLeft;
 };
 
-TEST(MainFrameReceiver, TargetFileReading) {
+// Message 1136 queues the announcement and starts the reading; the worker's
+// reports come back as 1138 and drive it through 1135 to the stop (1137).
+TEST(MainFrameReceiver, TargetFileReadingRunsThroughTheAttachedReading) {
     const std::vector<TransferCase> cases = {
-        {"a full step",
-         [](FakeMainFrameMessageHost& h) { h.targetFiles.out = 7; },
-         {"TransferFile /t/a.bin 64"},
-         "OnTargetFileReport 2 7"},
-        {"the last piece",
-         [](FakeMainFrameMessageHost& h) { h.targetFiles.length = 100; },
-         {"TransferFile /t/a.bin 64", "TransferFile /t/a.bin -1"},
-         "OnTargetFileReport 3 0"},
-        {"transfer failed",
-         [](FakeMainFrameMessageHost& h) { h.targetFiles.transferOk = false; },
-         {"TransferFile /t/a.bin 64"},
-         "OnTargetFileReport 1 0"},
-        {"no document",
-         [](FakeMainFrameMessageHost& h) { h.targetFiles.hasDocument = false; },
-         {},
-         "OnTargetFileReport 0 0"},
-        {"no pending file",
-         [](FakeMainFrameMessageHost& h) { h.targetFiles.files.clear(); },
-         {},
-         "OnTargetFileReport 0 0"},
+        {"the last piece at once",
+         [](FakeTargetFileSource& s) { s.length = 100; },
+         {"TransferFile C:\\GDILog\\1.log 0", "TransferFile C:\\GDILog\\1.log -1"},
+         1,
+         0},
+        {"no document", [](FakeTargetFileSource& s) { s.hasDocument = false; }, {}, 0, 1},
     };
     for (const TransferCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ReceiverRig rig;
-        rig.host.targetFiles.files = {{"/t/a.bin", 64}};
-        c.setup(rig.host);
-        EXPECT_EQ(rig.Send(UM_TARGET_FILE_START), 1);
-        // The worker may already be under way.
-        const std::vector<std::string> calls = rig.host.log.Calls();
-        ASSERT_GE(calls.size(), 3u);
-        EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 3),
-                  (std::vector<std::string>{"SetTargetFileReading true", "SetSleepMode false",
-                                            "ShowTargetFileProgress"}));
-        EXPECT_EQ(rig.Send(UM_TARGET_FILE_START), 1) << "already reading: nothing";
-        PumpUntilReport(rig);
-        std::vector<std::string> transfers;
-        std::string report;
-        for (const std::string& call : rig.host.log.Calls()) {
-            if (call.rfind("TransferFile", 0) == 0)
-                transfers.push_back(call);
-            if (call.rfind("OnTargetFileReport", 0) == 0)
-                report = call;
-        }
-        EXPECT_EQ(transfers, c.transfers);
-        EXPECT_EQ(report, c.report);
-        rig.host.log.Clear();
-        EXPECT_EQ(rig.Send(UM_TARGET_FILE_STOP), 1);
-        EXPECT_EQ(rig.host.log.Calls(),
-                  (std::vector<std::string>{"SetTargetFileReading false", "SetSleepMode true",
-                                            "FinishTargetFile", "ShowTargetFileProgress"}));
-        rig.host.log.Clear();
-        EXPECT_EQ(rig.Send(UM_TARGET_FILE_REPORT, 2, 0), 1);
-        EXPECT_TRUE(rig.host.log.Calls().empty()) << "a late report after the stop is dropped";
+        ReadingRig rig;
+        rig.readingHost.snapshots = {1};
+        c.setup(rig.source);
+        EXPECT_EQ(rig.Send(UM_TARGET_FILE_START, 0, 0,
+                           OwnedPayload::Own(new TargetFileBatch{{"C:\\GDILog\\1.log", 1, 0}})),
+                  1);
+        EXPECT_EQ(rig.readingHost.log.Calls()[0], "SetReading true");
+        EXPECT_TRUE(rig.readingHost.log.Called("SetSleepMode false"));
+        rig.PumpUntilStopped();
+        EXPECT_EQ(rig.Named("TransferFile"), c.transfers);
+        EXPECT_EQ(rig.reading.ReadFiles().size(), c.filesRead);
+        EXPECT_TRUE(rig.readingHost.log.Called("SetSleepMode true"));
+        EXPECT_FALSE(rig.reading.WorkerRunning());
+        EXPECT_EQ(rig.receiver.PendingTargetFiles().Count(), c.filesLeft);
     }
+}
+
+TEST(MainFrameReceiver, TargetFileMessagesWithoutAReadingOnlyQueue) {
+    ReceiverRig rig;
+    EXPECT_EQ(rig.Send(UM_TARGET_FILE_START, 0, 0, OwnedPayload::Own(new TargetFileBatch{{"C:\\a", 1, 0}})), 1);
+    EXPECT_EQ(rig.receiver.PendingTargetFiles().Count(), 1u);
+    for (uint32_t id : {UM_TARGET_FILE_NEXT, UM_TARGET_FILE_STOP, UM_TARGET_FILE_REPORT})
+        EXPECT_EQ(rig.Send(id), 1) << id;
+    EXPECT_EQ(rig.Send(UM_TARGET_FILE_DONE), 0);
+    EXPECT_TRUE(rig.host.log.Calls().empty());
+}
+
+TEST(MainFrameReceiver, ScriptSnapshotRequestsReachTheReading) {
+    ReadingRig rig;
+    EXPECT_EQ(rig.Send(UM_TCL_GDI_SNAPSHOT, 0, 0, OwnedPayload::Own(new std::string("/shots"))), 1);
+    rig.readingHost.captureOk = false;
+    EXPECT_EQ(rig.Send(UM_TCL_SCREEN_CAPTURE, 0, 0, OwnedPayload::Own(new std::string("/shots"))), 1);
+    EXPECT_EQ(rig.readingHost.log.Calls(),
+              (std::vector<std::string>{"RequestGdiSnapshot 1", "QuickCaptureScreen 2", "RequestGdiSnapshot 2"}));
 }
 
 } // namespace

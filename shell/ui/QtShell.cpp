@@ -7,6 +7,8 @@
 #include "ToolCommands.h"
 #include "ValidationMenuBuilder.h"
 #include "ShellFrameHosts.h"
+#include "EmFrames.h"
+#include "GdiSnapshotFrames.h"
 #include "VisibleFilterRequest.h"
 #include "CCommandBars.h"
 #include "TraceFilterSet.h"
@@ -156,6 +158,9 @@ QtShell::~QtShell() {
     navigation_.reset();
     registered_.clear();
     statusDialog_.reset();
+    // The reading's worker ends before the documents go.
+    gdiFrames_.reset();
+    emFrames_.reset();
     frame_.reset();
     views_.reset();
     for (const auto& doc : documents_)
@@ -221,6 +226,10 @@ bool QtShell::CreateMainFrame() {
     ConnectApplicationCommands();
     targetCommands_ = std::make_unique<TargetCommands>(app_, *this);
     targetCommands_->Install(frame_->Menus());
+    emFrames_ = std::make_unique<EmFrames>(app_, *this);
+    emFrames_->InstallCommands(frame_->Menus());
+    gdiFrames_ = std::make_unique<GdiSnapshotFrames>(app_, *this);
+    gdiFrames_->InstallCommands(frame_->Menus());
     // The command bars, the close and the run-time menus.
     frameHosts_ = std::make_unique<ShellFrameHosts>(app_, *this);
     closer_ = std::make_unique<MainFrameClose>(*frameHosts_);
@@ -232,6 +241,8 @@ bool QtShell::CreateMainFrame() {
     frame_->Runtime().SetCommandHandler([this](int id) {
         if (id >= kCmdValidationItemFirst && id <= kCmdValidationItemLast && validationCommand_)
             validationCommand_(id);
+        else if (emFrames_ && emFrames_->OnRuntimeCommand(id))
+            return;
         else
             std::fprintf(stderr, "lumbrix: command %d is not available yet\n", id);
     });
@@ -363,6 +374,9 @@ CommandContext QtShell::CurrentCommandContext() const {
         c.historyFirstIsCurrent = history.FirstIsCurrent();
     }
     c.options.autoRetryTransfer = app_.m_bAutoRetryTransfer;
+    if (emFrames_)
+        emFrames_->FillContext(c);
+    c.gdiFrameVisible = gdiFrames_ && gdiFrames_->IsFrameVisible();
     c.options.showFrameInfo = app_.m_bShowFrameInfo != 0;
     SetCapabilities(c, TargetCapability::Global());
     return c;
@@ -411,6 +425,12 @@ CLumbrixDoc* QtShell::OpenDocumentFile(const std::string& path) {
 void QtShell::CloseDocument(CLumbrixDoc* doc) {
     for (auto it = documents_.begin(); it != documents_.end(); ++it) {
         if (it->get() == doc) {
+            if (doc == app_.CurrentDocument()) {
+                if (gdiFrames_)
+                    gdiFrames_->OnDocumentClosing();
+                if (emFrames_)
+                    emFrames_->Control().ResetForDocument();
+            }
             app_.ForgetDocument(doc);
             DetachSleepModeView(*doc);
             if (outside_)
@@ -682,6 +702,8 @@ void QtShell::RunCommand(int id) {
             action->trigger();
         return;
     }
+    if (emFrames_ && emFrames_->OnRuntimeCommand(id))
+        return;
     std::fprintf(stderr, "lumbrix: command %d is not available yet\n", id);
 }
 
@@ -731,8 +753,11 @@ void QtShell::StartAutoClearTimers() {
 void QtShell::StartThroughputTimer() {
     frame_->StartThroughputTimer();
 }
-// The engineering-mode windows and their timers come with those windows.
-void QtShell::StartEngineeringTimers() {}
+// A new connection tells the target again what the open windows need.
+void QtShell::StartEngineeringTimers() {
+    if (emFrames_)
+        emFrames_->Control().ReenterEngineeringMode();
+}
 void QtShell::ShowThroughput(int kbps, bool psActive, bool l1Active) {
     frame_->ShowThroughput(kbps, psActive, l1Active);
 }
@@ -740,7 +765,10 @@ void QtShell::FinishConnectedState() {
     UpdateCommands();
 }
 void QtShell::CancelConnectionDialog() {}
-void QtShell::LeaveEngineeringMode() {}
+void QtShell::LeaveEngineeringMode() {
+    if (emFrames_)
+        emFrames_->Control().LeaveEm();
+}
 bool QtShell::StartStatisticsRetrieval() {
     return outside_ && outside_->StartStatisticsRetrieval();
 }
@@ -1183,7 +1211,36 @@ int QtShell::OnTclL1Validation(const std::string& casePath, const std::string& p
     return runner.OnTclL1Validation(casePath, parameters);
 }
 
+std::vector<EmFrameView> QtShell::VisibleEmFrames() const {
+    return emFrames_ ? emFrames_->VisibleFrames() : std::vector<EmFrameView>{};
+}
+
+GdiSnapshotHandle* QtShell::VisibleGdiSnapshotView() const {
+    return gdiFrames_ ? gdiFrames_->VisibleView() : nullptr;
+}
+
+bool QtShell::EngineeringModeEntered() const {
+    return emFrames_ && emFrames_->Control().IsEmEntered();
+}
+
+void QtShell::RestoreEmGraph(int32_t id) {
+    if (emFrames_)
+        emFrames_->Control().RestoreEmGraph(id);
+}
+
+void QtShell::ForwardVtEmConfig(const PS_Trc_Prim& record) {
+    if (emFrames_)
+        emFrames_->Control().ForwardVtEmConfig(record);
+}
+
+void QtShell::CloseEngineeringFrame(int n) {
+    if (emFrames_)
+        emFrames_->DestroyFrame(n);
+}
+
 bool QtShell::OnFrameMessage(WindowMessage& message) {
+    if (emFrames_ && emFrames_->OnMessage(message))
+        return true;
     switch (message.id) {
     case UM_TCL_L1VALIDATION: {
         const auto* request = static_cast<const L1ValidationRequest*>(message.payload.Get());

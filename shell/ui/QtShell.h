@@ -169,6 +169,8 @@ public:
     int ViewLoggingState() const override;
     int ViewLoggingMode() const override;
     void CreateScriptDocument() override;
+    bool EngineeringModeEntered() const override;
+    void RestoreEmGraph(int32_t id) override;
 
     // ------------------------------------------------------ WorksheetPanelOwner
     RegData& WorksheetSettings() override;
@@ -206,6 +208,14 @@ public:
     std::string ModemWarningText() const override;
     bool ChooseSimulator(const std::vector<std::string>& simulators, const std::vector<std::string>& networkSimulators,
                          std::string& simulatorName) override;
+    // The engineering-mode windows and the GDI snapshot frame with the
+    // target-file reading (null before the main frame exists).
+    class EmFrames* EmWindows() const { return emFrames_.get(); }
+    class GdiSnapshotFrames* GdiSnapshots() const { return gdiFrames_.get(); }
+    std::vector<EmFrameView> VisibleEmFrames() const override;
+    GdiSnapshotHandle* VisibleGdiSnapshotView() const override;
+    void CloseEngineeringFrame(int n) override;
+    void ForwardVtEmConfig(const PS_Trc_Prim& record) override;
     MainFrameClose* Closer() const { return closer_.get(); }
 
 private:
@@ -257,4 +267,6 @@ private:
     // Owned by the main frame.
     QPointer<class CProgressDlg> documentProgress_;
     int64_t documentProgressShown_ = -1;
+    std::unique_ptr<class EmFrames> emFrames_;
+    std::unique_ptr<class GdiSnapshotFrames> gdiFrames_;
 };

@@ -520,11 +520,14 @@ void MainFrameViews::OpenAuxWindow(int kind) {
 
 QMdiSubWindow* MainFrameViews::OpenEmWindow(int32_t id) {
     // The window's command makes (or shows) it and gives the document its
-    // frame. The graphs open through their own views.
+    // frame; a graph is restored from its worksheet entry.
     const int command = EmWindowCommand(id);
-    if (!command)
+    if (command)
+        owner_.RunCommand(command);
+    else if (id >= kEmGraphIdBase && id < kEmGraphIdBase + 0x100)
+        owner_.RestoreEmGraph(id);
+    else
         return nullptr;
-    owner_.RunCommand(command);
     LumbrixDocViews* views = CurrentDocViews();
     return views ? views->EmFrame(id) : nullptr;
 }

@@ -43,6 +43,11 @@ public:
     virtual ReceiverRef MainWindowReceiver() = 0;
     // The application's new script document (CLumbrixApp::CreateScriptDocument).
     virtual void CreateScriptDocument() = 0;
+    // The main frame's engineering mode as a worksheet switch asks for it:
+    // entered, and an engineering-mode graph restored from the current
+    // worksheet's entry (its frame then in the document's slot).
+    virtual bool EngineeringModeEntered() const { return false; }
+    virtual void RestoreEmGraph(int32_t id) { (void)id; }
 
 protected:
     ~MainFrameViewsOwner() = default;
@@ -138,6 +143,7 @@ public:
     QMdiSubWindow* OpenEmWindow(int32_t id) override;
     void SendEmViewMessage(QMdiSubWindow* frame, uint32_t message, ViewPlacement& entry) override;
     void SendLeaveEngineeringMode() override;
+    bool IsEngineeringModeEntered() const override { return owner_.EngineeringModeEntered(); }
     bool TclEditorFrame(WindowPlacement& placement, int32_t& splitterHeight) override;
     void HideTclEditorFrame() override;
     void StoreLoadscopeWindowMap(WindowMap& auxMap) override;

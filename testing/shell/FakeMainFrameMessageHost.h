@@ -62,33 +62,6 @@ private:
     bool forward_ = true;
 };
 
-class FakeTargetFileSource : public TargetFileSource {
-public:
-    FakeCallLog& log;
-    bool hasDocument = true;
-    std::vector<std::pair<std::string, int32_t>> files;
-    bool transferOk = true;
-    int length = 512;
-    int out = 0;
-
-    explicit FakeTargetFileSource(FakeCallLog& callLog) : log(callLog) {}
-    bool HasDocument() override { return hasDocument; }
-    bool FirstPendingFile(std::string* path, int32_t* start) override {
-        if (files.empty())
-            return false;
-        *path = files.front().first;
-        *start = files.front().second;
-        return true;
-    }
-    bool TransferFile(const std::string& path, int32_t start, int* replyLength, int* outWord) override {
-        log.Record("TransferFile", path, start);
-        *replyLength = length;
-        *outWord = out;
-        return transferOk;
-    }
-    void AbortTransfer() override { log.Record("AbortTransfer"); }
-};
-
 class FakeMainFrameMessageHost : public MainFrameMessageHost {
 public:
     FakeCallLog log;
@@ -115,8 +88,6 @@ public:
     bool autoDumpChecked = false;
     bool targetFileReading = false;
     std::map<ScriptView, std::unique_ptr<FakeScriptSearchView>> views;
-    FakeTargetFileSource targetFiles{log};
-    bool targetFilesAvailable = true;
 
     FakeScriptSearchView& AddView(ScriptView view) {
         auto& slot = views[view];
@@ -250,11 +221,6 @@ public:
     void ShowTargetFileProgress() override { log.Record("ShowTargetFileProgress"); }
     void ActivateEngineeringPage(int page) override { log.Record("ActivateEngineeringPage", page); }
     void CloseEngineeringFrame(int n) override { log.Record("CloseEngineeringFrame", n); }
-    TargetFileSource* TargetFiles() override { return targetFilesAvailable ? &targetFiles : nullptr; }
-    void OnTargetFileReport(uintptr_t kind, intptr_t value) override {
-        log.Record("OnTargetFileReport", kind, value);
-    }
-    void FinishTargetFile() override { log.Record("FinishTargetFile"); }
     void KillRestartTimer() override { log.Record("KillRestartTimer"); }
     void ShowVtConfigRecord(const PS_Trc_Prim& record) override { log.Record("ShowVtConfigRecord", record.msgId); }
 

@@ -1,0 +1,306 @@
+#include "GdiSnapshotFrames.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSplitter>
+
+#include "CLumbrixApp.h"
+#include "CMainFrame.h"
+#include "DecodedRecords.h"
+#include "DocTargetFileSource.h"
+#include "FramePlacement.h"
+#include "LumbrixDoc.h"
+#include "LumbrixDocViews.h"
+#include "LumbrixTran.h"
+#include "MainCommandIds.h"
+#include "MainFrameMessages.h"
+#include "MainFrameReceiver.h"
+#include "MainMenus.h"
+#include "PS_Trc_PrimDB.h"
+#include "QtShell.h"
+#include "ShellServices.h"
+#include "ShellViewFrame.h"
+#include "WorksheetLists.h"
+
+// The GDI Snapshot frame: the snapshot list at the left, the layer view
+// beside it.
+class GdiSnapshotFrames::GdiFrame : public ShellViewFrame {
+public:
+    GdiFrame(AuxLogServices& pages, CLumbrixDoc& doc) : pages_(pages), view_(pages.CreateGdiSnapshotView(doc)) {
+        auto* splitter = new QSplitter(Qt::Horizontal);
+        list_ = new QListWidget(splitter);
+        list_->setObjectName("GdiSnapshotList");
+        auto* layer = new QLabel("Layer view", splitter);
+        layer->setObjectName("GdiLayerView");
+        layer->setAlignment(Qt::AlignCenter);
+        splitter->setStretchFactor(1, 3);
+        setWidget(splitter);
+    }
+    ~GdiFrame() override {
+        if (view_)
+            pages_.DestroyView(view_);
+    }
+    QListWidget* List() const { return list_; }
+    GdiSnapshotHandle* View() const { return view_; }
+
+private:
+    AuxLogServices& pages_;
+    GdiSnapshotHandle* view_;
+    QListWidget* list_ = nullptr;
+};
+
+GdiSnapshotFrames::GdiSnapshotFrames(CLumbrixApp& app, QtShell& shell)
+    : app_(app), shell_(shell), reading_(*this, shell.MainFrame()->Messages().PendingTargetFiles(), retryTimers_) {
+    shell_.MainFrame()->Messages().AttachTargetFileReading(&reading_);
+}
+
+GdiSnapshotFrames::~GdiSnapshotFrames() {
+    if (CMainFrame* frame = shell_.MainFrame())
+        frame->Messages().AttachTargetFileReading(nullptr);
+}
+
+void GdiSnapshotFrames::InstallCommands(MainMenus& menus) {
+    menus.Connect(kCmdGdiSnapshotView, [this] { reading_.ShowGdiSnapshotFrame(true); });
+}
+
+void GdiSnapshotFrames::OnDocumentClosing() {
+    reading_.ResetForDocument();
+    snapshots_.clear();
+    rebuiltFor_ = nullptr;
+}
+
+CLumbrixDoc* GdiSnapshotFrames::Doc() const {
+    return app_.CurrentDocument();
+}
+
+LumbrixDocViews* GdiSnapshotFrames::Views() const {
+    return shell_.CurrentDocViews();
+}
+
+QMdiSubWindow* GdiSnapshotFrames::Frame() const {
+    LumbrixDocViews* views = Views();
+    return views ? views->AuxFrame(kAuxGdiSnapshot) : nullptr;
+}
+
+GdiSnapshotFrames::GdiFrame* GdiSnapshotFrames::FrameOf() const {
+    return dynamic_cast<GdiFrame*>(Frame());
+}
+
+QListWidget* GdiSnapshotFrames::List() const {
+    GdiFrame* frame = FrameOf();
+    return frame ? frame->List() : nullptr;
+}
+
+bool GdiSnapshotFrames::IsFrameVisible() const {
+    QMdiSubWindow* frame = Frame();
+    return frame && frame->isVisible();
+}
+
+GdiSnapshotHandle* GdiSnapshotFrames::VisibleView() const {
+    GdiFrame* frame = FrameOf();
+    return frame && frame->isVisible() ? frame->View() : nullptr;
+}
+
+// ------------------------------------------------------------ application
+
+bool GdiSnapshotFrames::HasDocument() const {
+    return Doc() != nullptr;
+}
+int GdiSnapshotFrames::State() const {
+    return app_.m_loggingState.StateNumber();
+}
+bool GdiSnapshotFrames::IsReading() const {
+    return shell_.MainFrame()->IsTargetFileReading();
+}
+void GdiSnapshotFrames::SetReading(bool reading) {
+    shell_.MainFrame()->SetTargetFileReading(reading);
+}
+void GdiSnapshotFrames::SetSleepMode(bool on) {
+    shell_.SetSleepMode(on);
+}
+void GdiSnapshotFrames::ShowTargetFileProgress() {
+    shell_.MainFrame()->ShowTargetFileProgress();
+}
+void GdiSnapshotFrames::PostNext() {
+    PostMessageTo(shell_.MainFrame()->Messages().Ref(), UM_TARGET_FILE_NEXT);
+}
+void GdiSnapshotFrames::PostStop() {
+    PostMessageTo(shell_.MainFrame()->Messages().Ref(), UM_TARGET_FILE_STOP);
+}
+bool GdiSnapshotFrames::AutoRetryOn() const {
+    return app_.m_bAutoRetryTransfer;
+}
+bool GdiSnapshotFrames::AskYesNo(const std::string& text) {
+    return shell_.AskYesNo(text, "Lumbrix");
+}
+bool GdiSnapshotFrames::GetLogDirectory(std::string& folder) const {
+    CLumbrixDoc* doc = Doc();
+    return doc && doc->GetLogDirectory(folder);
+}
+bool GdiSnapshotFrames::GetLogFileTitle(std::string& title) const {
+    CLumbrixDoc* doc = Doc();
+    return doc && doc->GetLogFileTitle(title);
+}
+
+std::unique_ptr<TargetFileTransfer> GdiSnapshotFrames::StartTransfer(const std::string& path, uint32_t address) {
+    return StartDocTargetFileTransfer(Doc(), shell_.MainFrame()->Messages().Ref(), path, address);
+}
+
+bool GdiSnapshotFrames::RequestGdiSnapshot(int32_t token) {
+    CLumbrixDoc* doc = Doc();
+    int out = 0;
+    return doc && doc->Engine().RequestGdiSnapshot(token, &out) && out == 0;
+}
+bool GdiSnapshotFrames::QuickCaptureScreen(int32_t token) {
+    CLumbrixDoc* doc = Doc();
+    int out = 0;
+    return doc && doc->Engine().QuickCaptureScreen(token, &out) && out == 0;
+}
+
+// ------------------------------------------------------------ the frame
+
+// While connected the document keeps the first record of every snapshot as
+// its handlers file the records; an opened log's list is the one rebuilt from
+// its store.
+std::vector<int32_t> GdiSnapshotFrames::SnapshotList() const {
+    CLumbrixDoc* doc = Doc();
+    if (!doc)
+        return {};
+    if (rebuiltFor_ == doc && State() == kStateLogOpen)
+        return snapshots_;
+    return doc->GdiAnnouncements();
+}
+
+void GdiSnapshotFrames::RebuildSnapshotList() {
+    CLumbrixDoc* doc = Doc();
+    if (!doc)
+        return;
+    snapshots_.clear();
+    rebuiltFor_ = doc;
+    PS_Trc_PrimDB& store = doc->Hub().GetPsDB();
+    const int64_t count = store.GetCount();
+    const bool progress = doc->OpenProgress();
+    int64_t step = kProgressStep;
+    if (progress)
+        doc->BeginProgress(count, &step, "Filtering ...", false);
+    PS_Trc_Prim record;
+    int64_t read = 0;
+    for (int64_t i = 0; i < count; ++i) {
+        if (!store.GetRecord(i, record, false))
+            continue;
+        // The first record of a snapshot: part number 0.
+        if (record.kind == kPsScreenImage && record.srcModId == 0)
+            snapshots_.push_back(static_cast<int32_t>(i));
+        if (progress && ++read % kProgressStep == 0)
+            doc->StepProgress();
+    }
+    if (progress)
+        doc->CloseProgress();
+}
+
+bool GdiSnapshotFrames::HasGdiFrame() const {
+    return Frame() != nullptr;
+}
+
+bool GdiSnapshotFrames::CreateGdiFrame() {
+    CLumbrixDoc* doc = Doc();
+    LumbrixDocViews* views = Views();
+    CMainFrame* main = shell_.MainFrame();
+    if (!doc || !views || !main) {
+        shell_.ShowMessage("Failed to create GDI Snapshot frame.");
+        return false;
+    }
+    auto* frame = new GdiFrame(app_.Services().AuxLogs(), *doc);
+    frame->setWindowTitle(kTitle);
+    frame->SetViewKey(kAuxGdiSnapshot);
+    frame->List()->setFont(views->ListFont());
+    frame->SetCloseRule([this](ShellViewFrame& f) { return OnFrameClose(static_cast<GdiFrame&>(f)); });
+    main->MdiArea()->addSubWindow(frame);
+    TrackFramePlacement(frame);
+    frame->show();
+    views->SetAuxFrame(kAuxGdiSnapshot, frame);
+    return true;
+}
+
+bool GdiSnapshotFrames::OnFrameClose(GdiFrame& frame) {
+    if (WindowMap* map = CurrentAuxMap()) {
+        if (const auto entry = map->views.find(kAuxGdiSnapshot); entry != map->views.end()) {
+            entry->second.placement = GetFramePlacement(&frame);
+            entry->second.showState = kShowStateHidden;
+        }
+    }
+    // Kept hidden: the next show brings the same frame back.
+    frame.hide();
+    if (LumbrixDocViews* views = Views())
+        views->CloseWhenNoViewLeft();
+    return false;
+}
+
+void GdiSnapshotFrames::ShowGdiFrame() {
+    QMdiSubWindow* frame = Frame();
+    if (!frame)
+        return;
+    ::ShowFrame(frame, kSwShow);
+    frame->raise();
+    if (QMdiArea* area = frame->mdiArea())
+        area->setActiveSubWindow(frame);
+}
+
+WindowPlacement GdiSnapshotFrames::GdiFramePlacement() const {
+    QMdiSubWindow* frame = Frame();
+    return frame ? GetFramePlacement(frame) : WindowPlacement{};
+}
+
+void GdiSnapshotFrames::ApplyGdiPlacement(const WindowPlacement& placement) {
+    if (QMdiSubWindow* frame = Frame())
+        SetFramePlacement(frame, placement);
+}
+
+WindowMap* GdiSnapshotFrames::CurrentAuxMap() {
+    CLumbrixDoc* doc = Doc();
+    LumbrixDocViews* views = Views();
+    if (!doc || !views || !views->WorksheetProblem().empty())
+        return nullptr;
+    return &app_.m_settings.auxViewMaps[static_cast<size_t>(doc->CurrentWorksheet())];
+}
+
+void GdiSnapshotFrames::UpdateGdiList() {
+    GdiFrame* frame = FrameOf();
+    if (!frame)
+        return;
+    const std::vector<int32_t> list = SnapshotList();
+    QListWidget* rows = frame->List();
+    if (rows->count() != static_cast<int>(list.size())) {
+        rows->clear();
+        for (int32_t record : list)
+            rows->addItem(QString("Snapshot %1").arg(record));
+    }
+    if (frame->View())
+        app_.Services().AuxLogs().UpdateList(frame->View(), true, -1);
+}
+
+bool GdiSnapshotFrames::SelectGdiRow(int row) {
+    GdiFrame* frame = FrameOf();
+    if (!frame)
+        return false;
+    QListWidget* rows = frame->List();
+    if (row < 0 || row >= rows->count())
+        return false;
+    rows->setCurrentRow(row);
+    rows->setFocus();
+    rows->scrollToItem(rows->item(row), QAbstractItemView::EnsureVisible);
+    if (frame->View())
+        app_.Services().AuxLogs().SelectAndCenter(frame->View(), row);
+    return true;
+}
+
+void GdiSnapshotFrames::SaveSnapshot(int row, const std::string& folder) {
+    GdiFrame* frame = FrameOf();
+    if (!frame || !frame->View())
+        return;
+    AuxLogServices& pages = app_.Services().AuxLogs();
+    pages.ShowSnapshot(frame->View(), row);
+    pages.SaveAll(frame->View(), folder);
+}

@@ -1,0 +1,305 @@
+// The engineering-mode frames and the GDI Snapshot frame of the main window
+// over an opened log: the Advanced and View menus' commands make real MDI
+// frames with their titles, sizes and worksheet placements, the close
+// message's types, the SIM choice, the graphs' ids, and a screenshot.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPixmap>
+
+#include "CLumbrixApp.h"
+#include "CMainFrame.h"
+#include "EmFrames.h"
+#include "FakeShellServices.h"
+#include "GdiSnapshotFrames.h"
+#include "LogBuilder.h"
+#include "LumbrixDoc.h"
+#include "LumbrixDocViews.h"
+#include "LumbrixTran.h"
+#include "MainCommandIds.h"
+#include "MainFrameMessages.h"
+#include "MainFrameViews.h"
+#include "MainMenus.h"
+#include "MessageSink.h"
+#include "QtShell.h"
+#include "QtTestEnvironment.h"
+#include "SampleTargetDatabase.h"
+#include "TempDir.h"
+#include "WorksheetLists.h"
+
+namespace {
+
+class EmFramesTest : public testing::Test {
+protected:
+    virtual std::vector<TestLogSegment> Segments() { return {{}}; }
+    void SetUp() override {
+        LumbrixTran engine;
+        ASSERT_TRUE(FillSampleTargetDatabase(engine));
+        log = temp.File("em.lmg");
+        std::string error;
+        ASSERT_TRUE(WriteTestLog(engine, log, Segments(), {}, {}, &error)) << error;
+        shell.SetUnattended(true);
+        app.SetWindows(&shell);
+        app.SetServices(&fakes.services);
+        ASSERT_TRUE(shell.CreateMainFrame());
+        shell.MainFrame()->resize(1300, 900);
+        shell.MainFrame()->show();
+        app.InitInstance({"lumbrix", log});
+        ASSERT_NE(app.CurrentDocument(), nullptr);
+        em = shell.EmWindows();
+        ASSERT_NE(em, nullptr);
+    }
+    void Trigger(int id) {
+        QAction* action = shell.MainFrame()->Menus().Action(id);
+        ASSERT_NE(action, nullptr) << id;
+        action->setEnabled(true);
+        action->trigger();
+    }
+    // The menu item; kind 11 has none and opens as a worksheet opens it.
+    void Open(int command) {
+        if (shell.MainFrame()->Menus().Action(command))
+            Trigger(command);
+        else
+            shell.RunCommand(command);
+    }
+    WindowMap& EmMap() { return app.m_settings.emViewMaps.at(0); }
+    intptr_t SendClose(int64_t type) {
+        return SendMessageTo(shell.MainWindowReceiver(), UM_CLOSE_EM_FRAME, 0, static_cast<intptr_t>(type));
+    }
+
+    TempDir temp;
+    std::string log;
+    FakeShellServices fakes;
+    CLumbrixApp app;
+    QtShell shell{app};
+    EmFrames* em = nullptr;
+};
+
+TEST_F(EmFramesTest, EveryKindOpensFromItsCommandWithItsTitleAndSize) {
+    for (const EmControl::Kind& kind : EmControl::Kinds()) {
+        SCOPED_TRACE(kind.title);
+        Open(kind.command);
+        QMdiSubWindow* frame = em->Frame(kind.kind);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->mdiArea(), shell.MainFrame()->MdiArea());
+        EXPECT_TRUE(frame->isVisible());
+        EXPECT_EQ(frame->windowTitle().toStdString(), kind.title);
+        EXPECT_EQ(frame->geometry(), QRect(0, 0, kind.width, kind.height));
+        ASSERT_EQ(EmMap().views.count(kind.kind), 1u);
+        const ViewPlacement& entry = EmMap().views.at(kind.kind);
+        EXPECT_EQ(std::vector<int32_t>({entry.splitA, entry.splitB, entry.showState, entry.splitC, entry.splitD}),
+                  std::vector<int32_t>({1, 200, 5, 0, 0}));
+        EXPECT_EQ(entry.placement.right - entry.placement.left, kind.width);
+    }
+    EXPECT_EQ(fakes.emPages.log.CountNamed("AttachSource"), 16u);
+    // The command rules see the visible frames.
+    const CommandContext context = shell.CurrentCommandContext();
+    EXPECT_EQ(context.visibleEmFrames.size(), 16u);
+    EXPECT_TRUE(context.emEntered);
+    EXPECT_EQ(em->VisibleFrames().size(), 16u);
+}
+
+TEST_F(EmFramesTest, ClosedFrameHidesAndComesBackRestoringItsLayoutExceptTop10) {
+    // A graph stays shown, so engineering mode goes on.
+    Trigger(kCmdEmGraph);
+    for (const EmControl::Kind& kind : EmControl::Kinds()) {
+        SCOPED_TRACE(kind.title);
+        Open(kind.command);
+        QMdiSubWindow* frame = em->Frame(kind.kind);
+        ASSERT_NE(frame, nullptr);
+        frame->close();
+        QApplication::processEvents();
+        // The frame's close keeps it (hidden) while another one is shown.
+        ASSERT_EQ(em->Frame(kind.kind), frame);
+        EXPECT_FALSE(frame->isVisible());
+        EXPECT_EQ(EmMap().views.at(kind.kind).showState, kShowStateHidden);
+        fakes.emPages.log.Clear();
+        Open(kind.command);
+        EXPECT_EQ(em->Frame(kind.kind), frame);
+        EXPECT_TRUE(frame->isVisible());
+        EXPECT_EQ(EmMap().views.at(kind.kind).showState, kShowStateShown);
+        EXPECT_EQ(fakes.emPages.log.CountNamed("RestoreScrollPosition"),
+                  kind.kind == EmControl::kTop10PowerLevelKind ? 0u : 1u);
+    }
+}
+
+struct CloseCase {
+    const char* name;
+    int64_t type;
+    intptr_t result;
+    bool servingCellLeft;
+    bool graphLeft;
+};
+
+TEST_F(EmFramesTest, CloseMessageTypes) {
+    const CloseCase cases[] = {
+        {"the dialog, not open", EmControl::kEmDialog, 0, true, true},
+        {"a kind with its frame", 1, 1, true, true},
+        {"a kind without one", 2, 0, true, true},
+        {"an open graph", EmControl::kFirstGraphId, 1, true, true},
+        {"an unknown graph", EmControl::kFirstGraphId + 9, 0, true, true},
+        {"an unknown type", 0x20000, 1, true, true},
+        {"all windows", EmControl::kAllEmWindows, 0, false, false},
+    };
+    for (const CloseCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Trigger(kCmdEmServingCell);
+        if (em->GraphIds().empty())
+            Trigger(kCmdEmGraph);
+        ASSERT_EQ(em->GraphIds(), std::vector<int32_t>{EmControl::kFirstGraphId});
+        EXPECT_EQ(SendClose(c.type), c.result);
+        EXPECT_EQ(em->HasFrame(1), c.servingCellLeft);
+        EXPECT_EQ(!em->GraphIds().empty(), c.graphLeft);
+    }
+    EXPECT_FALSE(em->Control().IsEmEntered()) << "closing every window stops engineering mode";
+}
+
+TEST_F(EmFramesTest, ClosingTheLastShownFrameEndsEngineeringMode) {
+    Trigger(kCmdEmServingCell);
+    ASSERT_TRUE(em->Control().IsEmEntered());
+    ASSERT_TRUE(shell.Timers()->IsTimerSet(EmControl::kEmRefreshTimer));
+    em->Frame(1)->close();
+    QApplication::processEvents();
+    EXPECT_EQ(em->Frame(1), nullptr);
+    EXPECT_FALSE(em->Control().IsEmEntered());
+    EXPECT_TRUE(em->Control().IsEmIdle());
+    EXPECT_FALSE(shell.Timers()->IsTimerSet(EmControl::kEmRefreshTimer));
+    // The next command starts again with a new frame.
+    Trigger(kCmdEmServingCell);
+    EXPECT_NE(em->Frame(1), nullptr);
+    EXPECT_TRUE(em->Control().IsEmEntered());
+}
+
+TEST_F(EmFramesTest, NewGraphTakesTheSmallestFreeId) {
+    Trigger(kCmdEmGraph);
+    Trigger(kCmdEmGraph);
+    ASSERT_EQ(em->GraphIds(), (std::vector<int32_t>{0x10000, 0x10001}));
+    QMdiSubWindow* graph = em->Frame(0x10001);
+    EXPECT_EQ(graph->windowTitle().toStdString(), "EM Graph 1 (SIM 1)");
+    EXPECT_EQ(graph->geometry(), QRect(0, 0, 800, 600));
+    // Graph 0 goes; an entry for 0x10002 in the worksheet keeps its id.
+    em->DestroyFrame(0x10000);
+    EmMap().views.erase(0x10000);
+    EmMap().views[0x10002] = ViewPlacement{};
+    Trigger(kCmdEmGraph);
+    EXPECT_EQ(em->GraphIds(), (std::vector<int32_t>{0x10000, 0x10001}));
+    Trigger(kCmdEmGraph);
+    EXPECT_EQ(em->GraphIds(), (std::vector<int32_t>{0x10000, 0x10001, 0x10003}));
+}
+
+TEST_F(EmFramesTest, AWorksheetReopensAGraphFromItsEntry) {
+    EmMap().views[0x10004] = ViewPlacement{};
+    QMdiSubWindow* graph = shell.Views()->OpenEmWindow(0x10004);
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(graph->windowTitle(), "EM Graph 4");
+    EXPECT_EQ(em->GraphIds(), std::vector<int32_t>{0x10004});
+    EXPECT_EQ(shell.Views()->OpenEmWindow(0x10101), nullptr);
+    EXPECT_TRUE(shell.Views()->IsEngineeringModeEntered());
+}
+
+TEST_F(EmFramesTest, VideoTelephonyConfigRecordsReachItsFrameWhileItExists) {
+    const auto send = [&] {
+        auto* record = new PS_Trc_Prim;
+        record->msgId = 321;
+        return SendMessageTo(shell.MainWindowReceiver(), UM_VT_EM_CONFIG_RECORD, 0, 0, OwnedPayload::Own(record));
+    };
+    send();
+    EXPECT_EQ(fakes.emPages.log.CountNamed("OnGetConfigResponse"), 0u) << "no frame";
+    Trigger(kCmdEmVideoTelephonyConfig);
+    ASSERT_NE(em->Frame(EmControl::kVtConfigKind), nullptr);
+    em->Frame(EmControl::kVtConfigKind)->hide(); // as another worksheet hides it
+    send();
+    EXPECT_EQ(fakes.emPages.log.CountNamed("OnGetConfigResponse"), 1u);
+}
+
+TEST_F(EmFramesTest, SimChoiceAlreadyCurrentDoesNothing) {
+    Trigger(kCmdEmServingCell);
+    const size_t shown = shell.MessagesShown().size();
+    fakes.emPages.log.Clear();
+    ASSERT_TRUE(em->OnRuntimeCommand(kCmdEmSimFirst));
+    EXPECT_EQ(shell.MessagesShown().size(), shown);
+    EXPECT_EQ(fakes.emPages.log.CountNamed("SetSimIndex"), 0u);
+    ASSERT_TRUE(em->OnRuntimeCommand(kCmdEmSimFirst + 1));
+    // The note (re-entering then fails: an opened log has no target).
+    ASSERT_GT(shell.MessagesShown().size(), shown);
+    EXPECT_EQ(shell.MessagesShown()[shown], EmControl::kSimNoteText);
+    EXPECT_EQ(em->Control().SimIndex(), 1);
+    EXPECT_EQ(fakes.emPages.log.CountNamed("SetSimIndex"), 1u);
+    EXPECT_EQ(shell.CurrentCommandContext().currentSim, 1);
+}
+
+TEST_F(EmFramesTest, GdiSnapshotFrameOpensFromTheViewMenu) {
+    Trigger(kCmdGdiSnapshotView);
+    GdiSnapshotFrames* gdi = shell.GdiSnapshots();
+    ASSERT_NE(gdi, nullptr);
+    QMdiSubWindow* frame = gdi->Frame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->mdiArea(), shell.MainFrame()->MdiArea());
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->windowTitle(), "GDI Snapshot");
+    ASSERT_NE(gdi->List(), nullptr);
+    EXPECT_EQ(gdi->List()->count(), static_cast<int>(app.CurrentDocument()->GdiAnnouncements().size()));
+    ASSERT_EQ(app.m_settings.auxViewMaps.at(0).views.count(kAuxGdiSnapshot), 1u);
+    EXPECT_TRUE(shell.CurrentCommandContext().gdiFrameVisible);
+    EXPECT_EQ(fakes.auxLogs.log.CountNamed("CreateGdiSnapshotView"), 1u);
+    // Its close button hides it; the command brings the same frame back.
+    frame->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_EQ(app.m_settings.auxViewMaps.at(0).views.at(kAuxGdiSnapshot).showState, kShowStateHidden);
+    Trigger(kCmdGdiSnapshotView);
+    EXPECT_EQ(gdi->Frame(), frame);
+    EXPECT_TRUE(frame->isVisible());
+    // The done message for a record that is no snapshot selects nothing.
+    EXPECT_EQ(SendMessageTo(shell.MainWindowReceiver(), UM_TARGET_FILE_DONE, 123456, 0), 1);
+    EXPECT_EQ(gdi->List()->currentRow(), -1);
+}
+
+// A log with two snapshots: records 1 and 3 begin one (part 0), record 2 is
+// the second part of the first.
+class EmFramesSnapshotLogTest : public EmFramesTest {
+protected:
+    std::vector<TestLogSegment> Segments() override {
+        TestLogSegment segment;
+        const std::pair<int32_t, uint32_t> records[] = {
+            {kPsPrimitive, 0}, {kPsScreenImage, 0}, {kPsScreenImage, 1}, {kPsScreenImage, 0}};
+        for (const auto& [kind, part] : records) {
+            PS_Trc_Prim record;
+            record.kind = kind;
+            record.srcModId = part;
+            segment.ps.push_back(std::move(record));
+        }
+        std::vector<TestLogSegment> segments;
+        segments.push_back(std::move(segment));
+        return segments;
+    }
+};
+
+TEST_F(EmFramesSnapshotLogTest, AnOpenedLogsSnapshotListIsRebuiltFromItsRecords) {
+    ASSERT_EQ(app.m_loggingState.State(), LiveState::LogOpen);
+    Trigger(kCmdGdiSnapshotView);
+    GdiSnapshotFrames* gdi = shell.GdiSnapshots();
+    ASSERT_NE(gdi->List(), nullptr);
+    EXPECT_EQ(gdi->SnapshotList(), (std::vector<int32_t>{1, 3}));
+    EXPECT_EQ(gdi->List()->count(), 2);
+    // The second snapshot's records are done: its row is selected.
+    EXPECT_EQ(SendMessageTo(shell.MainWindowReceiver(), UM_TARGET_FILE_DONE, 3, 0), 1);
+    EXPECT_EQ(gdi->List()->currentRow(), 1);
+}
+
+TEST_F(EmFramesTest, Screenshot) {
+    Trigger(kCmdEmServingCell);
+    Trigger(kCmdEm3gIratStatus);
+    em->Frame(12)->move(420, 120);
+    QApplication::processEvents();
+    const QPixmap shot = shell.MainFrame()->grab();
+    const QString path = QDir::current().absoluteFilePath("em_frames.png");
+    ASSERT_TRUE(shot.save(path, "PNG")) << path.toStdString();
+}
+
+} // namespace
