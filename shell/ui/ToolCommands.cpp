@@ -3,6 +3,7 @@
 #include <QDragEnterEvent>
 #include <QMessageBox>
 #include <QDropEvent>
+#include <QMdiSubWindow>
 #include <QMimeData>
 #include <QObject>
 #include <QUrl>
@@ -13,25 +14,34 @@
 #include <vector>
 
 #include "CDialogKdwpPort.h"
-#include "CLumbrixApp.h"
+#include "CErrorView.h"
 #include "ChannelSwitches.h"
+#include "CLumbrixApp.h"
 #include "CMailrunDlg.h"
 #include "CMainFrame.h"
-#include "CRS232Dlg.h"
 #include "CommandLineDispatch.h"
 #include "ConnectionSettings.h"
 #include "ControlChooser.h"
+#include "CPSChildFrame.h"
+#include "CRS232Dlg.h"
+#include "CSummaryView.h"
 #include "FilterSetting.h"
 #include "LumbrixDoc.h"
+#include "LumbrixDocViews.h"
 #include "MainCommandIds.h"
 #include "MainFrameMessages.h"
 #include "MainFrameViews.h"
 #include "MainMenus.h"
+#include "PsRecordSource.h"
+#include "PsViewContext.h"
+#include "PsViewFactory.h"
 #include "QtShell.h"
 #include "RegData.h"
 #include "ShellFrameHosts.h"
 #include "TargetCapability.h"
 #include "TargetToolCommands.h"
+#include "TraceViewAdapters.h"
+#include "WorksheetLists.h"
 
 namespace {
 
@@ -201,6 +211,34 @@ void ConnectPortConfiguration(MainMenus& menus, CMainFrame& frame, CLumbrixApp& 
 
 } // namespace
 
+namespace {
+// "Show Exception": the record viewer, then the records selected in the
+// integrated PS view handed to it (message 1132, one owned copy each).
+void ShowExceptionWithSelection(QtShell& shell, CLumbrixApp& app, TargetToolCommands& commands) {
+    MainFrameViews* views = shell.Views();
+    if (!views)
+        return;
+    views->ShowAuxFrame(kAuxException);
+    CLumbrixDoc* doc = app.CurrentDocument();
+    LumbrixDocViews* docViews = shell.CurrentDocViews();
+    QMdiSubWindow* frame = docViews ? docViews->AuxFrame(kAuxException) : nullptr;
+    if (!doc || !frame)
+        return;
+    // The classes carry no meta-object of their own: picked by their type.
+    CErrorView* viewer = nullptr;
+    for (QWidget* child : frame->findChildren<QWidget*>()) {
+        if ((viewer = dynamic_cast<CErrorView*>(child)))
+            break;
+    }
+    auto* adapter = dynamic_cast<TraceViewAdapter*>(docViews->PSView(PsRecordSource::kIntegratedKey));
+    auto* psFrame = adapter ? dynamic_cast<CPSChildFrame*>(adapter->InnerView()) : nullptr;
+    CSummaryView* list = psFrame ? psFrame->ListView() : nullptr;
+    if (!viewer || !list)
+        return;
+    commands.SendSelectedPSRecords(&PsViewsOf(*doc, app.m_settings).Source(), list->SelectedRows(), viewer->Ref());
+}
+} // namespace
+
 TargetToolCommands* InstallToolCommands(CMainFrame& frame, CLumbrixApp& app, QtShell& shell) {
     auto* state = new ToolCommandState(frame, app, shell);
     TargetToolCommands& c = state->commands;
@@ -232,6 +270,7 @@ TargetToolCommands* InstallToolCommands(CMainFrame& frame, CLumbrixApp& app, QtS
     menus.Connect(kCmdDisplayLoadAnalysisOtherHeader, [&c] { c.OnDisplayLoadAnalysisWithAnotherHeader(); });
     menus.Connect(kCmdDisplayBusMonitor, [&c] { c.OnDisplayBusMonitor(); });
     menus.Connect(kCmdClearAll, [&shell] { shell.ClearAndRestart(); });
+    menus.Reconnect(kCmdShowException, [&shell, &app, &c] { ShowExceptionWithSelection(shell, app, c); });
     ChannelSwitches& channels = state->channels;
     menus.Connect(kCmdKdwpChannelOn, [&channels, &app] { channels.OnKdwpChannelOn(app.CurrentDocument()); });
     menus.Connect(kCmdKdwpChannelOff, [&channels, &app] { channels.OnKdwpChannelOff(app.CurrentDocument()); });

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <QElapsedTimer>
+
 #include <QTableView>
 #include <QTest>
 
@@ -27,7 +31,11 @@
 #include "LumbrixTran.h"
 #include "MainFrameNavigation.h"
 #include "PsModuleTable.h"
+#include "FakeShellServices.h"
+#include "TargetToolCommands.h"
+#include "ToolCommands.h"
 #include "QtShell.h"
+#include "UiMessagePump.h"
 #include "QtTestEnvironment.h"
 #include "SampleTargetDatabase.h"
 #include "TempDir.h"
@@ -444,4 +452,54 @@ TEST_F(TraceViewAdaptersTest, TheTimePanelReadsTheCurrentLog) {
     EXPECT_FALSE(source.GetL1Record(3, record));
     EXPECT_EQ(source.GsmInstanceCount(), 0);
     EXPECT_EQ(source.UmtsInstanceCount(), 0);
+}
+
+namespace {
+// The same log with the target tools faked (the record viewer's NVRAM
+// access), for the commands that hand records to the tools' windows.
+class TraceViewAdaptersToolsTest : public TraceViewAdaptersTest {
+protected:
+    void SetUp() override {
+        // Outlives the application of the fixture.
+        static FakeShellServices fakes;
+        tools = &fakes.targetTools;
+        tools->log.Clear();
+        tools->nvramInitialises = true;
+        app.SetServices(&fakes.services);
+        TraceViewAdaptersTest::SetUp();
+        InstallToolCommands(*shell.MainFrame(), app, shell);
+    }
+    FakeTargetToolServices* tools = nullptr;
+};
+} // namespace
+
+// "Show Exception" opens the record viewer and hands it the records selected
+// in the integrated PS view, one message each; none selected says so.
+TEST_F(TraceViewAdaptersToolsTest, ShowExceptionHandsTheSelectedPsRecordsToTheViewer) {
+    TraceViewAdapter* ps = Adapter("PS -1");
+    ASSERT_TRUE(ps && ps->List());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.MainFrame()));
+    QAction* show = shell.MainFrame()->Menus().Action(kCmdShowException);
+    ASSERT_NE(show, nullptr);
+    show->setEnabled(true); // the command rules' part is their own table
+
+    show->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tools->log.CountNamed("ParseCnf"), 0u);
+    const std::vector<std::string>& shown = shell.MessagesShown();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), TargetToolCommands::kNoItemsSelectedText), shown.end());
+
+    ClickRow(ps->List(), 0);
+    QTest::mouseClick(ps->List()->Table()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      ps->List()->Table()->visualRect(ps->List()->Table()->model()->index(2, 1)).center());
+    ASSERT_EQ(ps->List()->SelectedRows().size(), 2u);
+    show->setEnabled(true);
+    UiMessagePump pump; // the main queue's messages reach the viewer
+    show->trigger();
+    // The records arrive as posted messages.
+    QElapsedTimer waited;
+    waited.start();
+    while (tools->log.CountNamed("ParseCnf") < 2u && waited.elapsed() < 5000)
+        QTest::qWait(10);
+    EXPECT_EQ(tools->log.CountNamed("ParseCnf"), 2u);
 }
