@@ -783,8 +783,9 @@ void QtShell::DeliverMainFrameMessage(uint32_t id, bool synchronous) {
         PostMessageTo(window, id);
 }
 
-// The document's long work runs on this thread: the window repaints while
-// it runs (user input waits until the end).
+// The document's long work runs on this thread. Only the progress window is
+// repainted while it runs: no events are processed, so no timer, posted
+// message or command can reach the document in the middle of its work.
 bool QtShell::OpenDocumentProgress() {
     if (QThread::currentThread() != qApp->thread())
         return true;
@@ -794,7 +795,7 @@ bool QtShell::OpenDocumentProgress() {
     documentProgress_->Progress()->setRange(0, 100);
     documentProgress_->Progress()->setValue(0);
     documentProgress_->show();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    documentProgress_->repaint();
     return true;
 }
 
@@ -809,7 +810,7 @@ void QtShell::ShowDocumentProgress(const std::string& caption, int64_t top, int6
     documentProgressShown_ = shown;
     documentProgress_->setWindowTitle(title);
     documentProgress_->Progress()->setValue(static_cast<int>(shown));
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    documentProgress_->repaint();
 }
 
 void QtShell::CloseDocumentProgress() {
