@@ -215,10 +215,19 @@ bool ShellOutsideHosts::OnMessage(WindowMessage& message) {
 }
 
 bool ShellOutsideHosts::StartStatisticsRetrieval() {
+    if (!app_.CurrentDocument() || !shell_.Views())
+        return false;
+    StatisticViewHandle* view = ShowStatisticView();
+    if (view)
+        app_.Services().TargetTools().ClearRecords(view);
+    return statistics_->Start();
+}
+
+StatisticViewHandle* ShellOutsideHosts::ShowStatisticView() {
     CLumbrixDoc* doc = app_.CurrentDocument();
     MainFrameViews* views = shell_.Views();
     if (!doc || !views)
-        return false;
+        return nullptr;
     TargetToolServices& tools = app_.Services().TargetTools();
     if (statisticDocument_ != doc && statisticView_) {
         tools.DestroyView(statisticView_);
@@ -229,9 +238,7 @@ bool ShellOutsideHosts::StartStatisticsRetrieval() {
         statisticDocument_ = doc;
     }
     views->ShowAuxFrame(kAuxStatistics);
-    if (statisticView_)
-        tools.ClearRecords(statisticView_);
-    return statistics_->Start();
+    return statisticView_;
 }
 
 void ShellOutsideHosts::OnStatisticsTimer() {

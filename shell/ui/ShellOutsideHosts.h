@@ -47,6 +47,9 @@ public:
     // At disconnect: the statistics frame shown, its view cleared and asked
     // for the dynamic statistics; false when it could not be asked.
     bool StartStatisticsRetrieval();
+    // The statistics frame shown with the current document's statistic view
+    // (made on first use, remade for another document); null without one.
+    StatisticViewHandle* ShowStatisticView();
     void OnStatisticsTimer();
     StatisticsRetrieval& Statistics() { return *statistics_; }
     SysAnnotations& Annotations() { return *annotations_; }

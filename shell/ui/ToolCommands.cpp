@@ -38,6 +38,9 @@
 #include "QtShell.h"
 #include "RegData.h"
 #include "ShellFrameHosts.h"
+#include "ShellOutsideHosts.h"
+#include "ShellServices.h"
+#include "TargetToolServices.h"
 #include "TargetCapability.h"
 #include "TargetToolCommands.h"
 #include "TraceViewAdapters.h"
@@ -212,17 +215,31 @@ void ConnectPortConfiguration(MainMenus& menus, CMainFrame& frame, CLumbrixApp& 
 } // namespace
 
 namespace {
-// "Show Exception": the record viewer, then the records selected in the
-// integrated PS view handed to it (message 1132, one owned copy each).
+// The records selected in the integrated PS view, one owned copy each posted
+// to target (message 1132); "No items were selected." when none is.
+void SendIntegratedSelection(QtShell& shell, CLumbrixApp& app, TargetToolCommands& commands,
+                             const ReceiverRef& target) {
+    CLumbrixDoc* doc = app.CurrentDocument();
+    LumbrixDocViews* docViews = shell.CurrentDocViews();
+    if (!doc || !docViews || !target)
+        return;
+    auto* adapter = dynamic_cast<TraceViewAdapter*>(docViews->PSView(PsRecordSource::kIntegratedKey));
+    auto* psFrame = adapter ? dynamic_cast<CPSChildFrame*>(adapter->InnerView()) : nullptr;
+    CSummaryView* list = psFrame ? psFrame->ListView() : nullptr;
+    if (!list)
+        return;
+    commands.SendSelectedPSRecords(&PsViewsOf(*doc, app.m_settings).Source(), list->SelectedRows(), target);
+}
+
+// "Show Exception": the record viewer, then the selected records handed to it.
 void ShowExceptionWithSelection(QtShell& shell, CLumbrixApp& app, TargetToolCommands& commands) {
     MainFrameViews* views = shell.Views();
     if (!views)
         return;
     views->ShowAuxFrame(kAuxException);
-    CLumbrixDoc* doc = app.CurrentDocument();
     LumbrixDocViews* docViews = shell.CurrentDocViews();
     QMdiSubWindow* frame = docViews ? docViews->AuxFrame(kAuxException) : nullptr;
-    if (!doc || !frame)
+    if (!frame)
         return;
     // The classes carry no meta-object of their own: picked by their type.
     CErrorView* viewer = nullptr;
@@ -230,12 +247,17 @@ void ShowExceptionWithSelection(QtShell& shell, CLumbrixApp& app, TargetToolComm
         if ((viewer = dynamic_cast<CErrorView*>(child)))
             break;
     }
-    auto* adapter = dynamic_cast<TraceViewAdapter*>(docViews->PSView(PsRecordSource::kIntegratedKey));
-    auto* psFrame = adapter ? dynamic_cast<CPSChildFrame*>(adapter->InnerView()) : nullptr;
-    CSummaryView* list = psFrame ? psFrame->ListView() : nullptr;
-    if (!viewer || !list)
-        return;
-    commands.SendSelectedPSRecords(&PsViewsOf(*doc, app.m_settings).Source(), list->SelectedRows(), viewer->Ref());
+    if (viewer)
+        SendIntegratedSelection(shell, app, commands, viewer->Ref());
+}
+
+// "Show Statistics": the statistics frame with the document's statistic view,
+// then the selected records handed to that view for decoding.
+void ShowStatisticsWithSelection(QtShell& shell, CLumbrixApp& app, TargetToolCommands& commands) {
+    ShellOutsideHosts* outside = shell.Outside();
+    StatisticViewHandle* view = outside ? outside->ShowStatisticView() : nullptr;
+    if (view)
+        SendIntegratedSelection(shell, app, commands, app.Services().TargetTools().Receiver(view));
 }
 } // namespace
 
@@ -271,6 +293,7 @@ TargetToolCommands* InstallToolCommands(CMainFrame& frame, CLumbrixApp& app, QtS
     menus.Connect(kCmdDisplayBusMonitor, [&c] { c.OnDisplayBusMonitor(); });
     menus.Connect(kCmdClearAll, [&shell] { shell.ClearAndRestart(); });
     menus.Reconnect(kCmdShowException, [&shell, &app, &c] { ShowExceptionWithSelection(shell, app, c); });
+    menus.Reconnect(kCmdShowStatistics, [&shell, &app, &c] { ShowStatisticsWithSelection(shell, app, c); });
     ChannelSwitches& channels = state->channels;
     menus.Connect(kCmdKdwpChannelOn, [&channels, &app] { channels.OnKdwpChannelOn(app.CurrentDocument()); });
     menus.Connect(kCmdKdwpChannelOff, [&channels, &app] { channels.OnKdwpChannelOff(app.CurrentDocument()); });

@@ -16,6 +16,7 @@
 #include "MainCommandIds.h"
 #include "MainMenus.h"
 #include "MessageSink.h"
+#include "PsRecordSource.h"
 #include "PsTraceSource.h"
 #include "PsViewContext.h"
 #include "PsViewFactory.h"
@@ -502,4 +503,63 @@ TEST_F(TraceViewAdaptersToolsTest, ShowExceptionHandsTheSelectedPsRecordsToTheVi
     while (tools->log.CountNamed("ParseCnf") < 2u && waited.elapsed() < 5000)
         QTest::qWait(10);
     EXPECT_EQ(tools->log.CountNamed("ParseCnf"), 2u);
+}
+
+namespace {
+// Stands for the statistic view: keeps the records it is handed.
+class StatisticRecordSink : public MessageReceiver {
+public:
+    ~StatisticRecordSink() override { DetachReceiver(); }
+    void OnMessage(WindowMessage& message) override {
+        if (message.id != UM_NVRAM_SHOW_RECORD)
+            return;
+        if (auto* record = message.payload.Release<PS_Trc_Prim>())
+            records.emplace_back(record);
+    }
+    std::vector<std::unique_ptr<PS_Trc_Prim>> records;
+};
+} // namespace
+
+// "Show Statistics" shows the statistics frame with the document's statistic
+// view and hands that view the records selected in the integrated PS view.
+TEST_F(TraceViewAdaptersToolsTest, ShowStatisticsHandsTheSelectedPsRecordsToTheStatisticView) {
+    StatisticRecordSink sink;
+    tools->statisticReceiver = sink.Ref();
+    tools->viewsCreated = true;
+    TraceViewAdapter* ps = Adapter("PS -1");
+    ASSERT_TRUE(ps && ps->List());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.MainFrame()));
+    QAction* show = shell.MainFrame()->Menus().Action(kCmdShowStatistics);
+    ASSERT_NE(show, nullptr);
+
+    ClickRow(ps->List(), 1);
+    ASSERT_EQ(ps->List()->SelectedRows().size(), 1u);
+    show->setEnabled(true);
+    UiMessagePump pump;
+    show->trigger();
+    QElapsedTimer waited;
+    waited.start();
+    while (sink.records.empty() && waited.elapsed() < 5000)
+        QTest::qWait(10);
+    ASSERT_EQ(sink.records.size(), 1u);
+    PS_Trc_Prim expected;
+    ASSERT_TRUE(PsViewsOf(*app.CurrentDocument(), app.m_settings)
+                    .Source()
+                    .ReadRecord(PsViewsOf(*app.CurrentDocument(), app.m_settings)
+                                    .Source()
+                                    .RowToRecord(PsRecordSource::kIntegratedKey, 1),
+                                expected));
+    EXPECT_EQ(sink.records[0]->msgId, expected.msgId);
+    EXPECT_EQ(sink.records[0]->frameNumber, expected.frameNumber);
+    EXPECT_EQ(sink.records[0]->time, expected.time);
+    // The view was made once, on the current document, and its frame shows.
+    EXPECT_EQ(tools->log.CountNamed("CreateStatisticView"), 1u);
+    QMdiSubWindow* frame = shell.CurrentDocViews()->AuxFrame(kAuxStatistics);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isVisible());
+
+    show->setEnabled(true);
+    show->trigger();
+    EXPECT_EQ(tools->log.CountNamed("CreateStatisticView"), 1u);
+    tools->statisticReceiver.reset();
 }
