@@ -258,12 +258,14 @@ protected:
     // write, serialised into the store's reused buffer: the bytes written,
     // or -1 when the write comes up short.
     template <class Record> int64_t WriteStoredForm(const Record& record, FILE* f) {
-        ByteWriter w(StoredFormBuffer(0), storedForm_.size());
+        uint8_t* buffer = StoredFormBuffer(0);
+        ByteWriter w(buffer, storedForm_.size());
         record.Write(w);
         if (!w.Overflowed())
             return WriteStoredBytes(f, w.Size());
         // Larger than the buffer: once more into one that holds it.
-        ByteWriter again(StoredFormBuffer(w.Size()), storedForm_.size());
+        buffer = StoredFormBuffer(w.Size());
+        ByteWriter again(buffer, storedForm_.size());
         record.Write(again);
         return again.Overflowed() ? -1 : WriteStoredBytes(f, again.Size());
     }
