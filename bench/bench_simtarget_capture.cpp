@@ -4,12 +4,26 @@
 // from the start of the stream to the last record decoded (every frame must
 // arrive, else the run fails). SIMTARGET_KEEP=1 keeps the records so that a
 // failed run names the first frame error.
+//
+// BM_PtyRawThroughput is the ceiling of the same pseudo-terminal: its two ends
+// set up as the simulated target and the capture set them up, a thread
+// writing prepared bytes as fast as the terminal takes them and the reader
+// reading as the serial transport does (poll, then reads of its piece size),
+// nothing done with the bytes.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include "CaptureCheckpoint.h"
 #include "ConsoleDocHost.h"
@@ -17,6 +31,7 @@
 #include "LogDatabaseBlock.h"
 #include "LumbrixDoc.h"
 #include "LumbrixTran.h"
+#include "Rs232Module.h"
 #include "SimCapture.h"
 #include "SimTarget.h"
 #include "SimTargetCli.h"
@@ -32,6 +47,100 @@ std::string FirstError(const std::vector<PS_Trc_Prim>& ps) {
     return std::string();
 }
 
+// The target's end as SimTarget::OpenPty leaves it: raw, no wait for bytes,
+// non-blocking.
+bool RawTerminal(int fd) {
+    termios t{};
+    if (tcgetattr(fd, &t) != 0)
+        return false;
+    cfmakeraw(&t);
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    return tcsetattr(fd, TCSANOW, &t) == 0;
+}
+
+// The pseudo-terminal pair of a capture: the target's end (master) and the
+// host's end opened by path and configured as the serial transport does.
+struct PtyPair {
+    int master = -1;
+    int slave = -1;
+    int host = -1;
+    ~PtyPair() {
+        for (int fd : {host, slave, master})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    bool Open() {
+        master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        char name[128];
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, name, sizeof name) != 0)
+            return false;
+        slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (slave < 0 || !RawTerminal(slave) || !RawTerminal(master))
+            return false;
+        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+        host = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        // The capture's settings: 921,600 baud, no flow control.
+        return host >= 0 && ConfigureSerialPort(host, 921600, 0);
+    }
+};
+
+// The simulated target's output batch and the serial transport's read piece
+// (without a dump).
+constexpr size_t kTargetBatch = 32768;
+constexpr size_t kReadPiece = 131072;
+
+void BM_PtyRawThroughput(benchmark::State& state) {
+    const size_t total = static_cast<size_t>(state.range(0)) << 20;
+    std::vector<uint8_t> prepared(kTargetBatch);
+    for (size_t i = 0; i < prepared.size(); ++i)
+        prepared[i] = static_cast<uint8_t>(i * 131 + 7);
+    std::vector<uint8_t> piece(kReadPiece);
+    uint64_t bytes = 0;
+    for (auto _ : state) {
+        PtyPair pty;
+        if (!pty.Open()) {
+            state.SkipWithError("cannot open a pseudo-terminal pair");
+            return;
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        const auto deadline = t0 + std::chrono::seconds(60);
+        std::thread writer([&] {
+            size_t sent = 0;
+            while (sent < total && std::chrono::steady_clock::now() < deadline) {
+                const size_t n = std::min(prepared.size(), total - sent);
+                const ssize_t put = ::write(pty.master, prepared.data(), n);
+                if (put > 0) {
+                    sent += static_cast<size_t>(put);
+                    continue;
+                }
+                pollfd p{pty.master, POLLOUT, 0};
+                ::poll(&p, 1, 10);
+            }
+        });
+        size_t got = 0;
+        while (got < total && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{pty.host, POLLIN, 0};
+            if (::poll(&p, 1, 1) <= 0)
+                continue;
+            const ssize_t n = ::read(pty.host, piece.data(), piece.size());
+            if (n > 0)
+                got += static_cast<size_t>(n);
+            std::this_thread::yield();
+        }
+        const auto t1 = std::chrono::steady_clock::now();
+        writer.join();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        if (got != total) {
+            state.SkipWithError(("bytes were lost: " + std::to_string(got) + " of " + std::to_string(total)).c_str());
+            return;
+        }
+        bytes += got;
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_PtyRawThroughput)->Arg(64)->ArgName("MiB")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_SimTargetCapture(benchmark::State& state) {
     static LumbrixTran targetDb;
     static const bool loaded = LoadDatabaseFile(DefaultSampleDatabasePath(nullptr), targetDb);
@@ -44,6 +153,7 @@ void BM_SimTargetCapture(benchmark::State& state) {
     options.l1Messages = 12;
     uint64_t bytes = 0;
     uint64_t records = 0;
+    uint64_t lost = 0;
     for (auto _ : state) {
         SimTarget target(targetDb.primaryDb, targetDb.l1Groups, options);
         SimCaptureHost host(std::getenv("SIMTARGET_KEEP") != nullptr);
@@ -79,9 +189,12 @@ void BM_SimTargetCapture(benchmark::State& state) {
         }
         bytes += totals.bytes;
         records += c.l1 + c.primitives;
+        lost += (totals.l1Records - c.l1) + (totals.primitives - c.primitives);
     }
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
     state.SetItemsProcessed(static_cast<int64_t>(records));
+    // Records the capture did not deliver (a run that loses any fails above).
+    state.counters["lost_records"] = static_cast<double>(lost);
 }
 BENCHMARK(BM_SimTargetCapture)->Arg(200000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

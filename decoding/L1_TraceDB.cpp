@@ -95,10 +95,10 @@ bool L1_TraceDB::StoreRecord(const L1_Trace& record, bool forceRecordMode) {
     return StoreWith(
         forceRecordMode, kStoreFailureCode,
         [&] {
-            if (!record.Write(file_))
-                return false;
-            AddTimeMapPoint(record);
-            return true;
+            const int64_t written = WriteStoredForm(record, file_);
+            if (written >= 0)
+                AddTimeMapPoint(record);
+            return written;
         },
         [&](int64_t index) {
             const int64_t position = StoreFrame(record, index);
@@ -306,9 +306,9 @@ bool L1_TraceDB::BuildRecordText(int64_t index, const bool*, std::string& out) {
     return true;
 }
 
-bool L1_TraceDB::CopyRecord(int64_t index, FILE* f, std::set<uint32_t>*, bool& readOk) {
+int64_t L1_TraceDB::CopyRecord(int64_t index, FILE* f, std::set<uint32_t>*, bool& readOk) {
     readOk = GetRecord(index, scratch_, false);
     if (!readOk)
         scratch_ = L1_Trace();
-    return scratch_.Write(f);
+    return WriteStoredForm(scratch_, f);
 }

@@ -112,7 +112,7 @@ public:
 
 protected:
     bool BuildRecordText(int64_t index, const bool* columnFlags, std::string& out) override;
-    bool CopyRecord(int64_t index, FILE* f, std::set<uint32_t>* modules, bool& readOk) override;
+    int64_t CopyRecord(int64_t index, FILE* f, std::set<uint32_t>* modules, bool& readOk) override;
     void ClearTables() override;
 
 private:

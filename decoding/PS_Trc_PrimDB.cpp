@@ -74,7 +74,7 @@ int64_t PS_Trc_PrimDB::StoreFrame(const PS_Trc_Prim& record, int64_t index) {
 
 bool PS_Trc_PrimDB::StoreRecord(const PS_Trc_Prim& record, bool forceRecordMode) {
     return StoreWith(
-        forceRecordMode, kStoreFailureCode, [&] { return record.Write(file_); },
+        forceRecordMode, kStoreFailureCode, [&] { return WriteStoredForm(record, file_); },
         [&](int64_t index) { return StoreFrame(record, index); },
         [&](int64_t index) {
             // In id order; a listener may add or remove others (not itself).
@@ -289,7 +289,7 @@ bool PS_Trc_PrimDB::BuildRecordText(int64_t index, const bool* c, std::string& o
     return true;
 }
 
-bool PS_Trc_PrimDB::CopyRecord(int64_t index, FILE* f, std::set<uint32_t>* modules, bool& readOk) {
+int64_t PS_Trc_PrimDB::CopyRecord(int64_t index, FILE* f, std::set<uint32_t>* modules, bool& readOk) {
     readOk = GetRecord(index, scratch_, false);
     if (!readOk)
         scratch_ = PS_Trc_Prim();
@@ -298,5 +298,5 @@ bool PS_Trc_PrimDB::CopyRecord(int64_t index, FILE* f, std::set<uint32_t>* modul
         modules->insert(scratch_.srcModId);
         modules->insert(scratch_.destModId);
     }
-    return scratch_.Write(f);
+    return WriteStoredForm(scratch_, f);
 }

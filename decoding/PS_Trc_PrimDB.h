@@ -70,7 +70,7 @@ public:
 
 protected:
     bool BuildRecordText(int64_t index, const bool* columnFlags, std::string& out) override;
-    bool CopyRecord(int64_t index, FILE* f, std::set<uint32_t>* modules, bool& readOk) override;
+    int64_t CopyRecord(int64_t index, FILE* f, std::set<uint32_t>* modules, bool& readOk) override;
 
 private:
     // Raw-frame mode: stores the record's frame (or takes the last frame's

@@ -22,7 +22,7 @@ bool SYS_TraceDB::AddRecord(SYS_Trace& record) {
 
 bool SYS_TraceDB::StoreRecord(const SYS_Trace& record, bool forceRecordMode) {
     return StoreWith(
-        forceRecordMode, kStoreFailureCode, [&] { return record.Write(file_); },
+        forceRecordMode, kStoreFailureCode, [&] { return WriteStoredForm(record, file_); },
         [&](int64_t index) -> int64_t {
             const uint32_t length = record.rawFrame ? record.rawLength : 0;
             if (length > RawFrameHeader::kMaxFrameLength)
@@ -87,9 +87,9 @@ bool SYS_TraceDB::BuildRecordText(int64_t index, const bool*, std::string& out) 
     return true;
 }
 
-bool SYS_TraceDB::CopyRecord(int64_t index, FILE* f, std::set<uint32_t>*, bool& readOk) {
+int64_t SYS_TraceDB::CopyRecord(int64_t index, FILE* f, std::set<uint32_t>*, bool& readOk) {
     readOk = GetRecord(index, scratch_, false);
     if (!readOk)
         scratch_ = SYS_Trace();
-    return scratch_.Write(f);
+    return WriteStoredForm(scratch_, f);
 }

@@ -45,7 +45,7 @@ public:
 
 protected:
     bool BuildRecordText(int64_t index, const bool* columnFlags, std::string& out) override;
-    bool CopyRecord(int64_t index, FILE* f, std::set<uint32_t>* modules, bool& readOk) override;
+    int64_t CopyRecord(int64_t index, FILE* f, std::set<uint32_t>* modules, bool& readOk) override;
 
 private:
     bool ReadRawRecord(int64_t index, int64_t position, SYS_Trace& out, DecodeWorkArea area);

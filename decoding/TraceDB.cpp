@@ -5,8 +5,6 @@
 #include <optional>
 #include <stdexcept>
 
-#include <stdio_ext.h>
-
 #include "ACriticalSection.h"
 #include "BlockCacheFile.h"
 #include "ByteStream.h"
@@ -320,20 +318,33 @@ bool TraceDB::UsesRecordMode(bool forceRecordMode) {
 int64_t TraceDB::SeekFileEnd() {
     if (!file_)
         return -1;
-    // Every seek flushes and every read empties the write buffer: bytes still
-    // pending mean the last thing done to the FILE was a write, and the
-    // position (kept by stdio, no system call) tells it was the record
-    // stored last.
-    if (end_->file == file_ && end_->position >= 0 && __fpending(file_) > 0 && ftello(file_) == end_->position)
-        return end_->position;
+    const int64_t standing = end_->StandingEnd(file_);
+    if (standing >= 0)
+        return standing;
     if (fseeko(file_, 0, SEEK_END) != 0)
         return -1;
     return ftello(file_);
 }
 
-void TraceDB::NoteFileEnd() {
-    end_->file = file_;
-    end_->position = ftello(file_);
+void TraceDB::NoteFileEnd(int64_t end) {
+    end_->Note(file_, end);
+}
+
+uint8_t* TraceDB::StoredFormBuffer(size_t size) {
+    // Room for the records of a usual capture; a rare larger one grows it.
+    constexpr size_t kUsualSize = 4096;
+    size = std::max(size, kUsualSize);
+    if (storedForm_.size() < size)
+        storedForm_.resize(size);
+    return storedForm_.data();
+}
+
+int64_t TraceDB::WriteStoredBytes(FILE* f, size_t n) {
+    const bool ok = f && std::fwrite(storedForm_.data(), 1, n, f) == n;
+    // A huge record does not keep its buffer.
+    if (storedForm_.size() > (size_t{1} << 20))
+        std::vector<uint8_t>().swap(storedForm_);
+    return ok ? static_cast<int64_t>(n) : -1;
 }
 
 int64_t TraceDB::AppendFrameEntry(const uint8_t* header, int headerSize, const uint8_t* data, size_t length) {
@@ -599,20 +610,23 @@ bool TraceDB::CopyRecordsToFile(FILE* f, std::set<uint32_t>* modules) {
     copyPairs_.Clear();
     if (fseeko(f, 0, SEEK_END) != 0)
         return false;
+    // The position is kept from the bytes written: one query, not one a record.
+    int64_t position = ftello(f);
+    if (position < 0)
+        return false;
     bool allRead = true;
     const int64_t count = positions_.Count();
     for (; copiedCount_ < count; ++copiedCount_) {
-        const int64_t position = ftello(f);
-        if (position < 0)
-            return false;
         try {
             AppendPosition(position, copyPositions_, copyPairs_);
         } catch (const std::exception&) {
             return false;
         }
         bool readOk = false;
-        if (!CopyRecord(copiedCount_, f, modules, readOk))
+        const int64_t written = CopyRecord(copiedCount_, f, modules, readOk);
+        if (written < 0)
             return false;
+        position += written;
         allRead = allRead && readOk;
     }
     return allRead;

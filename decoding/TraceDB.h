@@ -33,8 +33,10 @@
 #include <vector>
 
 #include "ACriticalSection.h"
+#include "ByteStream.h"
 #include "RecordIndexFormat.h"
 #include "SegmentedArray.h"
+#include "StdioEndMark.h"
 #include "Time.h"
 
 class BlockCacheFile;
@@ -77,20 +79,16 @@ public:
 
     // Where the last record stored in record mode ended, shared by every
     // store that writes to the same FILE (LoggingDB::SetLog shares one), so
-    // that a store finds the end without a seek while the FILE still stands
-    // there (SeekFileEnd).
-    struct FileEnd {
-        FILE* file = nullptr;
-        int64_t position = -1;
-    };
+    // that a store finds the end without a seek or a position query while
+    // the FILE still stands there (SeekFileEnd).
+    using FileEnd = StdioEndMark;
 
     // --- setters (no lock) ---
     // Also forgets the known end (a store may be given the same FILE after
     // others wrote to it).
     void SetFile(FILE* file) {
         file_ = file;
-        end_->file = nullptr;
-        end_->position = -1;
+        end_->Forget();
     }
     // Shares end (null: the store's own) with the other stores of the FILE.
     void ShareFileEnd(FileEnd* end) { end_ = end ? end : &ownEnd_; }
@@ -208,15 +206,17 @@ protected:
     // lock). Reset() only drops what can be read again (caches, last text).
     virtual void ClearTables() {}
     // Reads a record (GetRecord with the second work area) and writes its
-    // stored form at f's current position; for CopyRecordsToFile. readOk
-    // tells whether the record could be read (an empty record is written
-    // otherwise). False when the write fails.
-    virtual bool CopyRecord(int64_t index, FILE* f, std::set<uint32_t>* modules, bool& readOk) = 0;
+    // stored form at f's current position (WriteStoredForm); for
+    // CopyRecordsToFile. readOk tells whether the record could be read (an
+    // empty record is written otherwise). The bytes written, -1 when the
+    // write fails.
+    virtual int64_t CopyRecord(int64_t index, FILE* f, std::set<uint32_t>* modules, bool& readOk) = 0;
 
     // The frame of every store's StoreRecord, under the lock: without a FILE
     // or lock nothing happens (false). Record mode (the log-format flag clear,
     // or forced): the FILE is put at its end and writeStored() writes the
-    // stored form there. Raw-frame mode: writeRaw(index) stores the frame and
+    // stored form there (WriteStoredForm) and answers the bytes written (-1
+    // on failure); the end mark moves on by them. Raw-frame mode: writeRaw(index) stores the frame and
     // answers the record's position (-1 on failure). Then the position is
     // indexed and notify(index) runs. A failure or an exception in any step
     // skips the rest, tells the main window (message 1147, lParam
@@ -252,8 +252,23 @@ protected:
     // holds unwritten bytes of the last record stored and stands where that
     // record ended: nothing moved it since.
     int64_t SeekFileEnd();
-    // Notes that a record was just appended: the FILE stands at the end.
-    void NoteFileEnd();
+    // Notes that a record was just appended: the FILE stands at end.
+    void NoteFileEnd(int64_t end);
+    // Appends the stored form of record at f's current position with one
+    // write, serialised into the store's reused buffer: the bytes written,
+    // or -1 when the write comes up short.
+    template <class Record> int64_t WriteStoredForm(const Record& record, FILE* f) {
+        uint8_t* buffer = StoredFormBuffer(0);
+        ByteWriter w(buffer, storedForm_.size());
+        record.Write(w);
+        if (!w.Overflowed())
+            return WriteStoredBytes(f, w.Size());
+        // Larger than the buffer: once more into one that holds it.
+        buffer = StoredFormBuffer(w.Size());
+        ByteWriter again(buffer, storedForm_.size());
+        record.Write(again);
+        return again.Overflowed() ? -1 : WriteStoredBytes(f, again.Size());
+    }
     // Appends header and data at the frame file's end: the entry's position,
     // or -1 without a frame file or when a write comes up short.
     int64_t AppendFrameEntry(const uint8_t* header, int headerSize, const uint8_t* data, size_t length);
@@ -299,9 +314,16 @@ private:
     bool ReadBlockV4(FILE* f, int64_t blockPosition, uint32_t n, int64_t fileSize);
     bool ReadBlockV3(FILE* f, uint32_t n);
 
+    // The buffer of WriteStoredForm, at least size bytes (and never empty).
+    uint8_t* StoredFormBuffer(size_t size);
+    // Writes the first n bytes of that buffer: n, or -1 when the write comes
+    // up short.
+    int64_t WriteStoredBytes(FILE* f, size_t n);
+
     FileEnd ownEnd_;
     FileEnd* end_ = &ownEnd_;
     std::unique_ptr<uint8_t[]> readBuffer_;
+    std::vector<uint8_t> storedForm_;
     int64_t lastTextIndex_ = -1;
     uint32_t lastTextKey_ = 0; // column flags and case of the last text
     std::string lastText_;
@@ -322,10 +344,13 @@ bool TraceDB::StoreWith(bool forceRecordMode, intptr_t failureCode, WriteStored 
         int64_t position;
         if (UsesRecordMode(forceRecordMode)) {
             position = SeekFileEnd();
-            if (position >= 0 && !writeStored())
-                position = -1;
-            if (position >= 0)
-                NoteFileEnd();
+            if (position >= 0) {
+                const int64_t written = writeStored();
+                if (written < 0)
+                    position = -1;
+                else
+                    NoteFileEnd(position + written);
+            }
         } else {
             position = writeRaw(index);
         }

@@ -3,6 +3,7 @@
 // The reader is bounds-checked: a read past the end sets the failure flag,
 // yields zeros and never touches memory outside the buffer. A failed reader
 // stays failed, so a parser may read a whole record and check once.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -116,10 +117,21 @@ class ByteWriter {
 public:
     ByteWriter() = default;
     explicit ByteWriter(std::vector<uint8_t>* out) : out_(out) {}
+    // Writes into capacity bytes at data (held by the caller) instead of a
+    // vector, with no growth check of a vector per field: Size() counts every
+    // byte written; bytes that do not fit are dropped and Overflowed() tells
+    // it, so that the caller can grow its buffer to Size() and write again.
+    // Buffer() is not for this mode.
+    ByteWriter(uint8_t* data, size_t capacity) : out_(nullptr), begin_(data), cur_(data), end_(data + capacity) {}
     ByteWriter(const ByteWriter&) = delete;
     ByteWriter& operator=(const ByteWriter&) = delete;
 
-    void U8(uint8_t v) { out_->push_back(v); }
+    void U8(uint8_t v) {
+        if (out_)
+            out_->push_back(v);
+        else
+            Put(&v, 1);
+    }
     void U16(uint16_t v) { Le(v, 2); }
     void U32(uint32_t v) { Le(v, 4); }
     void U64(uint64_t v) { Le(v, 8); }
@@ -137,32 +149,70 @@ public:
         std::memcpy(&v, &d, 8);
         U64(v);
     }
-    void Bytes(const void* src, size_t n) {
-        const auto* p = static_cast<const uint8_t*>(src);
-        out_->insert(out_->end(), p, p + n);
-    }
+    void Bytes(const void* src, size_t n) { Put(src, n); }
     void Bytes(std::string_view s) { Bytes(s.data(), s.size()); }
-    void Zeros(size_t n) { out_->insert(out_->end(), n, 0); }
+    void Zeros(size_t n) {
+        if (out_) {
+            out_->insert(out_->end(), n, 0);
+        } else if (n <= static_cast<size_t>(end_ - cur_)) {
+            if (n)
+                std::memset(cur_, 0, n);
+            cur_ += n;
+        } else {
+            dropped_ += n;
+        }
+    }
     // Overwrites 4 bytes at an earlier position (for back-patched lengths).
     void PatchU32(size_t pos, uint32_t v) {
+        uint8_t* p;
+        if (out_) {
+            p = out_->data() + pos;
+        } else {
+            if (pos > static_cast<size_t>(cur_ - begin_) || static_cast<size_t>(cur_ - begin_) - pos < 4)
+                return;
+            p = begin_ + pos;
+        }
         for (size_t i = 0; i < 4; ++i)
-            (*out_)[pos + i] = static_cast<uint8_t>(v >> (8 * i));
+            p[i] = static_cast<uint8_t>(v >> (8 * i));
     }
-    size_t Size() const { return out_->size(); }
-    std::vector<uint8_t>& Buffer() { return *out_; }
-    const std::vector<uint8_t>& Buffer() const { return *out_; }
+    size_t Size() const { return out_ ? out_->size() : static_cast<size_t>(cur_ - begin_) + dropped_; }
+    // Bytes were dropped for want of room (fixed-buffer mode only).
+    bool Overflowed() const { return dropped_ != 0; }
+    std::vector<uint8_t>& Buffer() { return out_ ? *out_ : own_; }
+    const std::vector<uint8_t>& Buffer() const { return out_ ? *out_ : own_; }
 
 private:
     // One append per field, not one per byte.
     void Le(uint64_t v, size_t n) {
         uint8_t b[8];
-        for (size_t i = 0; i < n; ++i)
-            b[i] = static_cast<uint8_t>(v >> (8 * i));
-        out_->insert(out_->end(), b, b + n);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(b, &v, sizeof b);
+        } else {
+            for (size_t i = 0; i < n; ++i)
+                b[i] = static_cast<uint8_t>(v >> (8 * i));
+        }
+        Put(b, n);
+    }
+    void Put(const void* src, size_t n) {
+        const auto* p = static_cast<const uint8_t*>(src);
+        if (out_) {
+            out_->insert(out_->end(), p, p + n);
+        } else if (n <= static_cast<size_t>(end_ - cur_)) {
+            if (n)
+                std::memcpy(cur_, p, n);
+            cur_ += n;
+        } else {
+            dropped_ += n;
+        }
     }
 
     std::vector<uint8_t> own_;
     std::vector<uint8_t>* out_ = &own_;
+    // Fixed-buffer mode (out_ null).
+    uint8_t* begin_ = nullptr;
+    uint8_t* cur_ = nullptr;
+    uint8_t* end_ = nullptr;
+    size_t dropped_ = 0;
 };
 
 // Little-endian loads and stores on raw memory (the caller has checked the bounds).

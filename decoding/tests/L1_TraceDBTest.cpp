@@ -247,6 +247,13 @@ TEST_F(L1Store, RecordModeStoresTheStoredForm) {
         EXPECT_EQ(Encoded(out), Encoded(records[i])) << i;
     }
     EXPECT_EQ(decoder_.At(DecodeWorkArea::kViewReadBack).decodes, 0);
+    // On disk: the stored forms one after the other, byte for byte.
+    std::string stored;
+    for (const L1_Trace& r : records) {
+        const std::vector<uint8_t> e = Encoded(r);
+        stored.append(e.begin(), e.end());
+    }
+    EXPECT_EQ(log.Bytes().substr(static_cast<size_t>(db_.GetFilePosition(0))), stored);
     // Forced record mode in a raw-frame log.
     SetRawFrameLogFlag(true);
     ASSERT_TRUE(db_.StoreRecord(records[1], true));

@@ -749,3 +749,62 @@ TEST_F(RecordStore, RecordModeAppendsAtTheTrueEndWhateverTouchedTheFileBetween) 
 }
 
 } // namespace
+
+namespace {
+
+// Record form on disk, byte for byte: each record's stored form right after
+// the one before, the small ones and those larger than the store's usual
+// buffer alike, the PS and system-trace stores taking turns on one log; and
+// the copy into another log the same way.
+TEST_F(RecordStore, RecordFormBytesOnDiskAreTheStoredFormsInOrder) {
+    TestLog log;
+    BindBoth(log);
+    TraceDB::FileEnd shared;
+    sys_.ShareFileEnd(&shared);
+    ps_.ShareFileEnd(&shared);
+    std::vector<PS_Trc_Prim> psRecords;
+    std::vector<SYS_Trace> sysRecords;
+    std::string expected;
+    auto append = [&](const std::vector<uint8_t>& form) { expected.append(form.begin(), form.end()); };
+    // Text and parameter lengths around the usual buffer of 4,096 bytes.
+    const size_t sizes[] = {0, 10, 4000, 4096, 5000, 60000, 3, 70000, 1};
+    for (size_t k = 0; k < std::size(sizes); ++k) {
+        PS_Trc_Prim p = MakePs(static_cast<int>(k));
+        p.text.assign(std::min<size_t>(sizes[k], 30000), static_cast<char>('a' + k));
+        const std::vector<uint8_t> param(std::min<size_t>(sizes[k], 65535), static_cast<uint8_t>(k));
+        p.SetLocalParam(param.data(), static_cast<uint16_t>(param.size()));
+        ASSERT_TRUE(ps_.StoreRecord(p, false)) << k;
+        append(StoredForm(p));
+        psRecords.push_back(std::move(p));
+        SYS_Trace s = MakeSys(static_cast<int>(k));
+        s.text.assign(sizes[k], 'S');
+        ASSERT_TRUE(sys_.StoreRecord(s, false)) << k;
+        append(StoredForm(s));
+        sysRecords.push_back(std::move(s));
+    }
+    const int64_t first = log.MapPosition() + IndexMapSize(LogFormatVersion());
+    const std::string bytes = log.Bytes();
+    ASSERT_EQ(bytes.size(), static_cast<size_t>(first) + expected.size());
+    EXPECT_TRUE(bytes.compare(static_cast<size_t>(first), std::string::npos, expected) == 0);
+    ExpectAllRecords(sys_, sysRecords, ps_, psRecords, false);
+
+    TestLog copy("copy.lmg");
+    copy.BeginStdioWrites();
+    ASSERT_TRUE(ps_.CopyRecordsToFile(copy.File()));
+    ASSERT_TRUE(sys_.CopyRecordsToFile(copy.File()));
+    std::string copied;
+    int64_t position = first;
+    for (size_t i = 0; i < psRecords.size(); ++i) {
+        const std::vector<uint8_t> form = StoredForm(psRecords[i]);
+        EXPECT_EQ(ps_.CopyPositions().At(static_cast<int64_t>(i)), static_cast<uint16_t>(position & 0xFFFF)) << i;
+        position += static_cast<int64_t>(form.size());
+        copied.append(form.begin(), form.end());
+    }
+    for (const SYS_Trace& s : sysRecords) {
+        const std::vector<uint8_t> form = StoredForm(s);
+        copied.append(form.begin(), form.end());
+    }
+    EXPECT_EQ(copy.Bytes().substr(static_cast<size_t>(first)), copied);
+}
+
+} // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ByteStream.h"
 
 TEST(ByteStream, WriterLayoutIsLittleEndianByteForByte) {
@@ -54,4 +56,55 @@ TEST(ByteStream, PatchAndFloats) {
     EXPECT_EQ(r.U32(), 0xdeadbeefu);
     EXPECT_EQ(r.F32(), 1.5f);
     EXPECT_EQ(r.F64(), -2.25);
+}
+
+namespace {
+// Every kind of field, so that a fixed buffer runs out inside any of them.
+void WriteSample(ByteWriter& w) {
+    w.U8(0x01);
+    w.U16(0x0302);
+    w.U32(0x07060504);
+    w.U64(0x0f0e0d0c0b0a0908ull);
+    w.I16(-3);
+    w.Bytes("text", 4);
+    w.Bytes(nullptr, 0);
+    w.Zeros(3);
+    w.F32(1.5f);
+    w.I8(-1);
+}
+} // namespace
+
+// A writer into a fixed buffer lays out the same bytes as one into a vector;
+// for a buffer too small it counts every byte, writes nothing past the
+// buffer and says it overflowed, at every size.
+TEST(ByteStream, FixedBufferWriterMatchesTheVectorWriterOrOverflows) {
+    ByteWriter reference;
+    WriteSample(reference);
+    const std::vector<uint8_t>& expect = reference.Buffer();
+    for (size_t capacity = 0; capacity <= expect.size() + 2; ++capacity) {
+        // A guard byte after the buffer must stay untouched.
+        std::vector<uint8_t> buffer(capacity + 1, 0xAA);
+        ByteWriter w(buffer.data(), capacity);
+        WriteSample(w);
+        EXPECT_EQ(w.Size(), expect.size()) << capacity;
+        EXPECT_EQ(buffer[capacity], 0xAA) << capacity;
+        if (capacity < expect.size()) {
+            EXPECT_TRUE(w.Overflowed()) << capacity;
+        } else {
+            EXPECT_FALSE(w.Overflowed()) << capacity;
+            EXPECT_TRUE(std::equal(expect.begin(), expect.end(), buffer.begin())) << capacity;
+        }
+    }
+}
+
+TEST(ByteStream, FixedBufferPatchStaysInsideWhatWasWritten) {
+    uint8_t buffer[9] = {};
+    ByteWriter w(buffer, 8);
+    w.U32(0);
+    w.U16(0);
+    w.PatchU32(0, 0xdeadbeef);
+    w.PatchU32(3, 0x11111111); // would reach past the six bytes written
+    EXPECT_EQ(LoadLe32(buffer), 0xdeadbeefu);
+    EXPECT_EQ(buffer[4], 0);
+    EXPECT_EQ(buffer[8], 0);
 }
