@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "FrameScan.h"
 #include "L1Statistics.h"
 #include "PSStatistics.h"
 #include "PsFrameTypes.h"
@@ -29,38 +30,6 @@ constexpr uint8_t kEscape77 = 0x77;
 constexpr uint32_t kEmptyPollMs = 1;
 constexpr uint32_t kLookAheadPollMs = 10;
 constexpr int kLookAheadReads = 4;
-
-// Second byte of a 0x77 escape in escape mode 1 or 2 -> the byte it stands for.
-inline bool Decode77(uint8_t mode, uint8_t second, uint8_t& out) {
-    if (mode == 1) {
-        switch (second) {
-        case 0x01:
-            out = 0x11;
-            return true;
-        case 0x02:
-            out = 0x13;
-            return true;
-        case 0x03:
-            out = 0x77;
-            return true;
-        default:
-            return false;
-        }
-    }
-    switch (second) {
-    case 0xEE:
-        out = 0x11;
-        return true;
-    case 0xEC:
-        out = 0x13;
-        return true;
-    case 0x88:
-        out = 0x77;
-        return true;
-    default:
-        return false;
-    }
-}
 
 inline uint32_t Le32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -297,45 +266,13 @@ bool commFrame::PeekAhead(int k, uint8_t& b) {
     return false;
 }
 
-// Copies the plain bytes (those `special` does not mark) that wait in the
-// read buffer, at most `limit`, to `out` and folds them into the XOR; stops
-// at the first special byte. Returns the count.
-int commFrame::CopyPlainBytes(const uint8_t* special, uint8_t* out, int limit, uint8_t& x) {
-    const uint8_t* p = readBuf_.get() + pos_;
-    const int avail = std::min(fill_ - pos_, limit);
-    // The bytes that may be special (0x5A, 0xA5, 0x77), as eight copies in a
-    // word; eight bytes at a time are looked at while none of them matches.
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    constexpr uint64_t kHighs = 0x8080808080808080ull;
-    uint64_t patterns[3];
-    int patternCount = 0;
-    for (const uint8_t v : {kEscape5A, kLeadL1, kEscape77})
-        if (special[v])
-            patterns[patternCount++] = kOnes * v;
-    int j = 0;
-    uint64_t folded = 0;
-    while (j + 8 <= avail) {
-        uint64_t w;
-        std::memcpy(&w, p + j, 8);
-        bool hit = false;
-        for (int i = 0; i < patternCount; ++i) {
-            const uint64_t t = w ^ patterns[i];
-            hit |= ((t - kOnes) & ~t & kHighs) != 0;
-        }
-        if (hit)
-            break;
-        folded ^= w;
-        j += 8;
-    }
-    while (j < avail && !special[p[j]])
-        x ^= p[j++];
-    folded ^= folded >> 32;
-    folded ^= folded >> 16;
-    folded ^= folded >> 8;
-    x ^= static_cast<uint8_t>(folded);
-    std::memcpy(out, p, static_cast<size_t>(j));
-    pos_ += j;
-    return j;
+// Decodes what waits in the read buffer of a frame body into `out` while
+// `want` > 0 and the bytes are plain or complete escapes (see
+// DecodeEscaped). Returns the bytes put out.
+int commFrame::DecodeBytes(const EscapeRules& rules, uint8_t* out, int& want, uint8_t& x) {
+    int produced = 0;
+    pos_ += DecodeEscaped(readBuf_.get() + pos_, fill_ - pos_, out, want, rules, x, produced);
+    return produced;
 }
 
 // ---------------------------------------------------------------- escapes
@@ -344,10 +281,10 @@ int commFrame::CopyPlainBytes(const uint8_t* special, uint8_t* out, int limit, u
 bool commFrame::Take77(uint8_t& b) {
     if (!TakeByte(b))
         return false;
-    if (b != kEscape77 || !l1Special_[kEscape77])
+    if (b != kEscape77 || !escapes77_)
         return true;
     uint8_t second;
-    return TakeByte(second) && Decode77(escapeMode_, second, b);
+    return TakeByte(second) && DecodeEscape77(escapeMode_, second, b);
 }
 
 // One raw byte inside a 0x55 frame. With `embedded`, every raw 0xA5 opens a
@@ -387,8 +324,8 @@ bool commFrame::TakePsByte(uint8_t& b, bool escapes5A, bool* from5A) {
             *from5A = true;
         return true;
     }
-    if (raw == kEscape77 && l1Special_[kEscape77]) {
-        return TakePsRaw(second, escapes5A) && Decode77(escapeMode_, second, b);
+    if (raw == kEscape77 && escapes77_) {
+        return TakePsRaw(second, escapes5A) && DecodeEscape77(escapeMode_, second, b);
     }
     b = raw;
     return true;
@@ -409,16 +346,18 @@ int commFrame::ParseA5() {
     uint8_t x = kLeadL1 ^ lo ^ hi;
     uint8_t* out = l1Buf_.get();
     int k = 0;
-    while (k < length) {
+    int want = length;
+    while (want > 0) {
         if (pos_ >= fill_ && !Refill())
             return 5;
-        k += CopyPlainBytes(l1Special_, out + k, length - k, x);
-        if (k < length && pos_ < fill_) { // an escape byte
+        k += DecodeBytes(l1Rules_, out + k, want, x);
+        if (want > 0 && pos_ < fill_) { // an escape the decoder leaves to Take77
             uint8_t b;
             if (!Take77(b))
                 return 5;
             out[k++] = b;
             x ^= b;
+            --want;
         }
     }
     uint8_t check;
@@ -480,17 +419,16 @@ int commFrame::DeliverPs(const uint8_t* payload, int length) {
 // The payload of a 0x55 frame: `expected` bytes as the length field counts
 // them. `counted`: a byte from a 0x5A escape counts two.
 int commFrame::Read55Payload(int expected, bool escapes5A, bool counted, uint8_t& xorSum, int& length) {
-    const uint8_t* special = escapes5A ? psSpecial_ : psPlainSpecial_;
+    // A member: a refill may change the escape mode.
+    const EscapeRules& rules = !escapes5A ? psPlainRules_ : counted ? psCountedRules_ : psRules_;
     uint8_t* out = payloadBuf_.get();
     uint8_t x = xorSum;
     int k = 0;
     while (expected > 0) {
         if (pos_ >= fill_ && !Refill())
             return 6;
-        const int n = CopyPlainBytes(special, out + k, expected, x);
-        k += n;
-        expected -= n;
-        if (expected > 0 && pos_ < fill_) { // an escape byte or a raw 0xA5
+        k += DecodeBytes(rules, out + k, expected, x);
+        if (expected > 0 && pos_ < fill_) { // an escape or a raw 0xA5 left to TakePsByte
             bool from5A = false;
             uint8_t b;
             if (!TakePsByte(b, escapes5A, &from5A))
@@ -773,8 +711,14 @@ bool commFrame::IsLead(uint8_t b) const {
 // A dump replay changes the escape mode as it opens each segment, from inside
 // the source's read: the escape tables follow it after every read.
 void commFrame::SyncEscapeTables() {
-    const uint8_t on = (escapeMode_ == 1 || escapeMode_ == 2) ? 1 : 0;
-    l1Special_[kEscape77] = psPlainSpecial_[kEscape77] = psSpecial_[kEscape77] = on;
+    const bool on = escapeMode_ == 1 || escapeMode_ == 2;
+    escapes77_ = on;
+    const uint8_t mode77 = on ? escapeMode_ : 0;
+    l1Rules_ = psPlainRules_ = {on ? ScanStops{{kEscape77}, 1} : ScanStops{}, false, mode77, false};
+    psRules_ = {on ? ScanStops{{kEscape5A, kLeadL1, kEscape77}, 3} : ScanStops{{kEscape5A, kLeadL1}, 2}, true,
+                mode77, false};
+    psCountedRules_ = psRules_;
+    psCountedRules_.counted = true;
 }
 
 int commFrame::Run() {
@@ -786,12 +730,7 @@ int commFrame::Run() {
 
     // Escape bytes of this run's escape mode; other modes than 1 and 2 have
     // no flow-control escapes.
-    std::memset(l1Special_, 0, sizeof l1Special_);
-    std::memset(psSpecial_, 0, sizeof psSpecial_);
-    std::memset(psPlainSpecial_, 0, sizeof psPlainSpecial_);
     SyncEscapeTables();
-    psSpecial_[kEscape5A] = 1;
-    psSpecial_[kLeadL1] = 1;
     // Bytes that may start something; every other byte is skipped in bulk.
     uint8_t candidate[256] = {};
     for (int b :
