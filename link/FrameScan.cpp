@@ -63,12 +63,13 @@ class PortableScan {
 public:
     explicit PortableScan(const ScanStops& stops) : stops_(stops) {
         for (int i = 0; i < stops.count; ++i)
-            patterns_[i] = kOnes * stops.bytes[i];
+            std::memcpy(&patterns_[i], stops.lanes[i], 8);
     }
 
     // Copies in[0..n) to out up to the first stop byte, folds the copied
     // bytes into the running XOR (see Fold) and returns their count.
     int operator()(const uint8_t* in, uint8_t* out, int n) {
+        uint64_t folded = folded_;
         int j = 0;
         while (j + 8 <= n) {
             uint64_t w;
@@ -81,7 +82,7 @@ public:
             if (hit)
                 break;
             std::memcpy(out + j, &w, 8);
-            folded_ ^= w;
+            folded ^= w;
             j += 8;
         }
         uint8_t v = 0;
@@ -90,7 +91,7 @@ public:
             v ^= in[j];
             ++j;
         }
-        folded_ ^= v;
+        folded_ = folded ^ v;
         return j;
     }
     // The XOR of every byte copied so far.
@@ -107,7 +108,7 @@ private:
         return false;
     }
 
-    ScanStops stops_;
+    const ScanStops& stops_;
     uint64_t patterns_[3] = {};
     uint64_t folded_ = 0;
 };
@@ -130,12 +131,11 @@ inline uint8_t FoldBytes(__m128i v) {
 template <int N> class Sse2Scan {
 public:
     explicit Sse2Scan(const ScanStops& stops)
-        : tail_(stops), s0_(_mm_set1_epi8(static_cast<char>(stops.bytes[0]))),
-          s1_(_mm_set1_epi8(static_cast<char>(stops.bytes[N > 1 ? 1 : 0]))),
-          s2_(_mm_set1_epi8(static_cast<char>(stops.bytes[N > 2 ? 2 : 0]))) {}
+        : tail_(stops), s0_(Load16(stops.lanes[0])), s1_(Load16(stops.lanes[1])), s2_(Load16(stops.lanes[2])) {}
 
     // As PortableScan.
     int operator()(const uint8_t* in, uint8_t* out, int n) {
+        __m128i acc = acc_; // a local: the loop must not go through memory
         int j = 0;
         for (; j + 16 <= n; j += 16) {
             const __m128i v = Load16(in + j);
@@ -152,12 +152,13 @@ public:
                     const int k = std::countr_zero(static_cast<unsigned>(mask));
                     const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
                     const __m128i keep = _mm_cmplt_epi8(index, _mm_set1_epi8(static_cast<char>(k)));
-                    acc_ = _mm_xor_si128(acc_, _mm_and_si128(v, keep));
+                    acc_ = _mm_xor_si128(acc, _mm_and_si128(v, keep));
                     return j + k;
                 }
             }
-            acc_ = _mm_xor_si128(acc_, v);
+            acc = _mm_xor_si128(acc, v);
         }
+        acc_ = acc;
         return j + tail_(in + j, out + j, n - j);
     }
     uint8_t Fold() const { return static_cast<uint8_t>(FoldBytes(acc_) ^ tail_.Fold()); }
@@ -194,7 +195,7 @@ constexpr EscapeTables kEscapeTables = MakeEscapeTables();
 // looked up, not branched on: their kinds come in no order a predictor
 // could learn.
 template <class Scan>
-int Decode(Scan scan, const uint8_t* in, int avail, uint8_t* out, int& want, const EscapeRules& rules,
+int Decode(Scan& scan, const uint8_t* in, int avail, uint8_t* out, int& want, const EscapeRules& rules,
            uint8_t& x, int& produced) {
     const uint16_t* after77 = kEscapeTables.after77[rules.mode77 <= 2 ? rules.mode77 : 2];
     const bool escapes5A = rules.escapes5A;
@@ -231,27 +232,44 @@ int Decode(Scan scan, const uint8_t* in, int avail, uint8_t* out, int& want, con
 }
 } // namespace
 
+ScanStops::ScanStops(std::initializer_list<uint8_t> stops) {
+    for (const uint8_t b : stops)
+        if (count < 3)
+            bytes[count++] = b;
+    for (int i = 0; i < 3; ++i)
+        std::memset(lanes[i], bytes[i < count ? i : 0], sizeof lanes[i]);
+}
+
 bool DecodeEscape77(uint8_t mode, uint8_t second, uint8_t& out) {
     return Decode77(mode, second, out);
 }
 
 int DecodeEscapedPortable(const uint8_t* in, int avail, uint8_t* out, int& want, const EscapeRules& rules,
                           uint8_t& x, int& produced) {
-    return Decode(PortableScan(rules.stops), in, avail, out, want, rules, x, produced);
+    PortableScan scan(rules.stops);
+    return Decode(scan, in, avail, out, want, rules, x, produced);
 }
 
 int DecodeEscaped(const uint8_t* in, int avail, uint8_t* out, int& want, const EscapeRules& rules, uint8_t& x,
                   int& produced) {
 #if defined(__SSE2__)
     switch (rules.stops.count) {
-    case 0:
-        return Decode(Sse2Scan<0>(rules.stops), in, avail, out, want, rules, x, produced);
-    case 1:
-        return Decode(Sse2Scan<1>(rules.stops), in, avail, out, want, rules, x, produced);
-    case 2:
-        return Decode(Sse2Scan<2>(rules.stops), in, avail, out, want, rules, x, produced);
-    default:
-        return Decode(Sse2Scan<3>(rules.stops), in, avail, out, want, rules, x, produced);
+    case 0: {
+        Sse2Scan<0> scan(rules.stops);
+        return Decode(scan, in, avail, out, want, rules, x, produced);
+    }
+    case 1: {
+        Sse2Scan<1> scan(rules.stops);
+        return Decode(scan, in, avail, out, want, rules, x, produced);
+    }
+    case 2: {
+        Sse2Scan<2> scan(rules.stops);
+        return Decode(scan, in, avail, out, want, rules, x, produced);
+    }
+    default: {
+        Sse2Scan<3> scan(rules.stops);
+        return Decode(scan, in, avail, out, want, rules, x, produced);
+    }
     }
 #else
     return DecodeEscapedPortable(in, avail, out, want, rules, x, produced);

@@ -7,12 +7,18 @@
 // are folded a block at a time. Every routine has a portable twin that gives
 // the same answers.
 #include <cstdint>
+#include <initializer_list>
 
 // The bytes that end a plain run (escape bytes, embedded frame leads): at
-// most three; `count` 0 means every byte is plain.
+// most three; none means every byte is plain.
 struct ScanStops {
+    ScanStops() = default;
+    ScanStops(std::initializer_list<uint8_t> stops);
     uint8_t bytes[3] = {};
     int count = 0;
+    // Each stop byte 16 times (unused rows repeat the first), made once for
+    // the block compares.
+    alignas(16) uint8_t lanes[3][16] = {};
 };
 
 // How the escapes of one kind of frame body decode.

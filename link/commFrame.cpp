@@ -331,6 +331,20 @@ bool commFrame::TakePsByte(uint8_t& b, bool escapes5A, bool* from5A) {
     return true;
 }
 
+// A byte of a 0x55 frame outside the payload: taken straight from the read
+// buffer unless it opens an escape or an embedded frame.
+bool commFrame::TakePsHeaderByte(uint8_t& b) {
+    if (pos_ < fill_) {
+        const uint8_t raw = readBuf_[pos_];
+        if (raw != kEscape5A && raw != kLeadL1 && (raw != kEscape77 || !escapes77_)) {
+            b = raw;
+            ++pos_;
+            return true;
+        }
+    }
+    return TakePsByte(b, true, nullptr);
+}
+
 // ---------------------------------------------------------------- frames
 
 // 0xA5: length (2), payload, XOR check; 0x77 escapes.
@@ -446,14 +460,14 @@ int commFrame::Read55Payload(int expected, bool escapes5A, bool counted, uint8_t
 // 0x55: length (2, big-endian, type + payload), type, payload, XOR check.
 int commFrame::Parse55() {
     uint8_t hi, lo, type;
-    if (!TakePsByte(hi, true, nullptr))
+    if (!TakePsHeaderByte(hi))
         return 1;
-    if (!TakePsByte(lo, true, nullptr))
+    if (!TakePsHeaderByte(lo))
         return 2;
     const int lengthField = hi << 8 | lo;
     if (lengthField == 0)
         return 3;
-    if (!TakePsByte(type, true, nullptr))
+    if (!TakePsHeaderByte(type))
         return 4;
     if (!IsKnownPsFrameType(type))
         return type * 256 + 5;
@@ -465,7 +479,7 @@ int commFrame::Parse55() {
     if (const int code = Read55Payload(lengthField - 1, escapes5A, counted, x, length))
         return code;
     uint8_t check;
-    if (!TakePsByte(check, true, nullptr))
+    if (!TakePsHeaderByte(check))
         return 7;
     if (checksumMode == 3 ? check != 0xFF : check != x)
         return 8;
@@ -496,8 +510,9 @@ int commFrame::FinishPs(uint8_t lead, uint8_t type, int length, const uint8_t* h
         uint32_t sum = Le32(header);
         if (headerSize == 8)
             sum ^= Le32(header + 4);
-        for (int i = 4; i < length; i += 4)
-            sum ^= Le32(payload + i - 4);
+        // The whole words before the last one.
+        if (length > 4)
+            sum ^= XorLe32Words(payload, (length - 1) / 4);
         if (length >= 4) {
             sum ^= Le32(payload + length - 4);
         } else if (length > 0) {
@@ -535,14 +550,23 @@ int commFrame::ParseShortPs(uint8_t lead) {
 // 0x57 / 0x59: length (3), two bytes, type, header check, payload [, sum].
 int commFrame::ParseLongPs(uint8_t lead) {
     uint8_t header[8] = {lead, 0, 0, 0, 0, 0, 0, 0};
+    // A header whole in the read buffer is taken at once (a bad length
+    // still leaves the bytes after it untaken).
+    const bool whole = fill_ - pos_ >= 7;
+    if (whole) {
+        std::memcpy(header + 1, readBuf_.get() + pos_, 7);
+        pos_ += 3;
+    }
     static constexpr int kLengthCodes[3] = {1, 11, 12};
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3 && !whole; ++i)
         if (!TakeByte(header[1 + i]))
             return kLengthCodes[i];
     const int length = header[1] | header[2] << 8 | header[3] << 16;
     if (length == 0 || length > kMaxLongPsLength)
         return 13;
-    for (int i = 4; i < 8; ++i)
+    if (whole)
+        pos_ += 4;
+    for (int i = 4; i < 8 && !whole; ++i)
         if (!TakeByte(header[i]))
             return 10 + i; // 14 to 17
     uint8_t expected = 0;
@@ -714,8 +738,8 @@ void commFrame::SyncEscapeTables() {
     const bool on = escapeMode_ == 1 || escapeMode_ == 2;
     escapes77_ = on;
     const uint8_t mode77 = on ? escapeMode_ : 0;
-    l1Rules_ = psPlainRules_ = {on ? ScanStops{{kEscape77}, 1} : ScanStops{}, false, mode77, false};
-    psRules_ = {on ? ScanStops{{kEscape5A, kLeadL1, kEscape77}, 3} : ScanStops{{kEscape5A, kLeadL1}, 2}, true,
+    l1Rules_ = psPlainRules_ = {on ? ScanStops{kEscape77} : ScanStops{}, false, mode77, false};
+    psRules_ = {on ? ScanStops{kEscape5A, kLeadL1, kEscape77} : ScanStops{kEscape5A, kLeadL1}, true,
                 mode77, false};
     psCountedRules_ = psRules_;
     psCountedRules_.counted = true;

@@ -163,6 +163,7 @@ private:
     bool Take77(uint8_t& b);
     bool TakePsRaw(uint8_t& b, bool embedded);
     bool TakePsByte(uint8_t& b, bool escapes5A, bool* from5A);
+    bool TakePsHeaderByte(uint8_t& b);
 
     // Frames; each returns 0 when good, else its error code.
     int ParseA5();

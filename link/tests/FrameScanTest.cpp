@@ -84,13 +84,13 @@ std::string Show(const Bytes& v) {
     return s;
 }
 
-const EscapeRules kL1Mode2{{{0x77}, 1}, false, 2, false};
-const EscapeRules kL1Mode1{{{0x77}, 1}, false, 1, false};
-const EscapeRules kPlain{{}, false, 0, false};
-const EscapeRules kPs{{{0x5A, 0xA5, 0x77}, 3}, true, 2, false};
-const EscapeRules kPsCounted{{{0x5A, 0xA5, 0x77}, 3}, true, 1, true};
-const EscapeRules kPsNo77{{{0x5A, 0xA5}, 2}, true, 0, false};
-const EscapeRules kPsPlain{{{0x77}, 1}, false, 2, true};
+const EscapeRules kL1Mode2{ScanStops{0x77}, false, 2, false};
+const EscapeRules kL1Mode1{ScanStops{0x77}, false, 1, false};
+const EscapeRules kPlain{ScanStops{}, false, 0, false};
+const EscapeRules kPs{ScanStops{0x5A, 0xA5, 0x77}, true, 2, false};
+const EscapeRules kPsCounted{ScanStops{0x5A, 0xA5, 0x77}, true, 1, true};
+const EscapeRules kPsNo77{ScanStops{0x5A, 0xA5}, true, 0, false};
+const EscapeRules kPsPlain{ScanStops{0x77}, false, 2, true};
 
 // Plain bytes with the given pairs or single bytes put in at `at`.
 Bytes Body(int length, int at, const Bytes& inserted) {
