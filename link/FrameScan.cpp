@@ -44,6 +44,10 @@ constexpr uint8_t kLeadL1 = 0xA5;
 constexpr uint8_t kEscape5A = 0x5A;
 constexpr uint8_t kEscape77 = 0x77;
 
+constexpr bool IsFrameLead(uint8_t b) {
+    return (b >= 0x55 && b <= 0x59) || b == 0xA5 || b == 0xA6 || b == 'G';
+}
+
 // XOR of the eight bytes of a word.
 inline uint8_t FoldBytes(uint64_t w) {
     w ^= w >> 32;
@@ -273,6 +277,37 @@ int DecodeEscaped(const uint8_t* in, int avail, uint8_t* out, int& want, const E
     }
 #else
     return DecodeEscapedPortable(in, avail, out, want, rules, x, produced);
+#endif
+}
+
+int FindFrameLeadPortable(const uint8_t* p, int n) {
+    int i = 0;
+    while (i < n && !IsFrameLead(p[i]))
+        ++i;
+    return i;
+}
+
+int FindFrameLead(const uint8_t* p, int n) {
+#if defined(__SSE2__)
+    const __m128i low = _mm_set1_epi8(0x55);
+    const __m128i high = _mm_set1_epi8(0x59);
+    const __m128i l1 = _mm_set1_epi8(static_cast<char>(0xA5));
+    const __m128i l1NoCheck = _mm_set1_epi8(static_cast<char>(0xA6));
+    const __m128i asmLead = _mm_set1_epi8('G');
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = Load16(p + i);
+        // 0x55 to 0x59: v clamped into the range is v itself.
+        __m128i hit = _mm_cmpeq_epi8(_mm_min_epu8(_mm_max_epu8(v, low), high), v);
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, l1));
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, l1NoCheck));
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, asmLead));
+        if (const int mask = _mm_movemask_epi8(hit))
+            return i + std::countr_zero(static_cast<unsigned>(mask));
+    }
+    return i + FindFrameLeadPortable(p + i, n - i);
+#else
+    return FindFrameLeadPortable(p, n);
 #endif
 }
 

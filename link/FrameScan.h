@@ -48,6 +48,11 @@ int DecodeEscaped(const uint8_t* in, int avail, uint8_t* out, int& want, const E
 int DecodeEscapedPortable(const uint8_t* in, int avail, uint8_t* out, int& want, const EscapeRules& rules,
                           uint8_t& x, int& produced);
 
+// The index of the first byte of p[0..n) that may open a frame (0x55 to
+// 0x59, 0xA5, 0xA6, 'G'), or n when there is none.
+int FindFrameLead(const uint8_t* p, int n);
+int FindFrameLeadPortable(const uint8_t* p, int n);
+
 // XOR of the `words` little-endian 32-bit words at p (no alignment needed).
 uint32_t XorLe32Words(const uint8_t* p, int words);
 uint32_t XorLe32WordsPortable(const uint8_t* p, int words);

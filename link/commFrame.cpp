@@ -771,13 +771,8 @@ int commFrame::Run() {
 
     while (stop_.load(std::memory_order_relaxed) != 1) {
         const bool detection = busMonitorDetection_.load(std::memory_order_relaxed);
-        if (!detection) {
-            const uint8_t* p = readBuf_.get();
-            int i = pos_;
-            while (i < fill_ && !candidate[p[i]])
-                ++i;
-            pos_ = i;
-        }
+        if (!detection)
+            pos_ += FindFrameLead(readBuf_.get() + pos_, fill_ - pos_);
         uint8_t b;
         if (!TakeByte(b))
             break;

@@ -179,3 +179,31 @@ TEST(FrameScan, XorOfWords) {
             EXPECT_EQ(XorLe32WordsPortable(data.data() + offset, words), expected) << words;
         }
 }
+
+// Every byte value at every place around the blocks, the buffer cut short
+// after it: only the lead bytes are found, the first of two wins.
+TEST(FrameScan, FindFrameLead) {
+    auto isLead = [](int b) { return (b >= 0x55 && b <= 0x59) || b == 0xA5 || b == 0xA6 || b == 'G'; };
+    for (int value = 0; value < 256; ++value)
+        for (int at = 0; at < 40; ++at)
+            for (int n : {at, at + 1, 40}) {
+                Bytes v(static_cast<size_t>(n), 0x00);
+                for (int i = 0; i < n; ++i)
+                    v[static_cast<size_t>(i)] = static_cast<uint8_t>(0x5A + i % 0x40); // 0x5A..0x99: no lead
+                if (at < n)
+                    v[static_cast<size_t>(at)] = static_cast<uint8_t>(value);
+                if (n > at + 3)
+                    v[static_cast<size_t>(at + 3)] = 0x55;
+                int expected = n;
+                for (int i = 0; i < n; ++i)
+                    if (isLead(v[static_cast<size_t>(i)])) {
+                        expected = i;
+                        break;
+                    }
+                const int sse = FindFrameLead(v.data(), n);
+                const int portable = FindFrameLeadPortable(v.data(), n);
+                if (sse != expected || portable != expected)
+                    FAIL() << "value " << value << " at " << at << " of " << n << ": " << sse << "/" << portable
+                           << "/" << expected;
+            }
+}
