@@ -72,7 +72,7 @@ public:
 
     // Copies in[0..n) to out up to the first stop byte, folds the copied
     // bytes into the running XOR (see Fold) and returns their count.
-    int operator()(const uint8_t* in, uint8_t* out, int n) {
+    int operator()(const uint8_t* in, uint8_t* out, int n, int /*readable*/ = 0) {
         uint64_t folded = folded_;
         int j = 0;
         while (j + 8 <= n) {
@@ -137,8 +137,9 @@ public:
     explicit Sse2Scan(const ScanStops& stops)
         : tail_(stops), s0_(Load16(stops.lanes[0])), s1_(Load16(stops.lanes[1])), s2_(Load16(stops.lanes[2])) {}
 
-    // As PortableScan.
-    int operator()(const uint8_t* in, uint8_t* out, int n) {
+    // As PortableScan; `readable` (at least n) bytes may be read from in,
+    // and out has 16 bytes of room beyond n.
+    int operator()(const uint8_t* in, uint8_t* out, int n, int readable) {
         __m128i acc = acc_; // a local: the loop must not go through memory
         int j = 0;
         for (; j + 16 <= n; j += 16) {
@@ -146,21 +147,23 @@ public:
             // All 16 bytes are stored (out has room up to n).
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), v);
             if constexpr (N > 0) {
-                __m128i hit = _mm_cmpeq_epi8(v, s0_);
-                if constexpr (N > 1)
-                    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, s1_));
-                if constexpr (N > 2)
-                    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, s2_));
-                if (const int mask = _mm_movemask_epi8(hit)) {
+                if (const int mask = StopMask(v)) {
                     // Only the bytes before the first stop are plain.
                     const int k = std::countr_zero(static_cast<unsigned>(mask));
-                    const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-                    const __m128i keep = _mm_cmplt_epi8(index, _mm_set1_epi8(static_cast<char>(k)));
-                    acc_ = _mm_xor_si128(acc, _mm_and_si128(v, keep));
+                    acc_ = _mm_xor_si128(acc, _mm_and_si128(v, Load16(kKeep + 16 - k)));
                     return j + k;
                 }
             }
             acc = _mm_xor_si128(acc, v);
+        }
+        if (readable - j >= 16) {
+            // The last block of the run: a stop is forced at n, so no loop
+            // and no branch on where the run ends.
+            const __m128i v = Load16(in + j);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), v);
+            const int t = std::countr_zero(static_cast<unsigned>(StopMask(v)) | (1u << (n - j)));
+            acc_ = _mm_xor_si128(acc, _mm_and_si128(v, Load16(kKeep + 16 - t)));
+            return j + t;
         }
         acc_ = acc;
         return j + tail_(in + j, out + j, n - j);
@@ -168,6 +171,22 @@ public:
     uint8_t Fold() const { return static_cast<uint8_t>(FoldBytes(acc_) ^ tail_.Fold()); }
 
 private:
+    // 16 ones, then 16 zeros: the 16 bytes at kKeep + 16 - n keep the first
+    // n bytes of a block.
+    static constexpr uint8_t kKeep[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                          0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+    int StopMask(__m128i v) const {
+        if constexpr (N == 0)
+            return 0;
+        __m128i hit = _mm_cmpeq_epi8(v, s0_);
+        if constexpr (N > 1)
+            hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, s1_));
+        if constexpr (N > 2)
+            hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, s2_));
+        return _mm_movemask_epi8(hit);
+    }
+
     PortableScan tail_;
     __m128i s0_, s1_, s2_;
     __m128i acc_ = _mm_setzero_si128();
@@ -209,7 +228,7 @@ int Decode(Scan& scan, const uint8_t* in, int avail, uint8_t* out, int& want, co
     int left = want;
     uint8_t v = 0; // the escaped bytes; the scan folds the plain ones
     while (left > 0) {
-        const int n = scan(in + i, out + k, std::min(avail - i, left));
+        const int n = scan(in + i, out + k, std::min(avail - i, left), avail - i);
         i += n;
         k += n;
         left -= n;

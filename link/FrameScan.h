@@ -1,9 +1,9 @@
 #pragma once
 // Block scans of the frame splitter's byte path. The plain bytes between two
 // escapes are found, copied and folded into the frame's XOR check in one pass
-// over 16 (SSE2) or 8 bytes at a time (with SSE2 the last block of a run may
-// be stored whole beyond the copied bytes, within the wanted count), complete
-// escapes are decoded on the way, and the 32-bit word sums of the PS frames
+// over 16 (SSE2) or 8 bytes at a time (with SSE2 a run's last block is
+// stored whole, beyond the bytes it counts), complete escapes are decoded on
+// the way, and the 32-bit word sums of the PS frames
 // are folded a block at a time. Every routine has a portable twin that gives
 // the same answers.
 #include <cstdint>
@@ -20,6 +20,9 @@ struct ScanStops {
     // the block compares.
     alignas(16) uint8_t lanes[3][16] = {};
 };
+
+// Room an output buffer of DecodeEscaped needs beyond the wanted bytes.
+constexpr int kScanSlack = 16;
 
 // How the escapes of one kind of frame body decode.
 struct EscapeRules {
@@ -42,7 +45,9 @@ bool DecodeEscape77(uint8_t mode, uint8_t second, uint8_t& out);
 // 0x5A escape) and is folded into `x`. Stops before a byte it leaves to the
 // caller: a raw 0xA5 under escapes5A, an escape whose second byte is missing
 // (the end of `in`), invalid or 0xA5. Returns the bytes taken from `in`;
-// `produced` receives the bytes put out (at most the `want` on entry).
+// `produced` receives the bytes put out (at most the `want` on entry). out
+// must have kScanSlack bytes of room beyond `want`: the block copies may
+// write (not count) that far.
 int DecodeEscaped(const uint8_t* in, int avail, uint8_t* out, int& want, const EscapeRules& rules, uint8_t& x,
                   int& produced);
 int DecodeEscapedPortable(const uint8_t* in, int avail, uint8_t* out, int& want, const EscapeRules& rules,

@@ -58,10 +58,11 @@ void commFrame::SetStatistics(L1Statistics* l1, PSStatistics* ps) {
 bool commFrame::MakeBuffers() {
     if (!readBuf_)
         readBuf_.reset(new (std::nothrow) uint8_t[kReadBufferSize]);
+    // The escape decoder's block copies may write a little beyond a body.
     if (!l1Buf_)
-        l1Buf_.reset(new (std::nothrow) uint8_t[kL1BufferSize]);
+        l1Buf_.reset(new (std::nothrow) uint8_t[kL1BufferSize + kScanSlack]);
     if (!payloadBuf_)
-        payloadBuf_.reset(new (std::nothrow) uint8_t[kPayloadBufferSize]);
+        payloadBuf_.reset(new (std::nothrow) uint8_t[kPayloadBufferSize + kScanSlack]);
     if (readBuf_ && l1Buf_ && payloadBuf_)
         return true;
     FreeBuffers();

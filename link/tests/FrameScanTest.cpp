@@ -60,12 +60,12 @@ Decoded Reference(const Bytes& in, int want, const EscapeRules& r) {
 using DecodeFn = int (*)(const uint8_t*, int, uint8_t*, int&, const EscapeRules&, uint8_t&, int&);
 
 // Runs a decoder on a copy of `in` placed at `offset` in a buffer of its own
-// size (so the sanitizers see any read past it), into an output of exactly
-// `want` bytes.
+// size (so the sanitizers see any read past it), into an output of `want`
+// bytes and the slack the decoder may write beyond them.
 Decoded RunDecoder(DecodeFn decode, const Bytes& in, int want, const EscapeRules& r, int offset) {
     std::vector<uint8_t> buffer(static_cast<size_t>(offset) + in.size());
     std::copy(in.begin(), in.end(), buffer.begin() + offset);
-    std::vector<uint8_t> out(static_cast<size_t>(want));
+    std::vector<uint8_t> out(static_cast<size_t>(want + kScanSlack));
     Decoded d;
     d.want = want;
     int produced = -1;
