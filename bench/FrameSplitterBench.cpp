@@ -153,11 +153,11 @@ const Bytes& Mix(uint64_t& frames) {
     return mix;
 }
 
-// Seconds to memcpy the mix in pieces of `piece` bytes: the best of three.
+// Seconds to memcpy the mix in pieces of `piece` bytes: the best of five.
 double MemcpySeconds(const Bytes& mix, size_t piece) {
     std::vector<uint8_t> to(piece);
     double best = 0;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 5; ++round) {
         const auto start = std::chrono::steady_clock::now();
         for (size_t at = 0; at < mix.size(); at += piece) {
             std::memcpy(to.data(), mix.data() + at, std::min(piece, mix.size() - at));
@@ -194,14 +194,14 @@ void BM_FrameSplitter(benchmark::State& state) {
     uint64_t frames = 0;
     double splitSeconds = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         counts = {};
         source.Rewind();
         frame.Setup(&source, &OnL1, &OnError, &counts, &OnPs, &OnError, &counts, 2, false, false);
         const uint64_t before = BenchAllocationCount();
-        const auto start = std::chrono::steady_clock::now();
         frame.Run();
-        splitSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         allocations += BenchAllocationCount() - before;
+        splitSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         frames += counts.frames;
         if (counts.errors || counts.frames != expectedFrames)
             state.SkipWithError("the mix did not split cleanly");
