@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <vector>
 #include <cstdlib>
@@ -152,7 +153,26 @@ const Bytes& Mix(uint64_t& frames) {
     return mix;
 }
 
+// Seconds to memcpy the mix in pieces of `piece` bytes: the best of five.
+double MemcpySeconds(const Bytes& mix, size_t piece) {
+    std::vector<uint8_t> to(piece);
+    double best = 0;
+    for (int round = 0; round < 5; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        for (size_t at = 0; at < mix.size(); at += piece) {
+            std::memcpy(to.data(), mix.data() + at, std::min(piece, mix.size() - at));
+            benchmark::ClobberMemory();
+        }
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (round == 0 || s < best)
+            best = s;
+    }
+    return best;
+}
+
 // range(0): size of the source's answers; range(1): bus-monitor detection.
+// Besides MB/s the counters give memcpy's MB/s on the same buffer in pieces
+// of the same size, measured in the same run, and the splitter's share of it.
 void BM_FrameSplitter(benchmark::State& state) {
     uint64_t expectedFrames = 0;
     const Bytes& mix = Mix(expectedFrames);
@@ -172,13 +192,16 @@ void BM_FrameSplitter(benchmark::State& state) {
 
     uint64_t allocations = 0;
     uint64_t frames = 0;
+    double splitSeconds = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         counts = {};
         source.Rewind();
         frame.Setup(&source, &OnL1, &OnError, &counts, &OnPs, &OnError, &counts, 2, false, false);
         const uint64_t before = BenchAllocationCount();
         frame.Run();
         allocations += BenchAllocationCount() - before;
+        splitSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         frames += counts.frames;
         if (counts.errors || counts.frames != expectedFrames)
             state.SkipWithError("the mix did not split cleanly");
@@ -187,6 +210,11 @@ void BM_FrameSplitter(benchmark::State& state) {
     state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
     state.counters["allocs/frame"] =
         frames ? static_cast<double>(allocations) / static_cast<double>(frames) : 0.0;
+    const double memcpyRate = static_cast<double>(mix.size()) / MemcpySeconds(mix, static_cast<size_t>(state.range(0)));
+    const double splitRate = static_cast<double>(state.iterations()) * static_cast<double>(mix.size()) / splitSeconds;
+    state.counters["memcpy_MB/s"] = memcpyRate / 1e6;
+    state.counters["split_MB/s"] = splitRate / 1e6;
+    state.counters["of_memcpy"] = splitRate / memcpyRate;
 }
 } // namespace
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "FrameScan.h"
 #include "L1Statistics.h"
 #include "PSStatistics.h"
 #include "PsFrameTypes.h"
@@ -29,38 +30,6 @@ constexpr uint8_t kEscape77 = 0x77;
 constexpr uint32_t kEmptyPollMs = 1;
 constexpr uint32_t kLookAheadPollMs = 10;
 constexpr int kLookAheadReads = 4;
-
-// Second byte of a 0x77 escape in escape mode 1 or 2 -> the byte it stands for.
-inline bool Decode77(uint8_t mode, uint8_t second, uint8_t& out) {
-    if (mode == 1) {
-        switch (second) {
-        case 0x01:
-            out = 0x11;
-            return true;
-        case 0x02:
-            out = 0x13;
-            return true;
-        case 0x03:
-            out = 0x77;
-            return true;
-        default:
-            return false;
-        }
-    }
-    switch (second) {
-    case 0xEE:
-        out = 0x11;
-        return true;
-    case 0xEC:
-        out = 0x13;
-        return true;
-    case 0x88:
-        out = 0x77;
-        return true;
-    default:
-        return false;
-    }
-}
 
 inline uint32_t Le32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -89,10 +58,11 @@ void commFrame::SetStatistics(L1Statistics* l1, PSStatistics* ps) {
 bool commFrame::MakeBuffers() {
     if (!readBuf_)
         readBuf_.reset(new (std::nothrow) uint8_t[kReadBufferSize]);
+    // The escape decoder's block copies may write a little beyond a body.
     if (!l1Buf_)
-        l1Buf_.reset(new (std::nothrow) uint8_t[kL1BufferSize]);
+        l1Buf_.reset(new (std::nothrow) uint8_t[kL1BufferSize + kScanSlack]);
     if (!payloadBuf_)
-        payloadBuf_.reset(new (std::nothrow) uint8_t[kPayloadBufferSize]);
+        payloadBuf_.reset(new (std::nothrow) uint8_t[kPayloadBufferSize + kScanSlack]);
     if (readBuf_ && l1Buf_ && payloadBuf_)
         return true;
     FreeBuffers();
@@ -297,45 +267,13 @@ bool commFrame::PeekAhead(int k, uint8_t& b) {
     return false;
 }
 
-// Copies the plain bytes (those `special` does not mark) that wait in the
-// read buffer, at most `limit`, to `out` and folds them into the XOR; stops
-// at the first special byte. Returns the count.
-int commFrame::CopyPlainBytes(const uint8_t* special, uint8_t* out, int limit, uint8_t& x) {
-    const uint8_t* p = readBuf_.get() + pos_;
-    const int avail = std::min(fill_ - pos_, limit);
-    // The bytes that may be special (0x5A, 0xA5, 0x77), as eight copies in a
-    // word; eight bytes at a time are looked at while none of them matches.
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    constexpr uint64_t kHighs = 0x8080808080808080ull;
-    uint64_t patterns[3];
-    int patternCount = 0;
-    for (const uint8_t v : {kEscape5A, kLeadL1, kEscape77})
-        if (special[v])
-            patterns[patternCount++] = kOnes * v;
-    int j = 0;
-    uint64_t folded = 0;
-    while (j + 8 <= avail) {
-        uint64_t w;
-        std::memcpy(&w, p + j, 8);
-        bool hit = false;
-        for (int i = 0; i < patternCount; ++i) {
-            const uint64_t t = w ^ patterns[i];
-            hit |= ((t - kOnes) & ~t & kHighs) != 0;
-        }
-        if (hit)
-            break;
-        folded ^= w;
-        j += 8;
-    }
-    while (j < avail && !special[p[j]])
-        x ^= p[j++];
-    folded ^= folded >> 32;
-    folded ^= folded >> 16;
-    folded ^= folded >> 8;
-    x ^= static_cast<uint8_t>(folded);
-    std::memcpy(out, p, static_cast<size_t>(j));
-    pos_ += j;
-    return j;
+// Decodes what waits in the read buffer of a frame body into `out` while
+// `want` > 0 and the bytes are plain or complete escapes (see
+// DecodeEscaped). Returns the bytes put out.
+int commFrame::DecodeBytes(const EscapeRules& rules, uint8_t* out, int& want, uint8_t& x) {
+    int produced = 0;
+    pos_ += DecodeEscaped(readBuf_.get() + pos_, fill_ - pos_, out, want, rules, x, produced);
+    return produced;
 }
 
 // ---------------------------------------------------------------- escapes
@@ -344,10 +282,10 @@ int commFrame::CopyPlainBytes(const uint8_t* special, uint8_t* out, int limit, u
 bool commFrame::Take77(uint8_t& b) {
     if (!TakeByte(b))
         return false;
-    if (b != kEscape77 || !l1Special_[kEscape77])
+    if (b != kEscape77 || !escapes77_)
         return true;
     uint8_t second;
-    return TakeByte(second) && Decode77(escapeMode_, second, b);
+    return TakeByte(second) && DecodeEscape77(escapeMode_, second, b);
 }
 
 // One raw byte inside a 0x55 frame. With `embedded`, every raw 0xA5 opens a
@@ -387,11 +325,25 @@ bool commFrame::TakePsByte(uint8_t& b, bool escapes5A, bool* from5A) {
             *from5A = true;
         return true;
     }
-    if (raw == kEscape77 && l1Special_[kEscape77]) {
-        return TakePsRaw(second, escapes5A) && Decode77(escapeMode_, second, b);
+    if (raw == kEscape77 && escapes77_) {
+        return TakePsRaw(second, escapes5A) && DecodeEscape77(escapeMode_, second, b);
     }
     b = raw;
     return true;
+}
+
+// A byte of a 0x55 frame outside the payload: taken straight from the read
+// buffer unless it opens an escape or an embedded frame.
+bool commFrame::TakePsHeaderByte(uint8_t& b) {
+    if (pos_ < fill_) {
+        const uint8_t raw = readBuf_[pos_];
+        if (raw != kEscape5A && raw != kLeadL1 && (raw != kEscape77 || !escapes77_)) {
+            b = raw;
+            ++pos_;
+            return true;
+        }
+    }
+    return TakePsByte(b, true, nullptr);
 }
 
 // ---------------------------------------------------------------- frames
@@ -409,16 +361,18 @@ int commFrame::ParseA5() {
     uint8_t x = kLeadL1 ^ lo ^ hi;
     uint8_t* out = l1Buf_.get();
     int k = 0;
-    while (k < length) {
+    int want = length;
+    while (want > 0) {
         if (pos_ >= fill_ && !Refill())
             return 5;
-        k += CopyPlainBytes(l1Special_, out + k, length - k, x);
-        if (k < length && pos_ < fill_) { // an escape byte
+        k += DecodeBytes(l1Rules_, out + k, want, x);
+        if (want > 0 && pos_ < fill_) { // an escape the decoder leaves to Take77
             uint8_t b;
             if (!Take77(b))
                 return 5;
             out[k++] = b;
             x ^= b;
+            --want;
         }
     }
     uint8_t check;
@@ -480,17 +434,16 @@ int commFrame::DeliverPs(const uint8_t* payload, int length) {
 // The payload of a 0x55 frame: `expected` bytes as the length field counts
 // them. `counted`: a byte from a 0x5A escape counts two.
 int commFrame::Read55Payload(int expected, bool escapes5A, bool counted, uint8_t& xorSum, int& length) {
-    const uint8_t* special = escapes5A ? psSpecial_ : psPlainSpecial_;
+    // A member: a refill may change the escape mode.
+    const EscapeRules& rules = !escapes5A ? psPlainRules_ : counted ? psCountedRules_ : psRules_;
     uint8_t* out = payloadBuf_.get();
     uint8_t x = xorSum;
     int k = 0;
     while (expected > 0) {
         if (pos_ >= fill_ && !Refill())
             return 6;
-        const int n = CopyPlainBytes(special, out + k, expected, x);
-        k += n;
-        expected -= n;
-        if (expected > 0 && pos_ < fill_) { // an escape byte or a raw 0xA5
+        k += DecodeBytes(rules, out + k, expected, x);
+        if (expected > 0 && pos_ < fill_) { // an escape or a raw 0xA5 left to TakePsByte
             bool from5A = false;
             uint8_t b;
             if (!TakePsByte(b, escapes5A, &from5A))
@@ -508,14 +461,14 @@ int commFrame::Read55Payload(int expected, bool escapes5A, bool counted, uint8_t
 // 0x55: length (2, big-endian, type + payload), type, payload, XOR check.
 int commFrame::Parse55() {
     uint8_t hi, lo, type;
-    if (!TakePsByte(hi, true, nullptr))
+    if (!TakePsHeaderByte(hi))
         return 1;
-    if (!TakePsByte(lo, true, nullptr))
+    if (!TakePsHeaderByte(lo))
         return 2;
     const int lengthField = hi << 8 | lo;
     if (lengthField == 0)
         return 3;
-    if (!TakePsByte(type, true, nullptr))
+    if (!TakePsHeaderByte(type))
         return 4;
     if (!IsKnownPsFrameType(type))
         return type * 256 + 5;
@@ -527,7 +480,7 @@ int commFrame::Parse55() {
     if (const int code = Read55Payload(lengthField - 1, escapes5A, counted, x, length))
         return code;
     uint8_t check;
-    if (!TakePsByte(check, true, nullptr))
+    if (!TakePsHeaderByte(check))
         return 7;
     if (checksumMode == 3 ? check != 0xFF : check != x)
         return 8;
@@ -558,8 +511,9 @@ int commFrame::FinishPs(uint8_t lead, uint8_t type, int length, const uint8_t* h
         uint32_t sum = Le32(header);
         if (headerSize == 8)
             sum ^= Le32(header + 4);
-        for (int i = 4; i < length; i += 4)
-            sum ^= Le32(payload + i - 4);
+        // The whole words before the last one.
+        if (length > 4)
+            sum ^= XorLe32Words(payload, (length - 1) / 4);
         if (length >= 4) {
             sum ^= Le32(payload + length - 4);
         } else if (length > 0) {
@@ -597,14 +551,23 @@ int commFrame::ParseShortPs(uint8_t lead) {
 // 0x57 / 0x59: length (3), two bytes, type, header check, payload [, sum].
 int commFrame::ParseLongPs(uint8_t lead) {
     uint8_t header[8] = {lead, 0, 0, 0, 0, 0, 0, 0};
+    // A header whole in the read buffer is taken at once (a bad length
+    // still leaves the bytes after it untaken).
+    const bool whole = fill_ - pos_ >= 7;
+    if (whole) {
+        std::memcpy(header + 1, readBuf_.get() + pos_, 7);
+        pos_ += 3;
+    }
     static constexpr int kLengthCodes[3] = {1, 11, 12};
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3 && !whole; ++i)
         if (!TakeByte(header[1 + i]))
             return kLengthCodes[i];
     const int length = header[1] | header[2] << 8 | header[3] << 16;
     if (length == 0 || length > kMaxLongPsLength)
         return 13;
-    for (int i = 4; i < 8; ++i)
+    if (whole)
+        pos_ += 4;
+    for (int i = 4; i < 8 && !whole; ++i)
         if (!TakeByte(header[i]))
             return 10 + i; // 14 to 17
     uint8_t expected = 0;
@@ -773,8 +736,14 @@ bool commFrame::IsLead(uint8_t b) const {
 // A dump replay changes the escape mode as it opens each segment, from inside
 // the source's read: the escape tables follow it after every read.
 void commFrame::SyncEscapeTables() {
-    const uint8_t on = (escapeMode_ == 1 || escapeMode_ == 2) ? 1 : 0;
-    l1Special_[kEscape77] = psPlainSpecial_[kEscape77] = psSpecial_[kEscape77] = on;
+    const bool on = escapeMode_ == 1 || escapeMode_ == 2;
+    escapes77_ = on;
+    const uint8_t mode77 = on ? escapeMode_ : 0;
+    l1Rules_ = psPlainRules_ = {on ? ScanStops{kEscape77} : ScanStops{}, false, mode77, false};
+    psRules_ = {on ? ScanStops{kEscape5A, kLeadL1, kEscape77} : ScanStops{kEscape5A, kLeadL1}, true,
+                mode77, false};
+    psCountedRules_ = psRules_;
+    psCountedRules_.counted = true;
 }
 
 int commFrame::Run() {
@@ -786,12 +755,7 @@ int commFrame::Run() {
 
     // Escape bytes of this run's escape mode; other modes than 1 and 2 have
     // no flow-control escapes.
-    std::memset(l1Special_, 0, sizeof l1Special_);
-    std::memset(psSpecial_, 0, sizeof psSpecial_);
-    std::memset(psPlainSpecial_, 0, sizeof psPlainSpecial_);
     SyncEscapeTables();
-    psSpecial_[kEscape5A] = 1;
-    psSpecial_[kLeadL1] = 1;
     // Bytes that may start something; every other byte is skipped in bulk.
     uint8_t candidate[256] = {};
     for (int b :
@@ -808,13 +772,8 @@ int commFrame::Run() {
 
     while (stop_.load(std::memory_order_relaxed) != 1) {
         const bool detection = busMonitorDetection_.load(std::memory_order_relaxed);
-        if (!detection) {
-            const uint8_t* p = readBuf_.get();
-            int i = pos_;
-            while (i < fill_ && !candidate[p[i]])
-                ++i;
-            pos_ = i;
-        }
+        if (!detection)
+            pos_ += FindFrameLead(readBuf_.get() + pos_, fill_ - pos_);
         uint8_t b;
         if (!TakeByte(b))
             break;

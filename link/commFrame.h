@@ -39,6 +39,7 @@
 #include "ACriticalSection.h"
 #include "AThread.h"
 #include "BufBase.h"
+#include "FrameScan.h"
 #include "Time.h"
 
 class TargetCapability;
@@ -156,12 +157,13 @@ private:
     void PublishFrameTime() const;
     bool TakeBlock(uint8_t* dst, int count);
     bool PeekAhead(int k, uint8_t& b);
-    int CopyPlainBytes(const uint8_t* special, uint8_t* out, int limit, uint8_t& x);
+    int DecodeBytes(const EscapeRules& rules, uint8_t* out, int& want, uint8_t& x);
 
     // Escapes.
     bool Take77(uint8_t& b);
     bool TakePsRaw(uint8_t& b, bool embedded);
     bool TakePsByte(uint8_t& b, bool escapes5A, bool* from5A);
+    bool TakePsHeaderByte(uint8_t& b);
 
     // Frames; each returns 0 when good, else its error code.
     int ParseA5();
@@ -237,9 +239,12 @@ private:
     const TargetCapability* capability_ = nullptr;
     L1Statistics* l1Stats_ = nullptr;
     PSStatistics* psStats_ = nullptr;
-    // Bytes that open an escape inside 0xA5 frames and inside 0x55 frames
-    // for the escape mode of the run (1 = special).
-    uint8_t l1Special_[256] = {};
-    uint8_t psSpecial_[256] = {};
-    uint8_t psPlainSpecial_[256] = {};
+    // The escapes of the run's escape mode: whether 0x77 opens one, and how
+    // the bodies of 0xA5 frames and of 0x55 frames (with and without the
+    // 0x5A escapes, counted or not) decode.
+    bool escapes77_ = false;
+    EscapeRules l1Rules_;
+    EscapeRules psRules_;
+    EscapeRules psCountedRules_;
+    EscapeRules psPlainRules_;
 };

@@ -810,3 +810,155 @@ TEST(commFrame, RandomStreamsAreConsumedToTheEnd) {
         EXPECT_FALSE(run.frame.IsRunning());
     }
 }
+
+namespace {
+// A long stream for the chunk-size table: every frame kind with random
+// payloads (escapes anywhere, around the 8- and 16-byte blocks of the scans
+// too), embedded L1 frames, corrupt frames and garbage between frames.
+struct ChunkStream {
+    const char* name;
+    Bytes stream;
+    SplitterOptions options;
+    std::vector<std::string> expected;
+};
+
+ChunkStream MakeChunkStream(const char* name, uint8_t escapeMode, uint8_t checksumMode, uint32_t seed) {
+    const FrameEncoder enc(escapeMode);
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    // Payloads crowded with escape and lead bytes.
+    static const uint8_t kHot[] = {0x5A, 0xA5, 0x77, 0x11, 0x13, 0x55, 0xA6, 0x01, 0x88, 0xEE};
+    auto payload = [&](size_t n) {
+        Bytes p(n);
+        for (auto& b : p)
+            b = (next() % 4 == 0) ? kHot[next() % sizeof kHot] : static_cast<uint8_t>(next());
+        return p;
+    };
+    ChunkStream s{name, {}, Opt(escapeMode, {kF24, kF26, kF32}), {}};
+    s.options.checksumMode = checksumMode;
+    auto add = [&s](const Bytes& f) { s.stream.insert(s.stream.end(), f.begin(), f.end()); };
+    for (int i = 0; i < 160; ++i) {
+        // Lengths around the block sizes, and some long ones.
+        const size_t n = (i % 5 == 4) ? 300 + next() % 700 : 1 + next() % 40; // 0x57/0x59 need 1
+        const Bytes p = payload(n);
+        const Bytes quiet = Pattern(n, static_cast<uint8_t>(i)); // no lead byte: safe to spoil
+        switch (i % 12) {
+        case 0:
+            add(enc.L1Frame(p));
+            s.expected.push_back(L1(p));
+            break;
+        case 1:
+            if (checksumMode == 1) {
+                add(enc.PsFrame(0x60, p));
+            } else {
+                add(enc.PsFrameCounted(0x60, p, checksumMode, 1));
+            }
+            s.expected.push_back(PS(0x60, p));
+            break;
+        case 2: { // an embedded L1 frame in the first payload bytes (in an escape too)
+            const Bytes inner = payload(next() % 20);
+            Bytes f = checksumMode == 1 ? enc.PsFrame(0x61, p) : enc.PsFrameCounted(0x61, p, checksumMode, 1);
+            const Bytes l1 = enc.L1Frame(inner);
+            f.insert(f.begin() + static_cast<long>(4 + next() % std::min<size_t>(3, n)), l1.begin(), l1.end());
+            add(f);
+            s.expected.push_back(L1(inner));
+            s.expected.push_back(PS(0x61, p));
+            break;
+        }
+        case 3:
+            add(enc.L1FrameNoCheck(p));
+            s.expected.push_back(L1(p));
+            break;
+        case 4:
+            add(FrameEncoder::ShortPsFrame(0x94, Bytes(p.begin(), p.begin() + std::min<long>(255, static_cast<long>(n))), true));
+            s.expected.push_back(PS(0x94, Bytes(p.begin(), p.begin() + std::min<long>(255, static_cast<long>(n)))));
+            break;
+        case 5:
+            add(FrameEncoder::LongPsFrame(0xB0, p, true, 1, 2));
+            s.expected.push_back(PS(0xB0, p));
+            break;
+        case 6:
+            add(FrameEncoder::LongPsFrame(0xD8, p, false));
+            s.expected.push_back(PS(0xD8, p));
+            break;
+        case 7:
+            add(FrameEncoder::AsmRecord({0xC6, 1, 2, 3, 4, 5, static_cast<uint8_t>(i)}));
+            s.expected.push_back(ASM({0xC6, 1, 2, 3, 4, 5, static_cast<uint8_t>(i)}));
+            break;
+        case 8: // corrupt: the L1 check spoiled
+            add(enc.L1Frame(quiet, {.checkXor = 0x10}));
+            s.expected.push_back(L1E(0xA5, 7));
+            break;
+        case 9: // corrupt: the PS check spoiled (checked in modes 1 and 2)
+            if (checksumMode == 3) {
+                add(enc.PsFrameCounted(0x60, quiet, 3, 1));
+                s.expected.push_back(PS(0x60, quiet));
+            } else {
+                add(checksumMode == 1 ? enc.PsFrame(0x60, quiet, {.checkXor = 0x20})
+                                      : enc.PsFrameCounted(0x60, quiet, checksumMode, 1, {.checkXor = 0x20}));
+                s.expected.push_back(PSE(0x55, 8));
+            }
+            break;
+        case 10: { // corrupt: an invalid escape inside an L1 payload
+            if (escapeMode == 0) {
+                add(enc.L1Frame(quiet, {.checkXor = 0x08}));
+                s.expected.push_back(L1E(0xA5, 7));
+                break;
+            }
+            // The bytes after the failure are hunted through: the check byte
+            // goes (a lone 0x77 or 0x5A of an escaped one is plain garbage).
+            Bytes f = Insert(enc.L1Frame(quiet), 3 + n / 2, {0x77, 0x40});
+            f.pop_back();
+            add(f);
+            s.expected.push_back(L1E(0xA5, 5));
+            break;
+        }
+        default: { // corrupt: a PS type not in the table, check byte left out
+            Bytes f = enc.PsFrame(0x64, quiet);
+            f.pop_back();
+            add(f);
+            s.expected.push_back(PSE(0x55, 0x6405));
+            break;
+        }
+        }
+        // Garbage without lead bytes; escape bytes among it are plain.
+        for (uint32_t g = next() % 4; g > 0; --g)
+            s.stream.push_back(kGarbage[next() % kGarbage.size()]);
+    }
+    return s;
+}
+} // namespace
+
+// Where two event lists part, for a readable failure.
+std::string FirstDifference(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
+    if (i == a.size() && i == b.size())
+        return "none";
+    return "event " + std::to_string(i) + ": " + (i < a.size() ? a[i] : "(end)") + " / " +
+           (i < b.size() ? b[i] : "(end)");
+}
+
+// The same streams handed over whole and in chunks of 1, 2, 7, 15, 16, 17
+// and 4096 bytes: escapes and lead bytes fall across every chunk and block
+// boundary, and the splitter delivers the same frames and errors each time.
+TEST(commFrame, ChunkSizesDeliverWhatTheWholeStreamDelivers) {
+    const std::vector<ChunkStream> streams{
+        MakeChunkStream("escape mode 2", 2, 1, 1), MakeChunkStream("escape mode 1", 1, 1, 2),
+        MakeChunkStream("no 0x77 escapes", 0, 1, 3), MakeChunkStream("counted lengths", 2, 2, 4),
+        MakeChunkStream("counted, check 0xFF", 1, 3, 5)};
+    SplitterRun run;
+    for (const ChunkStream& s : streams) {
+        const auto whole = run.Run(s.stream, s.options);
+        ASSERT_EQ(whole, s.expected) << s.name << ", " << FirstDifference(whole, s.expected);
+        for (int chunk : {1, 2, 7, 15, 16, 17, 4096}) {
+            SplitterOptions o = s.options;
+            o.pieces = {chunk};
+            const auto events = run.Run(s.stream, o);
+            ASSERT_EQ(events, whole) << s.name << " in chunks of " << chunk << ", " << FirstDifference(events, whole);
+        }
+    }
+}
