@@ -1,5 +1,6 @@
 #include "SimCapture.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -27,7 +28,7 @@ void CaptureRecorder::OnL1Record(const L1_Trace& record) {
         ++counts_.l1Lost;
     if (keep_)
         l1_.push_back(record);
-    changed_.notify_all();
+    WakeWaiters();
 }
 
 void CaptureRecorder::OnSysRecord(const SYS_Trace& record) {
@@ -35,7 +36,7 @@ void CaptureRecorder::OnSysRecord(const SYS_Trace& record) {
     ++counts_.sys;
     if (keep_)
         sys_.push_back(record);
-    changed_.notify_all();
+    WakeWaiters();
 }
 
 void CaptureRecorder::OnPsRecord(const PS_Trc_Prim& record) {
@@ -59,7 +60,7 @@ void CaptureRecorder::OnPsRecord(const PS_Trc_Prim& record) {
     }
     if (keep_)
         ps_.push_back(record);
-    changed_.notify_all();
+    WakeWaiters();
 }
 
 void CaptureRecorder::OnInfoText(const InfoText& record) {
@@ -67,7 +68,7 @@ void CaptureRecorder::OnInfoText(const InfoText& record) {
     ++counts_.info;
     if (keep_)
         info_.push_back(record);
-    changed_.notify_all();
+    WakeWaiters();
 }
 
 CaptureCounts CaptureRecorder::Counts() const {
@@ -75,9 +76,24 @@ CaptureCounts CaptureRecorder::Counts() const {
     return counts_;
 }
 
+// Called with the lock held after every record: a waiter is woken only when
+// its goal is reached, not once per record.
+void CaptureRecorder::WakeWaiters() {
+    for (const auto* goal : waiting_) {
+        if ((*goal)(counts_)) {
+            changed_.notify_all();
+            return;
+        }
+    }
+}
+
 bool CaptureRecorder::WaitFor(const std::function<bool(const CaptureCounts&)>& done, int64_t timeoutMs) {
     std::unique_lock<std::mutex> lock(lock_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return done(counts_); });
+    waiting_.push_back(&done);
+    const bool reached =
+        changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return done(counts_); });
+    waiting_.erase(std::find(waiting_.begin(), waiting_.end(), &done));
+    return reached;
 }
 
 std::vector<L1_Trace> CaptureRecorder::L1() const {

@@ -58,8 +58,12 @@ public:
     void Clear();
 
 private:
+    void WakeWaiters();
+
     const bool keep_;
     mutable std::mutex lock_;
+    // The goals of the threads in WaitFor.
+    std::vector<const std::function<bool(const CaptureCounts&)>*> waiting_;
     std::condition_variable changed_;
     CaptureCounts counts_;
     std::vector<L1_Trace> l1_;
