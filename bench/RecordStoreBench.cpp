@@ -2,6 +2,7 @@
 // the block-cached log file, and the stored forms of the decoded records.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -179,6 +180,7 @@ static void BM_PsStoreRecords(benchmark::State& state) {
     record.SetRawFrame(frame.data(), static_cast<uint32_t>(frame.size()));
     constexpr int kRecords = 200000;
     int64_t stored = 0;
+    int64_t written = 0;
     for (auto _ : state) {
         state.PauseTiming();
         FILE* f = std::fopen(dir.File("store.lmg").c_str(), "wb+");
@@ -203,10 +205,16 @@ static void BM_PsStoreRecords(benchmark::State& state) {
         state.PauseTiming();
         store.reset();
         frames.Detach();
+        if (std::fflush(f) == 0 && fseeko(f, 0, SEEK_END) == 0)
+            written += std::max<int64_t>(0, ftello(f));
         std::fclose(f);
         state.ResumeTiming();
     }
     SetRawFrameLogFlag(rawBefore);
     state.counters["records/s"] = benchmark::Counter(static_cast<double>(stored), benchmark::Counter::kIsRate);
+    // The two forms differ in bytes per record; the file system takes them at
+    // about the same MB/s, which bounds the ratio of their record rates.
+    state.counters["bytes/record"] = stored ? static_cast<double>(written) / static_cast<double>(stored) : 0;
+    state.counters["MB/s"] = benchmark::Counter(static_cast<double>(written) / 1e6, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PsStoreRecords)->ArgName("rawFrames")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,6 +1,7 @@
 #include "DecodedRecords.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <vector>
 
@@ -163,19 +164,65 @@ bool IsLegacyTimeVersion(LogVersion v) {
     return v.IsAtLeast(3, 3) && !v.IsAtLeast(3, 5);
 }
 
-void PutText(ByteWriter& w, const std::string& text) {
-    w.U32(static_cast<uint32_t>(text.size() + 1));
-    w.Bytes(text.data(), text.size());
-    w.U8(0);
-}
+// A record's stored form written field by field through a local pointer into
+// a span claimed at once (the writer's position moves once per record). The
+// caller sizes the span with TextSize/BufferSize and the fixed fields.
+class StoredSpan {
+public:
+    explicit StoredSpan(uint8_t* p) : p_(p) {}
+    void U8(uint8_t v) { *p_++ = v; }
+    void U16(uint16_t v) {
+        StoreLe16(p_, v);
+        p_ += 2;
+    }
+    void U32(uint32_t v) {
+        StoreLe32(p_, v);
+        p_ += 4;
+    }
+    void U64(uint64_t v) {
+        StoreLe64(p_, v);
+        p_ += 8;
+    }
+    void I16(int16_t v) { U16(static_cast<uint16_t>(v)); }
+    void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
+    // A text: its length with the terminating NUL, its bytes, the NUL.
+    void Text(const std::string& text) {
+        U32(static_cast<uint32_t>(text.size() + 1));
+        Bytes(text.data(), text.size());
+        U8(0);
+    }
+    // A buffer stored as its length and bytes; a length without a buffer is
+    // stored as no bytes at all.
+    void Buffer(const std::unique_ptr<uint8_t[]>& buffer, uint16_t length) {
+        const uint16_t n = buffer ? length : 0;
+        U16(n);
+        Bytes(buffer.get(), n);
+    }
+    const uint8_t* End() const { return p_; }
 
-// A buffer stored as its length and bytes; a length without a buffer is
-// stored as no bytes at all.
-void PutBuffer(ByteWriter& w, const std::unique_ptr<uint8_t[]>& buffer, uint16_t length) {
-    const uint16_t n = buffer ? length : 0;
-    w.U16(n);
-    if (n)
-        w.Bytes(buffer.get(), n);
+    static size_t TextSize(const std::string& text) { return 4 + text.size() + 1; }
+    static size_t BufferSize(const std::unique_ptr<uint8_t[]>& buffer, uint16_t length) {
+        return 2 + (buffer ? length : 0);
+    }
+
+private:
+    void Bytes(const void* source, size_t n) {
+        if (n)
+            std::memcpy(p_, source, n);
+        p_ += n;
+    }
+    uint8_t* p_;
+};
+
+// Claims size bytes of w and lets fill write them through a StoredSpan (the
+// sizes of the fields fill writes must add up to size).
+template <class Fill> void WriteSpan(ByteWriter& w, size_t size, Fill fill) {
+    uint8_t* at = w.Claim(size);
+    if (!at)
+        return;
+    StoredSpan s(at);
+    fill(s);
+    assert(s.End() == at + size);
 }
 
 // Appends the stored form at the FILE's current position in one transfer.
@@ -313,7 +360,8 @@ L1_Trace& L1_Trace::operator=(const L1_Trace& other) {
     text = other.text;
     recordType = other.recordType;
     // The raw bytes come along only with a buffer and a length.
-    const bool raw = AssignBytes(rawBytes, rawCapacity, other.rawBytes.get(), other.rawBytes ? other.rawLength : 0);
+    const bool raw =
+        AssignBytes(rawBytes, rawCapacity, other.rawBytes.get(), other.rawBytes ? other.rawLength : 0);
     rawLength = raw ? other.rawLength : 0;
     firstByte = raw ? other.firstByte : 0;
     return *this;
@@ -326,17 +374,22 @@ void L1_Trace::SetRawBytes(const void* data, uint32_t length) {
 }
 
 void L1_Trace::Write(ByteWriter& w) const {
-    w.U32(frame);
-    w.U32(targetTime);
-    w.I32(recordType);
-    w.U32(moduleId);
-    w.U32(messageClass);
-    if (IsTimed(recordType))
-        w.U64(time);
-    PutText(w, text);
-    w.U32(messageId);
-    if (IsGroup2(recordType))
-        w.I32(ul1TimeStamp);
+    const bool timed = IsTimed(recordType);
+    const bool group2 = IsGroup2(recordType);
+    const size_t size = 5 * 4 + (timed ? 8 : 0) + StoredSpan::TextSize(text) + 4 + (group2 ? 4 : 0);
+    WriteSpan(w, size, [&](StoredSpan& s) {
+        s.U32(frame);
+        s.U32(targetTime);
+        s.I32(recordType);
+        s.U32(moduleId);
+        s.U32(messageClass);
+        if (timed)
+            s.U64(time);
+        s.Text(text);
+        s.U32(messageId);
+        if (group2)
+            s.I32(ul1TimeStamp);
+    });
 }
 
 bool L1_Trace::Write(FILE* f) const {
@@ -369,7 +422,8 @@ SYS_Trace& SYS_Trace::operator=(const SYS_Trace& other) {
     legacyTime = other.legacyTime;
     text = other.text;
     // The raw frame and its type come along only with a buffer and a length.
-    const bool raw = AssignBytes(rawFrame, rawCapacity, other.rawFrame.get(), other.rawFrame ? other.rawLength : 0);
+    const bool raw =
+        AssignBytes(rawFrame, rawCapacity, other.rawFrame.get(), other.rawFrame ? other.rawLength : 0);
     rawLength = raw ? other.rawLength : 0;
     frameType = raw ? other.frameType : 0;
     return *this;
@@ -381,13 +435,16 @@ void SYS_Trace::SetRawFrame(uint8_t type, const void* data, uint32_t length) {
 }
 
 void SYS_Trace::Write(ByteWriter& w) const {
-    w.U32(frameNumber);
-    w.U32(timeStamp);
-    w.U64(time);
-    w.I16(sfnLow);
-    w.U16(sfn);
-    PutText(w, text);
-    w.U32(frameNumber2);
+    const size_t size = 4 + 4 + 8 + 2 + 2 + StoredSpan::TextSize(text) + 4;
+    WriteSpan(w, size, [&](StoredSpan& s) {
+        s.U32(frameNumber);
+        s.U32(timeStamp);
+        s.U64(time);
+        s.I16(sfnLow);
+        s.U16(sfn);
+        s.Text(text);
+        s.U32(frameNumber2);
+    });
 }
 
 bool SYS_Trace::Write(FILE* f) const {
@@ -486,24 +543,29 @@ void PS_Trc_Prim::SetRawFrame(const void* data, uint32_t length) {
 }
 
 void PS_Trc_Prim::Write(ByteWriter& w) const {
-    w.U32(frameNumber);
-    w.U32(timeStamp);
-    w.I32(kind);
-    w.U32(srcModId);
-    w.U32(destModId);
-    w.U32(msgId);
-    w.U32(sapId);
-    w.U64(time);
-    w.I16(sfnLow);
-    w.U16(sfn);
-    PutText(w, text);
-    w.U8(traceClass);
-    PutBuffer(w, localParam, localLen);
-    PutBuffer(w, peerMsg, peerLen);
-    w.U32(localAddr);
-    w.U32(peerAddr);
-    w.U32(traceId);
-    w.U32(frameNumber2);
+    const size_t size = 7 * 4 + 8 + 2 + 2 + StoredSpan::TextSize(text) + 1 +
+                        StoredSpan::BufferSize(localParam, localLen) +
+                        StoredSpan::BufferSize(peerMsg, peerLen) + 4 * 4;
+    WriteSpan(w, size, [&](StoredSpan& s) {
+        s.U32(frameNumber);
+        s.U32(timeStamp);
+        s.I32(kind);
+        s.U32(srcModId);
+        s.U32(destModId);
+        s.U32(msgId);
+        s.U32(sapId);
+        s.U64(time);
+        s.I16(sfnLow);
+        s.U16(sfn);
+        s.Text(text);
+        s.U8(traceClass);
+        s.Buffer(localParam, localLen);
+        s.Buffer(peerMsg, peerLen);
+        s.U32(localAddr);
+        s.U32(peerAddr);
+        s.U32(traceId);
+        s.U32(frameNumber2);
+    });
 }
 
 bool PS_Trc_Prim::Write(FILE* f) const {
@@ -521,8 +583,11 @@ bool PS_Trc_Prim::Read(ByteReader& r, LogVersion version) {
 // ---------------------------------------------------------------- InfoText
 
 void InfoText::Write(ByteWriter& w) const {
-    w.U64(time);
-    PutText(w, text);
+    const size_t size = 8 + StoredSpan::TextSize(text);
+    WriteSpan(w, size, [&](StoredSpan& s) {
+        s.U64(time);
+        s.Text(text);
+    });
 }
 
 bool InfoText::Write(FILE* f) const {

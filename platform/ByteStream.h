@@ -162,6 +162,23 @@ public:
             dropped_ += n;
         }
     }
+    // n bytes for the caller to fill, or null when they do not fit (fixed
+    // mode: counted as dropped). Lets a record of known size be written
+    // through a local pointer instead of one append per field.
+    uint8_t* Claim(size_t n) {
+        if (out_) {
+            const size_t at = out_->size();
+            out_->resize(at + n);
+            return out_->data() + at;
+        }
+        if (n > static_cast<size_t>(end_ - cur_)) {
+            dropped_ += n;
+            return nullptr;
+        }
+        uint8_t* at = cur_;
+        cur_ += n;
+        return at;
+    }
     // Overwrites 4 bytes at an earlier position (for back-patched lengths).
     void PatchU32(size_t pos, uint32_t v) {
         uint8_t* p;
