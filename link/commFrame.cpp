@@ -210,7 +210,7 @@ bool commFrame::TakeByteSlow(uint8_t& b) {
     return true;
 }
 
-bool commFrame::TakeBlock(uint8_t* dst, int count) {
+bool commFrame::TakeBlockSlow(uint8_t* dst, int count) {
     while (count > 0) {
         if (pos_ >= fill_ && !Refill())
             return false;

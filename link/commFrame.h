@@ -32,6 +32,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -155,7 +156,15 @@ private:
     void NotePiece(int start);
     // Sets FrameReceiveTime to the time of the byte taken last.
     void PublishFrameTime() const;
-    bool TakeBlock(uint8_t* dst, int count);
+    bool TakeBlock(uint8_t* dst, int count) {
+        if (fill_ - pos_ >= count) {
+            std::memcpy(dst, readBuf_.get() + pos_, static_cast<size_t>(count));
+            pos_ += count;
+            return true;
+        }
+        return TakeBlockSlow(dst, count);
+    }
+    bool TakeBlockSlow(uint8_t* dst, int count);
     bool PeekAhead(int k, uint8_t& b);
     int DecodeBytes(const EscapeRules& rules, uint8_t* out, int& want, uint8_t& x);
 
