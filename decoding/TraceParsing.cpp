@@ -533,9 +533,15 @@ bool ComposeTraceText(const TraceMessageDef& def, const uint8_t* data, int lengt
             // The formatted text ends at its first NUL (a C string copy).
             // Numbers, characters and strings never hold one; a name from
             // the database might.
-            if (enumeration)
-                if (const void* nul = std::memchr(out.Data() + before, 0, out.Size() - before))
-                    out.CutTo(static_cast<size_t>(static_cast<const char*>(nul) - out.Data()));
+            if (enumeration) { // names are short: a plain scan
+                const char* text = out.Data();
+                for (size_t i = before; i < out.Size(); ++i) {
+                    if (text[i] == '\0') {
+                        out.CutTo(i);
+                        break;
+                    }
+                }
+            }
             break;
         }
         }
