@@ -75,9 +75,12 @@ bool PsHeaderReader::Open(std::string_view structName, const char* shortFrameTex
     layout_ = nullptr;
     if (!frame_.db)
         return false;
+    // The name is mostly the very literal the layout was made for.
+    const bool sameName = (layout.structName.data() == structName.data() &&
+                           layout.structName.size() == structName.size()) ||
+                          layout.structName == structName;
     if (layout.db != frame_.db || layout.generation != frame_.db->ContentGeneration() ||
-        layout.specs != specs || layout.fields.size() != static_cast<size_t>(count) ||
-        layout.structName != structName)
+        layout.specs != specs || layout.fields.size() != static_cast<size_t>(count) || !sameName)
         Resolve(layout, structName, specs, count);
     if (!layout.format) {
         std::string text = "struct ";

@@ -135,8 +135,12 @@ private:
         const uint8_t* p = frame_.data + offset;
         const bool le = littleEndian || byteOrder_ == 0;
         uint64_t v = 0;
-        for (int i = 0; i < width; ++i)
-            v |= static_cast<uint64_t>(p[i]) << (le ? 8 * i : 8 * (width - 1 - i));
+        if (le && width == 4) // the usual header word
+            v = static_cast<uint64_t>(p[0]) | static_cast<uint64_t>(p[1]) << 8 |
+                static_cast<uint64_t>(p[2]) << 16 | static_cast<uint64_t>(p[3]) << 24;
+        else
+            for (int i = 0; i < width; ++i)
+                v |= static_cast<uint64_t>(p[i]) << (le ? 8 * i : 8 * (width - 1 - i));
         if (isSigned && width < 8) {
             const uint64_t sign = 1ull << (8 * width - 1);
             v = (v ^ sign) - sign;

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string_view>
 
 #include "FieldFormat.h"
 #include "PsHeaderReader.h"
@@ -18,6 +20,87 @@ using TraceTexts::kLineCapacity;
 // ---------------------------------------------------------------------------
 // Argument formatting (an interpreter of the few printf conversions the
 // argument classes stand for; nothing from the database reaches printf).
+
+// Where formatted text goes: a plain string (FormatTraceArgument), or the
+// line being composed, a buffer of the line's capacity that drops what goes
+// past it (the line is cut there anyway, so the line reads the same).
+class StringSink {
+public:
+    explicit StringSink(std::string& text) : text_(text) {}
+    size_t Size() const { return text_.size(); }
+    void Append(const char* p, size_t n) { text_.append(p, n); }
+    void Fill(char ch, size_t n) { text_.append(n, ch); }
+    void Push(char ch) { text_.push_back(ch); }
+
+private:
+    std::string& text_;
+};
+
+// Copies n bytes (sizeof(Word) <= n <= 2 * sizeof(Word)) as two
+// overlapping words.
+template <class Word>
+inline void CopyEnds(char* to, const char* from, size_t n) {
+    Word a, b;
+    std::memcpy(&a, from, sizeof a);
+    std::memcpy(&b, from + n - sizeof b, sizeof b);
+    std::memcpy(to, &a, sizeof a);
+    std::memcpy(to + n - sizeof b, &b, sizeof b);
+}
+
+// Copies n bytes, short runs (the arguments and text runs of a trace line
+// are mostly short) with at most two moves of a word or less.
+inline void CopyBytes(char* to, const char* from, size_t n) {
+    if (n >= 16) {
+        std::memcpy(to, from, n);
+    } else if (n >= 8) {
+        CopyEnds<uint64_t>(to, from, n);
+    } else if (n >= 4) {
+        CopyEnds<uint32_t>(to, from, n);
+    } else if (n > 0) {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    }
+}
+
+class LineSink {
+public:
+    static constexpr size_t kCapacity = static_cast<size_t>(kLineCapacity);
+    // Bytes a padded copy may write past the capacity.
+    static constexpr size_t kChunk = 16;
+    size_t Size() const { return size_; }
+    const char* Data() const { return buffer_; }
+    void Append(const char* p, size_t n) {
+        n = std::min(n, kCapacity - size_);
+        CopyBytes(buffer_ + size_, p, n);
+        size_ += n;
+    }
+    // The same from a source readable up to the next multiple of kChunk
+    // bytes: copied in whole chunks (the bytes past the text are overwritten
+    // later or never read).
+    void AppendPadded(const char* p, size_t n) {
+        n = std::min(n, kCapacity - size_);
+        char* to = buffer_ + size_;
+        for (size_t i = 0; i < n; i += kChunk)
+            std::memcpy(to + i, p + i, kChunk);
+        size_ += n;
+    }
+    void Fill(char ch, size_t n) {
+        n = std::min(n, kCapacity - size_);
+        std::memset(buffer_ + size_, ch, n);
+        size_ += n;
+    }
+    void Push(char ch) {
+        if (size_ < kCapacity)
+            buffer_[size_++] = ch;
+    }
+    void CutTo(size_t size) { size_ = size; }
+    void CopyTo(std::string& line) const { line.assign(buffer_, size_); }
+
+private:
+    size_t size_ = 0;
+    char buffer_[kCapacity + kChunk];
+};
 
 struct IntFormat {
     bool left = false;
@@ -33,9 +116,10 @@ int ClampWidth(int32_t width) {
     return width <= 0 ? 0 : std::min<int32_t>(width, kLineCapacity);
 }
 
-void Pad(std::string& out, char fill, int count) {
+template <class Sink>
+void Pad(Sink& out, char fill, int count) {
     if (count > 0)
-        out.append(static_cast<size_t>(count), fill);
+        out.Fill(fill, static_cast<size_t>(count));
 }
 
 // The digits of magnitude in base 8, 10 or 16, written backwards ending at
@@ -70,7 +154,8 @@ char* Digits(uint64_t magnitude, unsigned base, bool upper, char* end) {
     return p;
 }
 
-void FormatInteger(std::string& out, int64_t value, const IntFormat& f) {
+template <class Sink>
+void FormatInteger(Sink& out, int64_t value, const IntFormat& f) {
     const bool isSigned = f.conversion == 'd';
     const bool negative = isSigned && value < 0;
     const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
@@ -93,45 +178,50 @@ void FormatInteger(std::string& out, int64_t value, const IntFormat& f) {
     const int n = static_cast<int>(end - first);
     const int padding = f.width - prefixLength - n;
     if (padding <= 0 && prefixLength == 0) { // the common case: the digits alone
-        out.append(first, static_cast<size_t>(n));
+        out.Append(first, static_cast<size_t>(n));
         return;
     }
     if (!f.left && !f.zero)
         Pad(out, ' ', padding);
-    out.append(prefix, static_cast<size_t>(prefixLength));
+    out.Append(prefix, static_cast<size_t>(prefixLength));
     if (!f.left && f.zero)
         Pad(out, '0', padding);
-    out.append(first, static_cast<size_t>(n));
+    out.Append(first, static_cast<size_t>(n));
     if (f.left)
         Pad(out, ' ', padding);
 }
 
-// Reads `size` bytes (1, 2, 4 or 8) in the target's byte order.
-bool ReadValue(const uint8_t*& cursor, int& remaining, int size, uint64_t& value) {
+// Reads `size` bytes (1, 2, 4 or 8) in the target's byte order (0:
+// little-endian, else big-endian).
+bool ReadUnsigned(const uint8_t*& cursor, int& remaining, int size, int32_t byteOrder, uint64_t& value) {
     if (size <= 0 || remaining < size)
         return false;
-    value = 0;
-    for (int i = 0; i < size; ++i)
-        value = value << 8 | cursor[i];
+    const uint8_t* p = cursor;
+    uint64_t v = 0;
+    if (byteOrder == 0) {
+        switch (size) {
+        case 1:
+            v = p[0];
+            break;
+        case 2:
+            v = static_cast<uint64_t>(p[0]) | static_cast<uint64_t>(p[1]) << 8;
+            break;
+        case 4:
+            v = static_cast<uint64_t>(p[0]) | static_cast<uint64_t>(p[1]) << 8 |
+                static_cast<uint64_t>(p[2]) << 16 | static_cast<uint64_t>(p[3]) << 24;
+            break;
+        default:
+            for (int i = size - 1; i >= 0; --i)
+                v = v << 8 | p[i];
+            break;
+        }
+    } else {
+        for (int i = 0; i < size; ++i)
+            v = v << 8 | p[i];
+    }
+    value = v;
     cursor += size;
     remaining -= size;
-    return true;
-}
-
-uint64_t Ordered(uint64_t bigEndianValue, int size, int32_t byteOrder) {
-    if (byteOrder != 0)
-        return bigEndianValue;
-    uint64_t v = 0;
-    for (int i = 0; i < size; ++i)
-        v |= ((bigEndianValue >> (8 * (size - 1 - i))) & 0xFF) << (8 * i);
-    return v;
-}
-
-bool ReadUnsigned(const uint8_t*& cursor, int& remaining, int size, int32_t byteOrder, uint64_t& value) {
-    uint64_t raw = 0;
-    if (!ReadValue(cursor, remaining, size, raw))
-        return false;
-    value = Ordered(raw, size, byteOrder);
     return true;
 }
 
@@ -152,52 +242,40 @@ uint64_t AsUInt32(uint64_t value) {
 }
 
 bool IsEnumerationArgument(uint32_t type) {
-    return type == 6 || type == 15 || type == 16;
+    return type == TraceArgDef::kEnum32 || type == TraceArgDef::kEnum8 || type == TraceArgDef::kEnum16;
 }
 
-bool FormatEnumeration(std::string& text, const TraceArgDef& arg, const uint8_t*& cursor, int& remaining,
+// The enumeration an argument names, looked up in the context's database.
+const EnumContent* LookUpEnumeration(const TraceArgDef& arg, const TraceArgContext& c) {
+    return c.enumDb ? c.enumDb->FindEnum(arg.name) : nullptr;
+}
+
+// The enumeration of an enumeration argument as the caller resolved it
+// (LookUpEnumeration, or a cache of its answers).
+template <class Sink>
+bool FormatEnumeration(Sink& text, const EnumContent* e, const uint8_t*& cursor, int& remaining,
                        const TraceArgContext& c, int size) {
     uint64_t v = 0;
     if (!ReadUnsigned(cursor, remaining, size, c.byteOrder, v))
         return false;
     const int32_t value = static_cast<int32_t>(size >= 4 ? AsUInt32(v) : v);
-    if (c.enumDb) {
-        if (const EnumContent* e = c.enumDb->FindEnum(arg.name)) {
-            const size_t before = text.size();
-            std::string name;
-            if (e->GetName(value, name)) {
-                text += name;
-                return true;
-            }
-            text.resize(before);
+    if (e) {
+        if (const std::string* name = e->NameOf(value)) {
+            text.Append(name->data(), name->size());
+            return true;
         }
     }
     char number[24];
-    std::snprintf(number, sizeof number, "  (%d)", static_cast<int>(value));
-    text += number;
+    const int n = std::snprintf(number, sizeof number, "  (%d)", static_cast<int>(value));
+    text.Append(number, static_cast<size_t>(n));
     return true;
 }
 
-} // namespace
-
-TraceArgContext TraceArgContext::From(const TargetTypeDB* db) {
-    TraceArgContext c;
-    c.enumDb = db;
-    c.byteOrder = PublishedByteOrder();
-    if (db) {
-        const BasicTypeTables& t = db->BasicTypes();
-        auto pick = [](int32_t size, int fallback) {
-            return size == 1 || size == 2 || size == 4 || size == 8 ? static_cast<int>(size) : fallback;
-        };
-        c.charSize = pick(t.I_DataSize[0], 1);
-        c.shortSize = pick(t.I_DataSize[1], 2);
-        c.intSize = pick(t.I_DataSize[2], 4);
-    }
-    return c;
-}
-
-bool FormatTraceArgument(std::string& text, const TraceArgDef& arg, const uint8_t*& cursor, int& remaining,
-                         const TraceArgContext& c) {
+// One argument (FormatTraceArgument); `enumeration` is the argument's
+// enumeration when it is one.
+template <class Sink>
+bool FormatArgument(Sink& text, const TraceArgDef& arg, const EnumContent* enumeration, const uint8_t*& cursor,
+                    int& remaining, const TraceArgContext& c) {
     IntFormat f;
     f.width = ClampWidth(arg.width);
     uint64_t v = 0;
@@ -212,7 +290,7 @@ bool FormatTraceArgument(std::string& text, const TraceArgDef& arg, const uint8_
         // The character ends the text when it is a NUL, as a C string copy does.
         if (ch == '\0')
             return true;
-        text.push_back(ch);
+        text.Push(ch);
         if (arg.leftJustify)
             Pad(text, ' ', padding);
         return true;
@@ -239,18 +317,18 @@ bool FormatTraceArgument(std::string& text, const TraceArgDef& arg, const uint8_
         FormatInteger(text, static_cast<int64_t>(AsUInt32(v)), f);
         return true;
     case 6:
-        return FormatEnumeration(text, arg, cursor, remaining, c, c.intSize);
+        return FormatEnumeration(text, enumeration, cursor, remaining, c, c.intSize);
     case 15:
-        return FormatEnumeration(text, arg, cursor, remaining, c, c.charSize);
+        return FormatEnumeration(text, enumeration, cursor, remaining, c, c.charSize);
     case 16:
-        return FormatEnumeration(text, arg, cursor, remaining, c, c.shortSize);
+        return FormatEnumeration(text, enumeration, cursor, remaining, c, c.shortSize);
     case 8: { // NUL-terminated string, up to the end of the bytes at most
         const void* nul = remaining > 0 ? std::memchr(cursor, 0, static_cast<size_t>(remaining)) : nullptr;
         const int length =
             nul ? static_cast<int>(static_cast<const uint8_t*>(nul) - cursor) : std::max(remaining, 0);
         if (length >= kLineCapacity)
             return false;
-        text.append(reinterpret_cast<const char*>(cursor), static_cast<size_t>(length));
+        text.Append(reinterpret_cast<const char*>(cursor), static_cast<size_t>(length));
         const int taken = nul ? length + 1 : length;
         cursor += taken;
         remaining -= taken;
@@ -267,8 +345,10 @@ bool FormatTraceArgument(std::string& text, const TraceArgDef& arg, const uint8_
                 --significant;
             digits = std::max(significant, std::min(arg.width, 8));
         }
+        char bits[8];
         for (int bit = digits - 1; bit >= 0; --bit)
-            text.push_back(byte >> bit & 1 ? '1' : '0');
+            bits[digits - 1 - bit] = byte >> bit & 1 ? '1' : '0';
+        text.Append(bits, static_cast<size_t>(digits));
         return true;
     }
     case 10:
@@ -292,55 +372,181 @@ bool FormatTraceArgument(std::string& text, const TraceArgDef& arg, const uint8_
     }
 }
 
+// ---------------------------------------------------------------------------
+// Composition. A definition's format text is taken apart once into steps
+// (runs of plain text, tabs, argument places, line ends), which each thread
+// keeps in a small cache: a definition is found again by its address and
+// format text, so a definition replaced or edited in place is taken apart
+// anew.
+
+struct FormatStep {
+    enum Kind : uint8_t { kText, kTab, kArgument, kLineEnd };
+    Kind kind;
+    uint32_t begin;  // kText: where the run starts in the plan's text; kArgument: the argument's index
+    uint32_t length; // kText
+};
+
+// The lookup of one enumeration argument, kept while the database, its
+// content and the argument's name stay the same.
+struct EnumLookup {
+    const TargetTypeDB* db = nullptr;
+    uint64_t generation = 0;
+    std::string name;
+    const EnumContent* content = nullptr;
+};
+
+struct FormatPlan {
+    const TraceMessageDef* def = nullptr;
+    std::string source; // the definition's format text the plan was made from
+    std::string text;   // the same followed by LineSink::kChunk NULs
+    std::vector<FormatStep> steps;
+    std::vector<EnumLookup> enums; // by argument index, grown on use
+
+    void Make(const TraceMessageDef& d) {
+        def = &d;
+        source = d.format;
+        // The runs are copied from `text`, padded for whole-chunk copies.
+        text.assign(source);
+        text.append(LineSink::kChunk, '\0');
+        steps.clear();
+        enums.clear();
+        std::string_view format = source;
+        format = format.substr(0, format.find('\0')); // a C text ends at its NUL
+        while (!format.empty() && (format.back() == '\n' || format.back() == '\r'))
+            format.remove_suffix(1);
+        uint32_t argument = 0;
+        for (size_t i = 0; i < format.size(); ++i) {
+            const char ch = format[i];
+            if (ch == '\t') {
+                steps.push_back({FormatStep::kTab, 0, 0});
+            } else if (ch == '%') {
+                steps.push_back({FormatStep::kArgument, argument++, 0});
+            } else if (ch == '\n') {
+                steps.push_back({FormatStep::kLineEnd, 0, 0});
+            } else {
+                size_t j = i + 1;
+                while (j < format.size() && format[j] != '%' && format[j] != '\t' && format[j] != '\n')
+                    ++j;
+                steps.push_back({FormatStep::kText, static_cast<uint32_t>(i), static_cast<uint32_t>(j - i)});
+                i = j - 1;
+            }
+        }
+    }
+
+    const EnumContent* Enumeration(size_t index, const TraceArgDef& arg, const TraceArgContext& c) {
+        if (!c.enumDb)
+            return nullptr;
+        if (enums.size() <= index)
+            enums.resize(index + 1);
+        EnumLookup& e = enums[index];
+        const uint64_t generation = c.enumDb->ContentGeneration();
+        if (e.db != c.enumDb || e.generation != generation || e.name != arg.name) {
+            e.db = c.enumDb;
+            e.generation = generation;
+            e.name = arg.name;
+            e.content = LookUpEnumeration(arg, c);
+        }
+        return e.content;
+    }
+};
+
+FormatPlan& PlanOf(const TraceMessageDef& def) {
+    static constexpr size_t kSlots = 64;
+    thread_local std::unique_ptr<FormatPlan[]> plans;
+    if (!plans)
+        plans = std::make_unique<FormatPlan[]>(kSlots);
+    const uint64_t key = reinterpret_cast<uintptr_t>(&def) * 0x9E3779B97F4A7C15ull;
+    FormatPlan& plan = plans[key >> 58];
+    if (plan.def != &def || plan.source != def.format)
+        plan.Make(def);
+    return plan;
+}
+
+} // namespace
+
+TraceArgContext TraceArgContext::From(const TargetTypeDB* db) {
+    TraceArgContext c;
+    c.enumDb = db;
+    c.byteOrder = PublishedByteOrder();
+    if (db) {
+        const BasicTypeTables& t = db->BasicTypes();
+        auto pick = [](int32_t size, int fallback) {
+            return size == 1 || size == 2 || size == 4 || size == 8 ? static_cast<int>(size) : fallback;
+        };
+        c.charSize = pick(t.I_DataSize[0], 1);
+        c.shortSize = pick(t.I_DataSize[1], 2);
+        c.intSize = pick(t.I_DataSize[2], 4);
+    }
+    return c;
+}
+
+bool FormatTraceArgument(std::string& text, const TraceArgDef& arg, const uint8_t*& cursor, int& remaining,
+                         const TraceArgContext& c) {
+    StringSink out(text);
+    const EnumContent* enumeration = IsEnumerationArgument(arg.type) ? LookUpEnumeration(arg, c) : nullptr;
+    return FormatArgument(out, arg, enumeration, cursor, remaining, c);
+}
+
 bool ComposeTraceText(const TraceMessageDef& def, const uint8_t* data, int length, const TraceArgContext& c,
                       std::string& line, TraceLineEmitter emit, void* ctx) {
     line.clear();
     if (length < 0 || static_cast<uint64_t>(length) < def.paramLength)
         return false;
-    std::string_view format = def.format;
-    format = format.substr(0, format.find('\0')); // a C text ends at its NUL
-    while (!format.empty() && (format.back() == '\n' || format.back() == '\r'))
-        format.remove_suffix(1);
+    FormatPlan& plan = PlanOf(def);
     const uint8_t* cursor = data;
     int remaining = length;
-    size_t nextArg = 0;
-    constexpr size_t kCapacity = static_cast<size_t>(kLineCapacity);
-    for (size_t i = 0; i < format.size(); ++i) {
-        if (line.size() >= kCapacity)
+    LineSink out;
+    for (const FormatStep& step : plan.steps) {
+        if (out.Size() >= LineSink::kCapacity)
             break; // the rest of the format text is dropped
-        const char ch = format[i];
-        if (ch == '\t') {
-            const bool roomy = line.size() < 1019;
-            line.push_back(' ');
+        switch (step.kind) {
+        case FormatStep::kText:
+            out.AppendPadded(plan.text.data() + step.begin, step.length);
+            break;
+        case FormatStep::kTab: {
+            const bool roomy = out.Size() < 1019;
+            out.Push(' ');
             if (roomy)
-                line.append(3, ' ');
-        } else if (ch == '%') {
-            if (nextArg >= def.args.size())
+                out.Fill(' ', 3);
+            break;
+        }
+        case FormatStep::kLineEnd:
+            out.CopyTo(line);
+            emit(ctx, line);
+            line.clear();
+            out.CutTo(0);
+            break;
+        case FormatStep::kArgument: {
+            const size_t index = step.begin;
+            if (index >= def.args.size()) {
+                out.CopyTo(line);
                 return false;
-            const size_t before = line.size();
-            const TraceArgDef& arg = def.args[nextArg++];
-            if (!FormatTraceArgument(line, arg, cursor, remaining, c))
+            }
+            const TraceArgDef& arg = def.args[index];
+            const bool enumeration = IsEnumerationArgument(arg.type);
+            const size_t before = out.Size();
+            if (!FormatArgument(out, arg, enumeration ? plan.Enumeration(index, arg, c) : nullptr, cursor,
+                                remaining, c)) {
+                out.CopyTo(line);
                 return false;
+            }
             // The formatted text ends at its first NUL (a C string copy).
             // Numbers, characters and strings never hold one; a name from
             // the database might.
-            if (IsEnumerationArgument(arg.type))
-                if (const void* nul = std::memchr(line.data() + before, 0, line.size() - before))
-                    line.resize(static_cast<size_t>(static_cast<const char*>(nul) - line.data()));
-        } else if (ch == '\n') {
-            emit(ctx, line);
-            line.clear();
-        } else {
-            // A run of plain text up to the next special character, at once.
-            size_t j = i + 1;
-            while (j < format.size() && format[j] != '%' && format[j] != '\t' && format[j] != '\n')
-                ++j;
-            line.append(format.data() + i, std::min(j - i, kCapacity - line.size()));
-            i = j - 1;
+            if (enumeration) { // names are short: a plain scan
+                const char* text = out.Data();
+                for (size_t i = before; i < out.Size(); ++i) {
+                    if (text[i] == '\0') {
+                        out.CutTo(i);
+                        break;
+                    }
+                }
+            }
+            break;
         }
-        if (line.size() > kCapacity)
-            line.resize(kCapacity);
+        }
     }
+    out.CopyTo(line);
     return true;
 }
 

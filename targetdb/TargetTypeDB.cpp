@@ -37,12 +37,19 @@ void DataFormat::Clear() {
 // --------------------------------------------------------------- EnumContent
 
 bool EnumContent::GetName(int32_t value, std::string& name) const {
+    const std::string* found = NameOf(value);
+    if (!found)
+        return false;
+    name = *found;
+    return true;
+}
+
+const std::string* EnumContent::NameOf(int32_t value) const {
     if (!reverse_.empty()) {
         const auto index = static_cast<uint32_t>(value);
         if (index >= reverse_.size() || reverse_[index] < 0)
-            return false;
-        name = enumerators[static_cast<size_t>(reverse_[index])].name;
-        return true;
+            return nullptr;
+        return &enumerators[static_cast<size_t>(reverse_[index])].name;
     }
     uint32_t mask = 0;
     if (byteSize == 1)
@@ -51,12 +58,10 @@ bool EnumContent::GetName(int32_t value, std::string& name) const {
         mask = 0xFFFFu;
     const auto masked = static_cast<int32_t>(static_cast<uint32_t>(value) & mask);
     for (const Enumerator& e : enumerators) {
-        if (e.value == value || (mask != 0 && e.value == masked)) {
-            name = e.name;
-            return true;
-        }
+        if (e.value == value || (mask != 0 && e.value == masked))
+            return &e.name;
     }
-    return false;
+    return nullptr;
 }
 
 bool EnumContent::GetValue(std::string_view name, int32_t& value) const {

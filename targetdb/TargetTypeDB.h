@@ -70,6 +70,8 @@ public:
     // the list is searched, also matching the value masked to the byte size
     // (0xFF for 1, 0xFFFF for 2); with one, a single index operation (no mask).
     bool GetName(int32_t value, std::string& name) const;
+    // The same without a copy: the enumerator's name, or null.
+    const std::string* NameOf(int32_t value) const;
     // The value of the first enumerator of that name; value untouched on false.
     bool GetValue(std::string_view name, int32_t& value) const;
     // Builds the value -> name table (first enumerator of a value wins). No

@@ -250,6 +250,32 @@ TEST(TraceComposeTest, Table) {
         {"enumeration without a database", Def("%", {Arg(6, "", 0, "colour")}), Le32(7), true, {"  (7)"}},
         {"NUL character ends the argument", Def("a%b", {Arg(0, "-", 4)}), {0}, true, {"ab"}},
         {"format ends at a NUL", Def(std::string("ab\0cd", 5), {}), {}, true, {"ab"}},
+        // Edges of the argument places and of the line.
+        {"adjacent places take one argument each", Def("%%", {Arg(1), Arg(1)}), Cat({Le32(1), Le32(2)}), true,
+         {"12"}},
+        {"place at the very end", Def("a%", {Arg(1)}), Le32(7), true, {"a7"}},
+        {"place at the very start", Def("%a", {Arg(5)}), Le32(0xab), true, {"aba"}},
+        {"more arguments than places", Def("x%", {Arg(1), Arg(1)}), Cat({Le32(1), Le32(2)}), true, {"x1"}},
+        {"no places, arguments given", Def("x", {Arg(1)}), Le32(1), true, {"x"}},
+        {"more places than arguments after a line", Def("A\n%", {}), {}, false, {"A"}},
+        {"truncated 16-bit argument", Def("A\nB%", {Arg(10)}), {1}, false, {"A"}},
+        {"truncated 8-bit enumeration", Def("%", {Arg(15, "", 0, "colour")}), {}, false, {}},
+        {"bytes after the last argument are ignored", Def("%", {Arg(9)}), {0x81, 1, 2}, true, {"10000001"}},
+        {"place after the format's NUL is not one", Def(std::string("a%\0%", 4), {Arg(1)}), Le32(3), true,
+         {"a3"}},
+        {"carriage return inside a line stays", Def("a\rb\r\n", {}), {}, true, {"a\rb"}},
+        {"tab and line feed next to places", Def("%\t%\n%", {Arg(1), Arg(1), Arg(1)}),
+         Cat({Le32(1), Le32(2), Le32(3)}), true, {"1    2", "3"}},
+        {"padded argument cut at the line's end", Def(std::string(1020, 'x') + "%", {Arg(1, "", 8)}), Le32(5),
+         true, {std::string(1020, 'x') + "   "}},
+        {"digits cut at the line's end", Def(std::string(1021, 'x') + "%", {Arg(2)}), Le32(123456), true,
+         {std::string(1021, 'x') + "12"}},
+        {"text run across the line's end", Def(std::string(1015, 'x') + "abcdefghijklmnopqrstuvwxyz", {}), {},
+         true, {std::string(1015, 'x') + "abcdefgh"}},
+        {"nothing after a full line, not even a missing argument", Def(std::string(1023, 'y') + "%\nB", {}),
+         {}, true, {std::string(1023, 'y')}},
+        {"lines after a cut line", Def(std::string(1030, 'y') + "\n%", {Arg(1)}), Le32(4), true,
+         {std::string(1023, 'y')}},
     };
     for (const ComposeCase& k : cases) {
         std::vector<uint8_t> heap(k.bytes);
@@ -257,8 +283,66 @@ TEST(TraceComposeTest, Table) {
         const bool ok = ComposeTraceLines(k.def, heap.empty() ? nullptr : heap.data(),
                                           static_cast<int>(heap.size()), c, lines);
         EXPECT_EQ(ok, k.ok) << k.what;
-        if (ok && k.ok) {
-            EXPECT_EQ(lines, k.lines) << k.what;
+        // On failure: the lines completed before it.
+        EXPECT_EQ(lines, k.lines) << k.what;
+    }
+}
+
+// Composition remembers how a definition's format text is taken apart and
+// which enumeration an argument names: a definition changed in place, another
+// database or a changed database composes anew.
+TEST(TraceComposeTest, ChangedDefinitionsAndDatabasesComposeAnew) {
+    TestTypeDb first;
+    first.Enum("colour", "RED = 1, GREEN = 2");
+    first.Enum("shape", "ROUND = 1, SQUARE = 2");
+    TargetTypeDB a;
+    ASSERT_TRUE(first.LoadInto(a));
+    TestTypeDb second;
+    second.Enum("colour", "CYAN = 1");
+    TargetTypeDB b;
+    ASSERT_TRUE(second.LoadInto(b));
+    TraceArgContext ca = TraceArgContext::From(&a);
+    ca.byteOrder = 0;
+    TraceArgContext cb = TraceArgContext::From(&b);
+    cb.byteOrder = 0;
+
+    TraceMessageDef def = Def("c=% n=%", {Arg(15, "", 0, "colour"), Arg(1)});
+    const Bytes bytes = Cat({{1}, Le32(9)});
+    auto compose = [&](const TraceArgContext& c) {
+        std::vector<std::string> lines;
+        EXPECT_TRUE(ComposeTraceLines(def, bytes.data(), static_cast<int>(bytes.size()), c, lines));
+        return lines;
+    };
+    EXPECT_EQ(compose(ca), std::vector<std::string>{"c=RED n=9"});
+    EXPECT_EQ(compose(ca), std::vector<std::string>{"c=RED n=9"});
+    EXPECT_EQ(compose(cb), std::vector<std::string>{"c=CYAN n=9"});
+    def.args[0].name = "shape";
+    EXPECT_EQ(compose(ca), std::vector<std::string>{"c=ROUND n=9"});
+    def.format = "%|%\n";
+    EXPECT_EQ(compose(ca), std::vector<std::string>{"ROUND|9"});
+    def.format = "%|%\t";
+    EXPECT_EQ(compose(ca), std::vector<std::string>{"ROUND|9    "});
+    def.args[1].type = 5;
+    EXPECT_EQ(compose(ca), std::vector<std::string>{"ROUND|9    "});
+    def.args[1].width = 3;
+    def.args[1].zeroFill = 1;
+    EXPECT_EQ(compose(ca), std::vector<std::string>{"ROUND|009    "});
+    // The same database changed: its enumerations are looked up again.
+    TestTypeDb third;
+    third.Enum("shape", "OVAL = 1");
+    ASSERT_TRUE(third.LoadInto(a));
+    ca = TraceArgContext::From(&a);
+    ca.byteOrder = 0;
+    EXPECT_EQ(compose(ca), std::vector<std::string>{"OVAL|009    "});
+    // Many definitions in turn (more than a cache holds) compose as each says.
+    std::vector<TraceMessageDef> many;
+    for (int i = 0; i < 300; ++i)
+        many.push_back(Def(std::to_string(i) + ":%", {Arg(1)}));
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 300; ++i) {
+            std::vector<std::string> lines;
+            ASSERT_TRUE(ComposeTraceLines(many[static_cast<size_t>(i)], bytes.data() + 1, 4, ca, lines));
+            EXPECT_EQ(lines, std::vector<std::string>{std::to_string(i) + ":9"});
         }
     }
 }
