@@ -33,30 +33,6 @@ constexpr char kReplayThreadFailedText[] = "Failed to start the replay thread.";
 constexpr int kRequiredDiskMegabytes = 200;
 constexpr int kHardwareFlowControl = 1;
 
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
-
-uint64_t LittleEndian(const uint8_t* bytes, int count) {
-    uint64_t value = 0;
-    for (int i = count - 1; i >= 0; --i)
-        value = (value << 8) | bytes[i];
-    return value;
-}
-
-// Copies length bytes from in's position to out.
-bool CopyBytes(FILE* in, FILE* out, uint64_t length) {
-    char buffer[65536];
-    while (length > 0) {
-        const size_t chunk = length < sizeof buffer ? static_cast<size_t>(length) : sizeof buffer;
-        if (std::fread(buffer, 1, chunk, in) != chunk || std::fwrite(buffer, 1, chunk, out) != chunk)
-            return false;
-        length -= chunk;
-    }
-    return true;
-}
-
 // A port as the windows show it: its device path.
 std::string PortText(int port) {
     const std::string device = ComPortToDevice(port);
