@@ -88,6 +88,15 @@ void TrackFramePlacement(QMdiSubWindow* frame) {
         frame->setProperty(kNormalGeometry, frame->geometry());
 }
 
+void KeepPlacementHidden(WindowMap* map, int32_t key, QMdiSubWindow* frame) {
+    if (!map)
+        return;
+    if (const auto entry = map->views.find(key); entry != map->views.end()) {
+        entry->second.placement = GetFramePlacement(frame);
+        entry->second.showState = kShowStateHidden;
+    }
+}
+
 WindowPlacement GetFramePlacement(QMdiSubWindow* frame) {
     WindowPlacement p;
     if (!frame)

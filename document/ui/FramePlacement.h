@@ -27,6 +27,9 @@ WindowPlacement GetFramePlacement(QMdiSubWindow* frame);
 // the placement; whether the frame is shown is left as it is. An empty
 // rectangle leaves the geometry alone.
 void SetFramePlacement(QMdiSubWindow* frame, const WindowPlacement& placement);
+// A frame closed by the user is kept hidden: its worksheet entry under key
+// (when map has one) takes the frame's placement and the hidden state.
+void KeepPlacementHidden(WindowMap* map, int32_t key, QMdiSubWindow* frame);
 
 // The upper pane of the frame's splitter (0: no splitter). A height set
 // while the splitter has no size yet is applied when it gets one, and is

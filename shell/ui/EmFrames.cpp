@@ -68,7 +68,8 @@ private:
     EmGraphViewHandle* graphView_ = nullptr;
 };
 
-EmFrames::EmFrames(CLumbrixApp& app, QtShell& shell) : app_(app), shell_(shell), control_(*this, shell.Timers()) {}
+EmFrames::EmFrames(CLumbrixApp& app, QtShell& shell)
+    : app_(app), shell_(shell), control_(*this, shell.Timers()) {}
 
 EmFrames::~EmFrames() = default;
 
@@ -211,7 +212,8 @@ bool EmFrames::ConfigureEmInfo(const std::vector<uint8_t>& request, uint32_t sim
     CLumbrixDoc* doc = Doc();
     int out = 0;
     return doc &&
-           doc->Engine().ConfigureEmInfo(request.data(), static_cast<int>(request.size()), simSelection, &out) &&
+           doc->Engine().ConfigureEmInfo(request.data(), static_cast<int>(request.size()), simSelection,
+                                         &out) &&
            out == 0;
 }
 bool EmFrames::MakeEmPsSapVisible() {
@@ -242,7 +244,8 @@ int EmFrames::DecoderCount() const {
     CLumbrixDoc* doc = Doc();
     if (!doc)
         return 0;
-    return std::max(static_cast<int>(doc->EmDecoders().Count()), app_.Services().EmDecoding().DecoderCount(*doc));
+    return std::max(static_cast<int>(doc->EmDecoders().Count()),
+                    app_.Services().EmDecoding().DecoderCount(*doc));
 }
 void EmFrames::ResetDecoder(int decoder, int32_t flcPoolTotal, int32_t maxPdpSupport) {
     if (CLumbrixDoc* doc = Doc())
@@ -324,12 +327,7 @@ bool EmFrames::CreateFrame(int32_t id, const std::string& title) {
 
 bool EmFrames::OnFrameClose(EmFrame& frame) {
     const int32_t id = frame.Id();
-    if (WindowMap* map = CurrentEmMap()) {
-        if (const auto entry = map->views.find(id); entry != map->views.end()) {
-            entry->second.placement = GetFramePlacement(&frame);
-            entry->second.showState = kShowStateHidden;
-        }
-    }
+    KeepPlacementHidden(CurrentEmMap(), id, &frame);
     frame.hide();
     // The handler may destroy the frame; it goes once its close has ended.
     SendMessageTo(shell_.MainWindowReceiver(), UM_CLOSE_EM_FRAME, 0, id);

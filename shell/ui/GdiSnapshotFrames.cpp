@@ -28,7 +28,8 @@
 // beside it.
 class GdiSnapshotFrames::GdiFrame : public ShellViewFrame {
 public:
-    GdiFrame(AuxLogServices& pages, CLumbrixDoc& doc) : pages_(pages), view_(pages.CreateGdiSnapshotView(doc)) {
+    GdiFrame(AuxLogServices& pages, CLumbrixDoc& doc)
+        : pages_(pages), view_(pages.CreateGdiSnapshotView(doc)) {
         auto* splitter = new QSplitter(Qt::Horizontal);
         list_ = new QListWidget(splitter);
         list_->setObjectName("GdiSnapshotList");
@@ -52,7 +53,8 @@ private:
 };
 
 GdiSnapshotFrames::GdiSnapshotFrames(CLumbrixApp& app, QtShell& shell)
-    : app_(app), shell_(shell), reading_(*this, shell.MainFrame()->Messages().PendingTargetFiles(), retryTimers_) {
+    : app_(app), shell_(shell),
+      reading_(*this, shell.MainFrame()->Messages().PendingTargetFiles(), retryTimers_) {
     shell_.MainFrame()->Messages().AttachTargetFileReading(&reading_);
 }
 
@@ -144,7 +146,8 @@ bool GdiSnapshotFrames::GetLogFileTitle(std::string& title) const {
     return doc && doc->GetLogFileTitle(title);
 }
 
-std::unique_ptr<TargetFileTransfer> GdiSnapshotFrames::StartTransfer(const std::string& path, uint32_t address) {
+std::unique_ptr<TargetFileTransfer> GdiSnapshotFrames::StartTransfer(const std::string& path,
+                                                                     uint32_t address) {
     return StartDocTargetFileTransfer(Doc(), shell_.MainFrame()->Messages().Ref(), path, address);
 }
 
@@ -225,12 +228,7 @@ bool GdiSnapshotFrames::CreateGdiFrame() {
 }
 
 bool GdiSnapshotFrames::OnFrameClose(GdiFrame& frame) {
-    if (WindowMap* map = CurrentAuxMap()) {
-        if (const auto entry = map->views.find(kAuxGdiSnapshot); entry != map->views.end()) {
-            entry->second.placement = GetFramePlacement(&frame);
-            entry->second.showState = kShowStateHidden;
-        }
-    }
+    KeepPlacementHidden(CurrentAuxMap(), kAuxGdiSnapshot, &frame);
     // Kept hidden: the next show brings the same frame back.
     frame.hide();
     if (LumbrixDocViews* views = Views())

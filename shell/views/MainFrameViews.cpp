@@ -244,13 +244,9 @@ void MainFrameViews::ShowAuxFrame(int kind, int showCmd) {
 
 bool MainFrameViews::OnAuxFrameClose(int kind, ShellViewFrame& frame, CLumbrixDoc* doc) {
     LumbrixDocViews* views = DocViews(doc);
-    if (views && views->WorksheetProblem().empty()) {
-        WindowMap& map = owner_.ViewSettings().auxViewMaps[static_cast<size_t>(doc->CurrentWorksheet())];
-        if (const auto entry = map.views.find(kind); entry != map.views.end()) {
-            entry->second.placement = GetFramePlacement(&frame);
-            entry->second.showState = kShowStateHidden;
-        }
-    }
+    if (views && views->WorksheetProblem().empty())
+        KeepPlacementHidden(&owner_.ViewSettings().auxViewMaps[static_cast<size_t>(doc->CurrentWorksheet())],
+                            kind, &frame);
     // Kept hidden: the next show brings the same frame back.
     frame.hide();
     if (views)

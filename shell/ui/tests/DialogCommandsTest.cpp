@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,34 +19,35 @@
 #include <vector>
 
 #include "CDlgPlaySoundEffects.h"
+#include "CDlgPostProcess.h"
 #include "CDlgTimePanel.h"
-#include "CSoundListCtrl.h"
 #include "CLmg2TxtBatchDlg.h"
 #include "CLmg2TxtSettingDlg.h"
-#include "CDlgPostProcess.h"
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
 #include "CPathDlg.h"
+#include "CSoundListCtrl.h"
 #include "CTwoRecentFileList.h"
 #include "DialogCommands.h"
 #include "DocChannels.h"
-#include "ToolCommands.h"
 #include "EngineConfig.h"
 #include "FakeControlChooser.h"
 #include "IniFile.h"
 #include "LogBuilder.h"
 #include "LumbrixTran.h"
-#include "MessageSink.h"
 #include "MainCommandIds.h"
 #include "MainMenus.h"
+#include "MessageSink.h"
 #include "ProgramFolder.h"
 #include "ProgramOptionFiles.h"
 #include "QtShell.h"
 #include "QtTestEnvironment.h"
+#include "SampleLogOpen.h"
 #include "SampleTargetDatabase.h"
 #include "SoundEffects.h"
 #include "TargetCapability.h"
 #include "TempDir.h"
+#include "ToolCommands.h"
 
 namespace {
 
@@ -71,14 +72,10 @@ struct Rig {
     // A log opened as the File menu opens it (state 2), on a target with
     // frame numbers, the bus monitor and its parsing option.
     void OpenLog() {
-        LumbrixTran engine;
-        ASSERT_TRUE(FillSampleTargetDatabase(engine));
         log = temp.File("small.lmg");
-        std::string error;
-        ASSERT_TRUE(WriteTestLog(engine, log, {{}}, {}, {}, &error)) << error;
-        app.m_strCmdLineLogPath = log;
-        app.OnModeCommand(kCmdOpen);
-        ASSERT_NE(app.CurrentDocument(), nullptr);
+        OpenSampleLog(app, log);
+        if (testing::Test::HasFatalFailure())
+            return;
         for (uint32_t feature : {TargetCapability::kPsNoFn, TargetCapability::kBusMonitorWorkaround,
                                  TargetCapability::kTarskBusMonitor})
             TargetCapability::Global().Set(feature);
@@ -293,7 +290,8 @@ TEST(DialogCommandsTest, KdwpPortIsKeptForTheNextSwitch) {
     rig.AnswerOk([](QDialog& d) { SetText(d, 1172, "5005"); });
     ASSERT_TRUE(rig.Trigger(kCmdKdwpChannelOn));
     // No target answers the KDWP control of the switch.
-    EXPECT_NE(rig.LastMessage().find("KDWP Channel Error: Fail to send command to Target!"), std::string::npos);
+    EXPECT_NE(rig.LastMessage().find("KDWP Channel Error: Fail to send command to Target!"),
+              std::string::npos);
     // The dialog comes again once the channel is closed.
     ASSERT_NE(rig.app.CurrentDocument(), nullptr);
     rig.app.CurrentDocument()->CloseKdwpChannel();
@@ -491,7 +489,8 @@ TEST(DialogCommandsTest, GpsChannelOnShowsListeningInPaneFive) {
     frame->resize(1300, 800);
     frame->show();
     ASSERT_TRUE(rig.Trigger(kCmdGpsChannel));
-    EXPECT_EQ(rig.app.CurrentDocument()->Channels().Channel(0)->GetState(), VirtualChannel_Socket::kListening);
+    EXPECT_EQ(rig.app.CurrentDocument()->Channels().Channel(0)->GetState(),
+              VirtualChannel_Socket::kListening);
     QElapsedTimer clock;
     clock.start();
     while (frame->StatusText(5) != "GPS Channel: Listening" && clock.elapsed() < 10000) {
@@ -503,7 +502,8 @@ TEST(DialogCommandsTest, GpsChannelOnShowsListeningInPaneFive) {
     EXPECT_TRUE(frame->grab().save(QString::fromStdString(rig.temp.File("gps_listening.png")), "PNG"));
     // Off: Cancel keeps it listening (the unattended shell cancels every question).
     ASSERT_TRUE(rig.Trigger(kCmdGpsChannel));
-    EXPECT_EQ(rig.app.CurrentDocument()->Channels().Channel(0)->GetState(), VirtualChannel_Socket::kListening);
+    EXPECT_EQ(rig.app.CurrentDocument()->Channels().Channel(0)->GetState(),
+              VirtualChannel_Socket::kListening);
     rig.app.CurrentDocument()->Channels().CloseVirtualChannel(0);
 }
 

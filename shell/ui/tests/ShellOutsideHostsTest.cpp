@@ -21,6 +21,7 @@
 #include "MainMenus.h"
 #include "QtShell.h"
 #include "QtTestEnvironment.h"
+#include "SampleLogOpen.h"
 #include "SampleTargetDatabase.h"
 #include "ShellOutsideHosts.h"
 #include "TempDir.h"
@@ -35,16 +36,7 @@ struct Rig {
         app.CreateRecentLists();
         InstallDialogCommands(*shell.MainFrame(), app, shell);
     }
-    void OpenLog() {
-        LumbrixTran engine;
-        ASSERT_TRUE(FillSampleTargetDatabase(engine));
-        const std::string log = temp.File("small.lmg");
-        std::string error;
-        ASSERT_TRUE(WriteTestLog(engine, log, {{}}, {}, {}, &error)) << error;
-        app.m_strCmdLineLogPath = log;
-        app.OnModeCommand(kCmdOpen);
-        ASSERT_NE(app.CurrentDocument(), nullptr);
-    }
+    void OpenLog() { OpenSampleLog(app, temp.File("small.lmg")); }
     // The pop-up menu that holds the command.
     QMenu* MenuOf(int id) {
         QAction* action = shell.MainFrame()->Menus().Action(id);
@@ -68,9 +60,10 @@ TEST(ShellOutsideHostsTest, TheOptionsShowTheirCheckMarksInTheConfigMenu) {
     rig.app.m_bCompareStructure = false;
     rig.shell.UpdateCommands();
     MainMenus& menus = rig.shell.MainFrame()->Menus();
-    for (const auto& [id, on] : {std::pair{kCmdOptSyncViews, true}, std::pair{kCmdOptFilterL1OnOpen, true},
-                                 std::pair{kCmdDisableUplift, true}, std::pair{kCmdOptAutoReadStatistics, true},
-                                 std::pair{kCmdOptCompareStructure, false}}) {
+    for (const auto& [id, on] :
+         {std::pair{kCmdOptSyncViews, true}, std::pair{kCmdOptFilterL1OnOpen, true},
+          std::pair{kCmdDisableUplift, true}, std::pair{kCmdOptAutoReadStatistics, true},
+          std::pair{kCmdOptCompareStructure, false}}) {
         SCOPED_TRACE(id);
         ASSERT_NE(menus.Action(id), nullptr);
         EXPECT_TRUE(menus.Action(id)->isCheckable());
@@ -82,7 +75,8 @@ TEST(ShellOutsideHostsTest, TheOptionsShowTheirCheckMarksInTheConfigMenu) {
     // LUMBRIX_SCREENSHOT_DIR: where the picture of the pop-up goes.
     if (const char* folder = std::getenv("LUMBRIX_SCREENSHOT_DIR")) {
         options->adjustSize();
-        EXPECT_TRUE(options->grab().save(QString::fromStdString(std::string(folder) + "/config_options_menu.png")));
+        EXPECT_TRUE(
+            options->grab().save(QString::fromStdString(std::string(folder) + "/config_options_menu.png")));
     }
 }
 
@@ -108,7 +102,8 @@ TEST(ShellOutsideHostsTest, CallerAddressTextsWithoutARecordGoToOneDatabaseWarni
     EXPECT_EQ(dialogs.front()->ShownText(), "Please set DbgInfo DB path first!");
     // Without a document the text is still taken and freed.
     rig.app.ForgetDocument(rig.app.CurrentDocument());
-    EXPECT_EQ(SendMessageTo(window, UM_CONVERT_CALLER_ADDRESS, 0, 0, OwnedPayload::Own(new std::string("x"))), 0);
+    EXPECT_EQ(SendMessageTo(window, UM_CONVERT_CALLER_ADDRESS, 0, 0, OwnedPayload::Own(new std::string("x"))),
+              0);
 }
 
 TEST(ShellOutsideHostsTest, StatisticsWithoutTheViewDisconnectAtOnce) {

@@ -27,6 +27,7 @@
 #include "MainMenus.h"
 #include "QtShell.h"
 #include "QtTestEnvironment.h"
+#include "SampleLogOpen.h"
 #include "SampleTargetDatabase.h"
 #include "TargetCommands.h"
 #include "TempDir.h"
@@ -46,16 +47,7 @@ struct Rig {
         app.SetWindows(&shell);
         EXPECT_TRUE(shell.CreateMainFrame());
     }
-    void OpenLog() {
-        LumbrixTran engine;
-        ASSERT_TRUE(FillSampleTargetDatabase(engine));
-        const std::string log = temp.File("small.lmg");
-        std::string error;
-        ASSERT_TRUE(WriteTestLog(engine, log, {{}}, {}, {}, &error)) << error;
-        app.m_strCmdLineLogPath = log;
-        app.OnModeCommand(kCmdOpen);
-        ASSERT_NE(app.CurrentDocument(), nullptr);
-    }
+    void OpenLog() { OpenSampleLog(app, temp.File("small.lmg")); }
     MainMenus& Menus() { return shell.MainFrame()->Menus(); }
     // The title of the top-level menu holding the command (empty: none).
     QString MenuOf(int id) const {
@@ -126,9 +118,11 @@ TEST(TargetCommands, FileTransferReachesTheConsoleAsAWellFormedList) {
         const std::string prefix = "RunTclCommand ";
         const std::string suffix = " 1 1";
         ASSERT_EQ(calls[0].rfind(prefix, 0), 0u);
-        const std::string line = calls[0].substr(prefix.size(), calls[0].size() - prefix.size() - suffix.size());
-        const std::vector<std::string> expected = toTarget ? std::vector<std::string>{"downloadfile", pc, target}
-                                                           : std::vector<std::string>{"uploadfile", target, pc};
+        const std::string line =
+            calls[0].substr(prefix.size(), calls[0].size() - prefix.size() - suffix.size());
+        const std::vector<std::string> expected = toTarget
+                                                      ? std::vector<std::string>{"downloadfile", pc, target}
+                                                      : std::vector<std::string>{"uploadfile", target, pc};
         EXPECT_EQ(TclWords(line), expected);
     }
 }

@@ -9,40 +9,40 @@
 
 #include "CChildFrame.h"
 #include "CCommentChildFrame.h"
-#include "CommentTable.h"
-#include "CUnicodePanel.h"
-#include "CurrentDocTimePanelSource.h"
-#include "LumbrixDocViews.h"
-#include "MainCommandIds.h"
-#include "MainMenus.h"
-#include "MessageSink.h"
-#include "PsRecordSource.h"
-#include "PsTraceSource.h"
-#include "PsViewContext.h"
-#include "PsViewFactory.h"
-#include "ViewIndexMaps.h"
-#include <QMdiSubWindow>
 #include "CL1TraceView.h"
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
 #include "CPSChildFrame.h"
 #include "CSummaryView.h"
 #include "CSysTraceView.h"
-#include "LogBuilder.h"
-#include "LumbrixTran.h"
-#include "MainFrameNavigation.h"
-#include "PsModuleTable.h"
+#include "CUnicodePanel.h"
+#include "CommentTable.h"
+#include "CurrentDocTimePanelSource.h"
 #include "FakeShellServices.h"
-#include "TargetToolCommands.h"
-#include "ToolCommands.h"
+#include "LogBuilder.h"
+#include "LumbrixDocViews.h"
+#include "LumbrixTran.h"
+#include "MainCommandIds.h"
+#include "MainFrameNavigation.h"
+#include "MainMenus.h"
+#include "MessageSink.h"
+#include "PsModuleTable.h"
+#include "PsRecordSource.h"
+#include "PsTraceSource.h"
+#include "PsViewContext.h"
+#include "PsViewFactory.h"
 #include "QtShell.h"
-#include "UiMessagePump.h"
 #include "QtTestEnvironment.h"
 #include "SampleTargetDatabase.h"
+#include "TargetToolCommands.h"
 #include "TempDir.h"
+#include "ToolCommands.h"
 #include "TraceListCore.h"
 #include "TraceViewAdapters.h"
+#include "UiMessagePump.h"
+#include "ViewIndexMaps.h"
 #include "WorksheetLists.h"
+#include <QMdiSubWindow>
 
 namespace {
 
@@ -203,6 +203,17 @@ void ClickRow(CTraceListView* list, int row) {
     const QRect rect = table->visualRect(table->model()->index(row, 1));
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, rect.center());
 }
+
+// Counts the sync records the application's switch hands on to the frame.
+struct CountingSyncOwner : SyncRecordOwner {
+    CountingSyncOwner(SyncRecordOwner* frame, int& count) : frame(frame), count(count) {}
+    int OnSyncRecord(size_t length, const uint8_t* record) override {
+        ++count;
+        return frame->OnSyncRecord(length, record);
+    }
+    SyncRecordOwner* frame;
+    int& count;
+};
 } // namespace
 
 // A row selected in one view moves the other views of the document through
@@ -217,16 +228,7 @@ TEST_F(TraceViewAdaptersTest, SelectingARowMovesTheOtherViews) {
 
     // Every view of the tables hears a record with the PS index item 1.
     int records = 0;
-    struct Counter : SyncRecordOwner {
-        SyncRecordOwner* frame = nullptr;
-        int* count = nullptr;
-        int OnSyncRecord(size_t length, const uint8_t* record) override {
-            ++*count;
-            return frame->OnSyncRecord(length, record);
-        }
-    } counter;
-    counter.frame = shell.MainFrame();
-    counter.count = &records;
+    CountingSyncOwner counter(shell.MainFrame(), records);
     app.m_syncSwitch.SetOwner(&counter);
 
     ClickRow(ps->List(), 1);
@@ -274,16 +276,7 @@ TEST_F(TraceViewAdaptersTest, TheCommentFrameFollowsAndMovesTheViews) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.MainFrame()));
 
     int records = 0;
-    struct Counter : SyncRecordOwner {
-        SyncRecordOwner* frame = nullptr;
-        int* count = nullptr;
-        int OnSyncRecord(size_t length, const uint8_t* record) override {
-            ++*count;
-            return frame->OnSyncRecord(length, record);
-        }
-    } counter;
-    counter.frame = shell.MainFrame();
-    counter.count = &records;
+    CountingSyncOwner counter(shell.MainFrame(), records);
     app.m_syncSwitch.SetOwner(&counter);
 
     ClickRow(l1->List(), 3);
@@ -369,7 +362,8 @@ TEST_F(TraceViewAdaptersTest, FindAllOpensAResultWindowOfEachKind) {
     DocViewWindow* psResult = views->PSView(-100);
     ASSERT_NE(psResult, nullptr);
     EXPECT_EQ(psResult->RowCount(), kPsRecords);
-    EXPECT_EQ(FrameTitleOf(psResult).toStdString(), "Primitive Log : Find All : Primitive (Finished, total:3)");
+    EXPECT_EQ(FrameTitleOf(psResult).toStdString(),
+              "Primitive Log : Find All : Primitive (Finished, total:3)");
 
     // Closing the PS result window destroys it and its list; the next find
     // all takes the key again.

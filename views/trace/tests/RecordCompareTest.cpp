@@ -21,6 +21,7 @@
 #include "ArgvStandinPath.h"
 #include "CompareDiffRun.h"
 #include "CompareProgram.h"
+#include "ConsoleDocHost.h"
 #include "LumbrixDoc.h"
 #include "LumbrixTran.h"
 #include "ProgramFolder.h"
@@ -50,7 +51,9 @@ struct Recorder {
         PsRecordCompare::Hooks h;
         h.showMessage = [this](const std::string& text) { messages.push_back(text); };
         h.addTempFile = [this](const std::string& path) { tempFiles.push_back(path); };
-        h.writeRecordText = [](std::string& out, int64_t record) { out += "text of " + std::to_string(record) + "\n"; };
+        h.writeRecordText = [](std::string& out, int64_t record) {
+            out += "text of " + std::to_string(record) + "\n";
+        };
         h.chooseGroup = [this](int partners) {
             groupAsks.push_back(partners);
             return group;
@@ -144,7 +147,8 @@ TEST(RecordCompare, PartnersAreMarkedRowsInRowOrderWithoutTheBaseInGroupsOfFifty
     // order, the base 30 among them.
     const std::vector<int64_t> rows = {40, 10, 30, 20, 50};
     const auto recordOfRow = [&rows](int64_t row) { return rows[static_cast<size_t>(row)]; };
-    EXPECT_EQ(PsRecordCompare::CollectPartners(5, recordOfRow, {20, 30, 40, 99}, 30), (std::vector<int64_t>{40, 20}));
+    EXPECT_EQ(PsRecordCompare::CollectPartners(5, recordOfRow, {20, 30, 40, 99}, 30),
+              (std::vector<int64_t>{40, 20}));
     EXPECT_TRUE(PsRecordCompare::CollectPartners(5, recordOfRow, {30}, 30).empty());
     EXPECT_TRUE(PsRecordCompare::PartnerGroup(Range(0, 120), 3).empty());
 }
@@ -226,14 +230,9 @@ TEST(RecordCompare, TwoProcessesWriteIntoTwoFoldersEachGoneWhenItsProcessEnds) {
 }
 
 TEST(RecordCompare, TheDocumentRemovesItsCompareFilesWhenItCloses) {
-    struct Host : LumbrixDocHost {
-        RegData settings;
-        RegData& Settings() override { return settings; }
-        int LoggingMode() const override { return 0; }
-        int LoggingState() const override { return kStateLogFileOpen; }
-        void ShowMessage(const std::string&) override {}
-        void SetMainWindowText(const std::string&) override {}
-    } host;
+    ConsoleDocHost host;
+    host.loggingState = LumbrixDocHost::kStateLogFileOpen;
+    host.quiet = true;
     std::vector<std::string> written;
     {
         CLumbrixDoc doc(host);
@@ -288,7 +287,8 @@ TEST(RecordCompare, AConfiguredProgramIsFoundInTheConfigFolderThenBesideTheExecu
     EXPECT_EQ(CompareProgram(std::string("\"") + LUMBRIX_ARGV_STANDIN + "\" %1", "", "").ProgramPath(),
               LUMBRIX_ARGV_STANDIN);
     // "%1" and "%2" inside their words; without them the files follow.
-    EXPECT_EQ(CompareProgram(std::string(LUMBRIX_ARGV_STANDIN) + " -a --left=%1 \"%2\" %3", "", "").Argv("x y", "z"),
+    EXPECT_EQ(CompareProgram(std::string(LUMBRIX_ARGV_STANDIN) + " -a --left=%1 \"%2\" %3", "", "")
+                  .Argv("x y", "z"),
               (std::vector<std::string>{LUMBRIX_ARGV_STANDIN, "-a", "--left=x y", "z", "%3"}));
     EXPECT_EQ(CompareProgram(LUMBRIX_ARGV_STANDIN, "", "").Argv("x", "y"),
               (std::vector<std::string>{LUMBRIX_ARGV_STANDIN, "x", "y"}));
@@ -332,7 +332,8 @@ TEST(RecordCompare, TheConfiguredProgramReceivesExactlyTheTwoPathsOncePerPair) {
 
 TEST(RecordCompare, AMissingProgramShowsTheMessageAndComparesNothing) {
     Recorder r;
-    PsRecordCompare compare(r.Hooks(), CompareProgram("no-such-compare %1 %2", GetProgramFolder(), GetExecutableFolder()));
+    PsRecordCompare compare(
+        r.Hooks(), CompareProgram("no-such-compare %1 %2", GetProgramFolder(), GetExecutableFolder()));
     compare.ComparePair(1, 2);
     EXPECT_EQ(r.messages, std::vector<std::string>{"Failed to start the compare program: no-such-compare"});
     compare.CompareAll(1, {2, 3});
@@ -347,14 +348,16 @@ TEST(RecordCompare, TheDefaultDiffIsUnifiedAndHeadedByItsRecordsAndBoundedByItsT
     ASSERT_TRUE(WriteWholeFile(dir.File("c"), "Index:1\nsame\nleft\n"));
     std::string delivered;
     {
-        CompareDiffRun run({{dir.File("a"), dir.File("b"), 1, 2}, {dir.File("a"), dir.File("c"), 1, 3}}, 30000,
-                           [&delivered](const std::string& text) { delivered = text; });
+        CompareDiffRun run({{dir.File("a"), dir.File("b"), 1, 2}, {dir.File("a"), dir.File("c"), 1, 3}},
+                           30000, [&delivered](const std::string& text) { delivered = text; });
         ASSERT_TRUE(run.Wait(30000));
         const std::string text = run.Text();
         EXPECT_EQ(text.rfind(CompareDiffRun::PairHeading(1, 2) + "--- " + dir.File("a"), 0), 0u) << text;
-        EXPECT_NE(text.find("\n@@ -1,3 +1,3 @@\n-Index:1\n+Index:2\n same\n-left\n+right\n"), std::string::npos)
+        EXPECT_NE(text.find("\n@@ -1,3 +1,3 @@\n-Index:1\n+Index:2\n same\n-left\n+right\n"),
+                  std::string::npos)
             << text;
-        EXPECT_NE(text.find("\n\n" + CompareDiffRun::PairHeading(1, 3) + "(no differences)\n"), std::string::npos)
+        EXPECT_NE(text.find("\n\n" + CompareDiffRun::PairHeading(1, 3) + "(no differences)\n"),
+                  std::string::npos)
             << text;
     }
     EXPECT_FALSE(delivered.empty());
@@ -369,5 +372,6 @@ TEST(RecordCompare, TheDefaultDiffIsUnifiedAndHeadedByItsRecordsAndBoundedByItsT
     // Nor does a missing diff program hang.
     CompareDiffRun missing({{dir.File("a"), dir.File("b"), 1, 2}}, 30000, nullptr, dir.File("none"));
     ASSERT_TRUE(missing.Wait(30000));
-    EXPECT_NE(missing.Text().find("Failed to start the compare program: " + dir.File("none")), std::string::npos);
+    EXPECT_NE(missing.Text().find("Failed to start the compare program: " + dir.File("none")),
+              std::string::npos);
 }

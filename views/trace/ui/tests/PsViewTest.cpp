@@ -21,6 +21,7 @@
 #include "CPSFindDlg.h"
 #include "CSummaryView.h"
 #include "CommonHelpers.h"
+#include "ConsoleDocHost.h"
 #include "ControlChooser.h"
 #include "DebugDump.h"
 #include "FindAllFlags.h"
@@ -163,7 +164,8 @@ TraceSyncToken Token(std::initializer_list<std::pair<int32_t, uint64_t>> items) 
 
 TEST(PsView, AColumnResizedInOneOrdinaryViewResizesTheOthersNotTheTracePeerView) {
     Doc doc;
-    CPSChildFrame a(doc.context, -1, &doc.host), b(doc.context, 5, &doc.host), peer(doc.context, -50, &doc.host);
+    CPSChildFrame a(doc.context, -1, &doc.host), b(doc.context, 5, &doc.host),
+        peer(doc.context, -50, &doc.host);
     a.ListView()->Table()->horizontalHeader()->resizeSection(3, 222);
     EXPECT_EQ(doc.settings.psColumns[3], 222);
     EXPECT_EQ(b.ColumnWidth(3), 222);
@@ -197,7 +199,7 @@ TEST(PsView, SyncTokensMoveByRecordByTimeAndByStamp) {
     EXPECT_EQ(v.FirstSelectedRow(), 4); // item 5 alone
     v.OnSyncToken(Token({{6, 106}}));
     EXPECT_EQ(v.FirstSelectedRow(), 6); // item 6 alone: by stamp
-    EXPECT_TRUE(sent.empty()); // moving by a token sends none
+    EXPECT_TRUE(sent.empty());          // moving by a token sends none
 }
 
 TEST(PsView, ATokenArrivingWhileTheViewSendsItsOwnIsIgnored) {
@@ -590,14 +592,9 @@ TEST(PsView, TheFactoryMakesATitledFrame) {
 }
 
 TEST(PsView, TheFactoryKeepsOneContextPerDocument) {
-    struct Host : LumbrixDocHost {
-        RegData settings;
-        RegData& Settings() override { return settings; }
-        int LoggingMode() const override { return 0; }
-        int LoggingState() const override { return kStateLogFileOpen; }
-        void ShowMessage(const std::string&) override {}
-        void SetMainWindowText(const std::string&) override {}
-    } host;
+    ConsoleDocHost host;
+    host.loggingState = LumbrixDocHost::kStateLogFileOpen;
+    host.quiet = true;
     CLumbrixDoc doc(host);
     PsViewContext& context = PsViewsOf(doc, host.settings);
     EXPECT_EQ(&PsViewsOf(doc, host.settings), &context);
