@@ -299,35 +299,71 @@ int DecodeEscaped(const uint8_t* in, int avail, uint8_t* out, int& want, const E
 #endif
 }
 
-int FindFrameLeadPortable(const uint8_t* p, int n) {
+namespace {
+// Whether p[i] may open a frame, or (kBusRecords) a bus-monitor record:
+// p[i + 2] is 'E' and p[i + 3] is 0xC2 or 0xC3.
+template <bool kBusRecords> bool IsStart(const uint8_t* p, int i) {
+    return IsFrameLead(p[i]) || (kBusRecords && p[i + 2] == 'E' && (p[i + 3] == 0xC2 || p[i + 3] == 0xC3));
+}
+
+// The bus-monitor pattern reaches three bytes on: those bytes are not scanned.
+template <bool kBusRecords> int FindStartPortable(const uint8_t* p, int n) {
+    const int end = kBusRecords ? std::max(n - 3, 0) : n;
     int i = 0;
-    while (i < n && !IsFrameLead(p[i]))
+    while (i < end && !IsStart<kBusRecords>(p, i))
         ++i;
     return i;
 }
 
-int FindFrameLead(const uint8_t* p, int n) {
+template <bool kBusRecords> int FindStart(const uint8_t* p, int n) {
 #if defined(__SSE2__)
     const __m128i low = _mm_set1_epi8(0x55);
     const __m128i high = _mm_set1_epi8(0x59);
     const __m128i l1 = _mm_set1_epi8(static_cast<char>(0xA5));
     const __m128i l1NoCheck = _mm_set1_epi8(static_cast<char>(0xA6));
     const __m128i asmLead = _mm_set1_epi8('G');
+    const __m128i e = _mm_set1_epi8('E');
+    const __m128i c2 = _mm_set1_epi8(static_cast<char>(0xC2));
+    const __m128i c3 = _mm_set1_epi8(static_cast<char>(0xC3));
+    // A block is scanned when its bytes (and the three after it) are there.
+    constexpr int kReach = kBusRecords ? 19 : 16;
     int i = 0;
-    for (; i + 16 <= n; i += 16) {
+    for (; i + kReach <= n; i += 16) {
         const __m128i v = Load16(p + i);
         // 0x55 to 0x59: v clamped into the range is v itself.
         __m128i hit = _mm_cmpeq_epi8(_mm_min_epu8(_mm_max_epu8(v, low), high), v);
         hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, l1));
         hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, l1NoCheck));
         hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, asmLead));
+        if constexpr (kBusRecords) {
+            const __m128i t = Load16(p + i + 3);
+            const __m128i type = _mm_or_si128(_mm_cmpeq_epi8(t, c2), _mm_cmpeq_epi8(t, c3));
+            hit = _mm_or_si128(hit, _mm_and_si128(_mm_cmpeq_epi8(Load16(p + i + 2), e), type));
+        }
         if (const int mask = _mm_movemask_epi8(hit))
             return i + std::countr_zero(static_cast<unsigned>(mask));
     }
-    return i + FindFrameLeadPortable(p + i, n - i);
+    return i + FindStartPortable<kBusRecords>(p + i, n - i);
 #else
-    return FindFrameLeadPortable(p, n);
+    return FindStartPortable<kBusRecords>(p, n);
 #endif
+}
+} // namespace
+
+int FindFrameLeadPortable(const uint8_t* p, int n) {
+    return FindStartPortable<false>(p, n);
+}
+
+int FindFrameLead(const uint8_t* p, int n) {
+    return FindStart<false>(p, n);
+}
+
+int FindFrameOrBusRecordPortable(const uint8_t* p, int n) {
+    return FindStartPortable<true>(p, n);
+}
+
+int FindFrameOrBusRecord(const uint8_t* p, int n) {
+    return FindStart<true>(p, n);
 }
 
 uint32_t XorLe32WordsPortable(const uint8_t* p, int words) {

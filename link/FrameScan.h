@@ -58,6 +58,13 @@ int DecodeEscapedPortable(const uint8_t* in, int avail, uint8_t* out, int& want,
 int FindFrameLead(const uint8_t* p, int n);
 int FindFrameLeadPortable(const uint8_t* p, int n);
 
+// As FindFrameLead, with bus-monitor detection on: the index of the first
+// byte i that may open a frame or a bus-monitor record (p[i + 2] is 'E' and
+// p[i + 3] is 0xC2 or 0xC3). The last three bytes cannot be told without
+// the bytes after them: the scan stops before them (at n - 3, or 0).
+int FindFrameOrBusRecord(const uint8_t* p, int n);
+int FindFrameOrBusRecordPortable(const uint8_t* p, int n);
+
 // XOR of the `words` little-endian 32-bit words at p (no alignment needed).
 uint32_t XorLe32Words(const uint8_t* p, int words);
 uint32_t XorLe32WordsPortable(const uint8_t* p, int words);

@@ -772,8 +772,8 @@ int commFrame::Run() {
 
     while (stop_.load(std::memory_order_relaxed) != 1) {
         const bool detection = busMonitorDetection_.load(std::memory_order_relaxed);
-        if (!detection)
-            pos_ += FindFrameLead(readBuf_.get() + pos_, fill_ - pos_);
+        pos_ += detection ? FindFrameOrBusRecord(readBuf_.get() + pos_, fill_ - pos_)
+                          : FindFrameLead(readBuf_.get() + pos_, fill_ - pos_);
         uint8_t b;
         if (!TakeByte(b))
             break;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -205,5 +206,42 @@ TEST(FrameScan, FindFrameLead) {
                 if (sse != expected || portable != expected)
                     FAIL() << "value " << value << " at " << at << " of " << n << ": " << sse << "/" << portable
                            << "/" << expected;
+            }
+}
+
+// With bus-monitor detection: a lead byte, or 'E' then 0xC2/0xC3 two and
+// three bytes on, at every place around the blocks and with the buffer cut
+// at every point near it; the scan never passes a byte whose record pattern
+// it cannot see whole (the last three).
+TEST(FrameScan, FindFrameOrBusRecord) {
+    auto isLead = [](int b) { return (b >= 0x55 && b <= 0x59) || b == 0xA5 || b == 0xA6 || b == 'G'; };
+    auto expectedOf = [&isLead](const Bytes& v) {
+        const int n = static_cast<int>(v.size());
+        for (int i = 0; i + 3 < n; ++i)
+            if (isLead(v[static_cast<size_t>(i)]) ||
+                (v[static_cast<size_t>(i) + 2] == 'E' &&
+                 (v[static_cast<size_t>(i) + 3] == 0xC2 || v[static_cast<size_t>(i) + 3] == 0xC3)))
+                return i;
+        return std::max(n - 3, 0);
+    };
+    const std::vector<Bytes> planted{{0x55}, {0x59}, {0xA5}, {0xA6}, {'G'},        {'E', 0xC2},
+                                     {'E', 0xC3}, {'E', 0xC4}, {'E'}, {0xC2},  {'D', 0xC2}, {0x54, 0x5A}};
+    for (const Bytes& plant : planted)
+        for (int at = 0; at < 40; ++at)
+            for (int n : {0, 1, 2, 3, 4, at + 1, at + 2, at + 3, at + 4, 41}) {
+                Bytes v(static_cast<size_t>(n));
+                for (int i = 0; i < n; ++i)
+                    v[static_cast<size_t>(i)] = static_cast<uint8_t>(0x5A + i % 0x40); // no lead, no 'E'
+                for (size_t k = 0; k < plant.size(); ++k)
+                    if (at + static_cast<int>(k) < n)
+                        v[static_cast<size_t>(at) + k] = plant[k];
+                const int expected = expectedOf(v);
+                // From its own buffer, so the sanitizers see a read past it.
+                const std::vector<uint8_t> exact(v);
+                const int sse = FindFrameOrBusRecord(exact.data(), n);
+                const int portable = FindFrameOrBusRecordPortable(exact.data(), n);
+                if (sse != expected || portable != expected)
+                    FAIL() << Show(plant) << " at " << at << " of " << n << ": " << sse << "/" << portable << "/"
+                           << expected;
             }
 }
