@@ -64,7 +64,7 @@ bool SetSettingsString(std::string& member, std::string_view value) {
 RegData::RegData()
     : mailrunArmTrace("TRACE_LMU_MDARM"), mailrunFcoreTrace("TRACE_LMU_FCORE4"),
       l2CoproTraceList(kDefaultL2CoproTraceList), fontName("Arial"), psFindFlags(8, true),
-      findFlagsB(8, true), l1FindFlags(2, true), findFlagsC(8, true), autoSaveBase("d:\\LumAutoSave") {
+      mscFindFlags(8, true), l1FindFlags(2, true), l2CoproFindFlags(8, true), autoSaveBase("d:\\LumAutoSave") {
     for (int key = 0; key < 18; ++key)
         colorTable.emplace(key, kDefaultTypeColors[key]);
     gsmInstanceShown.fill(1);
@@ -110,10 +110,10 @@ RegData& RegData::operator=(const RegData& o) {
     mscFindStrings = o.mscFindStrings;
     auxFindStrings = o.auxFindStrings;
     psFindFlags = o.psFindFlags;
-    findFlagsB = o.findFlagsB;
+    mscFindFlags = o.mscFindFlags;
     l1FindFlags = o.l1FindFlags;
     l1FindValue = o.l1FindValue;
-    findFlagsC = o.findFlagsC;
+    l2CoproFindFlags = o.l2CoproFindFlags;
     traceClassColors.colors = o.traceClassColors.colors; // the name text stays
     sapColors.colors = o.sapColors.colors;               // only the map is stored
     l1Params = o.l1Params;

@@ -118,10 +118,10 @@ public:
     std::vector<std::string> mscFindStrings;
     std::vector<std::string> auxFindStrings;
     std::vector<bool> psFindFlags;
-    std::vector<bool> findFlagsB;
+    std::vector<bool> mscFindFlags;
     std::vector<bool> l1FindFlags;
     int32_t l1FindValue = 0;
-    std::vector<bool> findFlagsC;
+    std::vector<bool> l2CoproFindFlags;
     TraceClassColorMap traceClassColors;
     SapColorMap sapColors;
     L1ParamTable l1Params;

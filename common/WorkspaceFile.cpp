@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "CommonHelpers.h"
+#include "FlagVectorStream.h"
 #include "IniFile.h"
 #include "L1ParamSets.h"
 #include "RegData.h"
@@ -50,9 +51,8 @@ public:
     }
     void Ints(const std::vector<int32_t>& v) { Check(WriteIntVector(out_, v)); }
     void Flags(const std::vector<bool>& flags) {
-        Count(flags.size());
-        for (bool f : flags)
-            out_.U8(f ? 1 : 0);
+        Check(IsStorableCount(flags.size()));
+        WriteFlagVectorToStream(out_, flags);
     }
     template <class Value> void IntMap(const std::map<int32_t, Value>& map) {
         Count(map.size());
@@ -140,8 +140,8 @@ void WriteItems(WorkspaceWriter& w, const RegData& s) {
     w.StrList(s.mscFindStrings);
     w.StrList(s.auxFindStrings);
     w.Flags(s.psFindFlags); // 13
-    w.Flags(s.findFlagsB);
-    w.Flags(s.findFlagsC);
+    w.Flags(s.mscFindFlags);
+    w.Flags(s.l2CoproFindFlags);
     w.Flags(s.l1FindFlags);
     w.I32(s.l1FindValue);
     w.IntVectorMap(s.traceClassColors.colors); // 14
@@ -304,15 +304,9 @@ public:
         }
     }
     void Ints(std::vector<int32_t>& v) { ReadIntVector(in_, v); }
-    // Sets flag i only where the vector already has one.
-    void Flags(std::vector<bool>& flags) {
-        const int32_t n = Count();
-        for (int32_t i = 0; i < n && Ok(); ++i) {
-            const uint8_t f = in_.U8();
-            if (Ok() && static_cast<size_t>(i) < flags.size())
-                flags[static_cast<size_t>(i)] = f != 0;
-        }
-    }
+    // Sets flag i only where the vector already has one; a count of 0 or
+    // below reads nothing, one above 1024 fails the reader.
+    void Flags(std::vector<bool>& flags) { ReadFlagVectorFromStream(in_, flags); }
     template <class Value> void IntMap(std::map<int32_t, Value>& map) {
         if (Failed())
             return;
@@ -551,15 +545,16 @@ bool ReadItems(WorkspaceReader& r, RegData& s, const RegData& running, ClientSiz
     if (r.From(124))
         r.StrList(s.auxFindStrings);
     r.Flags(s.psFindFlags); // 13
-    r.Flags(s.findFlagsB);
+    r.Flags(s.mscFindFlags);
     if (r.Failed())
         return false;
     if (r.From(124))
-        r.Flags(s.findFlagsC);
+        r.Flags(s.l2CoproFindFlags);
     if (r.From(125)) {
         r.Flags(s.l1FindFlags);
     } else if (r.From(117)) {
-        std::vector<bool> stored(4, true);
+        // Four flags, read into clear ones; the fourth is today's flag 1.
+        std::vector<bool> stored(4, false);
         r.Flags(stored);
         s.l1FindFlags[0] = true;
         s.l1FindFlags[1] = stored[3];

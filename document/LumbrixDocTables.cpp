@@ -19,10 +19,6 @@ constexpr char kTestModuleName[] = "MOD_TST";
 constexpr char kWarningClassName[] = "TRACE_WARNING";
 constexpr char kDefaultFilterName[] = "Default";
 
-template <class Map> auto FindByName(Map& map, const std::string& name) {
-    return std::find_if(map.begin(), map.end(), [&](const auto& entry) { return entry.second.name == name; });
-}
-
 // The user-set flags of a PS module: the module-on flag and the 16 class
 // flags (the extra flag belongs to the database).
 void CopyModuleFlags(PsModuleItem& to, const PsModuleItem& from) {
@@ -72,62 +68,7 @@ void CarryL1Modules(std::vector<L1ModuleEntry>& to, const std::vector<L1ModuleEn
     }
 }
 
-uint8_t CombineSapFlags(uint8_t a, uint8_t b) {
-    const uint8_t level = std::max<uint8_t>(a & 0x07, b & 0x07);
-    const uint8_t size = std::max<uint8_t>(a & 0x38, b & 0x38);
-    return static_cast<uint8_t>(level | size | ((a | b) & 0xC0));
-}
-
-void MergeModules(PsModuleMap& out, const PsModuleMap& other) {
-    for (const auto& [key, item] : other) {
-        const auto first = FindModuleByName(other, item.name);
-        auto target = out.find(first->first);
-        if (target == out.end())
-            continue;
-        if (item.on)
-            target->second.on = item.on;
-        for (size_t c = 0; c < item.classOn.size(); ++c)
-            if (item.classOn[c])
-                target->second.classOn[c] = item.classOn[c];
-    }
-}
-
-void MergeSaps(PsSapMap& out, const PsSapMap& other) {
-    for (const auto& [key, item] : other) {
-        const auto first = FindSapByName(other, item.name);
-        auto target = out.find(first->first);
-        if (target != out.end())
-            target->second.flags = CombineSapFlags(target->second.flags, item.flags);
-    }
-}
-
-void MergeL1(std::vector<L1ModuleEntry>& out, const std::vector<L1ModuleEntry>& other) {
-    // Paired by position; positions the first filter lacks are left out.
-    const size_t modules = std::min(out.size(), other.size());
-    for (size_t p = 0; p < modules; ++p) {
-        if (other[p].on)
-            out[p].on = other[p].on;
-        const size_t classes = std::min(out[p].classes.size(), other[p].classes.size());
-        for (size_t c = 0; c < classes; ++c)
-            if (other[p].classes[c].on)
-                out[p].classes[c].on = other[p].classes[c].on;
-    }
-}
-
 } // namespace
-
-PsModuleMap::const_iterator FindModuleByName(const PsModuleMap& map, const std::string& name) {
-    return FindByName(map, name);
-}
-PsModuleMap::iterator FindModuleByName(PsModuleMap& map, const std::string& name) {
-    return FindByName(map, name);
-}
-PsSapMap::const_iterator FindSapByName(const PsSapMap& map, const std::string& name) {
-    return FindByName(map, name);
-}
-PsSapMap::iterator FindSapByName(PsSapMap& map, const std::string& name) {
-    return FindByName(map, name);
-}
 
 size_t LoadPoolNames(const TargetTypeDB& master, PoolNameTable& names) {
     names.clear();
@@ -267,27 +208,6 @@ void ReconcileFilterTables(const EngineFilterTables& engine, RegData& settings, 
         PsSapMap unitedSlaveSaps = slave.psSaps;
         MergeFilterSettings(settings.namedFilters, master.l1Modules, master.psModules, master.psSaps,
                             unitedSlaveModules, unitedSlaveSaps);
-    }
-}
-
-void MergeFilterSettings(const std::vector<FilterSetting>& filters, std::vector<L1ModuleEntry>& l1Out,
-                         PsModuleMap& psModulesOut, PsSapMap& psSapsOut, PsModuleMap& slavePsModulesOut,
-                         PsSapMap& slaveSapsOut) {
-    if (filters.empty())
-        return;
-    const FilterSetting& first = filters.front();
-    l1Out = first.l1Modules;
-    psModulesOut = first.psModules;
-    psSapsOut = first.psSaps;
-    slavePsModulesOut = first.slavePsModules;
-    slaveSapsOut = first.slaveSaps;
-    for (size_t i = 1; i < filters.size(); ++i) {
-        const FilterSetting& other = filters[i];
-        MergeL1(l1Out, other.l1Modules);
-        MergeModules(psModulesOut, other.psModules);
-        MergeSaps(psSapsOut, other.psSaps);
-        MergeModules(slavePsModulesOut, other.slavePsModules);
-        MergeSaps(slaveSapsOut, other.slaveSaps);
     }
 }
 

@@ -75,23 +75,6 @@ void RebuildSapColors(const EngineFilterTables& engine, RegData& settings);
 // filters (MergeFilterSettings).
 void ReconcileFilterTables(const EngineFilterTables& engine, RegData& settings, int mode);
 
-// The union of the named filters into the five parts. With no filter the
-// outputs are unchanged; otherwise each output starts as the first filter's
-// part and takes every flag that a further filter has set: L1 modules and
-// classes paired by position, map entries through the smallest key of the
-// same name in the further filter's map; a SAP's flags combine field by
-// field (the larger level and size code, the options or-ed).
-void MergeFilterSettings(const std::vector<FilterSetting>& filters, std::vector<L1ModuleEntry>& l1Out,
-                         PsModuleMap& psModulesOut, PsSapMap& psSapsOut, PsModuleMap& slavePsModulesOut,
-                         PsSapMap& slaveSapsOut);
-
-// Lookups by name in ascending key order: the first entry with that exact
-// name, or end().
-PsModuleMap::const_iterator FindModuleByName(const PsModuleMap& map, const std::string& name);
-PsModuleMap::iterator FindModuleByName(PsModuleMap& map, const std::string& name);
-PsSapMap::const_iterator FindSapByName(const PsSapMap& map, const std::string& name);
-PsSapMap::iterator FindSapByName(PsSapMap& map, const std::string& name);
-
 // The entry at key of the master PS module map, respectively the master SAP
 // map, of named filter index; null when the key is absent or the index is not
 // below the number of named filters.

@@ -20,3 +20,14 @@ struct FilterSetting {
 
     bool operator==(const FilterSetting&) const = default;
 };
+
+// The union of the named filters into the five parts. With no filter the
+// outputs are unchanged; otherwise each output starts as the first filter's
+// part and takes every flag that a further filter has set: L1 modules and
+// classes paired by position (positions the first filter lacks are left
+// out), map entries through the smallest key of the same name in the further
+// filter's map; a SAP's flags combine field by field (the larger level and
+// size code, the options or-ed). A zero never clears a flag.
+void MergeFilterSettings(const std::vector<FilterSetting>& filters, std::vector<L1ModuleEntry>& l1Out,
+                         PsModuleMap& psModulesOut, PsSapMap& psSapsOut, PsModuleMap& slavePsModulesOut,
+                         PsSapMap& slaveSapsOut);

@@ -1,5 +1,6 @@
 #include "TraceFilterSet.h"
 
+#include <algorithm>
 #include <cctype>
 
 void BitFieldList::Append(BitField field) {
@@ -89,6 +90,65 @@ bool TraceFilterSet::BuildSapLevels(uint8_t* buffer, size_t bufferSize) const {
     return true;
 }
 
+bool TraceFilterSet::ApplyModuleBitmap(const uint8_t* image, size_t imageSize) {
+    bool all = true;
+    for (auto& [key, item] : psModules) {
+        const auto n = static_cast<uint32_t>(item.moduleId);
+        if (item.moduleId < 0 || n / 8 >= imageSize) {
+            all = false;
+            continue;
+        }
+        item.on = (image[n / 8] >> (n % 8)) & 1;
+    }
+    return all;
+}
+
+bool TraceFilterSet::ApplyTraceClassBitmap(const uint8_t* image, size_t imageSize) {
+    bool all = true;
+    for (auto& [key, item] : psModules) {
+        const auto n = static_cast<size_t>(static_cast<uint32_t>(item.moduleId));
+        if (item.moduleId < 0 || 2 * n + 1 >= imageSize) {
+            all = false;
+            continue;
+        }
+        for (int i = 0; i < 8; ++i) {
+            item.classOn[i] = (image[2 * n] >> i) & 1;
+            item.classOn[i + 8] = (image[2 * n + 1] >> i) & 1;
+        }
+    }
+    return all;
+}
+
+bool TraceFilterSet::ApplySapLevels(const uint8_t* image, size_t imageSize) {
+    for (auto& [key, item] : psSaps) {
+        if (key < 0 || static_cast<size_t>(key) >= imageSize)
+            return false;
+        item.flags = 0xF8;
+        uint8_t level;
+        switch (image[key] & 7) {
+        case 0:
+            level = 0;
+            break;
+        case 1:
+            level = 1;
+            break;
+        case 3:
+            level = 2;
+            break;
+        case 5:
+            level = 3;
+            break;
+        case 7:
+            level = 4;
+            break;
+        default:
+            return false;
+        }
+        item.flags |= level;
+    }
+    return true;
+}
+
 bool L1ModuleEntry::BuildClassMask(uint8_t out[5]) const {
     for (int i = 0; i < 5; ++i)
         out[i] = 0;
@@ -99,6 +159,15 @@ bool L1ModuleEntry::BuildClassMask(uint8_t out[5]) const {
     for (size_t i = 0; i < classes.size(); ++i)
         if (classes[i].on)
             out[1 + i / 8] |= static_cast<uint8_t>(1u << (i % 8));
+    return true;
+}
+
+bool L1ModuleEntry::ApplyClassMask(const uint8_t* image, size_t imageSize) {
+    if (classes.size() > 32 || imageSize < 5)
+        return false;
+    on = image[0] == 1 ? 1 : 0;
+    for (size_t i = 0; i < classes.size(); ++i)
+        classes[i].on = (image[1 + i / 8] >> (i % 8)) & 1;
     return true;
 }
 
@@ -149,4 +218,23 @@ void SetAllPsModules(PsModuleMap& modules, uint8_t value) {
         item.on = value;
         item.classOn.fill(value);
     }
+}
+
+namespace {
+template <class Map> auto FindByName(Map& map, const std::string& name) {
+    return std::find_if(map.begin(), map.end(), [&](const auto& entry) { return entry.second.name == name; });
+}
+} // namespace
+
+PsModuleMap::const_iterator FindModuleByName(const PsModuleMap& map, const std::string& name) {
+    return FindByName(map, name);
+}
+PsModuleMap::iterator FindModuleByName(PsModuleMap& map, const std::string& name) {
+    return FindByName(map, name);
+}
+PsSapMap::const_iterator FindSapByName(const PsSapMap& map, const std::string& name) {
+    return FindByName(map, name);
+}
+PsSapMap::iterator FindSapByName(PsSapMap& map, const std::string& name) {
+    return FindByName(map, name);
 }

@@ -4,6 +4,7 @@
 // list), the per-part forms used by workspaces, and the compact flag image
 // kept in a log. Readers take the format version of the container they read.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -56,6 +57,10 @@ struct L1ModuleEntry {
     // Five bytes for the L1 filter command: byte 0 the all-on flag, bytes 1-4
     // the class bits. False (bytes cleared) for more than 32 classes.
     bool BuildClassMask(uint8_t out[5]) const;
+    // The inverse: on from byte 0 (1 = on), class i from bit i of bytes 1-4.
+    // False, with nothing changed, for more than 32 classes or an image
+    // shorter than 5 bytes.
+    bool ApplyClassMask(const uint8_t* image, size_t imageSize);
     bool operator==(const L1ModuleEntry&) const = default;
 };
 
@@ -147,6 +152,20 @@ public:
     // False at the first SAP whose level is above 4 (or outside the buffer).
     bool BuildSapLevels(uint8_t* buffer, size_t bufferSize) const;
 
+    // The inverse operations, for images read back from a filter file. An
+    // entry whose place lies outside imageSize is refused (false) and left as
+    // it was; nothing is read outside the image.
+    // Module on flags from the module image.
+    bool ApplyModuleBitmap(const uint8_t* image, size_t imageSize);
+    // All 16 class flags of every module from the trace-class image.
+    bool ApplyTraceClassBitmap(const uint8_t* image, size_t imageSize);
+    // Per SAP in key order: flags become 0xF8 (size code 7, both options)
+    // plus the level of the image byte's code (0, 1, 3, 5, 7 for levels 0 to
+    // 4). Codes 2, 4 and 6, or a key outside the image, stop with false: that
+    // SAP keeps 0xF8 (a key outside: its old flags), the later ones are not
+    // changed.
+    bool ApplySapLevels(const uint8_t* image, size_t imageSize);
+
     bool operator==(const TraceFilterSet&) const = default;
 };
 
@@ -157,6 +176,13 @@ void SetAllL1Filters(std::vector<L1ModuleEntry>& modules, uint8_t value);
 void SelectL1ClassesBySuffix(L1ModuleEntry& entry, const std::string& suffix, bool clearOthers);
 void EnableL1ClassByName(L1ModuleEntry& entry, const std::string& className);
 void SetAllPsModules(PsModuleMap& modules, uint8_t value);
+
+// Lookups by name in ascending key order: the first entry with that exact
+// name, or end().
+PsModuleMap::const_iterator FindModuleByName(const PsModuleMap& map, const std::string& name);
+PsModuleMap::iterator FindModuleByName(PsModuleMap& map, const std::string& name);
+PsSapMap::const_iterator FindSapByName(const PsSapMap& map, const std::string& name);
+PsSapMap::iterator FindSapByName(PsSapMap& map, const std::string& name);
 
 // ------------------------------------------------------------------ streams
 // Every reader does nothing on a failed reader and fails it on short data.

@@ -88,10 +88,10 @@ RegData Modified() {
     r.mscFindStrings.push_back("v-mscFindStrings");
     r.auxFindStrings.push_back("v-auxFindStrings");
     r.psFindFlags[0] = false;
-    r.findFlagsB[0] = false;
+    r.mscFindFlags[0] = false;
     r.l1FindFlags[0] = false;
     r.l1FindValue = 137;
-    r.findFlagsC[0] = false;
+    r.l2CoproFindFlags[0] = false;
     r.traceClassColors.colors[139] = {1, 2};
     r.sapColors.colors[140] = 6;
     r.l1Params["g"]["p"] = {1, 141};
@@ -306,8 +306,8 @@ TEST(RegDataTest, DefaultsOfAFreshObject) {
     EXPECT_EQ(r.l2CoproTraceList.substr(r.l2CoproTraceList.size() - 26), "TRACE_L2Copro_UPA_MAC_DESC");
 
     EXPECT_EQ(r.psFindFlags, std::vector<bool>(8, true));
-    EXPECT_EQ(r.findFlagsB, std::vector<bool>(8, true));
-    EXPECT_EQ(r.findFlagsC, std::vector<bool>(8, true));
+    EXPECT_EQ(r.mscFindFlags, std::vector<bool>(8, true));
+    EXPECT_EQ(r.l2CoproFindFlags, std::vector<bool>(8, true));
     EXPECT_EQ(r.l1FindFlags, std::vector<bool>(2, true));
     for (int i = 0; i < 16; ++i) {
         EXPECT_EQ(r.gsmInstanceShown[i], 1) << i;

@@ -135,10 +135,10 @@ RegData Filled() {
     r.l1FindStrings = {"L1FIND-MARK", ""};
     r.psFindStrings = {"ps"};
     r.mscFindStrings = {"msc"};
-    r.auxFindStrings = {"aux"};
+    r.auxFindStrings = {"AUXFIND-MARK"}; // the four flag vectors follow it
     r.psFindFlags[1] = false;
-    r.findFlagsB[2] = false;
-    r.findFlagsC[7] = false;
+    r.mscFindFlags[2] = false;
+    r.l2CoproFindFlags[7] = false;
     r.l1FindFlags[0] = false;
     r.l1FindValue = 3;
     r.traceClassColors.colors[7] = {0xFF, 0xFF00};
@@ -283,7 +283,9 @@ struct OldWorkspace {
     ViewPlacement legacyAux = Placement(3); // the single placement below 115
     std::string databasePath = "C:\\db\\target.db";
     std::vector<uint8_t> l1FindFlags = {0, 1}; // as stored (from 117)
-    std::vector<int32_t> columns = {11, 22};   // each of the five column lists
+    // The MSC find flags as stored; none (a count of FF FF FF FF) when empty.
+    std::vector<uint8_t> mscFindFlags = {1, 1, 1, 1, 1, 1, 1, 1};
+    std::vector<int32_t> columns = {11, 22}; // each of the five column lists
     std::vector<FilterSetting> namedFilters = {NamedFilter("F", 2)};
     std::vector<std::string> l1Criteria = {"crit a", "crit b"};
     std::string l1Criterion = "abc";
@@ -372,7 +374,10 @@ struct OldWorkspace {
         if (from(124))
             strList({"aux"});
         flags({1, 1, 0, 1, 1, 1, 1, 1}); // 13
-        flags({1, 1, 1, 1, 1, 1, 1, 1});
+        if (mscFindFlags.empty())
+            w.I32(-1);
+        else
+            flags(mscFindFlags);
         if (from(124))
             flags({1, 1, 1, 1, 1, 1, 1, 1});
         if (from(117))
@@ -621,6 +626,26 @@ TEST(WorkspaceFileTest, FileWithoutVersion) {
     EXPECT_EQ(r.connMode, -1);
 }
 
+// A stored flag vector never changes the number of flags: shorter ones leave
+// the defaults, longer ones are cut, a negative count reads nothing and the
+// file reads on.
+TEST(WorkspaceFileTest, FindFlagVectorsKeepTheirSize) {
+    OldWorkspace file;
+    file.mscFindFlags = {};
+    RegData r = ReadOld(file);
+    EXPECT_EQ(r.mscFindFlags, std::vector<bool>(8, true));
+    EXPECT_EQ(r.psFindFlags, (std::vector<bool>{true, true, false, true, true, true, true, true}));
+    EXPECT_EQ(r.treeColumns, (std::vector<int32_t>{11, 22})); // read on
+    file.mscFindFlags = {0, 1, 0};
+    EXPECT_EQ(ReadOld(file).mscFindFlags,
+              (std::vector<bool>{false, true, false, true, true, true, true, true}));
+    file.mscFindFlags.assign(10, 0);
+    file.mscFindFlags[9] = 1;
+    r = ReadOld(file);
+    EXPECT_EQ(r.mscFindFlags, std::vector<bool>(8, false));
+    EXPECT_EQ(r.l1FindFlags, (std::vector<bool>{false, true}));
+}
+
 TEST(WorkspaceFileTest, ConversionsAtTheVersionBoundaries) {
     OldWorkspace file;
     auto at = [&file](int32_t version) {
@@ -680,6 +705,9 @@ TEST(WorkspaceFileTest, ConversionsAtTheVersionBoundaries) {
     file.l1FindFlags = {1, 1, 1, 0};
     EXPECT_EQ(at(124).l1FindFlags, (std::vector<bool>{true, false}));
     EXPECT_EQ(at(124).l1FindValue, 0);
+    // Fewer than four stored: the missing ones read as clear.
+    file.l1FindFlags = {1, 1, 1};
+    EXPECT_EQ(at(124).l1FindFlags, (std::vector<bool>{true, false}));
     file.l1FindFlags = {0, 1};
     EXPECT_EQ(at(125).l1FindFlags, (std::vector<bool>{false, true}));
     EXPECT_EQ(at(125).l1FindValue, 4);
@@ -853,6 +881,11 @@ TEST(WorkspaceFileTest, HostileFilesFailAndLeaveTheSettingsAlone) {
         {"string of 1024", at("FONT-MARK", -4, 1024), WorkspaceStatus::Damaged},
         {"negative string length", at("FONT-MARK", -4, -1), WorkspaceStatus::Damaged},
         {"1025 find strings", at("L1FIND-MARK", -8, 1025), WorkspaceStatus::Damaged},
+        // The flag vectors after the last find string: 4 + 8 bytes each.
+        {"1025 PS find flags", at("AUXFIND-MARK", 12, 1025), WorkspaceStatus::Damaged},
+        {"1025 MSC find flags", at("AUXFIND-MARK", 24, 1025), WorkspaceStatus::Damaged},
+        {"1025 L2 coprocessor find flags", at("AUXFIND-MARK", 36, 1025), WorkspaceStatus::Damaged},
+        {"1025 L1 find flags", at("AUXFIND-MARK", 48, 1025), WorkspaceStatus::Damaged},
         {"1025 columns", at(Le32(0x43434343), -4, 1025), WorkspaceStatus::Damaged},
         {"1025 L1 parameter sets", at("EMPTY", -8, 1025), WorkspaceStatus::Damaged},
         {"L1 set name of 255", at("EMPTY", -4, 255), WorkspaceStatus::Damaged},

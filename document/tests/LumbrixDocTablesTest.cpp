@@ -2,37 +2,12 @@
 // target database, carried over by name.
 #include <gtest/gtest.h>
 
+#include "FilterItems.h"
 #include "LumbrixDocTables.h"
 #include "RegData.h"
 #include "TargetTypeDB.h"
 
 namespace {
-
-PsModuleItem Module(const std::string& name, uint8_t on = 0, std::initializer_list<int> classesOn = {}) {
-    PsModuleItem m;
-    m.name = name;
-    m.on = on;
-    for (int c : classesOn)
-        m.classOn[static_cast<size_t>(c)] = 1;
-    return m;
-}
-
-SapItem Sap(const std::string& name, uint8_t flags = 0) {
-    SapItem s;
-    s.name = name;
-    s.flags = flags;
-    return s;
-}
-
-L1ModuleEntry L1Module(const std::string& name, uint8_t on,
-                       std::vector<std::pair<std::string, uint8_t>> classes) {
-    L1ModuleEntry m;
-    m.name = name;
-    m.on = on;
-    for (auto& [n, o] : classes)
-        m.classes.push_back({n, 0, o});
-    return m;
-}
 
 struct Fixture {
     TraceFilterSet master;
@@ -252,53 +227,6 @@ TEST(ReconcileFilterTables, MultiFilterModeCreatesDefaultAndUnitesIntoMasterOnly
     h.settings.multiFilterMode = 1;
     ReconcileFilterTables(h.Tables(), h.settings, 0);
     EXPECT_TRUE(h.settings.namedFilters.empty());
-}
-
-TEST(MergeFilterSettings, UnitesFlagsOfEveryFilter) {
-    FilterSetting a;
-    a.l1Modules = {L1Module("L", 0, {{"C0", 1}, {"C1", 0}})};
-    a.psModules = {{1, Module("M1")}, {2, Module("M2", 0, {1})}};
-    a.psSaps = {{1, Sap("S", 0x0A)}}; // level 2, size 1
-    FilterSetting b;
-    b.l1Modules = {L1Module("L", 1, {{"C0", 0}, {"C1", 1}, {"EXTRA", 1}}), L1Module("L2", 1, {})};
-    // Two items named M1: both go to the smallest key bearing the name (5),
-    // which record 0 lacks, so nothing is added; M2 at 2 is set on.
-    b.psModules = {{2, Module("M2", 1)}, {5, Module("M1", 1)}, {6, Module("M1", 1)}};
-    b.psSaps = {{1, Sap("S", 0x4C)}}; // level 4, size 1, Peer
-    FilterSetting c;
-    c.psSaps = {{1, Sap("S", 0x9B)}}; // level 3, size 3, Local
-
-    std::vector<L1ModuleEntry> l1;
-    PsModuleMap modules, slaveModules;
-    PsSapMap saps, slaveSaps;
-    MergeFilterSettings({a, b, c}, l1, modules, saps, slaveModules, slaveSaps);
-
-    ASSERT_EQ(l1.size(), 1u); // positions record 0 lacks are left out
-    EXPECT_EQ(l1[0].on, 1);
-    EXPECT_EQ(l1[0].classes.size(), 2u);
-    EXPECT_EQ(l1[0].classes[0].on, 1); // a zero never clears
-    EXPECT_EQ(l1[0].classes[1].on, 1);
-    EXPECT_EQ(modules.size(), 2u);
-    EXPECT_EQ(modules.at(1).on, 0);
-    EXPECT_EQ(modules.at(2).on, 1);
-    EXPECT_EQ(modules.at(2).classOn[1], 1);
-    EXPECT_EQ(saps.at(1).flags, 0xDC); // level 4, size 3, Peer and Local
-}
-
-TEST(MergeFilterSettings, EmptyListLeavesOutputsAndOneFilterIsCopied) {
-    std::vector<L1ModuleEntry> l1 = {L1Module("keep", 1, {})};
-    PsModuleMap modules = {{1, Module("keep")}}, slaveModules;
-    PsSapMap saps, slaveSaps;
-    MergeFilterSettings({}, l1, modules, saps, slaveModules, slaveSaps);
-    EXPECT_EQ(l1[0].name, "keep");
-    EXPECT_EQ(modules.at(1).name, "keep");
-
-    FilterSetting only;
-    only.slaveSaps = {{4, Sap("X", 3)}};
-    MergeFilterSettings({only}, l1, modules, saps, slaveModules, slaveSaps);
-    EXPECT_TRUE(l1.empty());
-    EXPECT_TRUE(modules.empty());
-    EXPECT_EQ(slaveSaps, only.slaveSaps);
 }
 
 TEST(NamedFilterLookup, FindsByKeyAndRefusesAnIndexOutOfRange) {

@@ -91,6 +91,25 @@ TEST_F(AppWorkspacesTest, DamagedOrMissingWorkspaceLeavesTheSettings) {
     EXPECT_EQ(app.m_settings.fontSize, 42);
 }
 
+// A find-option vector of more than 1024 flags is no workspace of ours.
+TEST_F(AppWorkspacesTest, FlagVectorOf1025FailsToOpen) {
+    RegData s;
+    s.auxFindStrings = {"AUXFIND-MARK"}; // the MSC find flags follow 12 bytes after it
+    const std::string path = temp.File("flags.csw");
+    ASSERT_TRUE(SaveWorkspaceFile(path, s));
+    std::string bytes = ReadWholeFile(path);
+    const size_t at = bytes.find("AUXFIND-MARK") + 12 + 12;
+    ASSERT_EQ(bytes.substr(at, 4), std::string("\x08\0\0\0", 4));
+    bytes.replace(at, 4, std::string("\x01\x04\0\0", 4));
+    ASSERT_TRUE(WriteWholeFile(path, bytes));
+    app.m_settings.fontSize = 42;
+    app.m_settings.mscFindFlags[3] = false;
+    const RegData before = app.m_settings;
+    EXPECT_FALSE(workspaces.OpenWorkspace(path, true, true));
+    EXPECT_EQ(windows.Count("ShowMessage Failed to open workspace."), 1u);
+    EXPECT_EQ(app.m_settings, before);
+}
+
 TEST_F(AppWorkspacesTest, SaveKeepsTheChosenSettingsAndFailsWhole) {
     app.OnModeCommand(40012);
     ASSERT_NE(app.CurrentDocument(), nullptr);
