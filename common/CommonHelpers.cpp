@@ -322,18 +322,6 @@ int IsInAnyRange(int64_t value, const std::vector<L1ParameterChoice>& choices) {
     return IsInAnyRange(value, ranges);
 }
 
-int ParseLeadingInt(const std::string& text) {
-    const std::string head = text.substr(0, text.find(' '));
-    // atoi without its undefined overflow: clamp to the int range.
-    errno = 0;
-    const long v = std::strtol(head.c_str(), nullptr, 10);
-    if (v > INT_MAX)
-        return INT_MAX;
-    if (v < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(v);
-}
-
 std::string GetMessageIdText(const TargetTypeDB* db, int32_t messageId) {
     if (db) {
         if (const EnumContent* e = db->GetMsgTypeEnum()) {

@@ -77,8 +77,8 @@ struct ValueRange {
 int IsInAnyRange(int64_t value, const std::vector<ValueRange>& ranges);
 // The same on the choices of an L1 parameter (min and max read as signed).
 int IsInAnyRange(int64_t value, const std::vector<L1ParameterChoice>& choices);
-// atoi of the text before the first blank (the whole text without one).
-int ParseLeadingInt(const std::string& text);
+// ParseLeadingInt, the atoi of a value's first word, is with the filter text
+// sections that read SAP levels with it (FilterTextSection.h).
 // The name of the id in the database's message-id enumeration, else "MsgID = %d".
 std::string GetMessageIdText(const TargetTypeDB* db, int32_t messageId);
 // The process-wide list of L1-parameter item texts, filled when a database

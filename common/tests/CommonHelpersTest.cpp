@@ -13,6 +13,7 @@
 #include "CommonHelpers.h"
 #include "DebugDump.h"
 #include "FakeSysfs.h"
+#include "FilterTextSection.h"
 #include "LogFormatVersion.h"
 #include "ProgramFolder.h"
 #include "TempDir.h"
