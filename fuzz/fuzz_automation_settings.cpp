@@ -5,6 +5,7 @@
 // '/' of the input becomes '_', so paths are relative to it (a folder of
 // dumps, a database, a workspace are there). Every dump file queued is a
 // ".dmp" or ".ptd" file.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,7 +28,7 @@ bool EndsWith(const std::string& s, const char* tail) {
 }
 
 // The scratch folder three levels deep (".." stays inside), with its files.
-void EnterScratch() {
+void MakeScratch() {
     std::string folder = fuzz_seeds::ScratchFolder();
     for (const char* level : {"/a", "/b", "/c"}) {
         folder += level;
@@ -38,9 +39,26 @@ void EnterScratch() {
     for (const char* name : {"db.bin", "ws.csw", "one.dmp", "q.ptd", "dumps/two.dmp", "dumps/sub/three.dmp",
                              "dumps/other.DMP"})
         fuzz_seeds::ScratchFile(std::string("a/b/c/") + name, std::string("x"));
-    if (::chdir(folder.c_str()) != 0)
-        std::abort();
 }
+
+// The run's working folder is the scratch folder; libFuzzer's own (corpus,
+// artifacts) is back after each run.
+class InScratch {
+public:
+    InScratch() : back_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        const std::string folder = fuzz_seeds::ScratchFolder() + "/a/b/c";
+        if (back_ < 0 || ::chdir(folder.c_str()) != 0)
+            std::abort();
+    }
+    ~InScratch() {
+        if (::fchdir(back_) != 0)
+            std::abort();
+        ::close(back_);
+    }
+
+private:
+    int back_;
+};
 
 } // namespace
 
@@ -65,11 +83,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         dumps.Set("Lumbrix", "DNTTraceFcore", "TRUE");
         write("dump_list", dumps.Text());
     });
-    EnterScratch();
+    MakeScratch();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const InScratch scratch;
     std::string text(reinterpret_cast<const char*>(data), size);
     for (char& c : text)
         if (c == '/')

@@ -78,10 +78,13 @@ bool RewriteParseL1Setting(const std::string& path, bool parseL1) {
         const size_t next = text.find('[', head + sizeof(kParseL1Section) - 1);
         text = text.substr(0, head) + (next == std::string::npos ? std::string() : text.substr(next));
     }
-    // The blank line the last rewrite put before the section goes with it,
-    // so that rewrites do not pile blank lines up.
-    while (text.size() >= 2 && text.compare(text.size() - 2, 2, "\n\n") == 0)
+    // One blank line before the section, however the rest ends (the one the
+    // last rewrite put there included), so that a second rewrite with the
+    // same value changes nothing.
+    while (!text.empty() && text.back() == '\n')
         text.pop_back();
+    if (!text.empty())
+        text += "\n";
     text += "\n";
     text += kParseL1Section;
     text += "\n";

@@ -23,6 +23,7 @@ TEST(ProgramOptionFilesTest, ParseL1SectionMovesToTheEndWithItsValue) {
         {"section at the end", "[A]\na=1\n[LUMBRIX_PARSE_L1]\nparse_L1=0\n", true,
          "[A]\na=1\n\n[LUMBRIX_PARSE_L1]\nparse_L1=1\n"},
         // A stale copy (in any letter case) would be the one the profile reader finds first.
+        {"no line end at the end", "[A]\na=1", true, "[A]\na=1\n\n[LUMBRIX_PARSE_L1]\nparse_L1=1\n"},
         {"section twice, once in other case", "[lumbrix_parse_l1]\nparse_L1=1\n[A]\na=1\n[LUMBRIX_PARSE_L1]\n", false,
          "[A]\na=1\n\n[LUMBRIX_PARSE_L1]\nparse_L1=0\n"},
     };
