@@ -131,8 +131,16 @@ TEST_F(PsOutputTest, OutputFilesThatCannotBeCreatedOrWritten) {
         {"a read-only folder", {log, "-p", folder + "/p.txt", "-s", "s.txt"}, "Can't create PS outputfile.\n"},
         {"a full disk", {log, "-p", "/dev/full", "-s", "s.txt"}, "Can't write PS outputfile.\n"},
     };
+    // Never write into a /dev/full that is not the device (a regular file left
+    // by someone who removed it).
+    struct stat device;
+    const bool fullDevice = stat("/dev/full", &device) == 0 && S_ISCHR(device.st_mode);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.args[2] == "/dev/full" && !fullDevice) {
+            ADD_FAILURE() << "/dev/full is not the full device on this machine";
+            continue;
+        }
         std::remove(dir_.File("s.txt").c_str());
         const ProgramRun run = RunProgram(c.args, dir_.Path());
         EXPECT_EQ(run.exitCode, 255);
@@ -140,9 +148,10 @@ TEST_F(PsOutputTest, OutputFilesThatCannotBeCreatedOrWritten) {
         struct stat st;
         EXPECT_EQ(stat(dir_.File("s.txt").c_str(), &st), 0) << "the SYS output is still written";
     }
-    struct stat device;
-    ASSERT_EQ(stat("/dev/full", &device), 0);
-    EXPECT_TRUE(S_ISCHR(device.st_mode));
+    if (fullDevice) {
+        ASSERT_EQ(stat("/dev/full", &device), 0);
+        EXPECT_TRUE(S_ISCHR(device.st_mode)) << "the run removed the device";
+    }
 
     // A regular file the disk cannot hold whole (a file size limit of 1 KiB
     // stands in for a full disk): removed, and the run says so.
