@@ -71,7 +71,12 @@ typedef int (*msg_peer_unpack_fn)(uint32_t message_id, const void* data, qln_str
                                   void** result);
 typedef int (*msg_peer_unpack_with_length_fn)(uint32_t message_id, const void* data, qln_struct_id* struct_id,
                                               void** result, uint32_t length);
-/* Database dumps: the dump's structure id (its field "db_struct_id"). */
+/* Database dumps (MSG_ID_DBME_DUMP_IND with "is_db_packed" set): the first
+ * argument is the dump's structure id, the value of the local parameter's
+ * field "db_struct_id" (the id of the "rrc_db_all_struct" enumeration), not
+ * the local-parameter bytes themselves; data is the packed peer message. The
+ * result is laid out as that structure and released with the structure id
+ * QLN_UNKNOWN_STRUCT_ID (see "The layout this interface fixes" below). */
 typedef int (*msg_peer_db_unpack_fn)(uint32_t db_struct_id, const void* data, void** result);
 typedef int (*msg_peer_db_unpack_with_length_fn)(uint32_t db_struct_id, const void* data, void** result,
                                                  uint32_t length);
@@ -99,7 +104,17 @@ typedef int (*query_asn_seq_and_ext_fn)(const char* struct_name, const uint8_t**
 typedef int (*msg_peer_print_fn)(uint32_t message_id, const void* data, char** text, char** name);
 typedef void (*free_printed_peer_message_fn)(char** text, char** name);
 
-/* The layout this interface fixes (64-bit hosts). */
+/* The layout this interface fixes (64-bit hosts).
+ *
+ * - Pointers are 8 bytes; a pointer member of a result points at memory the
+ *   library owns (or null). Only results the library returned are followed:
+ *   the program never dereferences a pointer value read from a record (an
+ *   unpacked database dump, a record walked with the target database), it
+ *   shows such a value as a number.
+ * - msg_peer_db_unpack and msg_peer_db_unpack_with_length take the dump's
+ *   structure id ("db_struct_id" of the local parameter) as a 32-bit value
+ *   in place of the local-parameter bytes that the other unpack entry points
+ *   take; the id is a database-dump structure id, not a qln_struct_id. */
 #ifdef __cplusplus
 #define QLN_STATIC_ASSERT(c, m) static_assert(c, m)
 #else

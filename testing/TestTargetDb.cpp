@@ -152,6 +152,13 @@ struct TestTypeDb::TypeInfo {
     bool isVoid = false;
 };
 
+BasicTypeTables HostPointerTypes() {
+    BasicTypeTables host = BasicTypeTables::Defaults();
+    host.I_DataSize[8] = 8;
+    host.I_DataAlign[8] = 8;
+    return host;
+}
+
 TestTypeDb::TestTypeDb(int32_t processorKind) {
     db_.SetProcessorKind(processorKind);
 }

@@ -90,6 +90,10 @@ struct TestDecl {
     std::string text = {};
 };
 
+// The basic types of the codec's structures on this host: the defaults with
+// 8-byte pointers (size and alignment).
+BasicTypeTables HostPointerTypes();
+
 // One processor's type database under construction.
 class TestTypeDb {
 public:

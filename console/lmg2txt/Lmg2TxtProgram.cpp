@@ -24,6 +24,8 @@ const char* const kUsageLines[] = {
     "-s SYS_OutputFile(*.txt)\t Specify output txt for Sys trace",
     "-qln\t\t\t\t Use RUZIRU embedded in input LmgFile.",
     "-qln RUZIRU_FilePath(*.dll)\t Specify the RUZIRU dll.",
+    "\t\t\t\t -qln loads and runs code: without a path, the library stored in the log (checked against the",
+    "\t\t\t\t log's database first). Use it only on logs from a source you trust.",
     "-std\t Print the result in stdout.",
     "-nobuf\t No output for local parameter and peer buffer for PS message.",
 };
@@ -68,6 +70,7 @@ int Convert(const Lmg2TxtOptions& o, const Lmg2TxtHooks& hooks) {
     auto engine = std::make_unique<LumbrixTran>();
     std::printf("Reading Lumbrix log file ... \n");
     std::fflush(stdout);
+    bool outputsWhole = true;
     try {
         LmgFile lmg(o.input, *engine, o.basic);
         if (!lmg.Notice().empty())
@@ -82,17 +85,17 @@ int Convert(const Lmg2TxtOptions& o, const Lmg2TxtHooks& hooks) {
             if (o.slave)
                 CollectSim2Modules(*engine);
             if (!o.l1Name.empty() || o.toStdout)
-                WriteL1Output(o.l1Name, lmg, *engine, out);
+                outputsWhole = WriteL1Output(o.l1Name, lmg, *engine, out) && outputsWhole;
         }
         if (o.ps) {
             const int32_t bchs = FindBchsModuleId(*engine);
             if ((!o.psName.empty() || o.toStdout) && hooks.writePsOutput)
-                hooks.writePsOutput(o.psName, lmg, *engine, bchs, out);
+                outputsWhole = hooks.writePsOutput(o.psName, lmg, *engine, bchs, out) && outputsWhole;
         }
         if (o.sys && (!o.sysName.empty() || o.toStdout))
-            WriteSysOutput(o.sysName, lmg, *engine, out);
+            outputsWhole = WriteSysOutput(o.sysName, lmg, *engine, out) && outputsWhole;
         if (o.basic && (!o.basicName.empty() || o.toStdout))
-            WriteBasicOutput(o.basicName, lmg, out);
+            outputsWhole = WriteBasicOutput(o.basicName, lmg, out) && outputsWhole;
     } catch (const LmgFile::LmgFileEx& e) {
         std::fflush(stdout);
         std::fprintf(stderr, "\t%s\n", e.Text().c_str());
@@ -105,7 +108,7 @@ int Convert(const Lmg2TxtOptions& o, const Lmg2TxtHooks& hooks) {
         return kExitLogUnreadable;
     }
     std::fflush(stdout);
-    return kExitConverted;
+    return outputsWhole ? kExitConverted : kExitOutputFailed;
 }
 
 } // namespace

@@ -6,10 +6,12 @@
 //   Lmg2Txt InputFile [-slave] [-l L1] [-p PS] [-s SYS] [-b Basic]
 //           [-qln [library]] [-std] [-nobuf]
 //
-// Exit codes: 1 the conversion ran (also when an output file could not be
-// created), kExitLogUnreadable when the log could not be read, -1 for a
-// usage error, also for an output file that is the input log (by another
-// name or through a link), refused before anything is written.
+// Exit codes: 1 the conversion ran and every output was written whole,
+// kExitLogUnreadable when the log could not be read, -1 (255 to the shell)
+// for a usage error, for an output file that is the input log (by another
+// name or through a link, refused before anything is written) and for an
+// output file that could not be created or written (read-only folder, full
+// disk: its partial file removed; the other outputs are still written).
 //
 // Two parts come from elsewhere through Lmg2TxtHooks: binding the message
 // codec library ("-qln") and the PS output ("-p").
@@ -28,6 +30,9 @@ inline constexpr int kExitConverted = 1;
 // for success.
 inline constexpr int kExitLogUnreadable = 2;
 inline constexpr int kExitUsage = -1;
+// An output file that could not be created or written: the code of the other
+// errors, so that no script takes a missing or cut output for success.
+inline constexpr int kExitOutputFailed = -1;
 
 struct Lmg2TxtOptions {
     std::string input;

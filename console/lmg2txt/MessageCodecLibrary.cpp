@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ByteStream.h"
+#include "CodecLibraryCheck.h"
 #include "FieldPrinters.h"
 #include "FieldReading.h"
 #include "LumbrixTran.h"
@@ -24,8 +25,6 @@ constexpr const char* kNoLibrary = "No ruziru.dll!";
 constexpr const char* kStructIdError = "NEW qln_unpack struct id error!";
 constexpr const char* kPeerHeaderStruct = "peer_buff_struct";
 constexpr size_t kCopyPiece = 10240;
-// A version text the library asks room for beyond this is refused.
-constexpr int kMaxVersionLength = 4096;
 
 void Message(FILE* out, const char* text) {
     std::fprintf(out, "%s%s\n", kIndent, text);
@@ -102,44 +101,15 @@ void RemoveCopy() {
     b.folder.clear();
 }
 
-// The version check: true when the library matches the database or cannot
-// tell.
-bool CheckVersion(void* handle, const LumbrixTran& engine) {
-    auto verno = Symbol<get_ruziru_verno_fn>(handle, "get_ruziru_verno");
-    if (!verno)
+// The version check (shared with the program): get_ruziru_verno before any
+// other entry point; a carried library must have it.
+bool CheckVersion(void* handle, const LumbrixTran& engine, bool carried) {
+    std::string error;
+    if (CheckCodecLibraryVersion(Symbol<get_ruziru_verno_fn>(handle, "get_ruziru_verno"), &engine.primaryDb,
+                                 carried, error))
         return true;
-    std::vector<char> sw(kVersionBufferSize, 0), hw(kVersionBufferSize, 0);
-    int swLength = static_cast<int>(sw.size()), hwLength = static_cast<int>(hw.size());
-    bool ok = verno(sw.data(), &swLength, hw.data(), &hwLength) != 0;
-    if (!ok &&
-        (swLength > static_cast<int>(kVersionBufferSize) ||
-         hwLength > static_cast<int>(kVersionBufferSize)) &&
-        swLength <= kMaxVersionLength && hwLength <= kMaxVersionLength) {
-        sw.assign(static_cast<size_t>(std::max(swLength, 1)), 0);
-        hw.assign(static_cast<size_t>(std::max(hwLength, 1)), 0);
-        swLength = static_cast<int>(sw.size());
-        hwLength = static_cast<int>(hw.size());
-        ok = verno(sw.data(), &swLength, hw.data(), &hwLength) != 0;
-    }
-    if (!ok) {
-        std::printf("Incorrect RUZIRU.dll! get_ruziru_verno() return false\n");
-        return false;
-    }
-    // The texts end at their NUL or at the buffer's end, whatever the library says.
-    const std::string librarySw(sw.data(), strnlen(sw.data(), sw.size()));
-    const std::string libraryHw = std::string(hw.data(), strnlen(hw.data(), hw.size())).substr(0, 6);
-    const FieldFormat* dbHw = engine.primaryDb.Typedefs().Find("KVN_TARGET_HW_VERSION_FOR_LUMBRIX");
-    const FieldFormat* dbSw = engine.primaryDb.Typedefs().Find("KVN_TARGET_SW_VERSION_FOR_LUMBRIX");
-    if (!dbHw || !dbSw)
-        return true;
-    const std::string hwText = dbHw->fieldName.substr(0, 6);
-    if (dbSw->fieldName != librarySw || hwText != libraryHw) {
-        std::printf(
-            "Incorrect RUZIRU.dll! DataBase version -- HW: %s, SW: %s. RUZIRU version -- HW: %s, SW: %s.\n",
-            hwText.c_str(), dbSw->fieldName.c_str(), libraryHw.c_str(), librarySw.c_str());
-        return false;
-    }
-    return true;
+    std::printf("%s\n", error.c_str());
+    return false;
 }
 
 // The private folder of the copy: $TMPDIR (else /tmp)/lumbrix-qln-XXXXXX.
@@ -255,6 +225,15 @@ std::string BindCodecLibrary(const std::string& libraryPath, const std::string& 
         RemoveCopy();
         return {};
     }
+    // The copy the log carries runs nothing before its version can be
+    // asked: without get_ruziru_verno it is refused unloaded.
+    const bool carried = libraryPath.empty();
+    std::string refusal;
+    if (carried && !PrecheckCarriedCodecLibrary(b.copy, refusal)) {
+        std::printf("%s\n", refusal.c_str());
+        RemoveCopy();
+        return {};
+    }
     b.handle = dlopen(b.copy.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!b.handle) {
         const char* why = dlerror();
@@ -265,7 +244,7 @@ std::string BindCodecLibrary(const std::string& libraryPath, const std::string& 
         return {};
     }
     // The version first, before any other call into the library.
-    if (!CheckVersion(b.handle, engine)) {
+    if (!CheckVersion(b.handle, engine, carried)) {
         dlclose(b.handle);
         b.handle = nullptr;
         RemoveCopy();

@@ -49,7 +49,6 @@ struct CodecBindingState {
 CodecBindingState& CodecBinding();
 
 inline constexpr size_t kOldInterfaceBufferSize = 40000;
-inline constexpr size_t kVersionBufferSize = 50;
 
 // Binds the library at libraryPath (empty: the copy stored in the log at
 // codecCopyPosition). Answers the path of the temporary copy ("" when none

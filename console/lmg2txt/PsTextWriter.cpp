@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr size_t kOutputBufferSize = 1 << 20;
-
 int32_t MessageIdOf(const LumbrixTran& engine, std::string_view name) {
     const EnumContent* messages = engine.primaryDb.GetMsgTypeEnum();
     int32_t id = -1;
@@ -249,16 +247,11 @@ void WritePsRecord(FILE* out, LumbrixTran& engine, const PS_Trc_Prim& r) {
 bool WritePsOutput(const std::string& outputName, LmgFile& lmg, LumbrixTran& engine, int32_t bchsModuleId,
                    const TextOutputOptions& options) {
     BeginPsOutput(engine, bchsModuleId, options);
-    FILE* out = stdout;
-    if (!options.toStdout) {
-        out = std::fopen(outputName.c_str(), "w");
-        if (!out) {
-            std::fprintf(stderr, "Can't create PS outputfile.\n");
-            EndPsOutput();
-            return false;
-        }
-        std::setvbuf(out, nullptr, _IOFBF, kOutputBufferSize);
-        std::printf("Save PS message to file ... \n");
+    TextOutput output("PS", outputName, options);
+    FILE* out = output.File();
+    if (!out) {
+        EndPsOutput();
+        return false;
     }
     const int64_t count = lmg.PsCount();
     {
@@ -275,17 +268,9 @@ bool WritePsOutput(const std::string& outputName, LmgFile& lmg, LumbrixTran& eng
             progress.Step(n + 1);
         }
     }
-    bool ok = true;
-    if (out != stdout) {
-        ok = !std::ferror(out);
-        ok = std::fclose(out) == 0 && ok;
-    } else {
-        ok = std::fflush(out) == 0;
-    }
-    if (!ok)
-        std::fprintf(stderr, "Can't write PS outputfile.\n");
+    const bool ok = output.Finish();
     EndPsOutput();
-    return true;
+    return ok;
 }
 
 Lmg2TxtHooks ConverterHooks() {

@@ -1,5 +1,6 @@
 #include "TextWriters.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,53 +21,6 @@ std::vector<uint32_t>& Sim2Modules() {
 
 constexpr size_t kOutputBufferSize = 1 << 20;
 
-// An output of one kind: standard output with "-std", else its own file.
-class TextOutput {
-public:
-    // kind: "L1", "SYS" or "BASIC", as the messages name it.
-    TextOutput(const char* kind, const std::string& name, const TextOutputOptions& options) : kind_(kind) {
-        if (options.toStdout) {
-            out_ = stdout;
-            return;
-        }
-        out_ = std::fopen(name.c_str(), "w");
-        if (!out_) {
-            std::fprintf(stderr, "Can't create %s outputfile.\n", kind);
-            return;
-        }
-        own_ = true;
-        std::setvbuf(out_, nullptr, _IOFBF, kOutputBufferSize);
-        std::printf("Save %s message to file ... \n", kind);
-    }
-    ~TextOutput() {
-        if (own_)
-            std::fclose(out_);
-    }
-    TextOutput(const TextOutput&) = delete;
-    TextOutput& operator=(const TextOutput&) = delete;
-
-    FILE* File() const { return out_; }
-    // Closes the file; false (after a message) when something was not written.
-    bool Finish() {
-        bool ok;
-        if (own_) {
-            ok = !std::ferror(out_);
-            ok = std::fclose(out_) == 0 && ok;
-            own_ = false;
-        } else {
-            ok = std::fflush(out_) == 0 && !std::ferror(out_);
-        }
-        if (!ok)
-            std::fprintf(stderr, "Can't write %s outputfile.\n", kind_);
-        return ok;
-    }
-
-private:
-    const char* kind_;
-    FILE* out_ = nullptr;
-    bool own_ = false;
-};
-
 // The common frame of the layer-1 and system-trace outputs.
 template <class Record, class Fetch, class Line>
 bool WriteRecordOutput(const char* kind, const std::string& name, int64_t count,
@@ -85,6 +39,63 @@ bool WriteRecordOutput(const char* kind, const std::string& name, int64_t count,
 }
 
 } // namespace
+
+TextOutput::TextOutput(const char* kind, const std::string& name, const TextOutputOptions& options)
+    : kind_(kind), name_(name) {
+    if (options.toStdout) {
+        out_ = stdout;
+        return;
+    }
+    out_ = std::fopen(name.c_str(), "w");
+    if (!out_) {
+        std::fprintf(stderr, "Can't create %s outputfile.\n", kind);
+        return;
+    }
+    own_ = true;
+    struct stat st;
+    if (::fstat(fileno(out_), &st) == 0 && S_ISREG(st.st_mode)) {
+        regular_ = true;
+        device_ = st.st_dev;
+        inode_ = st.st_ino;
+    }
+    std::setvbuf(out_, nullptr, _IOFBF, kOutputBufferSize);
+    std::printf("Save %s message to file ... \n", kind);
+}
+
+TextOutput::~TextOutput() {
+    if (own_)
+        Finish();
+}
+
+bool TextOutput::Finish() {
+    bool ok;
+    if (own_) {
+        ok = !std::ferror(out_);
+        ok = std::fclose(out_) == 0 && ok;
+        own_ = false;
+    } else if (out_) {
+        ok = std::fflush(out_) == 0 && !std::ferror(out_);
+    } else {
+        return false;
+    }
+    out_ = nullptr;
+    if (!ok) {
+        std::fprintf(stderr, "Can't write %s outputfile.\n", kind_);
+        RemovePartial();
+    }
+    return ok;
+}
+
+void TextOutput::RemovePartial() {
+    // Only the regular file this output created (never a device such as
+    // /dev/full, nor a file that replaced it since).
+    struct stat st;
+    if (!regular_ || ::lstat(name_.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != device_ ||
+        st.st_ino != inode_)
+        return;
+    if (::unlink(name_.c_str()) == 0)
+        std::fprintf(stderr, "The incomplete %s outputfile was removed.\n", kind_);
+}
 
 void CollectSim2Modules(const LumbrixTran& engine) {
     std::vector<uint32_t>& modules = Sim2Modules();

@@ -22,8 +22,38 @@ struct TextOutputOptions {
     bool progress = true;       // progress on standard error when it is a terminal
 };
 
+// One output of a kind ("L1", "PS", "SYS", "BASIC"): standard output with
+// "-std", else its own file, created at construction ("Save %s message to
+// file ... " on standard output; "Can't create %s outputfile." on standard
+// error when it cannot be). Finish closes it; an output not written whole
+// says "Can't write %s outputfile." and its partial file is removed (only
+// the regular file this output created).
+class TextOutput {
+public:
+    TextOutput(const char* kind, const std::string& name, const TextOutputOptions& options);
+    ~TextOutput();
+    TextOutput(const TextOutput&) = delete;
+    TextOutput& operator=(const TextOutput&) = delete;
+
+    // Null when the file could not be created.
+    FILE* File() const { return out_; }
+    // False (after the messages) when the output is not whole.
+    bool Finish();
+
+private:
+    void RemovePartial();
+
+    const char* kind_;
+    std::string name_;
+    FILE* out_ = nullptr;
+    bool own_ = false;
+    bool regular_ = false;
+    uint64_t device_ = 0;
+    uint64_t inode_ = 0;
+};
+
 // Each answers false when its output file cannot be created (after a message
-// on standard error) or cannot be written whole.
+// on standard error) or cannot be written whole (its partial file removed).
 bool WriteL1Output(const std::string& outputName, LmgFile& lmg, LumbrixTran& engine,
                    const TextOutputOptions& options);
 bool WriteSysOutput(const std::string& outputName, LmgFile& lmg, LumbrixTran& engine,

@@ -232,7 +232,15 @@ public:
 private:
     // The value of a key; empty when it is missing (an empty value counts as
     // a missing key, as with the profile functions).
-    std::string Value(const char* key) const { return ini_.GetString(kSection, key, ""); }
+    // A value ends at a NUL byte, as the file system sees a path: a path
+    // that went on behind it would name one folder to the walk and another
+    // to the file system (and walk the same folder for ever).
+    std::string Value(const char* key) const {
+        std::string value = ini_.GetString(kSection, key, "");
+        if (const size_t nul = value.find('\0'); nul != std::string::npos)
+            value.resize(nul);
+        return value;
+    }
 
     bool PortExists(int port) {
         if (!ports_) {
@@ -335,6 +343,8 @@ std::string ParseSettingFile(const AutomationSettingsInput& input, RegData& sett
 }
 
 bool CollectDumpFiles(const std::string& folder, std::vector<std::string>& files) {
+    if (folder.find('\0') != std::string::npos)
+        return false;
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return false;

@@ -1,5 +1,6 @@
 #include "ProgramOptionFiles.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,6 +25,15 @@ bool ReadFileText(const std::string& path, bool missingIsEmpty, std::string& tex
     text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
 }
+// The first position of word in text, ASCII letters compared without case.
+size_t FindNoCase(const std::string& text, const std::string& word) {
+    auto lower = [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); };
+    const auto at = std::search(text.begin(), text.end(), word.begin(), word.end(),
+                                [&](char a, char b) { return lower(static_cast<unsigned char>(a)) ==
+                                                             lower(static_cast<unsigned char>(b)); });
+    return at == text.end() ? std::string::npos : static_cast<size_t>(at - text.begin());
+}
+
 } // namespace
 
 std::string UpliftSettingsPath() {
@@ -62,14 +72,19 @@ bool RewriteParseL1Setting(const std::string& path, bool parseL1) {
     std::string text;
     if (!ReadFileText(path, true, text))
         return false;
-    if (const size_t head = text.find(kParseL1Section); head != std::string::npos) {
+    // Every old section goes, whatever its letter case (the profile reader
+    // takes the first one): a file holding it twice would keep a stale value.
+    for (size_t head; (head = FindNoCase(text, kParseL1Section)) != std::string::npos;) {
         const size_t next = text.find('[', head + sizeof(kParseL1Section) - 1);
         text = text.substr(0, head) + (next == std::string::npos ? std::string() : text.substr(next));
     }
-    // The blank line the last rewrite put before the section goes with it,
-    // so that rewrites do not pile blank lines up.
-    while (text.size() >= 2 && text.compare(text.size() - 2, 2, "\n\n") == 0)
+    // One blank line before the section, however the rest ends (the one the
+    // last rewrite put there included), so that a second rewrite with the
+    // same value changes nothing.
+    while (!text.empty() && text.back() == '\n')
         text.pop_back();
+    if (!text.empty())
+        text += "\n";
     text += "\n";
     text += kParseL1Section;
     text += "\n";

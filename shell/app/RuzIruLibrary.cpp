@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ByteStream.h"
+#include "CodecLibraryCheck.h"
 #include "CommonHelpers.h"
 #include "DumpTrailer.h"
 #include "FieldFormat.h"
@@ -23,8 +24,6 @@
 namespace {
 
 constexpr size_t kCopyChunk = 10240;
-// Version texts longer than this are not asked for.
-constexpr int kMaxVersionLength = 4096;
 
 using File = std::unique_ptr<FILE, int (*)(FILE*)>;
 
@@ -81,11 +80,6 @@ bool ReadU32(FILE* f, uint32_t& v) {
         return false;
     v = LoadLe32(b);
     return true;
-}
-
-std::string VersionAlias(const TargetTypeDB* db, const char* alias) {
-    const FieldFormat* f = db ? db->Typedefs().Find(alias) : nullptr;
-    return f ? f->fieldName : std::string();
 }
 
 std::string Folder(const std::string& path) {
@@ -186,40 +180,7 @@ bool RuzIruLibrary::CopyRUZIRUFromFolder(const std::string& documentPath) {
 
 bool RuzIruLibrary::CheckVersion(bool carried) {
     auto verno = reinterpret_cast<get_ruziru_verno_fn>(dlsym(module_, "get_ruziru_verno"));
-    if (!verno) {
-        if (carried)
-            errorText_ = kVersionCallMissing;
-        return !carried;
-    }
-    std::vector<char> sw(kRuzIruVersionBuffer, 0), hw(kRuzIruVersionBuffer, 0);
-    int swLength = static_cast<int>(sw.size()), hwLength = static_cast<int>(hw.size());
-    bool ok = verno(sw.data(), &swLength, hw.data(), &hwLength) != 0;
-    const int limit = static_cast<int>(kRuzIruVersionBuffer);
-    if (!ok && (swLength > limit || hwLength > limit) && swLength <= kMaxVersionLength &&
-        hwLength <= kMaxVersionLength) {
-        sw.assign(static_cast<size_t>(std::max(swLength, 1)), 0);
-        hw.assign(static_cast<size_t>(std::max(hwLength, 1)), 0);
-        swLength = static_cast<int>(sw.size());
-        hwLength = static_cast<int>(hw.size());
-        ok = verno(sw.data(), &swLength, hw.data(), &hwLength) != 0;
-    }
-    if (!ok) {
-        errorText_ = kVersionCallFailed;
-        return false;
-    }
-    const std::string librarySw(sw.data(), strnlen(sw.data(), sw.size()));
-    const std::string libraryHw = std::string(hw.data(), strnlen(hw.data(), hw.size())).substr(0, 6);
-    const TargetTypeDB* db = host_.Database();
-    const std::string dbHw = VersionAlias(db, "KVN_TARGET_HW_VERSION_FOR_LUMBRIX").substr(0, 6);
-    const std::string dbSw = VersionAlias(db, "KVN_TARGET_SW_VERSION_FOR_LUMBRIX");
-    if (dbHw.empty() || dbSw.empty() || (librarySw == dbSw && libraryHw == dbHw))
-        return true;
-    char text[1024];
-    std::snprintf(text, sizeof text,
-                  "Incorrect RUZIRU.dll! DataBase version -- HW: %s, SW: %s. RUZIRU version -- HW: %s, SW: %s.",
-                  dbHw.c_str(), dbSw.c_str(), libraryHw.c_str(), librarySw.c_str());
-    errorText_ = text;
-    return false;
+    return CheckCodecLibraryVersion(verno, host_.Database(), carried, errorText_);
 }
 
 void RuzIruLibrary::LoadRUZIRU(int source, const std::string& givenPath) {
@@ -248,8 +209,14 @@ void RuzIruLibrary::LoadRUZIRU(int source, const std::string& givenPath) {
     default:
         break;
     }
-    if (!libraryPath_.empty() && Exists(libraryPath_))
-        module_ = dlopen(libraryPath_.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!libraryPath_.empty() && Exists(libraryPath_)) {
+        // A carried library that cannot tell its version is refused before
+        // dlopen runs any of its code.
+        if (carried_ && !PrecheckCarriedCodecLibrary(libraryPath_, errorText_))
+            Unload(true);
+        else
+            module_ = dlopen(libraryPath_.c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
     if (module_) {
         // The version before anything else runs in the library.
         if (!CheckVersion(carried_)) {

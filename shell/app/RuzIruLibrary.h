@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "CodecLibraryCheck.h"
+
 class TargetTypeDB;
 
 // What the binding needs of the application and its document.
@@ -44,9 +46,9 @@ public:
 enum RuzIruSource { kRuzIruAuto = 0, kRuzIruFromLog = 1, kRuzIruFromFolder = 2, kRuzIruFromPath = 3 };
 
 inline constexpr char kQlnInitMissing[] = "Error when calling qln_init().";
-inline constexpr char kVersionCallFailed[] = "Incorrect RUZIRU.dll! get_ruziru_verno() return false";
-inline constexpr char kVersionCallMissing[] =
-    "Incorrect RUZIRU.dll! The library carried by the file has no get_ruziru_verno().";
+// The refusals of the check shared with the converter (CodecLibraryCheck.h).
+inline constexpr const char* kVersionCallFailed = kCodecVersionCallFailed;
+inline constexpr const char* kVersionCallMissing = kCodecVersionCallMissing;
 inline constexpr size_t kRuzIruVersionBuffer = 50;
 inline constexpr char kDumpDatabaseName[] = "Lumbrix_DB.tmp";
 inline constexpr char kDumpLibraryName[] = "ruziru.so";

@@ -235,6 +235,12 @@ TEST_F(AutomationSettingsFileTest, TableOfFiles) {
                        (std::vector<std::string>{Expand("$D/none.dmp"), Expand("{$D/tree/b.dmp")}));
          }},
         {"empty dump list is logging", "Database=$D/db.sdb\nDump File=\n", ""},
+        // A NUL byte ends the value (a folder behind it was walked for ever).
+        {"dump list with a NUL byte", std::string("Dump File=$D/tree/a \0$D/tree\n", 29), "OpenDump",
+         [&](const Outcome& o) {
+             EXPECT_EQ(o.out.dumpFiles, std::vector<std::string>{Expand("$D/tree/a/c.dmp")});
+             EXPECT_TRUE(o.out.unlistedDumpItems.empty());
+         }},
         {"conversion type PS", "Dump File=$D/one.ptd\nConversion Type=PS\n", "OpenDump",
          [](const Outcome& o) { EXPECT_EQ(o.out.conversionType, 1); }},
         {"conversion type other", "Dump File=$D/one.ptd\nConversion Type=ps\n", "OpenDump",

@@ -22,6 +22,10 @@ TEST(ProgramOptionFilesTest, ParseL1SectionMovesToTheEndWithItsValue) {
          "[A]\na=1\n[B]\nb=2\n\n[LUMBRIX_PARSE_L1]\nparse_L1=0\n"},
         {"section at the end", "[A]\na=1\n[LUMBRIX_PARSE_L1]\nparse_L1=0\n", true,
          "[A]\na=1\n\n[LUMBRIX_PARSE_L1]\nparse_L1=1\n"},
+        // A stale copy (in any letter case) would be the one the profile reader finds first.
+        {"no line end at the end", "[A]\na=1", true, "[A]\na=1\n\n[LUMBRIX_PARSE_L1]\nparse_L1=1\n"},
+        {"section twice, once in other case", "[lumbrix_parse_l1]\nparse_L1=1\n[A]\na=1\n[LUMBRIX_PARSE_L1]\n", false,
+         "[A]\na=1\n\n[LUMBRIX_PARSE_L1]\nparse_L1=0\n"},
     };
     for (const ParseL1Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -155,6 +155,9 @@ TEST_F(RuzIruLibraryTest, RefusedLibrariesAreUnloadedBeforeInitAndTheirCopyRemov
         EXPECT_EQ(lib.ErrorText(), c.error);
         EXPECT_EQ(GetRuzIruError(), c.error);
         EXPECT_EQ(Calls().find("qln_init"), std::string::npos) << Calls();
+        // A carried library without a version entry is never even loaded.
+        if (c.carried)
+            EXPECT_EQ(Calls().find("loaded"), std::string::npos) << Calls();
         EXPECT_EQ(lib.LibraryPath(), "");
         EXPECT_TRUE(::rmdir(lib.PrivateFolder().c_str()) == 0) << "the refused copy stayed";
         ::mkdir(lib.PrivateFolder().c_str(), 0700);

@@ -104,7 +104,7 @@ void MessageStructureDump::DumpValue(std::string& out, const FieldFormat& r, con
         DumpArray(out, r, data, size, name, indent);
         return;
     case 17:
-        if (databaseSelector == 1)
+        if (databaseSelector == 1 && codecMemory)
             DumpPointerArray(out, r, data, size, name, indent);
         else
             DumpLeaf(out, r, data, size, name, indent);
@@ -435,11 +435,14 @@ void MessageStructureDump::DumpCodecVariable(std::string& out, uint32_t sourceId
         return;
     }
     const int saved = databaseSelector;
+    const bool savedMemory = codecMemory;
     databaseSelector = result.CodecLayout() ? 1 : 0;
+    codecMemory = true;
     BeginTopLevel();
     DumpValue(out, result.Descriptor(), result.Data(), kDumpWholeBuffer, {}, "\t\t");
     EndTopLevel();
     databaseSelector = saved;
+    codecMemory = savedMemory;
 }
 
 void MessageStructureDump::UnpackCphyContainer(std::string& out, const uint8_t* data, int64_t length) {
@@ -448,11 +451,7 @@ void MessageStructureDump::UnpackCphyContainer(std::string& out, const uint8_t* 
         out += kDumpNoContainerText;
         return;
     }
-    const TargetCapability& features = TargetCapability::Global();
-    const std::vector<uint8_t> unpacked =
-        RepackContainerBuffer(engine_->primaryDb, data, length,
-                              features.IsSupported(TargetCapability::kR5R6CphyContainerStruct),
-                              features.IsSupported(TargetCapability::kR7CphyContainerStruct));
+    const std::vector<uint8_t> unpacked = RepackContainerRequest(engine_->primaryDb, data, length);
     if (unpacked.empty()) {
         out += kDumpNoContainerText;
         return;

@@ -28,7 +28,7 @@ class TargetTypeDB;
 
 inline constexpr char kDumpTooShortText[] = "The len of local paramters is too small (%d < %d)\n";
 inline constexpr char kDumpTypeMissingText[] = "%sThe DataType of this message is not found !\n";
-inline constexpr char kDumpNoContainerText[] = "No cphy_msg_container_req_unpack_struct!\n";
+inline constexpr char kDumpNoContainerText[] = "No cphy_msg_container_req_unpack_struct!\n"; // kNoContainerStruct
 inline constexpr char kDumpLimitText[] = "%s... (the rest of this record is not written: too many fields)\n";
 // The message id of a codec variable request ("[QLN]" variables).
 inline constexpr uint32_t kCodecVariableMessageId = 0xFEFEFEFEu;
@@ -55,6 +55,10 @@ public:
     // 1: names are looked up in the second type database (structures the
     // message codec unpacked).
     int databaseSelector = 0;
+    // True while the bytes dumped are a result the codec library returned:
+    // only then (with selector 1) are pointer fields followed. A pointer
+    // value read from a record is written as a number.
+    bool codecMemory = false;
     // Lines one top-level dump may write.
     int maxLines = 20000;
 

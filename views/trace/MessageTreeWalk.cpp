@@ -90,6 +90,24 @@ int MessageTreeWalk::CodecLayoutOf(TreeNode parent) const {
     return d ? d->codecLayout : 0;
 }
 
+int MessageTreeWalk::CodecMemoryOf(TreeNode parent) const {
+    if (inCodecResult_)
+        return 1;
+    if (parent == kNoNode)
+        return 0;
+    const TreeNodeData* d = tree_.Data(parent);
+    return d ? d->codecMemory : 0;
+}
+
+TreeNode MessageTreeWalk::AddCodecResult(TreeNode parent, const FieldFormat& type, const uint8_t* data, int size,
+                                         bool readOnly, const std::string& name) {
+    const bool saved = inCodecResult_;
+    inCodecResult_ = true;
+    const TreeNode node = AddField(parent, type, data, size, readOnly, name);
+    inCodecResult_ = saved;
+    return node;
+}
+
 const TargetTypeDB* MessageTreeWalk::DbFor(TreeNode parent) const {
     return CodecLayoutOf(parent) ? secondDb_ : mainDb_;
 }
@@ -165,6 +183,7 @@ TreeNode MessageTreeWalk::AddValue(TreeNode parent, const FieldFormat& type, con
     d->type = &type;
     d->kind = static_cast<int>(GetTypeValueKind(&type));
     d->codecLayout = CodecLayoutOf(parent);
+    d->codecMemory = CodecMemoryOf(parent);
     return InsertNode(NameOr(name, type), std::move(d), parent);
 }
 
@@ -182,7 +201,9 @@ TreeNode MessageTreeWalk::AddField(TreeNode parent, const FieldFormat& type, con
     case kNodeArray:
         return AddArray(parent, type, data, size, readOnly, name);
     case kNodePointer:
-        if (CodecLayoutOf(parent))
+        // Only a pointer the codec library wrote is followed; one read from a
+        // record is a number.
+        if (CodecLayoutOf(parent) && CodecMemoryOf(parent))
             return AddCodecPointer(parent, type, data, size, readOnly, name);
         return AddValue(parent, type, data, size, name);
     case kNodeTypedef: {
@@ -218,6 +239,7 @@ TreeNode MessageTreeWalk::AddEnum(TreeNode parent, const FieldFormat& type, cons
     d->kind = kNodeEnum;
     d->hasChoices = readOnly ? 0 : 1;
     d->codecLayout = CodecLayoutOf(parent);
+    d->codecMemory = CodecMemoryOf(parent);
     const TreeNode node = InsertNode(NameOr(name, type), std::move(d), parent);
     if (node != kNoNode && !readOnly)
         tree_.SetChoice(node, TreeChoice{e, nullptr});
@@ -235,6 +257,7 @@ TreeNode MessageTreeWalk::AddStruct(TreeNode parent, const FieldFormat& type, co
     const bool mpal = currentMessageId != -1 &&
                       (currentMessageId == mpalTransferDataId || currentMessageId == mpalDataId);
     d->codecLayout = (mpal && type.fieldName == "unpack_message") || CodecLayoutOf(parent) ? 1 : 0;
+    d->codecMemory = CodecMemoryOf(parent);
     const TargetTypeDB* db = d->codecLayout ? secondDb_ : mainDb_;
     const DataFormat* def = db ? db->FindStruct(type.typeName, true) : nullptr;
     const TreeNode node = InsertNode(NameOr(name, type), std::move(d), parent);
@@ -390,6 +413,7 @@ TreeNode MessageTreeWalk::AddUnion(TreeNode parent, const FieldFormat& type, con
     d->kind = kNodeUnion;
     d->hasChoices = 1;
     d->codecLayout = CodecLayoutOf(parent);
+    d->codecMemory = CodecMemoryOf(parent);
     const TreeNode node = InsertNode(NameOr(name, type), std::move(d), parent);
     if (node == kNoNode)
         return node;
@@ -430,6 +454,7 @@ TreeNode MessageTreeWalk::AddArray(TreeNode parent, const FieldFormat& type, con
     d->type = &type;
     d->kind = kNodeArray;
     d->codecLayout = CodecLayoutOf(parent);
+    d->codecMemory = CodecMemoryOf(parent);
     const std::string& arrayName = NameOr(name, type);
     const TreeNode node = InsertNode(arrayName, std::move(d), parent);
     if (node == kNoNode || elementSize <= 0)

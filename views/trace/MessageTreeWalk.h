@@ -4,6 +4,10 @@
 // structures with the codec's presence bits, unions by selector, arrays with
 // their "numElements" counts, pointers into codec memory, hex dumps).
 //
+// A pointer field is followed only inside a result the codec library
+// returned (AddCodecResult); a pointer value read from a record's bytes is
+// never dereferenced, whatever it holds.
+//
 // The walk reads only inside the sizes it is given and never shows a window:
 // what it cannot show becomes a red note node. Node creation is capped per
 // record (MessageTreeLimits): where the walk stops a note says so, and an
@@ -73,6 +77,12 @@ public:
                       const std::string& name = {});
     TreeNode AddStruct(TreeNode parent, const FieldFormat& type, const uint8_t* data, int size, bool readOnly,
                        const std::string& name = {});
+    // A result the codec library returned (or the program's buffer it
+    // filled): the structure and everything below it is codec memory, whose
+    // pointer fields (under codec layout) are followed. Every other walk
+    // shows pointer fields as numbers.
+    TreeNode AddCodecResult(TreeNode parent, const FieldFormat& type, const uint8_t* data, int size, bool readOnly,
+                            const std::string& name = {});
     TreeNode AddTextNode(TreeNode parent, const std::string& text, bool note);
     void AddHexDump(TreeNode parent, const uint8_t* bytes, int length);
     TreeNode InsertNode(const std::string& text, std::unique_ptr<TreeNodeData> data, TreeNode parent,
@@ -84,6 +94,8 @@ public:
     // The database a lookup below this parent uses.
     const TargetTypeDB* DbFor(TreeNode parent) const;
     int CodecLayoutOf(TreeNode parent) const;
+    // 1 when a node added below this parent lies in codec memory.
+    int CodecMemoryOf(TreeNode parent) const;
 
 private:
     struct StructContext {
@@ -117,4 +129,6 @@ private:
     StructContext context_;
     int created_ = 0;
     bool stopped_ = false;
+    // Set while AddCodecResult adds its structure.
+    bool inCodecResult_ = false;
 };

@@ -104,11 +104,15 @@ void PsRecordText::WritePrimitive(std::string& out, const PS_Trc_Prim& r) {
                                                     localLength, peer, peerLength, true);
         dump_.databaseSelector = result ? result.CodecLayout() : 0;
         int64_t size = kDumpWholeBuffer;
-        // A result inside the record is walked within the record's bytes.
-        if (result && peer && result.Data() >= peer && result.Data() <= peer + peerLength)
+        // A result inside the record is walked within the record's bytes,
+        // its pointer fields written as numbers.
+        const bool inRecord = result && peer && result.Data() >= peer && result.Data() <= peer + peerLength;
+        if (inRecord)
             size = peer + peerLength - result.Data();
+        dump_.codecMemory = result && !inRecord;
         dump_.DumpDecodedMessage(out, result ? &result.Descriptor() : nullptr, result.Data(), size);
         dump_.databaseSelector = 0;
+        dump_.codecMemory = false;
         break;
     }
     case 2:

@@ -342,9 +342,7 @@ CodecListResult CodecUnpackForList(bool local, const TargetTypeDB* db, int32_t m
     void* out = nullptr;
     if (local) {
         if (db && b.containerId >= 0 && messageId == b.containerId) {
-            r.repacked_ = RepackContainerBuffer(*db, localBytes, localLength,
-                                                TargetCapability::Global().IsSupported(12),
-                                                TargetCapability::Global().IsSupported(21));
+            r.repacked_ = RepackContainerRequest(*db, localBytes, localLength);
             if (r.repacked_.empty())
                 return r;
             r.data_ = r.repacked_.data();
@@ -457,4 +455,11 @@ std::vector<uint8_t> RepackContainerBuffer(const TargetTypeDB& db, const uint8_t
             c.Buffer("dmo_msg_buffer[0]", "dmo_msg_num");
     }
     return out;
+}
+
+std::vector<uint8_t> RepackContainerRequest(const TargetTypeDB& db, const uint8_t* localBytes, int64_t length) {
+    const TargetCapability& features = TargetCapability::Global();
+    return RepackContainerBuffer(db, localBytes, length,
+                                 features.IsSupported(TargetCapability::kR5R6CphyContainerStruct),
+                                 features.IsSupported(TargetCapability::kR7CphyContainerStruct));
 }

@@ -164,3 +164,9 @@ std::vector<uint8_t> RepackContainerBuffer(const TargetTypeDB& db, const uint8_t
                                            bool r5r6Feature, bool r7Feature);
 inline constexpr char kContainerPacked[] = "cphy_msg_container_req_struct";
 inline constexpr char kContainerUnpacked[] = "cphy_msg_container_req_unpack_struct";
+inline constexpr char kNoContainerStruct[] = "No cphy_msg_container_req_unpack_struct!";
+// The container request repacked for the current target (its feature flags
+// 12 and 21, TargetCapability::Global()). The detail pane, the text export
+// and CodecUnpackForList all repack through this one function, so the three
+// show the same buffers. Empty when either structure is missing.
+std::vector<uint8_t> RepackContainerRequest(const TargetTypeDB& db, const uint8_t* localBytes, int64_t length);

@@ -46,6 +46,12 @@ struct TreeNodeData {
     int hasChoices = 0;
     // A text node drawn in red across all columns.
     int note = 0;
-    // 1 below a structure the codec unpacked into host memory.
+    // 1 below a structure the codec unpacked into host memory (the second
+    // type database describes it).
     int codecLayout = 0;
+    // 1 when the bytes lie in a result the codec library returned (or in the
+    // program's own buffer the library filled): only there are pointer
+    // fields followed. Bytes of a record are never: a pointer value read
+    // from a record is shown as a number.
+    int codecMemory = 0;
 };

@@ -63,13 +63,14 @@ const FieldFormat& TreeRecordDisplay::NamedStruct(const std::string& name, int s
 
 void TreeRecordDisplay::AddCodecStruct(TreeNode node, const std::string& name, const void* data, int size,
                                        bool readOnly) {
-    walk_.AddField(node, NamedStruct(name), static_cast<const uint8_t*>(data), size, readOnly);
+    walk_.AddCodecResult(node, NamedStruct(name), static_cast<const uint8_t*>(data), size, readOnly);
 }
 
 void TreeRecordDisplay::DisplayRecord(const TreeRecordInfo& info) {
     tree_.ResetContent();
     walk_.BeginRecord();
     kind_ = info.kind;
+    walk_.peerDecodeMode = peerDecodeMode;
     messageId_ = -1;
     variableHeader_ = -1;
     gpdMode_ = false;
@@ -168,12 +169,14 @@ TreeNode TreeRecordDisplay::ShowLocalParameter(TreeNode parent, const FieldForma
             uint16_t id = 0;
             const void* result = nullptr;
             if (containerId_ >= 0 && messageId_ == containerId_) {
+                // The same repack as the text export and the list views.
                 std::vector<uint8_t>& work = codec_.ContainerBuffer();
-                work = RepackContainerBuffer(engine_->primaryDb, bytes, length, false, false);
+                work = RepackContainerRequest(engine_->primaryDb, bytes, length);
                 if (work.empty())
-                    walk_.AddField(node, *type, bytes, length, readOnly);
-                else
-                    AddCodecStruct(node, kContainerUnpacked, work.data(), static_cast<int>(work.size()), readOnly);
+                    walk_.AddTextNode(node, kNoContainerStruct, true);
+                else // built from the record's bytes: its pointer fields are numbers
+                    walk_.AddField(node, NamedStruct(kContainerUnpacked), work.data(),
+                                   static_cast<int>(work.size()), readOnly);
             } else if (codec_.Slots().newInterface &&
                        codec_.UnpackLocal(static_cast<uint32_t>(messageId_), bytes, length, id, result)) {
                 int layout = 0;
@@ -248,7 +251,10 @@ TreeNode TreeRecordDisplay::ShowPeerMessage(TreeNode parent, const uint8_t* byte
         if (!headerLength(header))
             return node;
         const int remaining = length - header;
-        AddCodecStruct(node, dbmeStructName_, remaining > 0 ? bytes + header : nullptr, remaining, readOnly);
+        // The dump lies in the record's bytes: walked within them, its
+        // pointer fields shown as numbers, never followed.
+        walk_.AddField(node, NamedStruct(dbmeStructName_), remaining > 0 ? bytes + header : nullptr, remaining,
+                       readOnly);
         return node;
     }
     if (peerDecodeMode == 0) {
@@ -424,6 +430,7 @@ void TreeRecordDisplay::AddAsciiLines(TreeNode node, const uint8_t* bytes, int l
 
 void TreeRecordDisplay::SetPeerDecodeMode(int mode) {
     peerDecodeMode = mode;
+    walk_.peerDecodeMode = mode;
     if (kind_ == 2) {
         if (variableHeader_ == -1)
             return;
@@ -444,7 +451,16 @@ void TreeRecordDisplay::SetPeerDecodeMode(int mode) {
 
 TreeNode TreeRecordDisplay::ShowVariable(TreeNode parent, const std::string& name, const FieldFormat* type,
                                          const uint8_t* bytes, int length, bool readOnly) {
-    const TreeNode node = walk_.InsertNode("Variable: " + name, nullptr, parent, 2);
+    const bool codecVariable = engine_ && length > 0 && bytes && !(type && type->byteSize > 0) &&
+                               name.rfind("[QLN]", 0) == 0 && codec_.Slots().newInterface && peerDecodeMode == 1;
+    // A "[QLN]" variable's root carries the codec layout of its result (a
+    // record without columns).
+    std::unique_ptr<TreeNodeData> root;
+    if (codecVariable) {
+        root = std::make_unique<TreeNodeData>();
+        root->kind = kNodeText;
+    }
+    const TreeNode node = walk_.InsertNode("Variable: " + name, std::move(root), parent, 2);
     if (!engine_) {
         walk_.AddTextNode(node, kInternalDbInvalid, true);
     } else if (length <= 0 || !bytes) {
@@ -454,7 +470,7 @@ TreeNode TreeRecordDisplay::ShowVariable(TreeNode parent, const std::string& nam
             walk_.AddTextNode(node, Formatted(kVariableTooShort, length, type->byteSize), true);
         else
             walk_.AddField(node, *type, bytes, length, readOnly);
-    } else if (name.rfind("[QLN]", 0) == 0 && codec_.Slots().newInterface && peerDecodeMode == 1) {
+    } else if (codecVariable) {
         const std::vector<uint8_t> request =
             BuildCodecVariableRequest(static_cast<uint32_t>(variableHeader_), name, bytes, length);
         uint16_t id = 0;
@@ -466,10 +482,9 @@ TreeNode TreeRecordDisplay::ShowVariable(TreeNode parent, const std::string& nam
                 walk_.AddTextNode(node, kStructIdError, true);
                 return node;
             }
-            const int saved = walk_.rootCodecLayout;
-            walk_.rootCodecLayout = layout;
+            if (TreeNodeData* d = tree_.Data(node))
+                d->codecLayout = layout;
             AddCodecStruct(node, structName, result, kWholeBuffer, readOnly);
-            walk_.rootCodecLayout = saved;
         } else {
             walk_.AddHexDump(node, bytes, length);
         }

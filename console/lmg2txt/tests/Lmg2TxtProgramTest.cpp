@@ -186,7 +186,7 @@ TEST_F(Lmg2TxtProgramTest, CommandLineTable) {
          {}},
         {"an output file that cannot be created",
          {log, "-l", "no/such/folder/l.txt", "-s", "s.txt"},
-         1,
+         255,
          reading + "Save SYS message to file ... \n",
          "Can't create L1 outputfile.\n",
          {"s.txt"},

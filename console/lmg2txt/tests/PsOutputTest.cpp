@@ -4,11 +4,13 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
 #include <regex>
 
+#include "CodecLibraryCheck.h"
 #include "CodecStandinPaths.h"
 #include "Lmg2TxtTestSupport.h"
 #include "LumbrixTran.h"
@@ -111,10 +113,86 @@ TEST_F(PsOutputTest, StandardOutputLeavesTheGpdToTheHexDump) {
     ExpectGolden("ps_std.txt", run.out);
 }
 
-TEST_F(PsOutputTest, OutputFileThatCannotBeCreated) {
-    const ProgramRun run = RunProgram({Log(), "-p", "no/such/folder/p.txt"}, dir_.Path());
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "Can't create PS outputfile.\n");
+// An output that cannot be created or written exits with the code of the
+// other errors (255 to the shell), never with the code of success; a partial
+// file is removed, a device is left alone; the other outputs are written.
+TEST_F(PsOutputTest, OutputFilesThatCannotBeCreatedOrWritten) {
+    const std::string log = Log();
+    // A read-only folder (the super-user ignores a folder's mode: /sys then).
+    const std::string readOnly = dir_.File("ro");
+    ASSERT_EQ(mkdir(readOnly.c_str(), 0555), 0);
+    const std::string folder = geteuid() == 0 ? std::string("/sys") : readOnly;
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {"a missing folder", {log, "-p", "no/such/folder/p.txt", "-s", "s.txt"}, "Can't create PS outputfile.\n"},
+        {"a read-only folder", {log, "-p", folder + "/p.txt", "-s", "s.txt"}, "Can't create PS outputfile.\n"},
+        {"a full disk", {log, "-p", "/dev/full", "-s", "s.txt"}, "Can't write PS outputfile.\n"},
+    };
+    // Never write into a /dev/full that is not the device (a regular file left
+    // by someone who removed it).
+    struct stat device;
+    const bool fullDevice = stat("/dev/full", &device) == 0 && S_ISCHR(device.st_mode);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.args[2] == "/dev/full" && !fullDevice) {
+            ADD_FAILURE() << "/dev/full is not the full device on this machine";
+            continue;
+        }
+        std::remove(dir_.File("s.txt").c_str());
+        const ProgramRun run = RunProgram(c.args, dir_.Path());
+        EXPECT_EQ(run.exitCode, 255);
+        EXPECT_EQ(run.err, c.err);
+        struct stat st;
+        EXPECT_EQ(stat(dir_.File("s.txt").c_str(), &st), 0) << "the SYS output is still written";
+    }
+    if (fullDevice) {
+        ASSERT_EQ(stat("/dev/full", &device), 0);
+        EXPECT_TRUE(S_ISCHR(device.st_mode)) << "the run removed the device";
+    }
+
+    // A regular file the disk cannot hold whole (a file size limit of 1 KiB
+    // stands in for a full disk): removed, and the run says so.
+    const ProgramRun full = RunCommand(
+        "/bin/sh", {"-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\"", LMG2TXT_PROGRAM, log, "-p", "p.txt"},
+        dir_.Path());
+    EXPECT_EQ(full.exitCode, 255);
+    EXPECT_EQ(full.err, "Can't write PS outputfile.\nThe incomplete PS outputfile was removed.\n");
+    struct stat st;
+    EXPECT_NE(stat(dir_.File("p.txt").c_str(), &st), 0) << "the partial file stayed";
+}
+
+// "--help" (any too short command line) says what "-qln" runs.
+TEST_F(PsOutputTest, HelpSaysThatQlnRunsTheCodeOfTheLog) {
+    const ProgramRun run = RunProgram({"--help"}, dir_.Path());
+    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_NE(run.out.find("-qln loads and runs code: without a path, the library stored in the log"),
+              std::string::npos)
+        << run.out;
+}
+
+// A library the log carries that cannot tell its version, or that is no
+// shared object, is refused before it is loaded (its initialiser and
+// qln_init never run); the peer buffers then say "No ruziru.dll!".
+TEST_F(PsOutputTest, CarriedLibraryWithoutVersionIsRefusedUnloaded) {
+    struct Case {
+        Bytes library;
+        const char* refusal;
+    } cases[] = {
+        {FileBytes(LUMBRIX_CODEC_STANDIN_OLD), kCodecVersionCallMissing},
+        {Bytes(4096, 0x7F), kCodecNotASharedObject},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refusal);
+        ProgramRun run;
+        const std::string text = Run({Log(c.library), "-qln", "-p", "p.txt"}, &run);
+        EXPECT_EQ(run.out, std::string("Reading Lumbrix log file ... \n") + c.refusal +
+                               "\nSave PS message to file ... \n");
+        EXPECT_NE(text.find("No ruziru.dll!"), std::string::npos);
+        EXPECT_EQ(CodecFolders(tmp_), 0);
+    }
 }
 
 TEST_F(PsOutputTest, CodecLibraryGivenByPath) {

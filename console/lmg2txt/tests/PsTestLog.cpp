@@ -113,10 +113,7 @@ Bytes Sequence(size_t n, uint8_t first = 0) {
 
 void FillPsTestDatabase(LumbrixTran& engine, const PsTestDatabaseOptions& options) {
     TestTargetDb db;
-    BasicTypeTables host = BasicTypeTables::Defaults();
-    host.I_DataSize[8] = 8; // the codec's structures hold 64-bit host pointers
-    host.I_DataAlign[8] = 8;
-    db.Secondary().SetBasicTypes(host);
+    db.Secondary().SetBasicTypes(HostPointerTypes()); // the codec's structures hold 64-bit host pointers
     const std::vector<std::string> features = TargetCapability::FeatureNames();
     db.Declare({
         {TestDecl::Enum, "module_type", "MOD_NIL = 0, MOD_L4C = 0x10, MOD_RRC = 0x11, MOD_BCHS = 0x3E"},

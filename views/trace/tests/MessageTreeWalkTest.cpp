@@ -32,11 +32,8 @@ protected:
             .Struct("big_struct", "unsigned char big[65536]")
             .Struct("bad_seq_struct", "unsigned char a; unsigned char b");
         engine_.primaryDb = main.Db();
-        BasicTypeTables wide = BasicTypeTables::Defaults();
-        wide.I_DataSize[8] = 8;
-        wide.I_DataAlign[8] = 8;
         TestTypeDb second;
-        second.SetBasicTypes(wide)
+        second.SetBasicTypes(HostPointerTypes())
             .Struct("item_struct", "unsigned short id")
             .Struct("peer_result_struct", "unsigned int numElements; unsigned char* data")
             .Struct("list_result_struct", "unsigned int numElements; item_struct* items")
@@ -193,7 +190,7 @@ TEST_F(MessageTreeWalkTest, CodecPointersNullLeavesNoNodeAndBytesBecomeADump) {
     Result result{5, payload};
     walk_.rootCodecLayout = 1;
     FieldFormat f = Root("peer_result_struct");
-    TreeNode s = walk_.AddStruct(kNoNode, f, reinterpret_cast<const uint8_t*>(&result), kWholeBuffer, true);
+    TreeNode s = walk_.AddCodecResult(kNoNode, f, reinterpret_cast<const uint8_t*>(&result), kWholeBuffer, true);
     TreeNode data = Child(s, "data");
     ASSERT_NE(data, kNoNode);
     ASSERT_EQ(ChildTexts(data), std::vector<std::string>{"0 - 4"});
@@ -201,7 +198,7 @@ TEST_F(MessageTreeWalkTest, CodecPointersNullLeavesNoNodeAndBytesBecomeADump) {
     EXPECT_EQ(row->columns, (std::vector<std::string>{"41 42 01 02 03 ", "65,66,1,2,3,", "", "AB   ", "", ""}));
 
     Result empty{5, nullptr};
-    s = walk_.AddStruct(kNoNode, f, reinterpret_cast<const uint8_t*>(&empty), kWholeBuffer, true);
+    s = walk_.AddCodecResult(kNoNode, f, reinterpret_cast<const uint8_t*>(&empty), kWholeBuffer, true);
     EXPECT_EQ(Child(s, "data"), kNoNode);
 }
 
@@ -217,12 +214,22 @@ TEST_F(MessageTreeWalkTest, CodecPointerToStructuresShowsEachElement) {
     List list{2, items};
     walk_.rootCodecLayout = 1;
     FieldFormat f = Root("list_result_struct");
-    const TreeNode s = walk_.AddStruct(kNoNode, f, reinterpret_cast<const uint8_t*>(&list), kWholeBuffer, true);
+    const TreeNode s =
+        walk_.AddCodecResult(kNoNode, f, reinterpret_cast<const uint8_t*>(&list), kWholeBuffer, true);
     const TreeNode p = Child(s, "items");
     ASSERT_EQ(ChildTexts(p), (std::vector<std::string>{"[0](item_struct)", "[1](item_struct)"}));
     const TreeNode id = tree_.FirstChild(tree_.Children(p)[1]);
     EXPECT_EQ(tree_.Text(id), "id");
     EXPECT_EQ(tree_.Data(id)->columns[kColDec], "514");
+
+    // The same bytes walked as a record (codec layout, not codec memory):
+    // the pointer is a number without children.
+    const TreeNode inRecord =
+        walk_.AddStruct(kNoNode, f, reinterpret_cast<const uint8_t*>(&list), static_cast<int>(sizeof list), true);
+    const TreeNode number = Child(inRecord, "items");
+    ASSERT_NE(number, kNoNode);
+    EXPECT_TRUE(tree_.Children(number).empty());
+    EXPECT_EQ(tree_.Data(number)->columns[kColDec], std::to_string(reinterpret_cast<uintptr_t>(items)));
 }
 
 TEST_F(MessageTreeWalkTest, HexDumpRowsOfSixteenWithTheMiddleMark) {

@@ -12,12 +12,14 @@
 #include "FieldFormat.h"
 #include "LumbrixTran.h"
 #include "MessageStructureDump.h"
+#include "MessageTreeExport.h"
 #include "MessageTreeWalk.h"
 #include "PsRecordText.h"
 #include "PsRowFormat.h"
 #include "PsTextExport.h"
 #include "PsTestSource.h"
 #include "ScopedTempFolder.h"
+#include "TargetCapability.h"
 #include "TestTargetDb.h"
 #include "TreeCodec.h"
 #include "TreeRecordDisplay.h"
@@ -595,6 +597,193 @@ TEST_F(TreeDisplayTest, PackedDatabaseDumpIsUnpackedByTheCodec) {
             dlclose(handle_);
         handle_ = nullptr;
     }
+}
+
+// A database dump that is not packed lies in the record: pointer fields
+// holding a low address, 0xFFFFFFFF and the address just past the record are
+// shown and exported as numbers, never read through (ASan: no read outside
+// the record, which is an allocation of its exact length).
+TEST_F(TreeDisplayTest, PointerValuesOfARecordAreNeverFollowed) {
+    TestTypeDb main;
+    main.Struct("dbme_dump_ind_struct", "unsigned char db_struct_id; unsigned char is_db_packed")
+        .Struct("peer_buff_struct", "unsigned short pdu_len; unsigned char ref_count; unsigned char "
+                                    "free_header_space")
+        .Enum("rrc_db_all_struct", "RRC_DB_ALLptr_dump_struct = 9")
+        .Enum("msg_type", "MSG_ID_DBME_DUMP_IND = 1024")
+        .Message(1024, "dbme_dump_ind_struct");
+    TestTypeDb second;
+    second.SetBasicTypes(HostPointerTypes())
+        .Struct("item_struct", "unsigned short id")
+        .Struct("ptr_dump_struct",
+                "unsigned int numElements; unsigned char* low; item_struct* high; unsigned char* past");
+    engine_.primaryDb = main.Db();
+    engine_.secondaryDb = second.Db();
+    const DataFormat* def = engine_.secondaryDb.FindStruct("ptr_dump_struct", true);
+    ASSERT_NE(def, nullptr);
+    ASSERT_EQ(def->byteSize, 32);
+    const size_t length = 4 + 32;
+    std::unique_ptr<uint8_t[]> peer(new uint8_t[length]());
+    const uint64_t pastValue = reinterpret_cast<uintptr_t>(peer.get() + length);
+    const struct {
+        const char* field;
+        uint64_t value;
+    } pointers[] = {{"low", 0x1000}, {"high", 0xFFFFFFFFu}, {"past", pastValue}};
+    peer[4] = 3; // numElements: three elements behind every pointer
+    for (const auto& p : pointers)
+        std::memcpy(peer.get() + 4 + def->FindField(p.field)->offset, &p.value, 8);
+    const uint8_t local[] = {9, 0}; // db_struct_id 9, not packed
+    Load(nullptr);
+    walk_.SetEngine(&engine_);
+    display_.SetEngine(&engine_);
+    for (int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        display_.peerDecodeMode = mode;
+        display_.DisplayRecord(Primitive(1024, local, 2, peer.get(), static_cast<int>(length)));
+        ASSERT_EQ(Texts(Root(1)), std::vector<std::string>{"ptr_dump_struct"});
+        const TreeNode dump = tree_.Children(Root(1))[0];
+        ASSERT_EQ(Texts(dump), (std::vector<std::string>{"numElements", "low", "high", "past"}));
+        for (size_t i = 0; i < 3; ++i) {
+            const TreeNode node = tree_.Children(dump)[i + 1];
+            const TreeNodeData* d = tree_.Data(node);
+            EXPECT_EQ(d->kind, kNodePointer);
+            EXPECT_EQ(d->columns[kColDec], std::to_string(pointers[i].value));
+            EXPECT_TRUE(tree_.Children(node).empty()) << pointers[i].field;
+        }
+        // The pane's text export writes the same numbers (the text view,
+        // mode 2, writes the Ascii column of codec-layout nodes instead).
+        for (bool decimal : {false, true}) {
+            if (mode == 2)
+                break;
+            char* text = nullptr;
+            size_t size = 0;
+            FILE* out = open_memstream(&text, &size);
+            SaveItemsToFile(out, tree_, Root(0), "", TreeExportOptions{decimal, mode});
+            std::fclose(out);
+            const std::string exported(text, size);
+            std::free(text);
+            for (const auto& p : pointers) {
+                char hex[32];
+                std::snprintf(hex, sizeof hex, "0x%016llx", static_cast<unsigned long long>(p.value));
+                const std::string line = std::string("\t\t") + p.field + " = " +
+                                         (decimal ? std::to_string(p.value) : std::string(hex)) + "\n";
+                EXPECT_NE(exported.find(line), std::string::npos) << line << exported;
+            }
+        }
+    }
+    // The structure dump of the text export, with the second database: the
+    // same bytes are record bytes, their pointers numbers.
+    MessageStructureDump dump(&engine_);
+    dump.databaseSelector = 1;
+    FieldFormat record;
+    record.flags = FieldFormat::kStruct;
+    record.typeName = record.fieldName = "ptr_dump_struct";
+    std::string text;
+    dump.DumpValue(text, record, peer.get() + 4, 32, {}, "\t\t");
+    EXPECT_NE(text.find("\t\t\tlow = 0x0000000000001000\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\t\t\thigh = 0x00000000ffffffff\n"), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5) << text;
+}
+
+// The physical-layer container request is repacked by one function for the
+// detail pane, the text export and the list views: over the target feature
+// combinations the three show the same bytes.
+TEST_F(TreeDisplayTest, ContainerRepackAgreesInThePaneTheTextAndTheList) {
+    const std::string groups =
+        "unsigned char h_msg_num; %s h_msg_buffer[2]; unsigned char e_msg_num; %s e_msg_buffer[2]; "
+        "unsigned char cpc_msg_num; %s cpc_msg_buffer[1]; unsigned char dmo_msg_num; %s dmo_msg_buffer[1]";
+    auto members = [&](const std::string& buffer) {
+        std::string g = groups;
+        for (size_t pos; (pos = g.find("%s")) != std::string::npos;)
+            g.replace(pos, 2, buffer);
+        return "unsigned short head; " + buffer + " msg_buffer[4]; " + g;
+    };
+    const int32_t containerMsg = 1280;
+    auto database = [&](bool withUnpacked) {
+        TestTypeDb db;
+        db.Struct("msg_buf_p", "unsigned char channel_id; unsigned char pad; unsigned short buff_size")
+            .Struct("msg_buf_u", "unsigned char channel_id; unsigned char pad; unsigned short buff_size; "
+                                 "unsigned char buffer[2]")
+            .Struct("cphy_msg_container_req_struct", members("msg_buf_p"))
+            .Enum("msg_type", "MSG_ID_CPHY_MSG_CONTAINER_REQ = 1280")
+            .Message(containerMsg, "cphy_msg_container_req_struct");
+        if (withUnpacked)
+            db.Struct("cphy_msg_container_req_unpack_struct", members("msg_buf_u"));
+        return TargetTypeDB(db.Db());
+    };
+    engine_.primaryDb = database(true);
+    const TargetTypeDB& db = engine_.primaryDb;
+    const DataFormat* packed = db.FindStruct("cphy_msg_container_req_struct", true);
+    ASSERT_NE(packed, nullptr);
+    // Every buffer carries one payload byte: 0xB0, 0xB1, ... in payload order.
+    const char* buffers[] = {"msg_buffer[0]",   "msg_buffer[1]",   "msg_buffer[2]",     "msg_buffer[3]",
+                             "h_msg_buffer[0]", "h_msg_buffer[1]", "e_msg_buffer[0]",   "e_msg_buffer[1]",
+                             "cpc_msg_buffer[0]", "dmo_msg_buffer[0]"};
+    std::vector<uint8_t> record(static_cast<size_t>(packed->byteSize), 0);
+    for (size_t i = 0; i < std::size(buffers); ++i) {
+        const int32_t at = db.GetFieldOffset(std::string(buffers[i]) + ".buff_size", kContainerPacked, 0);
+        ASSERT_GE(at, 0) << buffers[i];
+        record[static_cast<size_t>(at)] = 1;
+        record.push_back(static_cast<uint8_t>(0xB0 + i));
+    }
+    auto unpackedByte = [&](const std::vector<uint8_t>& bytes, const char* buffer) {
+        const int32_t at = db.GetFieldOffset(std::string(buffer) + ".buffer", kContainerUnpacked, 0);
+        return at >= 0 && static_cast<size_t>(at) < bytes.size() ? bytes[static_cast<size_t>(at)] : -1;
+    };
+    struct Case {
+        bool r5r6, r7;
+        int h0, cpc0; // the payload byte each buffer shows
+    } cases[] = {{false, false, 0, 0}, {true, false, 0xB4, 0}, {false, true, 0, 0xB4}, {true, true, 0xB4, 0xB8}};
+    Load(nullptr);
+    walk_.SetEngine(&engine_);
+    display_.SetEngine(&engine_);
+    display_.peerDecodeMode = 1;
+    const FieldFormat* type = db.Messages().GetLocalParamType(containerMsg);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.r5r6) + std::to_string(c.r7));
+        TargetCapability::Global().Clear();
+        if (c.r5r6)
+            TargetCapability::Global().Set(TargetCapability::kR5R6CphyContainerStruct);
+        if (c.r7)
+            TargetCapability::Global().Set(TargetCapability::kR7CphyContainerStruct);
+        // The list views.
+        CodecListResult list = CodecUnpackForList(true, &db, containerMsg, record.data(),
+                                                  static_cast<int64_t>(record.size()), nullptr, 0, true);
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list.Descriptor().typeName, kContainerUnpacked);
+        const int64_t size = db.FindStruct(kContainerUnpacked, true)->byteSize;
+        const std::vector<uint8_t> listBytes(list.Data(), list.Data() + size);
+        EXPECT_EQ(unpackedByte(listBytes, "msg_buffer[3]"), 0xB3);
+        EXPECT_EQ(unpackedByte(listBytes, "h_msg_buffer[0]"), c.h0);
+        EXPECT_EQ(unpackedByte(listBytes, "cpc_msg_buffer[0]"), c.cpc0);
+        // The pane shows the same bytes.
+        display_.DisplayRecord(Primitive(containerMsg, record.data(), static_cast<int>(record.size()), nullptr, 0));
+        ASSERT_EQ(Texts(Root(0)), std::vector<std::string>{kContainerUnpacked});
+        const TreeNodeData* pane = tree_.Data(tree_.Children(Root(0))[0]);
+        ASSERT_EQ(pane->size, size);
+        EXPECT_EQ(std::vector<uint8_t>(pane->data, pane->data + size), listBytes);
+        // The text export writes those bytes.
+        MessageStructureDump dump(&engine_);
+        std::string exported, expected;
+        dump.DumpLocalParameter(exported, type, record.data(), static_cast<int64_t>(record.size()), containerMsg);
+        dump.DumpValue(expected, list.Descriptor(), listBytes.data(), size, {}, "\t\t");
+        EXPECT_EQ(exported, expected);
+    }
+    TargetCapability::Global().Clear();
+
+    // Without the unpacked structure: the red note in the pane and the text,
+    // nothing in the list.
+    engine_.primaryDb = database(false);
+    display_.SetEngine(&engine_);
+    display_.DisplayRecord(Primitive(containerMsg, record.data(), static_cast<int>(record.size()), nullptr, 0));
+    ASSERT_EQ(Texts(Root(0)), std::vector<std::string>{kNoContainerStruct});
+    EXPECT_EQ(tree_.Data(tree_.Children(Root(0))[0])->note, 1);
+    MessageStructureDump dump(&engine_);
+    std::string exported;
+    dump.DumpLocalParameter(exported, engine_.primaryDb.Messages().GetLocalParamType(containerMsg), record.data(),
+                            static_cast<int64_t>(record.size()), containerMsg);
+    EXPECT_EQ(exported, std::string(kNoContainerStruct) + "\n");
+    EXPECT_FALSE(CodecUnpackForList(true, &engine_.primaryDb, containerMsg, record.data(),
+                                    static_cast<int64_t>(record.size()), nullptr, 0, true));
 }
 
 } // namespace
