@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,20 +20,30 @@
 namespace {
 
 // Reads the slave side in small pieces with a pause after each, until the
-// port hangs up; returns how many bytes came.
+// port hangs up; returns how many bytes came. (The port is raw without a
+// minimum count: a read with nothing queued returns 0 at once, so the end is
+// the hang-up the poll reports.)
 uint64_t ReadSlowly(int fd) {
     uint64_t total = 0;
     std::vector<uint8_t> buffer(300);
     for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return total;
+        }
         const ssize_t got = ::read(fd, buffer.data(), buffer.size());
         if (got > 0) {
             total += static_cast<uint64_t>(got);
             SleepMs(1); // a slow host, not a synchronisation
             continue;
         }
-        if (got < 0 && errno == EINTR)
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
-        return total; // 0 or EIO: the target closed the port
+        if (got == 0 && !(p.revents & (POLLHUP | POLLERR)))
+            continue;
+        return total; // hung up (0 or EIO): the target closed the port
     }
 }
 
@@ -58,7 +69,8 @@ TEST(SimTargetDrain, SlowReaderGetsEveryByteInTwentyRuns) {
         target.Stop(); // the host's read ends with the hang-up
         host.join();
         ::close(fd);
-        ASSERT_TRUE(streamed);
+        ASSERT_TRUE(streamed) << target.FramesDone() << " frames, " << target.BytesWritten() << " bytes written, "
+                              << read << " read";
         EXPECT_TRUE(drained);
         EXPECT_GT(target.BytesWritten(), 20000u) << "more than the port buffers";
         ASSERT_EQ(read, target.BytesWritten());

@@ -5,6 +5,7 @@
 #include <QMdiArea>
 #include <QTabBar>
 
+#include "AppWorkspaces.h"
 #include "CChildFrame.h"
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
@@ -132,6 +133,8 @@ TEST_F(QtShellTest, FifoAsTheLogIsRefusedAndALogOpensAfterwards) {
 }
 
 TEST_F(QtShellTest, FifoAsTheWorkspaceIsRefused) {
+    AppWorkspaces workspaces(app);
+    app.SetWorkspaceCommands(&workspaces);
     Start({Fifo("pipe.csw")});
     EXPECT_TRUE(Shown("Failed to open workspace.")) << testing::PrintToString(shell.MessagesShown());
     EXPECT_EQ(app.m_settings.workspaceFile.find("pipe.csw"), std::string::npos);
@@ -140,6 +143,8 @@ TEST_F(QtShellTest, FifoAsTheWorkspaceIsRefused) {
 TEST_F(QtShellTest, FifoAsTheAutomationFilesWorkspaceIsRefused) {
     const std::string automation = temp.File("auto.ini");
     ASSERT_TRUE(WriteWholeFile(automation, "[Lumbrix]\nWorkspace=" + Fifo("pipe.csw") + "\nConnect=false\n"));
+    AppWorkspaces workspaces(app);
+    app.SetWorkspaceCommands(&workspaces);
     Start({automation});
     EXPECT_TRUE(Shown("The Workspace file cannot be read.")) << testing::PrintToString(shell.MessagesShown());
     EXPECT_EQ(app.CurrentDocument(), nullptr);

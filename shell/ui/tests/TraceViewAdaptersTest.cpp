@@ -215,7 +215,10 @@ TEST_F(TraceViewAdaptersTest, SaveAllPsAsTextLetsNoEventInMidExport) {
     EXPECT_EQ(postedRan, 1);
     EXPECT_EQ(duringExport, 0);
     const std::string text = ReadWholeFile(out);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), kPsRecords) << text;
+    size_t records = 0;
+    for (size_t at = text.find("[Primitive]"); at != std::string::npos; at = text.find("[Primitive]", at + 1))
+        ++records;
+    EXPECT_EQ(records, static_cast<size_t>(kPsRecords)) << text;
     EXPECT_FALSE(exporting());
 }
 
