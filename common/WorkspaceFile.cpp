@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <memory>
 #include <fstream>
 
 #include "CommonHelpers.h"
 #include "FlagVectorStream.h"
+#include "DebugOutput.h"
 #include "IniFile.h"
 #include "L1ParamSets.h"
 #include "RegData.h"
+#include "RegularFile.h"
 #include "SettingsStreams.h"
 
 const char kWorkspaceMagic[] = "LUMBRIX WORKSPACE";
@@ -20,7 +24,7 @@ static_assert(sizeof(kWorkspaceMagic) == kMagicLength + 1);
 // The index of a named filter is the slot of its views, 0 to 19.
 constexpr int32_t kMaxFilterIndex = 19;
 // A workspace never comes near this; a larger file is not one of ours.
-constexpr std::streamoff kMaxWorkspaceFileSize = 256 << 20;
+constexpr long kMaxWorkspaceFileSize = 256L << 20;
 
 bool IsStorableCount(size_t count) {
     return count <= static_cast<size_t>(kMaxSettingsStreamCount);
@@ -1014,15 +1018,22 @@ WorkspaceStatus LoadWorkspaceBytes(const void* data, size_t size, RegData& setti
 }
 
 WorkspaceStatus LoadWorkspaceFile(const std::string& path, RegData& settings, ClientSize client) {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file)
+    // Only a regular file: a FIFO or a device named as a workspace would
+    // block the open for good.
+    std::string reason;
+    std::unique_ptr<FILE, int (*)(FILE*)> file(OpenRegularFile(path, &reason), &std::fclose);
+    if (!file) {
+        OutputDebugString("Workspace: " + reason + "\n");
         return WorkspaceStatus::CannotOpen;
-    const std::streamoff size = file.tellg();
+    }
+    if (std::fseek(file.get(), 0, SEEK_END) != 0)
+        return WorkspaceStatus::CannotOpen;
+    const long size = std::ftell(file.get());
     if (size < 0 || size > kMaxWorkspaceFileSize)
         return size < 0 ? WorkspaceStatus::CannotOpen : WorkspaceStatus::Damaged;
     std::string bytes(static_cast<size_t>(size), '\0');
-    file.seekg(0);
-    if (!file.read(bytes.data(), size))
+    std::rewind(file.get());
+    if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
         return WorkspaceStatus::CannotOpen;
     const WorkspaceStatus status = LoadWorkspaceBytes(bytes.data(), bytes.size(), settings, client);
     if (status == WorkspaceStatus::Ok)

@@ -20,6 +20,7 @@
 #include "SleepModeViewPort.h"
 #include "RecordIndexFormat.h"
 #include "RegData.h"
+#include "RegularFile.h"
 #include "TargetCapability.h"
 #include "Time.h"
 
@@ -98,9 +99,13 @@ bool CLumbrixDoc::OpenDocumentSteps(const std::string& path, int mode, OpenHandl
     recoveredRecords_ = 0;
 
     // 2-3. The database stream; the paths and the file's time.
-    h.stream.reset(std::fopen(path.c_str(), "rb"));
+    // Only a regular file: a FIFO or a device named on the command line
+    // would hold this thread in the open for good.
+    std::string reason;
+    bool otherKind = false;
+    h.stream.reset(OpenRegularFile(path, &reason, &otherKind));
     if (!h.stream) {
-        host_.ShowMessage(kOpenDatabaseFailed);
+        host_.ShowMessage(otherKind ? std::string(kOpenFailedAny) + "\n\n" + reason : kOpenDatabaseFailed);
         return false;
     }
     // What an earlier log left in the stores, comments and results goes.

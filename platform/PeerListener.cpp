@@ -9,8 +9,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 
@@ -57,6 +62,37 @@ private:
     int fd_;
 };
 } // namespace
+
+namespace {
+// A process of that id runs (perhaps of another user).
+bool ProcessRuns(const std::string& id) {
+    if (id.empty() || id.size() > 9 || id.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const long pid = std::stol(id);
+    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
+} // namespace
+
+size_t PeerListener::RemoveStaleSockets(const std::string& folderOrEmpty) {
+    const std::string folder = folderOrEmpty.empty() ? GetRuntimeFolder() : folderOrEmpty;
+    if (folder.empty())
+        return 0;
+    FolderLock lock(folder + "/" + kBindLockName);
+    size_t removed = 0;
+    for (const PeerSocket& peer : ListPeerSockets(folder)) {
+        // A window named after a running process is left alone unasked.
+        if (peer.titled && ProcessRuns(peer.title))
+            continue;
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        if (peer.socketPath.size() >= sizeof addr.sun_path)
+            continue;
+        peer.socketPath.copy(addr.sun_path, peer.socketPath.size());
+        if (!SomeoneListens(addr) && ::unlink(peer.socketPath.c_str()) == 0)
+            ++removed;
+    }
+    return removed;
+}
 
 PeerListener::PeerListener(const std::string& windowClass, Handler handler, PeerListenerOptions options)
     : handler_(std::move(handler)), options_(std::move(options)) {
@@ -180,83 +216,199 @@ void PeerListener::Stop() {
     Join();
 }
 
+// One client connection of the serving loop: the record being read, the
+// answer being written and the moment its wait ends.
+struct PeerListener::Connection {
+    int fd = -1;
+    PeerDeadline deadline;
+    uint8_t header[kPeerRecordHeaderBytes] = {};
+    size_t headerGot = 0;
+    uint32_t dwData = 0;
+    uint32_t cbData = 0;
+    std::vector<uint8_t> data; // grows with the bytes that came, never ahead of them
+    std::vector<uint8_t> answer;
+    size_t answerPut = 0;
+
+    bool Idle() const { return headerGot == 0 && answer.empty(); }
+};
+
+namespace {
+int MsUntil(PeerDeadline deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    // Rounded up, so a wake-up never comes before the deadline.
+    return left.count() <= 0 ? 0 : static_cast<int>(std::min<int64_t>(left.count() + 1, INT32_MAX));
+}
+} // namespace
+
 int PeerListener::Run() {
+    std::vector<Connection> connections;
+    std::vector<pollfd> fds;
+    auto closeAll = [&] {
+        for (Connection& c : connections)
+            ::close(c.fd);
+    };
     for (;;) {
-        pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+        fds.clear();
+        fds.push_back({wakeFd_, POLLIN, 0});
+        fds.push_back({listenFd_, POLLIN, 0});
+        int timeout = -1;
+        for (const Connection& c : connections) {
+            fds.push_back({c.fd, static_cast<short>(c.answer.empty() ? POLLIN : POLLOUT), 0});
+            const int ms = MsUntil(c.deadline);
+            timeout = timeout < 0 ? ms : std::min(timeout, ms);
+        }
+        if (::poll(fds.data(), fds.size(), timeout) < 0) {
             if (errno == EINTR)
                 continue;
             Log("listener stopped: " + ErrnoText());
+            closeAll();
             return 1;
         }
-        if (fds[1].revents != 0)
+        if (fds[0].revents != 0) {
+            closeAll();
             return 0;
-        if (fds[0].revents & (POLLERR | POLLNVAL)) {
+        }
+        if (fds[1].revents & (POLLERR | POLLNVAL)) {
             Log("listener stopped: the socket failed");
+            closeAll();
             return 1;
         }
-        const int connection = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (connection < 0)
-            continue; // gone before it was taken, or out of descriptors for now
-        Serve(connection);
-        ::close(connection);
+        // Serve the connections that are ready, then drop the finished and
+        // the late ones; new ones join at the end.
+        const auto now = std::chrono::steady_clock::now();
+        size_t kept = 0;
+        for (size_t k = 0; k < connections.size(); ++k) {
+            Connection& c = connections[k];
+            bool open = true;
+            if (fds[k + 2].revents != 0)
+                open = Serve(c);
+            if (open && now >= c.deadline) {
+                if (!c.answer.empty())
+                    Log("answer not taken within " + std::to_string(options_.readTimeoutMs) + " ms");
+                else if (c.headerGot == 0)
+                    Log("idle connection closed after " + std::to_string(options_.readTimeoutMs) + " ms");
+                else
+                    Log("no complete record within " + std::to_string(options_.readTimeoutMs) + " ms");
+                open = false;
+            }
+            if (!open) {
+                ::close(c.fd);
+                continue;
+            }
+            if (kept != k)
+                connections[kept] = std::move(c);
+            ++kept;
+        }
+        connections.resize(kept);
+        if (fds[1].revents & POLLIN)
+            Accept(connections);
     }
 }
 
-void PeerListener::Serve(int fd) {
-    uint32_t uid = 0;
-    const bool known = options_.peerUid ? options_.peerUid(fd, &uid) : PeerSocketUid(fd, &uid);
-    if (!known || !IsOwnUid(uid)) {
-        Log(known ? "refused a connection of uid " + std::to_string(uid) + " (another user)"
-                  : "refused a connection of unknown uid");
-        return;
-    }
+void PeerListener::Accept(std::vector<Connection>& connections) {
     const auto limit = std::chrono::milliseconds(std::max(options_.readTimeoutMs, 0));
-    const std::string late = "no complete record within " + std::to_string(limit.count()) + " ms";
-    std::vector<uint8_t> data;
-    std::vector<uint8_t> answer;
     for (;;) {
-        const PeerDeadline deadline = std::chrono::steady_clock::now() + limit;
-        uint8_t header[kPeerRecordHeaderBytes];
-        size_t got = 0;
-        PeerIo io = ReadPeerBytes(fd, header, sizeof header, deadline, wakeFd_, &got);
-        if (io == PeerIo::kStopped || (io == PeerIo::kClosed && got == 0))
-            return;
-        if (io != PeerIo::kOk) {
-            Log(io == PeerIo::kClosed ? "truncated record header (" + std::to_string(got) + " bytes)"
-                : got == 0 ? "idle connection closed after " + std::to_string(limit.count()) + " ms"
-                           : late);
-            return;
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0)
+            return; // none left, gone before it was taken, or out of descriptors for now
+        uint32_t uid = 0;
+        const bool known = options_.peerUid ? options_.peerUid(fd, &uid) : PeerSocketUid(fd, &uid);
+        if (!known || !IsOwnUid(uid)) {
+            Log(known ? "refused a connection of uid " + std::to_string(uid) + " (another user)"
+                      : "refused a connection of unknown uid");
+            ::close(fd);
+            continue;
         }
-        uint32_t dwData = 0, cbData = 0;
-        ParsePeerRecordHeader(header, &dwData, &cbData);
-        if (cbData > options_.maxRecordBytes) {
-            Log("record of " + std::to_string(cbData) + " bytes over the limit of " +
-                std::to_string(options_.maxRecordBytes));
-            return;
+        if (connections.size() >= kMaxConnections) {
+            // Room for the newcomer: the connection whose wait ends first goes.
+            auto oldest = std::min_element(
+                connections.begin(), connections.end(),
+                [](const Connection& a, const Connection& b) { return a.deadline < b.deadline; });
+            Log("more than " + std::to_string(kMaxConnections) +
+                " connections: closed the one waiting longest");
+            ::close(oldest->fd);
+            connections.erase(oldest);
         }
-        data.resize(cbData);
-        io = ReadPeerBytes(fd, data.data(), data.size(), deadline, wakeFd_, &got);
-        if (io == PeerIo::kStopped)
-            return;
-        if (io != PeerIo::kOk) {
-            Log(io == PeerIo::kClosed
-                    ? "truncated record (" + std::to_string(got) + " of " + std::to_string(cbData) + " bytes)"
-                    : late);
-            return;
+        Connection c;
+        c.fd = fd;
+        c.deadline = std::chrono::steady_clock::now() + limit;
+        connections.push_back(std::move(c));
+    }
+}
+
+bool PeerListener::Serve(Connection& c) {
+    const auto limit = std::chrono::milliseconds(std::max(options_.readTimeoutMs, 0));
+    for (;;) {
+        if (!c.answer.empty()) {
+            const ssize_t w = ::send(c.fd, c.answer.data() + c.answerPut, c.answer.size() - c.answerPut,
+                                     MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return true; // the rest when the client takes it
+            if (w <= 0)
+                return false; // the client is gone
+            c.answerPut += static_cast<size_t>(w);
+            if (c.answerPut < c.answer.size())
+                continue;
+            // Answered: the wait for the next record starts.
+            c.answer.clear();
+            c.answerPut = 0;
+            c.deadline = std::chrono::steady_clock::now() + limit;
         }
+        // Only the bytes of the current record are taken, so those of the
+        // next one wait in the socket until this one is answered.
+        const bool inHeader = c.headerGot < sizeof c.header;
+        uint8_t scratch[16384];
+        const size_t want = inHeader ? sizeof c.header - c.headerGot
+                                     : std::min<size_t>(sizeof scratch, c.cbData - c.data.size());
+        ssize_t r = 0;
+        if (want > 0) {
+            r = ::recv(c.fd, inHeader ? c.header + c.headerGot : scratch, want, MSG_DONTWAIT);
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return true;
+            if (r == 0 || (r < 0 && errno == ECONNRESET)) {
+                if (c.headerGot == 0)
+                    return false; // the client is done
+                Log(inHeader ? "truncated record header (" + std::to_string(c.headerGot) + " bytes)"
+                             : "truncated record (" + std::to_string(c.data.size()) + " of " +
+                                   std::to_string(c.cbData) + " bytes)");
+                return false;
+            }
+            if (r < 0)
+                return false;
+        }
+        if (inHeader) {
+            c.headerGot += static_cast<size_t>(r);
+            if (c.headerGot < sizeof c.header)
+                continue;
+            ParsePeerRecordHeader(c.header, &c.dwData, &c.cbData);
+            if (c.cbData > options_.maxRecordBytes) {
+                Log("record of " + std::to_string(c.cbData) + " bytes over the limit of " +
+                    std::to_string(options_.maxRecordBytes));
+                return false;
+            }
+            c.data.clear();
+        } else {
+            c.data.insert(c.data.end(), scratch, scratch + r);
+        }
+        if (c.data.size() < c.cbData)
+            continue;
         uint32_t result = 0;
         try {
-            result = handler_ ? handler_(dwData, data) : 0;
+            result = handler_ ? handler_(c.dwData, c.data) : 0;
         } catch (const std::exception& e) {
             Log(std::string("record handler failed: ") + e.what());
-            return;
+            return false;
         }
-        answer.clear();
-        AppendPeerAnswer(&answer, result);
-        if (WritePeerBytes(fd, answer.data(), answer.size(), std::chrono::steady_clock::now() + limit,
-                           wakeFd_) != PeerIo::kOk)
-            return;
+        c.headerGot = 0;
+        c.data.clear();
+        AppendPeerAnswer(&c.answer, result);
+        // The client has its own time to take the answer, however long the handler ran.
+        c.deadline = std::chrono::steady_clock::now() + limit;
     }
 }
 

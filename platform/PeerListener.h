@@ -7,19 +7,22 @@
 // one that a live peer listens on is never taken: the listener then stays
 // closed and Error() says why. The socket is removed again on destruction.
 //
-// Connections are served one after the other on the listener's own thread.
-// The uid of the connecting process is checked before a byte is read, and a
-// connection of another user is closed. Each record must arrive whole within
-// readTimeoutMs (the wait for the next record of a connection counts too);
-// a truncated record, one larger than maxRecordBytes or a client that stays
-// silent ends its connection without a call to the handler, and the listener
-// goes on with the next client. Refusals are reported through log.
+// Connections are served side by side by one poll loop on the listener's own
+// thread, each with its own time-out: a silent or slow client delays no
+// other. The uid of the connecting process is checked before a byte is read,
+// and a connection of another user is closed. Each record must arrive whole
+// within readTimeoutMs (the wait for the next record of a connection counts
+// too); a truncated record, one larger than maxRecordBytes or a client that
+// stays silent ends its connection without a call to the handler. At most
+// kMaxConnections are held; a newcomer beyond that closes the connection
+// whose wait ends first. Refusals are reported through log.
 //
-// The handler runs on the listener thread and its result is the record's
-// answer. The shell forwards the record to the UI thread and waits there for
+// The handler runs on the listener thread, one record at a time, and its
+// result is the record's answer. The shell forwards the record to the UI thread and waits there for
 // the result; such a handler must give up its wait when the UI side shuts
 // down, since destroying the listener waits for a running handler to return.
 // A program never sends to its own listener from the thread its handler waits for.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -43,6 +46,8 @@ struct PeerListenerOptions {
 
 class PeerListener : private AThread {
 public:
+    static constexpr size_t kMaxConnections = 256;
+
     using Handler = std::function<uint32_t(uint32_t dwData, const std::vector<uint8_t>& data)>;
 
     // A peer found by its class alone ("<class>").
@@ -57,6 +62,12 @@ public:
     const std::string& Error() const { return error_; }
     const std::string& SocketPath() const { return path_; }
 
+    // Removes the peer sockets of this user in folder (the runtime folder when
+    // empty) that nobody listens on any more: those of processes that ended
+    // without removing them. A titled socket named after a running process id
+    // ("<class>@<pid>") is not even probed. Returns how many went.
+    static size_t RemoveStaleSockets(const std::string& folder = std::string());
+
     // Stops serving (after the running handler returns); the socket stays
     // bound until destruction.
     void Stop() override;
@@ -64,8 +75,11 @@ public:
 private:
     void Open(const std::string& socketName);
     bool BindSocket(int fd);
+    struct Connection;
     int Run() override;
-    void Serve(int fd);
+    void Accept(std::vector<Connection>& connections);
+    // Reads, answers and writes what the connection has ready; false when it ends.
+    bool Serve(Connection& connection);
     void Log(const std::string& reason) const;
 
     Handler handler_;

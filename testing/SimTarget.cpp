@@ -738,32 +738,65 @@ void SimTarget::Run() {
     }
 }
 
+namespace {
+// What the host has not read yet of a pseudo-terminal, looked at through a
+// descriptor of its slave side: the line discipline's queue (FIONREAD) and
+// the bytes the kernel still buffers in front of it, which a poll moves into
+// the queue first. -1 when the slave cannot be looked at.
+int UnreadOnSlave(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) < 0)
+        return -1;
+    int queued = 0;
+    if (::ioctl(fd, FIONREAD, &queued) != 0)
+        return -1;
+    // A host's minimum read count can hide a few queued bytes from the poll,
+    // never from FIONREAD; both empty is empty.
+    return (p.revents & POLLIN) && queued == 0 ? 1 : queued;
+}
+} // namespace
+
 bool SimTarget::WaitOutputRead(int64_t stallMs) {
-    // A pseudo-terminal: the bytes wait in the input queue of its slave side
-    // (the end kept open here is the host's tty too). A device: in its
-    // output queue.
-    const int fd = slave_ >= 0 ? slave_ : master_;
-    const unsigned long request = slave_ >= 0 ? FIONREAD : TIOCOUTQ;
-    if (fd < 0)
+    if (master_ < 0)
         return true;
-    int last = -1;
-    int emptyChecks = 0;
+    const bool pty = slave_ >= 0;
+    if (pty) {
+        // The end kept open here goes, so the master sees when the host
+        // closes its end too (then nobody is left to read); each look at the
+        // queue opens the slave for a moment.
+        ::close(slave_);
+        slave_ = -1;
+    }
+    // What the host has still to read; -1 when it cannot be told or nobody
+    // is left to read it.
+    auto unread = [&]() -> int {
+        if (!pty) {
+            // A device: the bytes wait in its output queue.
+            int queued = 0;
+            return ::ioctl(master_, TIOCOUTQ, &queued) == 0 ? queued : -1;
+        }
+        pollfd m{master_, 0, 0};
+        if (::poll(&m, 1, 0) < 0 || (m.revents & (POLLHUP | POLLERR)))
+            return -1;
+        const int fd = ::open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        const int queued = UnreadOnSlave(fd);
+        ::close(fd);
+        return queued;
+    };
     uint64_t lastChange = GetTickCount64();
+    int last = -1;
     for (;;) {
-        int queued = 0;
-        if (::ioctl(fd, request, &queued) != 0)
-            return false;
-        // The kernel moves what the pseudo-terminal still buffers into the
-        // queue as the host reads: empty on a few checks in a row is empty.
-        emptyChecks = queued == 0 ? emptyChecks + 1 : 0;
-        if (emptyChecks >= 3)
-            return true;
+        const int queued = unread();
+        if (queued <= 0)
+            return queued == 0;
         const uint64_t now = GetTickCount64();
         if (queued != last) {
             last = queued;
             lastChange = now;
-        } else if (queued > 0 && static_cast<int64_t>(now - lastChange) >= stallMs) {
-            return false;
+        } else if (static_cast<int64_t>(now - lastChange) >= stallMs) {
+            return false; // the host stopped reading
         }
         SleepMs(5);
     }

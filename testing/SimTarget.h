@@ -161,9 +161,13 @@ public:
 
     // Waits until every frame of a bounded stream is written: false on time-out.
     bool WaitStreamed(int64_t timeoutMs);
-    // Waits until the host has read what the target wrote (closing the port
-    // earlier would discard the bytes still queued for the host): true once
-    // nothing is queued, false when the queue stopped shrinking for stallMs.
+    // Waits until the host has read every byte the target wrote (closing the
+    // port earlier would discard the bytes still queued for the host): true
+    // once nothing is left, including what the kernel buffers in front of the
+    // host's queue; false when the host closed its end with bytes unread or
+    // read nothing for stallMs (give a slow host time: seconds, not
+    // milliseconds). On a pseudo-terminal the target's own slave descriptor is
+    // closed first (the host's end keeps the port up).
     bool WaitOutputRead(int64_t stallMs);
     bool WaitStreamStarted(int64_t timeoutMs);
 

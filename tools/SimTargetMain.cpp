@@ -87,9 +87,10 @@ int main(int argc, char** argv) {
     }
     // Closing the port discards what the host has not read yet: a target
     // that ends by itself lets the host read its last frames (a stop asked
-    // for by a signal ends at once).
+    // for by a signal ends at once). A host that reads nothing for half a
+    // minute, or closes the port, is not waited for.
     if (!g_stop)
-        target->WaitOutputRead(2000);
+        target->WaitOutputRead(30000);
     target->Stop();
     std::fprintf(stderr, "lumbrix_simtarget: %llu frames, %llu bytes, %zu commands, %llu answers\n",
                  static_cast<unsigned long long>(target->FramesDone()),

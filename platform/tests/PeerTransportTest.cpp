@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -390,4 +391,132 @@ TEST(PeerTransport, StoppingDoesNotWaitForASilentClient) {
     listener.reset();
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(kGenerousMs));
     close(fd);
+}
+
+// Idle clients hold no other up: with many silent connections open (and one
+// stuck in the middle of a record), a command is answered long before any of
+// them reaches its time-out, and they are all still open afterwards.
+TEST(PeerTransport, IdleConnectionsDelayNoCommand) {
+    Recorder rec;
+    PeerListenerOptions options;
+    options.readTimeoutMs = 600000; // far beyond the sender's own time-out
+    options.log = rec.Log();
+    PeerListener listener("TestClassName", rec.Handler(), options);
+    ASSERT_TRUE(listener.IsListening()) << listener.Error();
+    std::vector<int> idle;
+    for (int i = 0; i < 50; ++i) {
+        const int fd = RawConnect(listener.SocketPath());
+        ASSERT_GE(fd, 0);
+        idle.push_back(fd);
+    }
+    const std::string half = Hex(1) + Hex(10) + "abc";
+    ASSERT_EQ(write(idle[7], half.data(), half.size()), static_cast<ssize_t>(half.size()));
+    for (int round = 0; round < 3; ++round) {
+        uint32_t result = 0;
+        std::string error;
+        ASSERT_TRUE(SendPeerRecord(listener.SocketPath(), 2, Bytes("go"), kGenerousMs, &result, &error)) << error;
+        EXPECT_EQ(result, 1002u);
+    }
+    // None of the idle ones was closed to make way.
+    for (int fd : idle) {
+        pollfd p{fd, POLLIN, 0};
+        EXPECT_EQ(poll(&p, 1, 0), 0) << "connection closed early";
+        close(fd);
+    }
+    EXPECT_EQ(rec.Records().size(), 3u);
+}
+
+// Each connection has its own time-out: an idle one is closed when its own
+// wait ends while another keeps being served.
+TEST(PeerTransport, EachConnectionHasItsOwnTimeOut) {
+    Recorder rec;
+    PeerListenerOptions options;
+    options.readTimeoutMs = 300;
+    options.log = rec.Log();
+    PeerListener listener("TestClassName", rec.Handler(), options);
+    ASSERT_TRUE(listener.IsListening()) << listener.Error();
+    const int idle = RawConnect(listener.SocketPath());
+    const int busy = RawConnect(listener.SocketPath());
+    ASSERT_TRUE(idle >= 0 && busy >= 0);
+    const auto bound = Clock::now() + std::chrono::milliseconds(60000);
+    int answered = 0;
+    bool idleClosed = false;
+    while (!idleClosed && Clock::now() < bound) {
+        // The busy client sends a record and waits for its answer.
+        const std::string wire = Hex(3) + Hex(1) + "x";
+        ASSERT_EQ(write(busy, wire.data(), wire.size()), static_cast<ssize_t>(wire.size()));
+        uint8_t answer[4];
+        ASSERT_EQ(ReadPeerBytes(busy, answer, 4, Clock::now() + std::chrono::milliseconds(kGenerousMs)),
+                  PeerIo::kOk);
+        ++answered;
+        pollfd p{idle, POLLIN, 0};
+        if (poll(&p, 1, 20) == 1) {
+            uint8_t byte;
+            idleClosed = read(idle, &byte, 1) == 0;
+        }
+    }
+    EXPECT_TRUE(idleClosed);
+    EXPECT_GT(answered, 1);
+    EXPECT_NE(rec.LastLog().find("idle connection closed after 300 ms"), std::string::npos) << rec.LastLog();
+    // The busy one is still served.
+    const std::string wire = Hex(4) + Hex(0);
+    ASSERT_EQ(write(busy, wire.data(), wire.size()), static_cast<ssize_t>(wire.size()));
+    uint8_t answer[4];
+    EXPECT_EQ(ReadPeerBytes(busy, answer, 4, Clock::now() + std::chrono::milliseconds(kGenerousMs)), PeerIo::kOk);
+    close(idle);
+    close(busy);
+}
+
+// Beyond the connection limit a newcomer takes the place of the connection
+// that has waited longest; commands still get through.
+TEST(PeerTransport, ConnectionLimitMakesRoomForNewcomers) {
+    Recorder rec;
+    PeerListenerOptions options;
+    options.readTimeoutMs = 600000;
+    options.log = rec.Log();
+    PeerListener listener("TestClassName", rec.Handler(), options);
+    ASSERT_TRUE(listener.IsListening()) << listener.Error();
+    std::vector<int> fds;
+    for (size_t i = 0; i < PeerListener::kMaxConnections; ++i) {
+        const int fd = RawConnect(listener.SocketPath());
+        ASSERT_GE(fd, 0);
+        fds.push_back(fd);
+    }
+    uint32_t result = 0;
+    std::string error;
+    ASSERT_TRUE(SendPeerRecord(listener.SocketPath(), 1, {}, kGenerousMs, &result, &error)) << error;
+    EXPECT_EQ(result, 1001u);
+    // The first one went for it.
+    uint8_t byte;
+    EXPECT_EQ(ReadPeerBytes(fds[0], &byte, 1, Clock::now() + std::chrono::milliseconds(kGenerousMs)),
+              PeerIo::kClosed);
+    for (int fd : fds)
+        close(fd);
+}
+
+// Sockets that dead processes left behind go; live ones, a titled one of a
+// running process and files that are not sockets stay.
+TEST(PeerTransport, StaleSocketsOfDeadProcessesAreRemoved) {
+    TempDir dir("lumbrix-peers-stale");
+    const std::string folder = dir.Path() + "/peers";
+    Recorder rec;
+    PeerListenerOptions options;
+    options.folder = folder;
+    PeerListener live("LiveClass", rec.Handler(), options);
+    ASSERT_TRUE(live.IsListening()) << live.Error();
+    ASSERT_TRUE(MakeStaleSocket(folder + "/LumbrixClassName@999999999"));
+    ASSERT_TRUE(MakeStaleSocket(folder + "/LumbrixClassName@7x"));
+    ASSERT_TRUE(MakeStaleSocket(folder + "/DeadClass"));
+    const std::string running = folder + "/LumbrixClassName@" + std::to_string(getpid());
+    ASSERT_TRUE(MakeStaleSocket(running));
+    std::ofstream(folder + "/Plain@1") << "not a socket";
+
+    EXPECT_EQ(PeerListener::RemoveStaleSockets(folder), 3u);
+    std::vector<std::string> left;
+    for (const PeerSocket& peer : ListPeerSockets(folder))
+        left.push_back(peer.windowClass + (peer.titled ? "@" + peer.title : ""));
+    EXPECT_EQ(left, (std::vector<std::string>{"LiveClass", "LumbrixClassName@" + std::to_string(getpid())}));
+    EXPECT_EQ(ModeOf(folder + "/Plain@1") & S_IFMT, static_cast<mode_t>(S_IFREG));
+    uint32_t result = 0;
+    EXPECT_TRUE(SendPeerRecord(live.SocketPath(), 1, {}, kGenerousMs, &result));
 }

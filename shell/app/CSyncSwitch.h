@@ -63,7 +63,9 @@ public:
         std::string folder;  // where peers are looked up ("" the runtime folder)
         int timeoutMs = 1000; // one record and its answer
         std::function<bool(int fd, uint32_t* uid)> peerUid; // SO_PEERCRED when empty
-        // The message boxes of OnHubData (none when empty).
+        // The notices of OnHubData (none when empty). The hub's peer waits
+        // for the answer meanwhile: this returns at once and shows one notice
+        // at a time (SingleNotice).
         std::function<void(const std::string& text)> showMessage;
     };
 

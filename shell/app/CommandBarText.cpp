@@ -1,8 +1,11 @@
 #include "CommandBarText.h"
 
 #include <cctype>
-#include <fstream>
-#include <sstream>
+#include <cstdio>
+#include <memory>
+#include <unordered_set>
+
+#include "RegularFile.h"
 
 namespace {
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -30,14 +33,24 @@ std::vector<std::string> Words(std::string_view text) {
     return words;
 }
 
+// The key two texts equal ignoring ASCII case share.
+std::string FoldedKey(std::string_view text) {
+    std::string key(text);
+    for (char& c : key)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key;
+}
+
 // The pieces a line buffer of piece + 1 bytes reads: each ends after a line
 // feed or after piece characters.
 template <class Fn> void ForEachPiece(std::string_view text, size_t piece, Fn fn) {
     size_t pos = 0;
     while (pos < text.size()) {
-        const size_t lf = text.find('\n', pos);
-        const size_t lineEnd = lf == std::string_view::npos ? text.size() : lf + 1;
-        const size_t end = std::min(lineEnd, pos + piece);
+        // The line feed is looked for within the piece only: a long line
+        // costs its length once, not once per piece.
+        const std::string_view window = text.substr(pos, piece);
+        const size_t lf = window.find('\n');
+        const size_t end = lf == std::string_view::npos ? pos + window.size() : pos + lf + 1;
         fn(text.substr(pos, end - pos));
         pos = end;
     }
@@ -60,20 +73,22 @@ std::string CommandNameExistsText(const std::string& name) {
 
 CommandList ParseCommandList(std::string_view text, std::vector<std::string>& duplicates) {
     CommandList list;
+    std::unordered_set<std::string> taken; // the names so far, folded
     ForEachPiece(text, kCommandListPieceChars, [&](std::string_view piece) {
         const std::string_view line = Trim(piece);
         if (line.empty() || line.substr(0, 2) == "//")
             return;
         const std::vector<std::string> words = Words(line);
         std::string normalised;
-        for (size_t i = 0; i < words.size(); ++i)
-            normalised += (i ? " " : "") + words[i];
+        for (size_t i = 0; i < words.size(); ++i) {
+            if (i)
+                normalised += ' ';
+            normalised += words[i];
+        }
         const std::string& name = words.back();
-        for (const std::string& existing : list.names) {
-            if (SameTextNoCase(existing, name)) {
-                duplicates.push_back(name);
-                return;
-            }
+        if (!taken.insert(FoldedKey(name)).second) {
+            duplicates.push_back(name);
+            return;
         }
         list.lines.push_back(std::move(normalised));
         list.names.push_back(name);
@@ -81,27 +96,45 @@ CommandList ParseCommandList(std::string_view text, std::vector<std::string>& du
     return list;
 }
 
-bool ReadCommandFile(const std::string& path, std::string& text, size_t maxBytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+bool ReadCommandFile(const std::string& path, std::string& text, size_t maxBytes, std::string* error) {
+    std::string reason;
+    std::unique_ptr<FILE, int (*)(FILE*)> in(OpenRegularFile(path, &reason), &std::fclose);
+    if (!in) {
+        if (error)
+            *error = reason;
         return false;
+    }
     std::string data;
     char buffer[65536];
-    while (in) {
-        in.read(buffer, sizeof buffer);
-        data.append(buffer, static_cast<size_t>(in.gcount()));
-        if (data.size() > maxBytes)
+    for (;;) {
+        const size_t got = std::fread(buffer, 1, sizeof buffer, in.get());
+        data.append(buffer, got);
+        if (data.size() > maxBytes) {
+            if (error)
+                *error = CommandFileTooLargeText(path, maxBytes);
             return false;
+        }
+        if (got < sizeof buffer)
+            break;
     }
-    if (in.bad())
+    if (std::ferror(in.get())) {
+        if (error)
+            *error = path + ": read error";
         return false;
+    }
     text = std::move(data);
     return true;
 }
 
-bool LoadCommandList(const std::string& path, CommandList& list, std::vector<std::string>& duplicates) {
+std::string CommandFileTooLargeText(const std::string& path, size_t maxBytes) {
+    return "The command file " + path + " is larger than " + std::to_string(maxBytes >> 20) +
+           " MB and was not loaded.";
+}
+
+bool LoadCommandList(const std::string& path, CommandList& list, std::vector<std::string>& duplicates,
+                     std::string* error) {
     std::string text;
-    if (!ReadCommandFile(path, text))
+    if (!ReadCommandFile(path, text, kCommandFileMaxBytes, error))
         return false;
     list = ParseCommandList(text, duplicates);
     return true;
@@ -109,6 +142,9 @@ bool LoadCommandList(const std::string& path, CommandList& list, std::vector<std
 
 std::vector<std::string> ParseAtCommandFile(std::string_view text, std::vector<std::string>& existing) {
     std::vector<std::string> added;
+    std::unordered_set<std::string> taken;
+    for (const std::string& entry : existing)
+        taken.insert(FoldedKey(entry));
     ForEachPiece(text, kAtCommandPieceChars, [&](std::string_view piece) {
         if (!piece.empty() && piece.back() == '\n')
             piece.remove_suffix(1);
@@ -116,10 +152,8 @@ std::vector<std::string> ParseAtCommandFile(std::string_view text, std::vector<s
             piece.remove_suffix(1);
         if (piece.empty())
             return;
-        for (const std::string& entry : existing) {
-            if (SameTextNoCase(entry, piece))
-                return;
-        }
+        if (!taken.insert(FoldedKey(piece)).second)
+            return;
         existing.emplace_back(piece);
         added.emplace_back(piece);
     });

@@ -28,9 +28,13 @@ constexpr size_t kAtCommandPieceChars = 99;
 // equal to an earlier one ignoring case is appended to duplicates and its
 // line is not taken.
 CommandList ParseCommandList(std::string_view text, std::vector<std::string>& duplicates);
-// Reads and parses the file; false when it cannot be opened or read (the
-// list is then left alone).
-bool LoadCommandList(const std::string& path, CommandList& list, std::vector<std::string>& duplicates);
+// Command files are read only up to this size.
+constexpr size_t kCommandFileMaxBytes = 16u << 20;
+// Reads and parses the file; false when it cannot be opened or read, is no
+// regular file or is larger than kCommandFileMaxBytes (the list is then left
+// alone, *error says why).
+bool LoadCommandList(const std::string& path, CommandList& list, std::vector<std::string>& duplicates,
+                     std::string* error = nullptr);
 // The duplicate report for one name.
 std::string CommandNameExistsText(const std::string& name);
 
@@ -39,8 +43,12 @@ std::string CommandNameExistsText(const std::string& name);
 // compared ignoring case; empty pieces are skipped. The pieces are appended
 // to existing too.
 std::vector<std::string> ParseAtCommandFile(std::string_view text, std::vector<std::string>& existing);
-// Reads a whole text file (at most maxBytes); false when it cannot be read.
-bool ReadCommandFile(const std::string& path, std::string& text, size_t maxBytes = 16u << 20);
+// Reads a whole regular text file (at most maxBytes); false when it cannot be
+// read, with the reason in *error (CommandFileTooLargeText when too large).
+bool ReadCommandFile(const std::string& path, std::string& text, size_t maxBytes = kCommandFileMaxBytes,
+                     std::string* error = nullptr);
+// The report of a command file over the size limit.
+std::string CommandFileTooLargeText(const std::string& path, size_t maxBytes);
 
 // The index of a proprietary command: a whole number 0 to 255 (blanks
 // around it allowed); false for anything else.

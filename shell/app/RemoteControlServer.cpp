@@ -21,6 +21,9 @@ RemoteControlServer::RemoteControlServer(std::shared_ptr<ReceiverLink> frame, Op
         listener.log = [](const std::string& reason) {
             OutputDebugString("Remote control: " + reason + "\n");
         };
+    // Sockets left by instances that were killed ("LumbrixClassName@<pid>" of
+    // dead processes) go before this one's come.
+    PeerListener::RemoveStaleSockets(listener.folder);
     const uint32_t handle = options.windowHandle ? options.windowHandle : static_cast<uint32_t>(::getpid());
     auto handler = [this](uint32_t dwData, const std::vector<uint8_t>& data) {
         return Forward(dwData, data);

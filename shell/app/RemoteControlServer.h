@@ -5,7 +5,8 @@
 // class-only one ("LumbrixClassName"), which a second running instance
 // cannot take, and one under this process's window handle, the process id
 // ("LumbrixClassName@<pid>"), which a program that was given that handle
-// finds. Only peers of the same user are served (SO_PEERCRED), and records
+// finds. Sockets that dead processes left in the folder are removed first
+// (PeerListener::RemoveStaleSockets). Only peers of the same user are served (SO_PEERCRED), and records
 // over the size limit, truncated or late are refused before any effect.
 //
 // Each record is handed to the main frame's receiver on its queue (the UI

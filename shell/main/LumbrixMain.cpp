@@ -3,14 +3,21 @@
 // Options of our own, taken out before the command line is dispatched:
 //   --screenshot FILE   write the main window to FILE (PNG) before quitting
 //   --quit-after S      quit through the normal shutdown after S seconds
+//
+// SIGTERM and SIGINT end the program through the same shutdown (a second one
+// ends it at once).
 #include <QApplication>
 #include <QFileDialog>
 #include <QMdiArea>
 #include <QPixmap>
+#include <QSocketNotifier>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +34,7 @@
 #include "MainCommandIds.h"
 #include "MainMenus.h"
 #include "ProgramFolder.h"
+#include "ShutdownSignals.h"
 #include "MainFrameClose.h"
 #include "QtShell.h"
 #include "SoundOutput.h"
@@ -116,6 +124,8 @@ int main(int argc, char** argv) {
     }
     QApplication qapp(argc, argv);
     QApplication::setApplicationName("Lumbrix");
+    // A signal that comes while the windows are made is taken once the loop runs.
+    ShutdownSignals shutdownSignals;
     UiMessagePump pump;
 
     CLumbrixApp app;
@@ -155,6 +165,27 @@ int main(int argc, char** argv) {
         frame->showMaximized();
     }
 
+    // The normal shutdown without a question to anybody: the timed quit and
+    // a termination signal.
+    auto quitUnasked = [&] {
+        if (shell.Closer())
+            shell.Closer()->SetNoSaveQuestion(true);
+        frame->close();
+        QApplication::quit();
+    };
+    std::unique_ptr<QSocketNotifier> signalNotifier;
+    if (shutdownSignals.IsInstalled()) {
+        signalNotifier = std::make_unique<QSocketNotifier>(shutdownSignals.Fd(), QSocketNotifier::Read);
+        QObject::connect(signalNotifier.get(), &QSocketNotifier::activated, frame, [&] {
+            const int signo = shutdownSignals.Take();
+            if (signo == 0)
+                return;
+            signalNotifier->setEnabled(false);
+            std::fprintf(stderr, "lumbrix: %s: closing\n", strsignal(signo));
+            quitUnasked();
+        });
+    }
+
     app.InitInstance(options.argv);
 
     if (options.quitAfter >= 0) {
@@ -169,13 +200,11 @@ int main(int argc, char** argv) {
                     std::fprintf(stderr, "lumbrix: cannot write the screenshot %s\n", options.screenshot.c_str());
             }
             // A timed quit asks nobody whether to save the records.
-            if (shell.Closer())
-                shell.Closer()->SetNoSaveQuestion(true);
-            frame->close();
-            QApplication::quit();
+            quitUnasked();
         });
     }
     const int rc = QApplication::exec();
+    signalNotifier.reset();
     app.ExitInstance();
     return rc;
 }

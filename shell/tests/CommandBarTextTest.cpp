@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -64,6 +66,34 @@ TEST(CommandListFile, UnreadableFileLeavesTheListAlone) {
     EXPECT_EQ(list.names, std::vector<std::string>{"kept"});
     ASSERT_TRUE(WriteWholeFile(dir.File("list.txt"), "7 1 go Go\n"));
     EXPECT_TRUE(LoadCommandList(dir.File("list.txt"), list, duplicates));
+    EXPECT_EQ(list.names, std::vector<std::string>{"Go"});
+}
+
+TEST(CommandListFile, OversizedFifoAndFolderAreRefusedWithAReason) {
+    TempDir dir;
+    const std::string big = dir.File("big.txt");
+    ASSERT_TRUE(WriteWholeFile(big, std::string(kCommandFileMaxBytes, 'x') + "\n"));
+    ASSERT_EQ(::mkfifo(dir.File("pipe.txt").c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        std::string error;
+    } cases[] = {
+        {big, "The command file " + big + " is larger than 16 MB and was not loaded."},
+        {dir.File("pipe.txt"), dir.File("pipe.txt") + ": not a regular file (a FIFO)"},
+        {dir.Path(), dir.Path() + ": not a regular file (a folder)"},
+    };
+    for (const auto& c : cases) {
+        CommandList list;
+        std::vector<std::string> duplicates;
+        std::string error;
+        EXPECT_FALSE(LoadCommandList(c.path, list, duplicates, &error));
+        EXPECT_EQ(error, c.error);
+    }
+    // Exactly at the limit is read.
+    ASSERT_TRUE(WriteWholeFile(big, std::string(kCommandFileMaxBytes - 3, ' ') + "Go\n"));
+    CommandList list;
+    std::vector<std::string> duplicates;
+    EXPECT_TRUE(LoadCommandList(big, list, duplicates));
     EXPECT_EQ(list.names, std::vector<std::string>{"Go"});
 }
 

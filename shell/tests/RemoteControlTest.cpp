@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "CSyncSwitch.h"
 #include "CopyDataRequest.h"
 #include "FakeMainFrameMessageHost.h"
 #include "MainCommandIds.h"
@@ -26,6 +27,7 @@
 #include "PumpWhile.h"
 #include "RemoteControl.h"
 #include "RemoteControlServer.h"
+#include "SingleNotice.h"
 #include "TempDir.h"
 
 namespace {
@@ -662,6 +664,62 @@ TEST(RemoteControlSocket, InProcessRecordIsAPlainSend) {
     }));
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(host.log.Called("SendCommand 32776"));
+}
+
+// A peer sending malformed sync records (dwData 103) cannot bury the window:
+// the first opens one notice, which stays open (nobody is at the screen);
+// the others go to the overflow; every record is answered at once, though
+// the reply time-out is far longer than the sender's whole time-out.
+TEST(RemoteControlSocket, MalformedSyncRecordsOpenOneNoticeAndAreAnsweredAtOnce) {
+    TempDir program("lumbrix-remote-program");
+    TempDir runtime("lumbrix-remote-run");
+    struct HubHost : FakeMainFrameMessageHost {
+        CSyncSwitch* sync = nullptr;
+        void SyncRecord(const uint8_t* data, size_t size) override { sync->OnHubData(size, data); }
+    } host;
+    std::vector<std::string> opened, overflow;
+    std::function<void()> closeNotice;
+    SingleNotice notice(
+        [&](const std::string& text, std::function<void()> closed) {
+            opened.push_back(text);
+            closeNotice = std::move(closed);
+        },
+        [&](const std::string& text) { overflow.push_back(text); });
+    CSyncSwitch sync;
+    CSyncSwitch::HubOptions hub;
+    hub.showMessage = [&](const std::string& text) { notice.Show(text); };
+    sync.SetHubOptions(hub);
+    host.sync = &sync;
+    MessageQueue queue;
+    MainFrameReceiver receiver(
+        host, &queue, std::make_unique<RemoteControlLog>([&] { return program.Path(); }, PinnedTime));
+    RemoteControlServer::Options options;
+    options.listener.folder = runtime.Path() + "/peers";
+    options.replyTimeoutMs = 600000;
+    RemoteControlServer server(receiver.Ref(), options);
+    ASSERT_TRUE(server.IsListening()) << server.Error();
+
+    const std::vector<PeerRecord> records(100, PeerRecord{kRemoteSyncRecord, Bytes("JUNKJUNKJUNK", false)});
+    std::vector<uint32_t> results;
+    std::string error;
+    bool sent = false;
+    ASSERT_TRUE(PumpWhile(queue, [&] {
+        sent = SendPeerRecords(server.ClassListener().SocketPath(), records, 60000, &results, &error);
+    }));
+    EXPECT_TRUE(sent) << error;
+    EXPECT_EQ(results, std::vector<uint32_t>(100, 0u));
+    EXPECT_EQ(opened, std::vector<std::string>{CSyncSwitch::kWrongHeaderText});
+    EXPECT_EQ(overflow, std::vector<std::string>(99, CSyncSwitch::kWrongHeaderText));
+    EXPECT_TRUE(notice.IsOpen());
+
+    // Once the notice is closed, the next malformed record opens one again.
+    closeNotice();
+    EXPECT_FALSE(notice.IsOpen());
+    ASSERT_TRUE(PumpWhile(queue, [&] {
+        sent = SendPeerRecords(server.ClassListener().SocketPath(), {records.front()}, 60000, &results, &error);
+    }));
+    EXPECT_TRUE(sent) << error;
+    EXPECT_EQ(opened.size(), 2u);
 }
 
 TEST(RemoteControlText, ParsingHelpers) {

@@ -6,8 +6,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringList>
 #include <QToolBar>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "CommandRules.h"
@@ -70,6 +72,15 @@ int AddSorted(QComboBox* combo, const QString& text, const QVariant& data = {}) 
         ++at;
     combo->insertItem(at, text, data);
     return at;
+}
+
+// Fills an empty sorted combo box in one step: the order AddSorted gives,
+// items equal ignoring case in the order given.
+void FillSorted(QComboBox* combo, QStringList texts) {
+    std::stable_sort(texts.begin(), texts.end(), [](const QString& a, const QString& b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    });
+    combo->addItems(texts);
 }
 
 // The text of a folder path before its last '/' (kept), when it has one
@@ -178,15 +189,22 @@ void CCommandBars::SetModules(const std::vector<std::pair<std::string, int>>& mo
 bool CCommandBars::LoadCommandList(const std::string& path, bool report) {
     std::vector<std::string> duplicates;
     CommandList list;
-    if (!::LoadCommandList(path, list, duplicates)) {
-        if (report)
+    std::string error;
+    if (!::LoadCommandList(path, list, duplicates, &error)) {
+        // A file over the limit says so even where a missing one is silent.
+        if (error == CommandFileTooLargeText(path, kCommandFileMaxBytes))
+            Message(error);
+        else if (report)
             Message("Failed to load.");
         return false;
     }
     commands_ = std::move(list);
     nameList_->clear();
+    QStringList names;
+    names.reserve(static_cast<qsizetype>(commands_.names.size()));
     for (const std::string& name : commands_.names)
-        AddSorted(nameList_, Q(name));
+        names.push_back(Q(name));
+    FillSorted(nameList_, std::move(names));
     nameList_->setCurrentIndex(-1);
     for (const std::string& name : duplicates)
         Message(CommandNameExistsText(name));

@@ -1,5 +1,8 @@
 #include "QtShell.h"
 
+#include "DebugOutput.h"
+#include "NoticeBox.h"
+#include "SingleNotice.h"
 #include "L1ValidationRunner.h"
 #include "MainFrameClose.h"
 #include "MainFrameMessages.h"
@@ -25,7 +28,6 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -183,7 +185,21 @@ bool QtShell::CreateMainFrame() {
     app_.m_syncSwitch.SetOwner(frame_.get());
     {
         CSyncSwitch::HubOptions hub;
-        hub.showMessage = [this](const std::string& text) { ShowMessage(text); };
+        hubNotice_ = std::make_unique<SingleNotice>(
+            [this](const std::string& text, std::function<void()> closed) {
+                messages_.push_back(text);
+                if (unattended_) {
+                    std::fprintf(stderr, "lumbrix: %s\n", text.c_str());
+                    closed();
+                    return;
+                }
+                OpenNoticeBox(DialogParent(), QString::fromStdString(text), std::move(closed));
+            },
+            [this](const std::string& text) {
+                OutputDebugString("Sync: " + text + "\n");
+                app_.LogLumInfo(text);
+            });
+        hub.showMessage = [this](const std::string& text) { hubNotice_->Show(text); };
         app_.m_syncSwitch.SetHubOptions(hub);
         TraceViewLinks links;
         links.sync = &app_.m_syncSwitch;
@@ -1055,31 +1071,17 @@ bool QtShell::SaveAllPsAsTextShown(const std::string& path) {
     if (!doc)
         return false;
     PsViewContext& views = PsViewsOf(*doc, doc->Host().Settings());
-    constexpr int kSteps = 1000;
-    std::unique_ptr<QProgressDialog> progress;
+    // The document's progress window, as its open and save use it: it
+    // repaints, and no event is processed while the file is written, so no
+    // timer, posted message or remote command reaches the document midway.
     PsTextExportRequest request;
     request.path = path;
     request.message = [this](const std::string& text) { ShowMessage(text); };
-    request.openProgress = [&] {
-        progress = std::make_unique<QProgressDialog>(QString::fromLatin1(kSavingPsText), "Cancel", 0, kSteps,
-                                                     DialogParent());
-        progress->setWindowTitle("Lumbrix");
-        progress->setWindowModality(Qt::WindowModal);
-        progress->setMinimumDuration(500);
-        progress->setValue(0);
+    request.openProgress = [this] { return OpenDocumentProgress(); };
+    request.closeProgress = [this] { CloseDocumentProgress(); };
+    request.progress = [this](int64_t done, int64_t total) {
+        ShowDocumentProgress(kSavingPsText, total, done);
         return true;
-    };
-    request.closeProgress = [&] { progress.reset(); };
-    // The window follows in a thousand steps; each step lets the user cancel.
-    int shown = 0;
-    request.progress = [&](int64_t done, int64_t total) {
-        const int step = total > 0 ? static_cast<int>(done * kSteps / total) : kSteps;
-        if (step != shown || done == total) {
-            shown = step;
-            progress->setValue(step);
-            QCoreApplication::processEvents();
-        }
-        return !progress->wasCanceled();
     };
     return ::SaveAllPsAsText(views.Source(), &doc->Engine(),
                              MakePsFormatOptions(doc->Host().Settings(), false,

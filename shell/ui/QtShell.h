@@ -131,8 +131,9 @@ public:
     // document, no PS record or the file cannot be written.
     bool SaveAllPsAsText(const std::string& path) override;
     // "Save All PS as Text..." (40188): nothing without PS records; else the
-    // path from a save dialog, then the export with a progress window the
-    // user can cancel, and its messages shown.
+    // path from a save dialog, then the export with the document's progress
+    // window (no event reaches the program until it ends), and its messages
+    // shown.
     void OnSaveAllPsAsText();
     // The export of the menu command to path (progress window, messages);
     // the tests call it without the dialog.
@@ -250,6 +251,8 @@ private:
     std::map<std::string, Registration> registered_;
     std::vector<std::string> messages_;
     bool unattended_ = false;
+    // The hub's notices ("Got a sync structure with wrong header."): one box at a time.
+    std::unique_ptr<class SingleNotice> hubNotice_;
     // The main window's receiver while no other one is registered: it shows
     // the GPS reader's fix reports in the status bar.
     std::unique_ptr<class MessageReceiver> gpsStatusReceiver_;

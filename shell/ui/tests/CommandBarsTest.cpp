@@ -291,6 +291,26 @@ TEST_F(CommandBarsTest, AutoSaveFolderAndToggles) {
     EXPECT_EQ(host.messages, std::vector<std::string>{"Failed to set visible filter for assert trace automatically."});
 }
 
+// The name list is filled sorted ignoring case in one step: names that sort
+// equal keep the file's order; a list file over the size limit is reported
+// even where a missing one is silent (the list at a mode start).
+TEST_F(CommandBarsTest, NameListIsSortedAndAnOversizedListIsReported) {
+    ASSERT_TRUE(WriteWholeFile(dir.File("list.txt"), "m 1 a beta\nm 2 b Alpha\nm 3 c gamma\nm 4 d alpha_2\n"
+                                                     "m 5 e BETA2\nm 6 f Beta_\n"));
+    ASSERT_TRUE(bars.LoadCommandList(dir.File("list.txt"), false));
+    EXPECT_EQ(Items(bars.NameList()),
+              (std::vector<std::string>{"Alpha", "alpha_2", "beta", "BETA2", "Beta_", "gamma"}));
+    EXPECT_EQ(bars.NameList()->currentIndex(), -1);
+
+    EXPECT_FALSE(bars.LoadCommandList(dir.File("missing.txt"), false));
+    EXPECT_TRUE(host.messages.empty());
+    const std::string big = dir.File("big.txt");
+    ASSERT_TRUE(WriteWholeFile(big, std::string(kCommandFileMaxBytes + 1, 'x')));
+    EXPECT_FALSE(bars.LoadCommandList(big, false));
+    EXPECT_EQ(host.messages, std::vector<std::string>{CommandFileTooLargeText(big, kCommandFileMaxBytes)});
+    EXPECT_EQ(bars.NameList()->count(), 6) << "the list stays";
+}
+
 TEST_F(CommandBarsTest, StringBoxHasTheClipboardKeys) {
     frame.show();
     frame.activateWindow();

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QMdiArea>
 #include <QTabBar>
 
+#include "AppWorkspaces.h"
 #include "CChildFrame.h"
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
@@ -33,6 +36,19 @@ protected:
         std::vector<std::string> argv{"lumbrix"};
         argv.insert(argv.end(), args.begin(), args.end());
         app.InitInstance(argv);
+    }
+    // A FIFO in the temporary folder: opening it for reading would wait for
+    // a writer for good.
+    std::string Fifo(const std::string& name) {
+        const std::string path = temp.File(name);
+        EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        return path;
+    }
+    bool Shown(const std::string& part) const {
+        for (const std::string& text : shell.MessagesShown())
+            if (text.find(part) != std::string::npos)
+                return true;
+        return false;
     }
     TempDir temp;
     std::string log;
@@ -99,6 +115,45 @@ TEST_F(QtShellTest, OpeningAnotherLogReplacesTheDocument) {
     EXPECT_NE(app.CurrentDocument(), nullptr);
     EXPECT_EQ(shell.DocumentCount(), 1u);
     EXPECT_EQ(app.m_loggingState.State(), LiveState::LogOpen);
+}
+
+// Files the user names are opened only when they are regular files: a FIFO
+// named as the log, the workspace, the automation file or its workspace gets
+// a clear error and the program goes on.
+TEST_F(QtShellTest, FifoAsTheLogIsRefusedAndALogOpensAfterwards) {
+    const std::string fifo = Fifo("pipe.lmg");
+    Start({fifo});
+    EXPECT_EQ(app.CurrentDocument(), nullptr);
+    EXPECT_TRUE(Shown(fifo + ": not a regular file (a FIFO)"))
+        << testing::PrintToString(shell.MessagesShown());
+    // The program goes on: the next log opens.
+    app.m_strCmdLineLogPath = log;
+    app.OnModeCommand(40008);
+    EXPECT_NE(app.CurrentDocument(), nullptr);
+}
+
+TEST_F(QtShellTest, FifoAsTheWorkspaceIsRefused) {
+    AppWorkspaces workspaces(app);
+    app.SetWorkspaceCommands(&workspaces);
+    Start({Fifo("pipe.csw")});
+    EXPECT_TRUE(Shown("Failed to open workspace.")) << testing::PrintToString(shell.MessagesShown());
+    EXPECT_EQ(app.m_settings.workspaceFile.find("pipe.csw"), std::string::npos);
+}
+
+TEST_F(QtShellTest, FifoAsTheAutomationFilesWorkspaceIsRefused) {
+    const std::string automation = temp.File("auto.ini");
+    ASSERT_TRUE(WriteWholeFile(automation, "[Lumbrix]\nWorkspace=" + Fifo("pipe.csw") + "\nConnect=false\n"));
+    AppWorkspaces workspaces(app);
+    app.SetWorkspaceCommands(&workspaces);
+    Start({automation});
+    EXPECT_TRUE(Shown("The Workspace file cannot be read.")) << testing::PrintToString(shell.MessagesShown());
+    EXPECT_EQ(app.CurrentDocument(), nullptr);
+}
+
+TEST_F(QtShellTest, FifoAsTheAutomationFileIsRefused) {
+    Start({Fifo("auto.ini")});
+    EXPECT_FALSE(shell.MessagesShown().empty());
+    EXPECT_EQ(app.CurrentDocument(), nullptr);
 }
 
 } // namespace

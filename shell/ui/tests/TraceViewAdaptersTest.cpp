@@ -6,6 +6,7 @@
 
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include "CChildFrame.h"
 #include "CCommentChildFrame.h"
@@ -13,6 +14,7 @@
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
 #include "CPSChildFrame.h"
+#include "CProgressDlg.h"
 #include "CSummaryView.h"
 #include "CSysTraceView.h"
 #include "CUnicodePanel.h"
@@ -181,6 +183,43 @@ TEST_F(TraceViewAdaptersTest, ReleasedAdaptersDropTheirViewsAndMakeNoMore) {
     EXPECT_EQ(l1->InnerView(), nullptr);
     l1->SetRowCount(7);
     l1->ScrollToEnd();
+}
+
+// Save All PS as Text runs as the document's other long work: its progress
+// window repaints, but no timer and no posted message (a remote command)
+// reaches the program until the file is written.
+TEST_F(TraceViewAdaptersTest, SaveAllPsAsTextLetsNoEventInMidExport) {
+    QCoreApplication::processEvents(); // what the opening left queued
+    int timerFired = 0, postedRan = 0, duringExport = 0;
+    auto exporting = [&] {
+        auto* progress = shell.MainFrame()->findChild<CProgressDlg*>();
+        return progress && progress->isVisible();
+    };
+    QTimer::singleShot(0, shell.MainFrame(), [&] {
+        ++timerFired;
+        duringExport += exporting() ? 1 : 0;
+    });
+    QMetaObject::invokeMethod(
+        shell.MainFrame(),
+        [&] {
+            ++postedRan;
+            duringExport += exporting() ? 1 : 0;
+        },
+        Qt::QueuedConnection);
+    const std::string out = temp.File("ps.txt");
+    ASSERT_TRUE(shell.SaveAllPsAsTextShown(out));
+    EXPECT_EQ(timerFired + postedRan, 0) << "an event came through in the middle of the export";
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(timerFired, 1);
+    EXPECT_EQ(postedRan, 1);
+    EXPECT_EQ(duringExport, 0);
+    const std::string text = ReadWholeFile(out);
+    size_t records = 0;
+    for (size_t at = text.find("[Primitive]"); at != std::string::npos; at = text.find("[Primitive]", at + 1))
+        ++records;
+    EXPECT_EQ(records, static_cast<size_t>(kPsRecords)) << text;
+    EXPECT_FALSE(exporting());
 }
 
 TEST_F(TraceViewAdaptersTest, AnotherLogReplacesTheDocumentAndItsViews) {

@@ -1,0 +1,150 @@
+// The program itself on a termination signal: it ends through its normal
+// shutdown (exit code 0, its remote-control sockets removed), and at start it
+// removes the sockets that killed instances left in the runtime folder.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "ProgramFolder.h"
+#include "TempDir.h"
+
+extern char** environ;
+
+namespace {
+using Clock = std::chrono::steady_clock;
+constexpr auto kBound = std::chrono::seconds(120); // a sanitised program starts slowly
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// A socket file nobody listens on, as a killed process leaves it.
+bool MakeStaleSocket(const std::string& path) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    path.copy(addr.sun_path, sizeof addr.sun_path - 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool ok = fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    if (fd >= 0)
+        close(fd);
+    return ok;
+}
+
+// The program as a child: its own leak check off (this is about signals),
+// standard error into a file.
+pid_t StartProgram(const std::string& errPath) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("ASAN_OPTIONS=", 0) != 0)
+            env.emplace_back(*e);
+    env.emplace_back("ASAN_OPTIONS=detect_leaks=0");
+    env.emplace_back("QT_QPA_PLATFORM=offscreen");
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args{LUMBRIX_EXE, "--quit-after", "600"};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, LUMBRIX_EXE, &actions, nullptr, argv.data(), envp.data()) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+int MsLeft(Clock::time_point end) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Waits until path exists in folder or the child (its pidfd) ends, within
+// the bound: true when the file came.
+bool WaitForFile(const std::string& folder, const std::string& path, int pidfd) {
+    const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (watch < 0 || inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO) < 0) {
+        if (watch >= 0)
+            close(watch);
+        return false;
+    }
+    const auto end = Clock::now() + kBound;
+    bool found = Exists(path);
+    while (!found && MsLeft(end) > 0) {
+        pollfd fds[2] = {{watch, POLLIN, 0}, {pidfd, POLLIN, 0}};
+        if (poll(fds, 2, MsLeft(end)) <= 0 || fds[1].revents)
+            break;
+        char events[4096];
+        while (read(watch, events, sizeof events) > 0) {
+        }
+        found = Exists(path);
+    }
+    close(watch);
+    return found;
+}
+
+// Waits for the child to end within the bound; its wait status, or -1 (then
+// it is killed).
+int WaitEnd(pid_t pid, int pidfd) {
+    pollfd p{pidfd, POLLIN, 0};
+    int status = 0;
+    if (poll(&p, 1, static_cast<int>(std::chrono::milliseconds(kBound).count())) == 1 &&
+        waitpid(pid, &status, 0) == pid)
+        return status;
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+} // namespace
+
+TEST(ProgramSignals, TerminationEndsThroughTheNormalShutdown) {
+    TempDir temp("lumbrix-signal");
+    const std::string folder = GetRuntimeFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::string stale = folder + "/LumbrixClassName@999999998";
+    ASSERT_TRUE(MakeStaleSocket(stale));
+    const std::string errPath = temp.File("stderr.txt");
+    const pid_t pid = StartProgram(errPath);
+    ASSERT_GT(pid, 0);
+    const std::string own = folder + "/LumbrixClassName@" + std::to_string(pid);
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    ASSERT_GE(pidfd, 0);
+    // The program is up once its titled socket is there.
+    if (!WaitForFile(folder, own, pidfd)) {
+        WaitEnd(pid, pidfd);
+        close(pidfd);
+        FAIL() << "the program did not come up: " << ReadWholeFile(errPath);
+    }
+    EXPECT_FALSE(Exists(stale)) << "the socket of a dead instance stays";
+
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    const int status = WaitEnd(pid, pidfd);
+    close(pidfd);
+    ASSERT_NE(status, -1) << "the program did not end: " << ReadWholeFile(errPath);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "status " << status << ": " << ReadWholeFile(errPath);
+    EXPECT_NE(ReadWholeFile(errPath).find("Terminated: closing"), std::string::npos)
+        << ReadWholeFile(errPath);
+    EXPECT_FALSE(Exists(own));
+    EXPECT_FALSE(Exists(folder + "/LumbrixClassName"));
+}
