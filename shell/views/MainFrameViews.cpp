@@ -1,7 +1,10 @@
 #include "MainFrameViews.h"
 
 #include <QDockWidget>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 
 #include <algorithm>
 
@@ -102,9 +105,37 @@ void MainFrameViews::InstallCommands(MainMenus& menus) {
     menus.Connect(kCmdSleepMode, [this] { ShowAuxFrame(kAuxSleepMode); });
     for (int id = kCmdTxPowerSimFirst; id <= kCmdTxPowerSimLast; ++id)
         menus.Connect(id, [this] { ShowAuxFrame(kAuxTxPower); });
+    for (int id : {kCmdFind, kCmdFindByFilter, kCmdGoTo})
+        menus.Connect(id, [this, id] { RunActiveViewCommand(id); });
     menus.Connect(kCmdNewWorksheet, [this] { OnNewWorksheet(); });
     menus.Connect(kCmdRenameWorksheet, [this] { OnRenameWorksheet(); });
     menus.Connect(kCmdDeleteWorksheet, [this] { OnDeleteWorksheet(); });
+}
+
+bool MainFrameViews::RunActiveViewCommand(int id) {
+    QMdiSubWindow* active = frame_.MdiArea()->activeSubWindow();
+    if (!active || !active->isVisible())
+        return false;
+    if (auto* frame = dynamic_cast<ShellViewFrame*>(active); frame && frame->View() &&
+                                                             frame->View()->RunViewCommand(id))
+        return true;
+    // Another kind of window: its own key handling.
+    QKeySequence keys;
+    for (const Accelerator& accel : AcceleratorTable(kFrameAcceleratorTable)) {
+        if (accel.id == id) {
+            keys = AcceleratorKeySequence(accel);
+            break;
+        }
+    }
+    if (keys.isEmpty())
+        return false;
+    QWidget* target = active->focusWidget() ? active->focusWidget() : active->widget();
+    if (!target)
+        return false;
+    const QKeyCombination combination = keys[0];
+    QKeyEvent event(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
+    QCoreApplication::sendEvent(target, &event);
+    return true;
 }
 
 // ---------------------------------------------------------------- documents

@@ -9,8 +9,11 @@ ShellViewFrame::ShellViewFrame(DocViewWindow* view, QWidget* parent) : CChildFra
 ShellViewFrame::~ShellViewFrame() = default;
 
 void ShellViewFrame::closeEvent(QCloseEvent* event) {
-    if (view_)
+    if (view_) {
+        // Hidden or destroyed, the view's search ends with its frame.
+        view_->EndSearches();
         SetViewKey(view_->ViewKey());
+    }
     if (!rule_) {
         CChildFrame::closeEvent(event);
         return;

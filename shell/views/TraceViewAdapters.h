@@ -74,6 +74,8 @@ public:
     int64_t RowCount() const override;
     void SetRowCount(int64_t rows) override;
     void ScrollToEnd() override;
+    void EndSearches() override;
+    bool RunViewCommand(int id) override;
     void Repaint() override;
     void ClearCache() override;
     // The view inside follows the token (its own sync guard applies).
@@ -154,6 +156,7 @@ public:
     void Repaint() override;
     void ClearCache() override;
     void SetListFont(const QFont& font) override;
+    bool RunViewCommand(int id) override;
 
 protected:
     Made MakeView(CLumbrixDoc& doc, int32_t key) override;
