@@ -42,14 +42,6 @@ public:
     virtual int64_t RowCount() const = 0;
     virtual void SetRowCount(int64_t rows) = 0;
     virtual void ScrollToEnd() {}
-    // Its frame closes: a search the view runs ends.
-    virtual void EndSearches() {}
-    // A main-menu command for the active view (Find, Find by Filter, Go
-    // To, Find Next / Previous); false when the view does not take it.
-    virtual bool RunViewCommand(int id) {
-        (void)id;
-        return false;
-    }
     virtual void Repaint() {}
     // Forgets the rows it keeps decoded (the records changed underneath).
     virtual void ClearCache() {}

@@ -1,7 +1,7 @@
 #include "MainFrameViews.h"
 
-#include <QDockWidget>
 #include <QCoreApplication>
+#include <QDockWidget>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -19,6 +19,7 @@
 #include "RegData.h"
 #include "ShellServices.h"
 #include "ShellViewFrame.h"
+#include "TraceViewAdapters.h"
 #include "WorksheetLists.h"
 
 namespace {
@@ -116,9 +117,10 @@ bool MainFrameViews::RunActiveViewCommand(int id) {
     QMdiSubWindow* active = frame_.MdiArea()->activeSubWindow();
     if (!active || !active->isVisible())
         return false;
-    if (auto* frame = dynamic_cast<ShellViewFrame*>(active); frame && frame->View() &&
-                                                             frame->View()->RunViewCommand(id))
-        return true;
+    if (auto* frame = dynamic_cast<ShellViewFrame*>(active)) {
+        if (auto* view = dynamic_cast<TraceViewAdapter*>(frame->View()); view && view->RunViewCommand(id))
+            return true;
+    }
     // Another kind of window: its own key handling.
     QKeySequence keys;
     for (const Accelerator& accel : AcceleratorTable(kFrameAcceleratorTable)) {
@@ -177,6 +179,12 @@ DocViewFrame MainFrameViews::NewViewFrame(DocViewTemplate kind, CLumbrixDoc& doc
     }
     frame_.MdiArea()->addSubWindow(frame);
     frame->hide();
+    // The view inside is made when the document gives the key: sized by its
+    // still empty content, the frame would open as a bare title bar. A
+    // placement the document restores later replaces this size.
+    const QSize area = frame_.MdiArea()->viewport()->size();
+    frame->resize(std::max(kFirstFrameWidth, area.width() * 2 / 3),
+                  std::max(kFirstFrameHeight, area.height() * 2 / 3));
     TrackFramePlacement(frame);
     return {frame, content.view};
 }

@@ -64,6 +64,9 @@ public:
         FrameKind content;
     };
     static const AuxTemplate* FindAuxTemplate(int kind);
+    // The least size of a list frame before its placement is known.
+    static constexpr int kFirstFrameWidth = 480;
+    static constexpr int kFirstFrameHeight = 300;
     static constexpr int kTxPowerFirstWidth = 800;
     static constexpr int kTxPowerFirstHeight = 600;
     static constexpr const char* kBusMonitorTitle = "Bus Monitor Trace";

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 
 #include "DocViewWindow.h"
+#include "TraceViewAdapters.h"
 
 ShellViewFrame::ShellViewFrame(DocViewWindow* view, QWidget* parent) : CChildFrame(parent), view_(view) {}
 
@@ -11,7 +12,8 @@ ShellViewFrame::~ShellViewFrame() = default;
 void ShellViewFrame::closeEvent(QCloseEvent* event) {
     if (view_) {
         // Hidden or destroyed, the view's search ends with its frame.
-        view_->EndSearches();
+        if (auto* list = dynamic_cast<TraceViewAdapter*>(view_))
+            list->EndSearches();
         SetViewKey(view_->ViewKey());
     }
     if (!rule_) {

@@ -74,8 +74,11 @@ public:
     int64_t RowCount() const override;
     void SetRowCount(int64_t rows) override;
     void ScrollToEnd() override;
-    void EndSearches() override;
-    bool RunViewCommand(int id) override;
+    // Its frame closes: a search the view runs ends.
+    void EndSearches();
+    // A main-menu command for the active view (Find, Find by Filter, Go
+    // To, Find Next / Previous); false when the view does not take it.
+    virtual bool RunViewCommand(int id);
     void Repaint() override;
     void ClearCache() override;
     // The view inside follows the token (its own sync guard applies).

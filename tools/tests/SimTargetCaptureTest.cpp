@@ -195,7 +195,8 @@ TEST_F(SimTargetCapture, EveryFrameIsAccountedForAndCommandsRoundTrip) {
     // The sample's layer-1 texts mark each parameter with a lone '%': the
     // numbers stand plain ("band 5", never "band 5d"), enumerations by name.
     const std::regex start("Search start band -?[0-9]+ arfcn [0-9]+");
-    const std::regex result("Search arfcn [0-9]+ rssi -?[0-9]+: (SRCH_OK|SRCH_NOT_FOUND|SRCH_ABORTED|\\([0-9]+\\))");
+    const std::regex result(
+        "Search arfcn [0-9]+ rssi -?[0-9]+: (SRCH_OK|SRCH_NOT_FOUND|SRCH_ABORTED|\\([0-9]+\\))");
     int starts = 0, results = 0;
     for (const L1_Trace& r : host_.records.L1()) {
         if (r.text.rfind("Search start", 0) == 0 && ++starts)

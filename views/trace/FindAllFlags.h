@@ -29,4 +29,5 @@ void SetTraceSearchStatusSink(std::function<void(const std::string& text)> sink)
 void ShowTraceSearchStatus(const std::string& text);
 // "Searching "%s": %lld of %lld rows (press Esc to stop)" and, for find all,
 // with ", %lld found".
-std::string TraceSearchProgressText(std::string_view text, int64_t examined, int64_t total, int64_t found = -1);
+std::string TraceSearchProgressText(std::string_view text, int64_t examined, int64_t total,
+                                    int64_t found = -1);

@@ -169,7 +169,8 @@ FindMatch L1TraceSource::Match(int64_t record, const FindCriteria& criteria) {
         note.clear();
         store_.RecordNote(record, note);
         FillL1Cells(record, shown, note, context_, row);
-        return CellsContain(row.cells, criteria.text, criteria.caseSensitive) ? FindMatch::Yes : FindMatch::No;
+        return CellsContain(row.cells, criteria.text, criteria.caseSensitive) ? FindMatch::Yes
+                                                                              : FindMatch::No;
     }
     if (!filters_)
         return FindMatch::No;

@@ -132,7 +132,8 @@ FindMatch SysTraceSource::Match(int64_t record, const FindCriteria& criteria) {
         if (!store_.ReadRecord(record, shown))
             return FindMatch::No;
         FillSysCells(record, shown, context_, row);
-        return CellsContain(row.cells, criteria.text, criteria.caseSensitive) ? FindMatch::Yes : FindMatch::No;
+        return CellsContain(row.cells, criteria.text, criteria.caseSensitive) ? FindMatch::Yes
+                                                                              : FindMatch::No;
     }
     if (!filters_)
         return FindMatch::No;

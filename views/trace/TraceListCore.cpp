@@ -339,7 +339,8 @@ void TraceListCore::OnMessage(WindowMessage& message) {
     case UM_FIND_ALL_PROGRESS:
         if (findAll_ && !findAll_->IsFinished())
             ShowTraceSearchStatus(TraceSearchProgressText(findAllText_, static_cast<int64_t>(message.wParam),
-                                                          findAllRows_, static_cast<int64_t>(message.lParam)));
+                                                          findAllRows_,
+                                                          static_cast<int64_t>(message.lParam)));
         break;
     case UM_FIND_THREAD_ASK: {
         if (message.wParam != findThread_->Generation() || findThread_->IsDone())

@@ -30,9 +30,8 @@ bool CellsContain(const std::vector<std::string>& cells, std::string_view text, 
         const bool found =
             caseSensitive
                 ? cell.find(text) != std::string::npos
-                : std::search(cell.begin(), cell.end(), text.begin(), text.end(), [](char a, char b) {
-                      return FoldAscii(a) == FoldAscii(b);
-                  }) != cell.end();
+                : std::search(cell.begin(), cell.end(), text.begin(), text.end(),
+                              [](char a, char b) { return FoldAscii(a) == FoldAscii(b); }) != cell.end();
         if (found)
             return true;
     }

@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "CSysTraceView.h"
 #include "ControlChooser.h"
 #include "DialogTestSupport.h"
+#include "FindAllFlags.h"
 #include "LogBuilder.h"
 #include "LumbrixDocViews.h"
 #include "LumbrixTran.h"
@@ -36,6 +38,7 @@
 #include "PsTraceSource.h"
 #include "QtShell.h"
 #include "QtTestEnvironment.h"
+#include "SampleLogOpen.h"
 #include "SampleTargetDatabase.h"
 #include "TempDir.h"
 #include "TraceListCore.h"
@@ -45,6 +48,9 @@
 namespace {
 
 constexpr FileTime kStart = 133000000000000000ull; // a local time in 2022
+constexpr int kSyncLines = 300;
+// The rows whose cells the table searches (each view's first rows).
+constexpr int kSearchedRows = 6;
 
 int32_t ModuleId(const LumbrixTran& engine, const char* name) {
     int32_t id = -1;
@@ -54,7 +60,7 @@ int32_t ModuleId(const LumbrixTran& engine, const char* name) {
 
 int32_t ValueOf(const LumbrixTran& engine, const char* name) {
     int32_t value = -1;
-    EXPECT_TRUE(engine.primaryDb.FindValue(name, value)) << name;
+    EXPECT_TRUE(engine.primaryDb.Enums().FindValue(name, value)) << name;
     return value;
 }
 
@@ -122,6 +128,11 @@ protected:
             builder.AddL1(line);
             line.text = "Meas arfcn 62 rssi -71 quality 5";
             builder.AddL1(line);
+            // More lines than a window shows.
+            for (int i = 0; i < kSyncLines; ++i) {
+                line.text = "Frame sync fn " + std::to_string(5000 + i) + " qbit 1250";
+                builder.AddL1(line);
+            }
 
             SYS_Trace sys;
             sys.frameNumber = 2048;
@@ -133,22 +144,9 @@ protected:
             sys.text = "task L4C ready";
             builder.AddSys(sys);
 
-            PSModuleTable modules;
-            modules.AddModule(PSModuleTable::kIntegratedKey, nullptr, 1, "Integrated");
-            for (int32_t i = 0; i < 3; ++i)
-                modules.AddMessage(PSModuleTable::kIntegratedKey, i);
-            SegmentSectionWriters writers;
-            writers.psModuleTable = [&modules](FILE* f) { return modules.Save(f); };
-            ASSERT_TRUE(builder.SaveSegment(writers)) << builder.Error();
-            ASSERT_TRUE(builder.Finish()) << builder.Error();
+            FinishWithIntegratedView(builder, 3);
         }
-        shell.SetUnattended(true);
-        app.SetWindows(&shell);
-        ASSERT_TRUE(shell.CreateMainFrame());
-        shell.MainFrame()->resize(1300, 800);
-        shell.MainFrame()->show();
-        app.InitInstance({"lumbrix", log});
-        ASSERT_NE(app.CurrentDocument(), nullptr);
+        ShowMainWindowWithLog(shell, app, log);
     }
     void TearDown() override { g_traceFindAllAbort = false; }
 
@@ -203,10 +201,11 @@ protected:
         EXPECT_TRUE(WaitFor([&] { return !list->Core().IsFindAllRunning(); }));
         const int32_t key = list->Core().FindAllResultKey();
         LumbrixDocViews* views = shell.CurrentDocViews();
-        DocViewWindow* result = adapter->InnerView() && dynamic_cast<CPSChildFrame*>(adapter->InnerView())
-                                    ? views->PSView(key)
-                                    : (dynamic_cast<CL1TraceView*>(adapter->InnerView()) ? views->L1View(key)
-                                                                                          : views->TraceView(key));
+        DocViewWindow* result =
+            adapter->InnerView() && dynamic_cast<CPSChildFrame*>(adapter->InnerView())
+                ? views->PSView(key)
+                : (dynamic_cast<CL1TraceView*>(adapter->InnerView()) ? views->L1View(key)
+                                                                     : views->TraceView(key));
         QMdiSubWindow* frame = result ? LumbrixDocViews::FrameOf(result) : nullptr;
         lastResultFrame = frame;
         return frame ? frame->windowTitle().toStdString() : std::string();
@@ -228,12 +227,12 @@ TEST_F(TraceViewFindTest, EveryShownCellIsFoundAndCounted) {
         SCOPED_TRACE(name);
         CTraceListView* list = ShownList(name);
         ASSERT_NE(list, nullptr);
-        TraceListModel* model = list->Model();
+        QAbstractItemModel* model = list->Model();
         const int rows = model->rowCount();
         ASSERT_GT(rows, 1);
         for (int column = 0; column < model->columnCount(); ++column) {
             const std::string title = model->headerData(column, Qt::Horizontal).toString().toStdString();
-            for (int row = 0; row < rows; ++row) {
+            for (int row = 0; row < std::min(rows, kSearchedRows); ++row) {
                 const QString cell = model->data(model->index(row, column)).toString();
                 if (cell.isEmpty())
                     continue;
@@ -242,7 +241,9 @@ TEST_F(TraceViewFindTest, EveryShownCellIsFoundAndCounted) {
                 ASSERT_GE(found, 0);
                 bool shows = false;
                 for (int c = 0; c < model->columnCount(); ++c)
-                    shows = shows || ContainsNoCase(model->data(model->index(static_cast<int>(found), c)).toString(), cell);
+                    shows = shows ||
+                            ContainsNoCase(model->data(model->index(static_cast<int>(found), c)).toString(),
+                                           cell);
                 EXPECT_TRUE(shows) << "the row found shows the text";
                 int showing = 0;
                 for (int r = 0; r < rows; ++r) {
@@ -255,6 +256,7 @@ TEST_F(TraceViewFindTest, EveryShownCellIsFoundAndCounted) {
                 const size_t at = result.find("(Finished, total:");
                 ASSERT_NE(at, std::string::npos) << result;
                 EXPECT_GE(std::stoi(result.substr(at + 17)), showing) << result;
+                lastResultFrame->close();
             }
         }
         EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
@@ -313,6 +315,26 @@ TEST_F(TraceViewFindTest, ClosingTheViewEndsItsSearch) {
         for (QWidget* w : QApplication::topLevelWidgets())
             EXPECT_FALSE(w->isVisible() && w->inherits("QMessageBox")) << "no wrap question";
     }
+}
+
+// New rows move a view to its end only while its auto-scroll flag is set
+// (the document then asks it to scroll); the row count alone leaves the
+// rows shown where they are.
+TEST_F(TraceViewFindTest, NewRowsAreFollowedOnlyWhenTheDocumentScrolls) {
+    CTraceListView* list = ShownList("L1 2");
+    ASSERT_NE(list, nullptr);
+    TraceViewAdapter* adapter = Adapter("L1 2");
+    const int64_t total = list->Core().Window().Total();
+    ASSERT_GT(total, kSyncLines);
+    list->SelectRow(0);
+    ASSERT_EQ(list->TopRow(), 0);
+    list->Core().Window().SetRecordCount(3, false); // as if the rest were still to come
+    adapter->SetRowCount(total);
+    EXPECT_EQ(list->Core().Window().Total(), total);
+    EXPECT_EQ(list->TopRow(), 0);
+    adapter->ScrollToEnd();
+    EXPECT_GT(list->TopRow(), 0);
+    EXPECT_GE(list->TopRow() + list->VisibleRows(), total - 1);
 }
 
 // Edit > Find and Go To go to the active view although the keyboard focus

@@ -181,7 +181,8 @@ TEST(FindAll, TheStatusPaneFollowsTheWorkerAndClosingTheViewEndsIt) {
     ASSERT_TRUE(gate.WaitForWaiter());
     ASSERT_TRUE(PumpUntil([&] { return status.size() >= 4; }));
     EXPECT_EQ(status[0], "Searching \"type == 1\": 0 of 2000000000 rows, 0 found (press Esc to stop)");
-    EXPECT_EQ(status[1], "Searching \"type == 1\": 65536 of 2000000000 rows, 16384 found (press Esc to stop)");
+    EXPECT_EQ(status[1],
+              "Searching \"type == 1\": 65536 of 2000000000 rows, 16384 found (press Esc to stop)");
     gate.Open();
     v.core->EndSearches(); // the view closes: the worker stops and is joined
     EXPECT_FALSE(v.core->IsFindAllRunning());

@@ -183,7 +183,8 @@ void CTraceListView::FitIndexColumn() {
     const int digits = static_cast<int>(std::to_string(largest).size());
     // The cells' margins (6 pixels each side) and the comment mark's room.
     constexpr int kIndexPadding = 32;
-    const int needed = table_->fontMetrics().horizontalAdvance(QString(digits, QLatin1Char('0'))) + kIndexPadding;
+    const int needed =
+        table_->fontMetrics().horizontalAdvance(QString(digits, QLatin1Char('0'))) + kIndexPadding;
     const int width = table_->columnWidth(indexColumn_);
     if (width <= 0 || width >= needed)
         return;
