@@ -54,7 +54,7 @@ constexpr int kSearchedRows = 6;
 
 int32_t ModuleId(const LumbrixTran& engine, const char* name) {
     int32_t id = -1;
-    EXPECT_TRUE(engine.FindModuleId(name, id)) << name;
+    EXPECT_TRUE(engine.filterSet.FindModuleId(name, id)) << name;
     return id;
 }
 
