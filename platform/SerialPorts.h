@@ -8,6 +8,10 @@
 std::string ComPortToDevice(int port);
 // -1 for a path that is not one of the four kinds.
 int DeviceToComPort(const std::string& device);
+// Whether the number names a pseudo-terminal (/dev/pts/N).
+inline bool IsPseudoTerminalPort(int port) {
+    return port >= 3000 && port < 4000;
+}
 
 // Fills ports with the numbers of the serial ports present, in ascending
 // order. With a prefix, only ports whose driver name (as the kernel reports

@@ -10,6 +10,7 @@
 
 #include "ConnectionSettings.h"
 #include "LinkDialogSupport.h"
+#include "SerialPorts.h"
 #include "UsbPortLocator.h"
 
 namespace {
@@ -203,7 +204,9 @@ void CRS232Dlg::ApplyPortRule() {
         baud_->setEnabled(true);
         flow_->setEnabled(true);
         mode_->setEnabled(true);
-        flowSel_ = 1;
+        // A pseudo-terminal (a simulated target) passes every byte: XON and
+        // XOFF bytes of the stream would be taken as flow control and lost.
+        flowSel_ = IsPseudoTerminalPort(port) ? 0 : 1;
     }
     RefreshControls();
 }

@@ -3,6 +3,7 @@
 #include "DebugOutput.h"
 #include "NoticeBox.h"
 #include "SingleNotice.h"
+#include "FindAllFlags.h"
 #include "L1ValidationRunner.h"
 #include "MainFrameClose.h"
 #include "MainFrameMessages.h"
@@ -157,6 +158,7 @@ QtShell::~QtShell() {
         app_.m_syncSwitch.Unregister();
     app_.m_syncSwitch.SetOwner(nullptr);
     SetTraceViewLinks({});
+    SetTraceSearchStatusSink({});
     navigation_.reset();
     registered_.clear();
     statusDialog_.reset();
@@ -233,6 +235,11 @@ bool QtShell::CreateMainFrame() {
             traceServices_->Complete(doc, hooks);
         };
         SetTraceViewLinks(links);
+        // A running search shows how far it has come in the first pane.
+        SetTraceSearchStatusSink([this](const std::string& text) {
+            if (frame_)
+                frame_->SetStatusText(0, text);
+        });
     }
     RegisterExceptionViewMaker(views_->Factory(),
                                [this]() -> TargetToolServices& { return app_.Services().TargetTools(); });

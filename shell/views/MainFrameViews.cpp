@@ -1,7 +1,10 @@
 #include "MainFrameViews.h"
 
+#include <QCoreApplication>
 #include <QDockWidget>
+#include <QKeyEvent>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 
 #include <algorithm>
 
@@ -16,6 +19,7 @@
 #include "RegData.h"
 #include "ShellServices.h"
 #include "ShellViewFrame.h"
+#include "TraceViewAdapters.h"
 #include "WorksheetLists.h"
 
 namespace {
@@ -102,9 +106,38 @@ void MainFrameViews::InstallCommands(MainMenus& menus) {
     menus.Connect(kCmdSleepMode, [this] { ShowAuxFrame(kAuxSleepMode); });
     for (int id = kCmdTxPowerSimFirst; id <= kCmdTxPowerSimLast; ++id)
         menus.Connect(id, [this] { ShowAuxFrame(kAuxTxPower); });
+    for (int id : {kCmdFind, kCmdFindByFilter, kCmdGoTo})
+        menus.Connect(id, [this, id] { RunActiveViewCommand(id); });
     menus.Connect(kCmdNewWorksheet, [this] { OnNewWorksheet(); });
     menus.Connect(kCmdRenameWorksheet, [this] { OnRenameWorksheet(); });
     menus.Connect(kCmdDeleteWorksheet, [this] { OnDeleteWorksheet(); });
+}
+
+bool MainFrameViews::RunActiveViewCommand(int id) {
+    QMdiSubWindow* active = frame_.MdiArea()->activeSubWindow();
+    if (!active || !active->isVisible())
+        return false;
+    if (auto* frame = dynamic_cast<ShellViewFrame*>(active)) {
+        if (auto* view = dynamic_cast<TraceViewAdapter*>(frame->View()); view && view->RunViewCommand(id))
+            return true;
+    }
+    // Another kind of window: its own key handling.
+    QKeySequence keys;
+    for (const Accelerator& accel : AcceleratorTable(kFrameAcceleratorTable)) {
+        if (accel.id == id) {
+            keys = AcceleratorKeySequence(accel);
+            break;
+        }
+    }
+    if (keys.isEmpty())
+        return false;
+    QWidget* target = active->focusWidget() ? active->focusWidget() : active->widget();
+    if (!target)
+        return false;
+    const QKeyCombination combination = keys[0];
+    QKeyEvent event(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
+    QCoreApplication::sendEvent(target, &event);
+    return true;
 }
 
 // ---------------------------------------------------------------- documents
@@ -146,6 +179,12 @@ DocViewFrame MainFrameViews::NewViewFrame(DocViewTemplate kind, CLumbrixDoc& doc
     }
     frame_.MdiArea()->addSubWindow(frame);
     frame->hide();
+    // The view inside is made when the document gives the key: sized by its
+    // still empty content, the frame would open as a bare title bar. A
+    // placement the document restores later replaces this size.
+    const QSize area = frame_.MdiArea()->viewport()->size();
+    frame->resize(std::max(kFirstFrameWidth, area.width() * 2 / 3),
+                  std::max(kFirstFrameHeight, area.height() * 2 / 3));
     TrackFramePlacement(frame);
     return {frame, content.view};
 }

@@ -64,6 +64,9 @@ public:
         FrameKind content;
     };
     static const AuxTemplate* FindAuxTemplate(int kind);
+    // The least size of a list frame before its placement is known.
+    static constexpr int kFirstFrameWidth = 480;
+    static constexpr int kFirstFrameHeight = 300;
     static constexpr int kTxPowerFirstWidth = 800;
     static constexpr int kTxPowerFirstHeight = 600;
     static constexpr const char* kBusMonitorTitle = "Bus Monitor Trace";
@@ -105,6 +108,12 @@ public:
     // A worksheet reopens a window (the restore rule of statistics and
     // exception handling included).
     void RestoreAuxWindow(int kind);
+
+    // ------------------------------------------------------------ Edit menu
+    // Find, Find by Filter, Go To (and their keys) go to the active view,
+    // wherever the keyboard focus is; a frame whose view does not take the
+    // command gets its key. False without an active view.
+    bool RunActiveViewCommand(int id);
 
     // ------------------------------------------------------------ View menu
     // 40039-40041, 40165, 40339, 51200-51219, 51300-51319.

@@ -128,15 +128,27 @@ int64_t TraceViewAdapter::RowCount() const {
     return list ? list->Core().Window().Total() : 0;
 }
 
-void TraceViewAdapter::SetRowCount(int64_t rows) {
-    // The view counts its rows from its source; new rows are followed.
+void TraceViewAdapter::SetRowCount(int64_t) {
+    // The view counts its rows from its source. The window stays where it
+    // is: the document follows new rows (ScrollToEnd) only while the view's
+    // auto-scroll flag is set.
     if (CTraceListView* list = List())
-        list->Refresh(rows > RowCount());
+        list->Refresh(false);
+}
+
+void TraceViewAdapter::EndSearches() {
+    if (CTraceListView* list = List())
+        list->EndSearches();
+}
+
+bool TraceViewAdapter::RunViewCommand(int id) {
+    CTraceListView* list = List();
+    return list && list->RunCommand(id);
 }
 
 void TraceViewAdapter::ScrollToEnd() {
     if (CTraceListView* list = List())
-        list->Refresh(true);
+        list->ScrollToEnd();
 }
 
 void TraceViewAdapter::Repaint() {
@@ -364,4 +376,24 @@ void ReleaseTraceViews(CLumbrixDoc& doc) {
             adapter->ReleaseView();
     }
     ReleasePsViews(doc);
+}
+
+bool InfoViewAdapter::RunViewCommand(int id) {
+    CErrorMsgView* view = View();
+    if (!view)
+        return false;
+    switch (id) {
+    case CErrorMsgView::ID_FIND:
+    case CErrorMsgView::ID_FIND_NEXT:
+    case CErrorMsgView::ID_FIND_PREVIOUS:
+        view->setFocus();
+        view->RunCommand(id);
+        return true;
+    case CErrorMsgView::ID_FIND_BY_FILTER:
+        view->setFocus();
+        view->OnFindByFilter();
+        return true;
+    default:
+        return false;
+    }
 }

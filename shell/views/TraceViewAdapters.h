@@ -74,6 +74,11 @@ public:
     int64_t RowCount() const override;
     void SetRowCount(int64_t rows) override;
     void ScrollToEnd() override;
+    // Its frame closes: a search the view runs ends.
+    void EndSearches();
+    // A main-menu command for the active view (Find, Find by Filter, Go
+    // To, Find Next / Previous); false when the view does not take it.
+    virtual bool RunViewCommand(int id);
     void Repaint() override;
     void ClearCache() override;
     // The view inside follows the token (its own sync guard applies).
@@ -154,6 +159,7 @@ public:
     void Repaint() override;
     void ClearCache() override;
     void SetListFont(const QFont& font) override;
+    bool RunViewCommand(int id) override;
 
 protected:
     Made MakeView(CLumbrixDoc& doc, int32_t key) override;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -191,6 +192,19 @@ TEST_F(SimTargetCapture, EveryFrameIsAccountedForAndCommandsRoundTrip) {
     EXPECT_EQ(L1Statistics::Global().OverflowMessages(), static_cast<int64_t>(totals.l1LostMessages));
     ExpectPrimitivesOfSchedule(host_.records.Ps(), target_->Schedule(), options.frames);
     ExpectL1TimesOfSchedule(host_.records.L1(), target_->Schedule(), options.frames);
+    // The sample's layer-1 texts mark each parameter with a lone '%': the
+    // numbers stand plain ("band 5", never "band 5d"), enumerations by name.
+    const std::regex start("Search start band -?[0-9]+ arfcn [0-9]+");
+    const std::regex result(
+        "Search arfcn [0-9]+ rssi -?[0-9]+: (SRCH_OK|SRCH_NOT_FOUND|SRCH_ABORTED|\\([0-9]+\\))");
+    int starts = 0, results = 0;
+    for (const L1_Trace& r : host_.records.L1()) {
+        if (r.text.rfind("Search start", 0) == 0 && ++starts)
+            EXPECT_TRUE(std::regex_match(r.text, start)) << r.text;
+        if (r.text.rfind("Search arfcn", 0) == 0 && ++results)
+            EXPECT_TRUE(std::regex_match(r.text, result)) << r.text;
+    }
+    EXPECT_GT(starts + results, 0);
     for (const PS_Trc_Prim& r : host_.records.Ps()) {
         if (r.kind == kPsPrimitive) {
             ASSERT_NE(r.srcModId, static_cast<uint32_t>(uart));

@@ -19,8 +19,9 @@ bool VisitGrouped(FindAllGrouping& grouping, int64_t record) {
 
 } // namespace
 
-FindAllThread::FindAllThread(Job job, ReceiverRef notify, uint32_t doneMessage)
-    : job_(std::move(job)), notify_(std::move(notify)), doneMessage_(doneMessage) {}
+FindAllThread::FindAllThread(Job job, ReceiverRef notify, uint32_t doneMessage, uint32_t progressMessage)
+    : job_(std::move(job)), notify_(std::move(notify)), doneMessage_(doneMessage),
+      progressMessage_(progressMessage) {}
 
 FindAllThread::~FindAllThread() {
     Stop();
@@ -46,6 +47,9 @@ int FindAllThread::Run() {
         if ((row - job_.from) % kCountRows == 0) {
             total = source.RowCount(job_.key);
             examined_.store(row - job_.from, std::memory_order_relaxed);
+            if (progressMessage_ != 0 && row > job_.from && (row - job_.from) % kProgressRows == 0)
+                PostMessageTo(notify_, progressMessage_, static_cast<uintptr_t>(row - job_.from),
+                              static_cast<intptr_t>(hits));
         }
         if (row >= total)
             break;

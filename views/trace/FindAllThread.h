@@ -34,7 +34,11 @@ public:
         std::shared_ptr<FindAllGrouping> grouping;
     };
 
-    FindAllThread(Job job, ReceiverRef notify, uint32_t doneMessage);
+    // Rows between two progress messages (wParam: rows examined, lParam:
+    // hits), posted when progressMessage is not 0.
+    static constexpr int64_t kProgressRows = 65536;
+
+    FindAllThread(Job job, ReceiverRef notify, uint32_t doneMessage, uint32_t progressMessage = 0);
     ~FindAllThread() override;
 
     // Raises the abort request and waits for the thread.
@@ -54,6 +58,7 @@ private:
     Job job_;
     ReceiverRef notify_;
     uint32_t doneMessage_;
+    uint32_t progressMessage_;
     std::atomic<bool> abort_{false};
     std::atomic<bool> finished_{false};
     std::atomic<bool> syntaxError_{false};

@@ -75,7 +75,14 @@ FindMatch InfoRecordSource::Match(int64_t record, const FindCriteria& criteria) 
                 return filters_->Operand(operand, text) && MatchText(text, record, criteria.caseSensitive) >= 0;
             });
         }
-        return MatchText(criteria.text, record, criteria.caseSensitive) >= 0 ? FindMatch::Yes : FindMatch::No;
+        if (MatchText(criteria.text, record, criteria.caseSensitive) >= 0)
+            return FindMatch::Yes;
+        // Then the index and the local time the row shows.
+        std::string columns[kColumnCount];
+        if (!RowTexts(record, columns))
+            return FindMatch::No;
+        const std::vector<std::string> cells(std::begin(columns), std::end(columns) - 1);
+        return CellsContain(cells, criteria.text, criteria.caseSensitive) ? FindMatch::Yes : FindMatch::No;
     } catch (const std::exception&) {
         return FindMatch::No;
     }

@@ -157,9 +157,21 @@ bool L1TraceSource::OperandMatches(int32_t operand, int64_t record, const L1_Tra
 }
 
 FindMatch L1TraceSource::Match(int64_t record, const FindCriteria& criteria) {
-    if (criteria.mode == FindMode::Text)
-        return store_.TextMatches(record, criteria.text, criteria.caseSensitive) ? FindMatch::Yes
-                                                                                 : FindMatch::No;
+    if (criteria.mode == FindMode::Text) {
+        if (store_.TextMatches(record, criteria.text, criteria.caseSensitive))
+            return FindMatch::Yes;
+        // Then the texts the row shows (index, local time, prefixes, note).
+        thread_local L1_Trace shown;
+        thread_local std::string note;
+        thread_local TraceRow row;
+        if (!store_.ReadRecord(record, shown))
+            return FindMatch::No;
+        note.clear();
+        store_.RecordNote(record, note);
+        FillL1Cells(record, shown, note, context_, row);
+        return CellsContain(row.cells, criteria.text, criteria.caseSensitive) ? FindMatch::Yes
+                                                                              : FindMatch::No;
+    }
     if (!filters_)
         return FindMatch::No;
     thread_local L1_Trace data;

@@ -146,9 +146,49 @@ FindMatch PsTraceSource::Match(int64_t record, const FindCriteria& criteria) {
         columns[i] = (options >> i) & 1;
     PsRowFormatter formatter(source_);
     const std::string suffix = formatter.GetGpdSuffix(r, gpdMessageId_);
-    return source_.MatchRecordText(criteria.text, record, criteria.caseSensitive, columns, suffix) != -1
-               ? FindMatch::Yes
-               : FindMatch::No;
+    if (source_.MatchRecordText(criteria.text, record, criteria.caseSensitive, columns, suffix) != -1)
+        return FindMatch::Yes;
+    // Then the line the list shows, in the columns the options choose.
+    const uint64_t shown = PsFindColumns(r.kind, options, IsTracePeer());
+    if (!shown)
+        return FindMatch::No;
+    thread_local std::vector<std::string> cells;
+    formatter.FormatCells(r, record, FormatOptions(), cells);
+    return CellsContain(cells, criteria.text, criteria.caseSensitive, shown) ? FindMatch::Yes : FindMatch::No;
+}
+
+uint64_t PsFindColumns(int32_t kind, uint8_t options, bool tracePeer) {
+    auto on = [options](int bit) { return ((options >> bit) & 1) != 0; };
+    // Traces take part with "Trace", errors and drop indicators always, the
+    // other kinds with "Primitive".
+    const PsKindInfo& info = PsKindOf(kind);
+    const bool trace = info.color == PsKindInfo::ColorRule::TraceClass;
+    const bool always = kind == kPsErrorText || kind == kPsLossIndicator;
+    if (!always && !on(trace ? 0 : 1))
+        return 0;
+    uint64_t columns = (uint64_t{1} << kPsColType) | (uint64_t{1} << kPsColIndex);
+    auto add = [&columns](int column) { columns |= uint64_t{1} << column; };
+    if (on(2))
+        add(kPsColFrame);
+    if (on(3)) {
+        add(kPsColTime);
+        add(kPsColLocalTime);
+    }
+    if (on(4))
+        add(kPsColSource);
+    if (tracePeer) {
+        // The TracePeer view's column 6 is its message.
+        if (on(7))
+            add(kPsColDest);
+        return columns;
+    }
+    if (on(5))
+        add(kPsColDest);
+    if (on(6))
+        add(kPsColSap);
+    if (on(7))
+        add(kPsColMessage);
+    return columns;
 }
 
 bool PsTraceSource::IsLostRecordNote(int64_t record) {

@@ -95,3 +95,8 @@ private:
     PsRowFormatter formatter_;
     PS_Trc_Prim scratch_; // user-interface thread
 };
+
+// The cells of a PS row a text search looks at, by the record kind and the
+// eight PS find options (bit i: cell i; 0 when the kind takes no part): the
+// type and index always, then the cells of the options that are on.
+uint64_t PsFindColumns(int32_t kind, uint8_t options, bool tracePeer);

@@ -123,9 +123,18 @@ bool SysTraceSource::Message(int64_t record, std::string& out) {
 }
 
 FindMatch SysTraceSource::Match(int64_t record, const FindCriteria& criteria) {
-    if (criteria.mode == FindMode::Text)
-        return store_.TextMatches(record, criteria.text, criteria.caseSensitive) ? FindMatch::Yes
-                                                                                 : FindMatch::No;
+    if (criteria.mode == FindMode::Text) {
+        if (store_.TextMatches(record, criteria.text, criteria.caseSensitive))
+            return FindMatch::Yes;
+        // Then the texts the row shows (index, frame, times).
+        thread_local SYS_Trace shown;
+        thread_local TraceRow row;
+        if (!store_.ReadRecord(record, shown))
+            return FindMatch::No;
+        FillSysCells(record, shown, context_, row);
+        return CellsContain(row.cells, criteria.text, criteria.caseSensitive) ? FindMatch::Yes
+                                                                              : FindMatch::No;
+    }
     if (!filters_)
         return FindMatch::No;
     return filters_->Evaluate(criteria.criterion, [&](int32_t operand) {

@@ -115,6 +115,8 @@ FindNextSearch::State TraceListCore::ContinueFindNext(int64_t maxRows) {
     }
     if (search->IsFinished())
         FinishFindNext(state, search->FoundRow());
+    else
+        ShowTraceSearchStatus(TraceSearchProgressText(FindText(), search->Examined(), window_.Total()));
     return state;
 }
 
@@ -135,6 +137,7 @@ void TraceListCore::FinishFindNext(FindNextSearch::State state, int64_t row) {
     findNext_.reset();
     askPending_ = false;
     lastResult_ = state;
+    ShowTraceSearchStatus({});
     switch (state) {
     case FindNextSearch::State::Found:
         window_.SelectRow(row);
@@ -153,6 +156,20 @@ void TraceListCore::FinishFindNext(FindNextSearch::State state, int64_t row) {
 void TraceListCore::AbortFind() {
     abort_.store(true);
     g_traceFindAllAbort.store(true);
+}
+
+void TraceListCore::EndSearches() {
+    if (findNext_ || askPending_) {
+        findNext_.reset();
+        askPending_ = false;
+        lastResult_ = FindNextSearch::State::Aborted;
+        ShowTraceSearchStatus({});
+    }
+    findThread_->Stop();
+    if (findAll_) {
+        findAll_->Stop();
+        OnFindAllDone();
+    }
 }
 
 bool TraceListCore::StartFindThread(int64_t selectedRow, int option) {
@@ -195,17 +212,19 @@ bool TraceListCore::StartFindAll(int64_t from, int64_t to) {
     job.from = from;
     job.to = to;
     job.resultKey = resultKey_;
+    findAllRows_ = to - from + 1;
     try {
         job.grouping = source_->NewFindAllGrouping(criteria_);
     } catch (...) {
         job.grouping.reset();
     }
-    findAll_ = std::make_unique<FindAllThread>(std::move(job), Ref(), UM_FIND_ALL_DONE);
+    findAll_ = std::make_unique<FindAllThread>(std::move(job), Ref(), UM_FIND_ALL_DONE, UM_FIND_ALL_PROGRESS);
     if (!findAll_->Start()) {
         findAll_.reset();
         idle.store(true);
         return false;
     }
+    ShowTraceSearchStatus(TraceSearchProgressText(findAllText_, 0, findAllRows_, 0));
     return true;
 }
 
@@ -222,6 +241,7 @@ void TraceListCore::OnFindAllDone() {
     findAll_->Join();
     const bool syntaxError = findAll_->HadSyntaxError();
     findAll_.reset();
+    ShowTraceSearchStatus({});
     if (source_) {
         host_.ShowResultView(kind_, resultKey_,
                              FindAllFinishedTitle(kind_, findAllText_, source_->HitCount(resultKey_)));
@@ -315,6 +335,12 @@ void TraceListCore::OnMessage(WindowMessage& message) {
     switch (message.id) {
     case UM_FIND_ALL_DONE:
         OnFindAllDone();
+        break;
+    case UM_FIND_ALL_PROGRESS:
+        if (findAll_ && !findAll_->IsFinished())
+            ShowTraceSearchStatus(TraceSearchProgressText(findAllText_, static_cast<int64_t>(message.wParam),
+                                                          findAllRows_,
+                                                          static_cast<int64_t>(message.lParam)));
         break;
     case UM_FIND_THREAD_ASK: {
         if (message.wParam != findThread_->Generation() || findThread_->IsDone())

@@ -40,6 +40,7 @@ public:
         UM_FIND_ALL_DONE = 0x468, // 1128: the find-all worker ended
         UM_FIND_THREAD_ASK = 0x8001,
         UM_FIND_THREAD_DONE = 0x8002,
+        UM_FIND_ALL_PROGRESS = 0x8003, // wParam rows examined, lParam hits
     };
     static constexpr const char* kNotFoundText = "Search string not found.";
     static constexpr const char* kSyntaxErrorText = "Syntax error.";
@@ -98,6 +99,10 @@ public:
     void SetFindNextResumed(std::function<void()> resumed) { resumed_ = std::move(resumed); }
     // Escape: ends find next at its next slice and every find all.
     void AbortFind();
+    // The view closes: find next ends without a message or question, the
+    // find thread and find all stop (the result view keeps the hits found
+    // so far, titled as finished). The status pane is cleared.
+    void EndSearches();
     // The outcome of the last find next that ended.
     FindNextSearch::State LastFindResult() const { return lastResult_; }
 
@@ -167,6 +172,7 @@ private:
     std::unique_ptr<FindAllThread> findAll_;
     int32_t resultKey_ = 0;
     std::string findAllText_;
+    int64_t findAllRows_ = 0;
     std::function<void()> findAllDone_;
 
     // Cleared when the view goes: answers that come later are dropped.

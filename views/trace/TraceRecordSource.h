@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "TraceViewTypes.h"
 
@@ -98,3 +100,11 @@ template <class Held> int32_t FirstFreePsResultKey(Held held) {
 // The answer of one record to a search through a source, with the lost-note
 // rule of filter mode; a record that throws does not match.
 FindMatch MatchRecord(TraceRecordSource& source, int64_t record, const FindCriteria& criteria);
+
+// Whether one of the cells whose bit is set in columns (bit i: cell i) holds
+// text, as the row shows it: the text searches of the views add this to the
+// record database's text, so that whatever a row shows is found. Without
+// case sensitivity the letters a..z match their capitals. An empty text
+// matches nothing.
+bool CellsContain(const std::vector<std::string>& cells, std::string_view text, bool caseSensitive,
+                  uint64_t columns = ~uint64_t{0});

@@ -1,6 +1,9 @@
 // The connection dialogs, driven headless (QT_QPA_PLATFORM=offscreen).
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -218,6 +221,32 @@ TEST_F(PortDialog, ThePortRuleSetsFlowControlAndMode) {
     Click(dlg, "1");
     EXPECT_EQ(s.comPort, -1);
     EXPECT_EQ(s.flowControl, 2);
+}
+
+// The simulated target's pseudo-terminal keeps its bytes: the dialog opens
+// on "Hardware" for it, and choosing it selects "Hardware"; a plain port
+// chosen afterwards selects "Software" again.
+TEST_F(PortDialog, APseudoTerminalSelectsHardwareFlowControl) {
+    std::filesystem::create_directories(sys.dev + "/pts");
+    std::ofstream(sys.dev + "/pts/5").put('\n');
+    constexpr int kPts5 = 3005;
+    ConnectionSettings s = PlainSettings();
+    s.comPort = kPts5;
+    s.flowControl = 1;
+    auto open = OpenPortDialog(s);
+    CRS232Dlg& dlg = *open;
+    QComboBox* port = dlg.Combo(CRS232Dlg::IDC_PORT);
+    QComboBox* flow = dlg.Combo(CRS232Dlg::IDC_FLOW);
+    ASSERT_EQ(port->currentData().toInt(), kPts5) << "the pseudo-terminal is listed and chosen";
+    EXPECT_EQ(flow->currentText(), "Hardware");
+    EXPECT_TRUE(flow->isEnabled());
+    port->setCurrentIndex(port->findData(kUsb1));
+    EXPECT_EQ(flow->currentText(), "Software");
+    port->setCurrentIndex(port->findData(kPts5));
+    EXPECT_EQ(flow->currentText(), "Hardware");
+    Click(dlg, "1");
+    EXPECT_EQ(s.comPort, kPts5);
+    EXPECT_EQ(s.flowControl, 1);
 }
 
 TEST_F(PortDialog, TheModeRuleDisablesWhatTheModeDoesNotUse) {

@@ -35,6 +35,7 @@
 #include "PsViewFactory.h"
 #include "QtShell.h"
 #include "QtTestEnvironment.h"
+#include "SampleLogOpen.h"
 #include "SampleTargetDatabase.h"
 #include "TargetToolCommands.h"
 #include "TempDir.h"
@@ -96,24 +97,9 @@ protected:
                 builder.AddL1(L1(i));
             for (uint32_t i = 0; i < kSysRecords; ++i)
                 builder.AddSys(Sys(i));
-            // The PS module table a capture saves: the integrated view counts
-            // every PS record.
-            PSModuleTable modules;
-            modules.AddModule(PSModuleTable::kIntegratedKey, nullptr, 1, "Integrated");
-            for (uint32_t i = 0; i < kPsRecords; ++i)
-                modules.AddMessage(PSModuleTable::kIntegratedKey, static_cast<int32_t>(i));
-            SegmentSectionWriters writers;
-            writers.psModuleTable = [&modules](FILE* f) { return modules.Save(f); };
-            ASSERT_TRUE(builder.SaveSegment(writers)) << builder.Error();
-            ASSERT_TRUE(builder.Finish()) << builder.Error();
+            FinishWithIntegratedView(builder, kPsRecords);
         }
-        shell.SetUnattended(true);
-        app.SetWindows(&shell);
-        ASSERT_TRUE(shell.CreateMainFrame());
-        shell.MainFrame()->resize(1300, 800);
-        shell.MainFrame()->show();
-        app.InitInstance({"lumbrix", log});
-        ASSERT_NE(app.CurrentDocument(), nullptr);
+        ShowMainWindowWithLog(shell, app, log);
     }
     TraceViewAdapter* Adapter(const std::string& name) {
         CChildFrame* frame = shell.RegisteredFrame(name);

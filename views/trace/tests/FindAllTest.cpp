@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "FindAllFlags.h"
+#include "FindAllThread.h"
 #include "SyntheticTraceSource.h"
 #include "TraceListCore.h"
 #include "TraceListFakes.h"
@@ -159,6 +160,39 @@ TEST(FindAll, AViewClosedWhileItsWorkerRunsStopsItFirst) {
     MessageQueue::Main().Pump(); // its completion, if posted, finds no view
     EXPECT_EQ(MessageQueue::Main().Pending(), 0u);
     source.reset();
+}
+
+// While find all runs the status pane shows the rows examined and the hits;
+// closing the view ends the search: the worker stops, the result keeps the
+// hits found so far under its finished title, and the pane is cleared.
+TEST(FindAll, TheStatusPaneFollowsTheWorkerAndClosingTheViewEndsIt) {
+    std::vector<std::string> status;
+    SetTraceSearchStatusSink([&](const std::string& text) { status.push_back(text); });
+    SyntheticTraceSource source(2000000000);
+    Gate gate;
+    std::atomic<int64_t> seen{0};
+    source.SetMatchHook([&](int64_t) {
+        if (seen++ == 3 * FindAllThread::kProgressRows)
+            gate.Wait();
+    });
+    View v(&source);
+    v.core->SetCriteria(Criterion("type == 1"));
+    ASSERT_TRUE(v.core->StartFindAll(0, 1999999999));
+    ASSERT_TRUE(gate.WaitForWaiter());
+    ASSERT_TRUE(PumpUntil([&] { return status.size() >= 4; }));
+    EXPECT_EQ(status[0], "Searching \"type == 1\": 0 of 2000000000 rows, 0 found (press Esc to stop)");
+    EXPECT_EQ(status[1],
+              "Searching \"type == 1\": 65536 of 2000000000 rows, 16384 found (press Esc to stop)");
+    gate.Open();
+    v.core->EndSearches(); // the view closes: the worker stops and is joined
+    EXPECT_FALSE(v.core->IsFindAllRunning());
+    EXPECT_TRUE(g_traceL1FindAllIdle.load());
+    EXPECT_EQ(status.back(), "");
+    EXPECT_EQ(v.host.titleLog.back().rfind("L1 Trace : Find All : type == 1 (Finished, total:", 0), 0u)
+        << v.host.titleLog.back();
+    MessageQueue::Main().Pump();
+    EXPECT_EQ(v.host.titleLog.size(), 2u);
+    SetTraceSearchStatusSink({});
 }
 
 TEST(FindAll, TheDocumentClosedWhileTheWorkerRunsDetachesTheViewFirst) {

@@ -261,6 +261,40 @@ TEST(FindNext, EscapeEndsTheSearchAtTheNextSliceWithoutAMessage) {
     EXPECT_EQ(list.selected, 5);
 }
 
+// A running search says in the status pane how far it has come; its end
+// clears the pane. Closing the view ends it without a message or question.
+TEST(FindNext, TheStatusPaneFollowsTheSearchAndClosingTheViewEndsIt) {
+    std::vector<std::string> status;
+    SetTraceSearchStatusSink([&](const std::string& text) { status.push_back(text); });
+    SyntheticTraceSource source(1000000);
+    FakeList list;
+    FakeHost host; // no answers: a wrap question would wait
+    TraceListCore core(TraceViewKind::L1, 2, &source, host, list);
+    core.Refresh(false);
+    core.SetCriteria(TextCriteria("nowhere"));
+    ASSERT_TRUE(core.StartFindNext(999000, true));
+    ASSERT_EQ(core.ContinueFindNext(500), State::Running);
+    ASSERT_EQ(status.size(), 1u);
+    EXPECT_EQ(status.back(), "Searching \"nowhere\": 500 of 1000000 rows (press Esc to stop)");
+    ASSERT_EQ(core.ContinueFindNext(1000), State::AskingWrap);
+    ASSERT_EQ(host.pending.size(), 1u);
+    core.EndSearches();
+    EXPECT_FALSE(core.IsFindNextActive());
+    EXPECT_EQ(core.LastFindResult(), State::Aborted);
+    EXPECT_EQ(status.back(), "");
+    host.pending.front()(true); // the answer comes after the view closed
+    EXPECT_EQ(core.ContinueFindNext(1000), State::Aborted);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(list.selected, -1);
+    // A search that ends by itself clears the pane too.
+    status.clear();
+    core.SetCriteria(TextCriteria("#5 frame"));
+    ASSERT_TRUE(core.StartFindNext(-1, true));
+    EXPECT_EQ(RunToEnd(core), State::Found);
+    EXPECT_EQ(status, (std::vector<std::string>{""}));
+    SetTraceSearchStatusSink({});
+}
+
 TEST(FindNext, AWrapQuestionAnsweredLaterResumesTheSearch) {
     SyntheticTraceSource source(20);
     FakeList list;

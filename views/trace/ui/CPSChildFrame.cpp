@@ -222,7 +222,7 @@ void CPSChildFrame::SetRowCount(int64_t rows, bool follow) {
 }
 
 void CPSChildFrame::ScrollToEnd() {
-    list_->Refresh(true);
+    list_->ScrollToEnd();
 }
 
 void CPSChildFrame::Repaint() {

@@ -71,6 +71,14 @@ CTraceListView::CTraceListView(TraceViewKind kind, int32_t key, TraceRecordSourc
     core_ = std::make_unique<TraceListCore>(kind, key, source, *host, *this, SizesForRowHeight(rowHeight_));
     model_ = new TraceListModel(*core_, this);
     table_->setModel(model_);
+    if (source) {
+        for (int c = 0; c < source->ColumnCount(); ++c) {
+            if (source->ColumnTitle(c) == "Index") {
+                indexColumn_ = c;
+                break;
+            }
+        }
+    }
     table_->setItemDelegate(new TraceRowDelegate(table_));
 
     QHeaderView* rows = table_->verticalHeader();
@@ -161,6 +169,38 @@ CTraceListView::~CTraceListView() {
 void CTraceListView::Refresh(bool follow) {
     core_->Refresh(follow);
     SyncScrollBar();
+    FitIndexColumn();
+}
+
+void CTraceListView::FitIndexColumn() {
+    if (!table_ || indexColumn_ < 0 || table_->horizontalHeader()->isSectionHidden(indexColumn_))
+        return;
+    const int64_t total = core_->Window().Total();
+    if (total <= 0)
+        return;
+    // Rows and record numbers both ascend: the last row holds the largest.
+    const int64_t largest = std::max(total - 1, core_->RecordOfRow(total - 1));
+    const int digits = static_cast<int>(std::to_string(largest).size());
+    // The cells' margins (6 pixels each side) and the comment mark's room.
+    constexpr int kIndexPadding = 32;
+    const int needed =
+        table_->fontMetrics().horizontalAdvance(QString(digits, QLatin1Char('0'))) + kIndexPadding;
+    const int width = table_->columnWidth(indexColumn_);
+    if (width <= 0 || width >= needed)
+        return;
+    syncing_ = true;
+    table_->horizontalHeader()->resizeSection(indexColumn_, needed);
+    syncing_ = false;
+}
+
+void CTraceListView::ScrollToEnd() {
+    Refresh(true);
+    RowWindow& window = core_->Window();
+    const int64_t last = window.Total() - 1;
+    if (last < 0)
+        return;
+    window.EnsureRowInWindow(last);
+    EnsureItemVisible(last - window.Base());
 }
 
 void CTraceListView::ResetRows(bool follow) {
@@ -171,6 +211,7 @@ void CTraceListView::ResetRows(bool follow) {
     if (table_)
         table_->doItemsLayout();
     SyncScrollBar();
+    FitIndexColumn();
 }
 
 void CTraceListView::SetColors(std::function<QColor(int32_t)> foreground,
@@ -520,6 +561,41 @@ void CTraceListView::RunFindSlice() {
 
 void CTraceListView::AbortFind() {
     core_->AbortFind();
+}
+
+bool CTraceListView::RunCommand(int id) {
+    int key = 0;
+    Qt::KeyboardModifiers mods = Qt::ControlModifier;
+    switch (id) {
+    case 57636:
+        key = Qt::Key_F;
+        break;
+    case 40170:
+        key = Qt::Key_R;
+        break;
+    case 40102:
+        key = Qt::Key_G;
+        break;
+    case 40022:
+        key = Qt::Key_F3;
+        mods = Qt::NoModifier;
+        break;
+    case 40056:
+        key = Qt::Key_F3;
+        mods = Qt::ShiftModifier;
+        break;
+    default:
+        return false;
+    }
+    if (table_)
+        table_->setFocus();
+    QKeyEvent event(QEvent::KeyPress, key, mods);
+    return HandleKey(&event);
+}
+
+void CTraceListView::EndSearches() {
+    findTimer_->stop();
+    core_->EndSearches();
 }
 
 void CTraceListView::OnFind() {

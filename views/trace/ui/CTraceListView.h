@@ -74,6 +74,12 @@ public:
     void Refresh(bool follow);
     // The document reset the view's rows.
     void ResetRows(bool follow);
+    // Takes the list's length and shows its last row (auto-scroll).
+    void ScrollToEnd();
+    // The "Index" column (-1: none) is kept wide enough for the largest
+    // index the list shows; a narrower width grows, a wider one stays.
+    int IndexColumn() const { return indexColumn_; }
+    void FitIndexColumn();
     void SetFindSettings(const TraceFindSettings& settings) { findSettings_ = settings; }
     void SetColors(std::function<QColor(int32_t)> foreground, std::function<QColor(int32_t)> background);
     // Column widths (HDN_ENDTRACK stores them through the host).
@@ -92,6 +98,13 @@ public:
     void FindNext(bool down);
     bool IsFindNextRunning() const;
     void AbortFind();
+    // The view closes: its searches end (TraceListCore::EndSearches).
+    void EndSearches();
+    // A main-menu command the view's keys stand for: Find (57636, Ctrl+F),
+    // Find by Filter (40170, Ctrl+R), Go To (40102, Ctrl+G), Find Next and
+    // Previous (40022 F3, 40056 Shift+F3), run as the view runs that key.
+    // False when the view does not take it.
+    bool RunCommand(int id);
     // The find dialog: find next (OK) or find all (button 3) with its range.
     // The view keeps its find and go-to dialogs, so the ranges stay.
     void OnFind();
@@ -154,6 +167,7 @@ private:
     bool syncing_ = false;
     bool windowMoving_ = false;
     bool checkQueued_ = false;
+    int indexColumn_ = -1;
     TraceFindSettings findSettings_;
     CFindDlg* findDlg_ = nullptr;
     CGotoDlg* gotoDlg_ = nullptr;

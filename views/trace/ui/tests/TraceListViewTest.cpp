@@ -171,6 +171,32 @@ TEST(TraceListView, FollowsACapture) {
     EXPECT_EQ(v.Core().Window().Base(), 1500000);
 }
 
+// The "Index" column grows with the largest index the list shows, so that a
+// seven-digit index is not cut; a column the user made wider stays.
+TEST(TraceListView, TheIndexColumnFitsTheLargestIndex) {
+    Shown s(0);
+    CTraceListView& v = s.view;
+    ASSERT_EQ(v.IndexColumn(), 0);
+    QTableView* table = v.Table();
+    table->setColumnWidth(0, 30);
+    auto fits = [&](const char* digits) {
+        return table->columnWidth(0) >= table->fontMetrics().horizontalAdvance(QString::fromLatin1(digits));
+    };
+    s.source.SetRecordCount(3250000);
+    v.Refresh(false);
+    EXPECT_TRUE(fits("3249999"));
+    const int fitted = table->columnWidth(0);
+    v.Refresh(false);
+    EXPECT_EQ(table->columnWidth(0), fitted);
+    table->setColumnWidth(0, fitted + 200);
+    s.source.SetRecordCount(3250001);
+    v.Refresh(false);
+    EXPECT_EQ(table->columnWidth(0), fitted + 200);
+    s.source.SetRecordCount(12000000);
+    v.Refresh(false);
+    EXPECT_TRUE(fits("11999999"));
+}
+
 TEST(TraceListView, FindNextRunsInSlicesThatEscapeEnds) {
     Shown s(kRecords);
     CTraceListView& v = s.view;
