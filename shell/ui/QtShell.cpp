@@ -35,6 +35,7 @@
 
 #include "AppWorkspaces.h"
 #include "CProgressDlg.h"
+#include "CRecoverCapturesDlg.h"
 #include "CChildFrame.h"
 #include "CDlgPostProcess.h"
 #include "CDlgTimePanel.h"
@@ -58,6 +59,7 @@
 #include "ShellOutsideHosts.h"
 #include "ShellServices.h"
 #include "ShellTraceFilters.h"
+#include "SaveCommands.h"
 #include "ShellViewFrame.h"
 #include "SoundEffects.h"
 #include "TargetCapability.h"
@@ -119,6 +121,7 @@ public:
         if (LumbrixDocViews* views = shell_.CurrentDocViews())
             views->OnLocalTimeAdjusted();
     }
+    void RunLiveCopy(LiveLogCopy& copy) override { RunLiveCopyWithProgress(shell_, copy); }
     // Loadscope's frames follow the worksheet.
     void SetCurrentWorksheet(int index) override { app_.Services().LoadAnalysis().SetCurTab(index); }
     // The "Log Post Process" dialog: a range only when accepted with "Set
@@ -285,6 +288,7 @@ void QtShell::ConnectApplicationCommands() {
     menus.Connect(kCmdOptMeridian, [this] { app_.OnHubRegistration(); });
     menus.Connect(kCmdFileClose, [this] { app_.CloseAllViews(); });
     menus.Connect(kCmdSaveAllPsAsText, [this] { OnSaveAllPsAsText(); });
+    InstallSaveCommands(menus, app_);
     // The option itself flips with the other options (DialogCommands); the
     // PS log views draw it anew.
     menus.Connect(kCmdOptCompareStructure, [this] {
@@ -320,6 +324,8 @@ CommandContext QtShell::CurrentCommandContext() const {
     c.offlineParse = app_.m_bOfflineParse;
     c.multiFilterMode = app_.m_settings.multiFilterMode != 0;
     if (CLumbrixDoc* doc = app_.CurrentDocument()) {
+        c.docHasRecordsToSave = doc->HasRecordsToSave();
+        c.docModified = doc->IsModified();
         c.soundEffectsOn = doc->Sounds().IsPlaying();
         // The socket channels' switches.
         DocChannels& channels = doc->Channels();
@@ -892,15 +898,29 @@ bool QtShell::AskOpenLogPath(std::string& path) {
     if (unattended_)
         return false;
     const QString chosen = QFileDialog::getOpenFileName(
-        DialogParent(), "Open", RecentFolder(app_.RecentLogs()), "Log file (*.lmg);;All files (*)");
+        DialogParent(), "Open", RecentFolder(app_.RecentLogs()),
+        "Log file (*.lmg);;Capture left by an ended run (Lum*.TMP Lum*.tmp);;All files (*)");
     if (chosen.isEmpty())
         return false;
     path = chosen.toStdString();
     return true;
 }
 
+std::vector<int> QtShell::AskOrphanCaptures(const std::vector<OrphanCapture>& files) {
+    std::vector<int> choices(files.size(), CLumbrixApp::kOrphanLeave);
+    if (unattended_ && !IsControlChooserInstalled()) {
+        for (const OrphanCapture& f : files)
+            std::fprintf(stderr, "lumbrix: capture left by an ended run: %s\n", f.path.c_str());
+        return choices;
+    }
+    CRecoverCapturesDlg dialog(DialogParent(), files);
+    if (GetControlChooser().RunDialog(dialog) == QDialog::Accepted)
+        choices = dialog.Choices();
+    return choices;
+}
+
 bool QtShell::AskSaveLogPath(std::string& path) {
-    if (unattended_)
+    if (unattended_ && !IsControlChooserInstalled())
         return false;
     QFileDialog dialog(DialogParent(), "Save As", RecentFolder(app_.RecentLogs()),
                        "Log file (*.lmg);;All files (*)");
@@ -908,7 +928,7 @@ bool QtShell::AskSaveLogPath(std::string& path) {
     dialog.setDefaultSuffix("lmg");
     if (!path.empty())
         dialog.selectFile(QString::fromStdString(path));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (GetControlChooser().RunDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     path = dialog.selectedFiles().front().toStdString();
     return true;
