@@ -908,7 +908,7 @@ TEST_F(SaveCommandsTest, SplitWhoseSaveFailsKeepsTheCapture) {
     EXPECT_EQ(host.Count("Connect"), 0);
     EXPECT_TRUE(host.splitPaths.empty());
     EXPECT_EQ(d.CapturePath(), capture);
-    doc.reset(); // a capture never saved is completed where it lies
+    ASSERT_TRUE(d.SaveCaptureSegment()); // the capture holds every record
     EXPECT_EQ(PsIds(capture), Range(0, 5));
 }
 

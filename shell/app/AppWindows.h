@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-struct OrphanCapture;
+#include "CaptureFiles.h"
 
 class CLumbrixDoc;
 class RegData;

@@ -435,7 +435,7 @@ int CLumbrixApp::OfferOrphanCaptures() {
         m_strCmdLineLogPath = path;
         OnModeCommand(kCmdOpen);
         CLumbrixDoc* doc = m_pCurrentDoc;
-        if (!doc || doc->DocumentPath() != path)
+        if (!doc || doc->OpenedLogPath() != path)
             continue;
         ++opened;
         // The records its checkpoints gave back are written into the log.

@@ -411,6 +411,9 @@ CLumbrixDoc* QtShell::OpenDocumentFile(const std::string& path) {
     auto doc = std::make_unique<CLumbrixDoc>(*docHost_);
     if (!doc->OnOpenDocument(path))
         return nullptr;
+    // An opened log is saved under its own name (a capture has its file).
+    if (doc->CapturePath().empty() && doc->DocumentPath().empty())
+        doc->SetDocumentPath(path);
     views_->AttachDocument(*doc);
     if (outside_)
         outside_->AttachDocument(*doc);

@@ -27,6 +27,7 @@
 #include "CommonHelpers.h"
 #include "ConsoleDocHost.h"
 #include "DecodedRecords.h"
+#include "DocViewWindow.h"
 #include "FakeControlChooser.h"
 #include "LogDatabaseBlock.h"
 #include "LumbrixDoc.h"
@@ -192,7 +193,9 @@ TEST_F(CaptureKeepingTest, SaveLogAsFromTheMenuAfterACaptureKeepsEveryRecord) {
 TEST_F(CaptureKeepingTest, SaveLogAsDuringACaptureKeepsTheWindowAnsweringAndTheIntakeRunning) {
     app->ChooseMode(1);
     ASSERT_NE(app->CurrentDocument(), nullptr);
-    // A capture of some size already: the copy takes a while.
+    // A capture of some size already: the copy takes a while. The
+    // connection goes on with it.
+    shell->MainFrame()->findChild<QCheckBox*>(QStringLiteral("ClearWhenConnect"))->setChecked(false);
     L1_Trace l1;
     l1.recordType = 5;
     l1.text = "L1 record captured earlier, with a few parameters: 12 34 56 78";
@@ -207,27 +210,25 @@ TEST_F(CaptureKeepingTest, SaveLogAsDuringACaptureKeepsTheWindowAnsweringAndTheI
     const std::string saved = dir.File("during.lmg");
     AnswerDialogs(saved);
 
-    // A no-op posted every 10 ms: the gaps between the answers while the
-    // copy runs.
+    // A no-op posted every 10 ms: the widest gap between its answers from
+    // the command until the save ended.
     QElapsedTimer clock;
     clock.start();
-    int64_t last = -1, widest = 0, answered = 0;
+    int64_t last = 0, widest = 0, answered = 0;
     QTimer ticks;
     QObject::connect(&ticks, &QTimer::timeout, [&] {
-        if (!Doc().IsSaving())
-            return;
         const int64_t now = clock.elapsed();
-        if (last >= 0)
-            widest = std::max(widest, now - last);
+        widest = std::max(widest, now - last);
         last = now;
         ++answered;
     });
     ticks.start(10);
+    last = clock.elapsed();
     Action(kCmdSaveLogAs)->trigger();
+    widest = std::max(widest, clock.elapsed() - last);
     ticks.stop();
     ASSERT_TRUE(fs::exists(saved)) << testing::PrintToString(shell->MessagesShown());
-    EXPECT_LT(widest, 100);
-    EXPECT_GT(answered, 0);
+    EXPECT_LT(widest, 100) << answered << " answers";
     EXPECT_EQ(app->m_loggingState.State(), LiveState::Connected);
     EXPECT_EQ(Doc().CapturePath(), capture); // the capture goes on
     const int64_t after = static_cast<int64_t>(fs::file_size(capture));
@@ -313,7 +314,11 @@ TEST_F(CaptureKeepingTest, ACaptureLeftByAnEndedRunIsOfferedAndOpenedWithItsReco
     ASSERT_EQ(FindOrphanCaptures(CaptureFolder()).size(), 1u);
     const std::string saved = dir.File("recovered.lmg");
     int offered = 0;
-    AnswerDialogs(saved, [&](CRecoverCapturesDlg& d) { offered = d.Table()->rowCount(); });
+    AnswerDialogs(saved, [&](CRecoverCapturesDlg& d) {
+        offered = d.Table()->rowCount();
+        d.show();
+        d.grab().save(QStringLiteral("recover_captures.png"), "PNG"); // to look at
+    });
     app->InitInstance({"lumbrix"});
     EXPECT_EQ(offered, 1);
     ASSERT_NE(app->CurrentDocument(), nullptr) << testing::PrintToString(shell->MessagesShown());
