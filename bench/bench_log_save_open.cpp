@@ -15,6 +15,7 @@
 #include <fstream>
 #include <string>
 
+#include "BenchCaptureRecords.h"
 #include "ConsoleDocHost.h"
 #include "LogDatabaseBlock.h"
 #include "LumbrixDoc.h"
@@ -41,28 +42,6 @@ void ResetPeakMemory() {
     clear << "5";
 }
 
-// A capture of n records: four layer-1 records to one PS record, as a
-// typical capture has them.
-void Capture(CLumbrixDoc& doc, int64_t n) {
-    L1_Trace l1;
-    l1.recordType = 5;
-    l1.text = "L1 benchmark message with a few parameters: 12 34 56";
-    PS_Trc_Prim ps;
-    ps.kind = kPsTrace;
-    ps.text = "PS benchmark trace of a protocol module";
-    for (int64_t i = 0; i < n; ++i) {
-        if (i % 5 == 4) {
-            ps.msgId = static_cast<uint32_t>(i);
-            ps.time = static_cast<uint64_t>(i) * 10000;
-            doc.Intake().OnPsRecord(ps);
-        } else {
-            l1.frame = static_cast<uint32_t>(i);
-            l1.time = static_cast<uint64_t>(i) * 10000;
-            doc.Intake().OnL1Record(l1);
-        }
-    }
-}
-
 void BM_LogSaveAndOpen(benchmark::State& state) {
     const int64_t records = state.range(0);
     std::string error;
@@ -85,7 +64,7 @@ void BM_LogSaveAndOpen(benchmark::State& state) {
                 state.SkipWithError("cannot make the capture");
                 return;
             }
-            Capture(doc, records);
+            CaptureBenchRecords(doc, records);
             doc.SetModifiedFlag(true);
             ResetPeakMemory();
             captureMb = StatusMb("VmRSS:");

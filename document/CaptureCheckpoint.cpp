@@ -250,22 +250,20 @@ bool CaptureCheckpoint::WriteNow() {
         marks_ = std::move(now);
         previous_ = position;
         ++sequence_;
+        // The map names the block at once: a process killed from here on
+        // keeps its records, whatever the sync below takes on a busy disk.
+        // The slot is still written after the block, so a killed process
+        // never leaves a slot without its block; a machine that stops before
+        // the sync may, and the reading then takes the newest intact block
+        // before it (CaptureRecovery.h).
+        if (!WriteSlot(map, position))
+            return false;
         descriptor = ::fcntl(fileno(f), F_DUPFD_CLOEXEC, 0);
     }
-    // The records and the block reach the disk before the map names it. A
-    // file system that cannot sync still keeps the order for a process that
-    // is killed: the slot is written after the block either way.
+    // The records and the block reach the disk.
     if (descriptor >= 0) {
         ::fdatasync(descriptor);
         ::close(descriptor);
     }
-    ALockGuard guard(src_.recordLock);
-    // A save or a newer block since: the slot is not this block's any more
-    // (the log is not looked at: after a save it may be closed and reopened).
-    if (map != chainMap_ || map == savedMap_ || previous_ != position)
-        return true;
-    LogFileContainer& c = src_.container;
-    if (!c.LogFile() || c.IsReadOnly() || c.CurrentIndexMap() != map)
-        return true;
-    return WriteSlot(map, position);
+    return true;
 }

@@ -16,8 +16,11 @@
 // The live path is not slowed: a block is built and appended under the
 // document's record lock in one go (the stores wait that long, as they wait
 // for a save), and the data sync runs outside the lock on a duplicate of the
-// log's descriptor. The slot is written only after the sync, so it never names
-// a block whose records are not on the disk yet.
+// log's descriptor. The slot is written right after the block, before the
+// sync: a killed process loses at most one interval, however long a busy
+// disk takes to sync; a machine that stops before the sync may keep a slot
+// naming a block that never reached the disk, and the reading then falls back
+// to the newest intact block before it.
 //
 // Locking: the document's record lock guards the marks and the chain; every
 // call takes it (it is re-entrant: the save calls SegmentSaved holding it).

@@ -84,6 +84,7 @@ bool CLumbrixDoc::StartCapture(int mode, const std::string& path) {
     capturePath_ = path;
     documentPath_ = path;
     titlePath_ = path;
+    captureLock_.Acquire(path);
     checkpoint_->Start();
     return true;
 }
@@ -98,6 +99,7 @@ bool CLumbrixDoc::WriteCheckpoint() {
 
 void CLumbrixDoc::MarkSaved(const std::string& path) {
     capturePath_.clear();
+    captureLock_.Release();
     documentPath_ = path;
     titlePath_ = path;
 }
@@ -320,13 +322,14 @@ void CLumbrixDoc::ResetApplication() {
     int64_t step = 1;
     if (!batch)
         BeginProgress(7, &step, "Reseting ...", false);
-    // The old capture is completed where it lies before its stores are
-    // emptied, so it still opens with every record; a new capture file takes
-    // its place below.
+    // The old capture stops and, never saved, is deleted (a saved one is
+    // completed where it lies); a new capture file takes its place below.
+    // The views keep their entries with no rows: they follow the new
+    // capture.
     UnregisterStoreCallbacks();
     CloseLog();
-    viewStates_.Clear();
-    psModules_.Clear();
+    viewStates_.ClearCounts();
+    psModules_.ClearMessages();
     StepProgress();
     sysViewIndexes_.ClearAll();
     l1ViewIndexes_.ClearAll();

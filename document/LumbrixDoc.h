@@ -7,9 +7,11 @@
 // reached through LumbrixDocHost, which the user interface implements (tests
 // fake it).
 //
-// A capture that was never saved is not thrown away when the document closes:
-// its open segment and the info block are written and the file is kept, so
-// everything captured can be opened again.
+// A capture that was never saved is deleted when the document closes or the
+// application resets (the user said not to keep it); while it is written the
+// document holds a lock on its file, so that a capture file nobody holds is
+// known to be left by a process that ended without closing it, and is
+// offered for recovery at the next start (CaptureFiles.h).
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "ACriticalSection.h"
+#include "CaptureFiles.h"
 #include "CommentTable.h"
 #include "DumpTrailer.h"
 #include "FindResultMap.h"
@@ -37,6 +40,7 @@
 #include "VirtualChannelEndpoint.h"
 
 class CaptureCheckpoint;
+class LiveLogCopy;
 class EmInfoPageTable;
 class SleepModeViewPort;
 class RegData;
@@ -180,6 +184,10 @@ public:
     // ---- end save
 
     // ---- commands (section of the save commands)
+    // Runs the copy of a running capture (CLumbrixDoc::SaveLogCopy): starts
+    // its thread and returns when it ended. The user interface keeps its
+    // event loop running meanwhile and shows the progress.
+    virtual void RunLiveCopy(LiveLogCopy& copy);
     // The find-result dialog of Save Log & Find, modal; true when it ended
     // with OK (the results it made are written with the info block).
     virtual bool RunFindResultDialog() { return false; }
@@ -338,10 +346,14 @@ public:
     // lock) and begins the next one in the same file. False without a
     // writable log or when a write fails.
     bool SaveCaptureSegment();
-    // Writes the open segment of a never-saved capture and the info block,
-    // then closes the log file; the file stays where it is. Any other log is
-    // just closed. False when the capture could not be written whole.
+    // Closes the log file. A capture that was never saved is deleted with
+    // its side files and queued files (its checkpoints stop first); a saved
+    // log with records logged after its last save gets its open segment and
+    // the info block, so it opens with every record. False when such a log
+    // could not be written whole.
     bool CloseLog();
+    // The capture file's lock is held (a capture being written).
+    bool HoldsCaptureLock() const { return captureLock_.Held(); }
     // Milliseconds between the checkpoints of a capture (CaptureCheckpoint.h),
     // taken by the next capture file; 0: none.
     void SetCheckpointInterval(int milliseconds);
@@ -604,6 +616,9 @@ public:
     const std::string& PendingCopyName() const { return copyName_; }
     // A save command runs.
     bool IsSaving() const { return saving_ > 0; }
+    // The save commands have something to write: a log file with records,
+    // connected or not, and no save running.
+    bool HasRecordsToSave();
     // The text of the auto-save notice: every path followed by "\n".
     static std::string AutoSaveNotifyText(const std::vector<std::string>& paths);
     // The raw dump of a file-fed connection ("Lumbrix_Raw.dmp" in the
@@ -694,9 +709,10 @@ public:
     int PromptSaveModified();
     // Command 57602.
     void OnFileClose();
-    // A fresh capture in the same document: every store, view and side file
-    // of the old one cleared, a new capture file created. The old capture
-    // file is completed and kept (it opens with every record).
+    // A fresh capture in the same document: every store and side file of
+    // the old one cleared, the views' rows emptied (they follow the new
+    // capture), a new capture file created. The old capture file is deleted
+    // when it was never saved (a saved log is completed where it lies).
     void ResetApplication();
     // The dump folders of the program ("AST", "MiniLog", "VM") and the
     // decoding scratch folder.
@@ -874,6 +890,7 @@ private:
     ViewIndexMap l2CoproViewIndexes_;
     PoolNameTable poolNames_;
     std::string capturePath_; // a capture never saved
+    CaptureFileLock captureLock_;
     std::string documentPath_;
     std::string titlePath_;
     std::string openedLogPath_;
@@ -985,6 +1002,14 @@ private:
     // the default log path; false (after the message) when none is free.
     bool TakeAutomaticSaveName();
     bool RunSaveLogCopy(const std::string& path);
+    // The copy of the running capture under path: the open segment closed in
+    // place, the file's prefix copied on a thread of its own while records
+    // go on arriving (LiveLogCopy.h). True when the copy is whole.
+    bool SaveLiveCopy(const std::string& path);
+    std::unique_ptr<LiveLogCopy> BeginLiveCopy(const std::string& path);
+    bool FinishLiveCopy(LiveLogCopy& copy);
+    // Closes and deletes a capture that was never saved.
+    void DiscardCapture();
     int saving_ = 0;
     std::string copyName_;
     bool copyPending_ = false;

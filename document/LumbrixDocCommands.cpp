@@ -370,6 +370,22 @@ bool CLumbrixDoc::SaveLogAsCommand(bool findFirst) {
     std::string path;
     if (!host_.AskSaveLogPath(path))
         return false;
+    // While the target feeds the capture the log is copied beside it and
+    // the capture goes on (never stopped for the save).
+    const int state = host_.LoggingState();
+    if (!host_.IsOffline() && container_.LogFile() && !container_.IsReadOnly() &&
+        (state == LumbrixDocHost::kStateConnected || state == LumbrixDocHost::kStateValidation)) {
+        std::error_code ec;
+        const std::string running = GetLogPath();
+        if (!running.empty() && std::filesystem::equivalent(path, running, ec)) {
+            host_.ShowMessage(FormatPathText(kCopyCannotBeMadeFormat, path));
+            return false;
+        }
+        const bool copied = SaveLiveCopy(path);
+        if (copied)
+            host_.AddToRecentLogList(path);
+        return copied;
+    }
     return SaveUnderPath(path, true);
 }
 
@@ -448,6 +464,11 @@ bool CLumbrixDoc::OnSaveLogQuick() {
 
 // ---------------------------------------------------------------------------
 // Enable rules
+
+bool CLumbrixDoc::HasRecordsToSave() {
+    return !IsSaving() && container_.LogFile() &&
+           (hub_.GetRecordCount() > 0 || hub_.GetInfoDB().GetCount() > 0);
+}
 
 bool CLumbrixDoc::OnUpdateSaveLog() const {
     if (IsSaving() || !IsModified())
@@ -598,16 +619,15 @@ bool CLumbrixDoc::RunSaveLogCopy(const std::string& path) {
         host_.ShowMessage(FormatPathText(kCopyCannotBeMadeFormat, path));
         return false;
     }
-    const bool stopped = host_.LoggingState() == LumbrixDocHost::kStateConnected;
-    if (stopped)
-        host_.StopProcessing();
+    // The capture goes on meanwhile: the copy is the file's own bytes, made
+    // off the user-interface thread. A log that cannot take a segment (read
+    // only) is written anew from its stores.
+    if (container_.LogFile() && !container_.IsReadOnly())
+        return SaveLiveCopy(path);
     const bool written = WriteFullLogCopy(path);
     if (written) {
-        container_.FrameFile().Flush();
         WriteLogCompanions(path);
         EngineConfig::Global().Log().AppendStatistics(path);
     }
-    if (stopped)
-        host_.StartProcessing();
     return written;
 }

@@ -3,9 +3,15 @@
 // a program never blocks the user interface.
 #include "ExternalCommand.h"
 #include "ExternalCommandRunner.h"
+#include "LiveLogCopy.h"
 #include "LumbrixDoc.h"
 #include "MainFrameMessages.h"
 #include "ProgramFolder.h"
+
+void LumbrixDocHost::RunLiveCopy(LiveLogCopy& copy) {
+    copy.Start();
+    copy.Wait();
+}
 
 void LumbrixDocHost::ShowMessageFromWorker(const std::string& text) {
     PostMessageTo(MainWindowReceiver(), UM_WORKER_TEXT, 0, 0, OwnedPayload::Own(new std::string(text)));

@@ -238,6 +238,7 @@ void CLumbrixDoc::DiscardOpenedLogFile(int mode) {
         DeleteSideFiles(capturePath_);
         std::remove(capturePath_.c_str());
         capturePath_.clear();
+        captureLock_.Release();
     }
 }
 

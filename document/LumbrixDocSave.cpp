@@ -30,6 +30,7 @@
 #include "CommonHelpers.h"
 #include "DebugOutput.h"
 #include "EngineConfig.h"
+#include "LiveLogCopy.h"
 #include "LumbrixDoc.h"
 #include "RecordIndexFormat.h"
 #include "RegData.h"
@@ -185,6 +186,7 @@ bool CLumbrixDoc::PrepareLogFile(const std::string* path) {
         return true;
     }
     capturePath_.clear();
+    captureLock_.Release();
     FILE* f = std::fopen(path->c_str(), "rb+");
     if (!f && host_.LoggingMode() == 0) {
         // A log the user opened may be read only; logging never goes on
@@ -216,6 +218,9 @@ bool CLumbrixDoc::OpenLogFile(int mode, const std::string* path, int64_t indexMa
     }
     readOnly_ = readOnly_ || container_.IsReadOnly();
     queue_.SetStores(&hub_, &engine_);
+    // A new capture file is held while it is written (CaptureFiles.h).
+    if (!path)
+        captureLock_.Acquire(capturePath_);
     // A new capture file: its records are checkpointed while it runs.
     if (mode != 0 && !readOnly_)
         checkpoint_->Start();
@@ -742,6 +747,10 @@ bool CLumbrixDoc::SaveSegmentInPlace() {
 
 bool CLumbrixDoc::CloseLog() {
     checkpoint_->Stop();
+    if (!capturePath_.empty()) {
+        DiscardCapture();
+        return true;
+    }
     if (!container_.LogFile())
         return true;
     bool ok = true;
@@ -750,10 +759,9 @@ bool CLumbrixDoc::CloseLog() {
         MessageDeferral deferral(container_.host);
         {
             ALockGuard guard(recordLock_);
-            // Never saved, or records logged since the last save: the open
-            // segment and the info block make the file one that opens with
-            // every record captured.
-            if ((!capturePath_.empty() || hub_.HasUnsavedRecords()) && !container_.IsReadOnly())
+            // Records logged since the last save: the open segment and the
+            // info block make the file one that opens with every record.
+            if (hub_.HasUnsavedRecords() && !container_.IsReadOnly())
                 ok = SaveCaptureSegment() && container_.WriteInfoBlock(InfoWriters());
             ok = container_.CloseLogFile() && ok;
         }
@@ -762,4 +770,88 @@ bool CLumbrixDoc::CloseLog() {
     for (const std::string& text : messages)
         Tell(*this, text);
     return ok;
+}
+
+void CLumbrixDoc::DiscardCapture() {
+    // The caller has stopped the link and the checkpoints: nothing writes
+    // into the file any more.
+    const std::string path = capturePath_;
+    {
+        ALockGuard guard(recordLock_);
+        container_.CloseLogFile();
+    }
+    DeleteSideFiles(path);
+    DeleteQueuedFiles();
+    fileQueue_.clear();
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        OutputDebugString("The capture file " + path + " could not be deleted.");
+    capturePath_.clear();
+    captureLock_.Release();
+}
+
+// ---------------------------------------------------------------------------
+// The copy of a running capture
+
+std::unique_ptr<LiveLogCopy> CLumbrixDoc::BeginLiveCopy(const std::string& path) {
+    LiveLogCopy::Snapshot snapshot;
+    bool ok = false;
+    std::vector<std::string> messages;
+    {
+        MessageDeferral deferral(container_.host);
+        {
+            // Records that arrive meanwhile wait for the lock and go into the
+            // next segment; the copy itself runs without it.
+            ALockGuard guard(recordLock_);
+            std::string failure;
+            ok = CloseSegment(false, &failure);
+            if (!ok && !failure.empty())
+                deferral.texts.push_back(failure);
+            ok = ok && container_.BeginNextSegment();
+            FILE* f = container_.LogFile();
+            if (ok) {
+                const int fd = fileno(f);
+                container_.FrameFile().Flush();
+                std::fflush(f);
+                snapshot.length = SizeOfDescriptor(fd);
+                snapshot.mapPosition = container_.CurrentIndexMap();
+                snapshot.mapBytes.resize(static_cast<size_t>(IndexMapSize(container_.Version())));
+                ok = snapshot.length > 0 && snapshot.mapPosition > 0 &&
+                     ::pread(fd, snapshot.mapBytes.data(), snapshot.mapBytes.size(),
+                             static_cast<off_t>(snapshot.mapPosition)) ==
+                         static_cast<ssize_t>(snapshot.mapBytes.size());
+                if (ok)
+                    snapshot.sourceFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+                ok = ok && snapshot.sourceFd >= 0;
+            }
+        }
+        messages = std::move(deferral.texts);
+    }
+    for (const std::string& text : messages)
+        Tell(*this, text);
+    if (!ok) {
+        if (snapshot.sourceFd >= 0)
+            ::close(snapshot.sourceFd);
+        if (messages.empty())
+            host_.ShowMessage(FormatPathText(kSaveAsFailedFormat, path));
+        return nullptr;
+    }
+    return std::make_unique<LiveLogCopy>(path, std::move(snapshot));
+}
+
+bool CLumbrixDoc::FinishLiveCopy(LiveLogCopy& copy) {
+    if (!copy.Succeeded()) {
+        host_.ShowMessage(copy.Error());
+        return false;
+    }
+    WriteLogCompanions(copy.Target());
+    EngineConfig::Global().Log().AppendStatistics(copy.Target());
+    return true;
+}
+
+bool CLumbrixDoc::SaveLiveCopy(const std::string& path) {
+    std::unique_ptr<LiveLogCopy> copy = BeginLiveCopy(path);
+    if (!copy)
+        return false;
+    host_.RunLiveCopy(*copy);
+    return FinishLiveCopy(*copy);
 }

@@ -39,3 +39,7 @@ ControlChooser& GetControlChooser() {
 void SetControlChooser(ControlChooser* chooser) {
     g_installed = chooser;
 }
+
+bool IsControlChooserInstalled() {
+    return g_installed != nullptr;
+}

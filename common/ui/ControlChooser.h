@@ -32,3 +32,6 @@ public:
 ControlChooser& GetControlChooser();
 // Installs a chooser (not owned); null restores the real dialogs.
 void SetControlChooser(ControlChooser* chooser);
+// A chooser was installed (an unattended run can still have its dialogs
+// answered).
+bool IsControlChooserInstalled();

@@ -171,7 +171,8 @@ TEST_F(CaptureRecoveryTest, CheckpointsLeaveASavedLogAsItWas) {
         ASSERT_TRUE(doc->WriteCheckpoint());
         Feed(*doc, 12, 3);
         ASSERT_TRUE(doc->WriteCheckpoint());
-    } // the closing saves the open segment
+        doc->MarkSaved(path); // a saved log: the closing saves the open segment
+    }
     LogReader older;
     ASSERT_TRUE(older.Open(path)) << older.container.LastError();
     EXPECT_EQ(older.hub.GetPsDB().GetCount(), 15);

@@ -169,12 +169,17 @@ TEST_F(DocLifecycleTest, AStopThatTheTargetCannotTakeRestoresTheState) {
     EXPECT_TRUE(host.messages.empty());
 }
 
-TEST_F(DocLifecycleTest, ResetStartsAFreshCaptureAndTheOldOneStillOpens) {
+// The reset is the start of a new capture: the old one, never saved, is
+// deleted; the views stay (with no rows) so that they follow the new one.
+TEST_F(DocLifecycleTest, ResetStartsAFreshCaptureAndDeletesTheNeverSavedOne) {
     auto doc = NewDoc();
     const std::string first = dir.File("first.lmg");
     ASSERT_TRUE(doc->StartCapture(1, first));
+    doc->ViewStates().Insert(2, ViewStateMap::Entry{5, 0, 1, nullptr});
+    doc->PsModules().AddModule(-1, nullptr, 5, "all");
     for (uint32_t i = 0; i < 6; ++i)
         doc->Intake().OnPsRecord(NumberedPs(i));
+    doc->ViewStates().SetCount(2, 6);
     doc->SetModifiedFlag(true);
     doc->ResetApplication();
     EXPECT_TRUE(host.messages.empty()) << host.messages.front();
@@ -184,12 +189,14 @@ TEST_F(DocLifecycleTest, ResetStartsAFreshCaptureAndTheOldOneStillOpens) {
     EXPECT_NE(doc->CapturePath(), first);
     EXPECT_EQ(doc->GetLogPath(), doc->CapturePath());
     EXPECT_TRUE(std::find(host.posted.begin(), host.posted.end(), 1137u) != host.posted.end());
+    EXPECT_FALSE(std::filesystem::exists(first));
+    ASSERT_TRUE(doc->ViewStates().Contains(2));
+    EXPECT_EQ(doc->ViewStates().GetCount(2), 0);
+    EXPECT_TRUE(doc->ViewStates().IsShown(2));
+    ASSERT_NE(doc->PsModules().Find(-1), nullptr);
+    EXPECT_EQ(doc->PsModules().Find(-1)->messageIndexes.Count(), 0);
     doc->Intake().OnPsRecord(NumberedPs(100));
     EXPECT_EQ(doc->Hub().GetPsDB().GetCount(), 1);
-
-    LogReader r;
-    ASSERT_TRUE(r.Open(first)) << r.container.LastError();
-    EXPECT_EQ(r.hub.GetPsDB().GetCount(), 6);
 }
 
 TEST_F(DocLifecycleTest, ClearingStopsWhenNoProgressWindowCanBeMade) {

@@ -720,6 +720,7 @@ TEST_F(LogFileWriterTest, TheFullCopyOfAFrameStoredCaptureOpensWithEveryRecord) 
     ASSERT_TRUE(doc->SaveCaptureSegment()) << doc->Container().LastError();
     const std::vector<int32_t> frames = FrameEntries(doc->RecordIndexes());
     const std::vector<int32_t> rows = ChartRows(doc->MscIndex());
+    doc->MarkSaved(capture); // kept when the document closes
     doc.reset();
     OpenedLog whole;
     whole.r.hub.SetRedecoders(&psDecoder, &l1Decoder, nullptr);
@@ -741,7 +742,9 @@ TEST_F(LogFileWriterTest, TheDocumentsIndexesTravelWithItsSaves) {
     EXPECT_EQ(doc->RecordIndexes().SavedMark(), 3);
     EXPECT_EQ(doc->MscIndex().RowsWritten(), 3);
     AddStreams(6, 2, true);
-    doc.reset(); // the never-saved capture closes with its last segment
+    ASSERT_TRUE(doc->SaveCaptureSegment()) << doc->Container().LastError();
+    doc->MarkSaved(dir.File("capture.lmg")); // kept when the document closes
+    doc.reset();
 
     CLumbrixDoc opened(host);
     ASSERT_TRUE(opened.Container().OpenExistingLog(dir.File("capture.lmg"), opened.SectionReaders()))

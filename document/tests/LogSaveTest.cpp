@@ -414,11 +414,12 @@ TEST_F(LogSaveTest, ASaveFailingLateIsWrittenWholeByTheNextSave) {
     EXPECT_EQ(opened.MscIndex().GetCount(), 410);
 }
 
-// Closing a capture that cannot be completed (the file-size limit) reports
-// the failure once the record lock is released.
+// Closing a saved log whose last records cannot be completed (the file-size
+// limit) reports the failure once the record lock is released.
 TEST_F(LogSaveTest, AFailedCloseShowsItsMessageWithoutTheRecordLock) {
     const std::string capture = dir.File("cap.lmg");
     CLumbrixDoc& d = Capture(capture, 300);
+    d.MarkSaved(capture); // kept at the close, with the records not saved yet
     ASSERT_EQ(std::fflush(d.Container().LogFile()), 0);
     host.watchedLock = &d.RecordLock();
     bool closed;

@@ -38,7 +38,9 @@ protected:
     FakeDocHost host;
 };
 
-TEST_F(LumbrixDocTest, ANeverSavedCaptureClosedByTheDocumentStillOpens) {
+// A saved log closed with records logged after its last save still opens
+// with every record (a capture never saved goes: SaveCommandsTest).
+TEST_F(LumbrixDocTest, ASavedLogClosedWithNewRecordsStillOpensWithThemAll) {
     const std::string path = dir.File("capture.lmg");
     {
         auto doc = NewDoc();
@@ -46,6 +48,7 @@ TEST_F(LumbrixDocTest, ANeverSavedCaptureClosedByTheDocumentStillOpens) {
         for (uint32_t i = 0; i < 5; ++i)
             doc->Intake().OnPsRecord(NumberedPs(i));
         ASSERT_TRUE(doc->SaveCaptureSegment());
+        doc->MarkSaved(path);
         for (uint32_t i = 5; i < 8; ++i)
             doc->Intake().OnPsRecord(NumberedPs(i)); // after the last save
         EXPECT_EQ(doc->GetLogPath(), path);
@@ -79,6 +82,8 @@ TEST_F(LumbrixDocTest, SavingWhileRecordsArriveLosesAndCorruptsNothing) {
         stop.store(true);
         splitter.join();
         EXPECT_EQ(doc->Intake().DroppedCount(), 0u);
+        ASSERT_TRUE(doc->SaveCaptureSegment()) << doc->Container().LastError();
+        doc->MarkSaved(path);
     }
     LogReader r;
     ASSERT_TRUE(r.Open(path)) << r.container.LastError();

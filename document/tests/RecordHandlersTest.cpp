@@ -385,7 +385,9 @@ public:
 TEST_F(RecordHandlersTest, SetFilterOnAnOpenedLogRefiltersWithProgress) {
     for (uint32_t i = 0; i < 25; ++i)
         doc->Intake().OnPsRecord(Ps(kPsTrace, i % 2 ? 1 : 2, 3, 2));
-    doc.reset(); // the capture is kept as a log
+    ASSERT_TRUE(doc->SaveCaptureSegment());
+    doc->MarkSaved(dir.File("h.lmg")); // the capture is kept as a log
+    doc.reset();
     ProgressDocHost opened;
     auto log = NewSampleDoc(opened);
     ASSERT_TRUE(log->OnOpenDocument(dir.File("h.lmg")));

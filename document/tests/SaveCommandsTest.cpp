@@ -19,11 +19,14 @@
 #include "CommonHelpers.h"
 #include "DecodedRecords.h"
 #include "DocTestSupport.h"
+#include "CaptureFiles.h"
+#include "LiveLogCopy.h"
 #include "LogBuilder.h"
 #include "LogTestSupport.h"
 #include "LumbrixDoc.h"
 #include "RecordIndexFormat.h"
 #include "RegData.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -65,6 +68,8 @@ public:
     // The decoding threads of the application (a test's feeding thread).
     std::function<void()> onStopProcessing;
     std::function<void()> onStartProcessing;
+    // Runs the copy of a running capture (default: start and wait).
+    std::function<void(LiveLogCopy&)> onLiveCopy;
 
     RegData& Settings() override { return settings; }
     int LoggingMode() const override { return loggingMode; }
@@ -150,6 +155,12 @@ public:
     void AddSplitPath(const std::string& path) override { splitPaths.push_back(path); }
     std::vector<std::string> SplitPaths() const override { return splitPaths; }
     void ShowAutoSaveNotify(const std::vector<std::string>& paths) override { notices.push_back(paths); }
+    void RunLiveCopy(LiveLogCopy& copy) override {
+        if (onLiveCopy)
+            onLiveCopy(copy);
+        else
+            LumbrixDocHost::RunLiveCopy(copy);
+    }
 
     int Count(const std::string& prefix) const {
         int n = 0;
@@ -897,7 +908,7 @@ TEST_F(SaveCommandsTest, SplitWhoseSaveFailsKeepsTheCapture) {
     EXPECT_EQ(host.Count("Connect"), 0);
     EXPECT_TRUE(host.splitPaths.empty());
     EXPECT_EQ(d.CapturePath(), capture);
-    doc.reset(); // a capture never saved is completed where it lies
+    ASSERT_TRUE(d.SaveCaptureSegment()); // the capture holds every record
     EXPECT_EQ(PsIds(capture), Range(0, 5));
 }
 
@@ -950,24 +961,51 @@ TEST_F(SaveCommandsTest, SplitWhoseReopenFailsStopsWithAMessageAndLosesNothing) 
 // ---------------------------------------------------------------------------
 // Full copy
 
-TEST_F(SaveCommandsTest, CopyOfATargetFedCaptureStopsProcessingAndHoldsEveryRecord) {
-    const std::string capture = dir.File("running.lmg");
-    const std::string copy = dir.File("full-copy.lmg");
-    CLumbrixDoc& d = Capture(capture, 7);
-    d.Container().host.frameStoredLogs = true;
-    ASSERT_TRUE(d.SaveLogCopy(copy)) << ::testing::PrintToString(host.messages);
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"StopProcessing", "StartProcessing"}));
-    EXPECT_EQ(d.CapturePath(), capture); // the running log is not touched
-    const std::vector<uint8_t> bytes = FileBytes(copy);
-    const size_t at = DatabaseBlock().size();
-    ASSERT_GE(bytes.size(), at + 4);
-    EXPECT_EQ(ToString({bytes.begin() + at, bytes.begin() + at + 4}), "LUML");
-    EXPECT_EQ(PsIds(copy), Range(0, 7));
-    // Not connected: processing is neither stopped nor started.
-    host.calls.clear();
-    host.loggingState = 5;
-    ASSERT_TRUE(d.SaveLogCopy(dir.File("second-copy.lmg")));
-    EXPECT_TRUE(host.calls.empty());
+// The copy of a running capture is made while records go on arriving: the
+// decoding never stops for it, the copy holds every record stored before it
+// began (in the capture's own format, so about its size), it is the user's
+// alone, and the capture goes on with every record.
+TEST_F(SaveCommandsTest, CopyOfARunningCaptureNeverStopsIntakeAndHoldsEveryRecordBeforeIt) {
+    // Records made here carry no target frames: the stored-record form.
+    for (const bool frameStored : {false}) {
+        SCOPED_TRACE(frameStored);
+        host = RecordingHost();
+        const std::string capture = dir.File(frameStored ? "Lum0010.TMP" : "Lum0011.TMP");
+        const std::string copy = dir.File(frameStored ? "copy-frames.lmg" : "copy-records.lmg");
+        const std::string saved = dir.File(frameStored ? "saved-frames.lmg" : "saved-records.lmg");
+        // A copy made over an existing file readable by everyone.
+        ASSERT_TRUE(WriteWholeFile(copy, "old"));
+        fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+        host.loggingMode = 1;
+        host.loggingState = 3;
+        host.settings.SetLoggingMode(1);
+        CLumbrixDoc& d = NewDoc();
+        d.Container().host.frameStoredLogs = frameStored;
+        ASSERT_TRUE(d.StartCapture(1, capture));
+        AddRecords(0, 7);
+        int64_t captureSize = 0;
+        host.onLiveCopy = [&](LiveLogCopy& job) {
+            captureSize = job.Length();
+            job.Start();
+            AddRecords(7, 12); // the intake goes on while the copy runs
+            job.Wait();
+        };
+        ASSERT_TRUE(d.SaveLogCopy(copy)) << ::testing::PrintToString(host.messages);
+        EXPECT_TRUE(host.calls.empty()) << ::testing::PrintToString(host.calls);
+        EXPECT_TRUE(host.messages.empty()) << ::testing::PrintToString(host.messages);
+        EXPECT_EQ(d.CapturePath(), capture); // the capture is still the one being written
+        EXPECT_EQ(PsIds(copy), Range(0, 7));
+        EXPECT_EQ(static_cast<int64_t>(fs::file_size(copy)), captureSize);
+        EXPECT_EQ(fs::status(copy).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+        const std::vector<uint8_t> bytes = FileBytes(copy);
+        const size_t at = DatabaseBlock().size();
+        ASSERT_GE(bytes.size(), at + 4);
+        EXPECT_EQ(ToString({bytes.begin() + at, bytes.begin() + at + 4}), frameStored ? "LDXP" : "LUML");
+        d.SetModifiedFlag(true);
+        ASSERT_TRUE(d.DoSave(saved, true));
+        EXPECT_EQ(PsIds(saved), Range(0, 12));
+        doc.reset();
+    }
 }
 
 TEST_F(SaveCommandsTest, CopyOntoTheRunningLogIsRefused) {
@@ -977,15 +1015,90 @@ TEST_F(SaveCommandsTest, CopyOntoTheRunningLogIsRefused) {
     EXPECT_EQ(host.messages, std::vector<std::string>{
                                  "Failed to open filename: " + dir.File("./running.lmg") + " to save."});
     EXPECT_TRUE(host.calls.empty());
-    doc.reset();
+    d.SetModifiedFlag(true);
+    ASSERT_TRUE(d.DoSave(capture, true));
     EXPECT_EQ(PsIds(capture), Range(0, 4));
 }
 
-TEST_F(SaveCommandsTest, CopyThatCannotBeWrittenRestartsProcessing) {
-    CLumbrixDoc& d = Capture(dir.File("running.lmg"), 2);
+TEST_F(SaveCommandsTest, CopyThatCannotBeWrittenSaysSoAndLeavesNothing) {
+    const std::string capture = dir.File("running.lmg");
+    CLumbrixDoc& d = Capture(capture, 2);
     EXPECT_FALSE(d.SaveLogCopy(dir.File("no-folder/copy.lmg")));
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"StopProcessing", "StartProcessing"}));
-    EXPECT_FALSE(host.messages.empty());
+    EXPECT_TRUE(host.calls.empty());
+    EXPECT_EQ(host.messages,
+              std::vector<std::string>{"Failed to open filename: " + dir.File("no-folder/copy.lmg") + " to save."});
+    EXPECT_FALSE(fs::exists(dir.File("no-folder")));
+    // The capture goes on whole.
+    AddRecords(2, 5);
+    ASSERT_TRUE(d.DoSave(capture, true));
+    EXPECT_EQ(PsIds(capture), Range(0, 5));
+}
+
+// A capture being written is held; once saved, or closed never saved (the
+// file then goes), it is not; a reset starts a new held capture and deletes
+// the old one.
+TEST_F(SaveCommandsTest, ACaptureIsHeldWhileWrittenAndANeverSavedOneGoesWhenItCloses) {
+    const std::string capture = dir.File("Lum0004.TMP");
+    CLumbrixDoc& d = Capture(capture, 3);
+    EXPECT_TRUE(d.HoldsCaptureLock());
+    EXPECT_TRUE(IsCaptureFileHeld(capture));
+    EXPECT_TRUE(FindOrphanCaptures(dir.Path()).empty());
+    doc.reset();
+    EXPECT_FALSE(fs::exists(capture));
+
+    const std::string other = dir.File("Lum0005.TMP");
+    CLumbrixDoc& reset = Capture(other, 2);
+    host.batch = true;
+    reset.ResetApplication();
+    EXPECT_FALSE(fs::exists(other));
+    ASSERT_FALSE(reset.CapturePath().empty());
+    EXPECT_TRUE(IsCaptureFileHeld(reset.CapturePath()));
+    const std::string next = reset.CapturePath();
+    doc.reset();
+    EXPECT_FALSE(fs::exists(next));
+
+    const std::string kept = dir.File("Lum0006.TMP");
+    const std::string saved = dir.File("kept.lmg");
+    CLumbrixDoc& s = Capture(kept, 4);
+    ASSERT_TRUE(s.DoSave(saved, true));
+    EXPECT_FALSE(s.HoldsCaptureLock());
+    EXPECT_FALSE(IsCaptureFileHeld(saved));
+    AddRecords(4, 6);
+    doc.reset(); // a saved log keeps what came after its save
+    EXPECT_EQ(PsIds(saved), Range(0, 6));
+}
+
+TEST(CaptureFilesTest, CaptureFileNames) {
+    const struct {
+        const char* name;
+        bool capture;
+    } cases[] = {{"Lum0000.TMP", true}, {"LumFFFF.tmp", true}, {"Lum00a1.Tmp", true}, {"Lum000.TMP", false},
+                 {"Lum0000.lmg", false}, {"lum0000.TMP", false}, {"Lum00G0.TMP", false}, {"Lum00000.TMP", false},
+                 {"XLum0000.TMP", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(IsCaptureFileName(c.name), c.capture) << c.name;
+    EXPECT_TRUE(IsCaptureFilePath("/some/where/Lum0A00.TMP"));
+    EXPECT_FALSE(IsCaptureFilePath("/some/Lum0A00.TMP/x.lmg"));
+}
+
+// Only capture files with data that nobody holds are left by an ended run.
+TEST(CaptureFilesTest, OrphansAreTheUnheldCaptureFilesWithData) {
+    TempDir dir;
+    ASSERT_TRUE(WriteWholeFile(dir.File("Lum0001.TMP"), "data"));
+    ASSERT_TRUE(WriteWholeFile(dir.File("Lum0002.TMP"), "da"));
+    ASSERT_TRUE(WriteWholeFile(dir.File("Lum0003.TMP"), ""));
+    ASSERT_TRUE(WriteWholeFile(dir.File("other.lmg"), "d"));
+    CaptureFileLock lock;
+    ASSERT_TRUE(lock.Acquire(dir.File("Lum0002.TMP")));
+    // The same file cannot be taken twice.
+    CaptureFileLock second;
+    EXPECT_FALSE(second.Acquire(dir.File("Lum0002.TMP")));
+    const std::vector<OrphanCapture> found = FindOrphanCaptures(dir.Path());
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].path, dir.File("Lum0001.TMP"));
+    EXPECT_EQ(found[0].size, 4);
+    lock.Release();
+    EXPECT_EQ(FindOrphanCaptures(dir.Path()).size(), 2u);
 }
 
 TEST_F(SaveCommandsTest, CopyAskedForDuringAMemoryDumpRunsOnceAfterwardsWithTheLastName) {
@@ -1000,7 +1113,7 @@ TEST_F(SaveCommandsTest, CopyAskedForDuringAMemoryDumpRunsOnceAfterwardsWithTheL
     host.memoryDump = false;
     ASSERT_TRUE(d.SaveLogCopy(d.PendingCopyName()));
     EXPECT_FALSE(d.IsCopyPending());
-    EXPECT_EQ(host.Count("StopProcessing"), 1);
+    EXPECT_EQ(host.Count("StopProcessing"), 0); // the capture never stops for a copy
     EXPECT_FALSE(fs::exists(dir.File("first.lmg")));
     EXPECT_EQ(PsIds(dir.File("last.lmg")), Range(0, 3));
 }

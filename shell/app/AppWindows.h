@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "CaptureFiles.h"
+
 class CLumbrixDoc;
 class RegData;
 class ReceiverLink;
@@ -198,6 +200,13 @@ public:
     }
     // The open-log file dialog; false when cancelled.
     virtual bool AskOpenLogPath(std::string& path) = 0;
+    // The capture files left by runs that ended without closing them, in
+    // one dialog: for each, open and save it, delete it, or leave it.
+    // Returns one choice per file (CLumbrixApp::OrphanChoice); nobody to
+    // ask (an unattended run): every file is left.
+    virtual std::vector<int> AskOrphanCaptures(const std::vector<OrphanCapture>& files) {
+        return std::vector<int>(files.size(), 0);
+    }
     // The database path dialog on the settings' paths (dnt: the mode is
     // DNT); false when cancelled. On OK the dialog has stored the paths.
     virtual bool RunDatabasePathDialog(RegData& settings, bool dnt) = 0;

@@ -1,5 +1,9 @@
 #include "CLumbrixApp.h"
 
+#include "CaptureFiles.h"
+#include "CaptureSideFiles.h"
+
+#include <cstring>
 #include <ctime>
 
 #include "AppRuzIruHost.h"
@@ -246,6 +250,10 @@ bool CLumbrixApp::CheckSearchThreadIdle() {
 int CLumbrixApp::CloseAllViews() {
     if (!CheckSearchThreadIdle())
         return 0;
+    // A copy of the log runs (the user interface waits for it): the
+    // document stays until it ended.
+    if (m_pCurrentDoc && m_pCurrentDoc->IsSaving())
+        return 0;
     if (m_pCurrentDoc && m_pCurrentDoc->PromptSaveModified() == 1 && windows_)
         windows_->CloseModeFrames();
     return 1;
@@ -390,11 +398,53 @@ void CLumbrixApp::ReadUpdateConfig() {
 }
 
 void CLumbrixApp::InitInstance(const std::vector<std::string>& argv) {
+    OfferOrphanCaptures();
     RunStartActions(DispatchCommandLine(argv));
     // The view libraries build their templates on the main resource id.
     Services().LoadAnalysis().setResID(kMainResourceId);
     Services().SoftwareTrace().SetResID(kMainResourceId);
     ReadUpdateConfig();
+}
+
+int CLumbrixApp::OfferOrphanCaptures() {
+    const std::vector<OrphanCapture> files = FindOrphanCaptures(CaptureFolder());
+    if (files.empty() || !windows_)
+        return 0;
+    const std::vector<int> choices = windows_->AskOrphanCaptures(files);
+    int opened = 0;
+    for (size_t i = 0; i < files.size() && i < choices.size(); ++i) {
+        const std::string& capture = files[i].path;
+        if (choices[i] == kOrphanDelete) {
+            if (::unlink(capture.c_str()) != 0)
+                ShowMessage("Failed to delete " + capture + ".");
+            continue;
+        }
+        if (choices[i] != kOrphanOpenAndSave)
+            continue;
+        // The capture becomes a log of the name the user gives it.
+        std::string path = capture.substr(0, capture.size() - 4) + ".lmg";
+        if (!windows_->AskSaveLogPath(path) || path.empty())
+            continue;
+        // Held by a run that started meanwhile: not ours to take.
+        if (IsCaptureFileHeld(capture))
+            continue;
+        if (const int error = MoveFileReplacing(capture, path)) {
+            ShowMessage("Failed to save as " + path + ".\n\n" + std::strerror(error));
+            continue;
+        }
+        m_strCmdLineLogPath = path;
+        OnModeCommand(kCmdOpen);
+        CLumbrixDoc* doc = m_pCurrentDoc;
+        if (!doc || doc->OpenedLogPath() != path)
+            continue;
+        ++opened;
+        // The records its checkpoints gave back are written into the log.
+        if (doc->RecoveredRecordCount() > 0)
+            doc->SetModifiedFlag(true);
+        if (doc->IsModified())
+            doc->AutoSave();
+    }
+    return opened;
 }
 
 bool IsExtractedCodecCopy(const std::string& path, const std::string& programFolder) {

@@ -170,9 +170,18 @@ public:
     static constexpr char kGdiSnapshotNote[] = "(Please disable the target sleep mode.)";
     int m_nGdiSnapshotHours = 0;
     int m_nGdiSnapshotMinutes = 0;
-    // Start-up after the windows exist: the command line's actions, then
-    // the updater configuration.
+    // Start-up after the windows exist: the capture files that runs ended
+    // without closing are offered (OfferOrphanCaptures), then the command
+    // line's actions, then the updater configuration.
     void InitInstance(const std::vector<std::string>& argv);
+    // The capture files in the capture folder that no running instance
+    // holds, in one question (AppWindows::AskOrphanCaptures): the ones to
+    // delete are deleted; each one to open and save gets a log name from
+    // the save dialog (cancelled: it is left), is moved there, opened (its
+    // checkpoints give its records back) and saved. The last one opened
+    // stays the open log. Returns how many were opened.
+    enum OrphanChoice : int { kOrphanLeave = 0, kOrphanOpenAndSave = 1, kOrphanDelete = 2 };
+    int OfferOrphanCaptures();
     // Shutdown: the extracted codec copy and the temporary files go.
     void ExitInstance();
     // Registers the main window with the program owning a window of the

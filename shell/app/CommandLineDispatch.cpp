@@ -1,5 +1,7 @@
 #include "CommandLineDispatch.h"
 
+#include "CaptureFiles.h"
+
 #include <cstring>
 
 #include "ModeCommands.h"
@@ -34,7 +36,7 @@ bool NamesSimulatorDatabase(const std::string& path) {
 
 std::vector<StartAction> DroppedFileActions(const std::string& path) {
     std::vector<StartAction> actions;
-    if (HasExactExtension(path, ".lmg"))
+    if (HasExactExtension(path, ".lmg") || IsCaptureFilePath(path))
         actions.push_back({StartAction::Kind::OpenLog, path});
     else if (HasExactExtension(path, ".csw"))
         actions.push_back({StartAction::Kind::OpenWorkspace, path});
@@ -48,7 +50,9 @@ std::vector<StartAction> DispatchCommandLine(const std::vector<std::string>& arg
     const std::string file = FileArgument(argv);
     if (file.empty())
         return actions;
-    if (HasExactExtension(file, ".lmg"))
+    // A capture file left by a run that ended without closing it opens as
+    // the log it is.
+    if (HasExactExtension(file, ".lmg") || IsCaptureFilePath(file))
         actions.push_back({StartAction::Kind::OpenLog, file});
     else if (HasExactExtension(file, ".csw"))
         actions.push_back({StartAction::Kind::OpenWorkspace, file});

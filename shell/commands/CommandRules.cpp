@@ -334,6 +334,18 @@ const std::vector<RuleRow>& Rules() {
         // The application's update entry that always enables these three.
         {kCmdConvertCallerAddress, kCmdConvertCallerAddress, AlwaysEnabled},
         {kCmdSaveAllPsAsText, kCmdSaveAllPsAsText, AlwaysEnabled},
+        // The document's save commands: whenever it has records to save,
+        // connected or not (Save Log: records not saved yet).
+        {kCmdSaveLog, kCmdSaveLog,
+         [](int, const CommandContext& c) {
+             return Enable(c.hasDocument && c.docHasRecordsToSave && c.docModified);
+         }},
+        {kCmdSaveLogAs, kCmdSaveLogAs,
+         [](int, const CommandContext& c) { return Enable(c.hasDocument && c.docHasRecordsToSave); }},
+        {kCmdSaveLogAsQuick, kCmdSaveLogAsQuick,
+         [](int, const CommandContext& c) { return Enable(c.hasDocument && c.docHasRecordsToSave); }},
+        {kCmdSaveLogAndFind, kCmdSaveLogAndFind,
+         [](int, const CommandContext& c) { return Enable(c.hasDocument && c.docHasRecordsToSave); }},
         {kCmdRegisterHandler, kCmdRegisterHandler, AlwaysEnabled},
         {kCmdSimEditor, kCmdSimEditor,
          [](int, const CommandContext& c) { return Enable(c.state == kConnected && In(c.mode, {1, 3, 7})); }},
@@ -557,10 +569,6 @@ constexpr IdRange kWithoutRule[] = {
     {kCmdTclReset, kCmdTclInjectMessage},
     {kCmdHistoryBackFirst, kCmdHistoryForwardLast}, // navigation lists: no update handler
     // Routed to the active view or the document, whose own handlers decide.
-    {kCmdSaveLog, kCmdSaveLog},
-    {kCmdSaveLogAs, kCmdSaveLogAs},
-    {kCmdSaveLogAsQuick, kCmdSaveLogAsQuick},
-    {kCmdSaveLogAndFind, kCmdSaveLogAndFind},
     {kCmdCopy, kCmdCut},
     {kCmdFind, kCmdFind},
     {kCmdPaste, kCmdPaste},

@@ -57,6 +57,10 @@ struct CommandContext {
     bool hasDocument = false;  // a current document exists
     bool suspended = false;    // logging is suspended
     bool offlineParse = false; // the application's offline-parse flag
+    // The current document holds records a save can write and no save of
+    // it runs; records came since its last save.
+    bool docHasRecordsToSave = false;
+    bool docModified = false;
 
     // Target capabilities (TargetCapability flags).
     bool capMiniLogSupport = false;  // "LUMBRIX_MINI_LOG_SUPPORT"

@@ -38,6 +38,7 @@
 
 #include "AppWorkspaces.h"
 #include "CProgressDlg.h"
+#include "CRecoverCapturesDlg.h"
 #include "CChildFrame.h"
 #include "CDlgPostProcess.h"
 #include "CDlgTimePanel.h"
@@ -61,6 +62,7 @@
 #include "ShellOutsideHosts.h"
 #include "ShellServices.h"
 #include "ShellTraceFilters.h"
+#include "SaveCommands.h"
 #include "ShellViewFrame.h"
 #include "SoundEffects.h"
 #include "TargetCapability.h"
@@ -122,6 +124,7 @@ public:
         if (LumbrixDocViews* views = shell_.CurrentDocViews())
             views->OnLocalTimeAdjusted();
     }
+    void RunLiveCopy(LiveLogCopy& copy) override { RunLiveCopyWithProgress(shell_, copy); }
     // Loadscope's frames follow the worksheet.
     void SetCurrentWorksheet(int index) override { app_.Services().LoadAnalysis().SetCurTab(index); }
     // The "Log Post Process" dialog: a range only when accepted with "Set
@@ -308,6 +311,7 @@ void QtShell::ConnectApplicationCommands() {
     menus.Connect(kCmdOptMeridian, [this] { app_.OnHubRegistration(); });
     menus.Connect(kCmdFileClose, [this] { app_.CloseAllViews(); });
     menus.Connect(kCmdSaveAllPsAsText, [this] { OnSaveAllPsAsText(); });
+    InstallSaveCommands(menus, app_);
     // The option itself flips with the other options (DialogCommands); the
     // PS log views draw it anew.
     menus.Connect(kCmdOptCompareStructure, [this] {
@@ -343,6 +347,8 @@ CommandContext QtShell::CurrentCommandContext() const {
     c.offlineParse = app_.m_bOfflineParse;
     c.multiFilterMode = app_.m_settings.multiFilterMode != 0;
     if (CLumbrixDoc* doc = app_.CurrentDocument()) {
+        c.docHasRecordsToSave = doc->HasRecordsToSave();
+        c.docModified = doc->IsModified();
         c.soundEffectsOn = doc->Sounds().IsPlaying();
         // The socket channels' switches.
         DocChannels& channels = doc->Channels();
@@ -428,6 +434,9 @@ CLumbrixDoc* QtShell::OpenDocumentFile(const std::string& path) {
     auto doc = std::make_unique<CLumbrixDoc>(*docHost_);
     if (!doc->OnOpenDocument(path))
         return nullptr;
+    // An opened log is saved under its own name (a capture has its file).
+    if (doc->CapturePath().empty() && doc->DocumentPath().empty())
+        doc->SetDocumentPath(path);
     views_->AttachDocument(*doc);
     if (outside_)
         outside_->AttachDocument(*doc);
@@ -915,15 +924,29 @@ bool QtShell::AskOpenLogPath(std::string& path) {
     if (unattended_)
         return false;
     const QString chosen = QFileDialog::getOpenFileName(
-        DialogParent(), "Open", RecentFolder(app_.RecentLogs()), "Log file (*.lmg);;All files (*)");
+        DialogParent(), "Open", RecentFolder(app_.RecentLogs()),
+        "Log file (*.lmg);;Capture left by an ended run (Lum*.TMP Lum*.tmp);;All files (*)");
     if (chosen.isEmpty())
         return false;
     path = chosen.toStdString();
     return true;
 }
 
+std::vector<int> QtShell::AskOrphanCaptures(const std::vector<OrphanCapture>& files) {
+    std::vector<int> choices(files.size(), CLumbrixApp::kOrphanLeave);
+    if (unattended_ && !IsControlChooserInstalled()) {
+        for (const OrphanCapture& f : files)
+            std::fprintf(stderr, "lumbrix: capture left by an ended run: %s\n", f.path.c_str());
+        return choices;
+    }
+    CRecoverCapturesDlg dialog(DialogParent(), files);
+    if (GetControlChooser().RunDialog(dialog) == QDialog::Accepted)
+        choices = dialog.Choices();
+    return choices;
+}
+
 bool QtShell::AskSaveLogPath(std::string& path) {
-    if (unattended_)
+    if (unattended_ && !IsControlChooserInstalled())
         return false;
     QFileDialog dialog(DialogParent(), "Save As", RecentFolder(app_.RecentLogs()),
                        "Log file (*.lmg);;All files (*)");
@@ -931,7 +954,7 @@ bool QtShell::AskSaveLogPath(std::string& path) {
     dialog.setDefaultSuffix("lmg");
     if (!path.empty())
         dialog.selectFile(QString::fromStdString(path));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (GetControlChooser().RunDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     path = dialog.selectedFiles().front().toStdString();
     return true;

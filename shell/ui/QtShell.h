@@ -121,6 +121,7 @@ public:
     bool AskSaveLogPath(std::string& path) override;
     void SetMainWindowText(const std::string& text) override;
     bool AskOpenLogPath(std::string& path) override;
+    std::vector<int> AskOrphanCaptures(const std::vector<OrphanCapture>& files) override;
     bool RunDatabasePathDialog(RegData& settings, bool dnt) override;
 
     // ------------------------------------------------------ MainFrameOwner

@@ -1,0 +1,126 @@
+// Saving a large capture while it goes on: a capture of n records (the
+// document's intake, the real stores, stored-record form) keeps receiving the
+// stream of the simulated target (a pseudo-terminal, the serial transport,
+// the splitter and the decoders) while the log is saved under another name
+// (the copy of the running capture that Save Log As and the remote "save log
+// as" make). Counters: save_s, the seconds until the copy was whole;
+// intake_rec_per_s during the save and base_rec_per_s just before it (the
+// same length of time); buffer_full, the splitter's "processing buffer full"
+// notices during the save; copy_MB and the capture's size at the copy
+// (capture_MB).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "BenchCaptureRecords.h"
+#include "ConsoleDocHost.h"
+#include "DocCapture.h"
+#include "LiveLogCopy.h"
+#include "LogDatabaseBlock.h"
+#include "LumbrixDoc.h"
+#include "LumbrixTran.h"
+#include "SimTarget.h"
+#include "SimTargetCli.h"
+#include "TempDir.h"
+#include "commModule.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+uint64_t Taken(const CaptureCounts& c) {
+    return c.l1 + c.primitives + c.psLosses + c.psOther + c.sys;
+}
+
+// Measures the copy's length and the capture's size when it began.
+class TimingHost : public ConsoleDocHost {
+public:
+    void RunLiveCopy(LiveLogCopy& copy) override {
+        captureBytes = copy.Length();
+        copy.Start();
+        copy.Wait();
+    }
+    int64_t captureBytes = 0;
+};
+
+void BM_SaveWhileCapturing(benchmark::State& state) {
+    static LumbrixTran targetDb;
+    static const bool loaded = LoadDatabaseFile(DefaultSampleDatabasePath(nullptr), targetDb);
+    if (!loaded) {
+        state.SkipWithError("no sample database beside the build (build the lumbrix_sample_db target)");
+        return;
+    }
+    const int64_t records = state.range(0);
+    double saveSeconds = 0, intakeRate = 0, baseRate = 0, copyMb = 0, captureMb = 0;
+    uint64_t bufferFull = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TempDir dir("bench-live-save");
+        SimTargetOptions options;
+        options.l1Messages = 12;
+        SimTarget target(targetDb.primaryDb, targetDb.l1Groups, options);
+        TimingHost host;
+        host.quiet = true;
+        host.loggingMode = 1;
+        host.loggingState = 3;
+        auto doc = std::make_unique<CLumbrixDoc>(host);
+        doc->Container().host.frameStoredLogs = false;
+        std::string error;
+        const std::string slave = target.OpenPty(&error);
+        if (slave.empty() || !target.Start() ||
+            !LoadDatabaseFile(DefaultSampleDatabasePath(nullptr), doc->Engine(), &error) ||
+            !doc->OpenLogFile(1, nullptr, 0)) {
+            state.SkipWithError(("cannot set up the capture: " + error).c_str());
+            return;
+        }
+        CaptureBenchRecords(*doc, records);
+        auto capture = std::make_unique<DocCapture>(*doc);
+        if (capture->Connect(slave) != commModule::kRunning) {
+            state.SkipWithError("cannot connect");
+            return;
+        }
+        target.StartStream();
+        // The stream runs: its rate over one second is the base.
+        capture->counts.WaitFor([](const CaptureCounts& c) { return Taken(c) > 1000; }, 60000);
+        const uint64_t before0 = Taken(capture->counts.Counts());
+        const auto b0 = Clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const CaptureCounts atSave = capture->counts.Counts();
+        const double baseSeconds = std::chrono::duration<double>(Clock::now() - b0).count();
+        const std::string copy = dir.File("copy.lmg");
+        state.ResumeTiming();
+        const auto t0 = Clock::now();
+        const bool saved = doc->SaveLogCopy(copy);
+        const auto t1 = Clock::now();
+        state.PauseTiming();
+        const CaptureCounts after = capture->counts.Counts();
+        capture.reset();
+        target.Stop();
+        if (!saved) {
+            state.SkipWithError("the copy failed");
+            return;
+        }
+        const double seconds = std::chrono::duration<double>(t1 - t0).count();
+        saveSeconds += seconds;
+        intakeRate = static_cast<double>(Taken(after) - Taken(atSave)) / seconds;
+        baseRate = static_cast<double>(Taken(atSave) - before0) / baseSeconds;
+        bufferFull += after.bufferFull - atSave.bufferFull;
+        copyMb = static_cast<double>(std::filesystem::file_size(copy)) / 1e6;
+        captureMb = static_cast<double>(host.captureBytes) / 1e6;
+        doc.reset();
+        state.ResumeTiming();
+    }
+    state.counters["save_s"] = saveSeconds / static_cast<double>(state.iterations());
+    state.counters["intake_rec_per_s"] = intakeRate;
+    state.counters["base_rec_per_s"] = baseRate;
+    state.counters["buffer_full"] = static_cast<double>(bufferFull);
+    state.counters["copy_MB"] = copyMb;
+    state.counters["capture_MB"] = captureMb;
+}
+BENCHMARK(BM_SaveWhileCapturing)->Arg(10000000)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace

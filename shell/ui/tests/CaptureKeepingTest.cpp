@@ -1,0 +1,276 @@
+// Keeping a capture, on the main window as the program builds it (the
+// application, the Qt shell, the real document and stores) connected to the
+// simulated target on a pseudo-terminal: Save Log As from the File menu after
+// a capture and during one, a second connection after a disconnect, the
+// capture file of a capture never saved, and a capture left by a run that
+// ended without closing it.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "CLumbrixApp.h"
+#include "CMainFrame.h"
+#include "CRecoverCapturesDlg.h"
+#include "CaptureFiles.h"
+#include "CommonHelpers.h"
+#include "ConsoleDocHost.h"
+#include "DecodedRecords.h"
+#include "DocViewWindow.h"
+#include "FakeControlChooser.h"
+#include "LogDatabaseBlock.h"
+#include "LumbrixDoc.h"
+#include "LumbrixDocViews.h"
+#include "LumbrixTran.h"
+#include "MainCommandIds.h"
+#include "MainFrameClose.h"
+#include "MainMenus.h"
+#include "QtShell.h"
+#include "QtTestEnvironment.h"
+#include "SerialPorts.h"
+#include "SimTarget.h"
+#include "TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kBoundMs = 120000; // bound of every wait for the stream
+
+// What a log holds when a document opens it as the tools do.
+struct Held {
+    int64_t l1 = 0, ps = 0, bufferFull = 0;
+};
+Held OpenedCounts(const std::string& path) {
+    ConsoleDocHost host;
+    host.quiet = true;
+    CLumbrixDoc doc(host);
+    Held held;
+    if (!doc.OnOpenDocument(path))
+        return {-1, -1, -1};
+    held.l1 = doc.Hub().GetL1DB().GetCount();
+    held.ps = doc.Hub().GetPsDB().GetCount();
+    for (int64_t i = 0; i < held.ps; ++i) {
+        PS_Trc_Prim r;
+        if (doc.Hub().GetPsDB().GetRecord(i, r, false) && r.text.find("processing buffer full") != std::string::npos)
+            ++held.bufferFull;
+    }
+    return held;
+}
+
+class CaptureKeepingTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(LoadDatabaseFile(LUMBRIX_SAMPLE_DB, targetDb, &error)) << error;
+        SimTargetOptions options;
+        options.bytesPerSecond = 1.5e6;
+        options.sysEvery = 40;
+        target = std::make_unique<SimTarget>(targetDb.primaryDb, targetDb.l1Groups, options);
+        slave = target->OpenPty(&error);
+        ASSERT_FALSE(slave.empty()) << error;
+        ASSERT_TRUE(target->Start());
+        NewWindow();
+    }
+    void TearDown() override {
+        shell.reset();
+        app.reset();
+    }
+    // The main window as the program builds it, set to capture from the
+    // simulated target.
+    void NewWindow() {
+        shell.reset();
+        app = std::make_unique<CLumbrixApp>();
+        shell = std::make_unique<QtShell>(*app);
+        shell->SetUnattended(true);
+        app->SetWindows(shell.get());
+        ASSERT_TRUE(shell->CreateMainFrame());
+        shell->MainFrame()->resize(1300, 900);
+        shell->MainFrame()->show();
+        RegData& s = app->m_settings;
+        s.databasePath = LUMBRIX_SAMPLE_DB;
+        s.comPort = DeviceToComPort(slave);
+        s.gpsComPort = -1;
+        s.connMode = kConnOnePort;
+        s.baudRate = 921600;
+        s.flowControl = 1;
+        s.relayConnectNotify = 0;
+    }
+    CLumbrixDoc& Doc() { return *app->CurrentDocument(); }
+    // Runs the event loop until done holds (false when the stream never
+    // brought it about).
+    static bool PumpUntil(const std::function<bool()>& done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done()) {
+            if (clock.elapsed() > kBoundMs)
+                return false;
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        return true;
+    }
+    void Connect() {
+        app->OnConnect();
+        ASSERT_EQ(app->m_loggingState.State(), LiveState::Connected)
+            << testing::PrintToString(shell->MessagesShown());
+    }
+    void StartCapture(int64_t records) {
+        app->ChooseMode(1);
+        ASSERT_NE(app->CurrentDocument(), nullptr);
+        Connect();
+        ASSERT_TRUE(PumpUntil([&] { return Doc().Hub().GetRecordCount() >= records; }));
+    }
+    QAction* Action(int id) {
+        shell->UpdateCommands();
+        return shell->MainFrame()->Menus().Action(id);
+    }
+    // The file dialogs answer with path; the recovery dialog as choose says.
+    void AnswerDialogs(const std::string& path, std::function<void(CRecoverCapturesDlg&)> choose = {}) {
+        chooser.dialogAnswer = [path, choose](QDialog& dialog) {
+            if (auto* files = dynamic_cast<QFileDialog*>(&dialog)) {
+                files->show();
+                files->setDirectory(QString::fromStdString(fs::path(path).parent_path().string()));
+                files->selectFile(QString::fromStdString(fs::path(path).filename().string()));
+                static_cast<QDialog*>(files)->accept();
+            } else if (auto* recover = dynamic_cast<CRecoverCapturesDlg*>(&dialog)) {
+                if (choose)
+                    choose(*recover);
+                recover->accept();
+            } else {
+                dialog.reject();
+            }
+        };
+    }
+
+    LumbrixTran targetDb;
+    std::unique_ptr<SimTarget> target;
+    std::string slave;
+    std::unique_ptr<CLumbrixApp> app;
+    std::unique_ptr<QtShell> shell;
+    FakeControlChooser chooser;
+    TempDir dir;
+};
+
+// The save commands are there whenever the document has records, connected
+// or not; Save Log As after a capture writes a log that reopens with every
+// record.
+TEST_F(CaptureKeepingTest, SaveLogAsFromTheMenuAfterACaptureKeepsEveryRecord) {
+    ASSERT_NO_FATAL_FAILURE(StartCapture(3000));
+    for (int id : {kCmdSaveLog, kCmdSaveLogAs, kCmdSaveLogAsQuick, kCmdSaveLogAndFind})
+        EXPECT_TRUE(Action(id)->isEnabled()) << "connected " << id;
+    ASSERT_TRUE(app->Disconnect("", false, ""));
+    for (int id : {kCmdSaveLog, kCmdSaveLogAs, kCmdSaveLogAsQuick, kCmdSaveLogAndFind})
+        EXPECT_TRUE(Action(id)->isEnabled()) << "disconnected " << id;
+    const int64_t l1 = Doc().Hub().GetL1DB().GetCount();
+    const int64_t ps = Doc().Hub().GetPsDB().GetCount();
+    const std::string capture = Doc().CapturePath();
+    const std::string saved = dir.File("after.lmg");
+    AnswerDialogs(saved);
+    Action(kCmdSaveLogAs)->trigger();
+    ASSERT_TRUE(fs::exists(saved)) << testing::PrintToString(shell->MessagesShown());
+    EXPECT_FALSE(fs::exists(capture)); // the capture became the saved log
+    EXPECT_FALSE(Action(kCmdSaveLog)->isEnabled()); // nothing new since the save
+    const Held held = OpenedCounts(saved);
+    EXPECT_EQ(held.l1, l1);
+    EXPECT_EQ(held.ps, ps);
+    EXPECT_EQ(fs::status(saved).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// A second connection after a disconnect: the layer-1 and PS views show the
+// records of the new capture, with "Clear when Connect" on (the document
+// starts over) and off (the rows go on growing).
+TEST_F(CaptureKeepingTest, ViewsFollowTheCaptureOfASecondConnection) {
+    ASSERT_NO_FATAL_FAILURE(StartCapture(2000));
+    ASSERT_TRUE(app->Disconnect("", false, ""));
+    LumbrixDocViews* views = shell->CurrentDocViews();
+    ASSERT_NE(views, nullptr);
+    auto rows = [&](bool l1) {
+        DocViewWindow* view = l1 ? views->L1View(LumbrixDocViews::kL1TraceKey)
+                                 : views->PSView(LumbrixDocViews::kPsIntegratedKey);
+        return view ? view->RowCount() : -1;
+    };
+    // Clear when Connect (on by default): a new capture file, the old one
+    // gone, the views empty and then filled by the new capture.
+    const int64_t before = Doc().Hub().GetRecordCount();
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    EXPECT_LT(Doc().Hub().GetRecordCount(), before); // the document started over
+    ASSERT_TRUE(PumpUntil([&] { return rows(true) >= 500 && rows(false) >= 100; }))
+        << rows(true) << " " << rows(false);
+    EXPECT_LE(rows(true), Doc().Hub().GetL1DB().GetCount());
+    ASSERT_TRUE(app->Disconnect("", false, ""));
+    // Without clearing: the rows go on from where they were.
+    shell->MainFrame()->findChild<QCheckBox*>(QStringLiteral("ClearWhenConnect"))->setChecked(false);
+    const int64_t l1Rows = rows(true), psRows = rows(false);
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_TRUE(PumpUntil([&] { return rows(true) >= l1Rows + 500 && rows(false) >= psRows + 100; }))
+        << rows(true) << " " << rows(false);
+    ASSERT_TRUE(app->Disconnect("", false, ""));
+}
+
+// Quitting without saving a capture leaves no capture file; nobody holds a
+// capture any more.
+TEST_F(CaptureKeepingTest, QuittingWithoutSavingLeavesNoCaptureFile) {
+    ASSERT_NO_FATAL_FAILURE(StartCapture(1000));
+    const std::string capture = Doc().CapturePath();
+    ASSERT_TRUE(fs::exists(capture));
+    EXPECT_TRUE(IsCaptureFileHeld(capture));
+    shell->Closer()->SetNoSaveQuestion(true); // "No" to saving the logged messages
+    shell->MainFrame()->close();
+    shell.reset();
+    app.reset();
+    EXPECT_FALSE(fs::exists(capture));
+    EXPECT_TRUE(FindOrphanCaptures(CaptureFolder()).empty());
+}
+
+// A capture left by a run that ended without closing it (its file as a kill
+// leaves it) is offered at the next start, opened with the records the
+// tools recover from it and saved under the name given.
+TEST_F(CaptureKeepingTest, ACaptureLeftByAnEndedRunIsOfferedAndOpenedWithItsRecords) {
+    ASSERT_NO_FATAL_FAILURE(StartCapture(3000));
+    ASSERT_TRUE(Doc().WriteCheckpoint());
+    const std::string left = (fs::path(CaptureFolder()) / "Lum0F00.TMP").string();
+    fs::copy_file(Doc().CapturePath(), left);
+    const std::string probe = dir.File("probe.lmg");
+    fs::copy_file(left, probe);
+    const Held recovered = OpenedCounts(probe);
+    ASSERT_GT(recovered.l1, 0);
+    ASSERT_TRUE(app->Disconnect("", false, ""));
+    shell->Closer()->SetNoSaveQuestion(true);
+    shell->MainFrame()->close();
+
+    // The next start.
+    ASSERT_NO_FATAL_FAILURE(NewWindow());
+    ASSERT_EQ(FindOrphanCaptures(CaptureFolder()).size(), 1u);
+    const std::string saved = dir.File("recovered.lmg");
+    int offered = 0;
+    AnswerDialogs(saved, [&](CRecoverCapturesDlg& d) {
+        offered = d.Table()->rowCount();
+        d.show();
+        d.grab().save(QStringLiteral("recover_captures.png"), "PNG"); // to look at
+    });
+    app->InitInstance({"lumbrix"});
+    EXPECT_EQ(offered, 1);
+    ASSERT_NE(app->CurrentDocument(), nullptr) << testing::PrintToString(shell->MessagesShown());
+    EXPECT_EQ(Doc().Hub().GetL1DB().GetCount(), recovered.l1);
+    EXPECT_EQ(Doc().Hub().GetPsDB().GetCount(), recovered.ps);
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_TRUE(FindOrphanCaptures(CaptureFolder()).empty());
+    shell.reset();
+    app.reset();
+    const Held kept = OpenedCounts(saved);
+    EXPECT_EQ(kept.l1, recovered.l1);
+    EXPECT_EQ(kept.ps, recovered.ps);
+}
+
+} // namespace
