@@ -13,6 +13,11 @@ const ColorRef kDefaultTypeColors[18] = {
 const char kProgramOptionsSection[] = "Settings";
 
 namespace {
+// The automatic names of the auto-save ("<base>_<n>.lmg") go into the
+// user's program folder unless the user picks another place.
+std::string DefaultAutoSaveBase() {
+    return GetProgramFolder() + "/LumAutoSave";
+}
 
 constexpr char kGpsPortKey[] = "GPS Port";
 constexpr char kGpsBaudRateKey[] = "GPS Baud Rate";
@@ -64,7 +69,7 @@ bool SetSettingsString(std::string& member, std::string_view value) {
 RegData::RegData()
     : mailrunArmTrace("TRACE_LMU_MDARM"), mailrunFcoreTrace("TRACE_LMU_FCORE4"),
       l2CoproTraceList(kDefaultL2CoproTraceList), fontName("Arial"), psFindFlags(8, true),
-      mscFindFlags(8, true), l1FindFlags(2, true), l2CoproFindFlags(8, true), autoSaveBase("d:\\LumAutoSave") {
+      mscFindFlags(8, true), l1FindFlags(2, true), l2CoproFindFlags(8, true), autoSaveBase(DefaultAutoSaveBase()) {
     for (int key = 0; key < 18; ++key)
         colorTable.emplace(key, kDefaultTypeColors[key]);
     gsmInstanceShown.fill(1);

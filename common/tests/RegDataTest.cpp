@@ -284,6 +284,8 @@ TEST(RegDataTest, DefaultsOfAFreshObject) {
         const std::string& actual;
         const char* expected;
     };
+    // The auto-save names go into the user's program folder.
+    const std::string autoSaveBase = GetProgramFolder() + "/LumAutoSave";
     const StringCase strings[] = {
         {"mailrunArmTrace", r.mailrunArmTrace, "TRACE_LMU_MDARM"},
         {"mailrunFcoreTrace", r.mailrunFcoreTrace, "TRACE_LMU_FCORE4"},
@@ -293,7 +295,7 @@ TEST(RegDataTest, DefaultsOfAFreshObject) {
         {"databaseFolder", r.databaseFolder, ""},
         {"workspaceFile", r.workspaceFile, ""},
         {"ruzIruPath", r.ruzIruPath, ""},
-        {"autoSaveBase", r.autoSaveBase, "d:\\LumAutoSave"},
+        {"autoSaveBase", r.autoSaveBase, autoSaveBase.c_str()},
         {"traceClassColors.name", r.traceClassColors.name, ""},
         {"sapColors.name", r.sapColors.name, "SapColor"},
         {"l1Criterion", r.l1Criterion, ""},

@@ -12,13 +12,15 @@
 #include <string_view>
 #include <vector>
 
+// kExternalCommandFileName and the document's own table of the commands.
+#include "ExternalCommand.h"
+
 struct ExternalMenuCommand {
     std::string name;
     std::vector<std::string> arguments;
     std::vector<bool> argumentOn;
 };
 
-inline constexpr const char* kExternalCommandFileName = "Lumbrix_ExternalCommand.ini";
 
 // The commands of the file's text, in section order.
 std::vector<ExternalMenuCommand> ParseExternalCommandFile(std::string_view text);

@@ -46,7 +46,12 @@ public:
     void CloseProgress() override;
     void ShowProgress(const std::string& caption, int64_t top, int64_t position) override;
     void LogLumInfo(const std::string& text) override;
+    // The paths saved by splits, in order, until the notice is closed.
+    void AddSplitPath(const std::string& path) override { splitPaths_.push_back(path); }
+    std::vector<std::string> SplitPaths() const override { return splitPaths_; }
+    void ClearSplitPaths() { splitPaths_.clear(); }
 
 private:
     CLumbrixApp& app_;
+    std::vector<std::string> splitPaths_;
 };

@@ -333,7 +333,11 @@ const std::vector<RuleRow>& Rules() {
         {kCmdMemoryDump, kCmdMemoryDump, [](int, const CommandContext& c) { return Enable(Connected(c)); }},
         // The application's update entry that always enables these three.
         {kCmdConvertCallerAddress, kCmdConvertCallerAddress, AlwaysEnabled},
-        {kCmdSaveAllPsAsText, kCmdSaveAllPsAsText, AlwaysEnabled},
+        // The document's commands: without a document nothing handles them.
+        {kCmdSaveAllPsAsText, kCmdSaveAllPsAsText,
+         [](int, const CommandContext& c) { return Enable(c.hasDocument && c.hasPsRecords); }},
+        {kCmdFileClose, kCmdFileClose, DocOnly},
+        {kCmdShowCommentTable, kCmdShowCommentTable, DocOnly},
         // The document's save commands: whenever it has records to save,
         // connected or not (Save Log: records not saved yet).
         {kCmdSaveLog, kCmdSaveLog,
@@ -541,14 +545,12 @@ struct IdRange {
 constexpr IdRange kWithoutRule[] = {
     // Frame and application commands.
     {kCmdChooseOpenLog, kCmdChooseOpenLog}, // mode event 0 (the framework's open)
-    {kCmdFileClose, kCmdFileClose},         // the document closes itself
     {kCmdOpenWorkspace, kCmdOpenWorkspace},
     {kCmdNewWorksheet, kCmdNewWorksheet},
     {kCmdExit, kCmdExit},
     {kCmdSetDatabasePath, kCmdSetDatabasePath},
     {kCmdSetDefaultLogPath, kCmdSetDefaultLogPath},
     {kCmdOptRuziru, kCmdOptRuziru},
-    {kCmdShowCommentTable, kCmdShowCommentTable},
     {kCmdValidationMenu, kCmdValidationMenu},     // replaced by the run-time popup
     {kCmdExternalMenu, kCmdExternalMenu},         // replaced by the run-time popup
     {kCmdExternalMenuFull, kCmdExternalMenuFull}, // replaced by the run-time popup
@@ -597,13 +599,83 @@ constexpr IdRange kWithoutRule[] = {
 
 } // namespace
 
+namespace {
+struct ServiceRange {
+    int first;
+    int last;
+    CommandService service;
+};
+constexpr ServiceRange kServiceCommands[] = {
+    {kCmdSetFilter, kCmdSetFilter, CommandService::Filters},
+    {kCmdSetDefaultFilter, kCmdSetDefaultFilter, CommandService::Filters},
+    {kCmdVisibleMessagesFilter, kCmdVisibleMessagesFilter, CommandService::Filters},
+    {kCmdFindByFilter, kCmdFindByFilter, CommandService::Filters},
+    {kCmdSimEditor, kCmdSimEditor, CommandService::TargetTools},
+    {kCmdSimUsimEditor, kCmdSimUsimEditor, CommandService::TargetTools},
+    {kCmdMemoryDump, kCmdMemoryDump, CommandService::TargetTools},
+    {kCmdStaticRegisterRw, kCmdStaticRegisterRw, CommandService::TargetTools},
+    {kCmdReadTargetVariable, kCmdReadTargetVariable, CommandService::TargetTools},
+    {kCmdConvertCallerAddress, kCmdConvertCallerAddress, CommandService::TargetTools},
+    {kCmdOpenDumpFileBatch, kCmdOpenDumpFileBatch, CommandService::TargetTools},
+    {kCmdReplayDialog, kCmdReplayDialog, CommandService::TargetTools},
+    {kCmdRetrieveException, kCmdRetrieveException, CommandService::TargetTools},
+    {kCmdShowException, kCmdShowException, CommandService::TargetTools},
+    {kCmdRetrieveStatistics, kCmdRetrieveStatistics, CommandService::TargetTools},
+    {kCmdShowStatistics, kCmdShowStatistics, CommandService::TargetTools},
+    {kCmdDumpNvramToPc, kCmdDumpNvramToPc, CommandService::TargetTools},
+    {kCmdShowMscView, kCmdShowMscView, CommandService::Charts},
+    {kCmdShowEvvWindow, kCmdShowEvvWindow, CommandService::Charts},
+    {kCmdSleepMode, kCmdSleepMode, CommandService::Charts},
+    {kCmdTxPowerSimFirst, kCmdTxPowerSimLast, CommandService::Charts},
+    {kCmdGdiSnapshotView, kCmdGdiSnapshotView, CommandService::AuxLogs},
+    {kCmdL2CoproView, kCmdL2CoproView, CommandService::AuxLogs},
+    {kCmdL2CoproFilter, kCmdL2CoproFilter, CommandService::AuxLogs},
+    {kCmdTclEditor, kCmdTclEditor, CommandService::ScriptConsole},
+    {kCmdTclRunScript, kCmdTclInjectMessage, CommandService::ScriptConsole},
+    {kCmdConfigLoadAnalysis, kCmdConfigLoadAnalysis, CommandService::LoadAnalysis},
+    {kCmdDisplayLoadAnalysis, kCmdDisplayLoadAnalysis, CommandService::LoadAnalysis},
+    {kCmdDisplayLoadAnalysisOtherHeader, kCmdDisplayLoadAnalysisOtherHeader, CommandService::LoadAnalysis},
+    {kCmdLoadAnalysisExtraInfo, kCmdLoadAnalysisExtraInfo, CommandService::LoadAnalysis},
+    {kCmdLoadAnalysisStatistics, kCmdLoadAnalysisStatistics, CommandService::LoadAnalysis},
+    {kCmdUsageHistory, kCmdUsageHistory, CommandService::LoadAnalysis},
+    {kCmdUsageDistribution, kCmdUsageDistribution, CommandService::LoadAnalysis},
+    {kCmdAverageEmiUsage, kCmdTaskFunctionEmiUsage, CommandService::LoadAnalysis},
+    {kCmdIpcUsageRatio, kCmdIpcUsageRatio, CommandService::LoadAnalysis},
+    {kCmdRazeSetMarker, kCmdRazeExpand, CommandService::LoadAnalysis},
+    {kCmdConfigSoftwareTracer, kCmdConfigSoftwareTracer, CommandService::SoftwareTrace},
+    {kCmdDisplaySoftwareTracer, kCmdDisplaySoftwareTracer, CommandService::SoftwareTrace},
+    {kCmdRaruPercentageChart, kCmdRaruPieChart, CommandService::SoftwareTrace},
+    {kCmdBusMonitorTrace, kCmdBusMonitorTrace, CommandService::BusMonitor},
+    {kCmdWiFiEmViews, kCmdWiFiEmViews, CommandService::EmPages},
+    {kCmdWiFiVoiceDriver, kCmdWiFiVoiceDriver, CommandService::EmPages},
+    {kCmdZoomIn, kCmdZoomIn, CommandService::LoadAnalysis},
+    {kCmdZoomOut, kCmdZoomOut, CommandService::LoadAnalysis},
+    {kCmdDisplayBusMonitor, kCmdDisplayBusMonitor, CommandService::BusMonitor},
+};
+} // namespace
+
+CommandService ServiceOfCommand(int id) {
+    for (const ServiceRange& r : kServiceCommands) {
+        if (id >= r.first && id <= r.last)
+            return r.service;
+    }
+    return CommandService::None;
+}
+
 CommandState EvaluateCommand(int id, const CommandContext& context) {
+    CommandState state; // no update rule: always enabled
     for (const RuleRow& row : Rules()) {
         if (id >= row.first && id <= row.last) {
-            return row.rule(id, context);
+            state = row.rule(id, context);
+            break;
         }
     }
-    return CommandState{}; // no update rule: always enabled
+    if (!context.absentServices.empty()) {
+        const CommandService service = ServiceOfCommand(id);
+        if (service != CommandService::None && context.absentServices.count(service))
+            state.enabled = false;
+    }
+    return state;
 }
 
 bool IsKnownWithoutUpdateRule(int id) {

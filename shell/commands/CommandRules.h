@@ -50,11 +50,30 @@ struct CommandOptions {
 // A virtual channel, the CTI channel: this state means closed.
 inline constexpr int kChannelClosed = 2;
 
+// The neighbours of the shell whose commands need them (ShellServices).
+enum class CommandService {
+    None,
+    Filters,
+    TargetTools,
+    EmPages,
+    Charts,
+    AuxLogs,
+    ScriptConsole,
+    LoadAnalysis,
+    SoftwareTrace,
+    BusMonitor,
+};
+
+// The neighbour without which command id does nothing; None for the
+// commands of the shell itself.
+CommandService ServiceOfCommand(int id);
+
 struct CommandContext {
     // Logging state 0..8 and mode 0..7 of the application's LoggingState.
     int state = 0;
     int mode = 0;
     bool hasDocument = false;  // a current document exists
+    bool hasPsRecords = false; // the current document holds PS records
     bool suspended = false;    // logging is suspended
     bool offlineParse = false; // the application's offline-parse flag
     // The current document holds records a save can write and no save of
@@ -113,6 +132,10 @@ struct CommandContext {
     bool soundEffectsOn = false; // the document's sound-effects switch
 
     CommandOptions options;
+
+    // The neighbours the program has no implementation of: their commands
+    // are disabled whatever their rules say.
+    std::set<CommandService> absentServices;
 };
 
 struct CommandState {

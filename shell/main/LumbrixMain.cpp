@@ -7,8 +7,6 @@
 // SIGTERM and SIGINT end the program through the same shutdown (a second one
 // ends it at once).
 #include <QApplication>
-#include <QFileDialog>
-#include <QMdiArea>
 #include <QPixmap>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -22,20 +20,13 @@
 #include <vector>
 
 #include "AlsaSoundOutput.h"
-#include "AppWorkspaces.h"
-#include "CFileDialogEx.h"
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
-#include "CTwoRecentFileList.h"
 #include "CommonDialog.h"
 #include "CommonHelpers.h"
-#include "DialogCommands.h"
-#include "ToolCommands.h"
-#include "MainCommandIds.h"
-#include "MainMenus.h"
-#include "ProgramFolder.h"
 #include "ShutdownSignals.h"
 #include "MainFrameClose.h"
+#include "ProgramWindows.h"
 #include "QtShell.h"
 #include "SoundOutput.h"
 #include "UiMessagePump.h"
@@ -77,43 +68,6 @@ Options ParseOptions(int argc, char** argv) {
         o.quitAfter = 3;
     return o;
 }
-// The folder the workspace dialogs open in: "Workspace" in the program
-// folder, or the folder of the newest recent workspace elsewhere.
-QString WorkspaceDialogFolder(const CLumbrixApp& app) {
-    const std::string own = GetProgramFolder() + "/Workspace/";
-    const CTwoRecentFileList* recent = app.RecentWorkspaces();
-    return QString::fromStdString(recent ? recent->GetRecentFolderOtherThan(own) : own);
-}
-
-void InstallWorkspaceCommands(CLumbrixApp& app, QtShell& shell, AppWorkspaces& workspaces) {
-    CMainFrame* frame = shell.MainFrame();
-    workspaces.postCommand = [&shell](int id) { shell.PostCommand(id); };
-    workspaces.clientSize = [frame] {
-        const QSize size = frame->MdiArea()->size();
-        return ClientSize{size.width(), size.height()};
-    };
-    MainMenus& menus = frame->Menus();
-    menus.Connect(kCmdOpenWorkspace, [&app, &workspaces, frame] {
-        CFileDialogEx dialog(true, "csw", "", "Workspace file (*.csw)|*.csw||", frame, false);
-        dialog.setDirectory(WorkspaceDialogFolder(app));
-        if (dialog.DoModal() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return;
-        app.m_bWorkspaceChosen = true;
-        workspaces.OpenWorkspace(dialog.selectedFiles().front().toStdString(), true, true);
-    });
-    menus.Connect(kCmdSaveWorkspace, [&app, &workspaces, frame] {
-        CFileDialogEx dialog(false, "csw", "", "Workspace file (*.csw)|*.csw||", frame, app.m_bSaveAllSettings);
-        dialog.setDirectory(WorkspaceDialogFolder(app));
-        dialog.AddSettingsCheckBox();
-        if (dialog.DoModal() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return;
-        app.m_bSaveAllSettings = dialog.GetCheckState();
-        app.m_settings.saveAllSettings = app.m_bSaveAllSettings ? 1 : 0;
-        workspaces.SaveWorkspace(dialog.selectedFiles().front().toStdString(), true);
-    });
-    for (int id = kCmdRecentWorkspaceFirst; id < kCmdRecentWorkspaceFirst + 4; ++id)
-        menus.Connect(id, [&workspaces, id] { workspaces.OnRecentWorkspace(id); });
-}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -145,18 +99,11 @@ int main(int argc, char** argv) {
         // Sound alerts play on the system's device (unattended runs stay silent).
         SetSoundOutputFactory(MakeAlsaSoundOutput);
     }
-    if (!shell.CreateMainFrame())
+    // The windows and their commands, as the menu sweep test builds them.
+    ProgramWindows windows(app, shell);
+    if (!windows.Create())
         return 1;
-    app.CreateRecentLists();
-    // The options kept in the profile rather than in workspaces.
-    app.m_settings.LoadProgramOptions();
     CMainFrame* frame = shell.MainFrame();
-    AppWorkspaces workspaces(app);
-    app.SetWorkspaceCommands(&workspaces);
-    InstallWorkspaceCommands(app, shell, workspaces);
-    shell.InstallWorkspaceHooks(workspaces);
-    InstallDialogCommands(*frame, app, shell);
-    InstallToolCommands(*frame, app, shell);
     if (QApplication::platformName() == "offscreen") {
         // No real screen: a typical desktop size instead of the plugin's.
         frame->resize(1400, 900);

@@ -1,4 +1,5 @@
 #include "DialogCommands.h"
+#include "LumbrixDocViews.h"
 
 #include <QAction>
 #include <QDockWidget>
@@ -229,7 +230,7 @@ void ConnectFrameDialogs(MainMenus& menus, DialogCommandState* s) {
     });
     menus.Connect(kCmdSetDefaultLogPath,
                   [&app, &frame] { RunDefaultLogPathDialog(&frame, app, app.m_strAutoSaveBase); });
-    menus.Connect(kCmdPsModuleStyle, [&app, &frame] {
+    menus.Connect(kCmdPsModuleStyle, [&app, &frame, &shell] {
         CLumbrixDoc* doc = app.CurrentDocument();
         if (!doc)
             return;
@@ -248,17 +249,25 @@ void ConnectFrameDialogs(MainMenus& menus, DialogCommandState* s) {
         dialog.SetL1ValidationMode(app.m_loggingState.Mode() == LiveMode::L1Validation);
         if (!Accepted(dialog))
             return;
-        ALockGuard lock(doc->RecordLock());
-        PSModuleTable& table = doc->PsModules();
-        for (const auto& [key, shown] : windowMap) {
-            if (table.Contains(key)) {
-                table.SetShown(key, shown != 0);
-            } else if (shown != 0) {
-                // A module chosen for a window of its own that has none yet.
-                const auto name = modules.find(key);
-                table.AddModule(key, nullptr, kShowStateShown,
-                                name == modules.end() ? std::string() : name->second);
+        {
+            ALockGuard lock(doc->RecordLock());
+            PSModuleTable& table = doc->PsModules();
+            for (const auto& [key, shown] : windowMap) {
+                if (table.Contains(key)) {
+                    table.SetShown(key, shown != 0);
+                } else if (shown != 0) {
+                    // A module chosen for a window of its own that has none yet.
+                    const auto name = modules.find(key);
+                    table.AddModule(key, nullptr, kShowStateShown,
+                                    name == modules.end() ? std::string() : name->second);
+                }
             }
+        }
+        // The PS views follow the new map: windows open and close, the
+        // shown ones get their rows.
+        if (LumbrixDocViews* views = shell.CurrentDocViews()) {
+            views->SyncPSModuleViews();
+            views->RefreshPSModuleViews(nullptr);
         }
     });
     menus.Connect(kCmdConfigBusMonitor, [s] {

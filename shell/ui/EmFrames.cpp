@@ -71,7 +71,17 @@ private:
 EmFrames::EmFrames(CLumbrixApp& app, QtShell& shell)
     : app_(app), shell_(shell), control_(*this, shell.Timers()) {}
 
-EmFrames::~EmFrames() = default;
+EmFrames::~EmFrames() {
+    ReleaseTxPowerView();
+}
+
+void EmFrames::ReleaseTxPowerView() {
+    if (txPowerView_)
+        app_.Services().Charts().DestroyView(txPowerView_);
+    txPowerView_ = nullptr;
+    txPowerDoc_ = nullptr;
+    txPowerSet_ = -1;
+}
 
 CLumbrixDoc* EmFrames::Doc() const {
     return app_.CurrentDocument();
@@ -443,11 +453,27 @@ int EmFrames::TxPowerSetCount() const {
     CLumbrixDoc* doc = Doc();
     return doc ? std::max(doc->SimCount(), 1) : 0;
 }
-void EmFrames::ShowTxPowerFrame(int set, bool) {
+void EmFrames::ShowTxPowerFrame(int set, bool selectNow) {
     if (!shell_.Views())
         return;
     shell_.Views()->ShowAuxFrame(kAuxTxPower);
     txPowerSet_ = set;
+    // The view shows the set: at once for a log file, with the next refresh
+    // while records come.
+    CLumbrixDoc* doc = Doc();
+    if (!doc)
+        return;
+    ChartServices& charts = app_.Services().Charts();
+    if (txPowerDoc_ != doc) {
+        ReleaseTxPowerView();
+        txPowerSet_ = set;
+        txPowerView_ = charts.CreateTxPowerView(*doc);
+        txPowerDoc_ = doc;
+        if (txPowerView_)
+            charts.SetSourceMember(txPowerView_, *doc);
+    }
+    if (txPowerView_ && selectNow)
+        charts.SelectRecordSet(txPowerView_, set);
 }
 bool EmFrames::HasSleepModeFrame() const {
     LumbrixDocViews* views = Views();

@@ -27,6 +27,8 @@ class EmFrames : public EmControlHost {
 public:
     EmFrames(CLumbrixApp& app, QtShell& shell);
     ~EmFrames() override;
+    // The log closes: its Tx power view goes.
+    void ReleaseTxPowerView();
     EmFrames(const EmFrames&) = delete;
     EmFrames& operator=(const EmFrames&) = delete;
 
@@ -115,4 +117,7 @@ private:
     QtShell& shell_;
     EmControl control_;
     int txPowerSet_ = -1;
+    // The charts' Tx power view of the current log (null until shown).
+    struct TxPowerViewHandle* txPowerView_ = nullptr;
+    CLumbrixDoc* txPowerDoc_ = nullptr;
 };

@@ -25,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenuBar>
@@ -36,10 +37,13 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "AppRuzIruHost.h"
+#include "ActiveViewCommands.h"
 #include "AppWorkspaces.h"
 #include "CProgressDlg.h"
 #include "CRecoverCapturesDlg.h"
 #include "CChildFrame.h"
+#include "CDlgAutoSaveNotify.h"
 #include "CDlgPostProcess.h"
 #include "CDlgTimePanel.h"
 #include "ControlChooser.h"
@@ -51,6 +55,7 @@
 #include "DialogCommands.h"
 #include "FramePlacement.h"
 #include "DocChannels.h"
+#include "ExternalCommand.h"
 #include "CCommentChildFrame.h"
 #include "LumbrixDoc.h"
 #include "LumbrixDocViews.h"
@@ -58,8 +63,10 @@
 #include "MainFrameMessages.h"
 #include "MainFrameNavigation.h"
 #include "MainMenus.h"
+#include "PowerEvents.h"
 #include "QtTimerService.h"
 #include "ShellOutsideHosts.h"
+#include "ScriptSearchViews.h"
 #include "ShellServices.h"
 #include "ShellTraceFilters.h"
 #include "SaveCommands.h"
@@ -140,11 +147,30 @@ public:
         return true;
     }
 
+    // The split notice: made the first time, else its list refreshed.
+    void ShowAutoSaveNotify(const std::vector<std::string>& paths) override { shell_.ShowAutoSaveNotice(paths); }
+
 private:
     CLumbrixApp& app_;
     QtShell& shell_;
 };
 } // namespace
+
+void QtShell::ShowAutoSaveNotice(const std::vector<std::string>& paths) {
+    if (!frame_)
+        return;
+    if (!autoSaveNotice_) {
+        autoSaveNotice_ = new CDlgAutoSaveNotify(::MainWindowReceiver(), frame_.get());
+        autoSaveNotice_->setAttribute(Qt::WA_DeleteOnClose, false);
+    }
+    autoSaveNotice_->FillFileList(paths);
+    autoSaveNotice_->show();
+    autoSaveNotice_->raise();
+}
+
+CDlgAutoSaveNotify* QtShell::AutoSaveNotice() const {
+    return autoSaveNotice_.data();
+}
 
 QtShell::QtShell(CLumbrixApp& app) : app_(app), docHost_(std::make_unique<QtShellDocHost>(app, *this)) {}
 
@@ -156,6 +182,8 @@ QtShell::~QtShell() {
         DetachSleepModeView(*doc);
     }
     app_.SetTimers(nullptr);
+    app_.RuzIruHost().releaseDetailDecoders = nullptr;
+    app_.RuzIruHost().rebindDetailDecoders = nullptr;
     // The hub forgets this window as the last step before the frame goes.
     if (app_.m_syncSwitch.IsRegistered())
         app_.m_syncSwitch.Unregister();
@@ -244,6 +272,18 @@ bool QtShell::CreateMainFrame() {
                 frame_->SetStatusText(0, text);
         });
     }
+    // The codec library is unloaded and loaded again under the detail
+    // trees: they let go of its decoders first and bind anew afterwards.
+    app_.RuzIruHost().releaseDetailDecoders = [this] {
+        for (const auto& doc : documents_)
+            if (LumbrixDocViews* views = views_ ? views_->DocViews(doc.get()) : nullptr)
+                views->ReleaseDetailDecoders();
+    };
+    app_.RuzIruHost().rebindDetailDecoders = [this] {
+        for (const auto& doc : documents_)
+            if (LumbrixDocViews* views = views_ ? views_->DocViews(doc.get()) : nullptr)
+                views->RebindDetailDecoders();
+    };
     RegisterExceptionViewMaker(views_->Factory(),
                                [this]() -> TargetToolServices& { return app_.Services().TargetTools(); });
     // One worksheet to start with; the panel shows once there are more.
@@ -265,13 +305,14 @@ bool QtShell::CreateMainFrame() {
     frame_->SetCloseHandler([this] { return closer_->OnClose(); });
     frame_->Runtime().SetOnMenuShow([this] { UpdateCommands(); });
     frame_->Runtime().SetCommandHandler([this](int id) {
-        if (id >= kCmdValidationItemFirst && id <= kCmdValidationItemLast && validationCommand_)
-            validationCommand_(id);
-        else if (emFrames_ && emFrames_->OnRuntimeCommand(id))
-            return;
-        else
+        if (!OnRuntimeCommand(id))
             std::fprintf(stderr, "lumbrix: command %d is not available yet\n", id);
     });
+    // Suspend and resume of the system reach the frame as power events.
+    {
+        CMainFrame* frame = frame_.get();
+        new PowerEvents([frame](int event) { frame->OnPowerBroadcast(event); }, frame);
+    }
     // Other programs of this user reach the main window through its socket.
     if (!frame_->StartRemoteControl())
         std::fprintf(stderr, "lumbrix: the remote-control socket could not be opened\n");
@@ -307,8 +348,27 @@ void QtShell::ConnectApplicationCommands() {
         });
     }
     views_->InstallCommands(menus);
+    // The Edit menu goes to the active view.
+    InstallActiveViewCommands(menus, [this]() -> QWidget* { return frame_->MdiArea()->activeSubWindow(); });
     navigation_->InstallCommands(menus);
     menus.Connect(kCmdOptMeridian, [this] { app_.OnHubRegistration(); });
+    // The View menu's bar toggles; the settings keep which bars show.
+    const struct {
+        int id;
+        QToolBar* (CMainFrame::*bar)() const;
+        int32_t RegData::*shown;
+    } bars[] = {{kCmdCommandBar, &CMainFrame::CommandBar, &RegData::commandBarShown},
+                {kCmdAtCommandBar, &CMainFrame::AtCommandBar, &RegData::atCommandBarShown},
+                {kCmdAutoClearBar, &CMainFrame::AutoClearBar, &RegData::autoClearBarShown},
+                {kCmdAutoDumpBar, &CMainFrame::AutoDumpBar, &RegData::autoDumpBarShown}};
+    for (const auto& b : bars) {
+        menus.Connect(b.id, [this, b] {
+            QToolBar* bar = (frame_.get()->*b.bar)();
+            const bool show = bar->isHidden();
+            bar->setVisible(show);
+            app_.m_settings.*b.shown = show ? 1 : 0;
+        });
+    }
     menus.Connect(kCmdFileClose, [this] { app_.CloseAllViews(); });
     menus.Connect(kCmdSaveAllPsAsText, [this] { OnSaveAllPsAsText(); });
     InstallSaveCommands(menus, app_);
@@ -319,8 +379,15 @@ void QtShell::ConnectApplicationCommands() {
             InvalidatePSModuleViews(*doc);
     });
     menus.Connect(kCmdAbout, [this] {
-        QMessageBox::about(DialogParent(), "About Lumbrix",
-                           QString("Lumbrix %1").arg(CLumbrixApp::GetVersionText()));
+        QMessageBox box(QMessageBox::Information, "About Lumbrix",
+                        QString("Lumbrix %1").arg(CLumbrixApp::GetVersionText()), QMessageBox::Ok, DialogParent());
+        // The box is as wide as its title with the window buttons beside it.
+        if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+            const int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) + 160;
+            grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
+                          1, grid->columnCount());
+        }
+        box.exec();
     });
 }
 
@@ -343,6 +410,8 @@ CommandContext QtShell::CurrentCommandContext() const {
     c.state = app_.m_loggingState.StateNumber();
     c.mode = app_.m_loggingState.ModeNumber();
     c.hasDocument = app_.CurrentDocument() != nullptr;
+    if (CLumbrixDoc* doc = app_.CurrentDocument())
+        c.hasPsRecords = PsViewsOf(*doc, doc->Host().Settings()).Source().RecordCount() > 0;
     c.suspended = IsLoggingSuspended();
     c.offlineParse = app_.m_bOfflineParse;
     c.multiFilterMode = app_.m_settings.multiFilterMode != 0;
@@ -408,6 +477,24 @@ CommandContext QtShell::CurrentCommandContext() const {
     c.gdiFrameVisible = gdiFrames_ && gdiFrames_->IsFrameVisible();
     c.options.showFrameInfo = app_.m_bShowFrameInfo != 0;
     SetCapabilities(c, TargetCapability::Global());
+    // The commands of a neighbour the program has no implementation of are
+    // disabled.
+    const ShellServices& services = app_.Services();
+    const std::pair<const void*, CommandService> wired[] = {
+        {services.filters, CommandService::Filters},
+        {services.targetTools, CommandService::TargetTools},
+        {services.emPages, CommandService::EmPages},
+        {services.charts, CommandService::Charts},
+        {services.auxLogs, CommandService::AuxLogs},
+        {services.scriptConsole, CommandService::ScriptConsole},
+        {services.loadAnalysis, CommandService::LoadAnalysis},
+        {services.softwareTrace, CommandService::SoftwareTrace},
+        {services.busMonitor, CommandService::BusMonitor},
+    };
+    for (const auto& [implementation, service] : wired) {
+        if (!implementation)
+            c.absentServices.insert(service);
+    }
     return c;
 }
 
@@ -417,6 +504,7 @@ void QtShell::UpdateCommands() {
     RefreshRecentMenus();
     const CommandContext context = CurrentCommandContext();
     UpdateCommandStates(frame_->Menus(), context);
+    DisableUnroutedViewCommands(frame_->Menus(), frame_->MdiArea()->activeSubWindow());
     frame_->CommandBarControls().UpdateEnabling(context);
 }
 
@@ -460,8 +548,10 @@ void QtShell::CloseDocument(CLumbrixDoc* doc) {
             if (doc == app_.CurrentDocument()) {
                 if (gdiFrames_)
                     gdiFrames_->OnDocumentClosing();
-                if (emFrames_)
+                if (emFrames_) {
                     emFrames_->Control().ResetForDocument();
+                    emFrames_->ReleaseTxPowerView();
+                }
             }
             app_.ForgetDocument(doc);
             DetachSleepModeView(*doc);
@@ -734,9 +824,31 @@ void QtShell::RunCommand(int id) {
             action->trigger();
         return;
     }
-    if (emFrames_ && emFrames_->OnRuntimeCommand(id))
+    if (OnRuntimeCommand(id))
         return;
     std::fprintf(stderr, "lumbrix: command %d is not available yet\n", id);
+}
+
+bool QtShell::OnRuntimeCommand(int id) {
+    if (id >= kCmdValidationItemFirst && id <= kCmdValidationItemLast) {
+        if (validationCommand_)
+            validationCommand_(id);
+        return validationCommand_ != nullptr;
+    }
+    // One layer-1 or PS view per filter of multi-filter mode.
+    if ((id >= kCmdPsFilterViewFirst && id <= kCmdPsFilterViewLast) ||
+        (id >= kCmdL1FilterViewFirst && id <= kCmdL1FilterViewLast)) {
+        views_->OnTraceViewCommand(id);
+        return true;
+    }
+    // The user's outside commands run on the current log.
+    if (id >= kCmdExternalFirst && id <= kCmdExternalLast) {
+        if (CLumbrixDoc* doc = app_.CurrentDocument())
+            doc->OnExternalCommand(static_cast<unsigned>(id));
+        return true;
+    }
+    // Engineering pages, their SIM entries and the Tx power sets.
+    return emFrames_ && emFrames_->OnRuntimeCommand(id);
 }
 
 void QtShell::PostCommand(int id) {
@@ -907,8 +1019,11 @@ void QtShell::ShowMessage(const std::string& text) {
 }
 
 int QtShell::AskYesNoCancel(const std::string& text) {
-    if (unattended_)
+    if (unattended_) {
+        // Nobody answers: the question is told and cancelled.
+        std::fprintf(stderr, "lumbrix: %s (answered Cancel)\n", text.c_str());
         return 2;
+    }
     const auto answer = QMessageBox::question(DialogParent(), "Lumbrix", QString::fromStdString(text),
                                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     return answer == QMessageBox::Yes ? 0 : answer == QMessageBox::No ? 1 : 2;
@@ -921,8 +1036,11 @@ QString RecentFolder(const CTwoRecentFileList* list) {
 } // namespace
 
 bool QtShell::AskOpenLogPath(std::string& path) {
-    if (unattended_)
+    if (unattended_) {
+        // Nobody answers: the question is told and cancelled.
+        std::fprintf(stderr, "lumbrix: %s (answered Cancel)\n", "Open (log file)");
         return false;
+    }
     const QString chosen = QFileDialog::getOpenFileName(
         DialogParent(), "Open", RecentFolder(app_.RecentLogs()),
         "Log file (*.lmg);;Capture left by an ended run (Lum*.TMP Lum*.tmp);;All files (*)");
@@ -946,8 +1064,11 @@ std::vector<int> QtShell::AskOrphanCaptures(const std::vector<OrphanCapture>& fi
 }
 
 bool QtShell::AskSaveLogPath(std::string& path) {
-    if (unattended_ && !IsControlChooserInstalled())
+    if (unattended_ && !IsControlChooserInstalled()) {
+        // Nobody answers: the question is told and cancelled.
+        std::fprintf(stderr, "lumbrix: %s (answered Cancel)\n", "Save As (log file)");
         return false;
+    }
     QFileDialog dialog(DialogParent(), "Save As", RecentFolder(app_.RecentLogs()),
                        "Log file (*.lmg);;All files (*)");
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -983,8 +1104,11 @@ QString QtFilter(const std::string& filter) {
 } // namespace
 
 bool QtShell::AskOpenFilePath(const std::string& filter, const std::string&, std::string& path) {
-    if (unattended_)
+    if (unattended_) {
+        // Nobody answers: the question is told and cancelled.
+        std::fprintf(stderr, "lumbrix: %s (answered Cancel)\n", "Open");
         return false;
+    }
     const QString chosen = QFileDialog::getOpenFileName(DialogParent(), "Open",
                                                         RecentFolder(app_.RecentLogs()), QtFilter(filter));
     if (chosen.isEmpty())
@@ -995,8 +1119,11 @@ bool QtShell::AskOpenFilePath(const std::string& filter, const std::string&, std
 
 bool QtShell::AskSaveFilePath(const std::string& filter, const std::string& defaultExtension,
                               std::string& path) {
-    if (unattended_)
+    if (unattended_) {
+        // Nobody answers: the question is told and cancelled.
+        std::fprintf(stderr, "lumbrix: %s (answered Cancel)\n", "Save As");
         return false;
+    }
     QFileDialog dialog(DialogParent(), "Save As", RecentFolder(app_.RecentLogs()), QtFilter(filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QString::fromStdString(defaultExtension));
@@ -1010,8 +1137,11 @@ bool QtShell::AskSaveFilePath(const std::string& filter, const std::string& defa
 
 // The base of automatic names, from the default-log-path dialog.
 bool QtShell::AskAutoSaveBase(std::string& base) {
-    if (unattended_)
+    if (unattended_) {
+        // Nobody answers: the question is told and cancelled.
+        std::fprintf(stderr, "lumbrix: %s (answered Cancel)\n", "Default log path");
         return false;
+    }
     return RunDefaultLogPathDialog(DialogParent(), app_, base);
 }
 
@@ -1021,8 +1151,11 @@ void QtShell::SetMainWindowText(const std::string& text) {
 
 // The database path dialog; the second database is asked for in DNT mode.
 bool QtShell::RunDatabasePathDialog(RegData& settings, bool dnt) {
-    if (unattended_)
+    if (unattended_) {
+        // Nobody answers: the question is told and cancelled.
+        std::fprintf(stderr, "lumbrix: %s (answered Cancel)\n", "Set Database Path");
         return false;
+    }
     return ::RunDatabasePathDialog(DialogParent(), app_, settings, dnt);
 }
 
@@ -1233,7 +1366,11 @@ void QtShell::BuildRuntimeMenus() {
     for (const FilterSetting& filter : app_.m_settings.namedFilters)
         inputs.filters.emplace_back(filter.name, filter.viewSlot);
     ValidationMenuBuilder inserter;
-    frame_->Runtime().Build(frame_->menuBar(), inputs, inserter, ReadExternalCommandFile());
+    const std::optional<std::vector<ExternalMenuCommand>> external = ReadExternalCommandFile();
+    // The document runs item 51400 + i as command i of the same file.
+    if (external)
+        ReloadExternalCommandTable();
+    frame_->Runtime().Build(frame_->menuBar(), inputs, inserter, external);
 }
 
 int QtShell::OnTclL1Validation(const std::string& casePath, const std::string& parameters) {
@@ -1307,12 +1444,25 @@ bool QtShell::OnFrameMessage(WindowMessage& message) {
         message.result = targetCommands_ ? targetCommands_->OnInjectAssertCallback() : 0;
         return true;
     case UM_AUTOSAVE_NOTICE_CLOSED:
-        // The notice window and its lines belong to the auto-save notice.
+        // "&EXIT": the list starts again and the notice goes.
+        docHost_->ClearSplitPaths();
+        if (autoSaveNotice_)
+            autoSaveNotice_->deleteLater();
+        autoSaveNotice_ = nullptr;
         message.result = 1;
         return true;
     default:
         return outside_ && outside_->OnMessage(message);
     }
+}
+
+ScriptSearchView* QtShell::SearchView(ScriptView view) {
+    if (!app_.CurrentDocument())
+        return nullptr;
+    if (!scriptSearch_)
+        scriptSearch_ = std::make_unique<ScriptSearchViews>();
+    const char* name = view == ScriptView::SystemTrace ? "SYS 0" : view == ScriptView::PsIntegrated ? "PS -1" : "INFO 1";
+    return scriptSearch_->Find(view, RegisteredFrame(name));
 }
 
 bool QtShell::SendFilters() {

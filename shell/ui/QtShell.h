@@ -108,6 +108,9 @@ public:
     void CloseStatusDialog() override;
     void WaitKeepingUiAlive(int ms) override;
     void RunCommand(int id) override;
+    // The items of the run-time menus (validation entries, filter views,
+    // external commands, SIM entries); false for an id of none of them.
+    bool OnRuntimeCommand(int id);
     void PostCommand(int id) override;
     bool AskYesNo(const std::string& text, const std::string& caption) override;
     bool AskOpenFilePath(const std::string& filter, const std::string& defaultExtension,
@@ -201,6 +204,9 @@ public:
     // the main frame exists).
     class TargetCommands* Targets() const { return targetCommands_.get(); }
     bool SendFilters() override;
+    // Scriptor's searches and text requests: the system trace (key 0), the
+    // integrated PS view and the information view of the current log.
+    ScriptSearchView* SearchView(ScriptView view) override;
     void SetSleepMode(bool enabled) override;
     ShellFrameHosts* FrameHosts() const { return frameHosts_.get(); }
     // The statistics retrieval, the annotations and the outside programs'
@@ -219,6 +225,10 @@ public:
     void CloseEngineeringFrame(int n) override;
     void ForwardVtEmConfig(const PS_Trc_Prim& record) override;
     MainFrameClose* Closer() const { return closer_.get(); }
+    // The auto-save split notice (modeless) with the paths saved so far;
+    // null while it is not shown.
+    void ShowAutoSaveNotice(const std::vector<std::string>& paths);
+    class CDlgAutoSaveNotify* AutoSaveNotice() const;
 
 private:
     struct Registration {
@@ -273,4 +283,6 @@ private:
     int64_t documentProgressShown_ = -1;
     std::unique_ptr<class EmFrames> emFrames_;
     std::unique_ptr<class GdiSnapshotFrames> gdiFrames_;
+    QPointer<class CDlgAutoSaveNotify> autoSaveNotice_;
+    std::unique_ptr<class ScriptSearchViews> scriptSearch_;
 };

@@ -12,6 +12,7 @@
 #include "CErrorMsgView.h"
 #include "LumbrixDocViews.h"
 #include "QtTimerService.h"
+#include "TargetToolServices.h"
 #include "CL1TraceView.h"
 #include "CDetailView.h"
 #include "CPSChildFrame.h"
@@ -293,6 +294,11 @@ void PsLogViewAdapter::ClearDetail() {
 void PsLogViewAdapter::ReleaseDetailDecoders() {
     if (auto* frame = dynamic_cast<CPSChildFrame*>(InnerView()))
         frame->Detail()->ReleaseDecoders();
+}
+
+void PsLogViewAdapter::SetDetailHeaderWidths(const std::vector<int32_t>& widths) {
+    if (auto* frame = dynamic_cast<CPSChildFrame*>(InnerView()))
+        frame->Detail()->SetColumnWidths(widths);
 }
 
 void PsLogViewAdapter::RebindDetailDecoders() {

@@ -138,6 +138,7 @@ public:
     // The detail pane: emptied, and its codec binding follows the library.
     void ClearDetail() override;
     void ReleaseDetailDecoders() override;
+    void SetDetailHeaderWidths(const std::vector<int32_t>& widths) override;
     void RebindDetailDecoders() override;
 
 protected:

@@ -137,6 +137,13 @@ void TraceViewShellServices::Complete(CLumbrixDoc& doc, PsViewHooks& hooks) {
         hooks.refreshResultView = [this, d](int32_t key) { RefreshResult(*d, TraceViewKind::Ps, key); };
     if (!hooks.runFindByFilter && filters_)
         filters_->BindPsHooks(hooks);
+    // A detail tree's column widths changed: every PS frame of the log follows.
+    if (!hooks.detailHeadersChanged) {
+        hooks.detailHeadersChanged = [this, d] {
+            if (LumbrixDocViews* views = docViews_ ? docViews_(*d) : nullptr)
+                views->ApplyDetailViewHeaders();
+        };
+    }
     if (!hooks.compareMarkMode && compareMarkMode_)
         hooks.compareMarkMode = compareMarkMode_;
     if (!hooks.showUnicodeText && unicode_) {

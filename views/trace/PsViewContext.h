@@ -117,6 +117,9 @@ struct PsViewHooks {
     // ---- the document's windows and saves
     std::function<void(int32_t key, const std::string& title)> showResultView;
     std::function<void(int32_t key)> refreshResultView;
+    // The detail-tree column widths of the settings changed: every PS
+    // frame's detail tree takes them (without it, only the tree that changed).
+    std::function<void()> detailHeadersChanged;
     // A PS frame was closed by key (entry cleared as the close rule says);
     // the document then checks whether a view is left.
     std::function<void(int32_t key, bool forgetWindow)> frameClosed;

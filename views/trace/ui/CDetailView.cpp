@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QVBoxLayout>
@@ -41,6 +42,49 @@ CDetailView::CDetailView(PsViewContext& context, QWidget* parent) : QWidget(pare
     const LumbrixTran* engine = context.Hooks().engine ? context.Hooks().engine() : nullptr;
     tree_->SetEngine(engine);
     tree_->View()->setContextMenuPolicy(Qt::NoContextMenu);
+    // The stored widths; a column the user drags is stored and every PS
+    // frame's tree follows (the widths applied do not come back here).
+    const std::vector<int32_t>& stored = context.Settings().treeColumns;
+    if (stored.size() >= static_cast<size_t>(CTreeListCtrl::kColumnCount))
+        tree_->ApplyColumnWidths(std::vector<int>(stored.begin(), stored.end()));
+    connect(tree_->View()->header(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int width) { OnColumnResized(column, width); });
+}
+
+namespace {
+// Set while stored widths are being applied to the trees.
+bool applyingDetailWidths = false;
+} // namespace
+
+void CDetailView::OnColumnResized(int column, int width) {
+    if (applyingDetailWidths || column < 0 || column >= CTreeListCtrl::kColumnCount)
+        return;
+    std::vector<int32_t>& widths = context_.Settings().treeColumns;
+    if (widths.size() < static_cast<size_t>(CTreeListCtrl::kColumnCount)) {
+        const std::vector<int>& defaults = CTreeListCtrl::DefaultColumnWidths();
+        widths.assign(defaults.begin(), defaults.end());
+    }
+    // A hidden column reports 0 and stays hidden.
+    widths[static_cast<size_t>(column)] = tree_->View()->isColumnHidden(column) ? 0 : width;
+    ApplyStoredWidths();
+}
+
+void CDetailView::ApplyStoredWidths() {
+    applyingDetailWidths = true;
+    if (context_.Hooks().detailHeadersChanged) {
+        context_.Hooks().detailHeadersChanged();
+    } else {
+        const std::vector<int32_t>& widths = context_.Settings().treeColumns;
+        tree_->ApplyColumnWidths(std::vector<int>(widths.begin(), widths.end()));
+    }
+    applyingDetailWidths = false;
+}
+
+void CDetailView::SetColumnWidths(const std::vector<int32_t>& widths) {
+    const bool was = applyingDetailWidths;
+    applyingDetailWidths = true;
+    tree_->ApplyColumnWidths(std::vector<int>(widths.begin(), widths.end()));
+    applyingDetailWidths = was;
 }
 
 CDetailView::~CDetailView() {
@@ -324,7 +368,7 @@ void CDetailView::OnCommand(int id) {
         if (GetControlChooser().RunDialog(dialog) != QDialog::Accepted)
             break;
         settings.treeColumns = widths;
-        tree_->ApplyColumnWidths(std::vector<int>(widths.begin(), widths.end()));
+        ApplyStoredWidths();
         break;
     }
     case kDetailCmdSaveText:

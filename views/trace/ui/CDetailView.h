@@ -62,6 +62,8 @@ public:
     // The tree follows the application's codec library.
     void RebindDecoders();
     void ReleaseDecoders();
+    // The document's detail-tree widths (a width of 0 hides a column).
+    void SetColumnWidths(const std::vector<int32_t>& widths);
 
     // Menu 165 with its states, and its commands.
     std::vector<DetailMenuItem> MenuItems() const;
@@ -78,6 +80,9 @@ protected:
 
 private:
     void Message(const std::string& text);
+    // A header drag: stored in the settings, then applied everywhere.
+    void OnColumnResized(int column, int width);
+    void ApplyStoredWidths();
     void SaveToText();
 
     PsViewContext& context_;

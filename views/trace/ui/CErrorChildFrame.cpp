@@ -4,7 +4,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "TargetToolServices.h"
+#include "ExceptionRecordTools.h"
 
 CErrorChildFrame::CErrorChildFrame(ErrorViewContext context, std::function<QWidget*(NvramViewHandle*)> paneWidget,
                                    QWidget* parent)

@@ -22,7 +22,7 @@ public:
     NvramViewHandle* Pane() const { return pane_; }
 
 private:
-    TargetToolServices* tools_ = nullptr;
+    ExceptionRecordTools* tools_ = nullptr;
     NvramViewHandle* pane_ = nullptr;
     QSplitter* splitter_;
     CErrorView* view_ = nullptr;

@@ -10,7 +10,7 @@
 #include "DecodedRecords.h"
 #include "FieldReading.h"
 #include "HubServices.h"
-#include "TargetToolServices.h"
+#include "ExceptionRecordTools.h"
 #include "TargetTypeDB.h"
 #include "TimerService.h"
 
@@ -92,7 +92,7 @@ CErrorView::CErrorView(ErrorViewContext context, QWidget* parent)
         context_.timers->SetHandler([this](int id) { OnTimer(id); });
 
     // The exception file's access; without it the frame closes.
-    TargetToolServices* tools = context_.tools;
+    ExceptionRecordTools* tools = context_.tools;
     NvramAccessHandle* access = tools && context_.engine ? tools->CreateNvramAccess(*context_.engine) : nullptr;
     if (access && context_.database && tools->Init(access, *context_.database, kExceptionNvramMode)) {
         access_ = access;
@@ -263,7 +263,7 @@ bool CErrorView::DecodeReadCnf(const PS_Trc_Prim& record) {
 void CErrorView::OnShowPsRecord(std::unique_ptr<PS_Trc_Prim> record) {
     if (!record || !context_.pane || !access_)
         return;
-    TargetToolServices& tools = *context_.tools;
+    ExceptionRecordTools& tools = *context_.tools;
     uint32_t length = 0;
     int32_t fileIndex = 0;
     std::string error;

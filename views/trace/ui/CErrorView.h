@@ -23,7 +23,7 @@
 class PS_Trc_Prim;
 class QLabel;
 class QPushButton;
-class TargetToolServices;
+class ExceptionRecordTools;
 class TargetTypeDB;
 class TimerService;
 class LumbrixTran;
@@ -31,7 +31,7 @@ struct NvramAccessHandle;
 struct NvramViewHandle;
 
 struct ErrorViewContext {
-    TargetToolServices* tools = nullptr;
+    ExceptionRecordTools* tools = nullptr;
     // Timer 111 of this view (a service of its own: the view sets its handler).
     TimerService* timers = nullptr;
     std::shared_ptr<TimerService> ownedTimers;

@@ -768,6 +768,19 @@ void CSummaryView::OnCommand(int id) {
     case kPsCmdSelectAll:
         SelectAll();
         break;
+    // The Edit menu's find commands, as their keys in the list.
+    case kPsCmdFind:
+        if (findHook_)
+            findHook_();
+        break;
+    case kPsCmdFindByFilter:
+        if (findByFilterHook_)
+            findByFilterHook_();
+        break;
+    case kPsCmdFindNext:
+    case kPsCmdFindPrevious:
+        FindText(id == kPsCmdFindNext);
+        break;
     default:
         break; // the exports and comparisons of other commands
     }
@@ -982,6 +995,20 @@ bool CSummaryView::SaveSelectionAsText(const std::string& path, bool infoOnly) {
 bool CSummaryView::WriteAllRowsText(FILE* file, const std::function<bool(int64_t done)>& progress) {
     PsRecordText writer = MakeRecordText();
     return writer.WriteAllRecords(file, progress);
+}
+
+int64_t CSummaryView::RowTotal() {
+    return Core().Window().Total();
+}
+
+std::string CSummaryView::RowSavedText(int64_t row) {
+    if (documentGone_ || row < 0 || row >= RowTotal())
+        return {};
+    const int64_t record = Core().RecordOfRow(row);
+    if (record < 0)
+        return {};
+    PsRecordText writer = MakeRecordText();
+    return writer.GetMessageInfoLine(record);
 }
 
 bool CSummaryView::CopyText(int command, std::string& text) {

@@ -136,6 +136,10 @@ public:
     // found (no question is asked).
     void SetFindSettings(int direction, const std::string& text);
     int64_t FindNextRow(int64_t start);
+    // The rows of the list and a row's text in the saved-text form ("" for
+    // a row that shows no record).
+    int64_t RowTotal();
+    std::string RowSavedText(int64_t row);
     // Go to (40102).
     void OnGotoPs();
 

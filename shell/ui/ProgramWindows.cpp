@@ -1,0 +1,80 @@
+#include "ProgramWindows.h"
+
+#include <QMdiArea>
+
+#include <string>
+
+#include "AppWorkspaces.h"
+#include "CFileDialogEx.h"
+#include "CLumbrixApp.h"
+#include "CMainFrame.h"
+#include "CTwoRecentFileList.h"
+#include "DialogCommands.h"
+#include "MainCommandIds.h"
+#include "MainMenus.h"
+#include "ProgramFolder.h"
+#include "QtShell.h"
+#include "ToolCommands.h"
+
+namespace {
+// The folder the workspace dialogs open in: "Workspace" in the program
+// folder, or the folder of the newest recent workspace elsewhere.
+QString WorkspaceDialogFolder(const CLumbrixApp& app) {
+    const std::string own = GetProgramFolder() + "/Workspace/";
+    const CTwoRecentFileList* recent = app.RecentWorkspaces();
+    return QString::fromStdString(recent ? recent->GetRecentFolderOtherThan(own) : own);
+}
+
+void InstallWorkspaceCommands(CLumbrixApp& app, QtShell& shell, AppWorkspaces& workspaces) {
+    CMainFrame* frame = shell.MainFrame();
+    workspaces.postCommand = [&shell](int id) { shell.PostCommand(id); };
+    workspaces.clientSize = [frame] {
+        const QSize size = frame->MdiArea()->size();
+        return ClientSize{size.width(), size.height()};
+    };
+    MainMenus& menus = frame->Menus();
+    menus.Connect(kCmdOpenWorkspace, [&app, &workspaces, frame] {
+        CFileDialogEx dialog(true, "csw", "", "Workspace file (*.csw)|*.csw||", frame, false);
+        dialog.setDirectory(WorkspaceDialogFolder(app));
+        if (dialog.DoModal() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return;
+        app.m_bWorkspaceChosen = true;
+        workspaces.OpenWorkspace(dialog.selectedFiles().front().toStdString(), true, true);
+    });
+    menus.Connect(kCmdSaveWorkspace, [&app, &workspaces, frame] {
+        CFileDialogEx dialog(false, "csw", "", "Workspace file (*.csw)|*.csw||", frame, app.m_bSaveAllSettings);
+        dialog.setDirectory(WorkspaceDialogFolder(app));
+        dialog.AddSettingsCheckBox();
+        if (dialog.DoModal() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return;
+        app.m_bSaveAllSettings = dialog.GetCheckState();
+        app.m_settings.saveAllSettings = app.m_bSaveAllSettings ? 1 : 0;
+        workspaces.SaveWorkspace(dialog.selectedFiles().front().toStdString(), true);
+    });
+    for (int id = kCmdRecentWorkspaceFirst; id < kCmdRecentWorkspaceFirst + 4; ++id)
+        menus.Connect(id, [&workspaces, id] { workspaces.OnRecentWorkspace(id); });
+}
+} // namespace
+
+ProgramWindows::ProgramWindows(CLumbrixApp& app, QtShell& shell) : app_(app), shell_(shell) {}
+
+ProgramWindows::~ProgramWindows() {
+    if (workspaces_)
+        app_.SetWorkspaceCommands(nullptr);
+}
+
+bool ProgramWindows::Create() {
+    if (!shell_.CreateMainFrame())
+        return false;
+    app_.CreateRecentLists();
+    // The options kept in the profile rather than in workspaces.
+    app_.m_settings.LoadProgramOptions();
+    CMainFrame* frame = shell_.MainFrame();
+    workspaces_ = std::make_unique<AppWorkspaces>(app_);
+    app_.SetWorkspaceCommands(workspaces_.get());
+    InstallWorkspaceCommands(app_, shell_, *workspaces_);
+    shell_.InstallWorkspaceHooks(*workspaces_);
+    InstallDialogCommands(*frame, app_, shell_);
+    InstallToolCommands(*frame, app_, shell_);
+    return true;
+}

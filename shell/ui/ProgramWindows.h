@@ -1,0 +1,34 @@
+#pragma once
+// The main program's windows as the program builds them: the main frame with
+// every command installed (workspaces, dialogs, tools) over the services the
+// program wires. shell/main and the menu sweep test build it the same way.
+//
+//   CLumbrixApp app;
+//   QtShell shell(app);
+//   app.SetWindows(&shell);
+//   ProgramWindows windows(app, shell);
+//   if (!windows.Create()) ...
+//   app.InitInstance(argv);
+#include <memory>
+
+class AppWorkspaces;
+class CLumbrixApp;
+class QtShell;
+
+class ProgramWindows {
+public:
+    ProgramWindows(CLumbrixApp& app, QtShell& shell);
+    ~ProgramWindows();
+    ProgramWindows(const ProgramWindows&) = delete;
+    ProgramWindows& operator=(const ProgramWindows&) = delete;
+
+    // Creates the main frame, the recent lists and the program options, and
+    // connects the commands; false when the main frame cannot be made.
+    bool Create();
+    AppWorkspaces& Workspaces() { return *workspaces_; }
+
+private:
+    CLumbrixApp& app_;
+    QtShell& shell_;
+    std::unique_ptr<AppWorkspaces> workspaces_;
+};

@@ -1,0 +1,489 @@
+// The menu sweep: the main window built as the program builds it (its real
+// services, no fakes), then every command of the menus, the toolbar, the
+// run-time menus and the views' context menus triggered in turn, with no log
+// and with a small log open. Modal windows are closed by a timer. A command
+// fails the sweep when it reports "not available yet", when it is enabled and
+// changes nothing that a person could see (a window, a dialog, a message, a
+// check mark or enabling, a setting, a file, a view's position), or when
+// a menu item has no handler. The process crashing names the command it was
+// running on standard output.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
+
+#include "ByteStream.h"
+#include "CLumbrixApp.h"
+#include "CMainFrame.h"
+#include "CommandRules.h"
+#include "CommonHelpers.h"
+#include "CDetailView.h"
+#include "CErrorMsgView.h"
+#include "CSummaryView.h"
+#include "CTraceDocView.h"
+#include "LumbrixDoc.h"
+#include "MainCommandIds.h"
+#include "MainMenus.h"
+#include "ProgramFolder.h"
+#include "ProgramWindows.h"
+#include "QtShell.h"
+#include "QtTestEnvironment.h"
+#include "SampleLogOpen.h"
+#include "TempDir.h"
+#include "UiMessagePump.h"
+#include "WidgetSearch.h"
+#include "WorkspaceFile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Standard error into a file while the sweep runs, read back piece by piece.
+class StderrCapture {
+public:
+    explicit StderrCapture(const std::string& path) : path_(path) {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        std::FILE* file = std::fopen(path.c_str(), "w");
+        dup2(fileno(file), STDERR_FILENO);
+        std::fclose(file);
+    }
+    ~StderrCapture() {
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+    }
+    // What was written since the last call.
+    std::string Take() {
+        std::fflush(stderr);
+        std::ifstream in(path_, std::ios::binary);
+        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string fresh = all.size() > read_ ? all.substr(read_) : std::string();
+        read_ = all.size();
+        return fresh;
+    }
+
+private:
+    std::string path_;
+    int saved_ = -1;
+    size_t read_ = 0;
+};
+
+// Closes every modal window and popup menu as soon as it shows, and counts them.
+class ModalCloser {
+public:
+    ModalCloser() {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { CloseOpen(); });
+        timer_.start();
+    }
+    std::vector<std::string> Take() { return std::exchange(seen_, {}); }
+    void CloseOpen() {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            seen_.push_back(std::string("popup ") + popup->metaObject()->className());
+            popup->close();
+        }
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            seen_.push_back(std::string(modal->metaObject()->className()) + " \"" +
+                            modal->windowTitle().toStdString() + "\"");
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        }
+    }
+
+private:
+    QTimer timer_;
+    std::vector<std::string> seen_;
+};
+
+// The save commands of the File menu come with the capture's save work;
+// until it is in, they are not looked at here.
+const std::set<int> kHandledElsewhere{kCmdSaveLog, kCmdSaveLogAs, kCmdSaveLogAsQuick, kCmdSaveLogAndFind};
+
+// The anchors the run-time menus replace by their popups (no command of
+// their own; disabled until replaced).
+const std::set<int> kRuntimeAnchors{kCmdTxPower, kCmdValidationMenu, kCmdExternalMenu, kCmdExternalMenuFull,
+                                    kCmdEmConfiguration};
+
+// Commands still enabled without an effect here, each waiting for its effect
+// or its rule (listed so that the sweep guards everything else; shrink it).
+const std::set<std::string> kKnownGaps{
+    "command 40314", "command 40415", "command 40481", // the master and slave mode switches: no handler yet
+    "empty 40408",   "log 40408",                      // "Multiple Halvex and Quadle...": nothing shows
+    // The views' menus offer these with no selected row or no record in the
+    // detail pane.
+    "context 40020", "context 40316", "context 40193", "context 40255", "context 40439", "detail 40020",
+    "detail 40066", "detail 40106", "detail 40128", "detail 40129", "detail 40213", "detail 40256",
+    "detail 40257", "detail 40315"};
+
+const std::set<int> kArrangeCommands{kCmdWindowCascade, kCmdWindowTileHorz, kCmdWindowTileVert};
+
+// The command lines of "Lumbrix_ExternalCommand.ini": one writes a file.
+void WriteExternalCommands(const std::string& folder, const std::string& marker) {
+    std::ofstream out(folder + "/Lumbrix_ExternalCommand.ini");
+    out << "[(o)Mark the log]\n+/usr/bin/touch " << marker << "\n";
+}
+
+class MenuSweepTest : public testing::Test {
+protected:
+    void SetUp() override {
+        log = temp.File("small.lmg");
+        marker = temp.File("external-ran");
+        WriteExternalCommands(GetProgramFolder(), marker);
+        capture = std::make_unique<StderrCapture>(temp.File("stderr.txt"));
+        // As the program does on the offscreen platform: unattended, its
+        // messages to standard error.
+        SetCommonMessageBox([](std::string_view text, std::string_view caption) {
+            std::fprintf(stderr, "lumbrix: %.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(),
+                         static_cast<int>(text.size()), text.data());
+        });
+    }
+    void TearDown() override {
+        Stop();
+        SetCommonMessageBox({});
+        std::error_code error;
+        fs::remove(GetProgramFolder() + "/Lumbrix_ExternalCommand.ini", error);
+        const std::string rest = capture->Take();
+        capture.reset();
+        if (HasFailure())
+            std::fprintf(stderr, "%s", rest.c_str());
+    }
+
+    // A fresh program: no log, or the small log of the sample database open
+    // in multi-filter mode with one named filter (so that the run-time menus
+    // have their items).
+    void Start(bool withLog) {
+        Stop();
+        app = std::make_unique<CLumbrixApp>();
+        shell = std::make_unique<QtShell>(*app);
+        app->SetWindows(shell.get());
+        shell->SetUnattended(true);
+        windows = std::make_unique<ProgramWindows>(*app, *shell);
+        ASSERT_TRUE(windows->Create());
+        shell->MainFrame()->resize(1400, 900);
+        shell->MainFrame()->show();
+        app->InitInstance({"lumbrix"});
+        if (withLog) {
+            OpenSampleLog(*app, log);
+            if (!shell->IsOptionOn(kCmdMultiFilterMode))
+                shell->RunCommand(kCmdMultiFilterMode);
+            shell->BuildRuntimeMenus();
+        }
+        Pump();
+        baseline = Phase();
+    }
+    void Stop() {
+        if (app)
+            app->ExitInstance();
+        windows.reset();
+        shell.reset();
+        app.reset();
+    }
+
+    // Everything posted so far runs (commands post commands; the outside
+    // commands run on a worker).
+    void Pump() {
+        for (int i = 0; i < 8; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            if (app && app->CurrentDocument())
+                app->CurrentDocument()->WaitExternalCommandsIdle(5000);
+        }
+        closer.CloseOpen();
+    }
+
+    // Where the program is: state, mode, the document.
+    std::string Phase() const {
+        std::ostringstream out;
+        out << app->m_loggingState.StateNumber() << "/" << app->m_loggingState.ModeNumber() << "/"
+            << (app->CurrentDocument() != nullptr) << "/" << shell->MainFrame()->isVisible();
+        return out.str();
+    }
+
+    // What a person could see or find afterwards.
+    std::string Snapshot() const {
+        std::ostringstream out;
+        CMainFrame* frame = shell->MainFrame();
+        out << "phase " << Phase() << "\ntitle " << frame->windowTitle().toStdString() << "\n";
+        out << "status " << frame->statusBar()->currentMessage().toStdString() << "\n";
+        for (QLabel* label : frame->statusBar()->findChildren<QLabel*>())
+            out << "pane " << label->text().toStdString() << "\n";
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->isVisible())
+                out << "window " << top->metaObject()->className() << " " << top->windowTitle().toStdString()
+                    << "\n";
+        }
+        for (QMdiSubWindow* sub : frame->MdiArea()->subWindowList()) {
+            const QRect g = sub->geometry();
+            out << "frame " << sub->windowTitle().toStdString() << " " << sub->isVisible() << " " << g.x() << ","
+                << g.y() << "," << g.width() << "," << g.height() << " " << sub->isMaximized()
+                << (sub == frame->MdiArea()->activeSubWindow() ? " active" : "") << "\n";
+            for (QAbstractItemView* list : sub->findChildren<QAbstractItemView*>()) {
+                const QModelIndex at = list->currentIndex();
+                out << "  list " << at.row() << "," << at.column() << " sel "
+                    << (list->selectionModel() ? list->selectionModel()->selectedIndexes().size() : 0) << " scroll "
+                    << list->verticalScrollBar()->value() << "," << list->horizontalScrollBar()->value() << " font "
+                    << list->font().pointSizeF() << " rows "
+                    << (list->model() ? list->model()->rowCount() : -1) << "\n";
+            }
+        }
+        // The views' own switches show as check marks of their menus.
+        for (QMdiSubWindow* sub : frame->MdiArea()->subWindowList()) {
+            for (ViewMenu& view : MenusOf(sub)) {
+                if (!view.menu)
+                    continue;
+                for (QAction* a : view.menu->actions()) {
+                    if (a->isCheckable())
+                        out << view.where << " " << a->text().toStdString() << " " << a->isChecked() << "\n";
+                }
+            }
+        }
+        for (QDockWidget* dock : frame->findChildren<QDockWidget*>())
+            out << "dock " << dock->windowTitle().toStdString() << " " << dock->isVisible() << "\n";
+        for (QToolBar* bar : frame->findChildren<QToolBar*>())
+            out << "bar " << bar->windowTitle().toStdString() << " " << bar->isVisible() << "\n";
+        for (const auto& [id, action] : frame->Menus().Actions()) {
+            if (action)
+                out << "cmd " << id << " " << action->isEnabled() << action->isChecked() << " "
+                    << action->text().toStdString() << "\n";
+        }
+        out << "messages " << shell->MessagesShown().size() << "\n";
+        out << "clipboard " << QApplication::clipboard()->text().toStdString() << "\n";
+        std::vector<uint8_t> settings;
+        ByteWriter writer(&settings);
+        WriteWorkspace(writer, app->m_settings);
+        out << "settings " << std::string(settings.begin(), settings.end()) << "\n";
+        for (const std::string& folder : {GetProgramFolder(), temp.Path()}) {
+            std::error_code error;
+            for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::end(it);
+                 it.increment(error)) {
+                if (it->path().filename() == "stderr.txt")
+                    continue;
+                std::error_code e;
+                out << "file " << it->path().string() << " "
+                    << (it->is_regular_file(e) ? static_cast<long long>(it->file_size(e)) : -1LL) << " "
+                    << fs::last_write_time(it->path(), e).time_since_epoch().count() << "\n";
+            }
+        }
+        return out.str();
+    }
+
+    // Triggers one command as the user would and judges what it did; false
+    // when the program changed phase (the next command needs a fresh start).
+    bool Sweep(const std::string& where, int id, const std::function<void()>& trigger) {
+        closer.CloseOpen();
+        Pump();
+        capture->Take();
+        closer.Take();
+        const std::string before = Snapshot();
+        std::printf("sweeping %s command %d\n", where.c_str(), id);
+        std::fflush(stdout);
+        trigger();
+        Pump();
+        const std::vector<std::string> modals = closer.Take();
+        const std::string printed = capture->Take();
+        ++swept;
+        EXPECT_EQ(printed.find("not available yet"), std::string::npos) << where << " command " << id;
+        if (!shell->MainFrame())
+            return false;
+        const std::string after = Snapshot();
+        const bool shownSomething = !modals.empty() || printed.find("lumbrix:") != std::string::npos;
+        // Cascade and Tile stay enabled by their rule; with no window open
+        // there is nothing to arrange.
+        const bool nothingToArrange = kArrangeCommands.count(id) && shell->MainFrame()->MdiArea()->subWindowList().isEmpty();
+        const std::string gap = where.substr(0, where.find(' ')) + " " + std::to_string(id);
+        EXPECT_TRUE(shownSomething || before != after || nothingToArrange || kKnownGaps.count(gap))
+            << where << " command " << id << " is enabled and does nothing";
+        return Phase() == baseline;
+    }
+
+    // Every item of the menus (run-time items included) has a handler, but
+    // for the commands of a neighbour the program has no implementation of,
+    // which are disabled.
+    void ExpectEveryItemHandled() {
+        const MainMenus& menus = shell->MainFrame()->Menus();
+        const CommandContext context = shell->CurrentCommandContext();
+        for (const auto& [id, action] : menus.Actions()) {
+            if (!action || menus.IsConnected(id) || kHandledElsewhere.count(id) ||
+                kKnownGaps.count("command " + std::to_string(id)))
+                continue;
+            if (kRuntimeAnchors.count(id)) {
+                EXPECT_FALSE(action->isEnabled()) << "anchor " << id;
+                continue;
+            }
+            const CommandService service = ServiceOfCommand(id);
+            const bool absent = service != CommandService::None && context.absentServices.count(service) != 0;
+            EXPECT_TRUE(absent) << "command " << id << " \"" << action->text().toStdString() << "\" has no handler";
+            if (absent) {
+                EXPECT_FALSE(EvaluateCommand(id, context).enabled) << "command " << id;
+            }
+        }
+    }
+
+    // The enabled commands of the menus, the toolbar and the run-time menus,
+    // each triggered in a program in the phase of start.
+    void SweepMenus(bool withLog) {
+        Start(withLog);
+        ExpectEveryItemHandled();
+        std::vector<int> ids;
+        for (const auto& [id, action] : shell->MainFrame()->Menus().Actions())
+            ids.push_back(id);
+        for (int id : ids) {
+            if (id == kCmdExit)
+                continue; // last, below
+            shell->UpdateCommands();
+            QAction* action = shell->MainFrame()->Menus().Action(id);
+            if (!action || !action->isEnabled() || !action->isVisible())
+                continue;
+            if (!Sweep(withLog ? "log" : "empty", id, [action] { action->trigger(); }))
+                Start(withLog);
+            if (HasFatalFailure())
+                return;
+        }
+        // The views' context menus.
+        if (withLog)
+            SweepContextMenus();
+        shell->UpdateCommands();
+        QAction* exit = shell->MainFrame()->Menus().Action(kCmdExit);
+        ASSERT_TRUE(exit && exit->isEnabled());
+        exit->trigger();
+        Pump();
+        EXPECT_FALSE(shell->MainFrame()->isVisible()) << "Exit leaves the main window open";
+    }
+
+    // A view's context menu as it would show now, and how its commands run.
+    struct ViewMenu {
+        std::string kind;
+        std::string where;
+        std::unique_ptr<QMenu> menu;
+        std::function<void(int id)> run;
+    };
+    static std::vector<ViewMenu> MenusOf(QMdiSubWindow* sub) {
+        std::vector<ViewMenu> menus;
+        const std::string title = sub->windowTitle().toStdString();
+        if (QPointer<CTraceDocView> view = FindWidgetOf<CTraceDocView>(sub))
+            menus.push_back({std::string("trace ") + typeid(*view).name(), "context " + title, view->BuildContextMenu(), [view](int id) {
+                                 if (view)
+                                     view->RunCommand(id);
+                             }});
+        if (QPointer<CSummaryView> view = FindWidgetOf<CSummaryView>(sub))
+            menus.push_back({"ps", "context " + title, std::unique_ptr<QMenu>(view->BuildContextMenu()), [view](int id) {
+                                 if (view)
+                                     view->OnCommand(id);
+                             }});
+        if (QPointer<CDetailView> view = FindWidgetOf<CDetailView>(sub))
+            menus.push_back({"detail", "detail " + title, std::unique_ptr<QMenu>(view->BuildContextMenu()), [view](int id) {
+                                 if (view)
+                                     view->OnCommand(id);
+                             }});
+        if (QPointer<CErrorMsgView> view = FindWidgetOf<CErrorMsgView>(sub))
+            menus.push_back({"info", "context " + title, view->BuildContextMenu(), [view](int id) {
+                                 if (view)
+                                     view->RunCommand(id);
+                             }});
+        return menus;
+    }
+
+    // Every enabled item of every view's context menu, once per view and
+    // id; the windows are looked at again after each.
+    void SweepContextMenus() {
+        std::set<std::string> done;
+        for (bool more = true; more;) {
+            more = false;
+            for (QMdiSubWindow* sub : shell->MainFrame()->MdiArea()->subWindowList()) {
+                if (!sub->isVisible())
+                    continue;
+                // A row is selected, as when the user right-clicks one.
+                for (QAbstractItemView* list : sub->findChildren<QAbstractItemView*>()) {
+                    if (list->model() && list->model()->rowCount() > 0)
+                        list->setCurrentIndex(list->model()->index(0, 0));
+                }
+                for (ViewMenu& view : MenusOf(sub)) {
+                    if (!view.menu)
+                        continue;
+                    std::vector<int> ids;
+                    std::function<void(QMenu*)> collect = [&](QMenu* m) {
+                        for (QAction* a : m->actions()) {
+                            if (a->menu())
+                                collect(a->menu());
+                            else if (a->isEnabled() && a->data().isValid())
+                                ids.push_back(a->data().toInt());
+                        }
+                    };
+                    collect(view.menu.get());
+                    view.menu.reset();
+                    for (int id : ids) {
+                        // Once per kind of view and command (result windows make more).
+                        if (!done.insert(view.kind + " " + std::to_string(id)).second)
+                            continue;
+                        if (!Sweep(view.where, id, [&view, id] { view.run(id); }))
+                            Start(true);
+                        more = true;
+                        break;
+                    }
+                    if (more)
+                        break;
+                }
+                if (more)
+                    break;
+            }
+        }
+    }
+
+    TempDir temp;
+    std::string log;
+    std::string marker;
+    UiMessagePump pump;
+    ModalCloser closer;
+    std::unique_ptr<StderrCapture> capture;
+    std::unique_ptr<CLumbrixApp> app;
+    std::unique_ptr<QtShell> shell;
+    std::unique_ptr<ProgramWindows> windows;
+    std::string baseline;
+    int swept = 0;
+};
+
+TEST_F(MenuSweepTest, EveryCommandWithoutALogDoesWhatItShows) {
+    SweepMenus(false);
+    EXPECT_GT(swept, 20);
+}
+
+TEST_F(MenuSweepTest, EveryCommandWithALogDoesWhatItShows) {
+    SweepMenus(true);
+    EXPECT_GT(swept, 60);
+    // The outside command of the run-time "E&xternal" menu ran on the log.
+    EXPECT_TRUE(fs::exists(marker));
+}
+
+} // namespace

@@ -1,0 +1,179 @@
+// What the program's own hosts do for the document and its views (no fakes
+// of the shell): the split notice, the PS module style, the detail trees'
+// column widths, the codec library reload under the detail trees, the power
+// events and Scriptor's searches.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTreeView>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CChildFrame.h"
+#include "CDetailView.h"
+#include "CDlgAutoSaveNotify.h"
+#include "CLumbrixApp.h"
+#include "CMainFrame.h"
+#include "CTreeListCtrl.h"
+#include "FakeControlChooser.h"
+#include "MainCommandIds.h"
+#include "MainFrameMessageHost.h"
+#include "MainMenus.h"
+#include "PowerEvents.h"
+#include "ProgramWindows.h"
+#include "QtShell.h"
+#include "QtTestEnvironment.h"
+#include "SampleLogOpen.h"
+#include "TempDir.h"
+#include "TreeCodec.h"
+#include "UiMessagePump.h"
+#include "WidgetSearch.h"
+
+namespace {
+
+// The program's windows as the program builds them, with a small log open.
+class ProgramHostsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        shell.SetUnattended(true);
+        app.SetWindows(&shell);
+        ASSERT_TRUE(windows.Create());
+        shell.MainFrame()->resize(1300, 800);
+        shell.MainFrame()->show();
+        app.InitInstance({"lumbrix"});
+        OpenSampleLog(app, temp.File("small.lmg"));
+    }
+    void TearDown() override { app.ExitInstance(); }
+    void Pump() {
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::processEvents();
+    }
+    bool Trigger(int id) {
+        shell.UpdateCommands();
+        QAction* action = shell.MainFrame()->Menus().Action(id);
+        if (!action || !action->isEnabled())
+            return false;
+        action->trigger();
+        Pump();
+        return true;
+    }
+    CTreeListCtrl* DetailTree(const std::string& frame) {
+        CChildFrame* child = shell.RegisteredFrame(frame);
+        CDetailView* detail = FindWidgetOf<CDetailView>(child);
+        return detail ? detail->Tree() : nullptr;
+    }
+
+    TempDir temp;
+    UiMessagePump pump;
+    CLumbrixApp app;
+    QtShell shell{app};
+    ProgramWindows windows{app, shell};
+};
+
+TEST_F(ProgramHostsTest, SplitNoticeListsEverySplitUntilExit) {
+    ShellDocHost& host = shell.DocHost();
+    host.AddSplitPath("/logs/a_1.lmg");
+    host.ShowAutoSaveNotify(host.SplitPaths());
+    host.AddSplitPath("/logs/a_2.lmg");
+    host.ShowAutoSaveNotify(host.SplitPaths());
+    CDlgAutoSaveNotify* notice = shell.AutoSaveNotice();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->ShownText(), "/logs/a_1.lmg\n/logs/a_2.lmg\n");
+    // "&EXIT": the main window forgets the list and the notice goes.
+    notice->accept();
+    Pump();
+    EXPECT_EQ(shell.AutoSaveNotice(), nullptr);
+    EXPECT_TRUE(host.SplitPaths().empty());
+    host.AddSplitPath("/logs/a_3.lmg");
+    host.ShowAutoSaveNotify(host.SplitPaths());
+    ASSERT_NE(shell.AutoSaveNotice(), nullptr);
+    EXPECT_EQ(shell.AutoSaveNotice()->ShownText(), "/logs/a_3.lmg\n");
+}
+
+TEST_F(ProgramHostsTest, PsModuleStyleRebuildsThePsViews) {
+    FakeControlChooser chooser;
+    CChildFrame* integrated = shell.RegisteredFrame("PS -1");
+    ASSERT_NE(integrated, nullptr);
+    ASSERT_TRUE(integrated->isVisible());
+    // "Show all messages in separated window by each module", no module
+    // chosen: the integrated view goes.
+    chooser.dialogAnswer = [](QDialog& dialog) {
+        dialog.show();
+        dialog.findChild<QAbstractButton*>(QString::number(2011))->click();
+        dialog.accept();
+    };
+    ASSERT_TRUE(Trigger(kCmdPsModuleStyle));
+    EXPECT_FALSE(integrated->isVisible());
+    // "Show all messages in single window": it is back.
+    chooser.dialogAnswer = [](QDialog& dialog) {
+        dialog.show();
+        dialog.findChild<QAbstractButton*>(QString::number(2010))->click();
+        dialog.accept();
+    };
+    ASSERT_TRUE(Trigger(kCmdPsModuleStyle));
+    EXPECT_TRUE(integrated->isVisible());
+}
+
+TEST_F(ProgramHostsTest, DraggedDetailColumnIsStoredAndEveryPsFrameFollows) {
+    CTreeListCtrl* integrated = DetailTree("PS -1");
+    CTreeListCtrl* tracePeer = DetailTree("PS -50");
+    ASSERT_TRUE(integrated && tracePeer);
+    integrated->View()->header()->resizeSection(1, 123);
+    ASSERT_GE(app.m_settings.treeColumns.size(), 2u);
+    EXPECT_EQ(app.m_settings.treeColumns[1], 123);
+    EXPECT_EQ(tracePeer->GetColumnWidth(1), 123);
+    EXPECT_EQ(integrated->GetColumnWidth(1), 123);
+}
+
+TEST_F(ProgramHostsTest, CodecReloadRebindsTheDetailTrees) {
+    CTreeListCtrl* tree = DetailTree("PS -1");
+    ASSERT_NE(tree, nullptr);
+    tree->BindCodec();
+    ASSERT_TRUE(tree->Codec().IsCurrent());
+    // The "RUZIRU Options" changed: the library is unloaded and loaded again
+    // under the trees, which let go first and bind to the new one after.
+    app.m_settings.ruzIruPath = temp.File("none.so");
+    app.OnRuzIruOptionsChanged(app.m_settings.ruzIruSource, "");
+    EXPECT_TRUE(tree->Codec().IsCurrent());
+}
+
+TEST_F(ProgramHostsTest, SuspendAndResumeReachTheFrame) {
+    auto* power = shell.MainFrame()->findChild<PowerEvents*>(); // a QObject of its own
+    ASSERT_NE(power, nullptr);
+    power->OnPrepareForSleep(true);
+    EXPECT_TRUE(shell.MainFrame()->IsSuspending());
+    power->OnPrepareForSleep(false);
+    EXPECT_FALSE(shell.MainFrame()->IsSuspending());
+}
+
+TEST_F(ProgramHostsTest, ScriptRequestsFindTheirViews) {
+    for (ScriptView kind : {ScriptView::SystemTrace, ScriptView::PsIntegrated, ScriptView::Information})
+        EXPECT_NE(shell.SearchView(kind), nullptr) << static_cast<int>(kind);
+    // The small log has no PS record: a row's text is empty (the request
+    // answers 0) and a search finds nothing.
+    ScriptSearchView* ps = shell.SearchView(ScriptView::PsIntegrated);
+    EXPECT_EQ(ps->ItemCount(), 0);
+    EXPECT_EQ(ps->RowText(0), "");
+    ps->SetSearchText("MSG_ID_NOT_THERE");
+    ps->SetSearchForward(true);
+    EXPECT_EQ(ps->SearchFrom(-1), -1);
+    // The information view writes its rows ("saveluminfotxt").
+    const std::string path = temp.File("info.txt");
+    EXPECT_TRUE(shell.SearchView(ScriptView::Information)->WriteRows(path));
+    EXPECT_TRUE(std::filesystem::exists(path));
+    // Without a log there is nothing to search.
+    shell.RunCommand(kCmdFileClose);
+    Pump();
+    ASSERT_EQ(app.CurrentDocument(), nullptr);
+    EXPECT_EQ(shell.SearchView(ScriptView::SystemTrace), nullptr);
+}
+
+} // namespace
