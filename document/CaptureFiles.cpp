@@ -1,4 +1,5 @@
 #include "CaptureFiles.h"
+#include "UnsavedCaptures.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -91,4 +93,19 @@ std::vector<OrphanCapture> FindOrphanCaptures(const std::string& folder) {
     std::sort(found.begin(), found.end(),
               [](const OrphanCapture& a, const OrphanCapture& b) { return a.path < b.path; });
     return found;
+}
+
+// ---------------------------------------------------------------------------
+// Captures never saved, at close
+
+namespace {
+std::atomic<bool> g_keepUnsavedCaptures{false};
+}
+
+void KeepUnsavedCapturesAtClose(bool keep) {
+    g_keepUnsavedCaptures.store(keep);
+}
+
+bool UnsavedCapturesKeptAtClose() {
+    return g_keepUnsavedCaptures.load();
 }

@@ -35,6 +35,7 @@
 #include "RecordIndexFormat.h"
 #include "RegData.h"
 #include "TargetCapability.h"
+#include "UnsavedCaptures.h"
 
 namespace {
 
@@ -747,7 +748,10 @@ bool CLumbrixDoc::SaveSegmentInPlace() {
 
 bool CLumbrixDoc::CloseLog() {
     checkpoint_->Stop();
-    if (!capturePath_.empty()) {
+    // A capture never saved goes with its document, unless the program ends
+    // unasked: then it is completed where it is, for the next start to offer.
+    const bool keepCapture = !capturePath_.empty() && UnsavedCapturesKeptAtClose();
+    if (!capturePath_.empty() && !keepCapture) {
         DiscardCapture();
         return true;
     }
@@ -769,6 +773,8 @@ bool CLumbrixDoc::CloseLog() {
     }
     for (const std::string& text : messages)
         Tell(*this, text);
+    if (keepCapture)
+        captureLock_.Release();
     return ok;
 }
 

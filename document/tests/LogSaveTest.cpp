@@ -20,6 +20,7 @@
 #include "ProgramFolder.h"
 #include "RecordIndexFormat.h"
 #include "RegData.h"
+#include "UnsavedCaptures.h"
 
 namespace fs = std::filesystem;
 
@@ -815,3 +816,26 @@ TEST_F(LogSaveTest, QueuedFilesAreDeletedOnlyInsideTheCapturesFolders) {
 }
 
 } // namespace
+
+// A program that ends unasked (a termination signal, a timed quit) keeps a
+// capture it never saved: whole, with its lock dropped, for the next start.
+TEST_F(LogSaveTest, AnUnaskedEndKeepsTheNeverSavedCaptureForRecovery) {
+    const std::string capture = dir.File("Lum00A1.TMP");
+    CLumbrixDoc& d = Capture(capture, 300);
+    KeepUnsavedCapturesAtClose(true);
+    const bool closed = d.CloseLog();
+    KeepUnsavedCapturesAtClose(false);
+    EXPECT_TRUE(closed);
+    ASSERT_TRUE(std::filesystem::exists(capture));
+    EXPECT_FALSE(d.HoldsCaptureLock());
+    EXPECT_FALSE(IsCaptureFileHeld(capture));
+    EXPECT_EQ(PsIds(capture).size(), 300u);
+}
+
+// Asked and answered "No", the same capture goes.
+TEST_F(LogSaveTest, AClosedNeverSavedCaptureIsDeleted) {
+    const std::string capture = dir.File("Lum00A2.TMP");
+    CLumbrixDoc& d = Capture(capture, 30);
+    EXPECT_TRUE(d.CloseLog());
+    EXPECT_FALSE(std::filesystem::exists(capture));
+}

@@ -30,6 +30,7 @@
 #include "QtShell.h"
 #include "SoundOutput.h"
 #include "UiMessagePump.h"
+#include "UnsavedCaptures.h"
 
 namespace {
 struct Options {
@@ -114,7 +115,9 @@ int main(int argc, char** argv) {
 
     // The normal shutdown without a question to anybody: the timed quit and
     // a termination signal.
+    // Captures never saved stay on disk for the next start to offer.
     auto quitUnasked = [&] {
+        KeepUnsavedCapturesAtClose(true);
         if (shell.Closer())
             shell.Closer()->SetNoSaveQuestion(true);
         frame->close();

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDockWidget>
-#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -106,38 +105,11 @@ void MainFrameViews::InstallCommands(MainMenus& menus) {
     menus.Connect(kCmdSleepMode, [this] { ShowAuxFrame(kAuxSleepMode); });
     for (int id = kCmdTxPowerSimFirst; id <= kCmdTxPowerSimLast; ++id)
         menus.Connect(id, [this] { ShowAuxFrame(kAuxTxPower); });
-    for (int id : {kCmdFind, kCmdFindByFilter, kCmdGoTo})
-        menus.Connect(id, [this, id] { RunActiveViewCommand(id); });
+    // Find, Find by Filter and Go To reach the active view through the Edit
+    // menu's routing (InstallActiveViewCommands).
     menus.Connect(kCmdNewWorksheet, [this] { OnNewWorksheet(); });
     menus.Connect(kCmdRenameWorksheet, [this] { OnRenameWorksheet(); });
     menus.Connect(kCmdDeleteWorksheet, [this] { OnDeleteWorksheet(); });
-}
-
-bool MainFrameViews::RunActiveViewCommand(int id) {
-    QMdiSubWindow* active = frame_.MdiArea()->activeSubWindow();
-    if (!active || !active->isVisible())
-        return false;
-    if (auto* frame = dynamic_cast<ShellViewFrame*>(active)) {
-        if (auto* view = dynamic_cast<TraceViewAdapter*>(frame->View()); view && view->RunViewCommand(id))
-            return true;
-    }
-    // Another kind of window: its own key handling.
-    QKeySequence keys;
-    for (const Accelerator& accel : AcceleratorTable(kFrameAcceleratorTable)) {
-        if (accel.id == id) {
-            keys = AcceleratorKeySequence(accel);
-            break;
-        }
-    }
-    if (keys.isEmpty())
-        return false;
-    QWidget* target = active->focusWidget() ? active->focusWidget() : active->widget();
-    if (!target)
-        return false;
-    const QKeyCombination combination = keys[0];
-    QKeyEvent event(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
-    QCoreApplication::sendEvent(target, &event);
-    return true;
 }
 
 // ---------------------------------------------------------------- documents

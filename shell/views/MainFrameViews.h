@@ -109,12 +109,6 @@ public:
     // exception handling included).
     void RestoreAuxWindow(int kind);
 
-    // ------------------------------------------------------------ Edit menu
-    // Find, Find by Filter, Go To (and their keys) go to the active view,
-    // wherever the keyboard focus is; a frame whose view does not take the
-    // command gets its key. False without an active view.
-    bool RunActiveViewCommand(int id);
-
     // ------------------------------------------------------------ View menu
     // 40039-40041, 40165, 40339, 51200-51219, 51300-51319.
     void OnTraceViewCommand(int id);
