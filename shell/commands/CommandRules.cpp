@@ -627,7 +627,6 @@ constexpr ServiceRange kServiceCommands[] = {
     {kCmdShowEvvWindow, kCmdShowEvvWindow, CommandService::Charts},
     {kCmdSleepMode, kCmdSleepMode, CommandService::Charts},
     {kCmdTxPowerSimFirst, kCmdTxPowerSimLast, CommandService::Charts},
-    {kCmdGdiSnapshotView, kCmdGdiSnapshotView, CommandService::AuxLogs},
     {kCmdL2CoproView, kCmdL2CoproView, CommandService::AuxLogs},
     {kCmdL2CoproFilter, kCmdL2CoproFilter, CommandService::AuxLogs},
     {kCmdTclEditor, kCmdTclEditor, CommandService::ScriptConsole},
