@@ -1,5 +1,7 @@
 #include "LogFileContainer.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -117,7 +119,11 @@ bool LogFileContainer::CreateLogFile(int mode, const std::string& path) {
         Fail(kSaveDatabaseFailed, true);
         frameFile_.Detach();
         if (!path.empty()) {
-            std::remove(path.c_str());
+            // Only a regular file goes: a device the path names (a full disk
+            // tried through /dev/full) is left as it is.
+            struct stat st {};
+            if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                std::remove(path.c_str());
             if (host.discardCaptureFiles)
                 host.discardCaptureFiles(path);
         }

@@ -789,7 +789,12 @@ void CLumbrixDoc::DiscardCapture() {
     DeleteSideFiles(path);
     DeleteQueuedFiles();
     fileQueue_.clear();
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+    // Only a file of our own goes: a capture opened on a device or a link
+    // (a path the caller named) is left where it is.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        OutputDebugString("The capture " + path + " is no regular file; it is not deleted.");
+    else if (::unlink(path.c_str()) != 0 && errno != ENOENT)
         OutputDebugString("The capture file " + path + " could not be deleted.");
     capturePath_.clear();
     captureLock_.Release();

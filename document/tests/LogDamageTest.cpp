@@ -3,6 +3,8 @@
 // does not stop the opening.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <unistd.h>
 
 #include "DecodedRecords.h"
@@ -251,6 +253,10 @@ TEST_F(LogDamage, ANewLogThatCannotBeWrittenIsRemoved) {
         shown.clear();
         EXPECT_FALSE(c.OpenLogFile(1, "/dev/full", 0));
         EXPECT_EQ(shown, std::vector<std::string>{"Failed to save database to temp file."});
+        // The device itself stays (as root a plain remove would delete it).
+        struct stat st {};
+        ASSERT_EQ(::lstat("/dev/full", &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
     }
 }
 
