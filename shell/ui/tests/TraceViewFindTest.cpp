@@ -359,6 +359,12 @@ TEST_F(TraceViewFindTest, TheEditMenuFollowsTheActiveView) {
     EXPECT_EQ(shown, 1) << "the system trace view's find dialog";
     QAction* goTo = shell.MainFrame()->Menus().Action(kCmdGoTo);
     ASSERT_NE(goTo, nullptr);
+    // The system trace has no Go To; the layer-1 view, made active, has.
+    EXPECT_FALSE(goTo->isEnabled());
+    ASSERT_NE(ShownList("L1 2"), nullptr);
+    shell.MainFrame()->MdiArea()->setActiveSubWindow(LumbrixDocViews::FrameOf(Adapter("L1 2")));
+    shell.MainFrame()->setFocus();
+    shell.UpdateCommands();
     EXPECT_TRUE(goTo->isEnabled());
 }
 
