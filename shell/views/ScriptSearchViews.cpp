@@ -19,12 +19,13 @@ int DirectionFlag(bool forward) {
     return forward ? 1 : 0;
 }
 
-class SysSearch : public ScriptSearchView {
+// The system trace and information views search alike: their parameters,
+// then FindNextRow from a row.
+template <class View> class ListSearch : public ScriptSearchView {
 public:
-    QPointer<CSysTraceView> view;
+    QPointer<View> view;
     void SetSearchText(const std::string& text) override { text_ = text; }
     void SetSearchForward(bool forward) override { forward_ = forward; }
-    int64_t ItemCount() const override { return view ? view->Core().Window().Total() : 0; }
     int64_t SearchFrom(int64_t start) override {
         if (!view)
             return -1;
@@ -32,11 +33,22 @@ public:
         return view->FindNextRow(start, true);
     }
     std::string RowText(int64_t) override { return {}; }
-    bool WriteRows(const std::string&) override { return false; }
 
 private:
     std::string text_;
     bool forward_ = true;
+};
+
+class SysSearch : public ListSearch<CSysTraceView> {
+public:
+    int64_t ItemCount() const override { return view ? view->Core().Window().Total() : 0; }
+    bool WriteRows(const std::string&) override { return false; }
+};
+
+class InfoSearch : public ListSearch<CErrorMsgView> {
+public:
+    int64_t ItemCount() const override { return view ? view->RowCount() : 0; }
+    bool WriteRows(const std::string& path) override { return view && view->SaveAllRowsToText(path, true); }
 };
 
 class PsSearch : public ScriptSearchView {
@@ -59,25 +71,6 @@ private:
     bool forward_ = true;
 };
 
-class InfoSearch : public ScriptSearchView {
-public:
-    QPointer<CErrorMsgView> view;
-    void SetSearchText(const std::string& text) override { text_ = text; }
-    void SetSearchForward(bool forward) override { forward_ = forward; }
-    int64_t ItemCount() const override { return view ? view->RowCount() : 0; }
-    int64_t SearchFrom(int64_t start) override {
-        if (!view)
-            return -1;
-        view->SetFindParameters(DirectionFlag(forward_), text_, 0);
-        return view->FindNextRow(start, true);
-    }
-    std::string RowText(int64_t) override { return {}; }
-    bool WriteRows(const std::string& path) override { return view && view->SaveAllRowsToText(path, true); }
-
-private:
-    std::string text_;
-    bool forward_ = true;
-};
 } // namespace
 
 struct ScriptSearchViews::Adapters {
