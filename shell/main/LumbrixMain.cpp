@@ -3,6 +3,7 @@
 // Options of our own, taken out before the command line is dispatched:
 //   --screenshot FILE   write the main window to FILE (PNG) before quitting
 //   --quit-after S      quit through the normal shutdown after S seconds
+//   --chart-demo FILE   write one chart of every kind to FILE (PNG) and exit
 //
 // SIGTERM and SIGINT end the program through the same shutdown (a second one
 // ends it at once).
@@ -22,6 +23,7 @@
 #include "AlsaSoundOutput.h"
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
+#include "ChartDemo.h"
 #include "CommonDialog.h"
 #include "CommonHelpers.h"
 #include "ShutdownSignals.h"
@@ -35,6 +37,7 @@
 namespace {
 struct Options {
     std::string screenshot;
+    std::string chartDemo;
     double quitAfter = -1;
     std::vector<std::string> argv; // what the program's own dispatch sees
     std::string error;
@@ -45,7 +48,7 @@ Options ParseOptions(int argc, char** argv) {
     o.argv.push_back(argc > 0 ? argv[0] : "lumbrix");
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--screenshot" || a == "--quit-after") {
+        if (a == "--screenshot" || a == "--quit-after" || a == "--chart-demo") {
             if (i + 1 >= argc) {
                 o.error = a + " needs a value";
                 return o;
@@ -53,6 +56,8 @@ Options ParseOptions(int argc, char** argv) {
             const std::string v = argv[++i];
             if (a == "--screenshot") {
                 o.screenshot = v;
+            } else if (a == "--chart-demo") {
+                o.chartDemo = v;
             } else {
                 char* end = nullptr;
                 o.quitAfter = std::strtod(v.c_str(), &end);
@@ -79,6 +84,15 @@ int main(int argc, char** argv) {
     }
     QApplication qapp(argc, argv);
     QApplication::setApplicationName("Lumbrix");
+    if (!options.chartDemo.empty()) {
+        // The chart component's drawing, without the windows.
+        if (!WriteChartDemo(QString::fromStdString(options.chartDemo))) {
+            std::fprintf(stderr, "lumbrix: cannot write the chart demo %s\n", options.chartDemo.c_str());
+            return 1;
+        }
+        std::fprintf(stderr, "lumbrix: chart demo written to %s\n", options.chartDemo.c_str());
+        return 0;
+    }
     // A signal that comes while the windows are made is taken once the loop runs.
     ShutdownSignals shutdownSignals;
     UiMessagePump pump;
