@@ -3,6 +3,9 @@
 // still holds before it is trusted.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <map>
 
@@ -262,7 +265,7 @@ bool McuJobList::ReadHeader(FILE* file, HeaderInfo& info, int version, std::stri
         ExtraParsingInfo item;
         item.type = static_cast<int>(type);
         item.size = static_cast<int>(size);
-        item.offset = static_cast<int>(runningOffset);
+        item.offset = static_cast<int>(std::min<int64_t>(runningOffset, INT32_MAX));
         bool keep = false;
         if (type == kValues) {
             item.enabled = true;
@@ -275,8 +278,10 @@ bool McuJobList::ReadHeader(FILE* file, HeaderInfo& info, int version, std::stri
             keep = true;
         } else if (type == kTaskOverhead || type == kFunctionOverhead) {
             uint32_t overhead = parameter;
-            if (newClock)
-                overhead = static_cast<uint32_t>(static_cast<double>(overhead) / info.clockRatio);
+            if (newClock) {
+                const double scaled = static_cast<double>(overhead) / info.clockRatio;
+                overhead = scaled >= 4294967295.0 ? UINT32_MAX : static_cast<uint32_t>(scaled);
+            }
             (type == kTaskOverhead ? taskOverhead : functionOverhead) = overhead;
         } else if (type == kTarskTimeStamp) {
             info.timeStampOffset = static_cast<uint16_t>(parameter);
@@ -303,7 +308,7 @@ bool McuJobList::ReadHeader(FILE* file, HeaderInfo& info, int version, std::stri
             if (!InitParsingDllFunc(bound, RazeName(raw + 8, 8)))
                 bound.enabled = false;
             extraSize += item.size;
-            runningOffset += size;
+            runningOffset = std::min<int64_t>(runningOffset + size, INT64_C(1) << 40);
             continue;
         } else {
             keep = true; // unknown: kept disabled
@@ -312,7 +317,7 @@ bool McuJobList::ReadHeader(FILE* file, HeaderInfo& info, int version, std::stri
             infoItems.push_back(item);
             extraSize += item.size;
         }
-        runningOffset += size;
+        runningOffset = std::min<int64_t>(runningOffset + size, INT64_C(1) << 40);
         if (extraSize > kMaxRecordSize)
             return ParsingHeaderFail(file, error);
     }
