@@ -409,3 +409,25 @@ TEST_F(RazeFileTest, HeaderFromAnotherFileWithBadDataIsCleared) {
     EXPECT_TRUE(list.empty());
     EXPECT_TRUE(list.fileName.empty());
 }
+
+TEST_F(RazeFileTest, SideFileWrittenWhileLoggingReadsBack) {
+    // As the program writes a RAZE side file: the prefix header, the target's
+    // header written at byte 12 afterwards, the packets from byte 1036.
+    B b;
+    b.Flags(B::kTarsk).JobSize(16).TarskOffsets().Item(259, 4);
+    const std::string path = dir.File("side.bin");
+    FILE* f = std::fopen(path.c_str(), "w+b");
+    ASSERT_NE(f, nullptr);
+    McuJobList::WriteTarskPrefixHeader(f);
+    b.TarskJob(B::Task("IDLE"), 10, 1, {3}).TarskJob(B::Task("A"), 30, 1, {4});
+    ASSERT_EQ(std::fwrite(b.Records().data(), 1, b.Records().size(), f), b.Records().size());
+    const std::string header = b.Header();
+    ASSERT_EQ(std::fseek(f, 12, SEEK_SET), 0);
+    ASSERT_EQ(std::fwrite(header.data(), 1, header.size(), f), header.size());
+    std::fclose(f);
+    EXPECT_EQ(ReadWholeFile(path), b.Prefixed(3));
+    ASSERT_TRUE(list.ReadFile(path, error)) << error;
+    EXPECT_EQ(Rows(list), (std::vector<JobRow>{{"IDLE", 2, 42}, {"A", 42, 142}}));
+    ASSERT_EQ(list.extraInfos.size(), 2u);
+    EXPECT_EQ(list.extraInfos[0].values, (std::vector<int>{0x454C4449})); // the payload's first 4 bytes: "IDLE"
+}
