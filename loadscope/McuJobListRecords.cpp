@@ -1,0 +1,804 @@
+// The RAZE record reader: records of the standard, Tarsk and header-less
+// legacy layouts become the jobs of the list on one QBit time axis.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "DebugOutput.h"
+#include "ByteStream.h"
+#include "McuJobList.h"
+#include "TargetCapability.h"
+#include "TargetTypeDB.h"
+
+namespace {
+
+constexpr const char* kBufferFailed = "Failed to allocate extrainfo buffer. size: %d";
+constexpr const char* kBadPacketId = "Incorrect Tarsk RAZE file. Incorrect packet id.";
+constexpr const char* kBadPacketLength = "Incorrect Tarsk RAZE file. Incorrect packet length.";
+constexpr const char* kBadJobSize = "Incorrect RAZE data. Header job size: %d, record size: %d";
+constexpr const char* kTimeFailed =
+    "Failed to parse the raw data to get correct time information.                               \n"
+    "Currrent file position: %lld, job's size: %d, last_timestamp: 0x%X, timestamp: 0x%X";
+constexpr const char* kOutOfMemory = "Out of memory. Please split RAZE file first.";
+constexpr const char* kNoUscnt = "Failed to get \"USCNT\" field from database.";
+constexpr const char* kLost = "%Lost";
+
+constexpr uint8_t kTarskData = 0xC8;
+constexpr uint8_t kTarskLoss = 0xC5;
+// The most extra-information values a legacy record layout may give.
+constexpr int64_t kMaxLegacyValues = 16384;
+
+// Buffered reads from the current position with the position kept here
+// (no seek per record).
+class RecordSource {
+public:
+    RecordSource(FILE* file, int64_t position) : file_(file), position_(position) {}
+
+    bool Read(void* out, size_t n) {
+        auto* dst = static_cast<uint8_t*>(out);
+        while (n > 0) {
+            if (at_ == filled_) {
+                filled_ = std::fread(buffer_, 1, sizeof buffer_, file_);
+                at_ = 0;
+                if (filled_ == 0)
+                    return false;
+            }
+            const size_t take = std::min(n, filled_ - at_);
+            std::memcpy(dst, buffer_ + at_, take);
+            at_ += take;
+            dst += take;
+            n -= take;
+            position_ += static_cast<int64_t>(take);
+        }
+        return true;
+    }
+    bool Skip(size_t n) {
+        uint8_t scratch[256];
+        while (n > 0) {
+            const size_t take = std::min(n, sizeof scratch);
+            if (!Read(scratch, take))
+                return false;
+            n -= take;
+        }
+        return true;
+    }
+    int64_t Position() const { return position_; }
+
+private:
+    FILE* file_;
+    int64_t position_;
+    uint8_t buffer_[65536];
+    size_t at_ = 0;
+    size_t filled_ = 0;
+};
+
+// One record as the time and job rules see it.
+struct RawRecord {
+    uint8_t id[4] = {};
+    uint32_t counter = 0;
+    uint32_t frameLength = 0; // old clock: the record's frame length
+    uint32_t frameNo = 0;
+};
+
+enum class RecordKind { Skip, FunctionEntry, FunctionExit, SourceMark, HwStart, HwEnd, BackToTask, IrqExit, IrqEntry, Task };
+
+RecordKind Classify(const uint8_t* b, bool legacy) {
+    if (b[0] >= 0xE0 && b[0] <= 0xE4)
+        return static_cast<RecordKind>(static_cast<int>(RecordKind::FunctionEntry) + (b[0] - 0xE0));
+    if (b[0] == 0xBB && b[1] == 0xBB && b[2] == 0xBB && b[3] == 0xBB)
+        return legacy ? RecordKind::Skip : RecordKind::BackToTask;
+    const bool irqPair = b[2] == 0xAA && b[3] == 0xAA;
+    if (irqPair && b[0] == 0xAA)
+        return RecordKind::IrqExit;
+    if (!irqPair && b[0] >= 0x80)
+        return RecordKind::Skip;
+    if (b[3] == 0xAA)
+        return RecordKind::IrqEntry;
+    return b[0] < 0x80 ? RecordKind::Task : RecordKind::Skip;
+}
+
+} // namespace
+
+// The state of one read: current job, interrupt and call stacks, pending
+// custom segment, open hardware jobs, previous record.
+class RazeRecordReader {
+public:
+    RazeRecordReader(McuJobList& list, HeaderInfo& info, bool legacy)
+        : list_(list), info_(info), legacy_(legacy),
+          fcore_(LoadscopeCapability().IsSupported(TargetCapability::kDbOnFcore)) {
+        list_.GetIRQName(irqNames_, frameIrqName_);
+        list_.GetTaskName(taskNames_);
+        list_.extraInfoCount = static_cast<int>(list_.extraInfoNames.size());
+    }
+
+    // Record buffers of bytes (header files) or values (legacy files).
+    void AllocateBuffers(size_t bytes) {
+        previous_.assign(bytes, 0);
+        current_.assign(bytes, 0);
+    }
+    void AllocateValues(size_t count) {
+        previousValues_.assign(count, 0);
+        currentValues_.assign(count, 0);
+    }
+    uint8_t* CurrentBytes() { return current_.data(); }
+    std::vector<int>& CurrentValues() { return currentValues_; }
+
+    // Header files: a frame number below the last ends the read.
+    bool CheckTime(const RawRecord& r, int64_t position, std::string& error) const {
+        if (first_ || static_cast<int32_t>(r.frameNo) >= static_cast<int32_t>(lastFrame_))
+            return true;
+        char text[320];
+        std::snprintf(text, sizeof text, kTimeFailed, static_cast<long long>(position),
+                      static_cast<int>(info_.jobSize), lastFrame_, r.frameNo);
+        error += text;
+        return false;
+    }
+
+    // One record after its time check.
+    void Process(const RawRecord& r) {
+        const RecordKind kind = Classify(r.id, legacy_);
+        if (kind == RecordKind::Skip)
+            return;
+        Stamp(r);
+        std::string sampleName = current_name_;
+        bool ignoredExit = false;
+        switch (kind) {
+        case RecordKind::IrqEntry: {
+            const int number = r.id[1] * 256 + r.id[0];
+            auto it = irqNames_.find(number);
+            std::string name;
+            if (it != irqNames_.end()) {
+                name = it->second;
+            } else {
+                char text[24];
+                std::snprintf(text, sizeof text, "IRQ0x%x", number);
+                name = text;
+            }
+            irqStack_.push_back(name);
+            sampleName = TaskOrInterrupt(name, r);
+            break;
+        }
+        case RecordKind::IrqExit: {
+            const bool wasEmpty = irqStack_.empty();
+            if (!wasEmpty)
+                irqStack_.pop_back();
+            std::string name;
+            if (!irqStack_.empty())
+                name = irqStack_.back();
+            else if (!(legacy_ && wasEmpty) && (fcore_ || info_.irqReturnsToTask))
+                name = lastTask_;
+            sampleName = TaskOrInterrupt(name, r);
+            break;
+        }
+        case RecordKind::BackToTask:
+            irqStack_.clear();
+            sampleName = TaskOrInterrupt(lastTask_, r);
+            break;
+        case RecordKind::Task: {
+            irqStack_.clear();
+            std::string name = RazeName(r.id, 4);
+            if (fcore_ && !legacy_) {
+                auto it = taskNames_.find(static_cast<int32_t>(LoadLe32(r.id)));
+                if (it != taskNames_.end())
+                    name = it->second;
+            }
+            lastTask_ = name;
+            sampleName = TaskOrInterrupt(name, r);
+            break;
+        }
+        case RecordKind::SourceMark: {
+            McuJob mark(RazeName(r.id + 1, 3), now_, now_);
+            mark.frameNo = r.frameNo;
+            mark.counter = r.counter;
+            list_.InsertSourceMark(mark);
+            break;
+        }
+        case RecordKind::HwStart: {
+            std::string name = RazeName(r.id + 1, 3);
+            McuJob job(name, now_, 0);
+            job.frameNo = r.frameNo;
+            job.counter = r.counter;
+            auto it = openHw_.find(name);
+            if (it != openHw_.end()) {
+                it->second.end = now_ - 1;
+                list_.InsertHWJob(it->second);
+                it->second = job;
+            } else {
+                openHw_.emplace(name, job);
+            }
+            break;
+        }
+        case RecordKind::HwEnd: {
+            auto it = openHw_.find(RazeName(r.id + 1, 3));
+            if (it != openHw_.end()) {
+                it->second.end = now_;
+                list_.InsertHWJob(it->second);
+                openHw_.erase(it);
+            }
+            break;
+        }
+        case RecordKind::FunctionEntry:
+            FunctionEntry(RazeName(r.id + 1, 3), r);
+            break;
+        case RecordKind::FunctionExit:
+            ignoredExit = !FunctionExit(RazeName(r.id + 1, 3), r);
+            break;
+        case RecordKind::Skip:
+            break;
+        }
+        lastFrame_ = r.frameNo;
+        lastCounter_ = r.counter;
+        if (ignoredExit)
+            return;
+        if (previousTime_ != 0 && list_.extraInfoCount > 0) {
+            if (legacy_)
+                list_.InsertExtraInfo(previousValues_, previousTime_, sampleName);
+            else
+                list_.InsertExtraInfo(reinterpret_cast<char*>(previous_.data()),
+                                      reinterpret_cast<char*>(current_.data()), now_, previousTime_, sampleName);
+        }
+        previousTime_ = now_;
+        previous_.swap(current_);
+        previousValues_.swap(currentValues_);
+    }
+
+    // A Tarsk loss packet.
+    void Loss(uint32_t length) {
+        const int jobs = list_.GetSize();
+        if (!list_.pdiInfos.empty() && list_.pdiInfos.back().jobIndex == jobs) {
+            PdiInfo& last = list_.pdiInfos.back();
+            last.lostBytes = static_cast<int>(static_cast<uint32_t>(last.lostBytes) + length);
+        } else {
+            list_.pdiInfos.push_back(PdiInfo{current_name_, static_cast<int>(length), jobs});
+        }
+        irqStack_.clear();
+        callStack_.clear();
+        depth_.clear();
+        lossPending_ = true;
+    }
+
+    void Finish() {
+        if (!pending_.name.empty()) {
+            McuJob segment(pending_.name, pending_.start, 0);
+            segment.flags = pending_.atEntry ? McuJob::CallEntry : 0;
+            segment.frameNo = pending_.frameNo;
+            segment.counter = pending_.counter;
+            list_.InsertCustomJob(segment, now_);
+        }
+        for (auto& [name, calls] : list_.openCustomJobsCS)
+            for (McuJob& call : calls)
+                list_.InsertCustomJobCS(call);
+        list_.openCustomJobsCS.clear();
+        for (auto& [name, calls] : list_.customJobsCS)
+            std::stable_sort(calls.begin(), calls.end(),
+                             [](const McuJob& a, const McuJob& b) { return a.start < b.start; });
+        for (auto& [name, job] : openHw_) {
+            job.end = 0;
+            list_.InsertHWJob(job);
+        }
+        openHw_.clear();
+        if (!current_name_.empty()) {
+            uint64_t end = currentStart_ + 100;
+            if (!list_.empty() && list_.back().end > currentStart_)
+                end = list_.back().end > list_.back().start ? list_.back().end : list_.back().start;
+            McuJob job(current_name_, currentStart_, end);
+            job.frameNo = currentFrameNo_;
+            job.counter = currentCounter_;
+            list_.Insert(job);
+        }
+        if (legacy_)
+            list_.InsertExtraInfo(previousValues_, previousTime_, current_name_);
+        else
+            list_.InsertExtraInfo(reinterpret_cast<char*>(previous_.data()), nullptr, list_.endTime, previousTime_,
+                                  current_name_);
+    }
+
+private:
+    struct Segment {
+        std::string name;
+        uint64_t start = 0;
+        uint32_t frameNo = 0;
+        uint32_t counter = 0;
+        bool atEntry = false;
+    };
+
+    // Steps 2 to 6 of the time of a record.
+    void Stamp(const RawRecord& r) {
+        if (first_) {
+            lastCounter_ = r.counter ? r.counter - 1 : 0;
+            lastFrame_ = r.frameNo;
+            if (!legacy_)
+                previous_ = current_;
+            else
+                previousValues_ = currentValues_;
+            if (r.counter != 0)
+                first_ = false;
+        }
+        uint64_t wrap = info_.oldClock ? r.frameLength : info_.clockWrap;
+        const bool frames = info_.useFrames != 0 && (!legacy_ || info_.hasFrameNo);
+        auto counterDifference = [&]() -> uint64_t {
+            return r.counter >= lastCounter_ ? static_cast<uint64_t>(r.counter) - lastCounter_
+                                             : wrap - lastCounter_ + r.counter;
+        };
+        uint64_t d;
+        if (!frames) {
+            d = counterDifference();
+        } else if (!frameIrqName_.empty() && current_name_ == frameIrqName_ && r.frameNo > lastFrame_) {
+            uint64_t k = static_cast<uint64_t>(r.frameNo) - lastFrame_;
+            if (wrap & 0x8000u) {
+                wrap &= ~static_cast<uint64_t>(0x8000u);
+                k -= 1;
+            }
+            if (r.counter >= lastCounter_)
+                k -= 1;
+            d = k * wrap - lastCounter_ + r.counter;
+        } else if (r.frameNo > lastFrame_) {
+            d = (static_cast<uint64_t>(r.frameNo) - lastFrame_) * wrap - lastCounter_ + r.counter;
+        } else {
+            d = counterDifference();
+        }
+        if (!info_.oldClock) {
+            const double q = static_cast<double>(static_cast<int64_t>(d)) / static_cast<double>(info_.clockRatio);
+            int64_t scaled = 0;
+            if (std::isfinite(q))
+                scaled = q >= 9.2e18 ? INT64_MAX : q <= -9.2e18 ? INT64_MIN : static_cast<int64_t>(q);
+            d = static_cast<uint64_t>(scaled);
+        }
+        now_ += d;
+    }
+
+    // A task or interrupt record: ends the running stretch; returns the name
+    // of the stretch that ended.
+    std::string TaskOrInterrupt(const std::string& name, const RawRecord& r) {
+        if (lossPending_) {
+            current_name_ = kLost;
+            if (list_.empty()) {
+                currentStart_ = now_;
+                now_ += 100;
+            }
+            for (auto& [callName, calls] : list_.openCustomJobsCS)
+                for (McuJob& call : calls) {
+                    call.end = now_;
+                    list_.InsertCustomJobCS(call);
+                }
+            list_.openCustomJobsCS.clear();
+            lossPending_ = false;
+        }
+        if (currentStart_ != 0 && !current_name_.empty()) {
+            McuJob job(current_name_, currentStart_, now_);
+            job.frameNo = currentFrameNo_;
+            job.counter = currentCounter_;
+            list_.Insert(job);
+        }
+        std::string ended = std::move(current_name_);
+        current_name_ = name;
+        currentStart_ = now_;
+        currentFrameNo_ = r.frameNo;
+        currentCounter_ = r.counter;
+        return ended;
+    }
+
+    void FunctionEntry(const std::string& name, const RawRecord& r) {
+        McuJob call(name, now_, 0);
+        call.flags = McuJob::CallEntry;
+        list_.InsertTmpCustomJobCS(call);
+        callStack_.push_back(name);
+        ++depth_[name];
+        currentFunction_ = name;
+        EmitSegment(name, true, r);
+    }
+
+    // False for an exit that is not the innermost open call (ignored).
+    bool FunctionExit(const std::string& name, const RawRecord& r) {
+        auto open = list_.openCustomJobsCS.find(name);
+        if (open != list_.openCustomJobsCS.end()) {
+            std::vector<McuJob>& calls = open->second;
+            for (size_t i = calls.size(); i-- > 0;) {
+                const McuJob& call = calls[i];
+                if (call.end != 0 || !StartsInCurrentTask(call.start))
+                    continue;
+                McuJob done = call;
+                done.end = now_;
+                done.flags |= McuJob::CallComplete;
+                list_.InsertCustomJobCS(done);
+                calls.erase(calls.begin() + static_cast<std::ptrdiff_t>(i));
+                break;
+            }
+            if (calls.empty())
+                list_.openCustomJobsCS.erase(open);
+        }
+        if (!callStack_.empty()) {
+            if (callStack_.back() != name)
+                return false;
+            callStack_.pop_back();
+            --depth_[name];
+            currentFunction_ = callStack_.empty() ? std::string() : callStack_.back();
+        } else {
+            currentFunction_.clear();
+        }
+        EmitSegment(name, false, r);
+        return true;
+    }
+
+    // Whether a call started in a timeline job of the running job's name, or
+    // in the stretch still open.
+    bool StartsInCurrentTask(uint64_t start) const {
+        if (list_.empty() || start >= list_.endTime)
+            return true;
+        int index = 0;
+        list_.Search(start, index);
+        for (int k = index; k <= index + 1 && k < list_.GetSize(); ++k) {
+            const McuJob& job = list_[static_cast<size_t>(k)];
+            if (job.name == current_name_ && job.start <= start && start <= job.end)
+                return true;
+        }
+        return false;
+    }
+
+    void EmitSegment(const std::string& name, bool entry, const RawRecord& r) {
+        if (pending_.start != 0) {
+            McuJob segment(pending_.name, pending_.start, 0);
+            segment.flags = pending_.atEntry ? McuJob::CallEntry : 0;
+            segment.frameNo = pending_.frameNo;
+            segment.counter = pending_.counter;
+            if (!entry && name == pending_.name) {
+                segment.flags |= McuJob::CallExit;
+                if (depth_[name] < 1)
+                    segment.flags |= McuJob::CallComplete;
+                segment.end = now_;
+            }
+            if (!segment.name.empty())
+                list_.InsertCustomJob(segment, now_);
+        }
+        pending_ = Segment{currentFunction_, now_, r.frameNo, r.counter, entry};
+    }
+
+    McuJobList& list_;
+    HeaderInfo& info_;
+    const bool legacy_;
+    const bool fcore_;
+    std::map<int, std::string> irqNames_;
+    std::string frameIrqName_;
+    std::map<int, std::string> taskNames_;
+
+    uint64_t now_ = 0;
+    bool first_ = true;
+    uint32_t lastFrame_ = 0;
+    uint32_t lastCounter_ = 0;
+    std::string current_name_;
+    uint64_t currentStart_ = 0;
+    uint32_t currentFrameNo_ = 0;
+    uint32_t currentCounter_ = 0;
+    std::string lastTask_;
+    std::vector<std::string> irqStack_;
+    std::vector<std::string> callStack_;
+    std::map<std::string, int> depth_;
+    std::string currentFunction_;
+    Segment pending_;
+    std::map<std::string, McuJob> openHw_;
+    bool lossPending_ = false;
+    std::vector<uint8_t> previous_;
+    std::vector<uint8_t> current_;
+    std::vector<int> previousValues_;
+    std::vector<int> currentValues_;
+    uint64_t previousTime_ = 0;
+};
+
+void McuJobList::InsertExtraInfo(char* record, char* nextRecord, uint64_t now, uint64_t time, std::string& name) {
+    ExtraInfo sample;
+    sample.time = time;
+    sample.jobName = name;
+    const size_t n = extraInfoCount > 0 ? static_cast<size_t>(extraInfoCount) : 0;
+    sample.values.assign(n, 0);
+    size_t k = 0;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(record);
+    const unsigned dt = static_cast<unsigned>(now - time);
+    for (const ExtraParsingInfo& item : infoItems) {
+        if (!item.enabled || !record)
+            continue;
+        if (item.type == 259) {
+            for (int v = 0; v < item.count && k < n; ++v)
+                sample.values[k++] = static_cast<int>(LoadLe32(bytes + item.offset + 4 * v));
+        } else if (item.type == 260) {
+            const uint64_t total = LoadLe32(bytes + item.offset);
+            const uint64_t a = LoadLe32(bytes + item.offset + 4);
+            const uint64_t b = LoadLe32(bytes + item.offset + 8);
+            const int ra = total ? static_cast<int>(a * 100 / total) : 0;
+            const int rb = total ? static_cast<int>(b * 100 / total) : 0;
+            if (k < n)
+                sample.values[k++] = ra;
+            if (k < n)
+                sample.values[k++] = rb;
+        } else if (item.type >= 65542 && item.type <= 65551) {
+            const int* result = nullptr;
+            if (tarskMode && item.Parsing_Info_TARSK)
+                result = item.Parsing_Info_TARSK(record, nextRecord, dt);
+            else if (!tarskMode && item.Parsing_Info)
+                result = item.Parsing_Info(record + item.offset, dt);
+            for (int v = 0; v < item.count && k < n; ++v)
+                sample.values[k++] = result ? result[v] : 0;
+        }
+    }
+    for (size_t i = 0; i < n && i < extraInfoMax.size() && i < extraInfoMin.size(); ++i) {
+        extraInfoMax[i] = std::max(extraInfoMax[i], sample.values[i]);
+        extraInfoMin[i] = std::min(extraInfoMin[i], sample.values[i]);
+    }
+    extraInfos.push_back(std::move(sample));
+}
+
+namespace {
+
+// Reserves the containers a read fills; a failure only goes to the debugger.
+void ReserveFor(McuJobList& list, int64_t count, bool extra) {
+    if (count <= 0)
+        return;
+    try {
+        list.reserve(static_cast<size_t>(count));
+        list.customJobs.reserve(static_cast<size_t>(count));
+        if (extra)
+            list.extraInfos.reserve(static_cast<size_t>(count));
+    } catch (const std::exception&) {
+        OutputDebugString("out of memory");
+    }
+}
+
+void ShrinkAll(McuJobList& list) {
+    try {
+        list.shrink_to_fit();
+        list.customJobs.shrink_to_fit();
+        list.extraInfos.shrink_to_fit();
+    } catch (const std::exception&) {
+    }
+}
+
+} // namespace
+
+bool McuJobList::ReadRawData(FILE* file, HeaderInfo& info, int64_t end, std::string& error) {
+    if (!dbRegistered) {
+        std::fclose(file);
+        return false;
+    }
+    bool ok = true;
+    try {
+        const int64_t position = ftello(file);
+        if (info.jobSize != 0)
+            ReserveFor(*this, (end - std::max<int64_t>(position, 0)) / info.jobSize, !extraInfoNames.empty());
+        RazeRecordReader reader(*this, info, false);
+        const size_t bufferSize = info.tarsk ? info.jobSize : static_cast<size_t>(info.extraSize);
+        try {
+            reader.AllocateBuffers(bufferSize);
+        } catch (const std::bad_alloc&) {
+            char text[96];
+            std::snprintf(text, sizeof text, kBufferFailed, static_cast<int>(bufferSize));
+            error += text;
+            ReleaseParsingModules();
+            infoItems.clear();
+            std::fclose(file);
+            return false;
+        }
+        RecordSource source(file, std::max<int64_t>(position, 0));
+        RawRecord r;
+        uint32_t frameNo = info.firstFrameNo;
+        std::vector<uint8_t> record(12 + static_cast<size_t>(info.extraSize));
+        while (ok && source.Position() < end) {
+            if (info.tarsk) {
+                // Assemble one job from its packets.
+                uint8_t* payload = reader.CurrentBytes();
+                uint32_t assembled = 0;
+                uint32_t sequence = 0;
+                bool complete = false;
+                bool shortRead = false;
+                while (!complete) {
+                    uint8_t head[7];
+                    if (!source.Read(head, 7)) {
+                        shortRead = true;
+                        break;
+                    }
+                    const uint32_t length = LoadLe32(head + 3);
+                    if (head[0] == kTarskLoss) {
+                        reader.Loss(length);
+                        assembled = 0;
+                        sequence = 0;
+                        continue;
+                    }
+                    if (head[0] != kTarskData) {
+                        error += kBadPacketId;
+                        ok = false;
+                        break;
+                    }
+                    if (head[1] != sequence) {
+                        if (!source.Skip(length)) {
+                            shortRead = true;
+                            break;
+                        }
+                        assembled = 0;
+                        sequence = 0;
+                        continue;
+                    }
+                    if (static_cast<uint64_t>(assembled) + length > info.jobSize) {
+                        error += kBadPacketLength;
+                        ok = false;
+                        break;
+                    }
+                    if (!source.Read(payload + assembled, length)) {
+                        shortRead = true;
+                        break;
+                    }
+                    assembled += length;
+                    if (++sequence >= info.packetsPerJob) {
+                        if (assembled != info.jobSize) {
+                            char text[128];
+                            std::snprintf(text, sizeof text, kBadJobSize, static_cast<int>(info.jobSize),
+                                          static_cast<int>(assembled));
+                            error += text;
+                            ok = false;
+                            break;
+                        }
+                        complete = true;
+                    }
+                }
+                if (!ok || shortRead)
+                    break;
+                std::memcpy(r.id, payload + info.contextIdOffset, 4);
+                r.counter = LoadLe32(payload + info.counterOffset);
+                r.frameLength = 0;
+                if (info.hasTimeStamp)
+                    r.frameNo = LoadLe32(payload + info.timeStampOffset);
+            } else {
+                const size_t size = 8 + (info.hasFrameNo ? 4 : 0) + static_cast<size_t>(info.extraSize);
+                if (!source.Read(record.data(), size))
+                    break;
+                const uint8_t* p = record.data();
+                std::memcpy(r.id, p, 4);
+                if (info.oldClock) {
+                    r.counter = LoadLe16(p + 4);
+                    r.frameLength = LoadLe16(p + 6);
+                } else {
+                    r.counter = LoadLe32(p + 4);
+                    r.frameLength = 0;
+                }
+                p += 8;
+                if (info.hasFrameNo) {
+                    r.frameNo = LoadLe32(p);
+                    p += 4;
+                } else {
+                    const uint64_t wrap = info.oldClock ? r.frameLength : info.clockWrap;
+                    const uint64_t d = r.counter >= info.frameCounter ? r.counter - info.frameCounter
+                                                                      : r.counter + wrap - info.frameCounter;
+                    const uint64_t n = info.timeStampRatio ? d / info.timeStampRatio : 0;
+                    frameNo += static_cast<uint32_t>(n);
+                    uint64_t counter = info.frameCounter + n * info.timeStampRatio;
+                    if (wrap != 0)
+                        counter %= wrap;
+                    info.frameCounter = static_cast<uint32_t>(counter);
+                    r.frameNo = frameNo;
+                }
+                if (info.extraSize > 0)
+                    std::memcpy(reader.CurrentBytes(), p, static_cast<size_t>(info.extraSize));
+            }
+            if (!reader.CheckTime(r, source.Position(), error)) {
+                ok = false;
+                break;
+            }
+            reader.Process(r);
+        }
+        reader.Finish();
+    } catch (const std::exception&) {
+        error += kOutOfMemory;
+        ok = false;
+    }
+    ReleaseParsingModules();
+    infoItems.clear();
+    ShrinkAll(*this);
+    std::fclose(file);
+    return ok;
+}
+
+bool McuJobList::ReadLegacyFile(FILE* file, const std::string& path, std::string& error) {
+    std::fseek(file, 0, SEEK_SET);
+    std::map<int, std::string> irqNames;
+    std::string frameIrqName;
+    GetIRQName(irqNames, frameIrqName);
+    const DataFormat* node = findDataFormat ? findDataFormat("SA_LoggingNode_T") : nullptr;
+    HeaderInfo info;
+    info.timeStampRatio = 0;
+    bool newClock = false;
+    int valueIndex = 3;
+    if (node && LoadscopeCapability().IsSupported(TargetCapability::kRazeNewClockEnable)) {
+        if (!node->FindField("USCNT")) {
+            error += kNoUscnt;
+            std::fclose(file);
+            return false;
+        }
+        if (!ReadClockValues(info, error)) {
+            std::fclose(file);
+            return false;
+        }
+        newClock = true;
+        valueIndex = 2;
+    }
+    int64_t before = 0;
+    int64_t count = 0;
+    info.hasFrameNo = true;
+    if (node) {
+        const FieldFormat* value = node->GetFieldAt(valueIndex);
+        const FieldFormat* frame = node->FindField("frameNo");
+        if (value && frame) {
+            before = (static_cast<int64_t>(frame->offset) - value->offset) / 4;
+            const int64_t after = (static_cast<int64_t>(node->byteSize) - frame->byteSize - frame->offset) / 4;
+            before = std::clamp<int64_t>(before, 0, kMaxLegacyValues);
+            count = before + std::clamp<int64_t>(after, 0, kMaxLegacyValues);
+        } else if (value) {
+            count = std::clamp<int64_t>((static_cast<int64_t>(node->byteSize) - value->offset) / 4, 0,
+                                        kMaxLegacyValues);
+            before = count;
+            info.hasFrameNo = false;
+        } else {
+            info.hasFrameNo = false;
+        }
+    }
+    oldClock = !newClock;
+    info.oldClock = !newClock;
+    info.useFrames = newClock ? 0 : 1;
+    extraInfoCount = static_cast<int>(count);
+    for (int64_t i = 0; i < count; ++i) {
+        char text[32];
+        std::snprintf(text, sizeof text, "ExtraInfo[%d]", static_cast<int>(i));
+        extraInfoNames.push_back(text);
+        extraInfoMax.push_back(0);
+        extraInfoMin.push_back(99999999);
+    }
+    info.extraSize = static_cast<int>(4 * count);
+    info.jobSize = static_cast<uint32_t>(info.extraSize + (info.hasFrameNo ? 12 : 8));
+    info.frameNoOffset = static_cast<int>(8 + 4 * before);
+
+    int64_t start = 0;
+    int64_t end = 0;
+    if (!GetSplitFileInfo(path, file, info, start, end, 0, error)) {
+        std::fclose(file);
+        return false;
+    }
+    bool ok = true;
+    try {
+        ReserveFor(*this, (end - start) / info.jobSize, count > 0);
+        RazeRecordReader reader(*this, info, true);
+        reader.AllocateValues(static_cast<size_t>(count));
+        fseeko(file, start, SEEK_SET);
+        RecordSource source(file, start);
+        std::vector<uint8_t> record(info.jobSize);
+        RawRecord r;
+        while (source.Position() < end) {
+            if (!source.Read(record.data(), record.size()))
+                break;
+            const uint8_t* p = record.data();
+            std::memcpy(r.id, p, 4);
+            if (newClock) {
+                r.counter = LoadLe32(p + 4);
+                r.frameLength = 0;
+            } else {
+                r.counter = LoadLe16(p + 4);
+                r.frameLength = LoadLe16(p + 6);
+            }
+            p += 8;
+            std::vector<int>& values = reader.CurrentValues();
+            for (int64_t i = 0; i < before && i < count; ++i, p += 4)
+                values[static_cast<size_t>(i)] = static_cast<int>(LoadLe32(p));
+            r.frameNo = 0;
+            if (info.hasFrameNo) {
+                r.frameNo = LoadLe32(p);
+                p += 4;
+            }
+            for (int64_t i = before; i < count; ++i, p += 4)
+                values[static_cast<size_t>(i)] = static_cast<int>(LoadLe32(p));
+            reader.Process(r);
+        }
+        reader.Finish();
+    } catch (const std::exception&) {
+        error += kOutOfMemory;
+        ok = false;
+    }
+    ShrinkAll(*this);
+    std::fclose(file);
+    return ok;
+}
