@@ -9,6 +9,7 @@
 
 #include "CDBWarningDlg.h"
 #include "CommonHelpers.h"
+#include "FindResultMap.h"
 #include "FramePlacement.h"
 #include "LumbrixDoc.h"
 #include "RegData.h"
@@ -443,6 +444,83 @@ void LumbrixDocViews::ShowExtraPSViews() {
     for (const auto& [key, entry] : table.Entries()) {
         if (key <= -100 && entry.window)
             table.SetShowState(key, kShowStateShown);
+    }
+}
+
+// ---------------------------------------------------------------- find results
+
+std::vector<LumbrixDocViews::FindResultWindow> LumbrixDocViews::FindResultWindows() const {
+    std::vector<FindResultWindow> windows;
+    const auto add = [&windows](int32_t key, DocumentView* view) {
+        if (QMdiSubWindow* frame = FrameOf(view))
+            windows.push_back({key, frame->windowTitle().toStdString()});
+    };
+    ALockGuard guard(doc_.RecordLock());
+    for (const auto& [key, list] : doc_.L1ViewIndexes().Entries()) {
+        if (FindResultMap::IsL1ResultKey(key))
+            add(key, list.view);
+    }
+    for (const auto& [key, entry] : doc_.PsModules().Entries()) {
+        if (FindResultMap::IsPsResultKey(key))
+            add(key, entry.window);
+    }
+    return windows;
+}
+
+std::vector<uint32_t> LumbrixDocViews::FindResultRecords(int32_t key) const {
+    std::vector<uint32_t> records;
+    ALockGuard guard(doc_.RecordLock());
+    if (FindResultMap::IsL1ResultKey(key)) {
+        const L1ViewIndexMap& lists = doc_.L1ViewIndexes();
+        const int64_t rows = lists.GetCount(key);
+        records.reserve(static_cast<size_t>(rows));
+        for (int64_t row = 0; row < rows; ++row) {
+            const int64_t record = lists.RowToRecord(key, row);
+            if (record >= 0)
+                records.push_back(static_cast<uint32_t>(record));
+        }
+    } else if (FindResultMap::IsPsResultKey(key)) {
+        const PSModuleTable& table = doc_.PsModules();
+        const int32_t rows = table.GetMessageCount(key);
+        records.reserve(static_cast<size_t>(std::max(rows, 0)));
+        for (int32_t row = 0; row < rows; ++row) {
+            const int32_t record = table.GetMessageIndex(key, row);
+            if (record >= 0)
+                records.push_back(static_cast<uint32_t>(record));
+        }
+    }
+    return records;
+}
+
+void LumbrixDocViews::ShowSavedFindResults() {
+    // A copy: showing a window may run code that reads the document.
+    const std::vector<FindResultEntry> entries = doc_.FindResults().Entries();
+    for (const FindResultEntry& e : entries) {
+        const bool ps = FindResultMap::IsPsResultKey(e.key);
+        {
+            ALockGuard guard(doc_.RecordLock());
+            if (ps) {
+                const int64_t count = doc_.Hub().GetPsDB().GetCount();
+                PSModuleTable& table = doc_.PsModules();
+                if (!table.Contains(e.key))
+                    table.AddModule(e.key, nullptr, kSwShow, e.title);
+                for (uint32_t record : e.records) {
+                    if (record < count && record <= INT32_MAX)
+                        table.AddMessage(e.key, static_cast<int32_t>(record), true);
+                }
+            } else {
+                const int64_t count = doc_.Hub().GetL1DB().GetCount();
+                L1ViewIndexMap& lists = doc_.L1ViewIndexes();
+                for (uint32_t record : e.records) {
+                    if (record < count)
+                        lists.AddRecord(e.key, record);
+                }
+            }
+        }
+        if (ps)
+            ShowPSModuleView(e.key, e.title);
+        else
+            ShowL1View(e.key, e.title);
     }
 }
 

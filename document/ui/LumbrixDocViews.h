@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "DocWindowHost.h"
 #include "ViewIndexMaps.h"
@@ -102,6 +103,22 @@ public:
     void TogglePSView(int key);
     void ShowExtraL1Views();
     void ShowExtraPSViews();
+
+    // ------------------------------------------------------------ find results
+    // The windows of find-all results open now, layer-1 results (keys above
+    // 22 but 99) before PS results (keys below -99), each in key order with
+    // its frame's title.
+    struct FindResultWindow {
+        int32_t key = 0;
+        std::string title;
+    };
+    std::vector<FindResultWindow> FindResultWindows() const;
+    // The record numbers of a result's list, in row order.
+    std::vector<uint32_t> FindResultRecords(int32_t key) const;
+    // The find results the opened log carries: each result window made
+    // again with its title and its records (numbers past the log's records
+    // are left out). Keys that already hold a list get the records appended.
+    void ShowSavedFindResults();
 
     // ------------------------------------------------------------ refresh
     // The 300 ms refresh: new rows, new information records, the hidden

@@ -154,6 +154,12 @@ public:
     // value (the updater's file tells the user why); false then.
     bool OnFilterL1Option();
     bool OnDisableUpdaterOption();
+    // 40314 "[Option] Master Mode - QBR (v3.0830.00 later)": toggles the QBR
+    // master switch; switched on without a default log path, the
+    // default-log-path dialog asks for one, and when none is given the
+    // switch goes off again with "Failed to set to Master Mode.".
+    void OnQbrMasterOption();
+    static constexpr const char* kMasterModeFailedText = "Failed to set to Master Mode.";
     // 40174 "&Open Dump File (Batch)...": with a log open its views close
     // first (nothing happens when one stays); then the batch dialog reads
     // dump files with the conversion type. RunDumpBatchFromSettings: the
@@ -421,6 +427,11 @@ public:
     void OnHubRegistration();
     // Reading target files retries a failed transfer.
     bool m_bAutoRetryTransfer = false;
+    // The master and slave switches of the Options pop-up: QBR master
+    // (40314), Relayon master (40415), Kiva mode logging slave (40481).
+    bool m_bQbrMaster = false;
+    bool m_bRelayMaster = false;
+    bool m_bKivaSlave = false;
     // "Show Frame Info in PS View": the switch and its GSM and UMTS SIM flags.
     uint8_t m_bShowFrameInfo = 0;
     uint8_t m_showFrameInfoGsm[16] = {};

@@ -30,6 +30,19 @@ bool CLumbrixApp::OnDisableUpdaterOption() {
     return true;
 }
 
+void CLumbrixApp::OnQbrMasterOption() {
+    m_bQbrMaster = !m_bQbrMaster;
+    if (!m_bQbrMaster || !m_strAutoSaveBase.empty())
+        return;
+    std::string base;
+    if (windows_ && windows_->AskAutoSaveBase(base) && !base.empty())
+        m_strAutoSaveBase = base;
+    if (m_strAutoSaveBase.empty()) {
+        ShowMessage(kMasterModeFailedText);
+        m_bQbrMaster = false;
+    }
+}
+
 namespace {
 // The batch dialog with the application's conversion type (files: read by
 // themselves).

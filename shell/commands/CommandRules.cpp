@@ -258,7 +258,8 @@ const std::vector<RuleRow>& Rules() {
         {kCmdPsFilterViewFirst, kCmdPsFilterViewLast, TraceViewRule},
         {kCmdL1FilterViewFirst, kCmdL1FilterViewLast, TraceViewRule},
         {kCmdGdiSnapshotView, kCmdGdiSnapshotView,
-         [](int, const CommandContext& c) { return Check(true, c.gdiFrameVisible); }},
+         // The frame is the current document's.
+         [](int, const CommandContext& c) { return Check(c.hasDocument, c.gdiFrameVisible); }},
         {kCmdBusMonitorTrace, kCmdBusMonitorTrace,
          [](int, const CommandContext& c) { return Check(c.capTarskBusMonitor, c.busMonitorViewShown); }},
         {kCmdTclEditor, kCmdTclEditor,
@@ -627,6 +628,8 @@ constexpr ServiceRange kServiceCommands[] = {
     {kCmdShowEvvWindow, kCmdShowEvvWindow, CommandService::Charts},
     {kCmdSleepMode, kCmdSleepMode, CommandService::Charts},
     {kCmdTxPowerSimFirst, kCmdTxPowerSimLast, CommandService::Charts},
+    // The GDI Snapshot frame shows the GDI snapshot pages' layer view.
+    {kCmdGdiSnapshotView, kCmdGdiSnapshotView, CommandService::AuxLogs},
     {kCmdL2CoproView, kCmdL2CoproView, CommandService::AuxLogs},
     {kCmdL2CoproFilter, kCmdL2CoproFilter, CommandService::AuxLogs},
     {kCmdTclEditor, kCmdTclEditor, CommandService::ScriptConsole},

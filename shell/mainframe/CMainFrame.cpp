@@ -352,6 +352,11 @@ void CMainFrame::ResetThroughputDisplay() {
     SetStatusText(kThroughputPane, ThroughputPaneText(0, false, false, false));
 }
 
+void CMainFrame::ResetConnectionFlags() {
+    throughputMarksTurn_ = false;
+    trafficSeen_ = false;
+}
+
 void CMainFrame::ShowTargetFileProgress(bool reading, int remaining) {
     SetStatusText(kTargetFilePane, TargetFileProgressText(owner_.HasCurrentDocument(), reading, remaining));
 }

@@ -146,6 +146,9 @@ public:
     void ShowThroughput(int kbps, bool psActive, bool l1Active);
     // Starts the alternation again and shows a throughput of 0.
     void ResetThroughputDisplay();
+    // A new connection: the throughput pane starts with its figure again and
+    // the traffic watch of the automatic clearing forgets the last connection.
+    void ResetConnectionFlags();
     // Pane 6.
     void ShowTargetFileProgress(bool reading, int remaining);
     // Pane 6 from the reading flag and the current document's queue of

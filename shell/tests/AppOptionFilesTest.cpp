@@ -180,3 +180,48 @@ TEST(AutoGdiSnapshotTest, TheIntervalSetsTimer267AndCancelLeavesItOff) {
 }
 
 } // namespace
+
+namespace {
+
+// The QBR master switch needs a default log path: with one it just flips;
+// without, the dialog is asked, and no path given leaves it off with the
+// message.
+TEST(QbrMasterOptionTest, SwitchingOnNeedsADefaultLogPath) {
+    const struct {
+        const char* name;
+        std::string base;   // the default log path before
+        bool answers;       // the dialog is accepted
+        std::string chosen; // with this path
+        bool on;
+        std::string baseAfter;
+        bool asked, failed;
+    } cases[] = {
+        {"a path is set", "/logs", false, "", true, "/logs", false, false},
+        {"the dialog gives one", "", true, "/saved", true, "/saved", true, false},
+        {"the dialog is cancelled", "", false, "", false, "", true, true},
+        {"the dialog gives none", "", true, "", false, "", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeAppWindows windows;
+        CLumbrixApp app;
+        app.SetWindows(&windows);
+        app.m_strAutoSaveBase = c.base;
+        windows.autoSaveBaseAnswers = c.answers;
+        windows.autoSaveBase = c.chosen;
+        app.OnQbrMasterOption();
+        EXPECT_EQ(app.m_bQbrMaster, c.on);
+        EXPECT_EQ(app.m_strAutoSaveBase, c.baseAfter);
+        EXPECT_EQ(windows.Called("AskAutoSaveBase"), c.asked);
+        EXPECT_EQ(windows.Called(std::string("ShowMessage ") + CLumbrixApp::kMasterModeFailedText), c.failed);
+        // Off again without a question.
+        if (app.m_bQbrMaster) {
+            windows.calls.clear();
+            app.OnQbrMasterOption();
+            EXPECT_FALSE(app.m_bQbrMaster);
+            EXPECT_TRUE(windows.calls.empty());
+        }
+    }
+}
+
+} // namespace

@@ -143,6 +143,20 @@ TEST(CommandRulesTest, CapabilityRules) {
     EXPECT_FALSE(EvaluateCommand(kCmdOptShowL1TimeInfo, c).enabled);
 }
 
+// The GDI Snapshot frame belongs to the current document.
+TEST(CommandRulesTest, GdiSnapshotViewNeedsADocument) {
+    EXPECT_FALSE(EvaluateCommand(kCmdGdiSnapshotView, Ctx(0, 0, false)).enabled);
+    for (int state : {2, 3, 5})
+        EXPECT_TRUE(EvaluateCommand(kCmdGdiSnapshotView, Ctx(state, 1)).enabled) << state;
+    CommandContext shown = Ctx(2, 0);
+    shown.gdiFrameVisible = true;
+    EXPECT_TRUE(EvaluateCommand(kCmdGdiSnapshotView, shown).checked);
+    // Its layer view is the GDI snapshot pages'.
+    CommandContext withoutPages = Ctx(2, 0);
+    withoutPages.absentServices.insert(CommandService::AuxLogs);
+    EXPECT_FALSE(EvaluateCommand(kCmdGdiSnapshotView, withoutPages).enabled);
+}
+
 TEST(CommandRulesTest, CapabilitiesComeFromTheTargetFlags) {
     TargetCapability capability;
     capability.Set(TargetCapability::kMiniLogSupport);

@@ -197,6 +197,9 @@ void ConnectOptionToggles(MainMenus& menus, CLumbrixApp& app) {
     menus.Connect(kCmdOptOnDemandDecoding, [&app] { Toggle(app.m_bNewLogFormat); });
     menus.Connect(kCmdOptUsbAutoReconnect, [&settings] { Toggle(settings.usbReconnectSamePort); });
     menus.Connect(kCmdOptAddThroughputInfo, [&settings] { Toggle(settings.addThroughputInfo); });
+    menus.Connect(kCmdOptMasterQbr, [&app] { app.OnQbrMasterOption(); });
+    menus.Connect(kCmdOptMasterRelayon, [&app] { Toggle(app.m_bRelayMaster); });
+    menus.Connect(kCmdOptSlaveKiva, [&app] { Toggle(app.m_bKivaSlave); });
     // Mirrored into "config.ini", which the next start reads back, and into
     // the updater's settings; each option changes only with its file.
     menus.Connect(kCmdOptFilterL1OnOpen, [&app] { app.OnFilterL1Option(); });

@@ -46,6 +46,7 @@
 #include "CDlgAutoSaveNotify.h"
 #include "CDlgPostProcess.h"
 #include "CDlgTimePanel.h"
+#include "CFindResultDlg.h"
 #include "ControlChooser.h"
 #include "ChartSleepModeView.h"
 #include "CLumbrixApp.h"
@@ -149,6 +150,7 @@ public:
 
     // The split notice: made the first time, else its list refreshed.
     void ShowAutoSaveNotify(const std::vector<std::string>& paths) override { shell_.ShowAutoSaveNotice(paths); }
+    bool RunFindResultDialog() override { return shell_.RunFindResultDialog(); }
 
 private:
     CLumbrixApp& app_;
@@ -166,6 +168,27 @@ void QtShell::ShowAutoSaveNotice(const std::vector<std::string>& paths) {
     autoSaveNotice_->FillFileList(paths);
     autoSaveNotice_->show();
     autoSaveNotice_->raise();
+}
+
+bool QtShell::RunFindResultDialog() {
+    LumbrixDocViews* views = CurrentDocViews();
+    if (!views)
+        return false;
+    if (unattended_ && !IsControlChooserInstalled()) {
+        // Nobody answers: the question is told and cancelled.
+        std::fprintf(stderr, "lumbrix: %s (answered Cancel)\n", "Select Find Results to Save");
+        return false;
+    }
+    std::vector<CFindResultDlg::Result> results;
+    for (const LumbrixDocViews::FindResultWindow& window : views->FindResultWindows())
+        results.push_back({window.key, window.title});
+    CFindResultDlg dialog(DialogParent());
+    dialog.SetResults(std::move(results));
+    if (GetControlChooser().RunDialog(dialog) != QDialog::Accepted)
+        return false;
+    FillFindResults(views->Document().FindResults(), dialog.Chosen(),
+                    [views](int32_t key) { return views->FindResultRecords(key); });
+    return true;
 }
 
 CDlgAutoSaveNotify* QtShell::AutoSaveNotice() const {
@@ -472,6 +495,9 @@ CommandContext QtShell::CurrentCommandContext() const {
         c.historyFirstIsCurrent = history.FirstIsCurrent();
     }
     c.options.autoRetryTransfer = app_.m_bAutoRetryTransfer;
+    c.options.qbrMaster = app_.m_bQbrMaster;
+    c.options.relayMaster = app_.m_bRelayMaster;
+    c.options.kivaSlave = app_.m_bKivaSlave;
     if (emFrames_)
         emFrames_->FillContext(c);
     c.gdiFrameVisible = gdiFrames_ && gdiFrames_->IsFrameVisible();
@@ -722,6 +748,8 @@ void QtShell::FinishModeViews(CLumbrixDoc& doc) {
     views->RestoreWindowPlacements();
     views->RefreshPSModuleViews(nullptr);
     views->FillInformationView();
+    // The result windows of find all that the opened log carries.
+    views->ShowSavedFindResults();
     views->ApplyFont();
 }
 
@@ -881,7 +909,9 @@ private:
 bool QtShell::IsClearWhenConnectChecked() {
     return frame_->CommandBarControls().IsClearWhenConnectChecked();
 }
-void QtShell::ResetConnectionFlags() {}
+void QtShell::ResetConnectionFlags() {
+    frame_->ResetConnectionFlags();
+}
 void QtShell::StoreAutoSaveBar(RegData& settings) {
     frame_->CommandBarControls().ExchangeAutoSaveBar(settings, true);
 }
@@ -908,7 +938,13 @@ void QtShell::ShowThroughput(int kbps, bool psActive, bool l1Active) {
 void QtShell::FinishConnectedState() {
     UpdateCommands();
 }
-void QtShell::CancelConnectionDialog() {}
+// The memory dump reads the target over the connection that goes: its
+// dialog is cancelled (which ends the dump).
+void QtShell::CancelConnectionDialog() {
+    TargetToolServices& tools = app_.Services().TargetTools();
+    if (tools.IsDialogOpen(ToolDialog::MemoryDump))
+        tools.MemoryDumpOnCancel();
+}
 void QtShell::LeaveEngineeringMode() {
     if (emFrames_)
         emFrames_->Control().LeaveEm();

@@ -228,6 +228,10 @@ public:
     // The auto-save split notice (modeless) with the paths saved so far;
     // null while it is not shown.
     void ShowAutoSaveNotice(const std::vector<std::string>& paths);
+    // "Select Find Results to Save" over the current document's result
+    // windows (Save Log & Find); OK keeps the checked results with their
+    // records in the document's find results and returns true.
+    bool RunFindResultDialog();
     class CDlgAutoSaveNotify* AutoSaveNotice() const;
 
 private:

@@ -7,6 +7,8 @@
 #include "QtShell.h"
 #include "ShellOutsideHosts.h"
 
+#include <cstdio>
+
 void QtShell::OnStatisticsTimer() {
     if (outside_)
         outside_->OnStatisticsTimer();
@@ -18,8 +20,11 @@ std::string QtShell::ModemWarningText() const {
 
 bool QtShell::ChooseSimulator(const std::vector<std::string>& simulators,
                               const std::vector<std::string>& networkSimulators, std::string& simulatorName) {
-    if (unattended_)
+    if (unattended_) {
+        // Nobody answers: the question is told and cancelled.
+        std::fprintf(stderr, "lumbrix: %s (answered Cancel)\n", "Select KVN Simulator");
         return false;
+    }
     SimulatorChoice choice;
     choice.simulators = simulators;
     choice.networkSimulators = networkSimulators;

@@ -57,8 +57,14 @@ std::vector<PsMenuState> PsContextMenuStates(const PsMenuInputs& in) {
         case kPsCmdUnicode:
             s.enabled = in.selectedCount > 0 && in.recordReadable && in.kind == 9;
             break;
+        // The commands on the selected rows: nothing to act on without one.
+        case kPsCmdSaveText:
+        case kPsCmdSaveInfoText:
+        case kPsCmdCopyContent:
+            s.enabled = in.selectedCount > 0;
+            break;
         case kPsCmdCopyRawData:
-            s.enabled = !(in.selectedCount > 0) || (in.recordReadable && (in.kind == 1 || in.kind == 9));
+            s.enabled = in.selectedCount > 0 && in.recordReadable && (in.kind == 1 || in.kind == 9);
             break;
         case kPsCmdCompare:
             s.enabled = in.compareMarkMode && in.selectedCount == 2;

@@ -138,15 +138,7 @@ const std::set<int> kRuntimeAnchors{kCmdTxPower, kCmdValidationMenu, kCmdExterna
 
 // Commands still enabled without an effect here, each waiting for its effect
 // or its rule (listed so that the sweep guards everything else; shrink it).
-const std::set<std::string> kKnownGaps{
-    "command 40314", "command 40415", "command 40481", // the master and slave mode switches: no handler yet
-    "empty 40408",   "log 40408",                      // "Multiple Halvex and Quadle...": nothing shows
-    "empty 40180",   "log 40180",                      // the GDI snapshot frame shows only while connected
-    // The views' menus offer these with no selected row or no record in the
-    // detail pane.
-    "context 40020", "context 40316", "context 40193", "context 40255", "context 40439", "detail 40020",
-    "detail 40066", "detail 40106", "detail 40128", "detail 40129", "detail 40213", "detail 40256",
-    "detail 40257", "detail 40315"};
+const std::set<std::string> kKnownGaps{};
 
 const std::set<int> kArrangeCommands{kCmdWindowCascade, kCmdWindowTileHorz, kCmdWindowTileVert};
 

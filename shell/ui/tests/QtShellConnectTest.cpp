@@ -10,6 +10,7 @@
 
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
+#include "FakeShellServices.h"
 #include "MainCommandIds.h"
 #include "MainFrameMessages.h"
 #include "MainMenus.h"
@@ -65,6 +66,31 @@ TEST_F(QtShellConnectTest, AWaitKeepsTheEventLoopTurning) {
     clock.restart();
     shell.WaitKeepingUiAlive(0);
     EXPECT_LT(clock.elapsed(), 100);
+}
+
+// A connection starts the throughput pane with its figure, whatever the
+// alternation of the last one reached.
+TEST_F(QtShellConnectTest, ANewConnectionStartsTheThroughputPaneAfresh) {
+    CMainFrame& frame = *shell.MainFrame();
+    frame.ShowThroughput(5, true, false);
+    shell.ResetConnectionFlags();
+    frame.ShowThroughput(7, true, false);
+    EXPECT_EQ(frame.StatusText(4), "000007KBps");
+    frame.ShowThroughput(7, true, false);
+    EXPECT_EQ(frame.StatusText(4), "PS(O) L1(X)");
+}
+
+// Disconnect cancels the memory dump that reads over the connection; with
+// no dump dialog open nothing is cancelled.
+TEST_F(QtShellConnectTest, DisconnectCancelsTheMemoryDumpDialog) {
+    FakeShellServices fakes;
+    app.SetServices(&fakes.services);
+    shell.CancelConnectionDialog();
+    EXPECT_FALSE(fakes.targetTools.log.Called("MemoryDumpOnCancel"));
+    fakes.targetTools.openDialogs.insert(ToolDialog::MemoryDump);
+    shell.CancelConnectionDialog();
+    EXPECT_EQ(fakes.targetTools.log.Calls(), (std::vector<std::string>{"MemoryDumpOnCancel"}));
+    app.SetServices(nullptr);
 }
 
 TEST_F(QtShellConnectTest, GpsReportsReachTheStatusBar) {

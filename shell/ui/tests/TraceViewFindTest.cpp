@@ -14,21 +14,26 @@
 #include <QTest>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "CChildFrame.h"
+#include "CChkListBox.h"
+#include "CFindResultDlg.h"
 #include "CL1TraceView.h"
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
 #include "CPSChildFrame.h"
 #include "CSummaryView.h"
 #include "CSysTraceView.h"
+#include "FindResultMap.h"
 #include "ControlChooser.h"
 #include "DialogTestSupport.h"
 #include "FindAllFlags.h"
 #include "LogBuilder.h"
+#include "LumbrixDoc.h"
 #include "LumbrixDocViews.h"
 #include "LumbrixTran.h"
 #include "MainCommandIds.h"
@@ -366,6 +371,73 @@ TEST_F(TraceViewFindTest, TheEditMenuFollowsTheActiveView) {
     shell.MainFrame()->setFocus();
     shell.UpdateCommands();
     EXPECT_TRUE(goTo->isEnabled());
+}
+
+// Save Log & Find keeps the result windows the user leaves checked; opening
+// the saved log makes them again with their titles and rows, and the one
+// left unchecked stays away.
+TEST_F(TraceViewFindTest, SavedFindResultsComeBackWhenTheLogIsOpened) {
+    ASSERT_NE(ShownList("L1 2"), nullptr);
+    ASSERT_NE(ShownList("PS -1"), nullptr);
+    const std::string l1Title = FindAllTitle("L1 2", "Meas arfcn");
+    const std::string psTitle = FindAllTitle("PS -1", "MSG_ID_CC_SETUP_REQ");
+    const std::string droppedTitle = FindAllTitle("PS -1", "MOD_MM");
+    LumbrixDocViews* views = shell.CurrentDocViews();
+    const std::vector<LumbrixDocViews::FindResultWindow> windows = views->FindResultWindows();
+    ASSERT_EQ(windows.size(), 3u);
+    EXPECT_EQ(windows[0].key, 23);
+    EXPECT_EQ(windows[0].title, l1Title);
+    EXPECT_EQ(windows[1].key, -101);
+    EXPECT_EQ(windows[1].title, droppedTitle);
+    EXPECT_EQ(windows[2].key, -100);
+    EXPECT_EQ(windows[2].title, psTitle);
+    const std::vector<uint32_t> l1Records = views->FindResultRecords(23);
+    const std::vector<uint32_t> psRecords = views->FindResultRecords(-100);
+    ASSERT_FALSE(l1Records.empty());
+    EXPECT_EQ(psRecords, std::vector<uint32_t>{1});
+
+    const std::string saved = temp.File("with-results.lmg");
+    std::vector<std::string> offered;
+    ScriptedChooser chooser;
+    chooser.Then([&](QDialog& d) {
+        auto& dialog = dynamic_cast<CFindResultDlg&>(d);
+        dialog.show();
+        auto* list = dialog.Control<CChkListBox>(CFindResultDlg::IDC_RESULTS);
+        for (int row = 0; row < list->count(); ++row) {
+            offered.push_back(list->item(row)->text().toStdString());
+            if (list->item(row)->text().toStdString() == droppedTitle)
+                list->SetRecord(row, ChkListRecord{-101, 0, 0xFFFFFF});
+        }
+        dialog.accept();
+        return int(QDialog::Accepted);
+    });
+    chooser.ThenFile(saved);
+    shell.RunCommand(kCmdSaveLogAndFind);
+    EXPECT_EQ(chooser.runs, 2);
+    EXPECT_EQ(offered, (std::vector<std::string>{l1Title, droppedTitle, psTitle}));
+    ASSERT_TRUE(std::filesystem::exists(saved));
+
+    app.m_strCmdLineLogPath = saved;
+    app.OnModeCommand(kCmdOpen);
+    ASSERT_NE(app.CurrentDocument(), nullptr);
+    ASSERT_EQ(app.CurrentDocument()->OpenedLogPath(), saved);
+    views = shell.CurrentDocViews();
+    ASSERT_NE(views, nullptr);
+    const std::vector<LumbrixDocViews::FindResultWindow> rebuilt = views->FindResultWindows();
+    ASSERT_EQ(rebuilt.size(), 2u);
+    EXPECT_EQ(rebuilt[0].key, 23);
+    EXPECT_EQ(rebuilt[0].title, l1Title);
+    EXPECT_EQ(rebuilt[1].key, -100);
+    EXPECT_EQ(rebuilt[1].title, psTitle);
+    EXPECT_EQ(views->FindResultRecords(23), l1Records);
+    EXPECT_EQ(views->FindResultRecords(-100), psRecords);
+    for (int key : {23, -100}) {
+        DocViewWindow* view = key > 0 ? views->L1View(key) : views->PSView(key);
+        ASSERT_NE(view, nullptr) << key;
+        EXPECT_TRUE(LumbrixDocViews::FrameOf(view)->isVisible()) << key;
+        EXPECT_EQ(view->RowCount(), static_cast<int64_t>(key > 0 ? l1Records.size() : psRecords.size())) << key;
+    }
+    EXPECT_TRUE(boxes.texts.empty());
 }
 
 } // namespace

@@ -70,7 +70,15 @@ TEST(PsViewRules, EnableRulesAsATable) {
              in.kind = 9;
          },
          40242, true, false},
-        {"raw data without selection", [](PsMenuInputs&) {}, 40255, true, false},
+        // What acts on the selected rows waits for one.
+        {"raw data without selection", [](PsMenuInputs&) {}, 40255, false, false},
+        {"save text without selection", [](PsMenuInputs&) {}, 40020, false, false},
+        {"save text", selectedPrimitive, 40020, true, false},
+        {"save info text without selection", [](PsMenuInputs&) {}, 40316, false, false},
+        {"save info text", selectedPrimitive, 40316, true, false},
+        {"copy content without selection", [](PsMenuInputs&) {}, 40193, false, false},
+        {"copy content of an unreadable record", [](PsMenuInputs& in) { in.selectedCount = 1; }, 40193, true,
+         false},
         {"raw data of a primitive", selectedPrimitive, 40255, true, false},
         {"raw data of a trace",
          [](PsMenuInputs& in) {

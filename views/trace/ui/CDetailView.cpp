@@ -232,24 +232,29 @@ void CDetailView::ShowRecord(int64_t n) {
 
 std::vector<DetailMenuItem> CDetailView::MenuItems() const {
     const int treeMode = tree_->peerDecodeMode;
+    // What acts on the record shown waits for one: the tree's export, the
+    // one-record decoding of a peer message (not when it is already shown
+    // so), the scroll anchor.
+    const bool shown = tree_->Tree().FirstChild(kNoNode) != kNoNode;
+    const bool peer = shown && record_ && record_->peerMsg;
     return {
-        {kDetailCmdExpand, "&Expand", true, tree_->AutoExpand()},
-        {kDetailCmdDecodeAlways, "&Decode Peer(Always)", true, mode_ == 1 && treeMode == 1},
-        {kDetailCmdDecodeCurrent, "&Decode Peer(Current)"},
+        {kDetailCmdExpand, "&Expand", true, tree_->AutoExpand(), true},
+        {kDetailCmdDecodeAlways, "&Decode Peer(Always)", true, mode_ == 1 && treeMode == 1, true},
+        {kDetailCmdDecodeCurrent, "&Decode Peer(Current)", peer && treeMode != 1},
         {kDetailCmdDecodeXml, "Decode Peer as XML", tree_->Codec().CanPrintPeer()},
-        {kDetailCmdAsciiAlways, "Decode Peer as ASCII(Always)", true, mode_ == 2 && treeMode == 2},
-        {kDetailCmdAsciiCurrent, "Decode Peer as ASCII(Current)"},
+        {kDetailCmdAsciiAlways, "Decode Peer as ASCII(Always)", true, mode_ == 2 && treeMode == 2, true},
+        {kDetailCmdAsciiCurrent, "Decode Peer as ASCII(Current)", peer && treeMode != 2},
         {0, nullptr},
-        {kDetailCmdSaveText, "Save to &Text ..."},
-        {kDetailCmdSaveDecimal, "Save in Decimal", true, tree_->decimalExport},
+        {kDetailCmdSaveText, "Save to &Text ...", shown},
+        {kDetailCmdSaveDecimal, "Save in Decimal", true, tree_->decimalExport, true},
         {0, nullptr},
         {kDetailCmdCustomize, "Customize ..."},
         {kDetailCmdCustomizeExpand, "Customize Expand ..."},
         {0, nullptr},
         {kDetailCmdUnicode, "Display Unicode String", tree_->CanGetUnicodeBytes()},
         {0, nullptr},
-        {kDetailCmdSetAnchor, "&Set Scrollbar Anchor"},
-        {kDetailCmdClearAnchor, "&Clear Scrollbar Anchor"},
+        {kDetailCmdSetAnchor, "&Set Scrollbar Anchor", shown},
+        {kDetailCmdClearAnchor, "&Clear Scrollbar Anchor", tree_->IsScrollAnchorSet()},
     };
 }
 
@@ -263,7 +268,7 @@ QMenu* CDetailView::BuildContextMenu() {
         QAction* action = menu->addAction(QString::fromUtf8(item.text).replace('&', QString()));
         action->setData(item.id);
         action->setEnabled(item.enabled);
-        action->setCheckable(item.checked);
+        action->setCheckable(item.checkable || item.checked);
         action->setChecked(item.checked);
         const int id = item.id;
         connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });

@@ -40,6 +40,7 @@ struct DetailMenuItem {
     const char* text;
     bool enabled = true;
     bool checked = false;
+    bool checkable = false; // an on/off item (its check mark shows either way)
 };
 
 class CDetailView : public QWidget {

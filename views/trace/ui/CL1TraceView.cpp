@@ -214,7 +214,7 @@ std::unique_ptr<QMenu> CL1TraceView::BuildContextMenu() {
     const int64_t first = FirstSelectedRow();
     AddScrollCommand(menu.get(), ID_SCROLL);
     menu->addSeparator();
-    add(menu.get(), "Save to &Text ...", ID_SAVE_TEXT);
+    add(menu.get(), "Save to &Text ...", ID_SAVE_TEXT, first >= 0);
     add(menu.get(), "Save All to Text...", ID_SAVE_ALL_TEXT);
     add(menu.get(), "Save to &Lmg ...", ID_SAVE_LMG,
         context_.document.canSaveRange && context_.document.canSaveRange() &&
@@ -226,8 +226,8 @@ std::unique_ptr<QMenu> CL1TraceView::BuildContextMenu() {
     add(menu.get(), "Adjust Local Time...", ID_ADJUST_LOCAL_TIME,
         context_.document.hasLocalTime && context_.document.hasLocalTime() &&
             static_cast<bool>(context_.document.adjustLocalTime));
-    add(menu.get(), "Show L1 Trace Description (hotkey: F1)", ID_DESCRIPTION,
-        static_cast<bool>(context_.services.describeL1));
+    // Only a trace row with a description has one to show.
+    add(menu.get(), "Show L1 Trace Description (hotkey: F1)", ID_DESCRIPTION, !DescriptionOfRow(first).empty());
     QMenu* post = menu->addMenu(QStringLiteral("Post Process"));
     post->setEnabled(!postProcess_.empty() && static_cast<bool>(context_.services.runL1PostProcess));
     for (size_t i = 0; i < postProcess_.size(); ++i) {
@@ -605,14 +605,18 @@ bool CL1TraceView::ReadLocalTime(int64_t record, FileTime& time) {
     return true;
 }
 
-void CL1TraceView::ShowDescription() {
-    const int64_t row = FirstSelectedRow();
+std::string CL1TraceView::DescriptionOfRow(int64_t row) {
     const int64_t record = RecordOf(row);
     L1_Trace data;
-    if (record < 0 || !context_.services.describeL1 || !source_.Store().ReadRecord(record, data) ||
+    if (row < 0 || record < 0 || !context_.services.describeL1 || !source_.Store().ReadRecord(record, data) ||
         IsL1FrameType(data.recordType))
-        return;
-    const std::string text = context_.services.describeL1(data);
+        return {};
+    return context_.services.describeL1(data);
+}
+
+void CL1TraceView::ShowDescription() {
+    const int64_t row = FirstSelectedRow();
+    const std::string text = DescriptionOfRow(row);
     if (text.empty())
         return;
     const int64_t item = Core().Window().ItemOfRow(row);

@@ -77,6 +77,9 @@ public:
     // F2 / Shift+F2.
     void GoToNextComment(bool forward);
     void ShowDescription();
+    // The description of the row's trace record ("" for none: no row, a frame
+    // row, a trace without one).
+    std::string DescriptionOfRow(int64_t row);
     // The post-process libraries of the menu (their paths).
     const std::vector<std::string>& PostProcessLibraries() const { return postProcess_; }
 

@@ -284,7 +284,7 @@ std::unique_ptr<QMenu> CSysTraceView::BuildContextMenu() {
     add("Save to &Lmg ...", ID_SAVE_LMG,
         context_.document.canSaveRange && context_.document.canSaveRange() &&
             static_cast<bool>(context_.document.saveRangeAsLog));
-    add("Save to &Text ...", ID_SAVE_TEXT);
+    add("Save to &Text ...", ID_SAVE_TEXT, selected);
     add("Save All to Text...", ID_SAVE_ALL_TEXT);
     menu->addSeparator();
     add("Convert the Caller Address...", ID_CONVERT_CALLER,

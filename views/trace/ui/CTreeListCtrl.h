@@ -63,6 +63,7 @@ public:
     // The scroll anchor (host commands 40128 and 40129).
     void SetScrollAnchor();
     void ClearScrollAnchor() { anchorSet_ = false; }
+    bool IsScrollAnchorSet() const { return anchorSet_; }
 
     // Expansion.
     int expandDepth = 2;

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMenu>
 #include <QTest>
 
 #include <filesystem>
@@ -171,6 +172,51 @@ TEST_F(DetailPaneTest, MenuRulesAndModes) {
     List().SelectRow(1);
     QCoreApplication::processEvents();
     EXPECT_EQ(Detail().Tree()->peerDecodeMode, 0);
+}
+
+// Without a record nothing acts on the tree; the on/off items show their
+// state either way; the one-record decodings are offered for a peer message
+// not already shown so; Clear Scrollbar Anchor once one is set.
+TEST_F(DetailPaneTest, RecordCommandsWaitForARecord) {
+    const auto item = [&](int id) {
+        for (const DetailMenuItem& i : Detail().MenuItems())
+            if (i.id == id)
+                return i;
+        ADD_FAILURE() << id;
+        return DetailMenuItem{0, nullptr};
+    };
+    const int recordCommands[] = {kDetailCmdSaveText, kDetailCmdDecodeCurrent, kDetailCmdAsciiCurrent,
+                                  kDetailCmdSetAnchor, kDetailCmdClearAnchor};
+    for (int id : recordCommands)
+        EXPECT_FALSE(item(id).enabled) << id;
+    for (int id : {kDetailCmdExpand, kDetailCmdDecodeAlways, kDetailCmdAsciiAlways, kDetailCmdSaveDecimal}) {
+        EXPECT_TRUE(item(id).checkable) << id;
+        EXPECT_TRUE(item(id).enabled) << id;
+    }
+    List().SelectRow(0);
+    QCoreApplication::processEvents();
+    for (int id : {kDetailCmdSaveText, kDetailCmdDecodeCurrent, kDetailCmdAsciiCurrent, kDetailCmdSetAnchor})
+        EXPECT_TRUE(item(id).enabled) << id;
+    EXPECT_FALSE(item(kDetailCmdClearAnchor).enabled);
+    Detail().OnCommand(kDetailCmdDecodeCurrent);
+    EXPECT_FALSE(item(kDetailCmdDecodeCurrent).enabled) << "already decoded";
+    EXPECT_TRUE(item(kDetailCmdAsciiCurrent).enabled);
+    Detail().OnCommand(kDetailCmdSetAnchor);
+    EXPECT_TRUE(item(kDetailCmdClearAnchor).enabled);
+    Detail().OnCommand(kDetailCmdClearAnchor);
+    EXPECT_FALSE(item(kDetailCmdClearAnchor).enabled);
+    // A trace has no peer message.
+    List().SelectRow(6);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(item(kDetailCmdSaveText).enabled);
+    EXPECT_FALSE(item(kDetailCmdDecodeCurrent).enabled);
+    EXPECT_FALSE(item(kDetailCmdAsciiCurrent).enabled);
+    // A checkable item's action shows its mark unchecked.
+    std::unique_ptr<QMenu> menu(Detail().BuildContextMenu());
+    for (QAction* a : menu->actions()) {
+        if (a->data().toInt() == kDetailCmdExpand)
+            EXPECT_TRUE(a->isCheckable());
+    }
 }
 
 TEST_F(DetailPaneTest, SaveToTextWritesTheTreeExport) {

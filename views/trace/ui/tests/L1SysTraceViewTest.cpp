@@ -76,6 +76,15 @@ struct WorkerHold {
     void Wake() { changed.notify_all(); }
 };
 
+bool MenuItemEnabled(QMenu* menu, int id) {
+    for (QAction* a : menu->actions()) {
+        if (a->data().toInt() == id)
+            return a->isEnabled();
+    }
+    ADD_FAILURE() << "no item " << id;
+    return false;
+}
+
 class L1ViewTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -230,6 +239,28 @@ TEST_F(L1ViewTest, CommentsAddDeleteAndSaveToText) {
     EXPECT_EQ(text.str(), "FRAME\t100(" + time + ")\n\t\tline a\n\t\thit\n\t\t\tnoted\n");
 }
 
+// What acts on the selected rows waits for one; the description only for a
+// trace row that has one.
+TEST_F(L1ViewTest, SelectionCommandsWaitForASelectedRow) {
+    context.services.describeL1 = [](const L1_Trace& r) { return r.text == "hit" ? "a hit" : ""; };
+    auto view = Make();
+    const struct {
+        int64_t row; // -1: none selected
+        bool save, description;
+    } cases[] = {{-1, false, false}, {0, true, false}, {1, true, false}, {2, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        if (c.row < 0)
+            view->Table()->selectionModel()->clear();
+        else
+            view->SelectRow(c.row);
+        std::unique_ptr<QMenu> menu = view->BuildContextMenu();
+        EXPECT_EQ(MenuItemEnabled(menu.get(), CL1TraceView::ID_SAVE_TEXT), c.save);
+        EXPECT_TRUE(MenuItemEnabled(menu.get(), CL1TraceView::ID_SAVE_ALL_TEXT));
+        EXPECT_EQ(MenuItemEnabled(menu.get(), CL1TraceView::ID_DESCRIPTION), c.description);
+    }
+}
+
 class SysViewTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -316,6 +347,19 @@ TEST_F(SysViewTest, CallerAddressConversion) {
     // An unreadable first selected record: no menu.
     store.unreadable = {8};
     EXPECT_EQ(view->BuildContextMenu(), nullptr);
+}
+
+TEST_F(SysViewTest, SaveToTextWaitsForASelectedRow) {
+    auto view = Make(0);
+    view->Table()->selectionModel()->clear();
+    std::unique_ptr<QMenu> menu = view->BuildContextMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(MenuItemEnabled(menu.get(), CSysTraceView::ID_SAVE_TEXT));
+    EXPECT_TRUE(MenuItemEnabled(menu.get(), CSysTraceView::ID_SAVE_ALL_TEXT));
+    view->SelectRow(3);
+    menu = view->BuildContextMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(MenuItemEnabled(menu.get(), CSysTraceView::ID_SAVE_TEXT));
 }
 
 TEST(SysDocumentViewTest, DocumentClosedDuringFindAll) {
