@@ -33,7 +33,7 @@
 #include "RecordIntake.h"
 #include "RecordHandlerHost.h"
 #include "RecordRingQueue.h"
-#include "SimEmDecoder.h"
+#include "EmDecoderList.h"
 #include "SimReportRecord.h"
 #include "ViewIndexMaps.h"
 #include "WorksheetFilters.h"
@@ -501,6 +501,10 @@ public:
     // Writers of the info block's comment list and find results.
     InfoBlockWriters InfoWriters();
 
+    // The SIM counts and one engineering-mode decoder per SIM, from the
+    // engine's database (opening does it; a caller that loads the database
+    // into the engine itself calls it after).
+    void ConfigureSims();
     int SimCount() const { return simCount_; }
     int GsmSimCount() const { return gsmSimCount_; }
     int UmtsSimCount() const { return umtsSimCount_; }
@@ -508,6 +512,7 @@ public:
     int32_t VtEmConfigId() const { return vtEmConfigId_; }
     int64_t FirstIndexMapPosition() const { return firstIndexMapPosition_; }
     const EmDecoderList& EmDecoders() const { return emDecoders_; }
+    EmDecoderList& EmDecoders() { return emDecoders_; }
     std::vector<SimReportRecord>& SimReports() { return simReports_; }
     const L1ReportIdTable& TxPowerReportIds() const { return txPowerReportIds_; }
     const L1ReportIdTable& SleepModeReportIds() const { return sleepModeReportIds_; }
@@ -922,7 +927,6 @@ private:
     void CompleteShortIndexMap(int64_t mapPosition, int64_t size, int64_t mapEnd);
     SegmentSectionReaders ProgressSectionReaders();
     void ReadInfoBlock(FILE* f);
-    void ConfigureSims();
 
     EmDecoderList emDecoders_{hub_};
     int simCount_ = 1;

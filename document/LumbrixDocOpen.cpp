@@ -430,8 +430,7 @@ bool CLumbrixDoc::AlignFcoreFlags() {
 void CLumbrixDoc::BindRecordStores() {
     // The log file, the frame cache, the record lock and the current map.
     container_.SetIndexSlots(container_.CurrentIndexMap());
-    for (size_t i = 0; i < emDecoders_.Count(); ++i)
-        emDecoders_.At(i).SetTypeDatabase(&engine_.primaryDb);
+    emDecoders_.SetDatabase(&engine_.primaryDb);
 }
 
 void CLumbrixDoc::BindEngineDecoders() {

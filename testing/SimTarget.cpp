@@ -16,6 +16,7 @@
 #include "L1TraceGroupTable.h"
 #include "LoopbackTarget.h"
 #include "PsFrameBuilder.h"
+#include "SimEmReports.h"
 #include "TargetTypeDB.h"
 #include "TestTargetDb.h"
 #include "Time.h"
@@ -249,6 +250,25 @@ void SimTraceSchedule::AppendPrimitive(uint64_t i, Bytes& out, const FrameFaults
     out.insert(out.end(), wire.begin(), wire.end());
 }
 
+bool SimTraceSchedule::AppendEmPrimitive(uint64_t i, uint32_t module, const Bytes& local, const Bytes& peer,
+                                         Bytes& out) const {
+    if (!ModuleOn(module))
+        return false;
+    const Layout& l = *layout_;
+    Bytes payload(static_cast<size_t>(l.size), 0);
+    uint8_t* p = payload.data();
+    l.stamp.Store(p, i);
+    StoreField(p, l.src.offset, l.src.size, module);
+    StoreField(p, l.dest.offset, l.dest.size, module);
+    StoreField(p, l.localLen.offset, l.localLen.size, local.size());
+    StoreField(p, l.peerLen.offset, l.peerLen.size, peer.size());
+    payload.insert(payload.end(), local.begin(), local.end());
+    payload.insert(payload.end(), peer.begin(), peer.end());
+    const Bytes wire = encoder_.PsFrame(103, payload);
+    out.insert(out.end(), wire.begin(), wire.end());
+    return true;
+}
+
 void SimTraceSchedule::AppendL1(uint64_t i, Bytes& out) const {
     const uint32_t f = L1FrameNumber(i);
     // L1Time: frame number (3 bytes), quarter-bit count (2 bytes), big-endian.
@@ -445,8 +465,22 @@ SimTarget::SimTarget(const TargetTypeDB& db, const L1TraceGroupTable& l1, const 
     for (const char* command :
          {"TST_SET_PS_TRC_FILTER", "TST_SET_PRIM_SAP_FILTER", "TST_SET_L1_TRC_FILTER", "TST_INJECT_AT_CMD",
           "TST_INJECT_STRING_TO_MODULE", "TST_INJECT_STRING_TO_TST_READER", "TST_LUMBRIX_CONNECT_CMD",
-          "TST_SP_CONFIG_CMD", "TST_EM_MODE_CONFIG"})
+          "TST_SP_CONFIG_CMD"})
         r.AnswerWithAck(command);
+    // Engineering mode: enable 1 starts the reports, enable 0 without an
+    // information request stops them.
+    emReports_ = std::make_unique<SimEmReports>(db);
+    r.On("TST_EM_MODE_CONFIG", [this](const TstCommand& c, LoopbackTarget& t) {
+        int64_t enable = 0, firstRequest = 0;
+        t.Field(c, "enable", enable);
+        t.Field(c, "info_request[0]", firstRequest);
+        if (enable == 1)
+            emMode_ = true;
+        else if (firstRequest == 0)
+            emMode_ = false;
+        t.Answer(TstReportType::kQueryAck,
+                 t.Encoder().QueryAck(static_cast<int32_t>(t.AnswerToken(c)), c.commandType, 1));
+    });
     r.AnswerSimpleAcks("TST_SIMPLE_CMD");
 }
 
@@ -650,6 +684,14 @@ void SimTarget::FillOutput(Bytes& out, double elapsedSeconds, bool& waitForRate)
     }
     if (!streaming_)
         return;
+    if (emMode_ && emReports_->Ready() && elapsedSeconds >= nextEmAt_) {
+        nextEmAt_ = elapsedSeconds + 1.0 / SimEmReports::kPerSecond;
+        Bytes local, peer;
+        const uint64_t n = emReportsSent_.load();
+        emReports_->Report(n, local, peer);
+        if (schedule_.AppendEmPrimitive(next_, emReports_->Module(), local, peer, out))
+            ++emReportsSent_;
+    }
     const bool bounded = options_.frames != 0;
     while (out.size() < kOutputBatch && (!bounded || next_ < options_.frames)) {
         if (options_.bytesPerSecond > 0 &&

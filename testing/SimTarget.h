@@ -116,6 +116,10 @@ public:
     bool AppendWire(uint64_t i, Bytes& out) const;
     // Totals of frames [0, count) under the current module filter.
     SimStreamTotals Totals(uint64_t count) const;
+    // An engineering-mode primitive (PS type 103) stamped as frame i, with
+    // its local parameter and peer buffer, appended to out; false (nothing
+    // appended) when the module filter holds the module back.
+    bool AppendEmPrimitive(uint64_t i, uint32_t module, const Bytes& local, const Bytes& peer, Bytes& out) const;
 
 private:
     struct Layout;
@@ -176,6 +180,10 @@ public:
     uint64_t FramesDone() const { return framesDone_.load(); }
     uint64_t BytesWritten() const { return bytesWritten_.load(); }
     uint64_t AnswersSent() const { return answersSent_.load(); }
+    // Engineering-mode reports sent so far: a few per second between
+    // TST_EM_MODE_CONFIG with enable 1 and one with enable 0.
+    uint64_t EmReportsSent() const { return emReportsSent_.load(); }
+    bool EmModeOn() const { return emMode_.load(); }
     // Commands received so far, in order.
     std::vector<TstCommand> Commands() const;
     size_t CommandCount() const;
@@ -202,6 +210,10 @@ private:
     SimTraceSchedule schedule_;
     FrameEncoder encoder_;
     std::unique_ptr<LoopbackTarget> responder_;
+    std::unique_ptr<class SimEmReports> emReports_;
+    std::atomic<bool> emMode_{false};
+    std::atomic<uint64_t> emReportsSent_{0};
+    double nextEmAt_ = 0; // stream seconds of the next report (target thread)
 
     int master_ = -1;
     int slave_ = -1; // kept open so the port never hangs up

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "EmReportBuilder.h"
 #include "LumbrixTran.h"
 #include "PsFrameBuilder.h"
 #include "TestTargetDb.h"
@@ -420,6 +421,8 @@ bool FillSampleTargetDatabase(LumbrixTran& engine) {
     DeclareTraces(db);
     DeclareGlobals(db);
     DeclareStreamHeaders(db);
+    // The engineering-mode request, its peer buffer and the 2G/GPRS reports.
+    DeclareEmReportTypes(db);
     engine.ClearDatabase();
     if (!db.LoadInto(engine.primaryDb, &engine.secondaryDb, &engine.globalVariables) ||
         !db.LoadL1Into(engine.l1Groups) || !db.LoadTraceMessagesInto(engine.decoder.TraceMessages()))

@@ -9,9 +9,10 @@
 //     splitter, checking the frames again;
 //  4. starts the simulated target program on a pseudo-terminal, captures
 //     from it for a few seconds through the serial transport, the splitter
-//     and the decoders into a log document, saves the log in the program
-//     folder's "Logs" folder, opens it again and prints what was decoded and
-//     where the log is.
+//     and the decoders into a log document, with engineering mode on (the
+//     document's EM decoders fill their 2G and GPRS value groups), saves the
+//     log in the program folder's "Logs" folder, opens it again and prints
+//     what was decoded and where the log is.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -31,6 +32,7 @@
 #include "ConsoleDocHost.h"
 #include "DocCapture.h"
 #include "DumpFileBuf.h"
+#include "EMInfoDecoder.h"
 #include "FrameEncoder.h"
 #include "LogDatabaseBlock.h"
 #include "LumbrixDoc.h"
@@ -221,6 +223,38 @@ std::string SelfCheckLogPath() {
     return path;
 }
 
+// What the document's engineering-mode decoders took from the capture.
+struct EmCounts {
+    int64_t reports = 0;
+    int gsmGroups = 0, gsmFilled = 0, gprsGroups = 0, gprsFilled = 0;
+};
+EmCounts CountEmReports(const CLumbrixDoc& doc) {
+    static const char* const kGsm[] = {
+        "RR_EM_CELL_SELECT_PARA_INFO", "RR_EM_CHANNEL_DESCR_INFO", "RR_EM_CTRL_CHANNEL_DESCR_INFO",
+        "RR_EM_RACH_CTRL_PARA_INFO", "RR_EM_LAI_INFO", "RR_EM_RADIO_LINK_COUNTER_INFO", "RR_EM_CONTROL_MSG_INFO",
+        "RR_EM_SI2Q_INFO_STRUCT_INFO", "RR_EM_MI_INFO_STRUCT_INFO", "CC_EM_CHANNEL_INFO", "CC_EM_CALL_INFO",
+        "MM_EM_INFO", "MMRR_EM_PLMN_INFO_STRUCT_INFO"};
+    static const char* const kGprs[] = {"RR_EM_BLK_INFO", "RR_EM_TBF_INFO", "RR_EM_GPRS_GENERAL_INFO", "GMM_EM_INFO",
+                                        "LLC_EM_INFO"};
+    EmCounts counts;
+    counts.gsmGroups = static_cast<int>(std::size(kGsm));
+    counts.gprsGroups = static_cast<int>(std::size(kGprs));
+    auto filled = [&](const char* kind) {
+        for (size_t i = 0; i < doc.EmDecoders().Count(); ++i) {
+            if (doc.EmDecoders().At(i).KindReportCount(EMInfoDecoder::KindIndex(kind)) > 0)
+                return true;
+        }
+        return false;
+    };
+    for (size_t i = 0; i < doc.EmDecoders().Count(); ++i)
+        counts.reports += doc.EmDecoders().At(i).DecodedReportCount();
+    for (const char* kind : kGsm)
+        counts.gsmFilled += filled(kind) ? 1 : 0;
+    for (const char* kind : kGprs)
+        counts.gprsFilled += filled(kind) ? 1 : 0;
+    return counts;
+}
+
 bool SimTargetCheck(const char* argv0, double seconds) {
     const std::string database = DefaultSampleDatabasePath(argv0);
     SimTargetChild target;
@@ -239,7 +273,8 @@ bool SimTargetCheck(const char* argv0, double seconds) {
     host.loggingState = 3;
     CaptureCounts c;
     uint32_t bytes = 0;
-    bool acked = false, memoryOk = false, saved = false;
+    bool acked = false, memoryOk = false, saved = false, emOn = false;
+    EmCounts em;
     double secs = 0;
     {
         // The capture goes into a log document, as the program's does: a new
@@ -249,6 +284,7 @@ bool SimTargetCheck(const char* argv0, double seconds) {
             std::fprintf(stderr, "lumbrix self-check: cannot load %s: %s\n", database.c_str(), error.c_str());
             return false;
         }
+        doc.ConfigureSims();
         if (!doc.OpenLogFile(1, nullptr, 0)) {
             std::fprintf(stderr, "lumbrix self-check: cannot create the capture file\n");
             return false;
@@ -263,6 +299,8 @@ bool SimTargetCheck(const char* argv0, double seconds) {
         const uint64_t t0 = GetTickCount64();
         const bool filterSent = doc.Engine().SetPrimModFilter(false, &out);
         acked = filterSent && doc.Engine().generalAckEvent.Wait(10000) && doc.Engine().ackReturnCode == 1;
+        // Engineering mode on: the target reports its state a few times a second.
+        emOn = doc.Engine().EnableEmMode(&out);
         std::vector<uint8_t> memory(4096);
         memoryOk = doc.Engine().ReadMemory(0x1000, 4096, 512, memory.data(), false, 0, false, &out);
         for (uint32_t k = 0; memoryOk && k < memory.size(); ++k)
@@ -272,6 +310,7 @@ bool SimTargetCheck(const char* argv0, double seconds) {
         capture.Disconnect();
         secs = static_cast<double>(GetTickCount64() - t0) / 1000.0;
         c = capture.counts.Counts();
+        em = CountEmReports(doc);
         doc.SetModifiedFlag(true);
         saved = doc.DoSave(logPath, true) && doc.WriteInfoBlock();
     }
@@ -286,6 +325,10 @@ bool SimTargetCheck(const char* argv0, double seconds) {
         static_cast<unsigned long long>(c.psErrors), static_cast<unsigned long long>(c.info));
     std::printf("  module filter acknowledged: %s; memory read of 4096 bytes: %s\n", acked ? "yes" : "NO",
                 memoryOk ? "OK" : "WRONG");
+    std::printf("  engineering mode: %s; %lld EM reports decoded, %d of %d 2G groups and %d of %d GPRS groups "
+                "filled\n",
+                emOn ? "on" : "NOT ENTERED", static_cast<long long>(em.reports), em.gsmFilled, em.gsmGroups,
+                em.gprsFilled, em.gprsGroups);
 
     // The saved log, opened again by a document of its own.
     bool reopened = false;
@@ -301,7 +344,8 @@ bool SimTargetCheck(const char* argv0, double seconds) {
     std::printf("  capture log: %s (%lld L1 records, %lld PS records when opened again): %s\n",
                 logPath.c_str(), static_cast<long long>(l1), static_cast<long long>(ps),
                 logOk ? "OK" : "FAILED");
-    const bool ok = acked && memoryOk && c.l1 > 0 && c.primitives > 0 && c.psErrors == 0 && logOk;
+    const bool emOk = emOn && em.reports > 0 && em.gsmFilled > 0 && em.gprsFilled > 0;
+    const bool ok = acked && memoryOk && c.l1 > 0 && c.primitives > 0 && c.psErrors == 0 && logOk && emOk;
     std::printf("simulated target capture: %s\n", ok ? "OK" : "FAILED");
     return ok;
 }

@@ -26,10 +26,12 @@
 #include "ChartDemo.h"
 #include "CommonDialog.h"
 #include "CommonHelpers.h"
+#include "EmDecodingAdapters.h"
 #include "ShutdownSignals.h"
 #include "MainFrameClose.h"
 #include "ProgramWindows.h"
 #include "QtShell.h"
+#include "ShellServices.h"
 #include "SoundOutput.h"
 #include "UiMessagePump.h"
 #include "UnsavedCaptures.h"
@@ -97,7 +99,14 @@ int main(int argc, char** argv) {
     ShutdownSignals shutdownSignals;
     UiMessagePump pump;
 
+    // The neighbours the program implements, wired into the shell (the
+    // others keep their neutral stand-ins and their commands disabled).
+    EmDecodingAdapter emDecoding;
+    ShellServices services;
+    services.emDecoding = &emDecoding;
+
     CLumbrixApp app;
+    app.SetServices(&services);
     QtShell shell(app);
     app.SetWindows(&shell);
     // Unattended runs never wait for a person.
@@ -119,6 +128,7 @@ int main(int argc, char** argv) {
     if (!windows.Create())
         return 1;
     CMainFrame* frame = shell.MainFrame();
+    frame->SetServices(&services);
     if (QApplication::platformName() == "offscreen") {
         // No real screen: a typical desktop size instead of the plugin's.
         frame->resize(1400, 900);

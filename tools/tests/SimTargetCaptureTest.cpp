@@ -16,10 +16,12 @@
 #include <vector>
 
 #include "DumpFileDecoding.h"
+#include "EMInfoDecoder.h"
 #include "L1Statistics.h"
 #include "LogDatabaseBlock.h"
 #include "LoopbackTarget.h"
 #include "SimCapture.h"
+#include "SimEmReports.h"
 #include "SimTarget.h"
 #include "SimTargetCli.h"
 #include "TempDir.h"
@@ -454,3 +456,43 @@ TEST(SimTargetProgram, CommandLine) {
 }
 
 } // namespace
+
+// Engineering mode on: the target sends its 2G and GPRS reports a few times
+// a second as engineering-mode primitives, which an EM decoder of SIM 1 over
+// the same database turns into its value groups; engineering mode off stops
+// them.
+TEST_F(SimTargetCapture, EngineeringModeReportsFillTheDecodersGroups) {
+    SimTargetOptions options;
+    options.bytesPerSecond = 2e5;
+    StartTarget(options);
+    ASSERT_EQ(host_.Connect(slave_), commModule::kRunning);
+    int out = 0;
+    ASSERT_TRUE(host_.engine.SetPrimModFilter(false, &out));
+    ASSERT_TRUE(host_.engine.generalAckEvent.Wait(kBound));
+    ASSERT_TRUE(target_->WaitStreamStarted(kBound));
+    EXPECT_EQ(target_->EmReportsSent(), 0u);
+    ASSERT_TRUE(host_.engine.EnableEmMode(&out));
+    const SimEmReports kinds(host_.engine.primaryDb);
+    const uint64_t wanted = kinds.Kinds().size() + 2;
+    auto emRecords = [](const CaptureCounts& c) { return c.psOther; };
+    ASSERT_TRUE(host_.records.WaitFor(
+        [&](const CaptureCounts& c) { return emRecords(c) >= wanted; }, kBound))
+        << target_->EmReportsSent() << " sent";
+    ASSERT_TRUE(host_.engine.DisableEmMode(&out));
+    EXPECT_FALSE(target_->EmModeOn());
+    host_.Disconnect();
+
+    EMInfoDecoder decoder;
+    decoder.SetSourceModules(0, {static_cast<int32_t>(kinds.Module())});
+    decoder.SetDatabase(&host_.engine.primaryDb);
+    for (const PS_Trc_Prim& r : host_.records.Ps()) {
+        if (r.kind == kPsEmPrimitive)
+            decoder.Dispatch(r);
+    }
+    EXPECT_GE(decoder.DecodedReportCount(), static_cast<int64_t>(wanted));
+    for (const std::string& kind : kinds.Kinds())
+        EXPECT_GT(decoder.KindReportCount(EMInfoDecoder::KindIndex(kind)), 0) << kind;
+    const EmValueGroups g = decoder.CopyGroups();
+    EXPECT_NE(g.rrLai.cell_id, 0);
+    EXPECT_NE(g.gmm.ready_timer, 0);
+}

@@ -1,0 +1,17 @@
+#include "EmDecoderHost.h"
+
+#include <string>
+
+#include "MainFrameMessages.h"
+
+void PostingEmDecoderHost::PostSetPage(int32_t page) {
+    PostMessageTo(mainWindow_, UM_EM_SET_PAGE, 0, page);
+}
+
+void PostingEmDecoderHost::RestartMeasurementTimer(int32_t simIndex) {
+    PostMessageTo(mainWindow_, UM_EM_RESTART_MEASUREMENT_TIMER, static_cast<uintptr_t>(simIndex));
+}
+
+void PostingEmDecoderHost::ReportMissingEnum(std::string_view name) {
+    PostMessageTo(mainWindow_, UM_EM_MISSING_ENUM, 0, 0, OwnedPayload::Own(new std::string(name)));
+}

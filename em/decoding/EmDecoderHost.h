@@ -1,0 +1,42 @@
+#pragma once
+// What an engineering-mode decoder asks of the program around it, from the
+// thread that dispatches the reports. The decoder never touches a window or
+// a timer: the host posts to the main window, whose user-interface thread
+// does the work.
+#include <cstdint>
+#include <string_view>
+
+#include "MessageSink.h"
+
+class EmDecoderHost {
+public:
+    virtual ~EmDecoderHost() = default;
+    // UM_EM_SET_PAGE (1159): bring page `page` of the "3G/IRAT Status"
+    // window to the front.
+    virtual void PostSetPage(int32_t page) = 0;
+    // Restart the main window's timer 313 + simIndex (6000 ms): a measurement
+    // report of that decoder arrived.
+    virtual void RestartMeasurementTimer(int32_t simIndex) = 0;
+    // The target database lacks an enumeration a decoder needs.
+    virtual void ReportMissingEnum(std::string_view name) = 0;
+};
+
+// Messages the decoders post to the main window, besides UM_EM_SET_PAGE.
+enum EmDecoderHostMessage : uint32_t {
+    // wParam: the decoder's SIM index; restart timer 313 + wParam.
+    UM_EM_RESTART_MEASUREMENT_TIMER = 1250,
+    // payload: a std::string with the enumeration's name.
+    UM_EM_MISSING_ENUM = 1251,
+};
+
+// The host over a message receiver (the main window): every request is a post.
+class PostingEmDecoderHost final : public EmDecoderHost {
+public:
+    explicit PostingEmDecoderHost(ReceiverRef mainWindow) : mainWindow_(std::move(mainWindow)) {}
+    void PostSetPage(int32_t page) override;
+    void RestartMeasurementTimer(int32_t simIndex) override;
+    void ReportMissingEnum(std::string_view name) override;
+
+private:
+    ReceiverRef mainWindow_;
+};

@@ -1,0 +1,36 @@
+#include "EmDecodingAdapters.h"
+
+#include "LumbrixDoc.h"
+
+namespace {
+EMInfoDecoder* DecoderAt(CLumbrixDoc& doc, int decoder) {
+    EmDecoderList& list = doc.EmDecoders();
+    if (decoder < 0 || static_cast<size_t>(decoder) >= list.Count())
+        return nullptr;
+    return &list.At(static_cast<size_t>(decoder));
+}
+} // namespace
+
+int EmDecodingAdapter::DecoderCount(const CLumbrixDoc& doc) const {
+    return static_cast<int>(doc.EmDecoders().Count());
+}
+
+void EmDecodingAdapter::Reset(CLumbrixDoc& doc, int decoder, int32_t flcPoolTotal, int32_t maxPdpSupport) {
+    if (EMInfoDecoder* d = DecoderAt(doc, decoder))
+        d->Reset(flcPoolTotal, maxPdpSupport);
+}
+
+void EmDecodingAdapter::RepeatLastMeasurement(CLumbrixDoc& doc, int decoder) {
+    if (EMInfoDecoder* d = DecoderAt(doc, decoder))
+        d->RepeatLastMeasurement();
+}
+
+void EmDecodingAdapter::SetActive(CLumbrixDoc& doc, int decoder, bool active) {
+    if (EMInfoDecoder* d = DecoderAt(doc, decoder))
+        d->SetEmActive(active);
+}
+
+bool EmDecodingAdapter::IsOldTbfFormat(const CLumbrixDoc& doc) const {
+    const EmDecoderList& list = doc.EmDecoders();
+    return list.Count() > 0 && list.At(0).IsOldTbfLayout();
+}

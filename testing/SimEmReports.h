@@ -1,0 +1,38 @@
+#pragma once
+// The engineering-mode reports the simulated target sends while engineering
+// mode is on: the 2G and GPRS reports in turn (alternating), their values moving with the
+// report's number, from a module of SIM 1.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FrameEncoder.h"
+
+class EmReportBuilder;
+class TargetTypeDB;
+
+class SimEmReports {
+public:
+    // Reports per second while engineering mode is on.
+    static constexpr double kPerSecond = 5.0;
+
+    explicit SimEmReports(const TargetTypeDB& db);
+    ~SimEmReports();
+    // False when the database lacks the request, the peer buffer or the
+    // kinds: the target then sends none.
+    bool Ready() const { return ready_; }
+    // The sending module (MOD_RRC, else the first module).
+    uint32_t Module() const { return module_; }
+    // Report n: the local parameter and the peer buffer of its primitive.
+    void Report(uint64_t n, Bytes& local, Bytes& peer) const;
+    // The kinds sent in turn.
+    const std::vector<std::string>& Kinds() const { return kinds_; }
+
+private:
+    const TargetTypeDB& db_;
+    std::unique_ptr<EmReportBuilder> builder_;
+    std::vector<std::string> kinds_;
+    uint32_t module_ = 0;
+    bool ready_ = false;
+};
