@@ -28,6 +28,7 @@ CTclConsoleView::~CTclConsoleView() {
 }
 
 void CTclConsoleView::StartTclThread() {
+    prompted_ = false;
     model_.SetBusy(false);
     document_.idle = 0;
     document_.StartThread(Ref(), options_);
@@ -52,10 +53,10 @@ bool CTclConsoleView::QueueCommand(const QString& command) {
         ShowMessage(kNotReadyText);
         return false;
     }
-    if (thread->ReadyEvent().IsSet())
+    if (prompted_)
         thread->PushCommand(command.toStdString());
     else
-        waiting_.push_back(command.toStdString()); // queued with the first prompt
+        waiting_.push_back(command.toStdString()); // queued with the thread's first prompt
     return true;
 }
 
@@ -89,11 +90,12 @@ void CTclConsoleView::DrainOutput() {
     TclThread* thread = document_.Thread();
     if (!thread)
         return;
-    QString text;
+    // Bytes first: a character may be split between two writes.
+    std::string bytes;
     for (const std::string& piece : thread->TakeOutput())
-        text += QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size()));
-    if (!text.isEmpty())
-        model_.AppendText(text, false);
+        bytes += piece;
+    if (!bytes.empty())
+        model_.AppendText(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())), false);
 }
 
 void CTclConsoleView::ShowMessage(const std::string& text) {
@@ -112,7 +114,9 @@ void CTclConsoleView::OnMessage(WindowMessage& message) {
     case TclConsoleMessage::kPrompt: {
         DrainOutput();
         TclThread* thread = document_.Thread();
-        if (!waiting_.empty() && thread) {
+        const bool first = !prompted_;
+        prompted_ = true;
+        if (first && !waiting_.empty() && thread) {
             for (std::string& line : waiting_)
                 thread->PushCommand(std::move(line));
             waiting_.clear();

@@ -58,6 +58,7 @@ private:
     TclThreadOptions options_;
     CTclConsoleEdit* edit_;
     ConsoleInputModel model_;
-    // Lines entered before the thread was ready.
+    // Lines entered before the thread's first prompt (it is ready then).
     std::vector<std::string> waiting_;
+    bool prompted_ = false;
 };
