@@ -41,7 +41,8 @@ echo "simulated target on $pty (port COM$port); settings file $settings"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   export QT_QPA_PLATFORM=offscreen
   shot="$PWD/build/lumbrix_screenshot.png"
-  build/bin/lumbrix --screenshot "$shot" --quit-after 6 "$settings"
+  # The Tcl window with a line run in its console shows in the screenshot too.
+  build/bin/lumbrix --screenshot "$shot" --quit-after 6 --tcl 'puts "Hello from the Tcl console"' "$settings"
   echo "screenshot of the main window: $shot"
 else
   build/bin/lumbrix "$settings"

@@ -26,6 +26,8 @@ void CLumbrixApp::CreateScriptDocument() {
                                 TraceClassNames());
     // The codec library is reached through its path; no module handle is kept.
     console.SetDBPointer(mode, &engine, &m_pCurrentDoc->Hub(), nullptr, m_strRuzIruPath);
+    // A console opened while connected (or replaying) may reach the target at once.
+    console.ConnectState(m_loggingState.State() == LiveState::Connected || mode == 6);
     PublishHandlerSettings();
 }
 

@@ -4,6 +4,7 @@
 //   --screenshot FILE   write the main window to FILE (PNG) before quitting
 //   --quit-after S      quit through the normal shutdown after S seconds
 //   --chart-demo FILE   write one chart of every kind to FILE (PNG) and exit
+//   --tcl LINE          open the Tcl window and run LINE in its console (repeatable)
 //
 // SIGTERM and SIGINT end the program through the same shutdown (a second one
 // ends it at once).
@@ -28,9 +29,11 @@
 #include "CommonHelpers.h"
 #include "EmDecodingAdapters.h"
 #include "ShutdownSignals.h"
+#include "MainCommandIds.h"
 #include "MainFrameClose.h"
 #include "ProgramWindows.h"
 #include "QtShell.h"
+#include "ScriptConsoleAdapters.h"
 #include "ShellServices.h"
 #include "SoundOutput.h"
 #include "UiMessagePump.h"
@@ -41,6 +44,7 @@ struct Options {
     std::string screenshot;
     std::string chartDemo;
     double quitAfter = -1;
+    std::vector<std::string> tclLines;
     std::vector<std::string> argv; // what the program's own dispatch sees
     std::string error;
 };
@@ -50,13 +54,15 @@ Options ParseOptions(int argc, char** argv) {
     o.argv.push_back(argc > 0 ? argv[0] : "lumbrix");
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--screenshot" || a == "--quit-after" || a == "--chart-demo") {
+        if (a == "--screenshot" || a == "--quit-after" || a == "--chart-demo" || a == "--tcl") {
             if (i + 1 >= argc) {
                 o.error = a + " needs a value";
                 return o;
             }
             const std::string v = argv[++i];
-            if (a == "--screenshot") {
+            if (a == "--tcl") {
+                o.tclLines.push_back(v);
+            } else if (a == "--screenshot") {
                 o.screenshot = v;
             } else if (a == "--chart-demo") {
                 o.chartDemo = v;
@@ -128,6 +134,9 @@ int main(int argc, char** argv) {
     if (!windows.Create())
         return 1;
     CMainFrame* frame = shell.MainFrame();
+    // The script console needs the main window's MDI area.
+    ScriptConsoleAdapter scriptConsole([frame] { return frame->MdiArea(); }, shell.MainWindowReceiver());
+    services.scriptConsole = &scriptConsole;
     frame->SetServices(&services);
     if (QApplication::platformName() == "offscreen") {
         // No real screen: a typical desktop size instead of the plugin's.
@@ -162,6 +171,17 @@ int main(int argc, char** argv) {
 
     app.InitInstance(options.argv);
 
+    if (!options.tclLines.empty()) {
+        // View > Tcl Editor, then the lines as the remote control runs them.
+        QTimer::singleShot(500, frame, [&] {
+            shell.PostCommand(kCmdTclEditor);
+            QTimer::singleShot(200, frame, [&] {
+                for (const std::string& line : options.tclLines)
+                    services.ScriptConsole().RunTclCommand(line, 1, 1);
+            });
+        });
+    }
+
     if (options.quitAfter >= 0) {
         QTimer::singleShot(static_cast<int>(options.quitAfter * 1000), frame, [&] {
             if (!options.screenshot.empty()) {
@@ -180,5 +200,8 @@ int main(int argc, char** argv) {
     const int rc = QApplication::exec();
     signalNotifier.reset();
     app.ExitInstance();
+    // The script console's thread ends while the main window still stands.
+    scriptConsole.OnCloseDocument();
+    app.SetServices(nullptr);
     return rc;
 }

@@ -36,10 +36,12 @@ TEST_F(ScriptDocumentTest, ALoggingModeGetsItsConsoleWithTheDocumentsEngine) {
     windows.calls.clear();
     app.CreateScriptDocument();
     const auto calls = ConsoleCalls();
-    ASSERT_EQ(calls.size(), 3u);
+    ASSERT_EQ(calls.size(), 4u);
     EXPECT_EQ(calls[0], "OpenDocument");
     EXPECT_EQ(calls[1].rfind("Set_DataType_Static", 0), 0u);
     EXPECT_EQ(calls[2], "SetDBPointer 1 ptr ptr null /opt/codec/ruziru.so");
+    // Not connected yet.
+    EXPECT_EQ(calls[3], "ConnectState false");
     // The frame is placed by the worksheet (and hidden) before Scriptor is bound.
     EXPECT_EQ(windows.calls, std::vector<std::string>{"PlaceScriptFrame"});
 }

@@ -1,0 +1,85 @@
+// The script console: lines per second from 100,000 puts of a script to the
+// console window (and the longest the user-interface thread spent on one
+// message, goal under 50 ms), and a 1e6 incr loop with and without the
+// command trace that runs queued lines between a script's commands.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "CTclDocument.h"
+#include "CTclMDISpChild.h"
+#include "TclConsoleMessages.h"
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+// Pumps the program's queue until the console shows its prompt; the longest
+// delivery in ms.
+double PumpUntilIdle(CTclDocument& doc) {
+    double worst = 0;
+    MessageQueue& queue = MessageQueue::Main();
+    while (doc.idle != 1) {
+        if (queue.Pending() == 0) {
+            std::this_thread::yield();
+            continue;
+        }
+        const auto t0 = Clock::now();
+        queue.Pump();
+        worst = std::max(worst, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    return worst;
+}
+
+class PromptCounter : public MessageReceiver {
+public:
+    explicit PromptCounter(MessageQueue* queue) : MessageReceiver(queue) {}
+    ~PromptCounter() override { DetachReceiver(); }
+    void OnMessage(WindowMessage& m) override {
+        if (m.id == TclConsoleMessage::kPrompt)
+            ++prompts;
+    }
+    int prompts = 0;
+};
+} // namespace
+
+static void BM_TclPutsToConsoleWindow(benchmark::State& state) {
+    const int64_t lines = state.range(0);
+    double worst = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CTclDocument doc;
+        CTclMDISpChild frame(doc);
+        PumpUntilIdle(doc);
+        state.ResumeTiming();
+        doc.RunTclCommand("for {set i 0} {$i < " + std::to_string(lines) + "} {incr i} {puts \"line $i\"}", 1, 0);
+        worst = std::max(worst, PumpUntilIdle(doc));
+    }
+    state.counters["lines_per_s"] =
+        benchmark::Counter(static_cast<double>(lines * state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["worst_ui_ms"] = worst;
+}
+BENCHMARK(BM_TclPutsToConsoleWindow)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_TclIncrLoop(benchmark::State& state) {
+    MessageQueue queue;
+    PromptCounter console(&queue);
+    TclThreadOptions options;
+    options.commandTrace = state.range(0) != 0;
+    TclThread thread(console.Ref(), options);
+    thread.Start();
+    while (console.prompts < 1)
+        queue.WaitAndPump(-1);
+    for (auto _ : state) {
+        const int want = console.prompts + 1;
+        thread.PushCommand("for {set i 0} {$i < 1000000} {incr i} {}");
+        while (console.prompts < want)
+            queue.WaitAndPump(-1);
+    }
+    state.counters["incr_per_s"] = benchmark::Counter(1e6 * static_cast<double>(state.iterations()),
+                                                      benchmark::Counter::kIsRate);
+    state.SetLabel(options.commandTrace ? "with command trace" : "without command trace");
+}
+BENCHMARK(BM_TclIncrLoop)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,0 +1,235 @@
+#include "ScriptCommands.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MessageCodecApi.h"
+#include "ScriptorState.h"
+#include "TclThread.h"
+
+extern char** environ;
+
+namespace {
+constexpr int kAfterStepMs = 10;
+
+// The stop test every command makes first; the thread of the command or null.
+TclThread* Running() {
+    TclThread* thread = TclThread::Current();
+    return thread && !thread->StopRequested() ? thread : nullptr;
+}
+
+void Append(Tcl_Interp* interp, const std::string& text) {
+    Tcl_AppendResult(interp, text.c_str(), static_cast<char*>(nullptr));
+}
+
+// objv[0] renamed and the arguments as list words.
+int EvalWords(Tcl_Interp* interp, const char* command, int objc, Tcl_Obj* const objv[]) {
+    Tcl_Obj* words = Tcl_NewListObj(0, nullptr);
+    Tcl_IncrRefCount(words);
+    Tcl_ListObjAppendElement(interp, words, Tcl_NewStringObj(command, -1));
+    for (int i = 1; i < objc; ++i)
+        Tcl_ListObjAppendElement(interp, words, objv[i]);
+    const int code = Tcl_EvalObjEx(interp, words, 0);
+    Tcl_DecrRefCount(words);
+    return code;
+}
+
+using qln_unpack_fn = int (*)(qln_struct_id, void*, uint32_t, const void*, uint32_t);
+} // namespace
+
+namespace ScriptCommands {
+
+int Ctest(ClientData, Tcl_Interp*, int, Tcl_Obj* const[]) {
+    const CodecEntryPoints codec = ScriptorState::Instance().Codec();
+    if (auto unpack = reinterpret_cast<qln_unpack_fn>(codec.qln_unpack)) {
+        static const uint8_t bytes[] = {0xbf, 0x09, 0x15, 0xfe, 0xbd};
+        std::vector<uint8_t> buffer(4096, 0);
+        unpack(0x1042, buffer.data(), static_cast<uint32_t>(buffer.size()), bytes, 40);
+    }
+    return TCL_OK;
+}
+
+int LumbrixDummy(ClientData, Tcl_Interp*, int, Tcl_Obj* const[]) {
+    return Running() ? TCL_OK : TCL_ERROR;
+}
+
+int ShowPrompt(ClientData, Tcl_Interp*, int, Tcl_Obj* const[]) {
+    TclThread* thread = Running();
+    if (!thread)
+        return TCL_ERROR;
+    thread->PostPrompt();
+    return TCL_OK;
+}
+
+int GetTclFileName(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
+    TclThread* thread = Running();
+    if (!thread)
+        return TCL_ERROR;
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(thread->Source().currentScript.c_str(), -1));
+    return TCL_OK;
+}
+
+int Source(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    TclThread* thread = Running();
+    if (!thread)
+        return TCL_ERROR;
+    if (objc != 2) {
+        Tcl_WrongNumArgs(interp, 1, objv, "<fileName>");
+        return TCL_ERROR;
+    }
+    SourceState& source = thread->Source();
+    const std::string file = Tcl_GetString(objv[1]);
+    ++source.depth;
+    source.currentScript = file;
+    const int code = Tcl_EvalFile(interp, file.c_str());
+    if (code != TCL_OK && !source.reported) {
+        const int line = Tcl_GetErrorLine(interp);
+        Append(interp, "\r\nSource File Error!  FileName: " + file + ", line: " + std::to_string(line) + ".\r\n");
+        source.reported = true;
+        thread->ReportSourceError(file, line);
+    }
+    if (--source.depth <= 0) {
+        source.depth = 0;
+        source.reported = false;
+    }
+    return code;
+}
+
+int After(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    TclThread* thread = Running();
+    if (!thread)
+        return TCL_ERROR;
+    int ms = 0;
+    if (objc != 2 || Tcl_GetIntFromObj(nullptr, objv[1], &ms) != TCL_OK || ms == 0)
+        return EvalWords(interp, "mafter", objc, objv);
+    BlockingQueue<std::string>& queue = thread->CommandQueue();
+    for (int counted = 0; counted < ms && !thread->StopRequested(); counted += kAfterStepMs) {
+        if (thread->Options().onAfterStep)
+            thread->Options().onAfterStep();
+        if (queue.Wait(kAfterStepMs, &thread->StopEvent()) != BlockingQueue<std::string>::kItem)
+            continue;
+        std::string line;
+        if (!queue.Pop(line))
+            continue;
+        if (line.rfind("source ", 0) == 0) {
+            thread->PrintToConsole("Source a file in command \"after\" is not allowed!");
+            continue;
+        }
+        thread->RunQueuedLine(line, "Error in after handler!!\r\n");
+    }
+    Tcl_EvalEx(interp, "lumbrix_dummy", -1, 0);
+    Tcl_ResetResult(interp);
+    return TCL_OK;
+}
+
+int Vwait(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    TclThread* thread = Running();
+    if (!thread)
+        return TCL_ERROR;
+    if (!ScriptorState::Instance().connected.load()) {
+        Append(interp, std::string(TclThread::kConnectFirst) + "\r\n");
+        return TCL_ERROR;
+    }
+    if (objc != 2) {
+        Tcl_WrongNumArgs(interp, 1, objv, "name");
+        return TCL_ERROR;
+    }
+    thread->RemoveCommandTrace();
+    thread->ArmQueuedCommandPump(Tcl_GetString(objv[1]));
+    const int code = EvalWords(interp, "mwait", objc, objv);
+    thread->DisarmQueuedCommandPump();
+    thread->InstallCommandTrace();
+    return code;
+}
+
+int Dir(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (!Running())
+        return TCL_ERROR;
+    if (objc > 2) {
+        Tcl_WrongNumArgs(interp, 1, objv, "[<directory>]");
+        return TCL_ERROR;
+    }
+    const std::string folder = objc == 2 ? Tcl_GetString(objv[1]) : ".";
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
+    if (!dir) {
+        Append(interp, "Can't open the directory. Usage: dir [<directory>].\r\n");
+        return TCL_ERROR;
+    }
+    std::string listing;
+    while (const dirent* entry = readdir(dir.get()))
+        listing += std::string(entry->d_name) + "\r\n";
+    Append(interp, listing);
+    return TCL_OK;
+}
+
+int Forkp(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    TclThread* thread = Running();
+    if (!thread)
+        return TCL_ERROR;
+    if (objc == 2) {
+        const std::string line = Tcl_GetString(objv[1]);
+        int count = 0;
+        const char** words = nullptr;
+        pid_t pid = -1;
+        if (Tcl_SplitList(nullptr, line.c_str(), &count, &words) == TCL_OK && count > 0) {
+            std::vector<char*> argv;
+            for (int i = 0; i < count; ++i)
+                argv.push_back(const_cast<char*>(words[i]));
+            argv.push_back(nullptr);
+            if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+                pid = -1;
+        }
+        if (words)
+            Tcl_Free(reinterpret_cast<char*>(words));
+        if (pid <= 0) {
+            Append(interp, "Failed to create process: " + line + "\r\n");
+            return TCL_ERROR;
+        }
+        thread->Children()[pid] = true;
+        Tcl_SetObjResult(interp, Tcl_NewLongObj(pid));
+        return TCL_OK;
+    }
+    if (objc != 3) {
+        Tcl_WrongNumArgs(interp, 1, objv, "<string> / -c <handle> / -k <handle>");
+        return TCL_ERROR;
+    }
+    long handle = 0;
+    if (Tcl_GetLongFromObj(nullptr, objv[2], &handle) != TCL_OK) {
+        Append(interp, "\r\nUsage:forkp <string> / -c <handle> / -k <handle>");
+        return TCL_ERROR;
+    }
+    const std::string option = Tcl_GetString(objv[1]);
+    auto& children = thread->Children();
+    // Only processes this interpreter started are asked or ended.
+    const bool ours = children.count(handle) != 0;
+    if (option == "-c" || option == "-C") {
+        int status = 0;
+        const bool running = ours && waitpid(static_cast<pid_t>(handle), &status, WNOHANG) == 0;
+        if (ours && !running)
+            children.erase(handle);
+        Tcl_SetObjResult(interp, Tcl_NewStringObj(running ? "1" : "0", -1));
+        return TCL_OK;
+    }
+    if (option == "-k" || option == "-K") {
+        const bool killed = ours && kill(static_cast<pid_t>(handle), SIGKILL) == 0;
+        if (killed) {
+            int status = 0;
+            waitpid(static_cast<pid_t>(handle), &status, 0);
+            children.erase(handle);
+        }
+        Tcl_SetObjResult(interp, Tcl_NewStringObj(killed ? "1" : "0", -1));
+        return TCL_OK;
+    }
+    Append(interp, "Usage: forkp <command string> / forkp -c <handle> / forkp -k <handle>\r\n");
+    return TCL_ERROR;
+}
+
+} // namespace ScriptCommands

@@ -1,0 +1,71 @@
+#include "TclCommandTable.h"
+
+#include <tcl.h>
+
+#include <map>
+
+#include "ScriptCommands.h"
+#include "TclThread.h"
+
+namespace {
+const char* const kNames[] = {
+    "ctest", "lumbrix_dummy", "after", "source", "vwait", "dir", "forkp", "resetm", "rebootm", "conn", "disconn",
+    "offlineconn", "gdi_snapshot", "screen_capture", "assert_resetm", "force_assert_target", "start_RAZE",
+    "stop_RAZE", "cinst", "displaymsg", "displaymsghex", "displaymsg_packstream", "deletemsg", "checkmsg",
+    "deleteall", "deleteallwaitmsg", "comp_inst", "set_ilm_peer_header_data", "set_ilm_peer_tail_data", "logon",
+    "logoff", "logonall", "logoffall", "trapon", "trapoff", "traponall", "trapoffall", "enabletrace",
+    "disabletrace", "enabletraceall", "disabletraceall", "enablel1trace", "disablel1trace", "enablel1traceall",
+    "disablel1traceall", "enableselectedl1trace", "disableselectedl1trace", "setdefaultfilter",
+    "setvisiblefilter", "trapmsg", "logtofile", "get_symbol_value", "bytestream_to_text", "injectmsg", "wait",
+    "bwait", "killbwait", "dwait", "killdwait", "cwait", "killcwait", "xwait", "killxwait", "cancelblockwaiting",
+    "killallwait", "getfldvalue", "setfldvalue", "setfldstring", "getfldvalfromstream_r8peersegbuf",
+    "getfldvalfromstream_peer", "getfldvalfromstream_local", "getfldvalfrominst_r8peersegbuf",
+    "getfldvalfrominst_peer", "getfldvalfrominst_local", "getfldvalfromdbreadbuf", "send_pcommand",
+    "send_atcommand", "getframenum", "gpsinfo", "msc_error", "msc_error_output", "set_msc_error_output",
+    "convert_mmi_scr_id", "clear", "cls", "savetcltxt", "gettclfilename", "isdumping", "isdumperr", "stopdump",
+    "qassert", "qassertfilename", "setautodump", "downloadfile", "uploadfile", "qctrlbufinfo", "qflcctrlbufinfo",
+    "cmpctrlbufinfofile", "is_ccbu_result_same", "search_systrace_string", "search_luminfo_string",
+    "search_pslog_string", "qwarning", "get_luminfo_string", "get_pslog_string", "add_luminfo_string",
+    "set_reconnect_same_port", "set_ut_timeout_value", "ShowPrompt", "setmemdumptype",
+    "enable_check_unexpected_output_msg", "check_unexpected_output_msg", "get_unexpected_output_msg_error",
+    "set_test_module", "savepslogtxt", "saveluminfotxt", "waitcancelblockwaitingready", "readgv", "writegv",
+    "readrealvar", "readmem", "writemem", "dbreset", "dbdelete", "dbread", "dbreadtobuf", "dbwrite", "dbsnapshot",
+    "dbexist", "l1v", "ul1v", "l1validation"};
+
+// A command of a family that is not built yet.
+int NotBuilt(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const objv[]) {
+    Tcl_ResetResult(interp);
+    Tcl_AppendResult(interp, Tcl_GetString(objv[0]), ": not built yet", static_cast<char*>(nullptr));
+    return TCL_ERROR;
+}
+
+const std::map<std::string, Tcl_ObjCmdProc*>& BuiltCommands() {
+    static const std::map<std::string, Tcl_ObjCmdProc*> built = {
+        {"ctest", ScriptCommands::Ctest},
+        {"lumbrix_dummy", ScriptCommands::LumbrixDummy},
+        {"after", ScriptCommands::After},
+        {"source", ScriptCommands::Source},
+        {"vwait", ScriptCommands::Vwait},
+        {"dir", ScriptCommands::Dir},
+        {"forkp", ScriptCommands::Forkp},
+        {"gettclfilename", ScriptCommands::GetTclFileName},
+        {"ShowPrompt", ScriptCommands::ShowPrompt},
+    };
+    return built;
+}
+} // namespace
+
+const std::vector<std::string>& TclCommandNames() {
+    static const std::vector<std::string> names(std::begin(kNames), std::end(kNames));
+    return names;
+}
+
+void RegisterTclCommands(Tcl_Interp* interp) {
+    if (TclThread* thread = TclThread::Current())
+        thread->Source() = {};
+    const auto& built = BuiltCommands();
+    for (const std::string& name : TclCommandNames()) {
+        const auto it = built.find(name);
+        Tcl_CreateObjCommand(interp, name.c_str(), it != built.end() ? it->second : NotBuilt, nullptr, nullptr);
+    }
+}

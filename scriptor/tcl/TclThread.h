@@ -1,0 +1,165 @@
+#pragma once
+// The Tcl interpreter thread of the script console. It creates a Tcl 8.6
+// interpreter, binds its standard channels to the console (output through a
+// text queue announced by messages to the console's receiver, input through
+// a pipe the console writes), moves Tcl's after and vwait to "mafter" and
+// "mwait", registers the program's commands, runs "Lumbrix_init.tcl" and then
+// evaluates the command lines queued for it until it is stopped. While a
+// script runs, a command trace runs queued lines between its commands.
+//
+//   TclThread tcl(consoleView.Ref());
+//   tcl.Start();
+//   tcl.ReadyEvent().Wait(5000);
+//   tcl.PushCommand("puts hi");       // output: kStdout, then kPrompt
+//   tcl.RequestStop(); tcl.Join();    // every wait of the thread ends on the stop
+//
+// The console side (PushCommand, WriteStdin, TakeOutput, RequestStop) may be
+// called from any thread; everything else runs on the Tcl thread.
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "AEvent.h"
+#include "AThread.h"
+#include "BlockingQueue.h"
+#include "MessageSink.h"
+
+struct Tcl_Interp;
+struct Tcl_Channel_;
+struct Tcl_Trace_;
+struct Tcl_TimerToken_;
+
+struct TclThreadOptions {
+    // The start-up script; empty: "Lumbrix_init.tcl" looked up in the
+    // program folder, then beside the program (never the search path).
+    std::string initScript;
+    // Called on the Tcl thread once the program's commands are registered
+    // (tests add commands of their own).
+    std::function<void(Tcl_Interp*)> onInterpReady;
+    // Called on the Tcl thread before each wait step of the program's after.
+    std::function<void()> onAfterStep;
+    // Without the command trace (measurements).
+    bool commandTrace = true;
+};
+
+// What the source command keeps (one per interpreter).
+struct SourceState {
+    int depth = 0;
+    bool reported = false;
+    std::string currentScript;
+};
+
+class TclThread : public AThread {
+public:
+    static constexpr const char* kStartText = "\r\nStart TCL Console (with QLN Engine)\r\n";
+    static constexpr const char* kWaitHandlerError = "Error in wait handler!!\r\n";
+    static constexpr const char* kConnectFirst = "Please connect to the target first!!!";
+
+    explicit TclThread(ReceiverRef console, TclThreadOptions options = {});
+    ~TclThread() override; // stops and joins
+    TclThread(const TclThread&) = delete;
+    TclThread& operator=(const TclThread&) = delete;
+
+    // ------------------------------------------------ any thread
+    // Set once the start-up is complete (TclThreadReadyEvent).
+    AEvent& ReadyEvent() { return ready_; }
+    // TclStopEvent.
+    AEvent& StopEvent() { return stop_; }
+    // Set when Run has ended (the clean-up is complete).
+    AEvent& FinishedEvent() { return finished_; }
+    bool StopRequested() const { return stopRequested_.load(std::memory_order_acquire); }
+    // Sets the stop event and unwinds the script that runs.
+    void RequestStop();
+    // Cancels the script that runs (Tcl_CancelEval).
+    void CancelRunningScript();
+    // A command line for the thread (TclCommandQueue).
+    void PushCommand(std::string line);
+    BlockingQueue<std::string>& CommandQueue() { return commands_; }
+    // Bytes for a script that reads standard input (the console pipe).
+    // False when the pipe is full (no script reads) or missing.
+    bool WriteStdin(const std::string& text);
+    // Takes the texts the thread printed (TclOutputQueue), oldest first.
+    std::vector<std::string> TakeOutput();
+    // The file and line of the last reported source error.
+    void GetLastSourceError(std::string& file, int& line) const;
+
+    void Stop() override;
+    int Run() override;
+
+    // ------------------------------------------------ Tcl thread
+    Tcl_Interp* Interp() const { return interp_; }
+    // Appends the text to the interpreter result (AppendTclResult).
+    void AppendResult(const std::string& text);
+    // Queues a text for the console at once; "\r\n" added unless it ends in
+    // a line feed (PrintToConsole).
+    void PrintToConsole(const std::string& text);
+    // Queues text as written (the stdout channel).
+    void QueueOutput(std::string text);
+    void PostPrompt();
+    void ShowMessage(const std::string& text);
+    void ReportSourceError(const std::string& file, int line);
+    SourceState& Source() { return source_; }
+    void InstallCommandTrace();
+    void RemoveCommandTrace();
+    // vwait: the variable the queue pump ends the wait of.
+    void ArmQueuedCommandPump(const std::string& variable);
+    void DisarmQueuedCommandPump();
+    // Runs one queued line as a handler (trace, pump): its result is kept
+    // away from the running script; a failure is printed after errorText.
+    void RunQueuedLine(const std::string& line, const char* errorText);
+    const TclThreadOptions& Options() const { return options_; }
+    // forkp's children (pid), reaped at the end of the thread.
+    std::map<long, bool>& Children() { return children_; }
+
+    // The thread that runs the calling Tcl command (null elsewhere).
+    static TclThread* Current();
+
+private:
+    struct StdinRecord {
+        int readFd = -1;
+        int watchMask = 0;
+        Tcl_Channel_* channel = nullptr;
+    };
+    friend struct TclThreadProcs;
+    void StartUp();
+    void CommandLoop();
+    void CleanUp();
+    void RecordDirectory();
+    void DiscardPendingStdin();
+    void ReapChildren();
+
+    ReceiverRef console_;
+    TclThreadOptions options_;
+    AEvent stop_{AEvent::ManualReset, false};
+    AEvent ready_{AEvent::ManualReset, false};
+    AEvent finished_{AEvent::ManualReset, false};
+    std::atomic<bool> stopRequested_{false};
+    BlockingQueue<std::string> commands_;
+    mutable std::mutex outputMutex_;
+    std::deque<std::string> output_;
+    mutable std::mutex sourceErrorMutex_;
+    std::string lastErrorFile_;
+    int lastErrorLine_ = 0;
+    int pipe_[2] = {-1, -1};
+    std::atomic<int64_t> stdinPending_{0};
+    StdinRecord stdinRecord_;
+    Tcl_Interp* interp_ = nullptr;
+    std::atomic<Tcl_Interp*> cancelTarget_{nullptr};
+    std::mutex cancelMutex_;
+    Tcl_Channel_* stdout_ = nullptr;
+    Tcl_Channel_* stdin_ = nullptr;
+    Tcl_Trace_* trace_ = nullptr;
+    bool traceReentered_ = false;
+    std::string vwaitVariable_;
+    Tcl_TimerToken_* pumpTimer_ = nullptr;
+    Tcl_TimerToken_* stdinTimer_ = nullptr;
+    std::string directory_;
+    SourceState source_;
+    std::map<long, bool> children_;
+};

@@ -1,0 +1,203 @@
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CTclDocument.h"
+#include "FakeCodecPaths.h"
+#include "LoggingDB.h"
+#include "LumbrixTran.h"
+#include "ScriptorState.h"
+#include "TclThreadFixture.h"
+#include "TempDir.h"
+
+namespace {
+class RecordingView : public TclConsoleViewHooks {
+public:
+    void ExecuteCommand(const std::string& command, int external, int echo) override {
+        executed.push_back(command + "|" + std::to_string(external) + "|" + std::to_string(echo));
+    }
+    void StartTclThread() override { ++starts; }
+    std::vector<std::string> executed;
+    int starts = 0;
+};
+
+class CTclDocumentTest : public testing::Test {
+protected:
+    CTclDocumentTest() {
+        doc.messageBox = [this](const std::string& text) { messages.push_back(text); };
+        doc.AddConsoleView(&view);
+    }
+    ~CTclDocumentTest() override { ScriptorState::Instance().Reset(); }
+    CTclDocument doc;
+    RecordingView view;
+    std::vector<std::string> messages;
+};
+
+struct ModeCase {
+    int mode;
+    bool keepsLevels;
+};
+class SetDBPointerModeTest : public testing::TestWithParam<ModeCase> {
+protected:
+    ~SetDBPointerModeTest() override { ScriptorState::Instance().Reset(); }
+};
+} // namespace
+
+TEST_P(SetDBPointerModeTest, SilencesEverySapOutsideLoggingValidationAndReplay) {
+    LumbrixTran engine;
+    LoggingDB store;
+    SapItem sap;
+    sap.name = "SAP_A";
+    sap.flags = 0xC5; // level 5, Peer and Local
+    engine.filterSet.psSaps[3] = sap;
+    engine.primaryDb.MutableEnums().InsertEnumerator("MSG_ID_X", 0x42);
+    CTclDocument doc;
+    doc.SetDBPointer(GetParam().mode, &engine, &store, nullptr, "");
+    EXPECT_EQ(engine.filterSet.psSaps[3].flags, GetParam().keepsLevels ? 0xC5 : 0xC0);
+    const auto handOver = ScriptorState::Instance().HandOver();
+    ASSERT_TRUE(handOver);
+    EXPECT_EQ(handOver->engine, &engine);
+    EXPECT_EQ(handOver->store, &store);
+    EXPECT_EQ(handOver->pcDb, &engine.secondaryDb);
+    EXPECT_EQ(handOver->enumeratorMap.at("MSG_ID_X"), 0x42);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SetDBPointerModeTest,
+                         testing::Values(ModeCase{1, true}, ModeCase{2, false}, ModeCase{3, false},
+                                         ModeCase{4, true}, ModeCase{5, false}, ModeCase{6, true},
+                                         ModeCase{7, false}),
+                         [](const auto& info) { return "mode" + std::to_string(info.param.mode); });
+
+TEST_F(CTclDocumentTest, ANullEngineKeepsTheFormerHandOverButStoresTheCodec) {
+    LumbrixTran engine;
+    LoggingDB store;
+    doc.SetDBPointer(1, &engine, &store, nullptr, "/a/first.so");
+    doc.SetDBPointer(1, nullptr, &store, nullptr, "/a/codec.so");
+    EXPECT_EQ(messages, std::vector<std::string>{CTclDocument::kNullPointerText});
+    EXPECT_EQ(ScriptorState::Instance().Codec().path, "/a/codec.so");
+    EXPECT_EQ(ScriptorState::Instance().HandOver()->engine, &engine);
+}
+
+TEST_F(CTclDocumentTest, AssertFileNameComesFromTheFirstReportOnly) {
+    doc.SetAssertFlag("ASSERT in Foo.C line 12");
+    EXPECT_EQ(ScriptorState::Instance().AssertFileName(), "foo.c");
+    doc.SetAssertFlag("ASSERT in bar.c line 1");
+    EXPECT_EQ(ScriptorState::Instance().AssertText(), "ASSERT in Foo.C line 12");
+    EXPECT_EQ(ScriptorState::Instance().AssertFileName(), "foo.c");
+    doc.ResetAssertFlag();
+    doc.SetAssertFlag("fatal error 3");
+    EXPECT_EQ(ScriptorState::Instance().AssertFileName(), "");
+    doc.SetAssertFileName("x.c");
+    doc.SetAssertFileName("y.c");
+    EXPECT_EQ(ScriptorState::Instance().AssertFileName(), "x.c");
+    EXPECT_EQ(AssertFileNameFromText("at path/src/Main.c"), "path/src/main.c");
+}
+
+TEST_F(CTclDocumentTest, FinishMemoryDumpRunsTheLineOnlyForAnArmedEvent) {
+    doc.SetDumpingFlag(true);
+    doc.FinishMemoryDump(true);
+    EXPECT_TRUE(view.executed.empty());
+    EXPECT_FALSE(ScriptorState::Instance().dumping.load());
+
+    ScriptorState::Instance().SetMemoryDumpEvent(std::make_shared<AEvent>());
+    doc.SetDumpingFlag(true);
+    doc.SetDumpErrFlag(true);
+    doc.FinishMemoryDump(false);
+    ASSERT_EQ(view.executed.size(), 1u);
+    EXPECT_EQ(view.executed[0],
+              "puts {Can't query memory or read memory fail! Finish dump.}; global g_dump; set g_dump 1;|1|0");
+    EXPECT_FALSE(ScriptorState::Instance().MemoryDumpEvent());
+    EXPECT_FALSE(ScriptorState::Instance().dumping.load());
+}
+
+TEST_F(CTclDocumentTest, RunTheScriptQuotesThePathAsAListWord) {
+    doc.OnTclExeOne("/my scripts/a\\b [x].tcl");
+    ASSERT_EQ(view.executed.size(), 1u);
+    EXPECT_EQ(view.executed[0], "source {/my scripts/a\\b [x].tcl}|0|1");
+}
+
+TEST_F(CTclDocumentTest, TclCommandsNeedAnIdleConsole) {
+    doc.idle = 0;
+    EXPECT_FALSE(doc.IsCommandEnabled(32782));
+    EXPECT_FALSE(doc.IsCommandEnabled(32788));
+    EXPECT_TRUE(doc.IsCommandEnabled(32785));
+    doc.idle = 1;
+    EXPECT_TRUE(doc.IsCommandEnabled(32787));
+}
+
+TEST_F(CTclDocumentTest, ResetStopsTheThreadAndRestartsEveryConsole) {
+    MessageQueue queue;
+    RecordingConsole console(&queue);
+    ASSERT_TRUE(doc.StartThread(console.Ref()));
+    TclThread* first = doc.Thread();
+    ASSERT_TRUE(first->ReadyEvent().Wait(30000));
+    doc.confirm = [](const std::string& text) { return text == CTclDocument::kResetQuestion; };
+    doc.OnTclReset();
+    EXPECT_EQ(doc.Thread(), nullptr);
+    EXPECT_EQ(view.starts, 1);
+    EXPECT_TRUE(messages.empty());
+    doc.confirm = [](const std::string&) { return false; };
+    ASSERT_TRUE(doc.StartThread(console.Ref()));
+    doc.OnTclReset();
+    EXPECT_NE(doc.Thread(), nullptr);
+    EXPECT_EQ(view.starts, 1);
+}
+
+struct CodecCase {
+    const char* name;
+    const char* path;
+    bool message;
+    bool unpack;
+    bool dealloc;
+};
+
+class CodecEntryPointTest : public testing::TestWithParam<CodecCase> {
+protected:
+    ~CodecEntryPointTest() override { ScriptorState::Instance().Reset(); }
+};
+
+TEST_P(CodecEntryPointTest, ResolvesTheEntryPointsItFinds) {
+    void* module = GetParam().path ? dlopen(GetParam().path, RTLD_NOW | RTLD_LOCAL) : nullptr;
+    ASSERT_TRUE(module || !GetParam().path);
+    std::vector<std::string> messages;
+    CTclDocument doc;
+    doc.messageBox = [&](const std::string& t) { messages.push_back(t); };
+    doc.ResetRUZIRU(module, GetParam().path ? GetParam().path : "");
+    const CodecEntryPoints codec = ScriptorState::Instance().Codec();
+    EXPECT_EQ(!messages.empty(), GetParam().message);
+    EXPECT_EQ(codec.qln_unpack != nullptr, GetParam().unpack);
+    EXPECT_EQ(codec.struct_dealloc != nullptr, GetParam().dealloc);
+    EXPECT_EQ(codec.struct_pack, nullptr); // the struct family is incomplete in every variant
+    if (module)
+        dlclose(module);
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, CodecEntryPointTest,
+                         testing::Values(CodecCase{"none", nullptr, false, false, false},
+                                         CodecCase{"full", LUMBRIX_FAKE_CODEC_FULL, true, false, true},
+                                         CodecCase{"old", LUMBRIX_FAKE_CODEC_OLD, true, true, false},
+                                         CodecCase{"missing", LUMBRIX_FAKE_CODEC_MISSING, true, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using CtestCommandTest = TclThreadFixture;
+
+TEST_F(CtestCommandTest, UnpacksThroughTheCodecWhenItHasAnUnpackEntry) {
+    TempDir dir;
+    const std::string log = dir.File("codec.log");
+    setenv("LUMBRIX_FAKE_CODEC_LOG", log.c_str(), 1);
+    void* module = dlopen(LUMBRIX_FAKE_CODEC_OLD, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_TRUE(module);
+    {
+        CTclDocument doc;
+        doc.ResetRUZIRU(module, LUMBRIX_FAKE_CODEC_OLD);
+    }
+    Start();
+    EXPECT_EQ(Run("ctest"), "");
+    EXPECT_NE(ReadWholeFile(log).find("qln_unpack"), std::string::npos);
+    thread.reset();
+    ScriptorState::Instance().Reset();
+    dlclose(module);
+}
