@@ -25,8 +25,8 @@ bool WriteAll(int fd, const uint8_t* data, size_t size, off_t at) {
 }
 } // namespace
 
-LiveLogCopy::LiveLogCopy(std::string target, Snapshot snapshot)
-    : target_(std::move(target)), snapshot_(std::move(snapshot)) {}
+LiveLogCopy::LiveLogCopy(std::string target, Prepare prepare)
+    : target_(std::move(target)), prepare_(std::move(prepare)) {}
 
 LiveLogCopy::~LiveLogCopy() {
     if (thread_.joinable())
@@ -55,7 +55,19 @@ void LiveLogCopy::Wait() {
     ended_.wait(guard, [this] { return done_.load(); });
 }
 
+bool LiveLogCopy::TakeSnapshot() {
+    if (!prepared_) {
+        prepared_ = true;
+        snapshotTaken_ = prepare_ && prepare_(snapshot_, messages_);
+        length_ = snapshot_.length;
+    }
+    return snapshotTaken_;
+}
+
 bool LiveLogCopy::Run() {
+    // A snapshot that could not be taken left its texts in messages_.
+    if (!TakeSnapshot())
+        return false;
     auto fail = [this](const char* what, int fd) {
         error_ = std::string(what) + " " + target_ + ": " + std::strerror(errno);
         if (fd >= 0)

@@ -40,8 +40,9 @@
 #include "VirtualChannelEndpoint.h"
 
 class CaptureCheckpoint;
-class LiveLogCopy;
 class EmInfoPageTable;
+class LiveLogCopy;
+struct LiveCopySnapshot;
 class SleepModeViewPort;
 class RegData;
 class SoundEffects;
@@ -952,7 +953,14 @@ private:
     // holds the record lock). False, with the message taken, when a step
     // failed; the file is then set back so that it opens with every segment
     // saved before.
-    bool CloseSegment(bool withProgress, std::string* failure);
+    // What the application says when a segment is closed: the tables are
+    // saved (a logging mode is set) and the segment's mode byte.
+    struct SegmentModes {
+        bool tables = false;
+        uint8_t mode = 0;
+    };
+    SegmentModes CurrentSegmentModes();
+    bool CloseSegment(bool withProgress, std::string* failure, const SegmentModes& modes);
     // Bytes the sections of the open segment take (an upper estimate).
     int64_t SegmentSaveSize();
     // How far the saves and the full copy have written the stores and the
@@ -973,7 +981,13 @@ private:
     // path names the file the log FILE is open on.
     bool IsOpenLogFile(const std::string& path) const;
     // CloseSegment under the record lock, then the next segment in the same
-    // file; messages are shown after the lock is released.
+    // file; with snapshot, also what a byte copy of the log up to the new
+    // segment takes (LiveLogCopy.h). The container's messages go to messages,
+    // for the caller to show once the lock is released. Runs on the user
+    // interface thread for a save and on the copy's thread for a copy.
+    bool CloseSegmentInPlace(const SegmentModes& modes, LiveCopySnapshot* snapshot,
+                             std::vector<std::string>& messages);
+    // CloseSegmentInPlace without a snapshot; the messages shown.
     bool SaveSegmentInPlace();
     bool progressOpen_ = false;
     std::string progressCaption_;
@@ -1007,8 +1021,8 @@ private:
     bool TakeAutomaticSaveName();
     bool RunSaveLogCopy(const std::string& path);
     // The copy of the running capture under path: the open segment closed in
-    // place, the file's prefix copied on a thread of its own while records
-    // go on arriving (LiveLogCopy.h). True when the copy is whole.
+    // place and the file's prefix copied, both on a thread of its own while
+    // records go on arriving (LiveLogCopy.h). True when the copy is whole.
     bool SaveLiveCopy(const std::string& path);
     std::unique_ptr<LiveLogCopy> BeginLiveCopy(const std::string& path);
     bool FinishLiveCopy(LiveLogCopy& copy);

@@ -259,7 +259,7 @@ void CLumbrixDoc::RewindWriteMarks(const WriteMarks& marks) {
     mscIndex_.RewindRowsWritten(marks.chartRowsSaved, marks.chartRowsCopied);
 }
 
-bool CLumbrixDoc::CloseSegment(bool withProgress, std::string* failure) {
+bool CLumbrixDoc::CloseSegment(bool withProgress, std::string* failure, const SegmentModes& modes) {
     FILE* f = container_.LogFile();
     if (!f || container_.IsReadOnly()) {
         *failure = kSaveFileFailed;
@@ -344,7 +344,7 @@ bool CLumbrixDoc::CloseSegment(bool withProgress, std::string* failure) {
         localTimeAdjustment_ = 0;
     }
 
-    const bool tables = static_cast<int>(host_.Settings().GetLoggingMode()) != 0;
+    const bool tables = modes.tables;
     const SegmentSectionWriters own = SectionWriters();
     // Every section passes through here so that its progress text shows in
     // every mode; without tables (a log opened without a logging mode) the
@@ -371,7 +371,7 @@ bool CLumbrixDoc::CloseSegment(bool withProgress, std::string* failure) {
         }
         return tables && own.mscViewIndex ? own.mscViewIndex(out) : WriteZeroWords(out, 2);
     };
-    const bool saved = container_.SaveSegmentSections(writers, 1, static_cast<uint8_t>(host_.LoggingMode()));
+    const bool saved = container_.SaveSegmentSections(writers, 1, modes.mode);
     if (withProgress)
         CloseProgress();
     if (!saved) {
@@ -436,7 +436,7 @@ bool CLumbrixDoc::OnSaveDocument(const std::string& path) {
         {
             ALockGuard guard(recordLock_);
             std::string failure;
-            sectionsWritten = CloseSegment(!batch, &failure);
+            sectionsWritten = CloseSegment(!batch, &failure, CurrentSegmentModes());
             if (!sectionsWritten) {
                 if (!failure.empty())
                     deferral.texts.push_back(failure);
@@ -722,25 +722,50 @@ void CLumbrixDoc::DeleteQueuedFiles() {
     }
 }
 
-bool CLumbrixDoc::SaveSegmentInPlace() {
+CLumbrixDoc::SegmentModes CLumbrixDoc::CurrentSegmentModes() {
+    return SegmentModes{static_cast<int>(host_.Settings().GetLoggingMode()) != 0,
+                        static_cast<uint8_t>(host_.LoggingMode())};
+}
+
+bool CLumbrixDoc::CloseSegmentInPlace(const SegmentModes& modes, LiveCopySnapshot* snapshot,
+                                      std::vector<std::string>& messages) {
+    // Records that arrive meanwhile wait for the lock and then go into the
+    // next segment: none can land between the sections of this one. The
+    // container's messages wait until the lock is released (the deferral is
+    // taken under the lock: another thread that shows one holds it too).
+    ALockGuard guard(recordLock_);
     if (!container_.LogFile() || container_.IsReadOnly())
         return false;
-    std::vector<std::string> messages;
-    bool ok = false;
-    {
-        MessageDeferral deferral(container_.host);
-        {
-            // Records that arrive meanwhile wait for the lock and then go into
-            // the next segment: none can land between the sections of this one.
-            ALockGuard guard(recordLock_);
-            std::string failure;
-            ok = CloseSegment(false, &failure);
-            if (!ok && !failure.empty())
-                deferral.texts.push_back(failure);
-            ok = ok && container_.BeginNextSegment();
-        }
-        messages = std::move(deferral.texts);
+    MessageDeferral deferral(container_.host);
+    std::string failure;
+    bool ok = CloseSegment(false, &failure, modes);
+    if (!ok && !failure.empty())
+        deferral.texts.push_back(failure);
+    ok = ok && container_.BeginNextSegment();
+    if (ok && snapshot) {
+        // Everything up to the end of the new map stays as it is now, but
+        // for the map itself: its bytes are taken as they are.
+        FILE* f = container_.LogFile();
+        const int fd = fileno(f);
+        container_.FrameFile().Flush();
+        std::fflush(f);
+        snapshot->length = SizeOfDescriptor(fd);
+        snapshot->mapPosition = container_.CurrentIndexMap();
+        snapshot->mapBytes.resize(static_cast<size_t>(IndexMapSize(container_.Version())));
+        ok = snapshot->length > 0 && snapshot->mapPosition > 0 &&
+             ::pread(fd, snapshot->mapBytes.data(), snapshot->mapBytes.size(),
+                     static_cast<off_t>(snapshot->mapPosition)) == static_cast<ssize_t>(snapshot->mapBytes.size());
+        if (ok)
+            snapshot->sourceFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        ok = ok && snapshot->sourceFd >= 0;
     }
+    messages.insert(messages.end(), deferral.texts.begin(), deferral.texts.end());
+    return ok;
+}
+
+bool CLumbrixDoc::SaveSegmentInPlace() {
+    std::vector<std::string> messages;
+    const bool ok = CloseSegmentInPlace(CurrentSegmentModes(), nullptr, messages);
     for (const std::string& text : messages)
         Tell(*this, text);
     return ok;
@@ -804,54 +829,25 @@ void CLumbrixDoc::DiscardCapture() {
 // The copy of a running capture
 
 std::unique_ptr<LiveLogCopy> CLumbrixDoc::BeginLiveCopy(const std::string& path) {
-    LiveLogCopy::Snapshot snapshot;
-    bool ok = false;
-    std::vector<std::string> messages;
-    {
-        MessageDeferral deferral(container_.host);
-        {
-            // Records that arrive meanwhile wait for the lock and go into the
-            // next segment; the copy itself runs without it.
-            ALockGuard guard(recordLock_);
-            std::string failure;
-            ok = CloseSegment(false, &failure);
-            if (!ok && !failure.empty())
-                deferral.texts.push_back(failure);
-            ok = ok && container_.BeginNextSegment();
-            FILE* f = container_.LogFile();
-            if (ok) {
-                const int fd = fileno(f);
-                container_.FrameFile().Flush();
-                std::fflush(f);
-                snapshot.length = SizeOfDescriptor(fd);
-                snapshot.mapPosition = container_.CurrentIndexMap();
-                snapshot.mapBytes.resize(static_cast<size_t>(IndexMapSize(container_.Version())));
-                ok = snapshot.length > 0 && snapshot.mapPosition > 0 &&
-                     ::pread(fd, snapshot.mapBytes.data(), snapshot.mapBytes.size(),
-                             static_cast<off_t>(snapshot.mapPosition)) ==
-                         static_cast<ssize_t>(snapshot.mapBytes.size());
-                if (ok)
-                    snapshot.sourceFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-                ok = ok && snapshot.sourceFd >= 0;
-            }
-        }
-        messages = std::move(deferral.texts);
-    }
-    for (const std::string& text : messages)
-        Tell(*this, text);
-    if (!ok) {
-        if (snapshot.sourceFd >= 0)
-            ::close(snapshot.sourceFd);
-        if (messages.empty())
-            host_.ShowMessage(FormatPathText(kSaveAsFailedFormat, path));
-        return nullptr;
-    }
-    return std::make_unique<LiveLogCopy>(path, std::move(snapshot));
+    // The segment is closed on the copy's thread: the user interface never
+    // waits for the sections (records wait for the record lock meanwhile).
+    // What the application says of the modes is read here, on its thread.
+    return std::make_unique<LiveLogCopy>(
+        path, [this, path, modes = CurrentSegmentModes()](LiveLogCopy::Snapshot& snapshot,
+                                                          std::vector<std::string>& messages) {
+            const bool ok = CloseSegmentInPlace(modes, &snapshot, messages);
+            if (!ok && messages.empty())
+                messages.push_back(FormatPathText(kSaveAsFailedFormat, path));
+            return ok;
+        });
 }
 
 bool CLumbrixDoc::FinishLiveCopy(LiveLogCopy& copy) {
+    for (const std::string& text : copy.Messages())
+        Tell(*this, text);
     if (!copy.Succeeded()) {
-        host_.ShowMessage(copy.Error());
+        if (!copy.Error().empty())
+            host_.ShowMessage(copy.Error());
         return false;
     }
     WriteLogCompanions(copy.Target());
@@ -861,8 +857,6 @@ bool CLumbrixDoc::FinishLiveCopy(LiveLogCopy& copy) {
 
 bool CLumbrixDoc::SaveLiveCopy(const std::string& path) {
     std::unique_ptr<LiveLogCopy> copy = BeginLiveCopy(path);
-    if (!copy)
-        return false;
     host_.RunLiveCopy(*copy);
     return FinishLiveCopy(*copy);
 }

@@ -985,6 +985,7 @@ TEST_F(SaveCommandsTest, CopyOfARunningCaptureNeverStopsIntakeAndHoldsEveryRecor
         AddRecords(0, 7);
         int64_t captureSize = 0;
         host.onLiveCopy = [&](LiveLogCopy& job) {
+            ASSERT_TRUE(job.TakeSnapshot());
             captureSize = job.Length();
             job.Start();
             AddRecords(7, 12); // the intake goes on while the copy runs
@@ -1006,6 +1007,39 @@ TEST_F(SaveCommandsTest, CopyOfARunningCaptureNeverStopsIntakeAndHoldsEveryRecor
         EXPECT_EQ(PsIds(saved), Range(0, 12));
         doc.reset();
     }
+}
+
+// The segment of a copy is closed on the copy's own thread: the thread that
+// asked for the copy is never held by it, even while the record lock is
+// taken elsewhere (a view reading, the intake storing), and every record
+// stored before the copy's thread got the lock is in the copy.
+TEST_F(SaveCommandsTest, CopyClosesItsSegmentOnItsOwnThreadWithEveryRecordStoredBefore) {
+    host.loggingMode = 1;
+    host.loggingState = 3;
+    host.settings.SetLoggingMode(1);
+    CLumbrixDoc& d = NewDoc();
+    d.Container().host.frameStoredLogs = false;
+    ASSERT_TRUE(d.StartCapture(1, dir.File("Lum0012.TMP")));
+    AddRecords(0, 5);
+    const std::string copy = dir.File("copy.lmg");
+    host.onLiveCopy = [&](LiveLogCopy& job) {
+        {
+            ALockGuard held(d.RecordLock());
+            job.Start();
+            // The copy's thread waits for the lock; this one goes on.
+            AddRecords(5, 9);
+            EXPECT_FALSE(job.Done());
+            EXPECT_EQ(job.Length(), 0);
+        }
+        job.Wait();
+        AddRecords(9, 11);
+    };
+    ASSERT_TRUE(d.SaveLogCopy(copy)) << ::testing::PrintToString(host.messages);
+    EXPECT_TRUE(host.messages.empty()) << ::testing::PrintToString(host.messages);
+    EXPECT_EQ(PsIds(copy), Range(0, 9));
+    d.SetModifiedFlag(true);
+    ASSERT_TRUE(d.DoSave(dir.File("saved.lmg"), true));
+    EXPECT_EQ(PsIds(dir.File("saved.lmg")), Range(0, 11));
 }
 
 TEST_F(SaveCommandsTest, CopyOntoTheRunningLogIsRefused) {
