@@ -25,7 +25,7 @@ class EnumContent;
 class TargetCapability;
 
 // One job, interval or point event.
-class McuJob {
+class McuJob final {
 public:
     enum Flags : uint8_t { CallEntry = 1, CallExit = 2, CallComplete = 4 };
 
