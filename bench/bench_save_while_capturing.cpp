@@ -6,10 +6,17 @@
 // as" make). Counters: save_s, the seconds until the copy was whole;
 // intake_rec_per_s during the save and base_rec_per_s just before it (the
 // same length of time); buffer_full, the splitter's "processing buffer full"
-// notices during the save; copy_MB and the capture's size at the copy
-// (capture_MB).
+// notices during the save and lost, the loss records the target sent
+// meanwhile; copy_MB and the capture's size at the copy (capture_MB);
+// copy_missing, the records stored before the command that the copy lacks.
+// ui_stall_ms: the thread that asks for the copy plays the user interface
+// while it runs, reading the newest PS record every 10 ms under the record
+// lock as a view that follows the capture does; the counter is its longest
+// wait: from the command to the copy's start, for one read, or from the
+// copy's end to the command's return.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -36,16 +43,40 @@ uint64_t Taken(const CaptureCounts& c) {
     return c.l1 + c.primitives + c.psLosses + c.psOther + c.sys;
 }
 
-// Measures the copy's length and the capture's size when it began.
+// Plays the user interface thread while the copy runs and measures how long
+// it waits at most; takes the capture's size at the copy.
 class TimingHost : public ConsoleDocHost {
 public:
     void RunLiveCopy(LiveLogCopy& copy) override {
-        captureBytes = copy.Length();
+        Widen(Clock::now() - commandStart);
         copy.Start();
+        while (!copy.Done()) {
+            const auto read = Clock::now();
+            PS_Trc_PrimDB& ps = doc->Hub().GetPsDB();
+            PS_Trc_Prim record;
+            if (const int64_t n = ps.GetCount(); n > 0)
+                ps.GetRecord(n - 1, record, false);
+            Widen(Clock::now() - read);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         copy.Wait();
+        captureBytes = copy.Length();
+        copyEnded = Clock::now();
     }
+    void Widen(Clock::duration wait) { longestWait = std::max(longestWait, wait); }
+
+    CLumbrixDoc* doc = nullptr;
+    Clock::time_point commandStart, copyEnded;
+    Clock::duration longestWait{};
     int64_t captureBytes = 0;
 };
+
+int64_t RecordsIn(const std::string& path) {
+    ConsoleDocHost host;
+    host.quiet = true;
+    CLumbrixDoc doc(host);
+    return doc.OnOpenDocument(path) ? doc.Hub().GetRecordCount() : -1;
+}
 
 void BM_SaveWhileCapturing(benchmark::State& state) {
     static LumbrixTran targetDb;
@@ -55,8 +86,9 @@ void BM_SaveWhileCapturing(benchmark::State& state) {
         return;
     }
     const int64_t records = state.range(0);
-    double saveSeconds = 0, intakeRate = 0, baseRate = 0, copyMb = 0, captureMb = 0;
-    uint64_t bufferFull = 0;
+    double saveSeconds = 0, intakeRate = 0, baseRate = 0, copyMb = 0, captureMb = 0, stallMs = 0;
+    uint64_t bufferFull = 0, lost = 0;
+    int64_t missing = 0;
     for (auto _ : state) {
         state.PauseTiming();
         TempDir dir("bench-live-save");
@@ -68,6 +100,7 @@ void BM_SaveWhileCapturing(benchmark::State& state) {
         host.loggingMode = 1;
         host.loggingState = 3;
         auto doc = std::make_unique<CLumbrixDoc>(host);
+        host.doc = doc.get();
         doc->Container().host.frameStoredLogs = false;
         std::string error;
         const std::string slave = target.OpenPty(&error);
@@ -92,11 +125,14 @@ void BM_SaveWhileCapturing(benchmark::State& state) {
         const CaptureCounts atSave = capture->counts.Counts();
         const double baseSeconds = std::chrono::duration<double>(Clock::now() - b0).count();
         const std::string copy = dir.File("copy.lmg");
+        const int64_t stored = doc->Hub().GetRecordCount();
         state.ResumeTiming();
         const auto t0 = Clock::now();
+        host.commandStart = t0;
         const bool saved = doc->SaveLogCopy(copy);
         const auto t1 = Clock::now();
         state.PauseTiming();
+        host.Widen(t1 - host.copyEnded);
         const CaptureCounts after = capture->counts.Counts();
         capture.reset();
         target.Stop();
@@ -109,9 +145,12 @@ void BM_SaveWhileCapturing(benchmark::State& state) {
         intakeRate = static_cast<double>(Taken(after) - Taken(atSave)) / seconds;
         baseRate = static_cast<double>(Taken(atSave) - before0) / baseSeconds;
         bufferFull += after.bufferFull - atSave.bufferFull;
+        lost += after.l1Lost - atSave.l1Lost + after.psLosses - atSave.psLosses;
+        stallMs = std::max(stallMs, std::chrono::duration<double, std::milli>(host.longestWait).count());
         copyMb = static_cast<double>(std::filesystem::file_size(copy)) / 1e6;
         captureMb = static_cast<double>(host.captureBytes) / 1e6;
         doc.reset();
+        missing += std::max<int64_t>(0, stored - RecordsIn(copy));
         state.ResumeTiming();
     }
     state.counters["save_s"] = saveSeconds / static_cast<double>(state.iterations());
@@ -120,6 +159,9 @@ void BM_SaveWhileCapturing(benchmark::State& state) {
     state.counters["buffer_full"] = static_cast<double>(bufferFull);
     state.counters["copy_MB"] = copyMb;
     state.counters["capture_MB"] = captureMb;
+    state.counters["ui_stall_ms"] = stallMs;
+    state.counters["lost"] = static_cast<double>(lost);
+    state.counters["copy_missing"] = static_cast<double>(missing);
 }
 BENCHMARK(BM_SaveWhileCapturing)->Arg(10000000)->Iterations(1)->Unit(benchmark::kSecond);
 

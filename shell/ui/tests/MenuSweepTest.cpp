@@ -127,10 +127,6 @@ private:
     std::vector<std::string> seen_;
 };
 
-// The save commands of the File menu come with the capture's save work;
-// until it is in, they are not looked at here.
-const std::set<int> kHandledElsewhere{kCmdSaveLog, kCmdSaveLogAs, kCmdSaveLogAsQuick, kCmdSaveLogAndFind};
-
 // The anchors the run-time menus replace by their popups (no command of
 // their own; disabled until replaced).
 const std::set<int> kRuntimeAnchors{kCmdTxPower, kCmdValidationMenu, kCmdExternalMenu, kCmdExternalMenuFull,
@@ -328,8 +324,7 @@ protected:
         const MainMenus& menus = shell->MainFrame()->Menus();
         const CommandContext context = shell->CurrentCommandContext();
         for (const auto& [id, action] : menus.Actions()) {
-            if (!action || menus.IsConnected(id) || kHandledElsewhere.count(id) ||
-                kKnownGaps.count("command " + std::to_string(id)))
+            if (!action || menus.IsConnected(id) || kKnownGaps.count("command " + std::to_string(id)))
                 continue;
             if (kRuntimeAnchors.count(id)) {
                 EXPECT_FALSE(action->isEnabled()) << "anchor " << id;
