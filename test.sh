@@ -4,7 +4,7 @@
 #   ./test.sh         build-test/ with AddressSanitizer and UndefinedBehaviorSanitizer,
 #                     every test
 #   ./test.sh --tsan  build-tsan/ with ThreadSanitizer, the tests of the labels
-#                     whose code runs threads (link, engine, document, shell, views)
+#                     whose code runs threads (LUMBRIX_THREADED_LABELS in CMakeLists.txt)
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh

@@ -4,7 +4,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
@@ -15,6 +14,7 @@
 #include "CFileDialogEx.h"
 #include "CLmg2TxtSettingDlg.h"
 #include "ControlChooser.h"
+#include "SpawnedProcess.h"
 
 namespace {
 QString ResultText(CLmg2TxtBatchDlg::FileState state, int exitCode) {
@@ -202,23 +202,12 @@ void CLmg2TxtBatchDlg::StartNext() {
     SetRowResult(index_, FileState::Running);
 
     DropProcess();
-    process_ = new QProcess(this);
-    process_->setProgram(QString::fromStdString(converter_));
-    QStringList args;
-    for (const std::string& arg : BuildLmg2TxtArguments(path, options_))
-        args << QString::fromStdString(arg);
-    process_->setArguments(args);
-    process_->setStandardInputFile(QProcess::nullDevice());
-    process_->setStandardOutputFile(QProcess::nullDevice());
-    process_->setStandardErrorFile(QProcess::nullDevice());
-    connect(process_, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
-        OnConverterFinished(code, status == QProcess::CrashExit);
-    });
-    connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            OnConverterFailedToStart(); // a crash also ends in finished()
-    });
-    process_->start(QIODevice::ReadOnly);
+    // Started with posix_spawn: no code of this program runs in the child.
+    process_ = new SpawnedProcess(this);
+    process_->onFinished = [this](int code, bool crashed) { OnConverterFinished(code, crashed); };
+    std::string reason;
+    if (!process_->Start(converter_, BuildLmg2TxtArguments(path, options_), &reason))
+        OnConverterFailedToStart(reason);
 }
 
 void CLmg2TxtBatchDlg::OnConverterFinished(int exitCode, bool crashed) {
@@ -233,11 +222,11 @@ void CLmg2TxtBatchDlg::OnConverterFinished(int exitCode, bool crashed) {
         this, [this] { StartNext(); }, Qt::QueuedConnection);
 }
 
-void CLmg2TxtBatchDlg::OnConverterFailedToStart() {
+void CLmg2TxtBatchDlg::OnConverterFailedToStart(const std::string& why) {
     if (!running_)
         return;
     SetRowResult(index_, FileState::NotStarted);
-    const QString reason = process_ ? process_->errorString() : QString();
+    const QString reason = QString::fromStdString(why);
     SetBusy(false);
     SetStatus(QStringLiteral("Stopped: the converter could not be started."));
     ShowDialogMessage(QStringLiteral("Failed to start the converter \"%1\": %2")
@@ -263,12 +252,12 @@ void CLmg2TxtBatchDlg::StopConverter() {
     const bool wasRunning = running_;
     running_ = false;
     if (process_) {
-        disconnect(process_, nullptr, this, nullptr);
-        if (process_->state() != QProcess::NotRunning) {
-            process_->terminate();
-            if (!process_->waitForFinished(kStopWaitMs)) {
-                process_->kill();
-                process_->waitForFinished(kStopWaitMs);
+        process_->onFinished = nullptr;
+        if (process_->IsRunning()) {
+            process_->Terminate();
+            if (!process_->WaitForFinished(kStopWaitMs)) {
+                process_->Kill();
+                process_->WaitForFinished(kStopWaitMs);
             }
         }
     }
@@ -281,7 +270,7 @@ void CLmg2TxtBatchDlg::StopConverter() {
 void CLmg2TxtBatchDlg::DropProcess() {
     if (!process_)
         return;
-    disconnect(process_, nullptr, this, nullptr);
+    process_->onFinished = nullptr;
     // It may still be inside one of its own signals: let Qt delete it.
     process_->deleteLater();
     process_ = nullptr;

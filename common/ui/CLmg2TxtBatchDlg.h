@@ -19,7 +19,7 @@
 #include "Lmg2TxtArguments.h"
 
 class CLmg2TxtSettingDlg;
-class QProcess;
+class SpawnedProcess;
 class QLabel;
 class QProgressBar;
 class QTableWidget;
@@ -65,7 +65,7 @@ public:
     // The converter's exit code for a row; -1 when it did not end normally.
     int ExitCodeOf(int row) const { return results_.at(static_cast<size_t>(row)).exitCode; }
     // The converter process of the running file (null when none runs).
-    const QProcess* Process() const { return process_; }
+    const SpawnedProcess* Process() const { return process_; }
     QTableWidget* List() const { return list_; }
     QProgressBar* Progress() const { return progress_; }
     QLabel* Status() const { return status_; }
@@ -85,7 +85,7 @@ private:
     void SetStatus(const QString& text);
     void StartNext();
     void OnConverterFinished(int exitCode, bool crashed);
-    void OnConverterFailedToStart();
+    void OnConverterFailedToStart(const std::string& reason);
     void Finish();
     void StopConverter();
     void DropProcess();
@@ -98,7 +98,7 @@ private:
     std::vector<FileResult> results_;
     int index_ = -1;
     bool running_ = false;
-    QProcess* process_ = nullptr; // a child of the dialog
+    SpawnedProcess* process_ = nullptr; // a child of the dialog
 
     QTableWidget* list_;
     QProgressBar* progress_;

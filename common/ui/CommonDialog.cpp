@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include "CommonHelpers.h"
+#include "ThreadHandOver.h"
 
 CommonDialog::CommonDialog(QWidget* parent) : QDialog(parent) {}
 
@@ -52,6 +53,6 @@ void InstallQtCommonMessageBox() {
         if (QThread::currentThread() == app->thread())
             show();
         else
-            QMetaObject::invokeMethod(app, show, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(app, HandedOver(std::move(show)), Qt::QueuedConnection);
     });
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "MessageSink.h"
+#include "ThreadHandOver.h"
 
 // Shared with the queued calls, which may outlive the pump object by the
 // time Qt drops them.
@@ -39,12 +40,13 @@ MessageQueue& UiMessagePump::Queue() const {
 void UiMessagePump::RequestPump(const std::shared_ptr<State>& state, QObject* context) {
     if (state->pumpQueued.exchange(true))
         return;
+    // The queued call carries the shared state to the pumping thread.
     QMetaObject::invokeMethod(
         context,
-        [state] {
+        HandedOver([state] {
             // Cleared first: a message queued while we pump asks for the next turn.
             state->pumpQueued = false;
             state->queue.Pump();
-        },
+        }),
         Qt::QueuedConnection);
 }

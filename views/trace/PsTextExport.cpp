@@ -1,5 +1,7 @@
 #include "PsTextExport.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 
@@ -7,6 +9,17 @@
 #include "PsRecordSource.h"
 #include "PsRecordText.h"
 #include "PsRowFormat.h"
+
+namespace {
+// A file left unfinished (cancelled, or a write failed midway) goes, so no
+// partial export passes for a whole one; a device the path names (/dev/null)
+// stays.
+void RemoveUnfinished(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        std::remove(path.c_str());
+}
+} // namespace
 
 bool SaveAllPsAsText(PsRecordSource& source, const LumbrixTran* engine, const PsFormatOptions& options,
                      const PsTextExportRequest& request) {
@@ -50,10 +63,11 @@ bool SaveAllPsAsText(PsRecordSource& source, const LumbrixTran* engine, const Ps
     if (request.cancelled)
         *request.cancelled = stopped;
     if (stopped) {
-        std::remove(request.path.c_str());
+        RemoveUnfinished(request.path);
         return false;
     }
     if (!ok) {
+        RemoveUnfinished(request.path);
         std::string text;
         AppendFormat(text, kCantCreateFileText, request.path.c_str(), writeError);
         tell(text);

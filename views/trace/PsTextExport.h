@@ -34,6 +34,7 @@ struct PsTextExportRequest {
 // written) or the file cannot be created ("Can't create file : %s. Error
 // code: %d" with errno) or written, or the progress window cannot be made
 // ("Failed to create progress dialog."); false without a message when the
-// user cancelled.
+// user cancelled. A cancelled export, or one whose writing failed midway,
+// leaves no file behind (a device the path names stays).
 bool SaveAllPsAsText(PsRecordSource& source, const LumbrixTran* engine, const PsFormatOptions& options,
                      const PsTextExportRequest& request);

@@ -1,8 +1,11 @@
 // The PS records as text (structure dumps, text blocks, summary lines, copy
 // texts) and the tree display of records, over a small hand-made database.
 #include <dlfcn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -332,6 +335,64 @@ TEST_F(RecordTextTest, SaveAllPsAsTextWithProgressAndCancel) {
     request.path = folder.File("missing/all.txt");
     EXPECT_FALSE(SaveAllPsAsText(source_, &engine_, options, request));
     EXPECT_EQ(messages, std::vector<std::string>{"Can't create file : " + request.path + ". Error code: 2"});
+}
+
+// A cancelled export or one whose writing fails midway leaves no partial file
+// (the file size limit stops the writes here, as a full disk would); a device
+// named as the path (/dev/null) is written to and stays.
+TEST_F(RecordTextTest, SaveAllPsAsTextLeavesNoPartialFile) {
+    for (int i = 0; i < 50; ++i) {
+        PS_Trc_Prim t = Base(kPsTrace, -1);
+        t.text = "line " + std::to_string(i) + std::string(100, '.');
+        source_.Add(t);
+    }
+    ScopedTempFolder folder;
+    PsFormatOptions options;
+    options.version = LogVersion{3, 2};
+    std::vector<std::string> messages;
+    PsTextExportRequest request;
+    request.message = [&](const std::string& text) { messages.push_back(text); };
+    bool cancelled = false;
+    request.cancelled = &cancelled;
+
+    struct {
+        const char* name;
+        const char* path; // in the folder, or absolute
+        bool cancel;
+        bool kept;
+    } const cases[] = {
+        {"cancelled", "cancelled.txt", true, false},
+        {"write fails midway", "full.txt", false, false},
+        {"cancelled to a device", "/dev/null", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        request.path = c.path[0] == '/' ? std::string(c.path) : folder.File(c.path);
+        request.progress = [&](int64_t done, int64_t) { return !c.cancel || done < 10; };
+        rlimit saved{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const bool limit = !c.cancel;
+        if (limit) {
+            // Writes past 1 KB fail with EFBIG instead of raising SIGXFSZ.
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit small = saved;
+            small.rlim_cur = 1024;
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
+        const bool ok = SaveAllPsAsText(source_, &engine_, options, request);
+        if (limit)
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(cancelled, c.cancel);
+        if (c.cancel)
+            EXPECT_TRUE(messages.empty());
+        else
+            EXPECT_EQ(messages, std::vector<std::string>{"Can't create file : " + request.path +
+                                                         ". Error code: " + std::to_string(EFBIG)});
+        struct stat st {};
+        EXPECT_EQ(::stat(request.path.c_str(), &st) == 0, c.kept);
+    }
 }
 
 // ---------------------------------------------------------------- the tree

@@ -4,6 +4,8 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include "ThreadHandOver.h"
+
 CompareDiffWindow::CompareDiffWindow(std::vector<RecordComparePair> pairs, int timeoutMs, QWidget* parent)
     : QWidget(parent, Qt::Window) {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -23,14 +25,14 @@ CompareDiffWindow::CompareDiffWindow(std::vector<RecordComparePair> pairs, int t
     layout->addWidget(text_);
     resize(760, 520);
     // The text comes on the worker; the window takes it on its own thread
-    // (a window already gone drops it).
+    // (a window already gone drops it). The queued call hands the text over.
     run_ = std::make_unique<CompareDiffRun>(std::move(pairs), timeoutMs, [this](const std::string& text) {
         QMetaObject::invokeMethod(
             this,
-            [this, text = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))] {
+            HandedOver([this, text = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))] {
                 text_->setPlainText(text);
                 shown_ = true;
-            },
+            }),
             Qt::QueuedConnection);
     });
 }
