@@ -183,7 +183,10 @@ void FormatInteger(Sink& out, int64_t value, const IntFormat& f) {
     }
     if (!f.left && !f.zero)
         Pad(out, ' ', padding);
-    out.Append(prefix, static_cast<size_t>(prefixLength));
+    // At most two characters, pushed one by one (a word copy of the bounded
+    // array reads past it in the optimiser's eyes).
+    for (int i = 0; i < prefixLength; ++i)
+        out.Push(prefix[i]);
     if (!f.left && f.zero)
         Pad(out, '0', padding);
     out.Append(first, static_cast<size_t>(n));
@@ -348,7 +351,8 @@ bool FormatArgument(Sink& text, const TraceArgDef& arg, const EnumContent* enume
         char bits[8];
         for (int bit = digits - 1; bit >= 0; --bit)
             bits[digits - 1 - bit] = byte >> bit & 1 ? '1' : '0';
-        text.Append(bits, static_cast<size_t>(digits));
+        for (int i = 0; i < digits; ++i)
+            text.Push(bits[i]);
         return true;
     }
     case 10:

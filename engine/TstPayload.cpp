@@ -46,7 +46,13 @@ bool TstPayload::Usable(const FieldFormat* field) const {
 }
 
 void TstPayload::ReportMissing(std::string_view field) {
-    engine_.ReportMessage("\"" + std::string(field) + "\" is not defined for struct " + structName_);
+    // Built by appending (the optimiser misreads a chain of operator+ on a
+    // temporary as an overlapping copy).
+    std::string text = "\"";
+    text += field;
+    text += "\" is not defined for struct ";
+    text += structName_;
+    engine_.ReportMessage(text);
 }
 
 bool TstPayload::Set(std::string_view field, const TypedValue& value) {

@@ -21,6 +21,7 @@
 #include "QtShell.h"
 #include "QtTestEnvironment.h"
 #include "SerialPorts.h"
+#include "ShellServices.h"
 #include "SimTarget.h"
 
 namespace {
@@ -37,7 +38,13 @@ TEST(EmFramesConnectedTest, FramesOpenFromTheMenusWhileConnected) {
     ASSERT_FALSE(slave.empty()) << error;
     ASSERT_TRUE(target.Start());
 
+    // The GDI Snapshot frame's layer view is the GDI snapshot pages' (no
+    // view of their own here).
+    AuxLogServices snapshotPages;
+    ShellServices services;
+    services.auxLogs = &snapshotPages;
     CLumbrixApp app;
+    app.SetServices(&services);
     QtShell shell{app};
     shell.SetUnattended(true);
     app.SetWindows(&shell);
