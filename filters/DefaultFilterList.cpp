@@ -199,6 +199,7 @@ void DefaultFilterList::ReadDefaultFilterFile(const std::string& path, bool impo
     const bool contentPass = !import && !namesOnly;
     const bool namesOfOwnFile = !import && namesOnly;
     const std::vector<IniSectionText> sections = SplitIniSections(ReadText(path));
+    const FilterSetting start = StartingRecord();
     std::vector<std::string> keys, values;
     for (size_t p = 0; p < sections.size(); ++p) {
         // The content pass fills only the chosen entries of this file.
@@ -217,7 +218,7 @@ void DefaultFilterList::ReadDefaultFilterFile(const std::string& path, bool impo
         const IniSectionText& section = sections[p];
         if (!ParseIniEntryLines(section.lines, section.name, keys, values, message_))
             continue;
-        FilterSetting record = StartingRecord();
+        FilterSetting record = start;
         record.name = prefix + DefaultFilterName(section.name, keys, values);
         // The file changed since the names were read: the entry stays as
         // the first pass made it.
