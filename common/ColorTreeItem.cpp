@@ -15,10 +15,19 @@ ColorRef TraceClassColorFor(std::string_view parentText, std::string_view itemTe
     return color;
 }
 
+namespace {
+// The first occurrence of the tag lies at the very end of the text: "A_H_H"
+// does not end in "_H" this way.
+bool EndsInTag(std::string_view text, std::string_view tag) {
+    const size_t at = text.find(tag);
+    return at != std::string_view::npos && at + tag.size() == text.size();
+}
+} // namespace
+
 bool HasLevelTag(std::string_view text, bool withMoreTags) {
-    if (text.ends_with("_H"))
+    if (EndsInTag(text, "_H"))
         return true;
-    return withMoreTags && (text.ends_with("_M") || text.ends_with("_FT"));
+    return withMoreTags && (EndsInTag(text, "_M") || EndsInTag(text, "_FT"));
 }
 
 bool IsErrorWarningClass(std::string_view text) {

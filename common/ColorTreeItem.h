@@ -28,7 +28,8 @@ inline constexpr std::string_view kMmiModuleName = "MOD_MMI";
 // for "TRACE_WARNING" under "MOD_TST" (both without case), else `color`.
 ColorRef TraceClassColorFor(std::string_view parentText, std::string_view itemText, ColorRef color);
 // Whether a layer-1 trace class belongs to the "All H On" selection: its name
-// ends with "_H", or, with more tags, with "_M" or "_FT".
+// ends in "_H", or, with more tags, in "_M" or "_FT"; a name ends in a tag
+// when the tag's first occurrence lies at its very end ("X_H_H" does not).
 bool HasLevelTag(std::string_view text, bool withMoreTags);
 // The error and warning classes that "E/W On" switches on (exact names).
 bool IsErrorWarningClass(std::string_view text);

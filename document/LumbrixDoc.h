@@ -420,6 +420,13 @@ public:
     int64_t OpenedLogTime() const { return openedLogTime_; }
     bool IsPaused() const { return paused_ != 0; }
     void SetPaused(bool paused) { paused_ = paused ? 1 : 0; }
+    // The logging-suspended flag itself (1 while suspended), for the filter
+    // pages that read it while they are shown.
+    const int* PausedFlag() const { return &paused_; }
+    // The default-filter files imported with "&Import..." of the
+    // default-filter dialog, in the order of import; kept for the
+    // document's lifetime.
+    std::vector<std::string>& ImportedDefaultFilterFiles() { return importedDefaultFilterFiles_; }
     bool IsReadOnly() const { return readOnly_; }
     // Files that belong to the capture (target-file announcements); a save
     // of the capture deletes them with their folders.
@@ -904,6 +911,7 @@ private:
     std::atomic<bool> modified_{false}; // set by the record handlers on the storing threads
     bool readOnly_ = false;
     int paused_ = 0;
+    std::vector<std::string> importedDefaultFilterFiles_;
     int counter_ = 0;
     // Sum of the local-time offsets applied since the last save.
     int64_t localTimeAdjustment_ = 0;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string_view>
 
 #include "IniFile.h"
@@ -282,6 +283,27 @@ bool ReadIniSectionNames(const std::string& path, std::vector<std::string>& name
     return true;
 }
 
+namespace {
+// One entry line into keys and values; false (with the message) when it is
+// malformed.
+bool ParseEntryLine(const std::string& line, const std::string& section, std::vector<std::string>& keys,
+                    std::vector<std::string>& values, const FilterTextErrorFn& onError) {
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) {
+        Report(onError, "Expact \"=\" after \"" + line + "\" in section [" + section + "].");
+        return false;
+    }
+    std::string key = Trim(line.substr(0, eq));
+    if (key.empty()) {
+        Report(onError, "Lost field name in section [" + section + "].");
+        return false;
+    }
+    keys.push_back(std::move(key));
+    values.push_back(Trim(line.substr(eq + 1)));
+    return true;
+}
+} // namespace
+
 bool ParseIniSectionEntries(const std::string& text, const std::string& section,
                             std::vector<std::string>& keys, std::vector<std::string>& values,
                             const FilterTextErrorFn& onError) {
@@ -289,23 +311,54 @@ bool ParseIniSectionEntries(const std::string& text, const std::string& section,
     values.clear();
     bool ok = true;
     ForEachSectionLine(text, section, [&](const std::string& line) {
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos) {
-            Report(onError, "Expact \"=\" after \"" + line + "\" in section [" + section + "].");
-            ok = false;
-            return false;
-        }
-        std::string key = Trim(line.substr(0, eq));
-        if (key.empty()) {
-            Report(onError, "Lost field name in section [" + section + "].");
-            ok = false;
-            return false;
-        }
-        keys.push_back(std::move(key));
-        values.push_back(Trim(line.substr(eq + 1)));
-        return true;
+        ok = ParseEntryLine(line, section, keys, values, onError);
+        return ok;
     });
     return ok;
+}
+
+bool ParseIniEntryLines(const std::vector<std::string>& lines, const std::string& section,
+                        std::vector<std::string>& keys, std::vector<std::string>& values,
+                        const FilterTextErrorFn& onError) {
+    keys.clear();
+    values.clear();
+    for (const std::string& line : lines) {
+        if (!ParseEntryLine(line, section, keys, values, onError))
+            return false;
+    }
+    return true;
+}
+
+std::vector<IniSectionText> SplitIniSections(const std::string& text) {
+    std::vector<IniSectionText> sections;
+    std::map<std::string, size_t> byName; // lower-case name -> place
+    IniSectionText* current = nullptr;
+    const std::string_view all(text);
+    size_t pos = 0;
+    while (pos < all.size()) {
+        size_t end = all.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = all.size();
+        std::string_view line = all.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        line = TrimView(line);
+        if (line.empty() || line[0] == ';')
+            continue;
+        if (line[0] == '[') {
+            const size_t close = line.find(']');
+            std::string name = Trim(line.substr(1, close == std::string_view::npos ? close : close - 1));
+            const auto [at, fresh] = byName.emplace(Lower(name), sections.size());
+            if (fresh)
+                sections.push_back({std::move(name), {}});
+            current = &sections[at->second];
+            continue;
+        }
+        if (current)
+            current->lines.emplace_back(line);
+    }
+    return sections;
 }
 
 bool ReadIniSectionEntries(const std::string& section, const std::string& path,

@@ -59,6 +59,20 @@ bool ReadIniSectionEntries(const std::string& section, const std::string& path,
 bool ParseIniSectionEntries(const std::string& text, const std::string& section,
                             std::vector<std::string>& keys, std::vector<std::string>& values,
                             const FilterTextErrorFn& onError = {});
+// The entry lines of one section already split off (SplitIniSections): the
+// same keys, values, messages and result as ParseIniSectionEntries.
+bool ParseIniEntryLines(const std::vector<std::string>& lines, const std::string& section,
+                        std::vector<std::string>& keys, std::vector<std::string>& values,
+                        const FilterTextErrorFn& onError = {});
+// A whole file's text in one reading: its sections in file order, each once
+// (the first spelling of its name, trimmed), with the entry lines (trimmed,
+// neither empty nor a comment) of all its blocks in file order. Lines before
+// the first section belong to none.
+struct IniSectionText {
+    std::string name;
+    std::vector<std::string> lines;
+};
+std::vector<IniSectionText> SplitIniSections(const std::string& text);
 // Every entry line of the section (neither empty nor a comment), trimmed of
 // blanks, in file order; true.
 bool ReadIniSectionLines(const std::string& section, const std::string& path,

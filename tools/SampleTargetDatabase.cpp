@@ -338,6 +338,26 @@ void DeclareGlobals(TestTargetDb& db) {
     db.Global("g_tst_ack", "tst_ack_report_t", 6, 0x1200, 0, 14);
 }
 
+// The groups of the filter windows: the database variants the default
+// filters choose by ("Name@CORVANE_R12") and the layer-1 modules by modem
+// type (L1_MEAS under two types). The names hold "@", which declarations do
+// not take: the enumerations go in as they are.
+void DeclareFilterGroups(TargetTypeDB& db) {
+    const auto add = [&db](const std::string& name, const std::vector<std::string>& values) {
+        EnumContent content;
+        content.byteSize = 1;
+        int32_t v = 0;
+        for (const std::string& value : values)
+            content.enumerators.push_back({value, v++});
+        db.MutableEnums().InsertEnum(name, std::move(content));
+    };
+    add("lumbrix_default_filter_info", {"CORVANE_R11", "CORVANE_R12"});
+    add("@modem_type", {"gsm_modem", "umts_modem", "@others_modem"});
+    add("@modem_type_gsm", {"L1_SEARCH", "L1_MEAS"});
+    add("@modem_type_umts", {"L1_MEAS"});
+    add("@modem_type_@others", {"L1_TIMER"});
+}
+
 void BuildFilterSet(LumbrixTran& engine) {
     TraceFilterSet& set = engine.filterSet;
     set = TraceFilterSet();
@@ -427,6 +447,7 @@ bool FillSampleTargetDatabase(LumbrixTran& engine) {
     if (!db.LoadInto(engine.primaryDb, &engine.secondaryDb, &engine.globalVariables) ||
         !db.LoadL1Into(engine.l1Groups) || !db.LoadTraceMessagesInto(engine.decoder.TraceMessages()))
         return false;
+    DeclareFilterGroups(engine.primaryDb);
     // As a loaded database: identifier names settled, reverse tables built.
     engine.primaryDb.BuildIdentifierReverseTables();
     TraceClassNames() = {"TRACE_FUNC",    "TRACE_STATE",   "TRACE_INFO",    "TRACE_WARNING", "TRACE_ERROR",

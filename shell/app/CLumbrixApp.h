@@ -378,6 +378,9 @@ public:
 
     // ------------------------------------------------------------ members
     RegData m_settings;
+    // The default filters, rebuilt by every use of the default-filter dialog
+    // and of a default filter by name.
+    std::vector<FilterSetting> m_defaultFilters;
     LoggingState m_loggingState;
     CLumbrixDoc* m_pCurrentDoc = nullptr;
     int m_bModeChosen = 0;

@@ -240,8 +240,8 @@ void MainFrameFilterCommands::OnSetDefaultFilter() {
     FilterTarget* target = host_.Target();
     if (!target)
         return;
-    dialogs_.SetFilterSources(target->Master().psModules, target->Master().psSaps, target->Master().l1Modules,
-                              target->Second().l1Modules, host_.ModemTypes());
+    dialogs_.SetFilterSources(target->Master().psModules, target->Master().psSaps, target->Second().psModules,
+                              target->Second().psSaps, target->Master().l1Modules);
     if (!dialogs_.RunDefaultFilterDialog())
         return;
     const FilterSetting chosen = dialogs_.DefaultFilterParts();
@@ -265,8 +265,8 @@ int MainFrameFilterCommands::OnSetDefaultFilterByName(const std::string& name) {
     FilterTarget* target = host_.Target();
     if (!target || host_.State() != LiveState::Connected || host_.IsSuspended())
         return 0;
-    dialogs_.SetFilterSources(target->Master().psModules, target->Master().psSaps, target->Master().l1Modules,
-                              target->Second().l1Modules, host_.ModemTypes());
+    dialogs_.SetFilterSources(target->Master().psModules, target->Master().psSaps, target->Second().psModules,
+                              target->Second().psSaps, target->Master().l1Modules);
     if (!dialogs_.ApplyDefaultFilter(name))
         return 0;
     const FilterSetting chosen = dialogs_.DefaultFilterParts();

@@ -89,8 +89,6 @@ public:
     virtual void ShowIntegratedViewsOnly() = 0;
     // The frame builds its run-time menus again.
     virtual void RebuildRuntimeMenus() = 0;
-    // The modem types the default-filter dialog matches names with.
-    virtual std::vector<std::string> ModemTypes() const { return {}; }
 
 protected:
     ~FilterCommandHost() = default;

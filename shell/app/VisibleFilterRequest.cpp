@@ -8,8 +8,8 @@ int OnTclSetVisibleFilter(bool hasDocument, LiveState state, FilterServices& dia
         return 0;
     if (!sources.visiblePsModules || !sources.visibleSaps)
         return 0;
-    dialog.SetFilterSources(*sources.visiblePsModules, *sources.visibleSaps, sources.l1Modules,
-                            sources.secondL1Modules, sources.modemTypes);
+    dialog.SetFilterSources(*sources.visiblePsModules, *sources.visibleSaps, sources.slavePsModules,
+                            sources.slaveSaps, sources.l1Modules);
     if (!dialog.ApplyDefaultFilter(name))
         return 0;
     const FilterSetting parts = dialog.DefaultFilterParts();

@@ -14,9 +14,11 @@ class FilterServices;
 struct VisibleFilterSources {
     PsModuleMap* visiblePsModules = nullptr; // the settings' parts, written on success
     PsSapMap* visibleSaps = nullptr;
-    std::vector<L1ModuleEntry> l1Modules;       // the document's two layer-1 filter maps
-    std::vector<L1ModuleEntry> secondL1Modules;
-    std::vector<std::string> modemTypes;
+    // The rest of the starting filter: the document's active slave module
+    // and SAP maps and its active layer-1 part.
+    PsModuleMap slavePsModules;
+    PsSapMap slaveSaps;
+    std::vector<L1ModuleEntry> l1Modules;
 };
 
 // 1 when the filter was applied; 0 without a document, while connected or

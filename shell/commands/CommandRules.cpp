@@ -608,9 +608,9 @@ struct ServiceRange {
 };
 constexpr ServiceRange kServiceCommands[] = {
     {kCmdSetFilter, kCmdSetFilter, CommandService::Filters},
-    {kCmdSetDefaultFilter, kCmdSetDefaultFilter, CommandService::Filters},
+    {kCmdSetDefaultFilter, kCmdSetDefaultFilter, CommandService::DefaultFilter},
     {kCmdVisibleMessagesFilter, kCmdVisibleMessagesFilter, CommandService::Filters},
-    {kCmdFindByFilter, kCmdFindByFilter, CommandService::Filters},
+    {kCmdFindByFilter, kCmdFindByFilter, CommandService::FindByFilter},
     {kCmdSimEditor, kCmdSimEditor, CommandService::TargetTools},
     {kCmdSimUsimEditor, kCmdSimUsimEditor, CommandService::TargetTools},
     {kCmdMemoryDump, kCmdMemoryDump, CommandService::TargetTools},

@@ -53,7 +53,9 @@ inline constexpr int kChannelClosed = 2;
 // The neighbours of the shell whose commands need them (ShellServices).
 enum class CommandService {
     None,
-    Filters,
+    Filters,       // the filter sheet and the filter list
+    DefaultFilter, // the default-filter dialog
+    FindByFilter,  // the find-by-filter dialog
     TargetTools,
     EmPages,
     Charts,

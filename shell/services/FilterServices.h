@@ -84,9 +84,20 @@ struct FilterListResult {
     bool psChanged = false;
 };
 
+// The windows of the trace filters, for Offers.
+enum class FilterWindow {
+    FindByFilter,  // RunFindByFilter, EvaluateCriterion, CriterionOperand
+    FilterSheet,   // RunFilterSheet and RunFilterList
+    DefaultFilter, // the default-filter calls
+};
+
 class FilterServices {
 public:
     virtual ~FilterServices() = default;
+
+    // Whether this implementation has the window; the shell disables the
+    // commands of the windows it lacks.
+    virtual bool Offers(FilterWindow /*window*/) const { return true; }
 
     // -------------------------------------------------- find by filter
     // Runs the find-by-filter dialog modally; afterwards the view reads the
@@ -125,13 +136,14 @@ public:
 
     // -------------------------------------------------- default filter
     // CSetDefaultFilterDlg, an object the main frame keeps and need not show.
-    // SetFilterSources: the parts the dialog starts from.
+    // SetFilterSources: the five parts the dialog starts from (master module
+    // and SAP maps, slave module and SAP maps, the layer-1 part); copied.
     virtual void SetFilterSources(const PsModuleMap& /*psModules*/, const PsSapMap& /*psSaps*/,
-                                  const std::vector<L1ModuleEntry>& /*l1Modules*/,
-                                  const std::vector<L1ModuleEntry>& /*secondL1Modules*/,
-                                  const std::vector<std::string>& /*modemTypes*/) {}
-    // Loads the named default filter ("name@modem type" first, then the name
-    // alone) into the dialog's parts; false when there is none.
+                                  const PsModuleMap& /*slavePsModules*/, const PsSapMap& /*slaveSaps*/,
+                                  const std::vector<L1ModuleEntry>& /*l1Modules*/) {}
+    // Loads the named default filter ("name@variant" for the first variant
+    // of the database that has one, then the name alone) into the dialog's
+    // parts; false when there is none.
     virtual bool ApplyDefaultFilter(const std::string& /*name*/) { return false; }
     // Shows the dialog modally; true on OK with at least one filter chosen.
     virtual bool RunDefaultFilterDialog() { return false; }

@@ -384,4 +384,28 @@ TEST(CommandRulesTest, OptionsCheckTheirSwitch) {
     }
 }
 
+TEST(CommandRulesTest, TheFilterWindowsComeOneByOne) {
+    // Each filter window disables only its own commands while it is absent.
+    const struct {
+        int id;
+        CommandService service;
+    } cases[] = {
+        {kCmdSetFilter, CommandService::Filters},
+        {kCmdVisibleMessagesFilter, CommandService::Filters},
+        {kCmdSetDefaultFilter, CommandService::DefaultFilter},
+        {kCmdFindByFilter, CommandService::FindByFilter},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ServiceOfCommand(c.id), c.service) << c.id;
+        CommandContext context = Ctx(3, 1);
+        const bool enabledWired = EvaluateCommand(c.id, context).enabled;
+        for (CommandService absent :
+             {CommandService::Filters, CommandService::DefaultFilter, CommandService::FindByFilter}) {
+            context.absentServices = {absent};
+            EXPECT_EQ(EvaluateCommand(c.id, context).enabled, absent == c.service ? false : enabledWired)
+                << c.id;
+        }
+    }
+}
+
 } // namespace

@@ -24,7 +24,7 @@ TEST(VisibleFilterRequest, AppliesTheNamedFilterOnlyWhenNotCapturing) {
         PsModuleMap modules;
         modules[1].name = "old";
         PsSapMap saps;
-        VisibleFilterSources sources{&modules, &saps, {}, {}, {"GSM"}};
+        VisibleFilterSources sources{&modules, &saps, {}, {}, {}};
         EXPECT_EQ(OnTclSetVisibleFilter(c.document, c.state, dialog, sources, "Radio"), c.result);
         if (c.result) {
             ASSERT_EQ(modules.size(), 1u);

@@ -10,6 +10,7 @@
 #include "CMainFrame.h"
 #include "CTwoRecentFileList.h"
 #include "DialogCommands.h"
+#include "FilterAdapters.h"
 #include "MainCommandIds.h"
 #include "MainMenus.h"
 #include "ProgramFolder.h"
@@ -61,9 +62,15 @@ ProgramWindows::ProgramWindows(CLumbrixApp& app, QtShell& shell) : app_(app), sh
 ProgramWindows::~ProgramWindows() {
     if (workspaces_)
         app_.SetWorkspaceCommands(nullptr);
+    if (filters_)
+        app_.SetServices(nullptr);
 }
 
 bool ProgramWindows::Create() {
+    // The neighbours the program has implementations of.
+    filters_ = std::make_unique<FilterAdapters>(app_, [this]() -> QWidget* { return shell_.MainFrame(); });
+    services_.filters = filters_.get();
+    app_.SetServices(&services_);
     if (!shell_.CreateMainFrame())
         return false;
     app_.CreateRecentLists();

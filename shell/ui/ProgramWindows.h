@@ -11,7 +11,10 @@
 //   app.InitInstance(argv);
 #include <memory>
 
+#include "ShellServices.h"
+
 class AppWorkspaces;
+class FilterAdapters;
 class CLumbrixApp;
 class QtShell;
 
@@ -22,8 +25,9 @@ public:
     ProgramWindows(const ProgramWindows&) = delete;
     ProgramWindows& operator=(const ProgramWindows&) = delete;
 
-    // Creates the main frame, the recent lists and the program options, and
-    // connects the commands; false when the main frame cannot be made.
+    // Wires the neighbours, creates the main frame, the recent lists and the
+    // program options, and connects the commands; false when the main frame
+    // cannot be made.
     bool Create();
     AppWorkspaces& Workspaces() { return *workspaces_; }
 
@@ -31,4 +35,6 @@ private:
     CLumbrixApp& app_;
     QtShell& shell_;
     std::unique_ptr<AppWorkspaces> workspaces_;
+    std::unique_ptr<FilterAdapters> filters_;
+    ShellServices services_;
 };

@@ -506,8 +506,14 @@ CommandContext QtShell::CurrentCommandContext() const {
     // The commands of a neighbour the program has no implementation of are
     // disabled.
     const ShellServices& services = app_.Services();
+    // The filter windows come one by one.
+    const auto filterWindow = [&services](FilterWindow window) -> const void* {
+        return services.filters && services.filters->Offers(window) ? services.filters : nullptr;
+    };
     const std::pair<const void*, CommandService> wired[] = {
-        {services.filters, CommandService::Filters},
+        {filterWindow(FilterWindow::FilterSheet), CommandService::Filters},
+        {filterWindow(FilterWindow::DefaultFilter), CommandService::DefaultFilter},
+        {filterWindow(FilterWindow::FindByFilter), CommandService::FindByFilter},
         {services.targetTools, CommandService::TargetTools},
         {services.emPages, CommandService::EmPages},
         {services.charts, CommandService::Charts},
@@ -1463,8 +1469,9 @@ bool QtShell::OnFrameMessage(WindowMessage& message) {
         VisibleFilterSources sources{&app_.m_settings.extraPsModuleFilters, &app_.m_settings.extraSapFilters,
                                      {}, {}, {}};
         if (doc) {
+            sources.slavePsModules = doc->Engine().slaveFilterSet.psModules;
+            sources.slaveSaps = doc->Engine().slaveFilterSet.psSaps;
             sources.l1Modules = doc->Engine().filterSet.l1Modules;
-            sources.secondL1Modules = doc->Engine().slaveFilterSet.l1Modules;
         }
         message.result = OnTclSetVisibleFilter(doc != nullptr, app_.m_loggingState.State(),
                                                app_.Services().Filters(), sources, name ? name : "");

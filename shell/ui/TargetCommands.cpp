@@ -28,11 +28,10 @@ public:
         return Now().RunFilterList(doc, settings, closeL1FilterView);
     }
     FilterSheetResult RunFilterSheet(const FilterSheetParts& parts) override { return Now().RunFilterSheet(parts); }
-    void SetFilterSources(const PsModuleMap& psModules, const PsSapMap& psSaps,
-                          const std::vector<L1ModuleEntry>& l1Modules,
-                          const std::vector<L1ModuleEntry>& secondL1Modules,
-                          const std::vector<std::string>& modemTypes) override {
-        Now().SetFilterSources(psModules, psSaps, l1Modules, secondL1Modules, modemTypes);
+    bool Offers(FilterWindow window) const override { return Now().Offers(window); }
+    void SetFilterSources(const PsModuleMap& psModules, const PsSapMap& psSaps, const PsModuleMap& slavePsModules,
+                          const PsSapMap& slaveSaps, const std::vector<L1ModuleEntry>& l1Modules) override {
+        Now().SetFilterSources(psModules, psSaps, slavePsModules, slaveSaps, l1Modules);
     }
     bool ApplyDefaultFilter(const std::string& name) override { return Now().ApplyDefaultFilter(name); }
     bool RunDefaultFilterDialog() override { return Now().RunDefaultFilterDialog(); }

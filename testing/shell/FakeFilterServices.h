@@ -61,12 +61,10 @@ public:
                    parts.secondPsModules != nullptr, parts.suspended);
         return filterSheetResult;
     }
-    void SetFilterSources(const PsModuleMap& psModules, const PsSapMap& psSaps,
-                          const std::vector<L1ModuleEntry>& l1Modules,
-                          const std::vector<L1ModuleEntry>& secondL1Modules,
-                          const std::vector<std::string>& modemTypes) override {
-        log.Record("SetFilterSources", psModules.size(), psSaps.size(), l1Modules.size(), secondL1Modules.size(),
-                   modemTypes.size());
+    void SetFilterSources(const PsModuleMap& psModules, const PsSapMap& psSaps, const PsModuleMap& slavePsModules,
+                          const PsSapMap& slaveSaps, const std::vector<L1ModuleEntry>& l1Modules) override {
+        log.Record("SetFilterSources", psModules.size(), psSaps.size(), slavePsModules.size(), slaveSaps.size(),
+                   l1Modules.size());
     }
     bool ApplyDefaultFilter(const std::string& name) override {
         log.Record("ApplyDefaultFilter", name);

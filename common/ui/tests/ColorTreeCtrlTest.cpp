@@ -240,7 +240,8 @@ TEST_P(LevelTags, OnlyTheTaggedClassesTheirModulesAndGroupsAreSwitchedOn) {
     TreeFixture t;
     auto* g1 = t.Add("G1", nullptr, true);
     auto* m1 = t.Add("M1", g1, true);
-    for (const char* name : {"AB_H", "AB_HX", "AB_M", "AB_FT", "AB_X"})
+    // "AB_H_M": "_H" first occurs inside it, "_M" only at the end.
+    for (const char* name : {"AB_H", "AB_HX", "AB_M", "AB_FT", "AB_X", "AB_H_H", "AB_H_M"})
         t.Add(name, m1, true);
     auto* m2 = t.Add("M2", g1, true);
     t.Add("CD_X", m2, true);
@@ -249,16 +250,16 @@ TEST_P(LevelTags, OnlyTheTaggedClassesTheirModulesAndGroupsAreSwitchedOn) {
     t.Add("EF_MX", m3, true);
     t.tree.SelectByLevelTag(GetParam().withMoreTags);
     EXPECT_EQ(
-        t.States({"G1", "M1", "AB_H", "AB_HX", "AB_M", "AB_FT", "AB_X", "M2", "CD_X", "G2", "M3", "EF_MX"}),
+        t.States({"G1", "M1", "AB_H", "AB_HX", "AB_M", "AB_FT", "AB_X", "AB_H_H", "AB_H_M", "M2", "CD_X", "G2", "M3", "EF_MX"}),
         GetParam().expected);
     EXPECT_TRUE(t.tree.IsModified());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LevelTags,
-    testing::Values(TagCase{false, "G1=1C M1=1C AB_H=1C AB_HX=0U AB_M=0U AB_FT=0U AB_X=0U M2=0U CD_X=0- "
+    testing::Values(TagCase{false, "G1=1C M1=1C AB_H=1C AB_HX=0U AB_M=0U AB_FT=0U AB_X=0U AB_H_H=0U AB_H_M=0U M2=0U CD_X=0- "
                                    "G2=0U M3=0- EF_MX=0-"},
-                    TagCase{true, "G1=1C M1=1C AB_H=1C AB_HX=0U AB_M=1C AB_FT=1C AB_X=0U M2=0U CD_X=0- "
+                    TagCase{true, "G1=1C M1=1C AB_H=1C AB_HX=0U AB_M=1C AB_FT=1C AB_X=0U AB_H_H=0U AB_H_M=1C M2=0U CD_X=0- "
                                   "G2=0U M3=0- EF_MX=0-"}));
 
 // -------------------------------------------------------------- selection

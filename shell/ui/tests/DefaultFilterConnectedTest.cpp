@@ -1,0 +1,182 @@
+// Filter > Set default filter in the program as it is built, connected to the
+// simulated target: the "Default Filter List" shows the filters of the
+// shipped "Lumbrix.ini", two of them ticked and set are united, logged in the
+// information log and sent, and the target acknowledges the four filter
+// commands.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "CLumbrixApp.h"
+#include "CMainFrame.h"
+#include "CSetDefaultFilterDlg.h"
+#include "ControlChooser.h"
+#include "LogDatabaseBlock.h"
+#include "LoopbackTarget.h"
+#include "LumbrixDoc.h"
+#include "LumbrixTran.h"
+#include "MainCommandIds.h"
+#include "MainMenus.h"
+#include "ProgramWindows.h"
+#include "QtShell.h"
+#include "QtTestEnvironment.h"
+#include "SerialPorts.h"
+#include "SimTarget.h"
+
+namespace {
+
+// Answers the default-filter dialog as a person would: looks at it, ticks
+// two filters and presses "&Set".
+class TickTwo : public ControlChooser {
+public:
+    int RunDialog(QDialog& dialog) override {
+        auto* filters = dynamic_cast<CSetDefaultFilterDlg*>(&dialog);
+        if (!filters)
+            return QDialog::Rejected;
+        dialog.resize(560, 520);
+        dialog.show();
+        QApplication::processEvents();
+        QTreeWidget* tree = filters->Tree();
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* top = tree->topLevelItem(i);
+            shown.push_back(top->text(0).toStdString());
+            top->setExpanded(true);
+            for (int j = 0; j < top->childCount(); ++j)
+                shown.push_back("  " + top->child(j)->text(0).toStdString());
+        }
+        for (const char* name : {"Signalling", "Layer 1 search"}) {
+            const auto items = tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+            if (!items.isEmpty())
+                items.front()->setCheckState(0, Qt::Checked);
+        }
+        QApplication::processEvents();
+        screenshot = QDir::current().absoluteFilePath("default_filter_list.png");
+        dialog.grab().save(screenshot, "PNG");
+        QTest::mouseClick(filters->Control<QPushButton>(1), Qt::LeftButton);
+        return dialog.result();
+    }
+    std::vector<std::string> shown;
+    QString screenshot;
+};
+
+std::vector<std::string> InfoLines(CLumbrixDoc& doc) {
+    std::vector<std::string> lines;
+    const InfoTextDB& store = doc.Hub().GetSecondInfoDB();
+    for (int64_t i = 0; i < store.GetCount(); ++i) {
+        InfoText record;
+        if (store.GetRecord(i, record))
+            lines.push_back(record.text);
+    }
+    return lines;
+}
+
+TEST(DefaultFilterConnectedTest, SetDefaultFilterSendsTheUnionToTheTarget) {
+    LumbrixTran targetDb;
+    std::string error;
+    ASSERT_TRUE(LoadDatabaseFile(LUMBRIX_SAMPLE_DB, targetDb, &error)) << error;
+    SimTargetOptions options;
+    options.frames = 200;
+    options.bytesPerSecond = 1.5e6;
+    SimTarget target(targetDb.primaryDb, targetDb.l1Groups, options);
+    const std::string slave = target.OpenPty(&error);
+    ASSERT_FALSE(slave.empty()) << error;
+    ASSERT_TRUE(target.Start());
+
+    CLumbrixApp app;
+    QtShell shell{app};
+    shell.SetUnattended(true);
+    app.SetWindows(&shell);
+    ProgramWindows windows(app, shell);
+    ASSERT_TRUE(windows.Create());
+    shell.MainFrame()->resize(1300, 900);
+    shell.MainFrame()->show();
+    RegData& s = app.m_settings;
+    s.databasePath = LUMBRIX_SAMPLE_DB;
+    s.comPort = DeviceToComPort(slave);
+    s.gpsComPort = -1;
+    s.connMode = kConnOnePort;
+    s.baudRate = 921600;
+    s.flowControl = 1;
+    s.relayConnectNotify = 0;
+    app.ChooseMode(1);
+    ASSERT_NE(app.CurrentDocument(), nullptr);
+    app.OnConnect();
+    ASSERT_EQ(app.m_loggingState.State(), LiveState::Connected) << testing::PrintToString(shell.MessagesShown());
+
+    TickTwo person;
+    SetControlChooser(&person);
+    const size_t commandsBefore = target.CommandCount();
+    const size_t messages = shell.MessagesShown().size();
+    shell.UpdateCommands();
+    QAction* action = shell.MainFrame()->Menus().Action(kCmdSetDefaultFilter);
+    ASSERT_NE(action, nullptr);
+    ASSERT_TRUE(action->isEnabled());
+    // The filter sheet is not among the windows the program has yet.
+    QAction* sheet = shell.MainFrame()->Menus().Action(kCmdSetFilter);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_FALSE(sheet->isEnabled());
+    action->trigger();
+    SetControlChooser(nullptr);
+
+    // The shipped file's filters, grouped; the variant and the other tool's
+    // filter are not listed.
+    const std::vector<std::string> expected = {
+        "MMI",    "  (MMI) SIM and calls", "PS",     "  (PS) Packet data", "Others", "  Errors only",
+        "  GSM radio", "  Layer 1 search",  "  Signalling", "  Silence", "Import"};
+    EXPECT_EQ(person.shown, expected);
+    EXPECT_FALSE(person.screenshot.isEmpty());
+    EXPECT_EQ(shell.MessagesShown().size(), messages) << testing::PrintToString(shell.MessagesShown());
+
+    // In tree order; the database lists the variant CORVANE_R12, so
+    // "Signalling" is set in its variant.
+    const std::vector<std::string> info = InfoLines(*app.CurrentDocument());
+    EXPECT_NE(std::find(info.begin(), info.end(),
+                        "[LumInfo] Set default filter:  Layer 1 search  Signalling@CORVANE_R12."),
+              info.end())
+        << testing::PrintToString(info);
+
+    // The union became the active filter.
+    const TraceFilterSet& active = app.CurrentDocument()->Engine().filterSet;
+    int32_t rrc = 0, sim = 0, timer = 0, uart = 0;
+    ASSERT_TRUE(active.FindModuleId("MOD_RRC", rrc));
+    ASSERT_TRUE(active.FindModuleId("MOD_SIM", sim));
+    ASSERT_TRUE(active.FindModuleId("MOD_TIMER", timer));
+    ASSERT_TRUE(active.FindModuleId("MOD_UART", uart));
+    EXPECT_EQ(active.psModules.at(rrc).on, 1);
+    EXPECT_EQ(active.psModules.at(sim).on, 1);   // from the variant
+    EXPECT_EQ(active.psModules.at(timer).on, 1); // from "Layer 1 search"
+    EXPECT_EQ(active.psModules.at(uart).on, 0);
+    ASSERT_FALSE(active.l1Modules.empty());
+    EXPECT_EQ(active.l1Modules[0].name, "L1_SEARCH");
+    EXPECT_EQ(active.l1Modules[0].on, 1);
+
+    // The four filter commands reached the target and were answered (a
+    // failed or unanswered send shows its message).
+    // The target reads them on its own thread: until all four came.
+    std::set<std::string> sent;
+    QTest::qWaitFor(
+        [&] {
+            const std::vector<TstCommand> commands = target.Commands();
+            for (size_t i = commandsBefore; i < commands.size(); ++i)
+                sent.insert(commands[i].name);
+            return sent.size() >= 4;
+        },
+        20000);
+    for (const char* name : {"TST_SET_L1_TRC_FILTER", "TST_SET_PRIM_MOD_FILTER", "TST_SET_PS_TRC_FILTER",
+                             "TST_SET_PRIM_SAP_FILTER"})
+        EXPECT_TRUE(sent.count(name)) << name << " " << testing::PrintToString(sent);
+
+    ASSERT_TRUE(app.Disconnect("", false, ""));
+}
+
+} // namespace
