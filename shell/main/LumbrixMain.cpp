@@ -108,11 +108,8 @@ int main(int argc, char** argv) {
     // The neighbours the program implements, wired into the shell (the
     // others keep their neutral stand-ins and their commands disabled).
     EmDecodingAdapter emDecoding;
-    ShellServices services;
-    services.emDecoding = &emDecoding;
 
     CLumbrixApp app;
-    app.SetServices(&services);
     QtShell shell(app);
     app.SetWindows(&shell);
     // Unattended runs never wait for a person.
@@ -136,6 +133,8 @@ int main(int argc, char** argv) {
     CMainFrame* frame = shell.MainFrame();
     // The script console needs the main window's MDI area.
     ScriptConsoleAdapter scriptConsole([frame] { return frame->MdiArea(); }, shell.MainWindowReceiver());
+    ShellServices& services = windows.Services();
+    services.emDecoding = &emDecoding;
     services.scriptConsole = &scriptConsole;
     frame->SetServices(&services);
     if (QApplication::platformName() == "offscreen") {

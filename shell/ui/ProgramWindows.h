@@ -30,6 +30,9 @@ public:
     // cannot be made.
     bool Create();
     AppWorkspaces& Workspaces() { return *workspaces_; }
+    // The services the program runs on; the program adds the neighbours it
+    // wires itself (set before a document opens).
+    ShellServices& Services() { return services_; }
 
 private:
     CLumbrixApp& app_;
