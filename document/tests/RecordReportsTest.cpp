@@ -436,6 +436,8 @@ TEST(EmInfoPageTableTest, SharedInfoIsAskedForOnceAndMissingNamesAreSkipped) {
 }
 
 TEST_F(ReportsTest, NoEmInfoEnumLeavesTheTableAsItWas) {
+    // A target build without engineering-mode kinds.
+    doc->Engine().primaryDb.MutableEnums().enums.erase("em_info_enum");
     doc->BuildEmInfoPageTable();
     EXPECT_EQ(host.messages, std::vector<std::string>({"Failed to find em_info_enum in database."}));
     EXPECT_EQ(doc->EmInfoPages().Count(), 0);

@@ -478,7 +478,9 @@ TEST_F(SimTargetCapture, EngineeringModeReportsFillTheDecodersGroups) {
     ASSERT_TRUE(host_.records.WaitFor(
         [&](const CaptureCounts& c) { return emRecords(c) >= wanted; }, kBound))
         << target_->EmReportsSent() << " sent";
+    host_.engine.generalAckEvent.Reset();
     ASSERT_TRUE(host_.engine.DisableEmMode(&out));
+    ASSERT_TRUE(host_.engine.generalAckEvent.Wait(kBound)); // answered once applied
     EXPECT_FALSE(target_->EmModeOn());
     host_.Disconnect();
 
