@@ -1,31 +1,17 @@
 #include "ExternalCommandRunner.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/eventfd.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 
+#include "ChildProcess.h"
 #include "ExternalCommand.h"
 
-extern char** environ;
-
 namespace {
-
-int PidFd(pid_t pid) {
-#ifdef SYS_pidfd_open
-    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-#else
-    (void)pid;
-    return -1;
-#endif
-}
 
 // Without pidfds the loop looks at its children this often.
 constexpr int kPollWithoutPidFdMs = 50;
@@ -85,52 +71,19 @@ void ExternalCommandRunner::Adopt(pid_t pid) {
         return;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        children_.push_back({pid, PidFd(pid), false});
+        children_.push_back({pid, OpenPidFd(pid), false});
     }
     Wake();
 }
 
 pid_t ExternalCommandRunner::Start(const std::vector<std::string>& argv, int outputFd, int* error) {
-    if (error)
-        *error = EINVAL;
-    if (argv.empty() || argv[0].empty())
-        return -1;
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-#ifdef POSIX_SPAWN_SETSID
-    flags |= POSIX_SPAWN_SETSID;
-#endif
-    posix_spawnattr_setflags(&attr, flags);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attr, &none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGCHLD);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
+    SpawnOptions options;
+    options.newSession = true;
     if (outputFd >= 0) {
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, outputFd, 1);
-        posix_spawn_file_actions_adddup2(&actions, outputFd, 2);
+        options.io = SpawnOptions::Io::ToOutput;
+        options.output = outputFd;
     }
-    pid_t pid = -1;
-    // A name with a slash is a path; a bare name goes through PATH.
-    const int failure = argv[0].find('/') == std::string::npos
-                            ? ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ)
-                            : ::posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    if (error)
-        *error = failure;
-    return failure == 0 ? pid : -1;
+    return SpawnChild(argv, options, error);
 }
 
 void ExternalCommandRunner::StartLines() {
@@ -155,7 +108,7 @@ void ExternalCommandRunner::StartLines() {
                 report_(ExternalCommandFailureText(line.text));
             continue;
         }
-        children_.push_back({pid, PidFd(pid), line.wait});
+        children_.push_back({pid, OpenPidFd(pid), line.wait});
         waiting_ = line.wait;
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
-// One outside program run from a window: started with posix_spawn (no shell,
-// standard input, output and error on /dev/null), its end noticed by the
+// One outside program run from a window: started with SpawnChild (no shell,
+// a bare name looked up in PATH; standard input, output and error on /dev/null), its end noticed by the
 // event loop of the thread that started it (a pidfd, or a short poll where
 // the kernel has none). posix_spawn never runs code of this process in the
 // child, unlike a fork, so a program whose other threads run (the window

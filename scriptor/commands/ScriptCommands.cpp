@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -11,11 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "MessageCodecApi.h"
 #include "ScriptorState.h"
 #include "TclThread.h"
-
-extern char** environ;
 
 namespace {
 constexpr int kAfterStepMs = 10;
@@ -180,12 +178,7 @@ int Forkp(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         const char** words = nullptr;
         pid_t pid = -1;
         if (Tcl_SplitList(nullptr, line.c_str(), &count, &words) == TCL_OK && count > 0) {
-            std::vector<char*> argv;
-            for (int i = 0; i < count; ++i)
-                argv.push_back(const_cast<char*>(words[i]));
-            argv.push_back(nullptr);
-            if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-                pid = -1;
+            pid = SpawnChild(std::vector<std::string>(words, words + count));
         }
         if (words)
             Tcl_Free(reinterpret_cast<char*>(words));
