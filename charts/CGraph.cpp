@@ -1,6 +1,7 @@
 #include "CGraph.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -27,7 +28,8 @@ auto FirstOfGroup(Points& points, int group) -> decltype(points.front().get()) {
     return nullptr;
 }
 
-std::string Number(int value) { return std::to_string(value); }
+// Tick values are worked out in 64 bits: the scales may span the whole int range.
+std::string Number(long long value) { return std::to_string(value); }
 
 int Length(std::string_view text) { return static_cast<int>(text.size()); }
 
@@ -267,13 +269,13 @@ int CGraph::PointToDataIndex(int x) const {
     double perTick = 1.0;
     if (xTickCount_ > 0)
         perTick = (plotWidth_ - 10) / xTickCount_;
-    const int limit = series_.empty() ? xMax_ - xMin_ : series_.front()->GetDataCount();
+    const long long limit = series_.empty() ? 1LL * xMax_ - xMin_ : series_.front()->GetDataCount();
     // A plot narrower than its tick count leaves no pixels per tick: every
     // position maps to the first sample.
     if (perTick <= 0)
         return 0;
-    const double index = static_cast<double>(xInterval_) * (x - originX_) / perTick;
-    return std::clamp(ChartCoord(index), 0, std::max(0, limit));
+    const double index = static_cast<double>(xInterval_) * (static_cast<double>(x) - originX_) / perTick;
+    return std::clamp(ChartCoord(index), 0, static_cast<int>(std::clamp<long long>(limit, 0, INT_MAX)));
 }
 
 ChartColor CGraph::Darker(ChartColor color, int by) {
@@ -526,7 +528,7 @@ void CGraph::DrawAxes2D(ChartCanvas& dc, bool grid) {
     // 4. Tick spacing.
     const double sy = yTickCount_ > 0 ? static_cast<double>((ph - 10) / yTickCount_) : 1.0;
     const double sx = xTickCount_ > 0 ? static_cast<double>((pw - 10) / xTickCount_) : 1.0;
-    auto yLabel = [&](int value, int y, int leftOfAxis) {
+    auto yLabel = [&](long long value, int y, int leftOfAxis) {
         const std::string text = Number(value);
         dc.Text(leftOfAxis - Length(text) * half - 10, y - 6, text);
     };
@@ -551,7 +553,7 @@ void CGraph::DrawAxes2D(ChartCanvas& dc, bool grid) {
                 if (i - 1 >= 0 && i - 1 < static_cast<int>(yTexts_.size()))
                     dc.Text(ox - yTextWidth_ - 10, y - 6, yTexts_[static_cast<size_t>(i - 1)]);
             } else {
-                yLabel(yInterval_ * i + yMin_, y, ox);
+                yLabel(1LL * yInterval_ * i + yMin_, y, ox);
             }
             lastYTick_ = y;
         }
@@ -563,7 +565,7 @@ void CGraph::DrawAxes2D(ChartCanvas& dc, bool grid) {
                 solidGrey();
                 dc.Line(ox - pw / 2, y, ox + pw / 2, y);
             }
-            yLabel(yInterval_ * i + yMin_, y, ox - pw / 2);
+            yLabel(1LL * yInterval_ * i + yMin_, y, ox - pw / 2);
             lastYTick_ = y;
         }
         dc.Text(ox - pw / 2 - half - 10, oy - 6, "0");
@@ -576,9 +578,9 @@ void CGraph::DrawAxes2D(ChartCanvas& dc, bool grid) {
                 dc.Line(ox, y, ox + pw, y);
             }
             if (i <= yTickCount_ / 2)
-                yLabel(yMax_ - i * yInterval_, y, ox);
+                yLabel(1LL * yMax_ - 1LL * i * yInterval_, y, ox);
             else
-                yLabel((yTickCount_ - i) * yInterval_ + yMin_, y, ox);
+                yLabel((1LL * yTickCount_ - i) * yInterval_ + yMin_, y, ox);
             lastYTick_ = y;
         }
         dc.Text(ox - half - 10, oy - 6, "0");
@@ -592,7 +594,7 @@ void CGraph::DrawAxes2D(ChartCanvas& dc, bool grid) {
                 solidGrey();
                 dc.Line(left, y, ox + pw / 2, y);
             }
-            yLabel(upper ? i * yInterval_ + yMin_ : (yTickCount_ - i) * yInterval_ + yMin_, y, left);
+            yLabel(upper ? 1LL * i * yInterval_ + yMin_ : (1LL * yTickCount_ - i) * yInterval_ + yMin_, y, left);
             lastYTick_ = y;
         }
         dc.Text(left - half - 10, oy - 6, "0");
@@ -613,7 +615,7 @@ void CGraph::DrawAxes2D(ChartCanvas& dc, bool grid) {
                         dc.Line(x, oy, x, oy - ph);
                     }
                 }
-                const std::string text = Number(xInterval_ * i + xMin_);
+                const std::string text = Number(1LL * xInterval_ * i + xMin_);
                 dc.Text(x - dc.TextExtent(text).cx / 2, oy + 5, text);
                 lastXTick_ = x;
             }
@@ -692,7 +694,7 @@ void CGraph::DrawAxes3D(ChartCanvas& dc) {
             dc.Line(originX_, y, originX_ + depth_, y - depth_);
             dc.Line(originX_ + depth_, y - depth_, originX_ + depth_ + plotWidth_, y - depth_);
         }
-        const std::string text = Number(yInterval_ * i + yMin_);
+        const std::string text = Number(1LL * yInterval_ * i + yMin_);
         dc.Text(originX_ - Length(text) * (tickLabelSize_ / 2) - 10, y - 6, text);
         lastYTick_ = y;
     }

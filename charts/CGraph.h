@@ -12,6 +12,8 @@
 //   21 time and state charts (subtypes 1, 2, 3, 4, 7, others), 30 cell bars
 //   with the information table (subtype 1 compact), 31 ribbons, 32 thick
 //   pies, 320 three-dimensional stacked bars.
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -147,7 +149,8 @@ public:
     void SetGraphSubType(int subtype) { subtype_ = subtype; }
     void SetXLabelAngle(int degrees) { xLabelAngle_ = degrees; }
     void SetYLabelWidth(int pixels) { yTextWidth_ = pixels; }
-    void SetPieDepth(double ratio) { pieDepthRatio_ = ratio; }
+    // A ratio of the radius, kept within 0..1.
+    void SetPieDepth(double ratio) { pieDepthRatio_ = std::isfinite(ratio) ? std::clamp(ratio, 0.0, 1.0) : 0.05; }
     void SetCursorPosition(int& x);
     void AddAxisLabel(std::string text) { yTexts_.push_back(std::move(text)); }
     // Legend: the switch, its rows and the colour boxes' character column.

@@ -630,7 +630,7 @@ void ChartKinds::Pie(const CGraphSeries& series, int k, bool thick) {
         return; // no room for a pie
     long long total = 0;
     for (int i = 0; i < g_.largestPointCount_; ++i)
-        total += series.GetData(i);
+        total += std::max(0, series.GetData(i)); // only positive values get a slice
     if (total <= 0)
         return; // nothing to share out
     const int cx = left + r;

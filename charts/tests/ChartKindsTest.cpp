@@ -509,6 +509,17 @@ TEST(PieChart, NothingToShareStillWritesTheLabel) {
     }
 }
 
+TEST(PieChart, NegativeValuesTakeNoShare) {
+    // 50, 50 and -50: two halves, not two whole turns.
+    CGraph g(2);
+    g.AddSeries(SeriesOf({50, 50, -50}));
+    RecordingCanvas dc;
+    g.DrawGraph(dc, {0, 0, 600, 300});
+    EXPECT_EQ(dc.Of("pie").size(), 2u);
+    EXPECT_EQ(dc.CountText("50%"), 2);
+    EXPECT_EQ(dc.CountText("100%"), 0);
+}
+
 TEST(PieChart, AdjacentSmallSlicesMoveTheSecondLabel) {
     CGraph g(2);
     g.AddSeries(SeriesOf({1, 1, 98}));

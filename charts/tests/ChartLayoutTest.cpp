@@ -250,4 +250,18 @@ TEST(ChartLayout, HugeScalesDrawNoMoreTicksThanPixels) {
     }
 }
 
+TEST(ChartLayout, TickLabelsOfScalesSpanningTheIntRangeAreExact) {
+    // A quarter of the range per tick: the top labels lie past INT_MAX in
+    // the arithmetic and must still read as the numbers they are.
+    CGraph g(21);
+    g.SetYTickLimits(INT_MIN, INT_MAX, 1 << 30);
+    g.SetXTickLimits(INT_MIN, INT_MAX, 1 << 30);
+    g.AddSeries(SeriesOf({0, 1}));
+    RecordingCanvas dc;
+    g.DrawGraph(dc, {0, 0, 600, 300});
+    EXPECT_GE(dc.CountText("-2147483648"), 1);
+    EXPECT_GE(dc.CountText("2147483648"), 1);
+    EXPECT_EQ(g.PointToDataIndex(INT_MIN), 0);
+}
+
 } // namespace
