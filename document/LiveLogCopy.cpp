@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -68,26 +69,40 @@ bool LiveLogCopy::Run() {
     // A snapshot that could not be taken left its texts in messages_.
     if (!TakeSnapshot())
         return false;
-    auto fail = [this](const char* what, int fd) {
+    // The copy is written beside the target and takes its name only when it
+    // is whole: a failed copy leaves a file that stood there as it was.
+    std::string target = target_;
+    struct stat existing {};
+    if (::stat(target_.c_str(), &existing) == 0) {
+        if (!S_ISREG(existing.st_mode)) {
+            error_ = "Failed to open filename: " + target_ + " to save.";
+            return false;
+        }
+        // A link is followed: the file it names is replaced, the link stays.
+        if (char* resolved = ::realpath(target_.c_str(), nullptr)) {
+            target = resolved;
+            std::free(resolved);
+        }
+    }
+    std::string partial = target + ".XXXXXX";
+    auto fail = [this, &partial](const char* what, int fd) {
         error_ = std::string(what) + " " + target_ + ": " + std::strerror(errno);
         if (fd >= 0)
             ::close(fd);
-        ::unlink(target_.c_str());
+        ::unlink(partial.c_str());
         return false;
     };
     if (snapshot_.sourceFd < 0 || snapshot_.length <= 0) {
         errno = EBADF;
-        return fail("Nothing to copy to", -1);
+        error_ = std::string("Nothing to copy to ") + target_ + ": " + std::strerror(errno);
+        return false;
     }
-    const int out = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // mkstemp makes the file 0600: every saved log is the user's alone.
+    const int out = ::mkostemp(partial.data(), O_CLOEXEC);
     if (out < 0) {
         error_ = "Failed to open filename: " + target_ + " to save.";
         return false;
     }
-    // A file that existed keeps its mode through O_TRUNC: every saved log is
-    // the user's alone.
-    if (::fchmod(out, 0600) != 0)
-        return fail("Failed to set the mode of", out);
     std::vector<uint8_t> buffer(kChunk);
     off_t at = 0;
     while (at < snapshot_.length) {
@@ -112,5 +127,7 @@ bool LiveLogCopy::Run() {
         return fail("Failed to sync", out);
     if (::close(out) != 0)
         return fail("Failed to close", -1);
+    if (::rename(partial.c_str(), target.c_str()) != 0)
+        return fail("Failed to rename the copy to", -1);
     return true;
 }

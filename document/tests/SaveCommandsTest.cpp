@@ -4,12 +4,15 @@
 // what it wrote.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -1193,3 +1196,74 @@ TEST(SaveCommandTexts, RawDumpPathAndNoticeText) {
 }
 
 } // namespace
+
+namespace {
+std::string ReadFileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+} // namespace
+
+// A copy is written beside its target and takes the target's name only when
+// whole: a failed copy over a file the user already had leaves that file.
+TEST(LiveLogCopyTarget, AFailedCopyKeepsWhatStoodThereAndAWholeOneReplacesIt) {
+    char folderTemplate[] = "/tmp/livecopy.XXXXXX";
+    ASSERT_NE(::mkdtemp(folderTemplate), nullptr);
+    const std::string folder = folderTemplate;
+    const std::string target = folder + "/saved.lmg";
+    const std::string source = folder + "/capture.tmp";
+    std::ofstream(source, std::ios::binary) << "new bytes of the capture";
+    struct Case {
+        const char* what;
+        bool readable; // a regular source; else a pipe, which pread refuses
+        bool ok;
+        std::string expected;
+    };
+    for (const Case& c : {Case{"a read fails", false, false, "the user's old log"},
+                          Case{"the copy is whole", true, true, "new bytes of the capture"}}) {
+        std::ofstream(target, std::ios::binary | std::ios::trunc) << "the user's old log";
+        int fds[2] = {-1, -1};
+        int sourceFd = -1;
+        if (c.readable) {
+            sourceFd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+        } else {
+            ASSERT_EQ(::pipe(fds), 0);
+            sourceFd = fds[0];
+        }
+        ASSERT_GE(sourceFd, 0);
+        LiveLogCopy copy(target, [&](LiveCopySnapshot& s, std::vector<std::string>&) {
+            s.sourceFd = sourceFd;
+            s.length = 24;
+            return true;
+        });
+        EXPECT_EQ(copy.Run(), c.ok) << c.what << ": " << copy.Error();
+        EXPECT_EQ(ReadFileText(target), c.expected) << c.what;
+        if (fds[1] >= 0)
+            ::close(fds[1]);
+        struct stat st {};
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        if (c.ok)
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+        // Nothing half-written is left beside it.
+        size_t files = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
+            ++files;
+        EXPECT_EQ(files, 2u) << c.what;
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST(LiveLogCopyTarget, ADeviceIsNeverATarget) {
+    struct stat before {};
+    ASSERT_EQ(::stat("/dev/null", &before), 0);
+    LiveLogCopy copy("/dev/null", [](LiveCopySnapshot& s, std::vector<std::string>&) {
+        s.sourceFd = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+        s.length = 16;
+        return true;
+    });
+    EXPECT_FALSE(copy.Run());
+    EXPECT_EQ(copy.Error(), "Failed to open filename: /dev/null to save.");
+    struct stat after {};
+    ASSERT_EQ(::stat("/dev/null", &after), 0);
+    EXPECT_TRUE(S_ISCHR(after.st_mode));
+}
