@@ -50,7 +50,8 @@ int Ctest(ClientData, Tcl_Interp*, int, Tcl_Obj* const[]) {
     if (auto unpack = reinterpret_cast<qln_unpack_fn>(codec.qln_unpack)) {
         static const uint8_t bytes[] = {0xbf, 0x09, 0x15, 0xfe, 0xbd};
         std::vector<uint8_t> buffer(4096, 0);
-        unpack(0x1042, buffer.data(), static_cast<uint32_t>(buffer.size()), bytes, 40);
+        // The old interface counts the input in bits: the five bytes.
+        unpack(0x1042, buffer.data(), static_cast<uint32_t>(buffer.size()), bytes, 8 * sizeof bytes);
     }
     return TCL_OK;
 }
