@@ -60,7 +60,7 @@ for moment in "${moments[@]}"; do
   fi
   sleep "$moment"
   killed=$(filetime_now)
-  kill -9 "$pid"
+  kill -9 "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   "$logdump" "$capture" >"$home/dump.txt" 2>"$home/dump.err" || true
   l1=$(grep -c '^L1 ' "$home/dump.txt" || true)

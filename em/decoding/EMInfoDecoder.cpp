@@ -156,6 +156,12 @@ void EMInfoDecoder::SetHost(EmDecoderHost* host) {
 void EMInfoDecoder::Reset(int32_t flcPoolCount, int32_t maxPdp) {
     ALockGuard guard(lock_);
     groups_ = EmValueGroups{};
+    // Both counts come from the loaded database: a hostile one must not size
+    // the lists to gigabytes.
+    constexpr int32_t kMaxPdpContexts = 64;
+    constexpr int32_t kMaxFlcPools = 1024;
+    maxPdp = std::min(maxPdp, kMaxPdpContexts);
+    flcPoolCount = std::min(flcPoolCount, kMaxFlcPools);
     maxPdpContexts_ = maxPdp;
     pdpContexts_.clear();
     if (maxPdp > 0)
@@ -195,6 +201,9 @@ void EMInfoDecoder::Dispatch(const PS_Trc_Prim& record) {
                (f->offset >= 0 && f->field.byteSize >= 0 &&
                 static_cast<size_t>(f->offset) + static_cast<size_t>(f->field.byteSize) <= length);
     };
+    // Without em_info no record says which report it carries.
+    if (!emInfo || !emInfo->found)
+        return;
     if (!inside(emInfo, record.localLen) || !inside(freeSpace, record.peerLen))
         return;
     const auto value =
@@ -258,6 +267,9 @@ int64_t EMInfoDecoder::ReadField(const uint8_t* data, size_t length, std::string
                                  std::string_view structName, int32_t readType, int64_t defaultValue) const {
     if (!data || readType < kS8 || readType > kU32)
         return defaultValue;
+    // The cache entry lives only until Dispatch on another thread sees a
+    // reloaded database and clears the cache.
+    ALockGuard guard(lock_);
     const FieldCacheEntry* f = LookUpField(fieldPath, structName);
     if (!f || !f->found || static_cast<size_t>(f->offset) > length)
         return defaultValue;

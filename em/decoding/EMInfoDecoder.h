@@ -72,7 +72,8 @@ public:
     // Where the decoder's requests to the program go (null: nowhere).
     void SetHost(EmDecoderHost* host);
     // Every value group, list, ring and the history to its initial state;
-    // flcPoolCount pool states and maxPdp PDP contexts (none for 0 or less).
+    // flcPoolCount pool states and maxPdp PDP contexts (none for 0 or less;
+    // at most 1024 pools and 64 contexts, whatever the database says).
     void Reset(int32_t flcPoolCount, int32_t maxPdp);
 
     // ------------------------------------------------ reports

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <thread>
 
 #include "EmDecoderHost.h"
@@ -130,6 +131,13 @@ TEST_F(EMInfoDecoderTest, ResetGivesEveryGroupItsInitialValueAndSizesTheLists) {
     d->Reset(-1, -1);
     EXPECT_TRUE(d->CopyFlcPoolStatus().empty());
     EXPECT_TRUE(d->CopyPdpContexts().empty());
+    // The counts come from the database's enumerators: a hostile one does
+    // not size the lists to gigabytes.
+    d->Reset(INT32_MAX, INT32_MAX);
+    EXPECT_EQ(d->CopyFlcPoolStatus().size(), 1024u);
+    EXPECT_EQ(d->CopyPdpContexts().size(), 64u);
+    EXPECT_EQ(d->FlcPoolCount(), 1024);
+    EXPECT_EQ(d->MaxPdpContexts(), 64);
 
     // The values other than 0.
     const EmValueGroups g;
@@ -300,17 +308,38 @@ TEST_F(EMInfoDecoderTest, AnRValueOfACellThatIsServingAndNeighbourLandsInBothSer
     EXPECT_EQ(h.SampleCount(), 5u);
 }
 
+TEST_F(EMInfoDecoderTest, ADatabaseWithoutEmInfoDecodesNothing) {
+    // The request structure declared first keeps its form: no em_info.
+    TestTargetDb decl;
+    decl.Struct("l4cps_em_info_req_struct",
+                "unsigned char ref_count; unsigned char lp_reserved; unsigned short msg_len; unsigned int other");
+    DeclareEmReportTypes(decl, false);
+    TargetTypeDB db;
+    ASSERT_TRUE(decl.LoadInto(db));
+    auto noEmInfo = BoundDecoder(db);
+    noEmInfo->Dispatch(Lai());
+    EXPECT_EQ(noEmInfo->CopyGroups(), EmValueGroups{});
+    EXPECT_EQ(noEmInfo->DecodedReportCount(), 0);
+}
+
 TEST_F(EMInfoDecoderTest, ReadersTakeCopiesWhileReportsArrive) {
+    // Each report carries one counter in two fields: a reader's copy never
+    // holds one field of one report and the other of another.
+    std::vector<PS_Trc_Prim> reports;
+    for (int i = 0; i < 2000; ++i) {
+        b.Start("rr_em_lai_info_struct").Set("mcc[0]", i % 256).Set("cell_id", i % 256);
+        reports.push_back(b.Record("RR_EM_LAI_INFO", kSim1Module));
+    }
     std::atomic<bool> done{false};
     std::thread writer([&] {
-        for (int i = 0; i < 2000; ++i)
-            d->Dispatch(Lai(kSim1Module, static_cast<uint8_t>(i)));
+        for (const PS_Trc_Prim& r : reports)
+            d->Dispatch(r);
         done = true;
     });
     int reads = 0;
     while (!done) {
         const EmValueGroups g = d->CopyGroups();
-        EXPECT_EQ(g.rrLai.cell_id == 0 || g.rrLai.cell_id == 0x1234, true);
+        EXPECT_EQ(static_cast<int>(g.rrLai.mcc[0]), static_cast<int>(g.rrLai.cell_id));
         ++reads;
     }
     writer.join();
