@@ -50,6 +50,10 @@ bool FindResultMap::ReadFromLog(FILE* f) {
         entry.records.resize(n);
         for (uint32_t r = 0; r < n; ++r)
             entry.records[r] = LoadLe32(bytes.data() + 4 * r);
+        // The views look records up by binary search: a list out of order or
+        // with repeats in the file is put in order once, here.
+        std::sort(entry.records.begin(), entry.records.end());
+        entry.records.erase(std::unique(entry.records.begin(), entry.records.end()), entry.records.end());
         const auto [at, added] = kept.emplace(entry.key, entries_.size());
         if (added)
             entries_.push_back(std::move(entry));

@@ -199,22 +199,26 @@ void DefaultFilterList::ReadDefaultFilterFile(const std::string& path, bool impo
     const bool contentPass = !import && !namesOnly;
     const bool namesOfOwnFile = !import && namesOnly;
     const std::vector<IniSectionText> sections = SplitIniSections(ReadText(path));
+    // The content pass fills only the chosen entries of this file: each
+    // resolved entry points straight at its section.
+    std::vector<int> entryOfSection;
+    if (contentPass) {
+        entryOfSection.assign(sections.size(), -1);
+        const size_t known = std::min(filters_.size(), origins_.size());
+        for (const int position : resolved_) {
+            if (position < 0 || static_cast<size_t>(position) >= known)
+                continue;
+            const Origin& origin = origins_[static_cast<size_t>(position)];
+            if (origin.ownFile && origin.section < sections.size())
+                entryOfSection[origin.section] = position;
+        }
+    }
     const FilterSetting start = StartingRecord();
     std::vector<std::string> keys, values;
     for (size_t p = 0; p < sections.size(); ++p) {
-        // The content pass fills only the chosen entries of this file.
-        int entry = -1;
-        if (contentPass) {
-            const size_t known = std::min(filters_.size(), origins_.size());
-            for (size_t i = 0; i < known; ++i) {
-                if (origins_[i].ownFile && origins_[i].section == p) {
-                    entry = static_cast<int>(i);
-                    break;
-                }
-            }
-            if (entry < 0 || std::find(resolved_.begin(), resolved_.end(), entry) == resolved_.end())
-                continue;
-        }
+        const int entry = contentPass ? entryOfSection[p] : -1;
+        if (contentPass && entry < 0)
+            continue;
         const IniSectionText& section = sections[p];
         if (!ParseIniEntryLines(section.lines, section.name, keys, values, message_))
             continue;
@@ -239,6 +243,9 @@ void DefaultFilterList::ReadDefaultFilterFile(const std::string& path, bool impo
 size_t DefaultFilterList::ImportFile(const std::string& path) {
     const size_t first = filters_.size();
     if (!importedFiles_)
+        return first;
+    // A file already imported is not listed a second time.
+    if (std::find(importedFiles_->begin(), importedFiles_->end(), path) != importedFiles_->end())
         return first;
     importedFiles_->push_back(path);
     ReadDefaultFilterFile(path, true, true);

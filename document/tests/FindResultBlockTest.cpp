@@ -75,6 +75,15 @@ TEST(FindResultBlock, DamagedCountsAndTitlesFailAndKeepWhatWasRead) {
     }
 }
 
+TEST(FindResultBlock, RecordsOutOfOrderOrRepeatedAreReadSortedAndOnce) {
+    ScratchFile in;
+    in.Put(Block(2, {{23, 1, {9, 2, 9, 5, 2, 0}}, {-100, 1, {7, 7, 3}}}));
+    FindResultMap map;
+    ASSERT_TRUE(map.ReadFromLog(in.File()));
+    EXPECT_EQ(map.Entries(),
+              (std::vector<FindResultEntry>{{23, "t", {0, 2, 5, 9}}, {-100, "t", {3, 7}}}));
+}
+
 TEST(FindResultBlock, NoTagLeavesThePositionWhereItWas) {
     ScratchFile in;
     in.Put({'a', 'b', 'c', 'F', 'd', 'R', 'x', 'z'});

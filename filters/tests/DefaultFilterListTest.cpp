@@ -232,6 +232,38 @@ TEST_F(DefaultFilters, ABrokenSectionIsReportedAndKeepsTheOthersInPlace) {
     EXPECT_EQ(list.Result().psModules.at(1).on, 0);
 }
 
+TEST_F(DefaultFilters, ManySectionsAreListedAndTheChosenOnesRead) {
+    constexpr int kSections = 5000;
+    std::string text;
+    for (int i = 0; i < kSections; ++i)
+        text += "[F" + std::to_string(i) + "]\n" + (i % 2 ? "MOD_MM = TRACE_ALLON\n" : "MOD_RRC = TRACE_ALLON\n");
+    ASSERT_TRUE(WriteWholeFile(folder.File("Lumbrix.ini"), text));
+    ASSERT_TRUE(list.LoadDefaultFilters());
+    ASSERT_EQ(filters.size(), static_cast<size_t>(kSections));
+    EXPECT_EQ(filters[4321].name, "F4321");
+    // The chosen entries, in any order, get their own section's content.
+    ASSERT_TRUE(list.Confirm({4998, 3}));
+    EXPECT_EQ(filters[4998].psModules.at(1).on, 1);
+    EXPECT_EQ(filters[4998].psModules.at(2).on, 0);
+    EXPECT_EQ(filters[3].psModules.at(2).on, 1);
+    EXPECT_EQ(filters[3].psModules.at(1).on, 0);
+    EXPECT_EQ(list.Result().psModules.at(1).on, 1);
+    EXPECT_EQ(list.Result().psModules.at(2).on, 1);
+    ASSERT_TRUE(list.ApplyDefaultFilter("F4999"));
+    EXPECT_EQ(list.Result().psModules.at(2).on, 1);
+    EXPECT_EQ(list.Result().psModules.at(1).on, 0);
+}
+
+TEST_F(DefaultFilters, AFileImportedTwiceIsListedOnce) {
+    ASSERT_TRUE(list.LoadDefaultFilters());
+    const size_t first = list.ImportFile(extra);
+    EXPECT_EQ(list.ImportFile(extra), first + 1);
+    EXPECT_EQ(imported, std::vector<std::string>{extra});
+    EXPECT_EQ(filters.size(), first + 1);
+    ASSERT_TRUE(list.LoadDefaultFilters());
+    EXPECT_EQ(filters.size(), first + 1);
+}
+
 TEST_F(DefaultFilters, TextsOfTheDialog) {
     EXPECT_EQ(SelectedDefaultFiltersText({"A", "B"}), "A  B  ");
     EXPECT_EQ(SetDefaultFilterLine({"A", "B"}), "Set default filter:  A  B.");
