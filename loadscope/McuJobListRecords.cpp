@@ -389,12 +389,18 @@ private:
         EmitSegment(name, true, r);
     }
 
+    static constexpr size_t kOpenCallsLookedAt = 256;
+
     // False for an exit that is not the innermost open call (ignored).
     bool FunctionExit(const std::string& name, const RawRecord& r) {
         auto open = list_.openCustomJobsCS.find(name);
         if (open != list_.openCustomJobsCS.end()) {
             std::vector<McuJob>& calls = open->second;
-            for (size_t i = calls.size(); i-- > 0;) {
+            // Only the latest open calls are looked at: a file with many calls
+            // left open in another task would otherwise make every exit scan
+            // (and erase from) all of them.
+            const size_t lowest = calls.size() > kOpenCallsLookedAt ? calls.size() - kOpenCallsLookedAt : 0;
+            for (size_t i = calls.size(); i-- > lowest;) {
                 const McuJob& call = calls[i];
                 if (call.end != 0 || !StartsInCurrentTask(call.start))
                     continue;

@@ -202,6 +202,23 @@ TEST_F(RazeRecordTest, OpenCallsAtTheEndOfTheFile) {
     EXPECT_EQ(list.customJobTime["F"], 10u);
 }
 
+// Exits in another task do not close calls opened in the first one; many of
+// them must not make the read scan every open call for every exit.
+TEST_F(RazeRecordTest, ManyExitsOfCallsOpenInAnotherTask) {
+    constexpr int kCalls = 20000;
+    B b = OldClock();
+    b.Record(B::Task("A"), 10, 1);
+    for (int i = 0; i < kCalls; ++i)
+        b.Record(B::FunctionEntry("f"), 11, 1);
+    b.Record(B::Task("B"), 12, 1);
+    for (int i = 0; i < kCalls; ++i)
+        b.Record(B::FunctionExit("f"), 13, 1);
+    ASSERT_TRUE(Read(b.Version1())) << error;
+    ASSERT_EQ(list.customJobsCS["f"].size(), static_cast<size_t>(kCalls));
+    for (const McuJob& call : list.customJobsCS["f"])
+        EXPECT_EQ(call.flags & C, 0);
+}
+
 TEST_F(RazeRecordTest, HardwareJobsAndSourceMarks) {
     B b = OldClock();
     b.Record(B::Task("TSK"), 10, 1)
