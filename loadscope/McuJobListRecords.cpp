@@ -317,33 +317,35 @@ private:
         }
         uint64_t wrap = info_.oldClock ? r.frameLength : info_.clockWrap;
         const bool frames = info_.useFrames != 0 && (!legacy_ || info_.hasFrameNo);
-        auto counterDifference = [&]() -> uint64_t {
-            return r.counter >= lastCounter_ ? static_cast<uint64_t>(r.counter) - lastCounter_
-                                             : wrap - lastCounter_ + r.counter;
+        // Hostile counters and frame lengths must not make time run backwards:
+        // the arithmetic is signed and wide, and a negative step counts as 0.
+        using Wide = __int128;
+        auto counterDifference = [&]() -> Wide {
+            return r.counter >= lastCounter_ ? static_cast<Wide>(r.counter) - lastCounter_
+                                             : static_cast<Wide>(wrap) - lastCounter_ + r.counter;
         };
-        uint64_t d;
+        Wide step;
         if (!frames) {
-            d = counterDifference();
+            step = counterDifference();
         } else if (!frameIrqName_.empty() && current_name_ == frameIrqName_ && r.frameNo > lastFrame_) {
             uint64_t k = static_cast<uint64_t>(r.frameNo) - lastFrame_;
             if (wrap & 0x8000u) {
                 wrap &= ~static_cast<uint64_t>(0x8000u);
-                k -= 1;
+                if (k > 0)
+                    k -= 1;
             }
-            if (r.counter >= lastCounter_)
+            if (r.counter >= lastCounter_ && k > 0)
                 k -= 1;
-            d = k * wrap - lastCounter_ + r.counter;
+            step = static_cast<Wide>(k) * wrap - lastCounter_ + r.counter;
         } else if (r.frameNo > lastFrame_) {
-            d = (static_cast<uint64_t>(r.frameNo) - lastFrame_) * wrap - lastCounter_ + r.counter;
+            step = static_cast<Wide>(static_cast<uint64_t>(r.frameNo) - lastFrame_) * wrap - lastCounter_ + r.counter;
         } else {
-            d = counterDifference();
+            step = counterDifference();
         }
+        uint64_t d = step <= 0 ? 0 : step >= INT64_MAX ? static_cast<uint64_t>(INT64_MAX) : static_cast<uint64_t>(step);
         if (!info_.oldClock) {
-            const double q = static_cast<double>(static_cast<int64_t>(d)) / static_cast<double>(info_.clockRatio);
-            int64_t scaled = 0;
-            if (std::isfinite(q))
-                scaled = q >= 9.2e18 ? INT64_MAX : q <= -9.2e18 ? INT64_MIN : static_cast<int64_t>(q);
-            d = static_cast<uint64_t>(scaled);
+            const double q = static_cast<double>(d) / static_cast<double>(info_.clockRatio);
+            d = !std::isfinite(q) || q <= 0 ? 0 : q >= 9.2e18 ? static_cast<uint64_t>(INT64_MAX) : static_cast<uint64_t>(q);
         }
         now_ += d;
     }

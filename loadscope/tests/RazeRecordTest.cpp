@@ -122,6 +122,9 @@ TEST_F(RazeRecordTest, OldClockTimeArithmetic) {
         {"frame interrupt, counter ahead", B::IrqEntry(0), 100, 7, 200, 8, 5000, 100},
         {"frame interrupt, bit 15", B::IrqEntry(0), 4990, 7, 10, 9, 5000 | 0x8000, 20},
         {"frame interrupt, bit 15, three frames", B::IrqEntry(0), 4990, 7, 10, 10, 5000 | 0x8000, 5020},
+        // Hostile values: time stands still rather than running backwards.
+        {"frame length 0, counter behind", B::Task("A"), 100, 7, 10, 7, 0, 0},
+        {"frame interrupt, bit 15, counter ahead, next frame", B::IrqEntry(0), 100, 7, 200, 8, 5000 | 0x8000, 100},
     };
     for (const auto& c : cases) {
         B b = OldClock();
