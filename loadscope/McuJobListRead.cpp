@@ -305,7 +305,9 @@ bool McuJobList::ReadHeader(FILE* file, HeaderInfo& info, int version, std::stri
             keep = true;
             infoItems.push_back(item);
             ExtraParsingInfo& bound = infoItems.back();
-            if (!InitParsingDllFunc(bound, RazeName(raw + 8, 8)))
+            // A plug-in reads its values from the item's bytes: an item of no
+            // bytes gives it none to read.
+            if (size == 0 || !InitParsingDllFunc(bound, RazeName(raw + 8, 8)))
                 bound.enabled = false;
             extraSize += item.size;
             runningOffset = std::min<int64_t>(runningOffset + size, INT64_C(1) << 40);

@@ -113,9 +113,15 @@ public:
     }
 
     // Record buffers of bytes (header files) or values (legacy files).
+    // Zeroed bytes follow the record: a plug-in reading more than its item
+    // holds reads them, not past the buffer (8 bytes for every value).
     void AllocateBuffers(size_t bytes) {
-        previous_.assign(bytes, 0);
-        current_.assign(bytes, 0);
+        size_t padding = 0;
+        for (const ExtraParsingInfo& item : list_.infoItems)
+            if (item.enabled && item.type >= 65542 && item.type <= 65551)
+                padding += 8 + 8 * static_cast<size_t>(std::max(item.count, 0));
+        previous_.assign(bytes + padding, 0);
+        current_.assign(bytes + padding, 0);
     }
     void AllocateValues(size_t count) {
         previousValues_.assign(count, 0);
