@@ -604,8 +604,10 @@ bool McuJobList::ReadRawData(FILE* file, HeaderInfo& info, int64_t end, std::str
                 bool complete = false;
                 bool shortRead = false;
                 while (!complete) {
+                    // A job's packets stay inside the unit read: one running
+                    // past its end is a short read.
                     uint8_t head[7];
-                    if (!source.Read(head, 7)) {
+                    if (source.Position() + 7 > end || !source.Read(head, 7)) {
                         shortRead = true;
                         break;
                     }
@@ -619,6 +621,10 @@ bool McuJobList::ReadRawData(FILE* file, HeaderInfo& info, int64_t end, std::str
                     if (head[0] != kTarskData) {
                         error += kBadPacketId;
                         ok = false;
+                        break;
+                    }
+                    if (source.Position() + static_cast<int64_t>(length) > end) {
+                        shortRead = true;
                         break;
                     }
                     if (head[1] != sequence) {
