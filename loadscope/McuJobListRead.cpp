@@ -126,7 +126,7 @@ bool McuJobList::ReadFile(std::string path, std::string& error) {
         uint32_t version = 0;
         if (!ReadU32(file, version))
             return ParsingHeaderFail(file, error);
-        if (static_cast<int32_t>(version) > 3) {
+        if (version < 1 || version > 3) {
             error += kVersionRefused;
             std::fclose(file);
             return false;
@@ -238,7 +238,7 @@ bool McuJobList::ReadHeader(FILE* file, HeaderInfo& info, int version, std::stri
     info.jobSize = jobSize;
 
     // Information items.
-    if (itemsLength > BytesLeft(file))
+    if (itemsLength > BytesLeft(file) || itemsLength % 16 != 0)
         return ParsingHeaderFail(file, error);
     std::vector<TarskHeaderItem> rawItems;
     bool hasContextId = false;
@@ -305,7 +305,9 @@ bool McuJobList::ReadHeader(FILE* file, HeaderInfo& info, int version, std::stri
             keep = true;
             infoItems.push_back(item);
             ExtraParsingInfo& bound = infoItems.back();
-            if (!InitParsingDllFunc(bound, RazeName(raw + 8, 8)))
+            // A plug-in reads its values from the item's bytes: an item of no
+            // bytes gives it none to read.
+            if (size == 0 || !InitParsingDllFunc(bound, RazeName(raw + 8, 8)))
                 bound.enabled = false;
             extraSize += item.size;
             runningOffset = std::min<int64_t>(runningOffset + size, INT64_C(1) << 40);
@@ -350,10 +352,9 @@ bool McuJobList::ReadHeader(FILE* file, HeaderInfo& info, int version, std::stri
     for (int64_t left = initLength; left > 0;) {
         uint32_t type = 0;
         uint32_t size = 0;
-        if (!ReadU32(file, type) || !ReadU32(file, size) || size > BytesLeft(file))
-            return ParsingHeaderFail(file, error);
-        std::vector<char> data(size);
-        if (size && std::fread(data.data(), 1, size, file) != size)
+        // An entry lies inside the init data: its head and its bytes.
+        if (left < 8 || !ReadU32(file, type) || !ReadU32(file, size) || size > left - 8 ||
+            size > BytesLeft(file))
             return ParsingHeaderFail(file, error);
         left -= static_cast<int64_t>(size) + 8;
         ExtraParsingInfo* item = nullptr;
@@ -362,8 +363,15 @@ bool McuJobList::ReadHeader(FILE* file, HeaderInfo& info, int version, std::stri
                 item = &candidate;
                 break;
             }
-        if (!item || !item->enabled)
+        if (!item || !item->enabled) {
+            // Not needed: stepped over, not read.
+            if (size && fseeko(file, static_cast<off_t>(size), SEEK_CUR) != 0)
+                return ParsingHeaderFail(file, error);
             continue;
+        }
+        std::vector<char> data(size);
+        if (size && std::fread(data.data(), 1, size, file) != size)
+            return ParsingHeaderFail(file, error);
         if (IsPluginType(type)) {
             if (!item->Init_Config || !item->Init_Config(size, data.data()))
                 item->enabled = false;
@@ -476,7 +484,7 @@ bool McuJobList::ReadFileWithAnotherHeader(const std::string& headerPath, const 
             Clear();
             return false;
         }
-        if (static_cast<int32_t>(v) > 3) {
+        if (v < 1 || v > 3) {
             error += kVersionRefused;
             std::fclose(header);
             return false;

@@ -113,9 +113,15 @@ public:
     }
 
     // Record buffers of bytes (header files) or values (legacy files).
+    // Zeroed bytes follow the record: a plug-in reading more than its item
+    // holds reads them, not past the buffer (8 bytes for every value).
     void AllocateBuffers(size_t bytes) {
-        previous_.assign(bytes, 0);
-        current_.assign(bytes, 0);
+        size_t padding = 0;
+        for (const ExtraParsingInfo& item : list_.infoItems)
+            if (item.enabled && item.type >= 65542 && item.type <= 65551)
+                padding += 8 + 8 * static_cast<size_t>(std::max(item.count, 0));
+        previous_.assign(bytes + padding, 0);
+        current_.assign(bytes + padding, 0);
     }
     void AllocateValues(size_t count) {
         previousValues_.assign(count, 0);
@@ -317,33 +323,35 @@ private:
         }
         uint64_t wrap = info_.oldClock ? r.frameLength : info_.clockWrap;
         const bool frames = info_.useFrames != 0 && (!legacy_ || info_.hasFrameNo);
-        auto counterDifference = [&]() -> uint64_t {
-            return r.counter >= lastCounter_ ? static_cast<uint64_t>(r.counter) - lastCounter_
-                                             : wrap - lastCounter_ + r.counter;
+        // Hostile counters and frame lengths must not make time run backwards:
+        // the arithmetic is signed and wide, and a negative step counts as 0.
+        using Wide = __int128;
+        auto counterDifference = [&]() -> Wide {
+            return r.counter >= lastCounter_ ? static_cast<Wide>(r.counter) - lastCounter_
+                                             : static_cast<Wide>(wrap) - lastCounter_ + r.counter;
         };
-        uint64_t d;
+        Wide step;
         if (!frames) {
-            d = counterDifference();
+            step = counterDifference();
         } else if (!frameIrqName_.empty() && current_name_ == frameIrqName_ && r.frameNo > lastFrame_) {
             uint64_t k = static_cast<uint64_t>(r.frameNo) - lastFrame_;
             if (wrap & 0x8000u) {
                 wrap &= ~static_cast<uint64_t>(0x8000u);
-                k -= 1;
+                if (k > 0)
+                    k -= 1;
             }
-            if (r.counter >= lastCounter_)
+            if (r.counter >= lastCounter_ && k > 0)
                 k -= 1;
-            d = k * wrap - lastCounter_ + r.counter;
+            step = static_cast<Wide>(k) * wrap - lastCounter_ + r.counter;
         } else if (r.frameNo > lastFrame_) {
-            d = (static_cast<uint64_t>(r.frameNo) - lastFrame_) * wrap - lastCounter_ + r.counter;
+            step = static_cast<Wide>(static_cast<uint64_t>(r.frameNo) - lastFrame_) * wrap - lastCounter_ + r.counter;
         } else {
-            d = counterDifference();
+            step = counterDifference();
         }
+        uint64_t d = step <= 0 ? 0 : step >= INT64_MAX ? static_cast<uint64_t>(INT64_MAX) : static_cast<uint64_t>(step);
         if (!info_.oldClock) {
-            const double q = static_cast<double>(static_cast<int64_t>(d)) / static_cast<double>(info_.clockRatio);
-            int64_t scaled = 0;
-            if (std::isfinite(q))
-                scaled = q >= 9.2e18 ? INT64_MAX : q <= -9.2e18 ? INT64_MIN : static_cast<int64_t>(q);
-            d = static_cast<uint64_t>(scaled);
+            const double q = static_cast<double>(d) / static_cast<double>(info_.clockRatio);
+            d = !std::isfinite(q) || q <= 0 ? 0 : q >= 9.2e18 ? static_cast<uint64_t>(INT64_MAX) : static_cast<uint64_t>(q);
         }
         now_ += d;
     }
@@ -389,12 +397,18 @@ private:
         EmitSegment(name, true, r);
     }
 
+    static constexpr size_t kOpenCallsLookedAt = 256;
+
     // False for an exit that is not the innermost open call (ignored).
     bool FunctionExit(const std::string& name, const RawRecord& r) {
         auto open = list_.openCustomJobsCS.find(name);
         if (open != list_.openCustomJobsCS.end()) {
             std::vector<McuJob>& calls = open->second;
-            for (size_t i = calls.size(); i-- > 0;) {
+            // Only the latest open calls are looked at: a file with many calls
+            // left open in another task would otherwise make every exit scan
+            // (and erase from) all of them.
+            const size_t lowest = calls.size() > kOpenCallsLookedAt ? calls.size() - kOpenCallsLookedAt : 0;
+            for (size_t i = calls.size(); i-- > lowest;) {
                 const McuJob& call = calls[i];
                 if (call.end != 0 || !StartsInCurrentTask(call.start))
                     continue;
@@ -590,8 +604,10 @@ bool McuJobList::ReadRawData(FILE* file, HeaderInfo& info, int64_t end, std::str
                 bool complete = false;
                 bool shortRead = false;
                 while (!complete) {
+                    // A job's packets stay inside the unit read: one running
+                    // past its end is a short read.
                     uint8_t head[7];
-                    if (!source.Read(head, 7)) {
+                    if (source.Position() + 7 > end || !source.Read(head, 7)) {
                         shortRead = true;
                         break;
                     }
@@ -605,6 +621,10 @@ bool McuJobList::ReadRawData(FILE* file, HeaderInfo& info, int64_t end, std::str
                     if (head[0] != kTarskData) {
                         error += kBadPacketId;
                         ok = false;
+                        break;
+                    }
+                    if (source.Position() + static_cast<int64_t>(length) > end) {
+                        shortRead = true;
                         break;
                     }
                     if (head[1] != sequence) {

@@ -144,6 +144,10 @@ TEST_F(RazeFileTest, FailuresAndTheirMessages) {
         initSizeLieBytes[at] = static_cast<char>(0x88);
         initSizeLieBytes[at + 1] = 0x13;
     }
+    // The same entry claiming 16 bytes: inside the file, past the init data.
+    std::string initSizePastInitBytes = initSizeLieBytes;
+    initSizePastInitBytes[8 + 16 + 8 + 16 + 4] = 16;
+    initSizePastInitBytes[8 + 16 + 8 + 16 + 5] = 0;
     B noRecords = Simple();
     noRecords.ClearRecords();
     B tarskNoCounter;
@@ -168,12 +172,18 @@ TEST_F(RazeFileTest, FailuresAndTheirMessages) {
         {"EMI_CONFIG", "EMI_CONFIG" + std::string(30, '\0'), false,
          "Please use Lumbrix V3.0933.01 for this bin file with special format."},
         {"version 4", version4, false, "The RAZE version is not supported. Please use the latest Lumbrix."},
+        {"version -1", "RAZEBINV" + Bytes({0xFF, 0xFF, 0xFF, 0xFF}) + std::string(1024, '\0'), false,
+         "The RAZE version is not supported. Please use the latest Lumbrix."},
+        {"version 0", "RAZEBINV" + Bytes({0, 0, 0, 0}) + std::string(1024, '\0'), false,
+         "The RAZE version is not supported. Please use the latest Lumbrix."},
+        {"items length not in whole items", [] { B b = Simple(); b.Item(259, 4).ItemsLengthOverride(24); return b.Version1(); }(), false, headerFailed},
         {"clock nibble 0", nibble0.Version1(), false, headerFailed},
         {"return mode 3", returnMode3.Version1(), false, headerFailed},
         {"header length lie", headerLie.Version1(), false, headerFailed},
         {"items length lie", itemsLie.Version1(), false, headerFailed},
         {"init length lie", initLie.Version1(), false, headerFailed},
         {"init size lie", initSizeLieBytes, false, headerFailed},
+        {"init size past the init data", initSizePastInitBytes, false, headerFailed},
         {"no records", noRecords.Version1(), false, "Failed to find correct range of parsing unit"},
         {"tarsk without counter", tarskNoCounter.Prefixed(3), false,
          "Failed to Tarsk information from header. (context id, frame no and time stamp)" + headerFailed},

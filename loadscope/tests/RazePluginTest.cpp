@@ -118,6 +118,17 @@ TEST_F(RazePluginTest, DisabledByInitConfigKeepsLaterValuesInPlace) {
     EXPECT_EQ(list.extraInfos[1].values, (std::vector<int>{6}));
 }
 
+TEST_F(RazePluginTest, PluginItemOfNoBytesIsDisabled) {
+    B b;
+    b.Flags(B::kOldClock).JobSize(12).PluginItem(kPlugin, 0, "RZFULL").Item(259, 4);
+    b.Record(B::Task("IDLE"), 10, 1, {5}).Record(B::Task("A"), 30, 1, {6});
+    ASSERT_TRUE(Read(b.Version1())) << error;
+    EXPECT_EQ(list.extraInfoNames, (std::vector<std::string>{"ExtraInfo[0]"}));
+    ASSERT_EQ(list.extraInfos.size(), 2u);
+    EXPECT_EQ(list.extraInfos[0].values, (std::vector<int>{5}));
+    EXPECT_EQ(list.extraInfos[1].values, (std::vector<int>{6}));
+}
+
 TEST_F(RazePluginTest, ImplausibleValueListsDisableTheItem) {
     for (const char* init : {"MANY", "NULL"}) {
         // A fresh copy of the library per case: its settings live in it.

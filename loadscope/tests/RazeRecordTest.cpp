@@ -122,6 +122,9 @@ TEST_F(RazeRecordTest, OldClockTimeArithmetic) {
         {"frame interrupt, counter ahead", B::IrqEntry(0), 100, 7, 200, 8, 5000, 100},
         {"frame interrupt, bit 15", B::IrqEntry(0), 4990, 7, 10, 9, 5000 | 0x8000, 20},
         {"frame interrupt, bit 15, three frames", B::IrqEntry(0), 4990, 7, 10, 10, 5000 | 0x8000, 5020},
+        // Hostile values: time stands still rather than running backwards.
+        {"frame length 0, counter behind", B::Task("A"), 100, 7, 10, 7, 0, 0},
+        {"frame interrupt, bit 15, counter ahead, next frame", B::IrqEntry(0), 100, 7, 200, 8, 5000 | 0x8000, 100},
     };
     for (const auto& c : cases) {
         B b = OldClock();
@@ -200,6 +203,23 @@ TEST_F(RazeRecordTest, OpenCallsAtTheEndOfTheFile) {
     EXPECT_EQ(Segments(list.customJobs), (std::vector<SegmentRow>{{"F", 11, 0, E}}));
     EXPECT_EQ(Segments(list.customJobsCS["F"]), (std::vector<SegmentRow>{{"F", 11, 0, E}}));
     EXPECT_EQ(list.customJobTime["F"], 10u);
+}
+
+// Exits in another task do not close calls opened in the first one; many of
+// them must not make the read scan every open call for every exit.
+TEST_F(RazeRecordTest, ManyExitsOfCallsOpenInAnotherTask) {
+    constexpr int kCalls = 20000;
+    B b = OldClock();
+    b.Record(B::Task("A"), 10, 1);
+    for (int i = 0; i < kCalls; ++i)
+        b.Record(B::FunctionEntry("f"), 11, 1);
+    b.Record(B::Task("B"), 12, 1);
+    for (int i = 0; i < kCalls; ++i)
+        b.Record(B::FunctionExit("f"), 13, 1);
+    ASSERT_TRUE(Read(b.Version1())) << error;
+    ASSERT_EQ(list.customJobsCS["f"].size(), static_cast<size_t>(kCalls));
+    for (const McuJob& call : list.customJobsCS["f"])
+        EXPECT_EQ(call.flags & C, 0);
 }
 
 TEST_F(RazeRecordTest, HardwareJobsAndSourceMarks) {
