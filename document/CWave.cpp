@@ -118,6 +118,7 @@ void CWave::SetData(const uint8_t* data, size_t size) {
 std::string CWave::Save() const {
     ByteWriter out;
     const uint32_t dataSize = GetDataSize();
+    out.Buffer().reserve(44 + static_cast<size_t>(dataSize));
     out.Bytes("RIFF", 4);
     out.U32(36 + dataSize);
     out.Bytes("WAVEfmt ", 8);

@@ -119,6 +119,7 @@ bool DumpTrailer::Append(const std::string& dumpPath) {
     if (start < 0)
         return false;
     std::vector<uint8_t> bytes;
+    bytes.reserve(256);
     ByteWriter out(&bytes);
     out.Bytes(kExtensionTableTag, 4);
     out.U32(kDumpSectionCount);

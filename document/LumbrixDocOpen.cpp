@@ -468,7 +468,7 @@ void CLumbrixDoc::ConfigureSims() {
     clampCount(gsmSimCount_);
     clampCount(umtsSimCount_);
     for (int k = 1; k <= simCount_; ++k) {
-        const std::string suffix = "_" + std::to_string(k);
+        const std::string suffix = std::string(1, '_').append(std::to_string(k));
         std::vector<int32_t> modules;
         for (const auto& [id, name] : engine_.moduleNames) {
             const bool ofThisSim = name.size() >= suffix.size() &&

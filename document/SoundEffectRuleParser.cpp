@@ -4,6 +4,7 @@
 
 #include "IniFile.h"
 #include "TargetTypeDB.h"
+#include "TextFormat.h"
 
 namespace {
 
@@ -34,9 +35,7 @@ int32_t LookUpId(const std::string& id, int32_t* kind, const SoundRuleNames& nam
 }
 
 std::string WithKey(const char* format, const std::string& key) {
-    std::string text = format;
-    const size_t at = text.find("%s");
-    return text.replace(at, 2, key);
+    return FillFirstString(format, key);
 }
 
 } // namespace

@@ -195,7 +195,7 @@ void DefaultFilterList::ReadDefaultFilterFile(const std::string& path, bool impo
     std::string prefix;
     const size_t slash = path.rfind('/');
     if (import && slash != std::string::npos && slash > 0)
-        prefix = "#" + path.substr(slash + 1) + "_";
+        prefix = std::string(1, '#').append(path, slash + 1).append(1, '_');
     const bool contentPass = !import && !namesOnly;
     const bool namesOfOwnFile = !import && namesOnly;
     const std::vector<IniSectionText> sections = SplitIniSections(ReadText(path));

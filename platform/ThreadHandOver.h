@@ -42,7 +42,8 @@ inline constexpr bool kThreadSanitizerBuild = false;
 // A call carried to another thread by a queue the sanitizer cannot see.
 // Every copy or move releases at its own address once it is complete (so
 // after the queue's own object around it is built); the call and the
-// destructor acquire there first. What the sending thread wrote before
+// destructor acquire there first, and the call releases again when it
+// returns, since the sending thread may be the one that frees it. What the sending thread wrote before
 // queueing the call is then seen as written before the call runs or the
 // queue drops it.
 template <class Fn>
@@ -58,6 +59,9 @@ public:
     void operator()() {
         TsanAcquire(this);
         fn_();
+        // The queue frees the call on whichever thread lets go of it last,
+        // after the call returned: what the call read or wrote comes first.
+        TsanRelease(this);
     }
 
 private:

@@ -23,7 +23,9 @@ void FakeSysfs::AddUsbPort(const std::string& tty, const std::string& busPort, c
     WriteTextFile(usb + "/idVendor", vid);
     WriteTextFile(usb + "/idProduct", pid);
     WriteTextFile(usb + "/bcdDevice", "0100");
-    WriteTextFile(usb + "/bNumInterfaces", (interfaces < 10 ? " " : "") + std::to_string(interfaces));
+    std::string count = interfaces < 10 ? " " : "";
+    count += std::to_string(interfaces);
+    WriteTextFile(usb + "/bNumInterfaces", count);
     char name[64];
     std::snprintf(name, sizeof name, "%s:1.%d", busPort.c_str(), interfaceNumber);
     const std::string iface = usb + "/" + name;

@@ -9,6 +9,7 @@
 #include "GpdList.h"
 #include "GpsReceiver.h"
 #include "LumbrixTran.h"
+#include "PointedElementName.h"
 #include "TargetCapability.h"
 #include "TargetTypeDB.h"
 #include "TypedValue.h"
@@ -331,7 +332,7 @@ void PrintPointerField(LumbrixTran& engine, FILE* out, const FieldFormat& field,
     }
     for (int64_t i = 0; i < count && i * size < total; ++i)
         PrintStruct(engine, out, element, target + i * size, total - i * size, inner,
-                    "[" + std::to_string(i) + "](" + field.typeName + ")");
+                    PointedElementName(i, field.typeName));
 }
 
 void PrintStructNamed(LumbrixTran& engine, FILE* out, const std::string& structName, const uint8_t* data,

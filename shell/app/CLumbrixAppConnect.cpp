@@ -95,8 +95,10 @@ std::string WritableProgramFolder() {
 // with the suffix, and from the second on "_<n>" (a raw dump kept from an
 // earlier connection is never written over).
 std::string DefaultRawName(const std::string& folder, bool ptd, const char* suffix = "", int n = 1) {
-    return folder + "/Lumbrix_Raw" + suffix + (n > 1 ? "_" + std::to_string(n) : std::string()) +
-           (ptd ? ".ptd" : ".dmp");
+    std::string name = folder + "/Lumbrix_Raw" + suffix;
+    if (n > 1)
+        name.append(1, '_').append(std::to_string(n));
+    return name + (ptd ? ".ptd" : ".dmp");
 }
 
 // The folder part of a path ("" without one).

@@ -14,14 +14,13 @@
 #include "PeerTransport.h"
 #include "PeerWindows.h"
 #include "ProgramOptionFiles.h"
+#include "TextFormat.h"
 
 namespace {
 constexpr char kFailedToExecute[] = "Failed to execute: %s\n";
 
 std::string FailedToExecute(const std::string& what) {
-    std::string text = kFailedToExecute;
-    text.replace(text.find("%s"), 2, what);
-    return text;
+    return FillFirstString(kFailedToExecute, what);
 }
 
 // The relay window of that title.

@@ -203,7 +203,8 @@ std::vector<RecentMenuItem> CTwoRecentFileList::MenuItems(int firstCommandId,
     for (int i = 0; i < GetSize() && GetDisplayName(name, i, currentDir, true); ++i) {
         RecentMenuItem item;
         item.commandId = firstCommandId + i;
-        item.text = "&" + std::to_string((start_ + i + 1) % 10) + " " + DoubleAmpersands(name);
+        item.text = std::string(1, '&').append(std::to_string((start_ + i + 1) % 10)).append(1, ' ');
+        item.text += DoubleAmpersands(name);
         items.push_back(std::move(item));
     }
     return items;

@@ -13,18 +13,11 @@
 
 #include "CompareProgram.h"
 #include "ExternalCommandRunner.h"
+#include "TextFormat.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string Format(const char* format, const std::string& value) {
-    std::string out(format);
-    const size_t at = out.find("%s");
-    if (at != std::string::npos)
-        out.replace(at, 2, value);
-    return out;
-}
 
 } // namespace
 
@@ -91,14 +84,14 @@ void CompareDiffRun::Loop() {
 void CompareDiffRun::RunOne(const RecordComparePair& pair, std::string& out) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
-        out += Format(kStartCompareFailedText, program_) + "\n";
+        out += FillFirstString(kStartCompareFailedText, program_) + "\n";
         return;
     }
     const pid_t pid = ExternalCommandRunner::Start({program_, "-u", pair.first, pair.second}, fds[1]);
     ::close(fds[1]);
     if (pid < 0) {
         ::close(fds[0]);
-        out += Format(kStartCompareFailedText, program_) + "\n";
+        out += FillFirstString(kStartCompareFailedText, program_) + "\n";
         return;
     }
     const size_t start = out.size();

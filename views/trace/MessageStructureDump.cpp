@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "FieldFormat.h"
+#include "PointedElementName.h"
 #include "FieldReading.h"
 #include "GpsReceiver.h"
 #include "LumbrixTran.h"
@@ -307,7 +308,7 @@ void MessageStructureDump::DumpPointerArray(std::string& out, const FieldFormat&
     for (int64_t k = 0; k < n && budget >= 1 && !stopped_; ++k) {
         FieldFormat f;
         f.typeName = def->name;
-        f.fieldName = "[" + std::to_string(k) + "](" + def->name + ")";
+        f.fieldName = PointedElementName(k, def->name);
         if (r.GetPointerLevel() == 1) {
             f.flags = FieldFormat::kStruct;
             f.byteSize = def->byteSize;

@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "FieldFormat.h"
+#include "PointedElementName.h"
 #include "FieldReading.h"
 #include "LumbrixTran.h"
 #include "TargetTypeDB.h"
@@ -538,7 +539,7 @@ TreeNode MessageTreeWalk::AddCodecPointer(TreeNode parent, const FieldFormat& ty
                 AddTextNode(node, std::to_string(n - k) + " more elements not shown.", true);
                 break;
             }
-            AddField(node, *record("[" + std::to_string(k) + "](" + def->name + ")"), p,
+            AddField(node, *record(PointedElementName(k, def->name)), p,
                      static_cast<int>(std::min<int64_t>(m, kWholeBuffer)), readOnly);
             m -= def->byteSize;
             p += def->byteSize;
