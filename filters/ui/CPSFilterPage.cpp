@@ -451,13 +451,17 @@ void CPSFilterPage::ShowImportedFilter() {
         ShowMessage(kEnterLoggingModeText);
         return;
     }
+    ReloadSheetPages(context_.activeFilter->psModules, context_.activeFilter->psSaps);
+}
+
+void CPSFilterPage::ReloadSheetPages(const PsModuleMap& masterModules, const PsSapMap& masterSaps) {
     if (CL1FilterPage* l1 = sheet_->L1Page()) {
         l1->SetModified(true);
         if (sheet_->IsPageCreated(0))
             l1->ReloadFromFilter();
     }
     if (CPSFilterPage* master = sheet_->PsPage(1); master && sheet_->IsPageCreated(1))
-        master->ReloadFromFilter(context_.activeFilter->psModules, context_.activeFilter->psSaps);
+        master->ReloadFromFilter(masterModules, masterSaps);
 }
 
 // ---------------------------------------------------------------- export
@@ -573,13 +577,7 @@ void CPSFilterPage::ShowDefaultResult(const FilterSetting& result) {
         ReloadFromFilter(result.psModules, result.psSaps);
         return;
     }
-    if (CL1FilterPage* l1 = sheet_->L1Page()) {
-        l1->SetModified(true);
-        if (sheet_->IsPageCreated(0))
-            l1->ReloadFromFilter();
-    }
-    if (CPSFilterPage* master = sheet_->PsPage(1); master && sheet_->IsPageCreated(1))
-        master->ReloadFromFilter(result.psModules, result.psSaps);
+    ReloadSheetPages(result.psModules, result.psSaps);
     if (sheet_->PageCount() > 2) {
         if (CPSFilterPage* slave = sheet_->PsPage(2); slave && sheet_->IsPageCreated(2))
             slave->ReloadFromFilter(result.slavePsModules, result.slaveSaps);

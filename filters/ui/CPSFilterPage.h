@@ -155,6 +155,9 @@ private:
     void SaveSheetPages();
     bool ExportIni(const ExportChoice& choice);
     void ShowImportedFilter();
+    // A sheet of several pages: the L1 page modified and shown again, page 1
+    // showing the master maps.
+    void ReloadSheetPages(const PsModuleMap& masterModules, const PsSapMap& masterSaps);
     void ShowDefaultResult(const FilterSetting& result);
 
     PsModuleMap* moduleMap_ = nullptr;
