@@ -333,7 +333,7 @@ void CFilterListDlg::OnEdit() {
     addPs(&filter.psModules, &filter.psSaps);
     if (!settings_.databasePath2.empty())
         addPs(&filter.slavePsModules, &filter.slaveSaps);
-    const int result = context_.runSheet ? context_.runSheet(sheet) : sheet.DoModal();
+    const int result = context_.runSheet ? context_.runSheet(sheet) : GetControlChooser().RunDialog(sheet);
     if (result != QDialog::Accepted)
         return;
     if (l1->IsModified())

@@ -73,7 +73,7 @@ public:
         // save dialog (save) or an open dialog; nothing when cancelled.
         // Empty: the file dialogs.
         std::function<std::optional<std::string>(bool save)> askMultiFilterPath;
-        // Runs the "Filter" sheet of "Edit..."; empty: DoModal.
+        // Runs the "Filter" sheet of "Edit..."; empty: the control chooser.
         std::function<int(CFilterSheet& sheet)> runSheet;
     };
 

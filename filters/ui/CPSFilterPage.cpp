@@ -534,7 +534,7 @@ void CPSFilterPage::OnExport() {
         choice = context_.askExport();
     } else {
         CDlgSetExportFilterName dialog(this);
-        if (dialog.exec() == QDialog::Accepted)
+        if (GetControlChooser().RunDialog(dialog) == QDialog::Accepted)
             choice = ExportChoice{dialog.FilterName(), dialog.Kind(), dialog.OutputPath()};
     }
     if (!choice)
