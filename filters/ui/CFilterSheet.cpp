@@ -25,7 +25,7 @@ CFilterSheet::CFilterSheet(const QString& caption, QWidget* parent, int firstPag
         if (isVisible())
             CreatePage(index);
     });
-    resize(760, 520);
+    resize(920, 560);
 }
 
 CFilterSheet::~CFilterSheet() = default;

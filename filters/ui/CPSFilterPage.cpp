@@ -141,7 +141,8 @@ void CPSFilterPage::resizeEvent(QResizeEvent* event) {
 }
 
 void CPSFilterPage::PlaceControls() {
-    const int margin = RightMargin();
+    // The legend must fit beside the list whatever the font makes of it.
+    const int margin = std::max(RightMargin(), legend_->sizeHint().width() + 20);
     const QRect area = rect().adjusted(6, 6, -6, -6 - kFileRowHeight);
     const int treeWidth = area.width() / 2;
     treeBox_->setGeometry(area.left(), area.top(), treeWidth - 3, area.height());
@@ -168,8 +169,8 @@ void CPSFilterPage::PlaceControls() {
     column(listRect, listButtons_);
     // The legend 10 pixels right of the list, its bottom level with the list's.
     const QSize legend = legend_->sizeHint();
-    legend_->setGeometry(listRect.right() + 10, listRect.bottom() - legend.height() + 1,
-                         std::max(legend.width(), margin - 10), legend.height());
+    legend_->setGeometry(listRect.right() + 10, listRect.bottom() - legend.height() + 1, legend.width(),
+                         legend.height());
     int x = area.left();
     for (QPushButton* button : fileButtons_) {
         const int width = std::max(100, button->sizeHint().width());

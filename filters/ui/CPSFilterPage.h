@@ -138,7 +138,7 @@ public:
     PsModuleMap* ModuleMap() const { return moduleMap_; }
     PsSapMap* SapMap() const { return sapMap_; }
     // The right margin of the tree and the list: 130 when "A" is 8 pixels
-    // wide, else 170.
+    // wide, else 170 (widened when the legend needs more).
     int RightMargin() const;
 
 protected:

@@ -88,6 +88,15 @@ TEST_F(PsPage, SortedModulesWithoutTheHiddenOneStoredOffAtOk) {
     EXPECT_EQ(TopRows(page), (std::vector<std::string>{"END_OF_MOD_ID", "MOD_CC", "MOD_RRC"}));
     EXPECT_EQ(Row(page, "MOD_RRC")->rowCount(), 4);
     EXPECT_EQ(page.Legend()->text().toStdString(), CPSFilterPage::kLegend);
+    // The legend stands beside the list inside the "SAP" box, level with the
+    // list's bottom.
+    const QRect box = page.findChild<QWidget*>(QString::number(CPSFilterPage::kListBoxId))->geometry();
+    const QRect legend = page.Legend()->geometry();
+    const QRect list = page.LevelList()->geometry();
+    EXPECT_EQ(legend.left(), list.right() + 10);
+    EXPECT_EQ(legend.bottom(), list.bottom());
+    EXPECT_LE(legend.right(), box.right());
+    EXPECT_GE(legend.width(), page.Legend()->sizeHint().width());
     EXPECT_EQ(page.LevelList()->rowCount(), 3);
     EXPECT_EQ(page.LevelList()->item(0, 0)->text(), "CC_SAP");
     EXPECT_FALSE(page.IsTreeModified());
