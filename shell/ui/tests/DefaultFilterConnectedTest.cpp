@@ -141,17 +141,20 @@ TEST(DefaultFilterConnectedTest, SetDefaultFilterSendsTheUnionToTheTarget) {
     // The four filter commands reached the target and were answered (a
     // failed or unanswered send shows its message).
     // The target reads them on its own thread: until all four came.
+    // (A late connect command may come among them: wait for the four names.)
+    const char* const filterCommands[] = {"TST_SET_L1_TRC_FILTER", "TST_SET_PRIM_MOD_FILTER", "TST_SET_PS_TRC_FILTER",
+                                          "TST_SET_PRIM_SAP_FILTER"};
     std::set<std::string> sent;
     QTest::qWaitFor(
         [&] {
             const std::vector<TstCommand> commands = target.Commands();
             for (size_t i = commandsBefore; i < commands.size(); ++i)
                 sent.insert(commands[i].name);
-            return sent.size() >= 4;
+            return std::all_of(std::begin(filterCommands), std::end(filterCommands),
+                               [&](const char* name) { return sent.count(name) != 0; });
         },
         20000);
-    for (const char* name : {"TST_SET_L1_TRC_FILTER", "TST_SET_PRIM_MOD_FILTER", "TST_SET_PS_TRC_FILTER",
-                             "TST_SET_PRIM_SAP_FILTER"})
+    for (const char* name : filterCommands)
         EXPECT_TRUE(sent.count(name)) << name << " " << testing::PrintToString(sent);
 
     ASSERT_TRUE(app.Disconnect("", false, ""));

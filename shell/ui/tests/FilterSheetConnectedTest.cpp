@@ -95,6 +95,9 @@ public:
     QString screenshot;
 };
 
+constexpr const char* kFilterCommands[] = {"TST_SET_L1_TRC_FILTER", "TST_SET_PRIM_MOD_FILTER",
+                                           "TST_SET_PS_TRC_FILTER", "TST_SET_PRIM_SAP_FILTER"};
+
 class FilterSheetConnectedTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -129,7 +132,8 @@ protected:
         action->trigger();
         SetControlChooser(nullptr);
     }
-    // The filter commands the target received after `before`, until all four.
+    // The commands the target received after `before`, until the four
+    // filter commands came (the target reads them on its own thread).
     std::set<std::string> FilterCommandsAfter(size_t before) {
         std::set<std::string> sent;
         QTest::qWaitFor(
@@ -137,7 +141,8 @@ protected:
                 const std::vector<TstCommand> commands = target->Commands();
                 for (size_t i = before; i < commands.size(); ++i)
                     sent.insert(commands[i].name);
-                return sent.size() >= 4;
+                return std::all_of(std::begin(kFilterCommands), std::end(kFilterCommands),
+                                   [&](const char* name) { return sent.count(name) != 0; });
             },
             20000);
         return sent;
@@ -167,8 +172,7 @@ TEST_F(FilterSheetConnectedTest, SetFilterShowsTheSheetAndOkSendsTheFilters) {
     ASSERT_TRUE(active.FindModuleId("MOD_RRC", rrc));
     EXPECT_EQ(active.psModules.at(rrc).on, 0);
     const std::set<std::string> sent = FilterCommandsAfter(before);
-    for (const char* name : {"TST_SET_L1_TRC_FILTER", "TST_SET_PRIM_MOD_FILTER", "TST_SET_PS_TRC_FILTER",
-                             "TST_SET_PRIM_SAP_FILTER"})
+    for (const char* name : kFilterCommands)
         EXPECT_TRUE(sent.count(name)) << name << " " << testing::PrintToString(sent);
     const std::vector<std::string> info = InfoLines(*app.CurrentDocument());
     EXPECT_NE(std::find(info.begin(), info.end(), "[LumInfo] Set filter from dialog."), info.end())
