@@ -329,7 +329,7 @@ bool ParseIniEntryLines(const std::vector<std::string>& lines, const std::string
     return true;
 }
 
-std::vector<IniSectionText> SplitIniSections(const std::string& text) {
+std::vector<IniSectionText> SplitIniSections(const std::string& text, bool mergeRepeated) {
     std::vector<IniSectionText> sections;
     std::map<std::string, size_t> byName; // lower-case name -> place
     IniSectionText* current = nullptr;
@@ -350,6 +350,11 @@ std::vector<IniSectionText> SplitIniSections(const std::string& text) {
             const size_t close = line.find(']');
             std::string name = Trim(line.substr(1, close == std::string_view::npos ? close : close - 1));
             const auto [at, fresh] = byName.emplace(Lower(name), sections.size());
+            if (!mergeRepeated && !fresh) {
+                sections.push_back({std::move(name), {}});
+                current = &sections.back();
+                continue;
+            }
             if (fresh)
                 sections.push_back({std::move(name), {}});
             current = &sections[at->second];

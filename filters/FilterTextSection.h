@@ -67,12 +67,14 @@ bool ParseIniEntryLines(const std::vector<std::string>& lines, const std::string
 // A whole file's text in one reading: its sections in file order, each once
 // (the first spelling of its name, trimmed), with the entry lines (trimmed,
 // neither empty nor a comment) of all its blocks in file order. Lines before
-// the first section belong to none.
+// the first section belong to none. Without mergeRepeated every "[name]"
+// line starts a section of its own (the multi-filter file, whose names may
+// repeat).
 struct IniSectionText {
     std::string name;
     std::vector<std::string> lines;
 };
-std::vector<IniSectionText> SplitIniSections(const std::string& text);
+std::vector<IniSectionText> SplitIniSections(const std::string& text, bool mergeRepeated = true);
 // Every entry line of the section (neither empty nor a comment), trimmed of
 // blanks, in file order; true.
 bool ReadIniSectionLines(const std::string& section, const std::string& path,

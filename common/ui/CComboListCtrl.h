@@ -62,6 +62,7 @@ public:
     int OnSapLevelChange(int sapId, int level);
 
     bool IsModified() const { return modified_; }
+    void SetModified(bool modified) { modified_ = modified; }
     bool HasColorSource() const;
     // Repaints the rows' levels after the owner changed them.
     void RepositionCombos();

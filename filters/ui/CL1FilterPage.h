@@ -82,6 +82,8 @@ public:
     CColorTreeCtrl* Tree() const { return tree_; }
     QPushButton* Button(int id) const;
     int FilterIndex() const { return filterIndex_; }
+    // The part the page edits (null before SetFilterSources).
+    std::vector<L1ModuleEntry>* Part() const { return l1Part_; }
 
 private:
     void EnsureTree();

@@ -69,6 +69,7 @@ struct FilterSheetParts {
     PsSapMap* secondPsSaps = nullptr;
     bool suspended = false;            // the document's suspended flag
     const RegData* settings = nullptr; // the application's module-style lists
+    int firstPage = 0;                 // the page shown first
 };
 
 struct FilterSheetResult {

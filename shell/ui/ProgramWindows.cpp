@@ -12,6 +12,7 @@
 #include "DialogCommands.h"
 #include "FilterAdapters.h"
 #include "MainCommandIds.h"
+#include "MainFrameViews.h"
 #include "MainMenus.h"
 #include "ProgramFolder.h"
 #include "QtShell.h"
@@ -69,6 +70,9 @@ ProgramWindows::~ProgramWindows() {
 bool ProgramWindows::Create() {
     // The neighbours the program has implementations of.
     filters_ = std::make_unique<FilterAdapters>(app_, [this]() -> QWidget* { return shell_.MainFrame(); });
+    filters_->SetDocViews([this](const CLumbrixDoc* doc) -> LumbrixDocViews* {
+        return shell_.Views() ? shell_.Views()->DocViews(doc) : nullptr;
+    });
     services_.filters = filters_.get();
     app_.SetServices(&services_);
     if (!shell_.CreateMainFrame())

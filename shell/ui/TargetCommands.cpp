@@ -1,5 +1,6 @@
 #include "TargetCommands.h"
 
+#include "CChildFrame.h"
 #include "CDlgFileTransfer.h"
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
@@ -86,8 +87,13 @@ public:
             return {};
         return app_.Services().Filters().RunFilterList(*doc, app_.m_settings, [this, doc](int32_t key) {
             LumbrixDocViews* views = shell_.Views() ? shell_.Views()->DocViews(doc) : nullptr;
-            if (QMdiSubWindow* frame = views ? LumbrixDocViews::FrameOf(views->TraceView(key)) : nullptr)
-                frame->close();
+            QMdiSubWindow* frame = views ? LumbrixDocViews::FrameOf(views->TraceView(key)) : nullptr;
+            if (!frame)
+                return;
+            // A filter view's frame closes only when marked closable.
+            if (auto* child = dynamic_cast<CChildFrame*>(frame))
+                child->SetClosable(true);
+            frame->close();
         });
     }
     void OpenFilterViews(const FilterSetting& filter) override {

@@ -8,16 +8,22 @@
 //   FilterAdapters filters(app, [&shell] { return shell.MainFrame(); });
 //   services.filters = &filters;      // ShellServices, by the program
 //
-// Only the default-filter window is offered so far; the commands of the
-// others stay disabled.
+// Offered: the "Filter" sheet (CFilterSheet with CL1FilterPage and
+// CPSFilterPage), the named-filter list (CFilterListDlg) and the
+// default-filter dialog; find by filter is not (its commands stay disabled).
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "FilterServices.h"
 
+#include "CL1FilterPage.h"
+#include "CPSFilterPage.h"
+
 class CLumbrixApp;
+class CLumbrixDoc;
 class CSetDefaultFilterDlg;
+class LumbrixDocViews;
 class QWidget;
 
 class FilterAdapters : public FilterServices {
@@ -27,6 +33,15 @@ public:
     ~FilterAdapters() override;
 
     bool Offers(FilterWindow window) const override;
+    // The windows of a document (its views are made, retitled and closed by
+    // the filter list); without it no views are touched.
+    void SetDocViews(std::function<LumbrixDocViews*(const CLumbrixDoc*)> docViews) {
+        docViews_ = std::move(docViews);
+    }
+
+    FilterListResult RunFilterList(CLumbrixDoc& doc, RegData& settings,
+                                   const std::function<void(int32_t l1ViewKey)>& closeL1FilterView) override;
+    FilterSheetResult RunFilterSheet(const FilterSheetParts& parts) override;
 
     void SetFilterSources(const PsModuleMap& psModules, const PsSapMap& psSaps, const PsModuleMap& slavePsModules,
                           const PsSapMap& slaveSaps, const std::vector<L1ModuleEntry>& l1Modules) override;
@@ -37,9 +52,17 @@ public:
     // The selection of the dialog's last confirmed use.
     const std::vector<int>& LastDefaultFilterSelection() const { return lastSelection_; }
 
+    // The default-filter dialog from these parts with the last selection
+    // (kept after OK); true when confirmed, result its five parts.
+    bool RunDefaultFilterDialogFrom(const FilterSetting& sources, FilterSetting& result);
+
+    // What the filter pages read of the program for a document (may be null).
+    CL1FilterPage::Context L1PageContext(CLumbrixDoc* doc) const;
+    CPSFilterPage::Context PsPageContext(CLumbrixDoc* doc);
+
 private:
     // Hands the dialog the document, the sources and the log.
-    void Prepare(CSetDefaultFilterDlg& dialog);
+    void Prepare(CSetDefaultFilterDlg& dialog, FilterSetting& sources);
 
     CLumbrixApp& app_;
     std::function<QWidget*()> parent_;
@@ -47,4 +70,5 @@ private:
     FilterSetting sources_;
     FilterSetting result_;
     std::vector<int> lastSelection_;
+    std::function<LumbrixDocViews*(const CLumbrixDoc*)> docViews_;
 };

@@ -30,7 +30,7 @@
 #include "ProgramWindows.h"
 #include "QtShell.h"
 #include "QtTestEnvironment.h"
-#include "SerialPorts.h"
+#include "SampleTargetConnect.h"
 #include "SimTarget.h"
 
 namespace {
@@ -69,17 +69,6 @@ public:
     QString screenshot;
 };
 
-std::vector<std::string> InfoLines(CLumbrixDoc& doc) {
-    std::vector<std::string> lines;
-    const InfoTextDB& store = doc.Hub().GetSecondInfoDB();
-    for (int64_t i = 0; i < store.GetCount(); ++i) {
-        InfoText record;
-        if (store.GetRecord(i, record))
-            lines.push_back(record.text);
-    }
-    return lines;
-}
-
 TEST(DefaultFilterConnectedTest, SetDefaultFilterSendsTheUnionToTheTarget) {
     LumbrixTran targetDb;
     std::string error;
@@ -100,18 +89,7 @@ TEST(DefaultFilterConnectedTest, SetDefaultFilterSendsTheUnionToTheTarget) {
     ASSERT_TRUE(windows.Create());
     shell.MainFrame()->resize(1300, 900);
     shell.MainFrame()->show();
-    RegData& s = app.m_settings;
-    s.databasePath = LUMBRIX_SAMPLE_DB;
-    s.comPort = DeviceToComPort(slave);
-    s.gpsComPort = -1;
-    s.connMode = kConnOnePort;
-    s.baudRate = 921600;
-    s.flowControl = 1;
-    s.relayConnectNotify = 0;
-    app.ChooseMode(1);
-    ASSERT_NE(app.CurrentDocument(), nullptr);
-    app.OnConnect();
-    ASSERT_EQ(app.m_loggingState.State(), LiveState::Connected) << testing::PrintToString(shell.MessagesShown());
+    ASSERT_NO_FATAL_FAILURE(ConnectToSampleTarget(app, shell, slave));
 
     TickTwo person;
     SetControlChooser(&person);
@@ -121,10 +99,10 @@ TEST(DefaultFilterConnectedTest, SetDefaultFilterSendsTheUnionToTheTarget) {
     QAction* action = shell.MainFrame()->Menus().Action(kCmdSetDefaultFilter);
     ASSERT_NE(action, nullptr);
     ASSERT_TRUE(action->isEnabled());
-    // The filter sheet is not among the windows the program has yet.
+    // The filter sheet is among the program's windows too.
     QAction* sheet = shell.MainFrame()->Menus().Action(kCmdSetFilter);
     ASSERT_NE(sheet, nullptr);
-    EXPECT_FALSE(sheet->isEnabled());
+    EXPECT_TRUE(sheet->isEnabled());
     action->trigger();
     SetControlChooser(nullptr);
 
@@ -163,17 +141,20 @@ TEST(DefaultFilterConnectedTest, SetDefaultFilterSendsTheUnionToTheTarget) {
     // The four filter commands reached the target and were answered (a
     // failed or unanswered send shows its message).
     // The target reads them on its own thread: until all four came.
+    // (A late connect command may come among them: wait for the four names.)
+    const char* const filterCommands[] = {"TST_SET_L1_TRC_FILTER", "TST_SET_PRIM_MOD_FILTER", "TST_SET_PS_TRC_FILTER",
+                                          "TST_SET_PRIM_SAP_FILTER"};
     std::set<std::string> sent;
     QTest::qWaitFor(
         [&] {
             const std::vector<TstCommand> commands = target.Commands();
             for (size_t i = commandsBefore; i < commands.size(); ++i)
                 sent.insert(commands[i].name);
-            return sent.size() >= 4;
+            return std::all_of(std::begin(filterCommands), std::end(filterCommands),
+                               [&](const char* name) { return sent.count(name) != 0; });
         },
         20000);
-    for (const char* name : {"TST_SET_L1_TRC_FILTER", "TST_SET_PRIM_MOD_FILTER", "TST_SET_PS_TRC_FILTER",
-                             "TST_SET_PRIM_SAP_FILTER"})
+    for (const char* name : filterCommands)
         EXPECT_TRUE(sent.count(name)) << name << " " << testing::PrintToString(sent);
 
     ASSERT_TRUE(app.Disconnect("", false, ""));

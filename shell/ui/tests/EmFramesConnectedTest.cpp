@@ -20,7 +20,7 @@
 #include "MainMenus.h"
 #include "QtShell.h"
 #include "QtTestEnvironment.h"
-#include "SerialPorts.h"
+#include "SampleTargetConnect.h"
 #include "ShellServices.h"
 #include "SimTarget.h"
 
@@ -51,18 +51,7 @@ TEST(EmFramesConnectedTest, FramesOpenFromTheMenusWhileConnected) {
     ASSERT_TRUE(shell.CreateMainFrame());
     shell.MainFrame()->resize(1300, 900);
     shell.MainFrame()->show();
-    RegData& s = app.m_settings;
-    s.databasePath = LUMBRIX_SAMPLE_DB;
-    s.comPort = DeviceToComPort(slave);
-    s.gpsComPort = -1;
-    s.connMode = kConnOnePort;
-    s.baudRate = 921600;
-    s.flowControl = 1;
-    s.relayConnectNotify = 0;
-    app.ChooseMode(1);
-    ASSERT_NE(app.CurrentDocument(), nullptr);
-    app.OnConnect();
-    ASSERT_EQ(app.m_loggingState.State(), LiveState::Connected) << testing::PrintToString(shell.MessagesShown());
+    ASSERT_NO_FATAL_FAILURE(ConnectToSampleTarget(app, shell, slave));
 
     const auto trigger = [&](int id) {
         shell.UpdateCommands();
