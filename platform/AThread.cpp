@@ -1,6 +1,5 @@
 #include "AThread.h"
 
-#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -56,19 +55,6 @@ int AThread::Join() {
         return 0; // a thread cannot wait for itself
     if (thread_->joinable())
         thread_->join();
-    thread_.reset();
-    return 1;
-}
-
-int AThread::CancelAndJoin() {
-    if (!thread_)
-        return 0;
-    if (thread_->get_id() == std::this_thread::get_id())
-        return 0;
-    if (thread_->joinable()) {
-        pthread_cancel(thread_->native_handle());
-        thread_->join();
-    }
     thread_.reset();
     return 1;
 }

@@ -25,12 +25,6 @@ public:
     bool Start();
     // Waits for the thread to end; 0 when no thread is held, nonzero otherwise.
     int Join();
-    // Ends a thread that does not stop by itself (blocked in a read of a
-    // pipe, in a wait for another program): it is cancelled at its next
-    // blocking call, unwinding its stack, and joined. Whatever the body
-    // would have cleaned up stays as it is: for the program's end. 0 when no
-    // thread is held, nonzero otherwise.
-    int CancelAndJoin();
 
     bool IsStarted() const { return thread_ != nullptr; }
     uint32_t ThreadId() const { return threadId_; }

@@ -372,7 +372,17 @@ void TclThread::ReleaseChildren() {
     children_.clear();
 }
 
+void TclThread::CancelAndJoin() {
+    if (!IsStarted())
+        return;
+    if (nativeKnown_.load(std::memory_order_acquire) && !finished_.IsSet())
+        pthread_cancel(native_);
+    Join();
+}
+
 int TclThread::Run() {
+    native_ = pthread_self();
+    nativeKnown_.store(true, std::memory_order_release);
     g_current = this;
     StartUp();
     CommandLoop();

@@ -15,6 +15,8 @@
 //
 // The console side (PushCommand, WriteStdin, TakeOutput, RequestStop) may be
 // called from any thread; everything else runs on the Tcl thread.
+#include <pthread.h>
+
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -94,6 +96,11 @@ public:
 
     void Stop() override;
     int Run() override;
+    // Ends a thread that no stop reaches (blocked in a read of a pipe, in a
+    // wait for a program run by exec): it is cancelled at its blocking call,
+    // unwinding its stack without its clean-up, and joined. For the end of
+    // the program's console only.
+    void CancelAndJoin();
 
     // ------------------------------------------------ Tcl thread
     Tcl_Interp* Interp() const { return interp_; }
@@ -172,4 +179,6 @@ private:
     SourceState source_;
     std::set<long> children_;
     const uintptr_t generation_;
+    pthread_t native_{};
+    std::atomic<bool> nativeKnown_{false};
 };
