@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -50,12 +51,17 @@ static void BM_TclPutsToConsoleWindow(benchmark::State& state) {
     double worst = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        CTclDocument doc;
-        CTclMDISpChild frame(doc);
-        PumpUntilIdle(doc);
+        auto doc = std::make_unique<CTclDocument>();
+        auto frame = std::make_unique<CTclMDISpChild>(*doc);
+        PumpUntilIdle(*doc);
         state.ResumeTiming();
-        doc.RunTclCommand("for {set i 0} {$i < " + std::to_string(lines) + "} {incr i} {puts \"line $i\"}", 1, 0);
-        worst = std::max(worst, PumpUntilIdle(doc));
+        doc->RunTclCommand("for {set i 0} {$i < " + std::to_string(lines) + "} {incr i} {puts \"line $i\"}", 1, 0);
+        worst = std::max(worst, PumpUntilIdle(*doc));
+        // Stopping the thread and closing the window are not the work measured.
+        state.PauseTiming();
+        frame.reset();
+        doc.reset();
+        state.ResumeTiming();
     }
     state.counters["lines_per_s"] =
         benchmark::Counter(static_cast<double>(lines * state.iterations()), benchmark::Counter::kIsRate);

@@ -1,16 +1,17 @@
 #include "ScriptCommands.h"
 
 #include <dirent.h>
-#include <signal.h>
-#include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ChildProcess.h"
+#include "ForkpChildren.h"
 #include "MessageCodecApi.h"
 #include "ScriptorState.h"
 #include "TclThread.h"
@@ -110,10 +111,17 @@ int After(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (objc != 2 || Tcl_GetIntFromObj(nullptr, objv[1], &ms) != TCL_OK || ms == 0)
         return EvalWords(interp, "mafter", objc, objv);
     BlockingQueue<std::string>& queue = thread->CommandQueue();
-    for (int counted = 0; counted < ms && !thread->StopRequested(); counted += kAfterStepMs) {
+    // The wait is measured on the monotonic clock: the lines run meanwhile
+    // take their share of it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || thread->StopRequested())
+            break;
         if (thread->Options().onAfterStep)
             thread->Options().onAfterStep();
-        if (queue.Wait(kAfterStepMs, &thread->StopEvent()) != BlockingQueue<std::string>::kItem)
+        const int64_t step = std::min<int64_t>(kAfterStepMs, left.count());
+        if (queue.Wait(step, &thread->StopEvent()) != BlockingQueue<std::string>::kItem)
             continue;
         std::string line;
         if (!queue.Pop(line))
@@ -141,11 +149,9 @@ int Vwait(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         Tcl_WrongNumArgs(interp, 1, objv, "name");
         return TCL_ERROR;
     }
-    thread->RemoveCommandTrace();
-    thread->ArmQueuedCommandPump(Tcl_GetString(objv[1]));
+    thread->BeginVwait(Tcl_GetString(objv[1]));
     const int code = EvalWords(interp, "mwait", objc, objv);
-    thread->DisarmQueuedCommandPump();
-    thread->InstallCommandTrace();
+    thread->EndVwait();
     return code;
 }
 
@@ -187,7 +193,8 @@ int Forkp(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
             Append(interp, "Failed to create process: " + line + "\r\n");
             return TCL_ERROR;
         }
-        thread->Children()[pid] = true;
+        ForkpChildren::Instance().Adopt(pid);
+        thread->Children().insert(pid);
         Tcl_SetObjResult(interp, Tcl_NewLongObj(pid));
         return TCL_OK;
     }
@@ -205,18 +212,18 @@ int Forkp(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     // Only processes this interpreter started are asked or ended.
     const bool ours = children.count(handle) != 0;
     if (option == "-c" || option == "-C") {
-        int status = 0;
-        const bool running = ours && waitpid(static_cast<pid_t>(handle), &status, WNOHANG) == 0;
-        if (ours && !running)
+        const bool running = ours && ForkpChildren::Instance().IsRunning(static_cast<pid_t>(handle));
+        if (ours && !running) {
+            ForkpChildren::Instance().Release(static_cast<pid_t>(handle));
             children.erase(handle);
+        }
         Tcl_SetObjResult(interp, Tcl_NewStringObj(running ? "1" : "0", -1));
         return TCL_OK;
     }
     if (option == "-k" || option == "-K") {
-        const bool killed = ours && kill(static_cast<pid_t>(handle), SIGKILL) == 0;
-        if (killed) {
-            int status = 0;
-            waitpid(static_cast<pid_t>(handle), &status, 0);
+        const bool killed = ours && ForkpChildren::Instance().Kill(static_cast<pid_t>(handle));
+        if (ours) {
+            ForkpChildren::Instance().Release(static_cast<pid_t>(handle));
             children.erase(handle);
         }
         Tcl_SetObjResult(interp, Tcl_NewStringObj(killed ? "1" : "0", -1));

@@ -25,8 +25,21 @@ CTclDocument::CTclDocument() {
 }
 
 CTclDocument::~CTclDocument() {
-    // A thread that did not end stays in stuck_, never freed.
+    // Views still registered are not told anything any more (they may be
+    // going themselves).
+    views_.clear();
     TerminateTclThread();
+    // The program ends: a thread blocked where the stop cannot reach it is
+    // cancelled, so that nothing of Scriptor runs on while the program's
+    // objects go.
+    for (TclThread* thread : stuck_) {
+        if (thread->FinishedEvent().IsSet())
+            thread->Join();
+        else
+            thread->CancelAndJoin();
+        delete thread;
+    }
+    stuck_.clear();
     if (g_current == this)
         g_current = nullptr;
 }
@@ -71,7 +84,14 @@ CTclDocument::StopResult CTclDocument::TerminateTclThread() {
         return StopResult::Stuck;
     }
     thread_->Join();
+    std::string rest;
+    for (const std::string& piece : thread_->TakeOutput())
+        rest += piece;
     thread_.reset();
+    if (!rest.empty()) {
+        for (TclConsoleViewHooks* view : std::vector<TclConsoleViewHooks*>(views_))
+            view->ShowFinalOutput(rest);
+    }
     return StopResult::Stopped;
 }
 

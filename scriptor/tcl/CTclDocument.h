@@ -31,6 +31,9 @@ public:
     virtual void ExecuteCommand(const std::string& command, int external, int echo) = 0;
     virtual void StartTclThread() = 0;
     virtual void FocusConsole() {}
+    // What a thread that has ended printed last and the console had not
+    // taken yet.
+    virtual void ShowFinalOutput(const std::string& /*text*/) {}
 };
 
 class CTclDocument {
@@ -71,7 +74,9 @@ public:
     bool StartThread(ReceiverRef console, TclThreadOptions options = {});
     TclThread* Thread() const { return thread_.get(); }
     // Stops the thread and waits for it (bounded): Stuck leaves it running
-    // and frees nothing.
+    // and frees nothing. The document's end leaves no thread behind: one
+    // that did not end (a read of a pipe, a program run by exec) is
+    // cancelled then.
     StopResult TerminateTclThread();
     // Asks, stops, and starts a new thread on every console view.
     void OnTclReset();
@@ -106,7 +111,7 @@ private:
     void Message(const std::string& text) const;
 
     std::unique_ptr<TclThread> thread_;
-    // Threads that did not end: never freed.
+    // Threads that did not end: never freed while the document lives.
     std::vector<TclThread*> stuck_;
     std::vector<TclConsoleViewHooks*> views_;
 };

@@ -1,6 +1,8 @@
 #pragma once
 // Messages the Tcl thread posts to the console view (numbers of the console's
-// own receiver; wParam and lParam 0).
+// own receiver). wParam of kStdout and kPrompt is the generation of the
+// thread that posted them (TclThread::Generation), so that the console can
+// tell the prompt of a thread it has already replaced.
 #include <cstdint>
 #include <string>
 

@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <tcl.h>
 
@@ -11,6 +9,7 @@
 #include <cerrno>
 #include <mutex>
 
+#include "ForkpChildren.h"
 #include "ProgramFolder.h"
 #include "ScriptorState.h"
 #include "TclCommandTable.h"
@@ -121,8 +120,12 @@ struct TclThreadProcs {
     static void Pump(ClientData data) {
         TclThread* self = Self(data);
         self->pumpTimer_ = nullptr;
+        if (self->vwaitVariables_.empty())
+            return;
         Tcl_Interp* interp = self->interp_;
-        auto endWait = [&] { Tcl_SetVar(interp, self->vwaitVariable_.c_str(), "", TCL_GLOBAL_ONLY); };
+        // The innermost wait ends; its vwait hands the pump to the next one.
+        const std::string variable = self->vwaitVariables_.back();
+        auto endWait = [&] { Tcl_SetVar(interp, variable.c_str(), "", TCL_GLOBAL_ONLY); };
         if (self->StopRequested()) {
             endWait();
             return;
@@ -132,12 +135,16 @@ struct TclThreadProcs {
             endWait();
             return;
         }
+        const size_t depth = self->vwaitVariables_.size();
         std::string line;
-        while (self->commands_.Pop(line)) {
+        while (self->vwaitVariables_.size() == depth && self->commands_.Pop(line)) {
             self->RunQueuedLine(line, TclThread::kWaitHandlerError);
             Tcl_DoOneEvent(TCL_FILE_EVENTS | TCL_DONT_WAIT);
         }
-        self->pumpTimer_ = Tcl_CreateTimerHandler(kPumpMs, Pump, self);
+        // A line may have started and ended a vwait of its own, which armed
+        // the pump again for this one.
+        if (!self->pumpTimer_ && !self->vwaitVariables_.empty())
+            self->pumpTimer_ = Tcl_CreateTimerHandler(kPumpMs, Pump, self);
     }
 };
 
@@ -160,8 +167,12 @@ Tcl_ChannelType g_stdinType = MakeChannelType("Stdin", false);
 std::once_flag g_tclInit;
 } // namespace
 
+namespace {
+std::atomic<uintptr_t> g_generations{0};
+} // namespace
+
 TclThread::TclThread(ReceiverRef console, TclThreadOptions options)
-    : console_(std::move(console)), options_(std::move(options)) {
+    : console_(std::move(console)), options_(std::move(options)), generation_(++g_generations) {
     // The console pipe lives as long as the object, so that the console may
     // write to it before the thread runs and after it ended.
     if (pipe2(pipe_, O_CLOEXEC) == 0) {
@@ -253,7 +264,7 @@ void TclThread::QueueOutput(std::string text) {
     }
     // One announcement per batch: the console takes everything queued.
     if (wasEmpty)
-        PostMessageTo(console_, TclConsoleMessage::kStdout);
+        PostMessageTo(console_, TclConsoleMessage::kStdout, generation_);
 }
 
 void TclThread::PrintToConsole(const std::string& text) {
@@ -264,7 +275,7 @@ void TclThread::PrintToConsole(const std::string& text) {
 }
 
 void TclThread::PostPrompt() {
-    PostMessageTo(console_, TclConsoleMessage::kPrompt);
+    PostMessageTo(console_, TclConsoleMessage::kPrompt, generation_);
 }
 
 void TclThread::ShowMessage(const std::string& text) {
@@ -293,8 +304,24 @@ void TclThread::RemoveCommandTrace() {
     trace_ = nullptr;
 }
 
-void TclThread::ArmQueuedCommandPump(const std::string& variable) {
-    vwaitVariable_ = variable;
+void TclThread::BeginVwait(const std::string& variable) {
+    if (vwaitVariables_.empty())
+        RemoveCommandTrace();
+    vwaitVariables_.push_back(variable);
+    ArmQueuedCommandPump();
+}
+
+void TclThread::EndVwait() {
+    DisarmQueuedCommandPump();
+    if (!vwaitVariables_.empty())
+        vwaitVariables_.pop_back();
+    if (vwaitVariables_.empty())
+        InstallCommandTrace();
+    else
+        ArmQueuedCommandPump(); // the outer wait goes on
+}
+
+void TclThread::ArmQueuedCommandPump() {
     DisarmQueuedCommandPump();
     pumpTimer_ = Tcl_CreateTimerHandler(kPumpMs, TclThreadProcs::Pump, this);
 }
@@ -338,17 +365,24 @@ void TclThread::RecordDirectory() {
     }
 }
 
-void TclThread::ReapChildren() {
-    for (auto it = children_.begin(); it != children_.end();) {
-        int status = 0;
-        if (waitpid(static_cast<pid_t>(it->first), &status, WNOHANG) != 0)
-            it = children_.erase(it);
-        else
-            ++it; // still running: it goes on independently
-    }
+void TclThread::ReleaseChildren() {
+    // They run on independently; each is reaped when it ends.
+    for (long pid : children_)
+        ForkpChildren::Instance().Release(static_cast<pid_t>(pid));
+    children_.clear();
+}
+
+void TclThread::CancelAndJoin() {
+    if (!IsStarted())
+        return;
+    if (nativeKnown_.load(std::memory_order_acquire) && !finished_.IsSet())
+        pthread_cancel(native_);
+    Join();
 }
 
 int TclThread::Run() {
+    native_ = pthread_self();
+    nativeKnown_.store(true, std::memory_order_release);
     g_current = this;
     StartUp();
     CommandLoop();
@@ -422,10 +456,19 @@ void TclThread::CommandLoop() {
         if (!directory_.empty())
             Tcl_Chdir(directory_.c_str());
         Tcl_EvalEx(interp_, line.c_str(), -1, 0);
+        // What the line printed without a line end comes before its result.
+        if (stdout_)
+            Tcl_Flush(stdout_);
         const std::string result = Tcl_GetStringResult(interp_);
         if (!result.empty())
             PrintToConsole(result);
         Tcl_ResetResult(interp_);
+        // A line that a stop ended gets no prompt: the console that asked
+        // for the stop starts a new thread, whose prompt it waits for.
+        if (StopRequested()) {
+            commands_.Clear();
+            return;
+        }
         // The folder is kept before the prompt lets the next line come.
         RecordDirectory();
         PostPrompt();
@@ -433,6 +476,9 @@ void TclThread::CommandLoop() {
 }
 
 void TclThread::CleanUp() {
+    // What the script printed without a line end yet reaches the console.
+    if (stdout_)
+        Tcl_Flush(stdout_);
     RemoveCommandTrace();
     DisarmQueuedCommandPump();
     if (stdinTimer_)
@@ -450,7 +496,8 @@ void TclThread::CleanUp() {
     Tcl_DeleteInterp(interp_);
     interp_ = nullptr;
     stdinRecord_.readFd = -1;
-    ReapChildren();
+    vwaitVariables_.clear();
+    ReleaseChildren();
     // The thread's channels, notifier and caches go with it.
     Tcl_FinalizeThread();
     stdout_ = stdin_ = nullptr;

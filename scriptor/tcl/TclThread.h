@@ -15,13 +15,15 @@
 //
 // The console side (PushCommand, WriteStdin, TakeOutput, RequestStop) may be
 // called from any thread; everything else runs on the Tcl thread.
+#include <pthread.h>
+
 #include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,9 @@ public:
     bool StopRequested() const { return stopRequested_.load(std::memory_order_acquire); }
     // Sets the stop event and unwinds the script that runs.
     void RequestStop();
+    // A number of its own for every thread object (the wParam of its
+    // console messages).
+    uintptr_t Generation() const { return generation_; }
     // Cancels the script that runs (Tcl_CancelEval).
     void CancelRunningScript();
     // A command line for the thread (TclCommandQueue).
@@ -91,6 +96,11 @@ public:
 
     void Stop() override;
     int Run() override;
+    // Ends a thread that no stop reaches (blocked in a read of a pipe, in a
+    // wait for a program run by exec): it is cancelled at its blocking call,
+    // unwinding its stack without its clean-up, and joined. For the end of
+    // the program's console only.
+    void CancelAndJoin();
 
     // ------------------------------------------------ Tcl thread
     Tcl_Interp* Interp() const { return interp_; }
@@ -107,15 +117,19 @@ public:
     SourceState& Source() { return source_; }
     void InstallCommandTrace();
     void RemoveCommandTrace();
-    // vwait: the variable the queue pump ends the wait of.
-    void ArmQueuedCommandPump(const std::string& variable);
-    void DisarmQueuedCommandPump();
+    // vwait: the command trace is off and the queue pump runs while any
+    // vwait waits; the pump ends the innermost wait (its variable). Waits
+    // nest: when an inner one ends, the pump serves the outer one again.
+    void BeginVwait(const std::string& variable);
+    void EndVwait();
+    size_t VwaitDepth() const { return vwaitVariables_.size(); }
     // Runs one queued line as a handler (trace, pump): its result is kept
     // away from the running script; a failure is printed after errorText.
     void RunQueuedLine(const std::string& line, const char* errorText);
     const TclThreadOptions& Options() const { return options_; }
-    // forkp's children (pid), reaped at the end of the thread.
-    std::map<long, bool>& Children() { return children_; }
+    // The processes this interpreter started with forkp (pids); they are
+    // reaped as they end (ForkpChildren), whether or not the thread runs.
+    std::set<long>& Children() { return children_; }
 
     // The thread that runs the calling Tcl command (null elsewhere).
     static TclThread* Current();
@@ -132,7 +146,9 @@ private:
     void CleanUp();
     void RecordDirectory();
     void DiscardPendingStdin();
-    void ReapChildren();
+    void ArmQueuedCommandPump();
+    void DisarmQueuedCommandPump();
+    void ReleaseChildren();
 
     ReceiverRef console_;
     TclThreadOptions options_;
@@ -156,10 +172,13 @@ private:
     Tcl_Channel_* stdin_ = nullptr;
     Tcl_Trace_* trace_ = nullptr;
     bool traceReentered_ = false;
-    std::string vwaitVariable_;
+    std::vector<std::string> vwaitVariables_;
     Tcl_TimerToken_* pumpTimer_ = nullptr;
     Tcl_TimerToken_* stdinTimer_ = nullptr;
     std::string directory_;
     SourceState source_;
-    std::map<long, bool> children_;
+    std::set<long> children_;
+    const uintptr_t generation_;
+    pthread_t native_{};
+    std::atomic<bool> nativeKnown_{false};
 };

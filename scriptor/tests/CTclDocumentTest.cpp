@@ -1,8 +1,13 @@
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CTclDocument.h"
@@ -200,4 +205,63 @@ TEST_F(CtestCommandTest, UnpacksThroughTheCodecWhenItHasAnUnpackEntry) {
     thread.reset();
     ScriptorState::Instance().Reset();
     dlclose(module);
+}
+
+namespace {
+// A cancelled thread leaves Tcl's data of that thread (its thread-specific
+// table) behind; the leak check of the process that cancelled one lets
+// Tcl's own allocations go.
+bool g_cancelledATclThread = false;
+} // namespace
+
+extern "C" const char* __lsan_default_suppressions() {
+    return g_cancelledATclThread ? "leak:libtcl8.6.so\n" : "";
+}
+
+namespace {
+AEvent g_blocked{AEvent::ManualReset, false};
+int TestBlocked(ClientData, Tcl_Interp*, int, Tcl_Obj* const[]) {
+    g_blocked.Set();
+    return TCL_OK;
+}
+} // namespace
+
+TEST(CTclDocumentEndTest, TheDocumentsEndEndsAThreadTheStopCannotReach) {
+    // The thread waits in the open of a pipe nobody writes: no stop reaches it.
+    TempDir dir;
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    MessageQueue queue;
+    RecordingConsole console(&queue);
+    uint32_t tid = 0;
+    {
+        CTclDocument doc;
+        std::vector<std::string> messages;
+        doc.messageBox = [&](const std::string& text) { messages.push_back(text); };
+        TclThreadOptions o;
+        o.onInterpReady = [](Tcl_Interp* interp) {
+            Tcl_CreateObjCommand(interp, "testblocked", TestBlocked, nullptr, nullptr);
+        };
+        ASSERT_TRUE(doc.StartThread(console.Ref(), o));
+        ASSERT_TRUE(doc.Thread()->ReadyEvent().Wait(30000));
+        tid = doc.Thread()->ThreadId();
+        doc.Thread()->PushCommand("testblocked; gets [open " + fifo + " r]");
+        ASSERT_TRUE(g_blocked.Wait(30000));
+        // Until the thread sits in the open (system call openat).
+        const std::string syscall = "/proc/self/task/" + std::to_string(tid) + "/syscall";
+        for (int i = 0; i < 30000 && ReadWholeFile(syscall).rfind("257 ", 0) != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(ReadWholeFile(syscall).rfind("257 ", 0), 0u);
+        g_cancelledATclThread = true;
+    }
+    const std::string task = "/proc/self/task/" + std::to_string(tid);
+    struct stat st {};
+    const bool gone = stat(task.c_str(), &st) != 0;
+    EXPECT_TRUE(gone) << "the Tcl thread runs on";
+    if (!gone) {
+        // Let it go, so that the test ends.
+        const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            close(fd);
+    }
 }

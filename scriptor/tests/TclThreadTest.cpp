@@ -1,3 +1,4 @@
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -5,6 +6,7 @@
 #include <cstdlib>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "TclCommandTable.h"
@@ -146,6 +148,69 @@ TEST_F(TclThreadTest, VwaitRunsQueuedLinesUntilTheVariableIsSet) {
     EXPECT_EQ(Run("mafter 50 {testpush {set ::done 1}}; vwait ::done; puts ok"), "ok\n");
 }
 
+TEST_F(TclThreadTest, ALineEndedByAStopGetsNoPromptAndItsLastOutputIsKept) {
+    g_signal.Reset();
+    Start(WithTestCommands());
+    thread->PushCommand("puts whole; puts -nonewline partial; testsignal; gets stdin");
+    ASSERT_TRUE(g_signal.Wait(30000));
+    thread->Stop();
+    queue.Pump();
+    // The console that stopped the thread waits for its successor's prompt.
+    EXPECT_EQ(console.prompts, 1);
+    for (const std::string& s : thread->TakeOutput())
+        console.output += s;
+    EXPECT_NE(console.output.find("whole\npartial"), std::string::npos) << console.output;
+}
+
+TEST_F(TclThreadTest, AfterWaitsForTimeNotForLoopTurns) {
+    // Every step of the wait runs a line that takes 30 ms: an after of 100 ms
+    // is over after four of them, not after ten.
+    std::atomic<int> steps{0};
+    TclThreadOptions o;
+    o.onAfterStep = [&steps] {
+        ++steps;
+        TclThread::Current()->PushCommand("mafter 30");
+    };
+    Start(std::move(o));
+    Run("after 100");
+    EXPECT_GE(steps.load(), 1);
+    EXPECT_LE(steps.load(), 5);
+}
+
+// The outer vwait goes on being served after an inner one ended: a lost
+// connection ends it (the pump prints why).
+struct NestedVwaitCase {
+    const char* name;
+    const char* line;
+};
+
+class TclThreadNestedVwaitTest : public TclThreadFixture, public testing::WithParamInterface<NestedVwaitCase> {};
+
+TEST_P(TclThreadNestedVwaitTest, TheOuterWaitIsServedAfterTheInnerOneEnded) {
+    ScriptorState::Instance().connected = true;
+    g_signal.Reset();
+    Start(WithTestCommands());
+    const int prompts = console.prompts;
+    thread->PushCommand(std::string(GetParam().line) + "; vwait ::outer; puts outer-ended");
+    ASSERT_TRUE(g_signal.Wait(30000));
+    ScriptorState::Instance().connected = false;
+    while (console.prompts == prompts && queue.WaitAndPump(30000)) {
+    }
+    ASSERT_EQ(console.prompts, prompts + 1) << console.output;
+    EXPECT_NE(console.output.find("Please connect to the target first!!!\r\nouter-ended\n"), std::string::npos)
+        << console.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Vwait, TclThreadNestedVwaitTest,
+    testing::Values(
+        // The inner vwait is a queued line the outer wait's pump runs.
+        NestedVwaitCase{"fromAQueuedLine",
+                        "mafter 0 {testpush {testpush {set ::inner 1}; vwait ::inner; testsignal}}"},
+        // The inner vwait runs in an event handler of the outer wait.
+        NestedVwaitCase{"fromAnEventHandler", "mafter 0 {testpush {set ::inner 1}; vwait ::inner; testsignal}"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct StopCase {
     const char* name;
     const char* line;
@@ -169,7 +234,9 @@ INSTANTIATE_TEST_SUITE_P(Waits, TclThreadStopTest,
                          testing::Values(StopCase{"vwait", "vwait ::never", true},
                                          StopCase{"after", "after 100000", false},
                                          StopCase{"stdin", "gets stdin", false},
-                                         StopCase{"pureTcl", "while 1 {set x 1}", false}),
+                                         StopCase{"pureTcl", "while 1 {set x 1}", false},
+                                         StopCase{"tclVwait", "mwait ::x", false},
+                                         StopCase{"afterInVwait", "mafter 0 {after 100000}; vwait ::y", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TclThreadTest, AScriptReadsWhatTheConsoleWritesToStdin) {
@@ -198,6 +265,31 @@ TEST_F(TclThreadTest, ForkpStartsAsksAndEndsItsOwnChildren) {
     EXPECT_EQ(Run("forkp -k 1"), "0\r\n");
     EXPECT_EQ(Run("forkp {/nonexistent/program -x}"),
               "Failed to create process: /nonexistent/program -x\r\n");
+}
+
+namespace {
+// Until the process of that pid is gone (reaped), at most 30 s.
+bool Reaped(pid_t pid) {
+    for (int i = 0; i < 30000 && kill(pid, 0) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return kill(pid, 0) != 0;
+}
+} // namespace
+
+TEST_F(TclThreadTest, ForkpChildrenAreReapedWhenTheyEndWithOrWithoutTheThread) {
+    Start();
+    std::string out = Run("forkp true");
+    const pid_t quick = std::atoi(out.c_str());
+    ASSERT_GT(quick, 0) << out;
+    EXPECT_TRUE(Reaped(quick));
+    out = Run("forkp {sleep 30}");
+    const pid_t slow = std::atoi(out.c_str());
+    ASSERT_GT(slow, 0) << out;
+    thread->Stop();
+    // It outlives the thread; when it ends, it does not stay a zombie.
+    ASSERT_EQ(kill(slow, 0), 0);
+    ASSERT_EQ(kill(slow, SIGTERM), 0);
+    EXPECT_TRUE(Reaped(slow));
 }
 
 TEST_F(TclThreadTest, ForkpUsageTexts) {

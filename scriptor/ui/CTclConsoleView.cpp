@@ -38,6 +38,10 @@ void CTclConsoleView::FocusConsole() {
     edit_->setFocus();
 }
 
+void CTclConsoleView::ShowFinalOutput(const std::string& text) {
+    model_.AppendText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), false);
+}
+
 void CTclConsoleView::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
     document_.focusView = 0;
@@ -112,8 +116,14 @@ void CTclConsoleView::OnMessage(WindowMessage& message) {
         message.result = 1;
         break;
     case TclConsoleMessage::kPrompt: {
-        DrainOutput();
         TclThread* thread = document_.Thread();
+        // The prompt of a thread that was replaced meanwhile (a reset) says
+        // nothing about the new one, which may not take lines yet.
+        if (!thread || message.wParam != thread->Generation()) {
+            message.result = 1;
+            break;
+        }
+        DrainOutput();
         const bool first = !prompted_;
         prompted_ = true;
         if (first && !waiting_.empty() && thread) {

@@ -38,6 +38,7 @@ public:
     void ExecuteCommand(const std::string& command, int external, int echo) override;
     void StartTclThread() override;
     void FocusConsole() override;
+    void ShowFinalOutput(const std::string& text) override;
 
     // MessageReceiver
     void OnMessage(WindowMessage& message) override;

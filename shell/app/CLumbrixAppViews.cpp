@@ -4,6 +4,7 @@
 #include "AppWindows.h"
 #include "DebugOutput.h"
 #include "LumbrixDoc.h"
+#include "RuzIruLibrary.h"
 #include "ShellRecordHandlerHost.h"
 #include "ShellServices.h"
 #include "TraceFilterSet.h"
@@ -24,8 +25,9 @@ void CLumbrixApp::CreateScriptDocument() {
     LumbrixTran& engine = m_pCurrentDoc->Engine();
     console.Set_DataType_Static(engine.primaryDb.BasicTypes(), engine.secondaryDb.BasicTypes(),
                                 TraceClassNames());
-    // The codec library is reached through its path; no module handle is kept.
-    console.SetDBPointer(mode, &engine, &m_pCurrentDoc->Hub(), nullptr, m_strRuzIruPath);
+    // The codec library loaded (null while none is): the console resolves its entry points.
+    console.SetDBPointer(mode, &engine, &m_pCurrentDoc->Hub(), m_ruzIru ? m_ruzIru->Module() : nullptr,
+                         m_strRuzIruPath);
     // A console opened while connected (or replaying) may reach the target at once.
     console.ConnectState(m_loggingState.State() == LiveState::Connected || mode == 6);
     PublishHandlerSettings();

@@ -264,6 +264,14 @@ const std::vector<RuleRow>& Rules() {
          [](int, const CommandContext& c) { return Check(c.capTarskBusMonitor, c.busMonitorViewShown); }},
         {kCmdTclEditor, kCmdTclEditor,
          [](int, const CommandContext& c) { return Check(c.mode >= 1 && c.mode <= 7, c.tclConsoleVisible); }},
+        // The Tcl document's commands: Run the Script while the console is
+        // idle, Reset whenever the document exists. The message-instance and
+        // global-variable dialogs (32786-32788) are not part of the program
+        // yet and stay disabled.
+        {kCmdTclRunScript, kCmdTclRunScript,
+         [](int, const CommandContext& c) { return Enable(c.tclDocument && c.tclIdle); }},
+        {kCmdTclReset, kCmdTclReset, [](int, const CommandContext& c) { return Enable(c.tclDocument); }},
+        {kCmdTclViewMsgDatabase, kCmdTclInjectMessage, [](int, const CommandContext&) { return Enable(false); }},
         {kCmdSleepMode, kCmdSleepMode,
          [](int, const CommandContext& c) { return DocCheck(c, TxPowerReady(c), c.sleepModeFrameVisible); }},
         {kCmdShowMscView, kCmdShowMscView,
@@ -568,8 +576,6 @@ constexpr IdRange kWithoutRule[] = {
     {kCmdAbout, kCmdAbout},
     {kCmdKeyboardMap, kCmdKeyboardMap},
     {kCmdUplift, kCmdUplift},
-    {kCmdTclRunScript, kCmdTclRunScript},
-    {kCmdTclReset, kCmdTclInjectMessage},
     {kCmdHistoryBackFirst, kCmdHistoryForwardLast}, // navigation lists: no update handler
     // Routed to the active view or the document, whose own handlers decide.
     {kCmdCopy, kCmdCut},

@@ -96,6 +96,8 @@ struct CommandContext {
     bool gdiFrameVisible = false;     // the GDI snapshot frame exists and is visible
     bool busMonitorViewShown = false; // the bus-monitor trace is shown
     bool tclConsoleVisible = false;   // Scriptor's console frame is visible
+    bool tclDocument = false;         // Scriptor's Tcl document exists
+    bool tclIdle = false;             // its console shows the prompt (no line runs)
     bool replayDialogOpen = false;    // the replay dialog exists
     bool toolbarVisible = true;       // the main toolbar
     bool commandBarVisible = false;   // "Command"

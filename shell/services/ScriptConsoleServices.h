@@ -43,6 +43,14 @@ public:
     // The log file name last given by "logtofile".
     virtual std::string GetLogFileName() const { return {}; }
 
+    // ------------------------------------------------ Tcl menu
+    // Run the Script: a script the user picks is sourced in the console.
+    virtual void RunScript() {}
+    // Reset TCL Interpreter...: asks, then starts a new interpreter.
+    virtual void ResetInterpreter() {}
+    // The console shows its prompt (no command line runs).
+    virtual bool IsIdle() const { return false; }
+
     // ------------------------------------------------ console view
     // CTclConsoleView::SaveTclTxt and CleanScreen on the first document's
     // console view; 0 without a document or console view.

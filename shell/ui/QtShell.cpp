@@ -461,6 +461,8 @@ CommandContext QtShell::CurrentCommandContext() const {
         }
     }
     c.tclConsoleVisible = app_.Services().ScriptConsole().IsFrameVisible();
+    c.tclDocument = app_.Services().ScriptConsole().HasDocument();
+    c.tclIdle = app_.Services().ScriptConsole().IsIdle();
     c.busMonitorViewShown = views_->IsBusMonitorTraceShown();
     c.worksheetPanelVisible = frame_->WorksheetPanel()->isVisible();
     c.worksheetCount = frame_->WorksheetTabs()->count();

@@ -94,6 +94,8 @@ void MainFrameViews::InstallCommands(MainMenus& menus) {
     for (int id = kCmdL1FilterViewFirst; id <= kCmdL1FilterViewLast; ++id)
         menus.Connect(id, [this, id] { OnTraceViewCommand(id); });
     menus.Connect(kCmdTclEditor, [this] { ToggleTclConsole(); });
+    menus.Connect(kCmdTclRunScript, [this] { owner_.ViewServices().ScriptConsole().RunScript(); });
+    menus.Connect(kCmdTclReset, [this] { owner_.ViewServices().ScriptConsole().ResetInterpreter(); });
     menus.Connect(kCmdBusMonitorTrace, [this] { ShowBusMonitorTrace(true); });
     menus.Connect(kCmdShowMscView, [this] { ShowAuxFrame(kAuxMsc); });
     menus.Connect(kCmdShowCommentTable, [this] { ShowAuxFrame(kAuxComments); });

@@ -1,6 +1,7 @@
 #include "ScriptConsoleAdapters.h"
 
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -12,6 +13,8 @@
 #include "FramePlacement.h"
 
 namespace {
+constexpr const char* kTclFileFilter = "Tcl Script Files (*.tcl);;All Files (*)";
+
 // The Tcl window's frame: closing it only hides it.
 class TclFrame : public QMdiSubWindow {
 public:
@@ -37,11 +40,14 @@ CTclMDISpChild* ScriptConsoleAdapter::Window() const {
 }
 
 bool ScriptConsoleAdapter::OpenDocument() {
-    if (document_)
+    if (HasDocument())
         return true;
     QMdiArea* area = area_ ? area_() : nullptr;
     if (!area)
         return false;
+    // A window closed by somebody else (the frames of a closed log go all
+    // at once) took its console with it: the document starts anew.
+    OnCloseDocument();
     document_ = std::make_unique<CTclDocument>();
     document_->messageBox = [](const std::string& text) { ShowCommonMessageBox(text, "Lumbrix"); };
     document_->confirm = [area](const std::string& text) {
@@ -62,7 +68,8 @@ bool ScriptConsoleAdapter::OpenDocument() {
 }
 
 bool ScriptConsoleAdapter::HasDocument() const {
-    return document_ != nullptr;
+    // Without its window the document has no console to run lines in.
+    return document_ && frame_;
 }
 
 void ScriptConsoleAdapter::OnCloseDocument() {
@@ -118,6 +125,25 @@ void ScriptConsoleAdapter::ResetRUZIRU(void* codecModule, const std::string& /*c
 void ScriptConsoleAdapter::RunTclCommand(const std::string& commandLine, int external, int echo) {
     if (document_)
         document_->RunTclCommand(commandLine, external, echo);
+}
+
+void ScriptConsoleAdapter::RunScript() {
+    if (!HasDocument())
+        return;
+    const std::string path =
+        chooseScript ? chooseScript()
+                     : QFileDialog::getOpenFileName(frame_, "Open", QString(), kTclFileFilter).toStdString();
+    if (!path.empty() && HasDocument())
+        document_->OnTclExeOne(path);
+}
+
+void ScriptConsoleAdapter::ResetInterpreter() {
+    if (HasDocument())
+        document_->OnTclReset();
+}
+
+bool ScriptConsoleAdapter::IsIdle() const {
+    return HasDocument() && document_->idle == 1;
 }
 
 std::string ScriptConsoleAdapter::GetLogFileName() const {

@@ -2,7 +2,9 @@
 // The program's script console behind ScriptConsoleServices: Scriptor's Tcl
 // document and its Tcl window (the editor pane over the console) as a frame
 // of the main window's MDI area. Closing the frame hides it; the document
-// and its Tcl thread stay until OnCloseDocument or the program's end.
+// and its Tcl thread stay until OnCloseDocument or the program's end. A frame
+// deleted by somebody else ends the document too: the next OpenDocument
+// makes a new one.
 //
 //   ScriptConsoleAdapter console([&] { return frame->MdiArea(); });
 //   services.scriptConsole = &console;
@@ -27,6 +29,10 @@ public:
     explicit ScriptConsoleAdapter(std::function<QMdiArea*()> area, ReceiverRef mainWindow = {});
     ~ScriptConsoleAdapter() override;
 
+    // Asks for the script Run the Script sources (empty: none); the
+    // open-file dialog unless replaced (tests).
+    std::function<std::string()> chooseScript;
+
     CTclDocument* Document() const { return document_.get(); }
     CTclMDISpChild* Window() const;
     QMdiSubWindow* Frame() const { return frame_; }
@@ -45,6 +51,9 @@ public:
     void SetDumping(bool dumping) override;
     void ResetRUZIRU(void* codecModule, const std::string& codecError) override;
     void RunTclCommand(const std::string& commandLine, int external, int echo) override;
+    void RunScript() override;
+    void ResetInterpreter() override;
+    bool IsIdle() const override;
     std::string GetLogFileName() const override;
     int SaveTclTxt(const std::string& path) override;
     int CleanScreen() override;

@@ -2,6 +2,11 @@
 
 #include <QTest>
 
+#include <tcl.h>
+
+#include <atomic>
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -87,4 +92,72 @@ TEST_F(CTclConsoleViewTest, SavesAndClearsTheConsoleText) {
     EXPECT_EQ(messages, std::vector<std::string>{"Failed to open /nonexistent/dir/x.txt file!"});
     EXPECT_EQ(frame.Console()->CleanScreen(), 1);
     EXPECT_TRUE(Text().isEmpty());
+}
+
+namespace {
+// testsignal sets the event; the starts after the first wait for the gate
+// before they take lines.
+AEvent g_signal{AEvent::ManualReset, false};
+AEvent g_gate{AEvent::ManualReset, false};
+std::atomic<int> g_starts{0};
+
+int TestSignal(ClientData, Tcl_Interp*, int, Tcl_Obj* const[]) {
+    g_signal.Set();
+    return TCL_OK;
+}
+
+TclThreadOptions GatedStarts() {
+    g_signal.Reset();
+    g_gate.Reset();
+    g_starts = 0;
+    TclThreadOptions o;
+    o.onInterpReady = [](Tcl_Interp* interp) {
+        Tcl_CreateObjCommand(interp, "testsignal", TestSignal, nullptr, nullptr);
+        if (++g_starts > 1)
+            g_gate.Wait(30000);
+    };
+    return o;
+}
+
+class CTclConsoleResetTest : public testing::Test {
+protected:
+    ~CTclConsoleResetTest() override {
+        g_gate.Set();
+        ScriptorState::Instance().Reset();
+    }
+    QString Text() const { return frame.Console()->Edit()->toPlainText(); }
+    bool PumpUntil(const std::function<bool()>& done) {
+        for (int turns = 0; !done() && turns < 3000; ++turns)
+            MessageQueue::Main().WaitAndPump(10);
+        return done();
+    }
+    bool Prompted() const { return Text().endsWith("TCL>") && doc.idle == 1; }
+
+    CTclDocument doc;
+    CTclMDISpChild frame{doc, GatedStarts()};
+};
+} // namespace
+
+TEST_F(CTclConsoleResetTest, ALineTypedRightAfterAResetRunsInTheNewInterpreter) {
+    ASSERT_TRUE(PumpUntil([&] { return Prompted(); }));
+    // The old thread's prompt is still on its way when the reset comes.
+    doc.RunTclCommand("ShowPrompt; testsignal; gets stdin", 1, 0);
+    ASSERT_TRUE(g_signal.Wait(30000));
+    doc.OnTclReset();
+    MessageQueue::Main().Pump();
+    frame.Console()->Model().SubmitCommand("set typed 17", false, false);
+    g_gate.Set();
+    EXPECT_TRUE(PumpUntil([&] { return Text().contains("\n17\nTCL>"); })) << Text().toStdString();
+}
+
+TEST_F(CTclConsoleResetTest, TheLastOutputBeforeAResetIsShown) {
+    ASSERT_TRUE(PumpUntil([&] { return Prompted(); }));
+    g_gate.Set();
+    doc.RunTclCommand("puts whole; puts -nonewline partial; testsignal; gets stdin", 1, 0);
+    ASSERT_TRUE(g_signal.Wait(30000));
+    doc.OnTclReset();
+    ASSERT_TRUE(PumpUntil([&] { return Prompted(); }));
+    const QString text = Text();
+    EXPECT_TRUE(text.contains("whole\npartial")) << text.toStdString();
+    EXPECT_LT(text.indexOf("partial"), text.lastIndexOf("Start TCL Console")) << text.toStdString();
 }

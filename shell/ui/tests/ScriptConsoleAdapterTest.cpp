@@ -14,13 +14,16 @@
 #include "CTclConsoleEdit.h"
 #include "CTclConsoleView.h"
 #include "CTclMDISpChild.h"
+#include "FakeCodecPaths.h"
 #include "FakeShellServices.h"
 #include "MainCommandIds.h"
 #include "MainMenus.h"
 #include "QtShell.h"
 #include "QtTestEnvironment.h"
+#include "RuzIruLibrary.h"
 #include "ScriptConsoleAdapters.h"
 #include "ScriptorState.h"
+#include "TempDir.h"
 #include "UiMessagePump.h"
 
 namespace {
@@ -88,4 +91,67 @@ TEST_F(ScriptConsoleAdapterTest, TheTclEditorCommandOpensAWorkingConsoleAndToggl
     EXPECT_TRUE(console.IsFrameVisible());
     // The thread lives with the document.
     EXPECT_TRUE(console.Document()->Thread()->ReadyEvent().IsSet());
+}
+
+TEST_F(ScriptConsoleAdapterTest, TheTclWindowComesBackAfterTheLogsFramesWereClosed) {
+    Trigger(kCmdTclEditor);
+    ASSERT_TRUE(ProcessUntil([&] { return Prompted(); }));
+    // Closing the log's frames deletes every frame of the MDI area, the Tcl
+    // window's too.
+    shell.CloseModeFrames();
+    EXPECT_FALSE(console.IsFrameVisible());
+    // The next log shows its windows again, the Tcl window among them.
+    app.ChooseMode(1);
+    ASSERT_NE(app.CurrentDocument(), nullptr);
+    ASSERT_TRUE(ProcessUntil([&] { return console.HasDocument() && console.IsFrameVisible(); }));
+    ASSERT_TRUE(ProcessUntil([&] { return Prompted(); }));
+    services.ScriptConsole().RunTclCommand("puts again", 1, 1);
+    ASSERT_TRUE(ProcessUntil([&] { return Prompted(); }));
+    EXPECT_TRUE(ConsoleText().endsWith("TCL>puts again(WM)\nagain\nTCL>")) << ConsoleText().toStdString();
+    Trigger(kCmdTclEditor);
+    EXPECT_FALSE(console.IsFrameVisible());
+    Trigger(kCmdTclEditor);
+    EXPECT_TRUE(console.IsFrameVisible());
+}
+
+TEST_F(ScriptConsoleAdapterTest, TheConsoleResolvesTheCodecLibraryTheProgramLoaded) {
+    app.m_settings.ruzIruSource = kRuzIruFromPath;
+    app.m_settings.ruzIruPath = LUMBRIX_FAKE_CODEC_OLD; // the one with the qln entry points
+    app.LoadRUZIRU();
+    ASSERT_NE(app.RuzIru().Module(), nullptr);
+    Trigger(kCmdTclEditor);
+    ASSERT_TRUE(ProcessUntil([&] { return console.HasDocument(); }));
+    const CodecEntryPoints codec = ScriptorState::Instance().Codec();
+    EXPECT_EQ(codec.module, app.RuzIru().Module());
+    EXPECT_NE(codec.qln_unpack, nullptr);
+}
+
+TEST_F(ScriptConsoleAdapterTest, TheTclMenuRunsAScriptAndResetsTheInterpreter) {
+    Trigger(kCmdTclEditor);
+    ASSERT_TRUE(ProcessUntil([&] { return Prompted(); }));
+    TempDir dir;
+    const std::string script = dir.File("menu.tcl");
+    WriteWholeFile(script, "puts {ran from the menu}\n");
+    console.chooseScript = [&] { return script; };
+    Trigger(kCmdTclRunScript);
+    ASSERT_TRUE(ProcessUntil([&] { return Prompted(); }));
+    EXPECT_TRUE(ConsoleText().endsWith("ran from the menu\nTCL>")) << ConsoleText().toStdString();
+
+    // While a line runs, only the reset is offered.
+    services.ScriptConsole().RunTclCommand("after 300000", 1, 0);
+    shell.UpdateCommands();
+    const MainMenus& menus = shell.MainFrame()->Menus();
+    EXPECT_FALSE(menus.Action(kCmdTclRunScript)->isEnabled());
+    for (int id : {kCmdTclViewMsgDatabase, kCmdTclPsGlobals, kCmdTclInjectMessage})
+        EXPECT_FALSE(menus.Action(id)->isEnabled()) << id;
+    std::vector<std::string> asked;
+    console.Document()->confirm = [&](const std::string& text) {
+        asked.push_back(text);
+        return true;
+    };
+    Trigger(kCmdTclReset);
+    EXPECT_EQ(asked, std::vector<std::string>{CTclDocument::kResetQuestion});
+    ASSERT_TRUE(ProcessUntil([&] { return Prompted(); }));
+    const QString text = ConsoleText();
+    EXPECT_NE(text.indexOf("Start TCL Console"), text.lastIndexOf("Start TCL Console")) << text.toStdString();
 }
