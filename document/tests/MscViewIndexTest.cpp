@@ -3,6 +3,7 @@
 // back, and the rebased block of a log copy.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <vector>
 
@@ -163,6 +164,65 @@ TEST(MscViewIndex, RebasedBlocksForACopyOfTheLog) {
     ScratchFile again;
     ASSERT_TRUE(m.WriteRebased(again.File(), 3, {1, 2}));
     EXPECT_EQ(again.Bytes(), HexBytes("01000000 01000000 | 02000000 01000000 02000000"));
+}
+
+} // namespace
+
+namespace {
+
+// The look-up gives what a scan of every row gives, ordered or not, and
+// after a block read back.
+int32_t ScanRow(const MscViewIndex& m, int32_t record) {
+    for (int32_t row = 0; row < m.GetCount(); ++row)
+        if (m.GetRecord(row) == record)
+            return row;
+    return -1;
+}
+
+TEST(MscViewIndex, FindRowAgreesWithAScanOfEveryRow) {
+    const std::vector<std::vector<int32_t>> cases = {
+        {},
+        {4},
+        {1, 1, 2, 5, 5, 5, 9},
+        {3, 8, 2, 8, 3, 0, -7},
+        {10, 11, 12, 2, 13, 10},
+    };
+    for (const auto& records : cases) {
+        MscViewIndex m;
+        for (int32_t r : records)
+            m.AddEntry(r, 1, 2);
+        ScratchFile file;
+        ASSERT_TRUE(m.WriteToFile(file.File()));
+        MscViewIndex back;
+        std::fflush(file.File());
+        std::rewind(file.File());
+        ASSERT_TRUE(back.ReadFromFile(file.File()));
+        for (int32_t r = -8; r <= 14; ++r) {
+            EXPECT_EQ(m.FindRow(r), ScanRow(m, r)) << r;
+            EXPECT_EQ(back.FindRow(r), ScanRow(m, r)) << r;
+        }
+        m.Clear();
+        m.AddEntry(6, 1, 1);
+        EXPECT_EQ(m.FindRow(6), 0);
+        EXPECT_EQ(m.FindRow(records.empty() ? 99 : records.front()), records.empty() || records.front() != 6 ? -1 : 0);
+    }
+}
+
+TEST(MscViewIndex, StepZeroRunsTheProgressAfterEveryRow) {
+    MscViewIndex m;
+    for (int32_t r = 0; r < 5; ++r)
+        m.AddEntry(r, 0, 1);
+    int calls = 0;
+    ASSERT_TRUE(m.SetProgressCallback([&calls] { ++calls; }, 0));
+    ScratchFile file;
+    ASSERT_TRUE(m.WriteToFile(file.File()));
+    EXPECT_EQ(calls, 5);
+    MscViewIndex back;
+    ASSERT_TRUE(back.SetProgressCallback([&calls] { ++calls; }, 0));
+    std::fflush(file.File());
+    std::rewind(file.File());
+    ASSERT_TRUE(back.ReadFromFile(file.File()));
+    EXPECT_EQ(calls, 10);
 }
 
 } // namespace
