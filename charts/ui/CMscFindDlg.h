@@ -46,9 +46,11 @@ public:
     bool Message() const { return message_; }
     bool Time() const { return time_; }
 
+    // OK: the controls to the members, then the history and column flags.
+    void accept() override;
+
 protected:
     void OnInitDialog() override;
-    void accept() override;
 
 private:
     QComboBox* combo_ = nullptr;
