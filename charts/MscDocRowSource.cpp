@@ -2,6 +2,7 @@
 
 #include "CommonHelpers.h"
 #include "LumbrixDoc.h"
+#include "MscViewIndex.h"
 
 int32_t MscDocRowSource::RowCount() const {
     ALockGuard guard(&doc_.RecordLock());
@@ -19,9 +20,37 @@ int32_t MscDocRowSource::RowRecord(int32_t row) const {
     return doc_.MscIndex().GetRecord(row);
 }
 
+int32_t MscRowLookup::Find(const MscViewIndex& index, int32_t record) {
+    const int32_t count = index.GetCount();
+    if (count < checkedRows_) {
+        // The index was emptied and filled again.
+        checkedRows_ = 0;
+        ordered_ = true;
+    }
+    for (; ordered_ && checkedRows_ < count; ++checkedRows_) {
+        const int32_t r = index.GetRecord(checkedRows_);
+        if (checkedRows_ > 0 && r < lastRecord_)
+            ordered_ = false;
+        lastRecord_ = r;
+    }
+    if (!ordered_)
+        return index.FindRow(record);
+    // The first row whose record is not below the one looked for.
+    int32_t low = 0;
+    int32_t high = count;
+    while (low < high) {
+        const int32_t mid = low + (high - low) / 2;
+        if (index.GetRecord(mid) < record)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low < count && index.GetRecord(low) == record ? low : -1;
+}
+
 int32_t MscDocRowSource::FindRow(int32_t record) const {
     ALockGuard guard(&doc_.RecordLock());
-    return doc_.MscIndex().FindRow(record);
+    return lookup_.Find(doc_.MscIndex(), record);
 }
 
 bool MscDocRowSource::ReadRow(int32_t row, MscRow& out) {

@@ -6,6 +6,22 @@
 #include "MscRowSource.h"
 
 class CLumbrixDoc;
+class MscViewIndex;
+
+// The lowest row of a record in a chart index, by binary search while the
+// rows' record numbers never go down (the document adds them in record
+// order). The order of the rows added since the previous look-up is checked
+// first, each row once; rows out of order (a damaged index block) fall back
+// to the index's own scan. The caller holds the index's lock.
+class MscRowLookup {
+public:
+    int32_t Find(const MscViewIndex& index, int32_t record);
+
+private:
+    int32_t checkedRows_ = 0;
+    bool ordered_ = true;
+    int32_t lastRecord_ = 0;
+};
 
 class MscDocRowSource : public MscRowSource {
 public:
@@ -24,4 +40,5 @@ public:
 
 private:
     CLumbrixDoc& doc_;
+    mutable MscRowLookup lookup_; // under the record lock
 };

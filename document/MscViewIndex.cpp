@@ -18,19 +18,6 @@ MscViewIndex::MscViewIndex() = default;
 void MscViewIndex::AddEntry(int32_t recordNumber, int32_t sourceModule, int32_t destModule) {
     modules_.insert(sourceModule);
     modules_.insert(destModule);
-    AppendRow(recordNumber);
-}
-
-void MscViewIndex::AppendRow(int32_t recordNumber) {
-    const int64_t row = rows_.Count();
-    if (ordered_ && row > 0 && recordNumber < rows_.At(row - 1)) {
-        // The order breaks: from now on the map answers.
-        ordered_ = false;
-        for (int64_t r = 0; r < row; ++r)
-            firstRows_.emplace(rows_.At(r), static_cast<int32_t>(r));
-    }
-    if (!ordered_)
-        firstRows_.emplace(recordNumber, static_cast<int32_t>(row));
     rows_.Append(recordNumber);
 }
 
@@ -41,28 +28,16 @@ int32_t MscViewIndex::GetRecord(int32_t row) const {
 }
 
 int32_t MscViewIndex::FindRow(int32_t recordNumber) const {
-    if (!ordered_) {
-        const auto it = firstRows_.find(recordNumber);
-        return it == firstRows_.end() ? -1 : it->second;
-    }
-    // The first row whose record number is not below the one looked for.
-    int64_t low = 0;
-    int64_t high = rows_.Count();
-    while (low < high) {
-        const int64_t mid = low + (high - low) / 2;
-        if (rows_.At(mid) < recordNumber)
-            low = mid + 1;
-        else
-            high = mid;
-    }
-    return low < rows_.Count() && rows_.At(low) == recordNumber ? static_cast<int32_t>(low) : -1;
+    const int64_t count = rows_.Count();
+    for (int64_t row = 0; row < count; ++row)
+        if (rows_.At(row) == recordNumber)
+            return static_cast<int32_t>(row);
+    return -1;
 }
 
 void MscViewIndex::Clear() {
     rows_.Clear();
     modules_.clear();
-    ordered_ = true;
-    firstRows_.clear();
     rowsWritten_ = 0;
     rowsWrittenRebased_ = 0;
 }
@@ -81,7 +56,7 @@ int64_t MscViewIndex::GetWriteSize() const {
 
 int64_t MscViewIndex::GetMemorySize() const {
     // A set node holds the id beside three pointers and a colour.
-    return 4 * rows_.Count() + 40 * static_cast<int64_t>(modules_.size() + firstRows_.size());
+    return 4 * rows_.Count() + 40 * static_cast<int64_t>(modules_.size());
 }
 
 bool MscViewIndex::WriteBlock(FILE* f, int64_t from, int32_t base, const std::set<int32_t>& modules,
@@ -150,7 +125,7 @@ bool MscViewIndex::ReadFromFile(FILE* f) {
     uint32_t modules = 0;
     const bool ok = ReadTableEntries(f, rows, 4,
                                      [&](const uint8_t* record) {
-                                         AppendRow(static_cast<int32_t>(LoadLe32(record)));
+                                         rows_.Append(static_cast<int32_t>(LoadLe32(record)));
                                          step.Tick();
                                      }) &&
                     ReadLe32(f, &modules) && ReadTableEntries(f, modules, 4, [&](const uint8_t* id) {

@@ -11,12 +11,10 @@
 // writes only the rows added since the previous one, but always the whole
 // module set.
 //
-// Not locked: the document's record lock guards it (the document holds it
-// when it adds rows; the chart and its find read under it).
+// Not locked: the document's record lock guards it.
 #include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <map>
 #include <set>
 
 #include "SegmentedArray.h"
@@ -33,10 +31,8 @@ public:
     int32_t GetCount() const { return static_cast<int32_t>(rows_.Count()); }
     // The row's PS record number; -1 when the row does not exist.
     int32_t GetRecord(int32_t row) const;
-    // The lowest row holding the record number; -1 when none. A binary
-    // search while the rows' record numbers never go down (the document adds
-    // them in record order), else a record -> lowest row map built the first
-    // time the order breaks.
+    // The lowest row holding the record number; -1 when none (a linear scan,
+    // for view synchronisation only).
     int32_t FindRow(int32_t recordNumber) const;
     // The module ids of the rows, ascending.
     const std::set<int32_t>& Modules() const { return modules_; }
@@ -77,15 +73,9 @@ public:
 
 private:
     bool WriteBlock(FILE* f, int64_t from, int32_t base, const std::set<int32_t>& modules, bool withProgress);
-    void AppendRow(int32_t recordNumber);
-
 
     SegmentedArray<int32_t> rows_; // row -> PS record number; rows numbered 0, 1, 2 ...
     std::set<int32_t> modules_;
-    // Empty while the record numbers never go down; else every record's
-    // lowest row.
-    bool ordered_ = true;
-    std::map<int32_t, int32_t> firstRows_;
     int32_t progressStep_ = 0;
     ProgressCallback callback_;
     int32_t rowsWritten_ = 0;

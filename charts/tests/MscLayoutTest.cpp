@@ -6,8 +6,10 @@
 
 #include <vector>
 
+#include "MscDocRowSource.h"
 #include "MscLayout.h"
 #include "MscTestRows.h"
+#include "MscViewIndex.h"
 #include "RecordingCanvas.h"
 
 namespace {
@@ -315,6 +317,31 @@ TEST(MscLayout, AnEmptyChartDrawsBoxesAndLifelinesOnly) {
         lifelines += l.pen == ChartRgb(180, 180, 180) ? 1 : 0;
     EXPECT_EQ(lifelines, 2u);
     EXPECT_EQ(dc.Of("line").size(), 2u);
+}
+
+} // namespace
+
+namespace {
+
+// The chart's look-up of a record's row gives what a scan of every row
+// gives: ordered rows, rows out of order, and an index emptied and refilled.
+TEST(MscRowLookup, AgreesWithAScanOfEveryRow) {
+    const std::vector<std::vector<int32_t>> cases = {
+        {}, {4}, {1, 1, 2, 5, 5, 5, 9}, {3, 8, 2, 8, 3, 0, -7}, {10, 11, 12, 2, 13, 10},
+    };
+    for (const auto& records : cases) {
+        MscViewIndex index;
+        MscRowLookup lookup;
+        for (size_t n = 0; n < records.size(); ++n) {
+            index.AddEntry(records[n], 1, 2);
+            for (int32_t r = -8; r <= 14; ++r)
+                ASSERT_EQ(lookup.Find(index, r), index.FindRow(r)) << r << " after " << n + 1 << " rows";
+        }
+        index.Clear();
+        index.AddEntry(6, 1, 1);
+        EXPECT_EQ(lookup.Find(index, 6), 0);
+        EXPECT_EQ(lookup.Find(index, 4), -1);
+    }
 }
 
 } // namespace

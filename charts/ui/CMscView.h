@@ -73,6 +73,9 @@ public:
     // Direction 1 down, 0 up; nothing while a search runs.
     void StartFind(int direction);
     bool SearchIdle() const { return searchIdle_.load(); }
+    // Waits until the find's worker has ended its run (its report is then
+    // posted to this thread, not yet handled).
+    void WaitForSearch() { worker_->Join(); }
     const MscSearch& Search() const { return search_; }
     void SetSearch(const MscSearch& search) { search_ = search; }
 

@@ -170,44 +170,6 @@ TEST(MscViewIndex, RebasedBlocksForACopyOfTheLog) {
 
 namespace {
 
-// The look-up gives what a scan of every row gives, ordered or not, and
-// after a block read back.
-int32_t ScanRow(const MscViewIndex& m, int32_t record) {
-    for (int32_t row = 0; row < m.GetCount(); ++row)
-        if (m.GetRecord(row) == record)
-            return row;
-    return -1;
-}
-
-TEST(MscViewIndex, FindRowAgreesWithAScanOfEveryRow) {
-    const std::vector<std::vector<int32_t>> cases = {
-        {},
-        {4},
-        {1, 1, 2, 5, 5, 5, 9},
-        {3, 8, 2, 8, 3, 0, -7},
-        {10, 11, 12, 2, 13, 10},
-    };
-    for (const auto& records : cases) {
-        MscViewIndex m;
-        for (int32_t r : records)
-            m.AddEntry(r, 1, 2);
-        ScratchFile file;
-        ASSERT_TRUE(m.WriteToFile(file.File()));
-        MscViewIndex back;
-        std::fflush(file.File());
-        std::rewind(file.File());
-        ASSERT_TRUE(back.ReadFromFile(file.File()));
-        for (int32_t r = -8; r <= 14; ++r) {
-            EXPECT_EQ(m.FindRow(r), ScanRow(m, r)) << r;
-            EXPECT_EQ(back.FindRow(r), ScanRow(m, r)) << r;
-        }
-        m.Clear();
-        m.AddEntry(6, 1, 1);
-        EXPECT_EQ(m.FindRow(6), 0);
-        EXPECT_EQ(m.FindRow(records.empty() ? 99 : records.front()), records.empty() || records.front() != 6 ? -1 : 0);
-    }
-}
-
 TEST(MscViewIndex, StepZeroRunsTheProgressAfterEveryRow) {
     MscViewIndex m;
     for (int32_t r = 0; r < 5; ++r)
