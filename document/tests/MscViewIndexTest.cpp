@@ -3,6 +3,7 @@
 // back, and the rebased block of a log copy.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <vector>
 
@@ -163,6 +164,27 @@ TEST(MscViewIndex, RebasedBlocksForACopyOfTheLog) {
     ScratchFile again;
     ASSERT_TRUE(m.WriteRebased(again.File(), 3, {1, 2}));
     EXPECT_EQ(again.Bytes(), HexBytes("01000000 01000000 | 02000000 01000000 02000000"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(MscViewIndex, StepZeroRunsTheProgressAfterEveryRow) {
+    MscViewIndex m;
+    for (int32_t r = 0; r < 5; ++r)
+        m.AddEntry(r, 0, 1);
+    int calls = 0;
+    ASSERT_TRUE(m.SetProgressCallback([&calls] { ++calls; }, 0));
+    ScratchFile file;
+    ASSERT_TRUE(m.WriteToFile(file.File()));
+    EXPECT_EQ(calls, 5);
+    MscViewIndex back;
+    ASSERT_TRUE(back.SetProgressCallback([&calls] { ++calls; }, 0));
+    std::fflush(file.File());
+    std::rewind(file.File());
+    ASSERT_TRUE(back.ReadFromFile(file.File()));
+    EXPECT_EQ(calls, 10);
 }
 
 } // namespace

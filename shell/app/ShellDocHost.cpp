@@ -2,6 +2,7 @@
 
 #include "AppWindows.h"
 #include "CLumbrixApp.h"
+#include "ShellServices.h"
 
 RegData& ShellDocHost::Settings() {
     return app_.m_settings;
@@ -77,6 +78,13 @@ void ShellDocHost::SetSaveAllSettings(bool on) {
 void ShellDocHost::CloseDocumentWindows() {
     app_.ForgetDocument(app_.CurrentDocument());
     app_.m_loggingState.Reset();
+}
+
+void ShellDocHost::RebuildEvvAndMscViews() {
+    CLumbrixDoc* doc = app_.CurrentDocument();
+    ChartServices& charts = app_.Services().Charts();
+    if (MscViewHandle* msc = doc ? charts.MscViewOf(*doc) : nullptr)
+        charts.Reload(msc);
 }
 
 bool ShellDocHost::SaveWorkspace(const std::string& path) {

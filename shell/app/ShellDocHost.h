@@ -30,6 +30,8 @@ public:
     bool CheckSearchThreadIdle() override;
     void SetSaveAllSettings(bool on) override;
     void CloseDocumentWindows() override;
+    // The current log's chart builds its rows again.
+    void RebuildEvvAndMscViews() override;
     bool SaveWorkspace(const std::string& path) override;
     // The connection of the application (save-as and split end it and
     // connect again without clearing the records).

@@ -630,7 +630,7 @@ constexpr ServiceRange kServiceCommands[] = {
     {kCmdRetrieveStatistics, kCmdRetrieveStatistics, CommandService::TargetTools},
     {kCmdShowStatistics, kCmdShowStatistics, CommandService::TargetTools},
     {kCmdDumpNvramToPc, kCmdDumpNvramToPc, CommandService::TargetTools},
-    {kCmdShowMscView, kCmdShowMscView, CommandService::Charts},
+    {kCmdShowMscView, kCmdShowMscView, CommandService::MscChart},
     {kCmdShowEvvWindow, kCmdShowEvvWindow, CommandService::Charts},
     {kCmdSleepMode, kCmdSleepMode, CommandService::Charts},
     {kCmdTxPowerSimFirst, kCmdTxPowerSimLast, CommandService::Charts},
@@ -656,8 +656,6 @@ constexpr ServiceRange kServiceCommands[] = {
     {kCmdBusMonitorTrace, kCmdBusMonitorTrace, CommandService::BusMonitor},
     {kCmdWiFiEmViews, kCmdWiFiEmViews, CommandService::EmPages},
     {kCmdWiFiVoiceDriver, kCmdWiFiVoiceDriver, CommandService::EmPages},
-    {kCmdZoomIn, kCmdZoomIn, CommandService::LoadAnalysis},
-    {kCmdZoomOut, kCmdZoomOut, CommandService::LoadAnalysis},
     {kCmdDisplayBusMonitor, kCmdDisplayBusMonitor, CommandService::BusMonitor},
 };
 } // namespace

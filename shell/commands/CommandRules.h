@@ -58,7 +58,8 @@ enum class CommandService {
     FindByFilter,  // the find-by-filter dialog
     TargetTools,
     EmPages,
-    Charts,
+    Charts,   // the event, sleep-mode and Tx power views
+    MscChart, // the message sequence chart
     AuxLogs,
     ScriptConsole,
     LoadAnalysis,

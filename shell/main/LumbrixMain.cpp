@@ -5,6 +5,8 @@
 //   --quit-after S      quit through the normal shutdown after S seconds
 //   --chart-demo FILE   write one chart of every kind to FILE (PNG) and exit
 //   --tcl LINE          open the Tcl window and run LINE in its console (repeatable)
+//   --command ID        run the main-window command ID as a menu choice would
+//                       (repeatable; 1.5 s before a timed quit, else after 0.5 s)
 //
 // SIGTERM and SIGINT end the program through the same shutdown (a second one
 // ends it at once).
@@ -13,6 +15,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +48,7 @@ struct Options {
     std::string chartDemo;
     double quitAfter = -1;
     std::vector<std::string> tclLines;
+    std::vector<int> commands;
     std::vector<std::string> argv; // what the program's own dispatch sees
     std::string error;
 };
@@ -54,7 +58,7 @@ Options ParseOptions(int argc, char** argv) {
     o.argv.push_back(argc > 0 ? argv[0] : "lumbrix");
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--screenshot" || a == "--quit-after" || a == "--chart-demo" || a == "--tcl") {
+        if (a == "--screenshot" || a == "--quit-after" || a == "--chart-demo" || a == "--tcl" || a == "--command") {
             if (i + 1 >= argc) {
                 o.error = a + " needs a value";
                 return o;
@@ -62,6 +66,14 @@ Options ParseOptions(int argc, char** argv) {
             const std::string v = argv[++i];
             if (a == "--tcl") {
                 o.tclLines.push_back(v);
+            } else if (a == "--command") {
+                char* end = nullptr;
+                const long id = std::strtol(v.c_str(), &end, 10);
+                if (end == v.c_str() || *end || id <= 0 || id > 0xFFFF) {
+                    o.error = "--command needs a command number";
+                    return o;
+                }
+                o.commands.push_back(static_cast<int>(id));
             } else if (a == "--screenshot") {
                 o.screenshot = v;
             } else if (a == "--chart-demo") {
@@ -178,6 +190,14 @@ int main(int argc, char** argv) {
                 for (const std::string& line : options.tclLines)
                     services.ScriptConsole().RunTclCommand(line, 1, 1);
             });
+        });
+    }
+
+    if (!options.commands.empty()) {
+        const double at = options.quitAfter >= 0 ? std::max(options.quitAfter - 1.5, 0.5) : 0.5;
+        QTimer::singleShot(static_cast<int>(at * 1000), frame, [&] {
+            for (int id : options.commands)
+                shell.RunCommand(id);
         });
     }
 

@@ -11,9 +11,20 @@ struct EvvViewHandle;       // a CEvvView
 struct TxPowerViewHandle;   // a CTxPowerView
 struct SleepModeViewHandle; // a CSleepModeView
 
+// The windows of charts and timelines, for Offers.
+enum class ChartWindow {
+    Msc,       // the message sequence chart
+    EventView, // the event view
+    SleepMode, // the sleep-mode view
+    TxPower,   // the Tx power view
+};
+
 class ChartServices {
 public:
     virtual ~ChartServices() = default;
+
+    // The implementation has the window (its commands are enabled).
+    virtual bool Offers(ChartWindow /*window*/) const { return true; }
 
     virtual MscViewHandle* CreateMscView(CLumbrixDoc& /*doc*/) { return nullptr; }
     virtual EvvViewHandle* CreateEvvView(CLumbrixDoc& /*doc*/) { return nullptr; }
@@ -24,6 +35,10 @@ public:
     virtual void DestroyView(TxPowerViewHandle* /*view*/) {}
     virtual void DestroyView(SleepModeViewHandle* /*view*/) {}
 
+    // The document's chart (made by the Msc frame), or null.
+    virtual MscViewHandle* MscViewOf(const CLumbrixDoc& /*doc*/) const { return nullptr; }
+    // The chart's frame is shown.
+    virtual bool IsMscViewVisible(const MscViewHandle* /*view*/) const { return false; }
     // CMscView::SyncTo: the chart follows item 1 (PS record index) only.
     virtual void SyncTo(MscViewHandle* /*view*/, const SyncToken_Struct& /*token*/) {}
     // The chart and the event view build their rows again (after the

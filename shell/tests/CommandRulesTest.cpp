@@ -409,3 +409,21 @@ TEST(CommandRulesTest, TheFilterWindowsComeOneByOne) {
 }
 
 } // namespace
+
+namespace {
+
+// The chart is a neighbour of its own; zoom goes to the active view.
+TEST(CommandRulesTest, TheChartWindowsAndZoomServices) {
+    EXPECT_EQ(ServiceOfCommand(kCmdShowMscView), CommandService::MscChart);
+    EXPECT_EQ(ServiceOfCommand(kCmdShowEvvWindow), CommandService::Charts);
+    EXPECT_EQ(ServiceOfCommand(kCmdSleepMode), CommandService::Charts);
+    EXPECT_EQ(ServiceOfCommand(kCmdZoomIn), CommandService::None);
+    EXPECT_EQ(ServiceOfCommand(kCmdZoomOut), CommandService::None);
+    CommandContext context = Ctx(5, 7);
+    context.absentServices = {CommandService::Charts};
+    EXPECT_TRUE(EvaluateCommand(kCmdShowMscView, context).enabled);
+    context.absentServices = {CommandService::MscChart};
+    EXPECT_FALSE(EvaluateCommand(kCmdShowMscView, context).enabled);
+}
+
+} // namespace

@@ -9,6 +9,7 @@
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
 #include "CTwoRecentFileList.h"
+#include "ChartAdapters.h"
 #include "DialogCommands.h"
 #include "FilterAdapters.h"
 #include "MainCommandIds.h"
@@ -65,6 +66,7 @@ ProgramWindows::~ProgramWindows() {
         app_.SetWorkspaceCommands(nullptr);
     if (filters_)
         app_.SetServices(nullptr);
+    services_.charts = nullptr;
 }
 
 bool ProgramWindows::Create() {
@@ -77,6 +79,10 @@ bool ProgramWindows::Create() {
     app_.SetServices(&services_);
     if (!shell_.CreateMainFrame())
         return false;
+    // The message sequence chart in the Msc frame.
+    charts_ = std::make_unique<ChartAdapters>(app_.m_settings, [this](int id) { shell_.RunCommand(id); });
+    services_.charts = charts_.get();
+    charts_->RegisterMakers(shell_.Views()->Factory());
     app_.CreateRecentLists();
     // The options kept in the profile rather than in workspaces.
     app_.m_settings.LoadProgramOptions();

@@ -14,6 +14,7 @@
 #include "ShellServices.h"
 
 class AppWorkspaces;
+class ChartAdapters;
 class FilterAdapters;
 class CLumbrixApp;
 class QtShell;
@@ -39,5 +40,6 @@ private:
     QtShell& shell_;
     std::unique_ptr<AppWorkspaces> workspaces_;
     std::unique_ptr<FilterAdapters> filters_;
+    std::unique_ptr<ChartAdapters> charts_;
     ShellServices services_;
 };

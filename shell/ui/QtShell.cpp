@@ -512,13 +512,23 @@ CommandContext QtShell::CurrentCommandContext() const {
     const auto filterWindow = [&services](FilterWindow window) -> const void* {
         return services.filters && services.filters->Offers(window) ? services.filters : nullptr;
     };
+    // So do the chart windows.
+    const auto chartWindow = [&services](ChartWindow window) -> const void* {
+        return services.charts && services.charts->Offers(window) ? services.charts : nullptr;
+    };
+    const void* otherCharts = chartWindow(ChartWindow::EventView);
+    if (!otherCharts)
+        otherCharts = chartWindow(ChartWindow::SleepMode);
+    if (!otherCharts)
+        otherCharts = chartWindow(ChartWindow::TxPower);
     const std::pair<const void*, CommandService> wired[] = {
         {filterWindow(FilterWindow::FilterSheet), CommandService::Filters},
         {filterWindow(FilterWindow::DefaultFilter), CommandService::DefaultFilter},
         {filterWindow(FilterWindow::FindByFilter), CommandService::FindByFilter},
         {services.targetTools, CommandService::TargetTools},
         {services.emPages, CommandService::EmPages},
-        {services.charts, CommandService::Charts},
+        {otherCharts, CommandService::Charts},
+        {chartWindow(ChartWindow::Msc), CommandService::MscChart},
         {services.auxLogs, CommandService::AuxLogs},
         {services.scriptConsole, CommandService::ScriptConsole},
         {services.loadAnalysis, CommandService::LoadAnalysis},
@@ -589,6 +599,14 @@ void QtShell::CloseDocument(CLumbrixDoc* doc) {
             }
             app_.ForgetDocument(doc);
             DetachSleepModeView(*doc);
+            // The chart reads the document (a find may run): its frame goes first.
+            if (LumbrixDocViews* views = views_->DocViews(doc)) {
+                if (QMdiSubWindow* chart = views->AuxFrame(kAuxMsc)) {
+                    if (auto* frame = dynamic_cast<ShellViewFrame*>(chart))
+                        frame->SetCloseRule({});
+                    delete chart;
+                }
+            }
             if (outside_)
                 outside_->DetachDocument(*doc);
             views_->DetachDocument(*doc);
@@ -1378,6 +1396,17 @@ SyncOtherViews QtShell::SyncFrames() const {
             others.comments.visible = true;
             others.comments.sync = [comments](const SyncToken_Struct& token) {
                 comments->View()->SyncFromToken(token);
+            };
+        }
+    }
+    // The message sequence chart of the current log, when it is shown.
+    if (CLumbrixDoc* doc = app_.CurrentDocument()) {
+        ChartServices& charts = services.Charts();
+        if (MscViewHandle* msc = charts.MscViewOf(*doc); msc && charts.IsMscViewVisible(msc)) {
+            others.mscChart.exists = true;
+            others.mscChart.visible = true;
+            others.mscChart.sync = [&services, msc](const SyncToken_Struct& token) {
+                services.Charts().SyncTo(msc, token);
             };
         }
     }

@@ -9,6 +9,7 @@
 
 #include "CErrorMsgView.h"
 #include "CL1TraceView.h"
+#include "CMscView.h"
 #include "CSummaryView.h"
 #include "CSysTraceView.h"
 #include "MainCommandIds.h"
@@ -43,7 +44,7 @@ template <class View> View* ViewIn(QWidget* frame) {
 const std::vector<int>& ActiveViewCommandIds() {
     static const std::vector<int> ids{kCmdCut,      kCmdCopy,         kCmdPaste,        kCmdSelectAll, kCmdUndo,
                                       kCmdFind,     kCmdFindNext,     kCmdFindPrevious, kCmdFindByFilter,
-                                      kCmdGoTo};
+                                      kCmdGoTo,     kCmdZoomIn,       kCmdZoomOut};
     return ids;
 }
 
@@ -77,6 +78,8 @@ bool ActiveViewHandles(QWidget* frame, int id) {
         return PsHandles(id) && HasWork(*ps, ps->RowTotal(), Searched(ps->Core().Criteria()), id);
     if (auto* info = ViewIn<CErrorMsgView>(frame))
         return InfoHandles(id) && HasWork(*info, info->RowCount(), Searched(info->Criteria()), id);
+    if (auto* msc = ViewIn<CMscView>(frame))
+        return msc->Handles(id);
     return false;
 }
 
@@ -91,6 +94,8 @@ bool RunActiveViewCommand(QWidget* frame, int id) {
         ps->OnCommand(id);
     else if (auto* info = ViewIn<CErrorMsgView>(frame))
         info->RunCommand(id);
+    else if (auto* msc = ViewIn<CMscView>(frame))
+        msc->RunCommand(id);
     return true;
 }
 

@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QHash>
+#include <QImage>
 #include <QDockWidget>
 #include <QLabel>
 #include <QMdiArea>
@@ -48,6 +50,7 @@
 #include "CommonHelpers.h"
 #include "CDetailView.h"
 #include "CErrorMsgView.h"
+#include "CMscView.h"
 #include "CSummaryView.h"
 #include "CTraceDocView.h"
 #include "LumbrixDoc.h"
@@ -204,6 +207,12 @@ protected:
     // commands run on a worker).
     void Pump() {
         for (int i = 0; i < 8; ++i) {
+            // A chart's find has reported before its answer is looked for.
+            if (shell && shell->MainFrame()) {
+                for (QMdiSubWindow* sub : shell->MainFrame()->MdiArea()->subWindowList())
+                    if (CMscView* chart = FindWidgetOf<CMscView>(sub))
+                        chart->WaitForSearch();
+            }
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             if (app && app->CurrentDocument())
@@ -269,6 +278,9 @@ protected:
         }
         out << "messages " << shell->MessagesShown().size() << "\n";
         out << "clipboard " << QApplication::clipboard()->text().toStdString() << "\n";
+        const QImage image = QApplication::clipboard()->image();
+        out << "clipboard image " << image.width() << "x" << image.height() << " "
+            << (image.isNull() ? 0u : qHashBits(image.constBits(), static_cast<size_t>(image.sizeInBytes()))) << "\n";
         std::vector<uint8_t> settings;
         ByteWriter writer(&settings);
         WriteWorkspace(writer, app->m_settings);

@@ -1,0 +1,189 @@
+// The message sequence chart in the shell: "&Show MSC View" opens the "Msc"
+// frame with the chart of the opened log's PS records, the chart follows
+// view synchronisation, a click on an arrow makes the PS log view show the
+// record, and the Edit menu's zoom and find reach the chart when its frame
+// is active.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+
+#include "ActiveViewCommands.h"
+#include "CLumbrixApp.h"
+#include "CMainFrame.h"
+#include "CMscView.h"
+#include "CTraceListView.h"
+#include "ChartAdapters.h"
+#include "FakeShellServices.h"
+#include "LogBuilder.h"
+#include "LumbrixDoc.h"
+#include "LumbrixDocViews.h"
+#include "LumbrixTran.h"
+#include "MainCommandIds.h"
+#include "MainMenus.h"
+#include "MscViewIndex.h"
+#include "QtShell.h"
+#include "QtTestEnvironment.h"
+#include "SampleTargetDatabase.h"
+#include "SyncToken_Struct.h"
+#include "TempDir.h"
+#include "TraceViewAdapters.h"
+#include "WidgetSearch.h"
+#include "WorksheetLists.h"
+
+namespace {
+
+class ChartAdaptersTest : public testing::Test {
+protected:
+    void SetUp() override {
+        LumbrixTran engine;
+        ASSERT_TRUE(FillSampleTargetDatabase(engine));
+        // Thirty primitives between six modules (MOD_RRC .. MOD_L1), the
+        // first four between the first three; messages from 0x100 on. The
+        // segment carries their chart rows, as a capture saves them.
+        std::vector<std::pair<uint32_t, uint32_t>> ends = {{1, 2}, {2, 3}, {3, 1}, {1, 3}};
+        for (uint32_t i = 4; i < 30; ++i)
+            ends.emplace_back(1 + i % 6, 1 + (i * 5 + 2) % 6);
+        log = temp.File("chart.lmg");
+        LogBuilder builder(engine, log);
+        ASSERT_TRUE(builder.Begin()) << builder.Error();
+        MscViewIndex rows;
+        uint32_t frame = 500;
+        for (const auto& [source, destination] : ends) {
+            PS_Trc_Prim record;
+            record.kind = kPsPrimitive;
+            record.srcModId = source;
+            record.destModId = destination;
+            record.msgId = 0x100 + frame % 10;
+            record.timeStamp = frame * 7;
+            record.frameNumber = frame;
+            rows.AddEntry(static_cast<int32_t>(frame - 500), static_cast<int32_t>(source),
+                          static_cast<int32_t>(destination));
+            ++frame;
+            builder.AddPs(std::move(record));
+        }
+        SegmentSectionWriters writers;
+        writers.mscViewIndex = [&rows](FILE* f) { return rows.WriteToFile(f); };
+        ASSERT_TRUE(builder.SaveSegment(writers)) << builder.Error();
+        ASSERT_TRUE(builder.Finish()) << builder.Error();
+        shell.SetUnattended(true);
+        app.SetWindows(&shell);
+        fakes.services.charts = &charts;
+        app.SetServices(&fakes.services);
+        ASSERT_TRUE(shell.CreateMainFrame());
+        charts.RegisterMakers(shell.Views()->Factory());
+        shell.MainFrame()->resize(1300, 800);
+        shell.MainFrame()->show();
+        app.InitInstance({"lumbrix", log});
+        ASSERT_NE(app.CurrentDocument(), nullptr);
+    }
+    void Trigger(int id) {
+        shell.UpdateCommands();
+        QAction* action = shell.MainFrame()->Menus().Action(id);
+        ASSERT_NE(action, nullptr) << id;
+        ASSERT_TRUE(action->isEnabled()) << id;
+        action->trigger();
+    }
+    QMdiSubWindow* OpenChart() {
+        Trigger(kCmdShowMscView);
+        return shell.CurrentDocViews()->AuxFrame(kAuxMsc);
+    }
+
+    TempDir temp;
+    std::string log;
+    FakeShellServices fakes;
+    CLumbrixApp app;
+    QtShell shell{app};
+    ChartAdapters charts{app.m_settings, [this](int id) { shell.RunCommand(id); }};
+};
+
+TEST_F(ChartAdaptersTest, ShowMscViewOpensTheChartOfTheLog) {
+    QMdiSubWindow* frame = OpenChart();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->windowTitle(), "Msc");
+    EXPECT_TRUE(frame->isVisible());
+    CMscView* view = FindWidgetOf<CMscView>(frame);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Layout().RowCount(), 30);
+    EXPECT_EQ(view->Layout().ModuleCount(), 6);
+    EXPECT_EQ(view->Layout().Modules()[0].name, "MOD_RRC");
+    CLumbrixDoc& doc = *app.CurrentDocument();
+    MscViewHandle* handle = charts.MscViewOf(doc);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_TRUE(charts.IsMscViewVisible(handle));
+
+    // View synchronisation: item 1 selects the record's row.
+    SyncToken_Struct token;
+    token.Insert(SyncToken_Struct::kPsRecord, 2);
+    charts.SyncTo(handle, token);
+    EXPECT_EQ(view->Layout().SelectedRow(), 2);
+
+    // Closed: hidden, kept, and shown again by the next command.
+    frame->close();
+    EXPECT_FALSE(charts.IsMscViewVisible(handle));
+    EXPECT_EQ(OpenChart(), frame);
+    EXPECT_EQ(charts.MscViewOf(doc), handle);
+}
+
+TEST_F(ChartAdaptersTest, AClickedArrowIsShownByThePsLogView) {
+    QMdiSubWindow* frame = OpenChart();
+    ASSERT_NE(frame, nullptr);
+    CMscView* view = FindWidgetOf<CMscView>(frame);
+    ASSERT_NE(view, nullptr);
+    frame->resize(900, 500);
+    QApplication::processEvents();
+    // Row 1 runs from module 2 to module 3 at y 134.
+    const int x = (view->Layout().ModuleX(2) + view->Layout().ModuleX(3)) / 2;
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(x, 131));
+    ASSERT_EQ(view->Layout().SelectedRow(), 1);
+    CLumbrixDoc& doc = *app.CurrentDocument();
+    EXPECT_TRUE(doc.PsModules().IsShown(PSModuleTable::kIntegratedKey));
+    auto* window = dynamic_cast<DocViewWindow*>(doc.PsModules().FindWindow(PSModuleTable::kIntegratedKey));
+    ASSERT_NE(window, nullptr);
+    auto* adapter = dynamic_cast<TraceViewAdapter*>(window->Widget());
+    ASSERT_TRUE(adapter && adapter->List());
+    EXPECT_EQ(adapter->List()->SelectedRows(),
+              std::vector<int64_t>{doc.PsModules().GetMessageRow(PSModuleTable::kIntegratedKey, 1)});
+}
+
+TEST_F(ChartAdaptersTest, EditMenuZoomAndFindReachTheActiveChart) {
+    QMdiSubWindow* frame = OpenChart();
+    ASSERT_NE(frame, nullptr);
+    shell.MainFrame()->MdiArea()->setActiveSubWindow(frame);
+    CMscView* view = FindWidgetOf<CMscView>(frame);
+    ASSERT_NE(view, nullptr);
+    shell.UpdateCommands();
+    MainMenus& menus = shell.MainFrame()->Menus();
+    EXPECT_TRUE(menus.Action(kCmdZoomIn)->isEnabled());
+    EXPECT_FALSE(menus.Action(kCmdZoomOut)->isEnabled());
+    EXPECT_TRUE(menus.Action(kCmdFindNext)->isEnabled());
+    menus.Action(kCmdZoomIn)->trigger();
+    EXPECT_NEAR(view->Layout().Zoom(), 1.3, 1e-9);
+    shell.UpdateCommands();
+    EXPECT_TRUE(menus.Action(kCmdZoomOut)->isEnabled());
+    // The other chart windows stay disabled: nothing implements them yet.
+    EXPECT_FALSE(menus.Action(kCmdShowEvvWindow)->isEnabled());
+    EXPECT_FALSE(menus.Action(kCmdSleepMode)->isEnabled());
+}
+
+// The main window with the chart open, as a person sees it
+// ("msc_frame.png" in the test's folder).
+TEST_F(ChartAdaptersTest, Screenshot) {
+    QMdiSubWindow* frame = OpenChart();
+    ASSERT_NE(frame, nullptr);
+    frame->setGeometry(QRect(QPoint(0, 0), shell.MainFrame()->MdiArea()->viewport()->size()));
+    CMscView* view = FindWidgetOf<CMscView>(frame);
+    ASSERT_NE(view, nullptr);
+    view->GoToRecord(5);
+    QApplication::processEvents();
+    const QPixmap shot = shell.MainFrame()->grab();
+    const QString path = QDir::current().absoluteFilePath("msc_frame.png");
+    ASSERT_TRUE(shot.save(path, "PNG")) << path.toStdString();
+}
+
+} // namespace
