@@ -8,8 +8,8 @@ void PostingEmDecoderHost::PostSetPage(int32_t page) {
     PostMessageTo(mainWindow_, UM_EM_SET_PAGE, 0, page);
 }
 
-void PostingEmDecoderHost::RestartMeasurementTimer(int32_t simIndex) {
-    PostMessageTo(mainWindow_, UM_EM_RESTART_MEASUREMENT_TIMER, static_cast<uintptr_t>(simIndex));
+void PostingEmDecoderHost::RestartMeasurementTimer(int32_t simIndex, bool start) {
+    PostMessageTo(mainWindow_, UM_EM_RESTART_MEASUREMENT_TIMER, static_cast<uintptr_t>(simIndex), start ? 1 : 0);
 }
 
 void PostingEmDecoderHost::ReportMissingEnum(std::string_view name) {

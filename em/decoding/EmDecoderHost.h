@@ -14,16 +14,20 @@ public:
     // UM_EM_SET_PAGE (1159): bring page `page` of the "3G/IRAT Status"
     // window to the front.
     virtual void PostSetPage(int32_t page) = 0;
-    // Restart the main window's timer 313 + simIndex (6000 ms): a measurement
-    // report of that decoder arrived.
-    virtual void RestartMeasurementTimer(int32_t simIndex) = 0;
-    // The target database lacks an enumeration a decoder needs.
+    // A measurement report of that decoder arrived: stop the main window's
+    // timer 313 + simIndex and, when start (engineering mode is on), start it
+    // again with 6000 ms.
+    virtual void RestartMeasurementTimer(int32_t simIndex, bool start) = 0;
+    // The target database lacks an enumeration a decoder needs (told once per
+    // binding of a database); the user-interface thread shows
+    // "Failed to find <name> in database !".
     virtual void ReportMissingEnum(std::string_view name) = 0;
 };
 
 // Messages the decoders post to the main window, besides UM_EM_SET_PAGE.
 enum EmDecoderHostMessage : uint32_t {
-    // wParam: the decoder's SIM index; restart timer 313 + wParam.
+    // wParam: the decoder's SIM index; stop timer 313 + wParam and, when
+    // lParam is 1, start it again.
     UM_EM_RESTART_MEASUREMENT_TIMER = 1250,
     // payload: a std::string with the enumeration's name.
     UM_EM_MISSING_ENUM = 1251,
@@ -34,7 +38,7 @@ class PostingEmDecoderHost final : public EmDecoderHost {
 public:
     explicit PostingEmDecoderHost(ReceiverRef mainWindow) : mainWindow_(std::move(mainWindow)) {}
     void PostSetPage(int32_t page) override;
-    void RestartMeasurementTimer(int32_t simIndex) override;
+    void RestartMeasurementTimer(int32_t simIndex, bool start) override;
     void ReportMissingEnum(std::string_view name) override;
 
 private:
