@@ -296,7 +296,6 @@ TEST_F(Em3gGroupsTest, FlcStatesOneToThreeReplaceAPoolsState) {
 }
 
 TEST(Em3gFlcTest, AMissingEnumerationIsToldOncePerBindingWithoutWaiting) {
-    Db t({{TestDecl::Enum, "flc_pool_em_status_enum_absent", "A"}});
     TestTargetDb without;
     DeclareEmReportTypes(without, false, {"flc_pool_em_status_enum"});
     TargetTypeDB db;
