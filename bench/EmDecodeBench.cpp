@@ -1,5 +1,5 @@
-// The engineering-mode decoder: reports of the simulated target's mix over
-// the sample engineering-mode types through EMInfoDecoder::Dispatch (the
+// The engineering-mode decoder: reports of the simulated target's mix (2G,
+// 3G, GPRS and video telephony) over the sample engineering-mode types through EMInfoDecoder::Dispatch (the
 // decoder's lock is held for each whole call, so the time per report is the
 // lock hold), the largest 2G report, a record of another SIM's module, and
 // the value history's appends.
@@ -38,6 +38,22 @@ struct EmBench {
         b.Start("rr_em_channel_descr_info_struct").Set("arfcn[5]", 17);
         channel = b.Record("RR_EM_CHANNEL_DESCR_INFO", sim.Module());
         foreign = b.Record("RR_EM_CHANNEL_DESCR_INFO", sim.Module() + 1);
+        // A UMTS cell status of 64 monitored, detected and active-set cells.
+        b.Start("meme_em_info_umts_cell_status_struct").Set("num_cells", 64);
+        for (int i = 0; i < 64; ++i) {
+            const std::string cell = "umts_cell_list[" + std::to_string(i) + "].";
+            b.Set(cell + "UARFCN", 10700 + i % 4).Set(cell + "PSC", i).Set(cell + "RSCP", -70 - i);
+            b.Set(cell + "ECN0", -5 - i % 10).Set(cell + "cell_type", (i % 3) * 2);
+        }
+        umtsCells = b.Record("MEME_EM_INFO_UMTS_CELL_STATUS_STRUCT_INFO", sim.Module());
+        const char* const listKinds[] = {"UAS_3G_TDD128_HANDOVER_SEQUENCE_IND_STRUCT_INFO",
+                                         "UL2_EM_PS_DATA_RATE_STATUS_IND_STRUCT_INFO",
+                                         "UL2_EM_HSDSCH_RECONFIG_STATUS_IND_STRUCT_INFO",
+                                         "UL2_EM_URLC_EVENT_STATUS_IND_STRUCT_INFO"};
+        for (const char* kind : listKinds) {
+            b.Start(EmReportStructName(kind));
+            listReports.push_back(b.Record(kind, sim.Module()));
+        }
     }
     TestTargetDb decl;
     TargetTypeDB db;
@@ -45,6 +61,8 @@ struct EmBench {
     std::vector<PS_Trc_Prim> mixed;
     PS_Trc_Prim channel;
     PS_Trc_Prim foreign;
+    PS_Trc_Prim umtsCells;
+    std::vector<PS_Trc_Prim> listReports; // one report of each growing list
 };
 
 EmBench& Bench() {
@@ -52,10 +70,14 @@ EmBench& Bench() {
     return bench;
 }
 
-// 100,000 reports of the 2G/GPRS mix per iteration.
+// 100,000 reports of the simulated target's mix per iteration.
 void BM_EmDispatchMixedReports(benchmark::State& state) {
     EmBench& b = Bench();
     for (auto _ : state) {
+        // The history and lists of the last run go.
+        state.PauseTiming();
+        b.decoder.Reset(0, 0);
+        state.ResumeTiming();
         for (int i = 0; i < 100000; ++i)
             b.decoder.Dispatch(b.mixed[static_cast<size_t>(i) % b.mixed.size()]);
     }
@@ -83,6 +105,52 @@ void BM_EmDispatchForeignModule(benchmark::State& state) {
         b.decoder.Dispatch(b.foreign);
 }
 BENCHMARK(BM_EmDispatchForeignModule);
+
+// A UMTS cell status report of 64 cells (each 13 fields and two history
+// samples); the history starts again every 1000 reports.
+void BM_EmDispatchUmtsCellStatus64(benchmark::State& state) {
+    EmBench& b = Bench();
+    int64_t n = 0;
+    for (auto _ : state) {
+        if (++n % 1000 == 0) {
+            state.PauseTiming();
+            b.decoder.Reset(0, 0);
+            state.ResumeTiming();
+        }
+        b.decoder.Dispatch(b.umtsCells);
+    }
+    state.counters["cells"] = 64;
+}
+BENCHMARK(BM_EmDispatchUmtsCellStatus64)->Unit(benchmark::kMicrosecond);
+
+// The lists that grow until the next reset (handover sequence, layer-2 data
+// rates, HS-DSCH reconfigurations, URLC events): 100,000 reports of each,
+// and the memory each record takes in its list.
+void BM_EmListRecordMemory(benchmark::State& state) {
+    EmBench& b = Bench();
+    EmListRecords lists;
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.decoder.Reset(0, 0);
+        state.ResumeTiming();
+        for (int i = 0; i < 100000; ++i)
+            b.decoder.Dispatch(b.listReports[static_cast<size_t>(i) % b.listReports.size()]);
+        state.PauseTiming();
+        lists = b.decoder.CopyLists();
+        state.ResumeTiming();
+    }
+    // The copies are exact in size; the decoder's own lists grow by doubling,
+    // so their bytes per record lie between this and twice it.
+    auto perRecord = [](const auto& v) { return static_cast<double>(sizeof(v[0])); };
+    state.counters["handover_B"] = perRecord(lists.handoverSequence);
+    state.counters["psDataRate_B"] = perRecord(lists.psDataRateSamples);
+    state.counters["hsdsch_B"] = perRecord(lists.hsdschReconfigEvents);
+    state.counters["urlc_B"] = perRecord(lists.urlcEvents);
+    state.counters["records"] = static_cast<double>(lists.handoverSequence.size() + lists.psDataRateSamples.size() +
+                                                    lists.hsdschReconfigEvents.size() + lists.urlcEvents.size());
+    b.decoder.Reset(0, 0);
+}
+BENCHMARK(BM_EmListRecordMemory)->Unit(benchmark::kMillisecond);
 
 // History appends: 8 series of 4 labels, frames running steadily.
 void BM_EmHistoryAppend(benchmark::State& state) {

@@ -12,6 +12,7 @@ EMInfoDecoder& EmDecoderList::Add(int simIndex, std::vector<int32_t> moduleIds, 
     auto decoder = std::make_unique<EMInfoDecoder>();
     decoder->SetSourceModules(simIndex, std::move(moduleIds));
     decoder->SetDatabase(database);
+    decoder->SetHost(host_);
     EMInfoDecoder& added = *decoder;
     decoders_.push_back(std::move(decoder));
     hub_.AddEmDecoder(&added);
@@ -21,4 +22,10 @@ EMInfoDecoder& EmDecoderList::Add(int simIndex, std::vector<int32_t> moduleIds, 
 void EmDecoderList::SetDatabase(const TargetTypeDB* database) {
     for (auto& decoder : decoders_)
         decoder->SetDatabase(database);
+}
+
+void EmDecoderList::SetHost(EmDecoderHost* host) {
+    host_ = host;
+    for (auto& decoder : decoders_)
+        decoder->SetHost(host);
 }

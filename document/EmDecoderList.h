@@ -27,11 +27,15 @@ public:
     EMInfoDecoder& Add(int simIndex, std::vector<int32_t> moduleIds, const TargetTypeDB* database);
     // Binds every decoder to the database (a database was loaded).
     void SetDatabase(const TargetTypeDB* database);
+    // Where the decoders' requests go (the main window's; null: nowhere),
+    // for the decoders there are and those added later.
+    void SetHost(EmDecoderHost* host);
     size_t Count() const { return decoders_.size(); }
     EMInfoDecoder& At(size_t i) { return *decoders_[i]; }
     const EMInfoDecoder& At(size_t i) const { return *decoders_[i]; }
 
 private:
     LoggingDB& hub_;
+    EmDecoderHost* host_ = nullptr;
     std::vector<std::unique_ptr<EMInfoDecoder>> decoders_;
 };

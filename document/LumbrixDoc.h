@@ -40,6 +40,7 @@
 #include "VirtualChannelEndpoint.h"
 
 class CaptureCheckpoint;
+class EmDecoderHost;
 class EmInfoPageTable;
 class LiveLogCopy;
 struct LiveCopySnapshot;
@@ -137,6 +138,9 @@ public:
         (void)periodMs;
     }
     virtual void KillTimer(int id) { (void)id; }
+    // What the engineering-mode decoders ask of the main frame (page
+    // switches, the measurement timer, missing enumerations); null: nothing.
+    virtual EmDecoderHost* EmHost() { return nullptr; }
     // A numbered message to the main frame.
     virtual void PostToMainFrame(uint32_t message, int64_t wParam = 0, int64_t lParam = 0) {
         (void)message;

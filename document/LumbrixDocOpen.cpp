@@ -442,6 +442,7 @@ void CLumbrixDoc::BindEngineDecoders() {
 
 void CLumbrixDoc::ConfigureSims() {
     emDecoders_.Clear();
+    emDecoders_.SetHost(host_.EmHost());
     simCount_ = 1;
     gsmSimCount_ = 0;
     umtsSimCount_ = 0;

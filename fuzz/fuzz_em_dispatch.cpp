@@ -20,6 +20,8 @@ struct Setup {
         decl.LoadInto(db);
         decoder.SetSourceModules(0, {10});
         decoder.SetDatabase(&db);
+        // PDP contexts and FLC pools to fill.
+        decoder.Reset(3, 4);
         other.SetSourceModules(1, {20});
         other.SetDatabase(&db);
     }
@@ -43,6 +45,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s->decoder.Dispatch(record);
     s->decoder.ReadPdpContext(report.data(), report.size(), data[1] % 8);
     s->decoder.ReadDataSpeed(report.data(), report.size(), data[1] % 8);
+    // The record readers on the same bytes, at slots in and out of range.
+    const int32_t slot = data[1] % 70 - 2;
+    s->decoder.ReadUas3gStatus(report.data(), report.size());
+    s->decoder.ReadSibStatus(report.data(), report.size());
+    s->decoder.ReadServCellStatus(report.data(), report.size());
+    s->decoder.ReadNeighCellStatus(report.data(), report.size(), slot);
+    s->decoder.Read2gNeighCellStatus(report.data(), report.size(), slot);
+    s->decoder.ReadCellRStatus(report.data(), report.size(), slot);
+    s->decoder.ReadUmtsCell(report.data(), report.size(), slot);
+    s->decoder.ReadGsmCell(report.data(), report.size(), slot);
+    s->decoder.ReadPsDataStatus(report.data(), report.size(), slot);
+    s->decoder.ReadAdmPool(report.data(), report.size(), slot, (data[1] & 1) != 0);
+    s->decoder.ReadPlmn(report.data(), report.size(), slot);
+    // The lists and the history grow with every report: start again now
+    // and then, as engineering mode does.
+    static unsigned runs = 0;
+    if (++runs % 4096 == 0)
+        s->decoder.Reset(3, 4);
     const EmValueGroups before = s->other.CopyGroups();
     s->other.Dispatch(record);
     if (!(s->other.CopyGroups() == before) || s->other.DecodedReportCount() != 0)

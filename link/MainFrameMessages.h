@@ -83,6 +83,10 @@ enum MainFrameMessage : uint32_t {
     UM_TCL_START_MEMORY_DUMP = 1192, // Scriptor starts its memory dump
     UM_VT_EM_CONFIG_RECORD = 1193,   // payload PS_Trc_Prim: the video-telephony configuration response
     UM_TCL_SET_DUMPING = 1194,       // wParam 1 or 0: Scriptor's dumping flag
+    // Requests of the engineering-mode decoders (posted from the thread
+    // that dispatches the reports).
+    UM_EM_RESTART_MEASUREMENT_TIMER = 1250, // wParam SIM index: stop timer 313 + wParam; lParam 1: start it again
+    UM_EM_MISSING_ENUM = 1251,              // payload std::string: an enumeration the database lacks
     UM_CLOSE_MEMDUMP_DLG = 1527,      // the memory-dump dialog closed
     UM_CLOSE_READVAR_DLG = 1528,      // the read-variable dialog closed
     UM_GPS_STATUS = 1824,             // wParam 1: GPS OK, otherwise invalid

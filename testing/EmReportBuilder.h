@@ -2,7 +2,7 @@
 // Engineering-mode reports for tests, benchmarks and the simulated target.
 //
 //   TestTargetDb db;
-//   DeclareEmReportTypes(db);                      // request, peer buffer, 2G/GPRS reports
+//   DeclareEmReportTypes(db);                      // request, peer buffer, every report
 //   TargetTypeDB loaded;  db.LoadInto(loaded);
 //   EmReportBuilder b(loaded);
 //   b.Start("rr_em_lai_info_struct").Set("mcc[0]", 4).Set("cell_id", 0x1234);
@@ -24,11 +24,19 @@ class TestTypeDb;
 
 // The declarations of the engineering-mode request ("l4cps_em_info_req_struct"),
 // the peer-buffer header ("peer_buff_struct"), "em_info_enum" (the 75 kinds in
-// dispatch order from 0, then "EM_INFO_NOT_A_KIND"), "tbf_rel_type_enum" and
-// the 2G and GPRS report structures (the newer TBF record with the block
-// report unless oldTbf), but the declarations named in omit. A name the
+// dispatch order from 0, then "EM_INFO_NOT_A_KIND"), "tbf_rel_type_enum",
+// the FLC enumerations and the report structures of every kind (the newer
+// TBF record with the block report unless oldTbf; both neighbour-cell
+// reports), but the declarations named in omit. A name the
 // database has already keeps its earlier declaration.
 void DeclareEmReportTypes(TestTypeDb& db, bool oldTbf = false, const std::vector<std::string>& omit = {});
+
+// The 75 kinds in dispatch order.
+std::vector<std::string> EmReportKinds();
+// The report structure of a kind as DeclareEmReportTypes declares it ("" for
+// the single values that are raw bytes and for an unknown kind; the
+// neighbour-cell report of targets without feature 4).
+std::string EmReportStructName(std::string_view kind);
 
 class EmReportBuilder {
 public:

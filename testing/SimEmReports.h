@@ -1,7 +1,7 @@
 #pragma once
 // The engineering-mode reports the simulated target sends while engineering
-// mode is on: the 2G and GPRS reports in turn (alternating), their values moving with the
-// report's number, from a module of SIM 1.
+// mode is on: 2G, 3G, GPRS and video-telephony reports in turn, their values
+// moving with the report's number, from a module of SIM 1.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,7 +15,7 @@ class TargetTypeDB;
 class SimEmReports {
 public:
     // Reports per second while engineering mode is on.
-    static constexpr double kPerSecond = 5.0;
+    static constexpr double kPerSecond = 10.0;
 
     explicit SimEmReports(const TargetTypeDB& db);
     ~SimEmReports();

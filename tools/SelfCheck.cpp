@@ -10,7 +10,7 @@
 //  4. starts the simulated target program on a pseudo-terminal, captures
 //     from it for a few seconds through the serial transport, the splitter
 //     and the decoders into a log document, with engineering mode on (the
-//     document's EM decoders fill their 2G and GPRS value groups), saves the
+//     document's EM decoders fill their 2G, GPRS, 3G and VT value groups), saves the
 //     log in the program folder's "Logs" folder, opens it again and prints
 //     what was decoded and where the log is.
 #include <fcntl.h>
@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ACircularBufEx.h"
@@ -227,6 +228,9 @@ std::string SelfCheckLogPath() {
 struct EmCounts {
     int64_t reports = 0;
     int gsmGroups = 0, gsmFilled = 0, gprsGroups = 0, gprsFilled = 0;
+    // The 3G kinds (UAS status onwards, but video telephony) and the VT kinds.
+    int64_t reports3g = 0, reportsVt = 0;
+    int filled3g = 0, filledVt = 0;
 };
 EmCounts CountEmReports(const CLumbrixDoc& doc) {
     static const char* const kGsm[] = {
@@ -252,6 +256,15 @@ EmCounts CountEmReports(const CLumbrixDoc& doc) {
         counts.gsmFilled += filled(kind) ? 1 : 0;
     for (const char* kind : kGprs)
         counts.gprsFilled += filled(kind) ? 1 : 0;
+    const int first3g = EMInfoDecoder::KindIndex("UAS_3G_GENERAL_STATUS_IND_STRUCT_INFO");
+    for (int kind = first3g; kind >= 0 && kind < EMInfoDecoder::kKindCount; ++kind) {
+        const bool vt = std::string_view(EMInfoDecoder::KindName(kind)).starts_with("VT_");
+        int64_t n = 0;
+        for (size_t i = 0; i < doc.EmDecoders().Count(); ++i)
+            n += doc.EmDecoders().At(i).KindReportCount(kind);
+        (vt ? counts.reportsVt : counts.reports3g) += n;
+        (vt ? counts.filledVt : counts.filled3g) += n > 0 ? 1 : 0;
+    }
     return counts;
 }
 
@@ -329,6 +342,9 @@ bool SimTargetCheck(const char* argv0, double seconds) {
                 "filled\n",
                 emOn ? "on" : "NOT ENTERED", static_cast<long long>(em.reports), em.gsmFilled, em.gsmGroups,
                 em.gprsFilled, em.gprsGroups);
+    std::printf("  engineering mode 3G: %lld reports decoded into %d groups; video telephony: %lld reports decoded "
+                "into %d groups\n",
+                static_cast<long long>(em.reports3g), em.filled3g, static_cast<long long>(em.reportsVt), em.filledVt);
 
     // The saved log, opened again by a document of its own.
     bool reopened = false;
@@ -344,7 +360,8 @@ bool SimTargetCheck(const char* argv0, double seconds) {
     std::printf("  capture log: %s (%lld L1 records, %lld PS records when opened again): %s\n",
                 logPath.c_str(), static_cast<long long>(l1), static_cast<long long>(ps),
                 logOk ? "OK" : "FAILED");
-    const bool emOk = emOn && em.reports > 0 && em.gsmFilled > 0 && em.gprsFilled > 0;
+    const bool emOk = emOn && em.reports > 0 && em.gsmFilled > 0 && em.gprsFilled > 0 && em.reports3g > 0 &&
+                      em.reportsVt > 0;
     const bool ok = acked && memoryOk && c.l1 > 0 && c.primitives > 0 && c.psErrors == 0 && logOk && emOk;
     std::printf("simulated target capture: %s\n", ok ? "OK" : "FAILED");
     return ok;

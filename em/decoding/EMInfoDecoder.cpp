@@ -11,10 +11,12 @@ namespace {
 constexpr const char* kEmInfoRequestStruct = "l4cps_em_info_req_struct";
 constexpr const char* kPeerBufferStruct = "peer_buff_struct";
 constexpr const char* kEmInfoEnum = "em_info_enum";
+// CSCE_EM_SERV_CELL_IND_STRUCT_INFO and CSCE_EM_NEIGH_CELL_IND_STRUCT_INFO.
+constexpr int kServCellKind = 24;
+constexpr int kNeighCellKind = 25;
 } // namespace
 
-// One kind of report: its em_info name and the decoder of its group (none
-// for the kinds whose groups this decoder does not keep yet).
+// One kind of report: its em_info name and the decoder of its group.
 struct EMInfoDecoder::KindEntry {
     const char* name;
     void (EMInfoDecoder::*decode)(const uint8_t* data, int32_t length);
@@ -29,7 +31,7 @@ const std::array<EMInfoDecoder::KindEntry, EMInfoDecoder::kKindCount>& EMInfoDec
         {"RR_EM_RACH_CTRL_PARA_INFO", &D::DecodeRrRachCtrlPara},
         {"RR_EM_LAI_INFO", &D::DecodeRrLai},
         {"RR_EM_RADIO_LINK_COUNTER_INFO", &D::DecodeRrRadioLinkCounter},
-        {"RR_EM_MEASUREMENT_REPORT_INFO", nullptr},
+        {"RR_EM_MEASUREMENT_REPORT_INFO", &D::DecodeMeasurementReport},
         {"RR_EM_CONTROL_MSG_INFO", &D::DecodeRrControlMsg},
         {"RR_EM_BLK_INFO", &D::DecodeRrBlk},
         {"RR_EM_TBF_INFO", &D::DecodeRrTbfLayout},
@@ -39,65 +41,65 @@ const std::array<EMInfoDecoder::KindEntry, EMInfoDecoder::kKindCount>& EMInfoDec
         {"CC_EM_CHANNEL_INFO", &D::DecodeCcChannel},
         {"CC_EM_CALL_INFO", &D::DecodeCcCall},
         {"MM_EM_INFO", &D::DecodeMm},
-        {"TCM_EM_CONTEXT_INFO", nullptr},
-        {"SM_EM_INFO", nullptr},
+        {"TCM_EM_CONTEXT_INFO", &D::DecodeTcmContext},
+        {"SM_EM_INFO", &D::DecodeSmInfo},
         {"GMM_EM_INFO", &D::DecodeGmm},
         {"LLC_EM_INFO", &D::DecodeLlc},
         {"MMRR_EM_PLMN_INFO_STRUCT_INFO", &D::DecodeMmrrPlmn},
-        {"UAS_3G_GENERAL_STATUS_IND_STRUCT_INFO", nullptr},
-        {"UAS_3G_TDD128_HANDOVER_SEQUENCE_IND_STRUCT_INFO", nullptr},
-        {"SIBE_EM_3G_SIB_IND_STRUCT_INFO", nullptr},
-        {"CSCE_EM_SERV_CELL_IND_STRUCT_INFO", nullptr},
-        {"CSCE_EM_NEIGH_CELL_IND_STRUCT_INFO", nullptr},
-        {"CSCE_EM_R_STATUS_IND_STRUCT_INFO", nullptr},
-        {"CSCE_EM_H_STATUS_IND_STRUCT_INFO", nullptr},
-        {"CSCE_EM_APBCR_STATUS_IND_STRUCT_INFO", nullptr},
-        {"CSCE_EM_MEAS_RULE_STATUS_IND_STRUCT_INFO", nullptr},
-        {"MEME_EM_INFO_UMTS_CELL_STATUS_STRUCT_INFO", nullptr},
-        {"MEME_EM_INFO_GSM_CELL_STATUS_STRUCT_INFO", nullptr},
-        {"MEME_EM_INFO_H_SERVING_CELL_INFO", nullptr},
-        {"URR_EM_TGPS_STATUS_IND_STRUCT_INFO", nullptr},
-        {"SLCE_EM_PS_DATA_RATE_STATUS_IND_STRUCT_INFO", nullptr},
-        {"MEME_EM_3G_BLER_IND_STRUCT_INFO", nullptr},
-        {"RRM_EM_IR_PROGRESS_STATUS_IND_STRUCT_INFO", nullptr},
-        {"RRM_EM_IR_PARAMETER_STATUS_IND_STRUCT_INFO", nullptr},
-        {"RRM_EM_IR_RESELECT_STATUS_IND_STRUCT_INFO", nullptr},
-        {"RRM_EM_IR_3G_NEIGHBOR_MEAS_STATUS_IND_STRUCT_INFO", nullptr},
-        {"MEME_EM_INFO_EVENT_TYPE_1_PARAMETER_STRUCT_INFO", nullptr},
-        {"MEME_EM_INFO_EVENT_TYPE_2_PARAMETER_STRUCT_INFO", nullptr},
-        {"MEME_EM_INFO_EVENT_TYPE_3_PARAMETER_STRUCT_INFO", nullptr},
-        {"MEME_EM_INFO_EVENT_TYPE_4_PARAMETER_STRUCT_INFO", nullptr},
-        {"MEME_EM_INFO_EVENT_TYPE_5_PARAMETER_STRUCT_INFO", nullptr},
-        {"MEME_EM_INFO_EVENT_TYPE_6_PARAMETER_STRUCT_INFO", nullptr},
-        {"UL2_EM_ADM_POOL_STATUS_IND_STRUCT_INFO", nullptr},
-        {"UL2_EM_PS_DATA_RATE_STATUS_IND_STRUCT_INFO", nullptr},
-        {"UL2_EM_HSDSCH_RECONFIG_STATUS_IND_STRUCT_INFO", nullptr},
-        {"UL2_EM_URLC_EVENT_STATUS_IND_STRUCT_INFO", nullptr},
-        {"VT_EM_CALL_STATE_INFO", nullptr},
-        {"VT_EM_MASTER_SLAVE_STATUS_INFO", nullptr},
-        {"VT_EM_RETRANSMISSION_PROTOCOL_INFO", nullptr},
-        {"VT_EM_INCOMING_AUDIO_CHANNEL_INFO", nullptr},
-        {"VT_EM_OUTGOING_AUDIO_CHANNEL_INFO", nullptr},
-        {"VT_EM_INCOMING_VIDEO_CHANNEL_INFO", nullptr},
-        {"VT_EM_OUTGOING_VIDEO_CHANNEL_INFO", nullptr},
-        {"VT_EM_ADM_MEM_MAX_USED_INFO", nullptr},
-        {"VT_EM_STATISTIC_INFO", nullptr},
-        {"VT_EM_ROUND_TRIP_DELAY_INFO", nullptr},
-        {"VT_EM_INCOMING_XSRP_INFO", nullptr},
-        {"VT_EM_OUTGOING_XSRP_INFO", nullptr},
-        {"FLC_EM_INFO", nullptr},
-        {"CSCE_EM_INFO_MULTIPLE_PLMN_STRUCT_INFO", nullptr},
-        {"URR_EM_INFO_UMTS_SRNC_ID_INFO", nullptr},
-        {"RRCE_EM_INFO_UMTS_DCH_STATE_CONFIGURATION_INFO", nullptr},
-        {"RRCE_EM_INFO_UMTS_FACH_STATE_CONFIGURATION_INFO", nullptr},
-        {"RRCE_EM_INFO_UMTS_CS_OVER_HSPA_STRUCT_INFO", nullptr},
-        {"UL1_EM_HS_DSCH_CONFIGURATION_INFO", nullptr},
-        {"UL1_EM_EDCH_CONFIGURATION_INFO", nullptr},
-        {"UL1_EM_CPC_CONFIGURATION_INFO", nullptr},
-        {"UL1_EM_SECONDARY_HS_CONFIGURATION_STATUS_INFO", nullptr},
-        {"UL1_EM_PRIMARY_HS_DSCH_BLER_INFO", nullptr},
-        {"UL1_EM_SECONDARY_HS_DSCH_BLER_INFO", nullptr},
-        {"UL1_EM_EDCH_ACK_RATE_INFO", nullptr},
+        {"UAS_3G_GENERAL_STATUS_IND_STRUCT_INFO", &D::DecodeUas3gGeneralStatus},
+        {"UAS_3G_TDD128_HANDOVER_SEQUENCE_IND_STRUCT_INFO", &D::DecodeTdd128HandoverSequence},
+        {"SIBE_EM_3G_SIB_IND_STRUCT_INFO", &D::DecodeSib3g},
+        {"CSCE_EM_SERV_CELL_IND_STRUCT_INFO", &D::DecodeServCell},
+        {"CSCE_EM_NEIGH_CELL_IND_STRUCT_INFO", &D::DecodeNeighCells},
+        {"CSCE_EM_R_STATUS_IND_STRUCT_INFO", &D::DecodeRStatus},
+        {"CSCE_EM_H_STATUS_IND_STRUCT_INFO", &D::DecodeHStatus},
+        {"CSCE_EM_APBCR_STATUS_IND_STRUCT_INFO", &D::DecodeApbcrStatus},
+        {"CSCE_EM_MEAS_RULE_STATUS_IND_STRUCT_INFO", &D::DecodeCsceMeasRule},
+        {"MEME_EM_INFO_UMTS_CELL_STATUS_STRUCT_INFO", &D::DecodeUmtsCellStatus},
+        {"MEME_EM_INFO_GSM_CELL_STATUS_STRUCT_INFO", &D::DecodeGsmCellStatus},
+        {"MEME_EM_INFO_H_SERVING_CELL_INFO", &D::DecodeMemeHServingCell},
+        {"URR_EM_TGPS_STATUS_IND_STRUCT_INFO", &D::DecodeTgpsStatus},
+        {"SLCE_EM_PS_DATA_RATE_STATUS_IND_STRUCT_INFO", &D::DecodePsDataRateStatus},
+        {"MEME_EM_3G_BLER_IND_STRUCT_INFO", &D::DecodeBler},
+        {"RRM_EM_IR_PROGRESS_STATUS_IND_STRUCT_INFO", &D::DecodeRrmIrProgress},
+        {"RRM_EM_IR_PARAMETER_STATUS_IND_STRUCT_INFO", &D::DecodeRrmIrParameter},
+        {"RRM_EM_IR_RESELECT_STATUS_IND_STRUCT_INFO", &D::DecodeRrmIrReselect},
+        {"RRM_EM_IR_3G_NEIGHBOR_MEAS_STATUS_IND_STRUCT_INFO", &D::DecodeRrmIr3gNeighborMeas},
+        {"MEME_EM_INFO_EVENT_TYPE_1_PARAMETER_STRUCT_INFO", &D::DecodeMemeEvent1},
+        {"MEME_EM_INFO_EVENT_TYPE_2_PARAMETER_STRUCT_INFO", &D::DecodeMemeEvent2},
+        {"MEME_EM_INFO_EVENT_TYPE_3_PARAMETER_STRUCT_INFO", &D::DecodeMemeEvent3},
+        {"MEME_EM_INFO_EVENT_TYPE_4_PARAMETER_STRUCT_INFO", &D::DecodeMemeEvent4},
+        {"MEME_EM_INFO_EVENT_TYPE_5_PARAMETER_STRUCT_INFO", &D::DecodeMemeEvent5},
+        {"MEME_EM_INFO_EVENT_TYPE_6_PARAMETER_STRUCT_INFO", &D::DecodeMemeEvent6},
+        {"UL2_EM_ADM_POOL_STATUS_IND_STRUCT_INFO", &D::DecodeAdmPoolStatus},
+        {"UL2_EM_PS_DATA_RATE_STATUS_IND_STRUCT_INFO", &D::DecodeL2PsDataRate},
+        {"UL2_EM_HSDSCH_RECONFIG_STATUS_IND_STRUCT_INFO", &D::DecodeHsdschReconfig},
+        {"UL2_EM_URLC_EVENT_STATUS_IND_STRUCT_INFO", &D::DecodeUrlcEvent},
+        {"VT_EM_CALL_STATE_INFO", &D::DecodeVtCallState},
+        {"VT_EM_MASTER_SLAVE_STATUS_INFO", &D::DecodeVtMasterSlaveStatus},
+        {"VT_EM_RETRANSMISSION_PROTOCOL_INFO", &D::DecodeVtRetransmissionProtocol},
+        {"VT_EM_INCOMING_AUDIO_CHANNEL_INFO", &D::DecodeVtIncomingAudio},
+        {"VT_EM_OUTGOING_AUDIO_CHANNEL_INFO", &D::DecodeVtOutgoingAudio},
+        {"VT_EM_INCOMING_VIDEO_CHANNEL_INFO", &D::DecodeVtIncomingVideo},
+        {"VT_EM_OUTGOING_VIDEO_CHANNEL_INFO", &D::DecodeVtOutgoingVideo},
+        {"VT_EM_ADM_MEM_MAX_USED_INFO", &D::DecodeVtAdmMemMaxUsed},
+        {"VT_EM_STATISTIC_INFO", &D::DecodeVtStatistic},
+        {"VT_EM_ROUND_TRIP_DELAY_INFO", &D::DecodeVtRoundTripDelay},
+        {"VT_EM_INCOMING_XSRP_INFO", &D::DecodeVtIncomingXsrp},
+        {"VT_EM_OUTGOING_XSRP_INFO", &D::DecodeVtOutgoingXsrp},
+        {"FLC_EM_INFO", &D::DecodeFlcInfo},
+        {"CSCE_EM_INFO_MULTIPLE_PLMN_STRUCT_INFO", &D::DecodeMultiplePlmn},
+        {"URR_EM_INFO_UMTS_SRNC_ID_INFO", &D::DecodeUrrSrncId},
+        {"RRCE_EM_INFO_UMTS_DCH_STATE_CONFIGURATION_INFO", &D::DecodeRrceDchConfig},
+        {"RRCE_EM_INFO_UMTS_FACH_STATE_CONFIGURATION_INFO", &D::DecodeRrceFachConfig},
+        {"RRCE_EM_INFO_UMTS_CS_OVER_HSPA_STRUCT_INFO", &D::DecodeRrceCsOverHspa},
+        {"UL1_EM_HS_DSCH_CONFIGURATION_INFO", &D::DecodeUl1HsDschConfig},
+        {"UL1_EM_EDCH_CONFIGURATION_INFO", &D::DecodeUl1EdchConfig},
+        {"UL1_EM_CPC_CONFIGURATION_INFO", &D::DecodeUl1CpcConfig},
+        {"UL1_EM_SECONDARY_HS_CONFIGURATION_STATUS_INFO", &D::DecodeUl1SecondaryHsConfig},
+        {"UL1_EM_PRIMARY_HS_DSCH_BLER_INFO", &D::DecodeUl1PrimaryHsDschBler},
+        {"UL1_EM_SECONDARY_HS_DSCH_BLER_INFO", &D::DecodeUl1SecondaryHsDschBler},
+        {"UL1_EM_EDCH_ACK_RATE_INFO", &D::DecodeUl1EdchAckRate},
     }};
     return kinds;
 }
@@ -137,6 +139,13 @@ void EMInfoDecoder::Bind() {
     // database without the QoS fields reads the TCM report in its plain form.
     const DataFormat* pdp = database_->FindStruct("sm_em_pdp_info_struct", false);
     pdpQosLayout_ = pdp && pdp->FindField("human_readable_neg_delay_class");
+    // Feature 4 of the target build, from the database bound now.
+    const EnumContent* features = database_->FindEnum("Lumbrix_Version_Info_Enum");
+    int32_t feature = 0;
+    independentUpdate_ =
+        features && features->GetValue("LUMBRIX_ENGINEERING_MODE_INDEPENDENT_UPDATE", feature);
+    // A missing FLC enumeration is told once per binding.
+    flcEnumReported_ = false;
 }
 
 void EMInfoDecoder::SetSourceModules(int32_t simIndex, std::vector<int32_t> moduleIds) {
@@ -164,6 +173,7 @@ void EMInfoDecoder::Reset(int32_t flcPoolCount, int32_t maxPdp) {
     flcPoolCount = std::min(flcPoolCount, kMaxFlcPools);
     maxPdpContexts_ = maxPdp;
     pdpContexts_.clear();
+    pdpContextsReceived_ = false;
     if (maxPdp > 0)
         pdpContexts_.resize(static_cast<size_t>(maxPdp));
     ResetRings();
@@ -172,6 +182,8 @@ void EMInfoDecoder::Reset(int32_t flcPoolCount, int32_t maxPdp) {
     if (flcPoolCount > 0)
         flcPoolStatus_.assign(static_cast<size_t>(flcPoolCount), 0);
     history_.Clear();
+    lists_ = EmListRecords{};
+    ResetVtValues();
 }
 
 // ------------------------------------------------------------------ dispatch
@@ -189,6 +201,7 @@ void EMInfoDecoder::Dispatch(const PS_Trc_Prim& record) {
             return;
     }
     currentFrame_ = record.timeStamp;
+    currentFrameNumber_ = record.frameNumber;
     currentTime_ = record.time;
 
     const uint8_t* local = record.localParam.get();
@@ -227,6 +240,9 @@ void EMInfoDecoder::Dispatch(const PS_Trc_Prim& record) {
     if (kind < 0)
         return;
     const KindEntry& entry = Kinds()[static_cast<size_t>(kind)];
+    // A cell report of either list makes the R values of the cells void.
+    if (kind == kServCellKind || kind == kNeighCellKind)
+        groups_.csceRStatus = CsceEmRStatusInfo{};
     if (entry.decode) {
         const int64_t before = decodedReports_;
         (this->*entry.decode)(report, length);
@@ -347,13 +363,13 @@ void EMInfoDecoder::AppendHistoryTriple(int32_t value, int32_t series, int32_t a
 
 namespace {
 void AppendCellValue(EMInfoDecoder& d, const EmValueGroups& g, int32_t value, int32_t cellIndex, bool isR) {
-    const CsceEmCell3g& serving = g.csceServCell.cell;
+    const CsceEmServCellStatus& serving = g.csceServCell.serv_cell;
     if (serving.cellidx == cellIndex)
         d.AppendHistoryPair(value, isR ? 7 : 8, serving.uarfcn_DL, serving.psc);
     const CsceEmNeighCellInfo& n = g.csceNeighCell;
-    const size_t count3g = std::min<size_t>(n.neigh_cell_count, n.neigh_cells.size());
+    const size_t count3g = std::min<size_t>(n.neigh_cells_count, n.neigh_cells.size());
     for (size_t k = 0; k < count3g; ++k) {
-        const CsceEmCell3g& c = n.neigh_cells[k];
+        const CsceEmNeighCellStatus& c = n.neigh_cells[k];
         if (c.cellidx == cellIndex) {
             d.AppendHistoryPair(value, isR ? 11 : 12, c.uarfcn_DL, c.psc);
             if (!isR)
@@ -361,9 +377,9 @@ void AppendCellValue(EMInfoDecoder& d, const EmValueGroups& g, int32_t value, in
             break;
         }
     }
-    const size_t count2g = std::min<size_t>(n.GSM_neigh_cell_count, n.GSM_neigh_cells.size());
+    const size_t count2g = std::min<size_t>(n.GSM_neigh_cells_count, n.GSM_neigh_cells.size());
     for (size_t k = 0; k < count2g; ++k) {
-        const CsceEmCell2g& c = n.GSM_neigh_cells[k];
+        const CsceEm2gNeighCellStatus& c = n.GSM_neigh_cells[k];
         if (c.cellidx == cellIndex) {
             d.AppendHistoryTriple(value, isR ? 15 : 16, c.freq_band, c.arfcn, c.bsic);
             return;
@@ -417,6 +433,7 @@ void EMInfoDecoder::GetMeasurementRing(int32_t& start, int32_t& count) const {
 void EMInfoDecoder::ResetRings() {
     ALockGuard guard(lock_);
     ring_ = RingState{};
+    ResetVtRings();
 }
 
 EMInfoDecoder::RingState EMInfoDecoder::MeasurementRingState() const {
@@ -449,6 +466,16 @@ EmHistoryMap EMInfoDecoder::CopyHistory() const {
 std::vector<PdpContextRecord> EMInfoDecoder::CopyPdpContexts() const {
     ALockGuard guard(lock_);
     return pdpContexts_;
+}
+
+EmListRecords EMInfoDecoder::CopyLists() const {
+    ALockGuard guard(lock_);
+    return lists_;
+}
+
+bool EMInfoDecoder::PdpContextsReceived() const {
+    ALockGuard guard(lock_);
+    return pdpContextsReceived_;
 }
 
 std::vector<int32_t> EMInfoDecoder::CopyFlcPoolStatus() const {

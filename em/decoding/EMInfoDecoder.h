@@ -130,6 +130,7 @@ public:
     EmHistoryMap CopyHistory() const;
     std::vector<PdpContextRecord> CopyPdpContexts() const;
     std::vector<int32_t> CopyFlcPoolStatus() const;
+    bool PdpContextsReceived() const;
     int32_t MaxPdpContexts() const;
     int32_t FlcPoolCount() const;
     // Calls f with the groups under the lock (keep it short: no formatting).
@@ -160,8 +161,10 @@ public:
     // things at once may hold it over them.
     ACriticalSection& Lock() const { return lock_; }
 
+    // A report structure bound for reading (the decoders' EmReport.h).
+    struct Report;
+
 private:
-    struct Report; // a report structure bound for reading
     struct KindEntry;
     struct FieldCacheEntry {
         bool found = false;
@@ -200,6 +203,86 @@ private:
     void DecodeGmm(const uint8_t* data, int32_t length);
     void DecodeLlc(const uint8_t* data, int32_t length);
     void ReadTbfRelCauseNames();
+    // List, context and rate reports.
+    void DecodeMeasurementReport(const uint8_t* data, int32_t length);
+    void DecodeSmInfo(const uint8_t* data, int32_t length);
+    void DecodeTcmContext(const uint8_t* data, int32_t length);
+    void DecodeTcmDataSpeed(const uint8_t* data, int32_t length);
+    void DecodeTcmPdpContexts(const uint8_t* data, int32_t length);
+    void DecodeUas3gGeneralStatus(const uint8_t* data, int32_t length);
+    void DecodeTdd128HandoverSequence(const uint8_t* data, int32_t length);
+    void DecodeSib3g(const uint8_t* data, int32_t length);
+    void DecodeServCell(const uint8_t* data, int32_t length);
+    void DecodeNeighCells(const uint8_t* data, int32_t length);
+    void DecodeRStatus(const uint8_t* data, int32_t length);
+    void DecodeHStatus(const uint8_t* data, int32_t length);
+    void DecodeApbcrStatus(const uint8_t* data, int32_t length);
+    void DecodeUmtsCellStatus(const uint8_t* data, int32_t length);
+    void DecodeGsmCellStatus(const uint8_t* data, int32_t length);
+    void DecodeTgpsStatus(const uint8_t* data, int32_t length);
+    void DecodePsDataRateStatus(const uint8_t* data, int32_t length);
+    void DecodeBler(const uint8_t* data, int32_t length);
+    void DecodeAdmPoolStatus(const uint8_t* data, int32_t length);
+    void DecodeL2PsDataRate(const uint8_t* data, int32_t length);
+    void DecodeHsdschReconfig(const uint8_t* data, int32_t length);
+    void DecodeUrlcEvent(const uint8_t* data, int32_t length);
+    void DecodeFlcInfo(const uint8_t* data, int32_t length);
+    void DecodeMultiplePlmn(const uint8_t* data, int32_t length);
+    // 3G cell and measurement groups decoded directly.
+    void DecodeCsceMeasRule(const uint8_t* data, int32_t length);
+    void DecodeMemeHServingCell(const uint8_t* data, int32_t length);
+    void DecodeMemeEvent1(const uint8_t* data, int32_t length);
+    void DecodeMemeEvent2(const uint8_t* data, int32_t length);
+    void DecodeMemeEvent3(const uint8_t* data, int32_t length);
+    void DecodeMemeEvent4(const uint8_t* data, int32_t length);
+    void DecodeMemeEvent5(const uint8_t* data, int32_t length);
+    void DecodeMemeEvent6(const uint8_t* data, int32_t length);
+    // Inter-RAT, layer-1, RRC groups.
+    void DecodeRrmIrProgress(const uint8_t* data, int32_t length);
+    void DecodeRrmIrParameter(const uint8_t* data, int32_t length);
+    void DecodeRrmIrReselect(const uint8_t* data, int32_t length);
+    void DecodeRrmIr3gNeighborMeas(const uint8_t* data, int32_t length);
+    void DecodeUrrSrncId(const uint8_t* data, int32_t length);
+    void DecodeRrceDchConfig(const uint8_t* data, int32_t length);
+    void DecodeRrceFachConfig(const uint8_t* data, int32_t length);
+    void DecodeRrceCsOverHspa(const uint8_t* data, int32_t length);
+    void DecodeUl1HsDschConfig(const uint8_t* data, int32_t length);
+    void DecodeUl1EdchConfig(const uint8_t* data, int32_t length);
+    void DecodeUl1CpcConfig(const uint8_t* data, int32_t length);
+    void DecodeUl1SecondaryHsConfig(const uint8_t* data, int32_t length);
+    void DecodeUl1PrimaryHsDschBler(const uint8_t* data, int32_t length);
+    void DecodeUl1SecondaryHsDschBler(const uint8_t* data, int32_t length);
+    void DecodeUl1EdchAckRate(const uint8_t* data, int32_t length);
+    // Video telephony.
+    void DecodeVtCallState(const uint8_t* data, int32_t length);
+    void DecodeVtMasterSlaveStatus(const uint8_t* data, int32_t length);
+    void DecodeVtRetransmissionProtocol(const uint8_t* data, int32_t length);
+    void DecodeVtAdmMemMaxUsed(const uint8_t* data, int32_t length);
+    void DecodeVtRoundTripDelay(const uint8_t* data, int32_t length);
+    void DecodeVtIncomingAudio(const uint8_t* data, int32_t length);
+    void DecodeVtOutgoingAudio(const uint8_t* data, int32_t length);
+    void DecodeVtIncomingVideo(const uint8_t* data, int32_t length);
+    void DecodeVtOutgoingVideo(const uint8_t* data, int32_t length);
+    void DecodeVtStatistic(const uint8_t* data, int32_t length);
+    void DecodeVtIncomingXsrp(const uint8_t* data, int32_t length);
+    void DecodeVtOutgoingXsrp(const uint8_t* data, int32_t length);
+    // Shared steps of the decoders above.
+    bool DecodeVtSingleValue(const uint8_t* data, int32_t length, int32_t& value, int32_t low, int32_t high);
+    void DecodeVtChannel(const uint8_t* data, int32_t length, VtEmChannelInfo& channel, bool video);
+    void DecodeVtXsrp(const uint8_t* data, int32_t length, const char* structName, VtEmXsrpInfo& xsrp,
+                      size_t firstTable);
+    void ReadHandoverStatus(const uint8_t* data, size_t length);
+    // The fields of the 3G cell records up to ec_no; srxlev, squal, rscp
+    // and ec_no each appended to its series.
+    void ReadCell3gValues(const Report& r, CsceEm3gCellValues& c, const std::array<int32_t, 4>& series);
+    template <class Group, class ReadEvent>
+    void DecodeMemeEvents(const uint8_t* data, int32_t length, const char* reportStruct, const char* elementStruct,
+                          Group& g, ReadEvent&& read);
+    // Calls read(element bytes, index) for the elements 0 to count - 1 of the
+    // array field of report r that lie wholly inside it.
+    template <class Read> void WalkArray(const Report& r, std::string_view field, size_t count, Read&& read);
+    // A sub-record field of r: its bytes and length, or false.
+    bool SubRecord(const Report& r, std::string_view field, const uint8_t*& data, size_t& length) const;
 
 public:
     // Record readers of the SM and TCM reports: one "sm_em_pdp_info_struct"
@@ -208,17 +291,71 @@ public:
     void ReadPdpContext(const uint8_t* data, size_t length, int32_t index);
     void ReadDataSpeed(const uint8_t* data, size_t length, int32_t index);
 
+    // Record readers of the 3G groups. The whole-record readers take the
+    // bytes available; the indexed readers take one element that their
+    // caller placed inside the report (its bytes up to the report's end) and
+    // change nothing for null data or an index outside their slots.
+    void ReadUas3gStatus(const uint8_t* data, size_t length);
+    void ReadSibStatus(const uint8_t* data, size_t length);
+    void ReadServCellStatus(const uint8_t* data, size_t length);
+    void ReadNeighCellStatus(const uint8_t* data, size_t length, int32_t index);
+    void Read2gNeighCellStatus(const uint8_t* data, size_t length, int32_t index);
+    void ReadCellRStatus(const uint8_t* data, size_t length, int32_t index);
+    void ReadCellHStatus(const uint8_t* data, size_t length, int32_t index);
+    void ReadCellApbcrStatus(const uint8_t* data, size_t length, int32_t index);
+    void ReadUmtsCell(const uint8_t* data, size_t length, int32_t index);
+    void ReadGsmCell(const uint8_t* data, size_t length, int32_t index);
+    void ReadTgpsStatus(const uint8_t* data, size_t length, int32_t index);
+    void ReadTrchBler(const uint8_t* data, size_t length, int32_t index);
+    void ReadPsDataStatus(const uint8_t* data, size_t length, int32_t index);
+    // The downlink record accepts index 0 only, the uplink ones 0 to 3.
+    void ReadAdmPool(const uint8_t* data, size_t length, int32_t index, bool downlink);
+    void ReadPlmn(const uint8_t* data, size_t length, int32_t index);
+    // Into the caller's record; nothing of the decoder changes.
+    void ReadRbInfo(const uint8_t* data, size_t length, Ul2EmRbInfo& record) const;
+    void ReadRlcInfo(const uint8_t* data, size_t length, Ul2EmRlcInfo& record) const;
+    void ReadRlcParameter(const uint8_t* data, size_t length, Ul2EmRlcParameter& record) const;
+
+    // ------------------------------------------------ video telephony
+    // value is stored when it lies in -1 to 19 (codec) or -1 to 2.
+    static void StoreVtCodecType(int32_t* member, int64_t value);
+    static void StoreVtSmallEnum(int32_t* member, int64_t value);
+    // Advances ring 0 to 7 past its write index (count, oldest, write).
+    void AdvanceVtRing(int32_t ring);
+    static int32_t NextVtSlot(int32_t slot) { return slot >= VtRings::kSlots - 1 ? 0 : slot + 1; }
+    // The ring's oldest index and count; nothing for a ring outside 0 to 7.
+    void GetVtRing(int32_t ring, int32_t& oldest, int32_t& count) const;
+    VtRings CopyVtRings() const;
+    // Every VT group, statistic, xSRP table and ring sample to its reset value
+    // (takes no lock itself); the rings' counts and indexes to 0.
+    void ResetVtValues();
+    void ResetVtRings();
+
+    // ------------------------------------------------ lists (copies)
+    EmListRecords CopyLists() const;
+    // The text of a pool's FLC state; empty for another state or index.
+    std::string GetFlcPoolStatusText(int32_t index) const;
+
 private:
     mutable ACriticalSection lock_;
     EmValueGroups groups_;
     int32_t maxPdpContexts_ = 0;
     std::vector<PdpContextRecord> pdpContexts_;
+    bool pdpContextsReceived_ = false; // a TCM report filled all of them
     std::atomic<bool> autoPageSwitch_{true};
     int32_t flcPoolCount_ = 0;
     std::vector<int32_t> flcPoolStatus_;
-    uint32_t currentFrame_ = 0;
+    uint32_t currentFrame_ = 0;       // the primitive's time_stamp
+    uint32_t currentFrameNumber_ = 0; // its frame_number
     uint64_t currentTime_ = 0;
     EmHistoryMap history_;
+    EmListRecords lists_;
+    VtRings vtRings_;
+    // The missing FLC enumeration was reported for the database bound now.
+    bool flcEnumReported_ = false;
+    // The target has feature 4 (engineering mode switched per item): the
+    // neighbour-cell report takes its newer structure.
+    bool independentUpdate_ = false;
     std::atomic<bool> emActive_{false};
     int32_t simIndex_ = 0;
     std::vector<int32_t> acceptedKeys_; // ascending

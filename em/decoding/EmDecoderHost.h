@@ -6,37 +6,40 @@
 #include <cstdint>
 #include <string_view>
 
+#include "MainFrameMessages.h"
 #include "MessageSink.h"
 
 class EmDecoderHost {
 public:
     virtual ~EmDecoderHost() = default;
     // UM_EM_SET_PAGE (1159): bring page `page` of the "3G/IRAT Status"
-    // window to the front.
+    // window to the front. The other requests are posted as
+    // UM_EM_RESTART_MEASUREMENT_TIMER and UM_EM_MISSING_ENUM.
     virtual void PostSetPage(int32_t page) = 0;
-    // Restart the main window's timer 313 + simIndex (6000 ms): a measurement
-    // report of that decoder arrived.
-    virtual void RestartMeasurementTimer(int32_t simIndex) = 0;
-    // The target database lacks an enumeration a decoder needs.
+    // A measurement report of that decoder arrived: stop the main window's
+    // timer 313 + simIndex and, when start (engineering mode is on), start it
+    // again with 6000 ms.
+    virtual void RestartMeasurementTimer(int32_t simIndex, bool start) = 0;
+    // The target database lacks an enumeration a decoder needs (told once per
+    // binding of a database); the user-interface thread shows
+    // "Failed to find <name> in database !".
     virtual void ReportMissingEnum(std::string_view name) = 0;
 };
 
-// Messages the decoders post to the main window, besides UM_EM_SET_PAGE.
-enum EmDecoderHostMessage : uint32_t {
-    // wParam: the decoder's SIM index; restart timer 313 + wParam.
-    UM_EM_RESTART_MEASUREMENT_TIMER = 1250,
-    // payload: a std::string with the enumeration's name.
-    UM_EM_MISSING_ENUM = 1251,
-};
-
 // The host over a message receiver (the main window): every request is a post.
+// Made without one, it posts to the main window registered at the time of
+// each request (SetMainWindowReceiver), none while no window is.
 class PostingEmDecoderHost final : public EmDecoderHost {
 public:
-    explicit PostingEmDecoderHost(ReceiverRef mainWindow) : mainWindow_(std::move(mainWindow)) {}
+    PostingEmDecoderHost() = default;
+    explicit PostingEmDecoderHost(ReceiverRef mainWindow) : mainWindow_(std::move(mainWindow)), fixed_(true) {}
     void PostSetPage(int32_t page) override;
-    void RestartMeasurementTimer(int32_t simIndex) override;
+    void RestartMeasurementTimer(int32_t simIndex, bool start) override;
     void ReportMissingEnum(std::string_view name) override;
 
 private:
+    ReceiverRef Target() const;
+
     ReceiverRef mainWindow_;
+    bool fixed_ = false;
 };

@@ -79,14 +79,7 @@ void EMInfoDecoder::DecodeRrLai(const uint8_t* data, int32_t length) {
     Report r;
     if (!OpenReport("rr_em_lai_info_struct", data, length, r))
         return;
-    RrEmLaiInfo& g = groups_.rrLai;
-    r.U8s("mcc", g.mcc);
-    r.U8s("mnc", g.mnc);
-    r.U8s("lac", g.lac);
-    g.cell_id = r.U16("cell_id");
-    g.rac = r.U8("rac");
-    g.nmo = r.U8("nmo");
-    g.supported_Band = r.U8("supported_Band");
+    ReadLaiRecord(r, groups_.rrLai);
 }
 
 void EMInfoDecoder::DecodeRrRadioLinkCounter(const uint8_t* data, int32_t length) {

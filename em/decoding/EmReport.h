@@ -31,6 +31,12 @@ struct EMInfoDecoder::Report {
         return static_cast<uint32_t>(Read(path, kU32, defaultValue));
     }
     bool Flag(std::string_view path) const { return IsOne(Read(path, kU8, 0)); }
+    // Signed reads: s8 sign-extended into 32 bits, s16, s32.
+    int32_t S8(std::string_view path, int64_t defaultValue = 0) const {
+        return static_cast<int32_t>(Read(path, kS8, defaultValue));
+    }
+    int16_t S16(std::string_view path) const { return static_cast<int16_t>(Read(path, kS16, 0)); }
+    int32_t S32(std::string_view path) const { return static_cast<int32_t>(Read(path, kS32, 0)); }
 
     // "field[i]" and "field[i][j]".
     struct Path {
@@ -59,3 +65,46 @@ struct EMInfoDecoder::Report {
                 out[i][j] = U8(Path(field, i, j));
     }
 };
+
+// The record structure name when the database has it and length bytes hold
+// it (the entry check of the whole-record readers), else null.
+inline const DataFormat* RecordFormat(const TargetTypeDB* db, std::string_view name, const uint8_t* data,
+                                      size_t length) {
+    if (!db || !data)
+        return nullptr;
+    const DataFormat* format = db->FindStruct(name, false);
+    if (!format || format->byteSize < 0 || length < static_cast<size_t>(format->byteSize))
+        return nullptr;
+    return format;
+}
+
+// The fields of one "rr_em_lai_info_struct" (the LAI report and the
+// measurement report's nc_lai records).
+inline void ReadLaiRecord(const EMInfoDecoder::Report& r, RrEmLaiInfo& g) {
+    r.U8s("mcc", g.mcc);
+    r.U8s("mnc", g.mnc);
+    r.U8s("lac", g.lac);
+    g.cell_id = r.U16("cell_id");
+    g.rac = r.U8("rac");
+    g.nmo = r.U8("nmo");
+    g.supported_Band = r.U8("supported_Band");
+}
+
+template <class Read>
+void EMInfoDecoder::WalkArray(const Report& r, std::string_view field, size_t count, Read&& read) {
+    const FieldCacheEntry* f = LookUpField(field, r.name);
+    if (!f || !f->found)
+        return;
+    const DataFormat* element = database_->FindStruct(f->field.typeName, false);
+    if (!element || element->byteSize <= 0)
+        return;
+    const auto size = static_cast<size_t>(element->byteSize);
+    const auto first = static_cast<size_t>(f->offset);
+    for (size_t i = 0; i < count; ++i) {
+        const size_t offset = first + i * size;
+        // Only elements wholly inside the report.
+        if (offset > r.length || size > r.length - offset)
+            return;
+        read(r.data + offset, size, static_cast<int32_t>(i));
+    }
+}

@@ -189,6 +189,14 @@ public:
     // One of the document's engineering-mode frames (1 to 16) closed.
     virtual void CloseEngineeringFrame(int n) { (void)n; }
 
+    // ------------------------------------------------ engineering-mode decoders
+    // A measurement report of decoder simIndex arrived: its repeat timer
+    // (313 + simIndex) stops and, when start, runs its 6 s anew.
+    virtual void RestartEmHistoryTimer(int simIndex, bool start) {
+        (void)simIndex;
+        (void)start;
+    }
+
     // ------------------------------------------------ record handlers
     // Timer 115 (the periodic restart of logging) killed: the target failed.
     virtual void KillRestartTimer() {}

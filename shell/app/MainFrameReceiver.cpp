@@ -104,6 +104,15 @@ intptr_t MainFrameReceiver::Handle(WindowMessage& message) {
         return StartMemoryDump(message);
     case UM_EM_SET_PAGE:
         return SetEngineeringPage(l);
+    case UM_EM_RESTART_MEASUREMENT_TIMER:
+        host_.RestartEmHistoryTimer(w > uintptr_t(INT_MAX) ? -1 : static_cast<int>(w), l == 1);
+        return 1;
+    case UM_EM_MISSING_ENUM:
+        // The decoding thread went on; the user reads why its pages stay empty.
+        if (message.payload)
+            host_.ShowMessage("Failed to find " + *static_cast<std::string*>(message.payload.Get()) +
+                              " in database !");
+        return 1;
 
     // ------------------------------------------------ script requests
     case UM_TCL_SAVETCLTXT:

@@ -1,6 +1,7 @@
 #pragma once
 // The application side of every document: the settings, the logging state
 // and the windows, as the document asks for them.
+#include "EmDecoderHost.h"
 #include "LumbrixDoc.h"
 
 class CLumbrixApp;
@@ -48,6 +49,8 @@ public:
     void CloseProgress() override;
     void ShowProgress(const std::string& caption, int64_t top, int64_t position) override;
     void LogLumInfo(const std::string& text) override;
+    // The decoders' requests become posts to the main window.
+    EmDecoderHost* EmHost() override { return &emHost_; }
     // The paths saved by splits, in order, until the notice is closed.
     void AddSplitPath(const std::string& path) override { splitPaths_.push_back(path); }
     std::vector<std::string> SplitPaths() const override { return splitPaths_; }
@@ -56,4 +59,5 @@ public:
 private:
     CLumbrixApp& app_;
     std::vector<std::string> splitPaths_;
+    PostingEmDecoderHost emHost_;
 };

@@ -154,6 +154,13 @@ public:
     void ActivateEngineeringPage(int page) override { owner_.ActivateEngineeringPage(page); }
     void CloseEngineeringFrame(int n) override { owner_.CloseEngineeringFrame(n); }
     void KillRestartTimer() override { frame_.KillTimer(CMainFrame::kAutoClearTimer); }
+    void RestartEmHistoryTimer(int simIndex, bool start) override {
+        if (simIndex < 0 || simIndex >= CMainFrame::kEmHistoryTimerCount)
+            return;
+        frame_.KillTimer(CMainFrame::kEmHistoryTimerFirst + simIndex);
+        if (start)
+            frame_.SetTimer(CMainFrame::kEmHistoryTimerFirst + simIndex, CMainFrame::kEmHistoryPeriodMs);
+    }
     void ShowVtConfigRecord(const PS_Trc_Prim& record) override { owner_.ForwardVtEmConfig(record); }
     bool OtherMessage(WindowMessage& message) override { return owner_.OnFrameMessage(message); }
 

@@ -367,6 +367,19 @@ TEST(MainFrameReceiverTest, ChannelMessagesAndWorkerTexts) {
                                         "ChannelMessage 1926 0 0 GDB text", "ShowMessage Failed to execute: x"}));
 }
 
+// The engineering-mode decoders' requests, posted from the decoding thread:
+// the measurement timer of their SIM and a missing enumeration's message.
+TEST(MainFrameReceiverTest, EngineeringModeDecoderRequests) {
+    ReceiverRig rig;
+    EXPECT_EQ(rig.Send(UM_EM_RESTART_MEASUREMENT_TIMER, 1, 1), 1);
+    EXPECT_EQ(rig.Send(UM_EM_RESTART_MEASUREMENT_TIMER, 0, 0), 1);
+    EXPECT_EQ(rig.Send(UM_EM_MISSING_ENUM, 0, 0, OwnedPayload::Own(new std::string("flc_pool_em_status_enum"))), 1);
+    EXPECT_EQ(rig.Send(UM_EM_MISSING_ENUM), 1); // no name: nothing shown
+    EXPECT_EQ(rig.host.log.Calls(),
+              (std::vector<std::string>{"RestartEmHistoryTimer 1 true", "RestartEmHistoryTimer 0 false",
+                                        "ShowMessage Failed to find flc_pool_em_status_enum in database !"}));
+}
+
 struct SearchCase {
     const char* name;
     ScriptView view;

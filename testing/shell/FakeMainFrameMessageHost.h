@@ -222,6 +222,9 @@ public:
     void ActivateEngineeringPage(int page) override { log.Record("ActivateEngineeringPage", page); }
     void CloseEngineeringFrame(int n) override { log.Record("CloseEngineeringFrame", n); }
     void KillRestartTimer() override { log.Record("KillRestartTimer"); }
+    void RestartEmHistoryTimer(int simIndex, bool start) override {
+        log.Record("RestartEmHistoryTimer", simIndex, start);
+    }
     void ShowVtConfigRecord(const PS_Trc_Prim& record) override { log.Record("ShowVtConfigRecord", record.msgId); }
 
 private:

@@ -457,8 +457,8 @@ TEST(SimTargetProgram, CommandLine) {
 
 } // namespace
 
-// Engineering mode on: the target sends its 2G and GPRS reports a few times
-// a second as engineering-mode primitives, which an EM decoder of SIM 1 over
+// Engineering mode on: the target sends its 2G, 3G, GPRS and video-telephony
+// reports a few times a second as engineering-mode primitives, which an EM decoder of SIM 1 over
 // the same database turns into its value groups; engineering mode off stops
 // them.
 TEST_F(SimTargetCapture, EngineeringModeReportsFillTheDecodersGroups) {
@@ -497,4 +497,6 @@ TEST_F(SimTargetCapture, EngineeringModeReportsFillTheDecodersGroups) {
     const EmValueGroups g = decoder.CopyGroups();
     EXPECT_NE(g.rrLai.cell_id, 0);
     EXPECT_NE(g.gmm.ready_timer, 0);
+    EXPECT_NE(g.csceServCell.serv_cell.uarfcn_DL, 0);
+    EXPECT_NE(g.vt.statistic.vt_DL_video_frame_size, 0u);
 }

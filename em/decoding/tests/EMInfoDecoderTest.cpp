@@ -288,12 +288,15 @@ TEST_F(EMInfoDecoderTest, HistoryLabelsAndCellValues) {
 TEST_F(EMInfoDecoderTest, AnRValueOfACellThatIsServingAndNeighbourLandsInBothSeries) {
     // The cell lists as the 3G cell reports fill them.
     EmValueGroups g;
-    g.csceServCell.cell = {4, 10700, 33};
-    g.csceNeighCell.neigh_cell_count = 2;
-    g.csceNeighCell.neigh_cells[0] = {9, 10712, 40};
-    g.csceNeighCell.neigh_cells[1] = {4, 10700, 33};
-    g.csceNeighCell.GSM_neigh_cell_count = 1;
-    g.csceNeighCell.GSM_neigh_cells[0] = {4, 62, 5, 1};
+    g.csceServCell.serv_cell.cellidx = 4;
+    g.csceServCell.serv_cell.uarfcn_DL = 10700;
+    g.csceServCell.serv_cell.psc = 33;
+    g.csceNeighCell.neigh_cells_count = 2;
+    g.csceNeighCell.neigh_cells[0] = {{9, 10712, 40}};
+    g.csceNeighCell.neigh_cells[1] = {{4, 10700, 33}};
+    g.csceNeighCell.GSM_neigh_cells_count = 1;
+    g.csceNeighCell.GSM_neigh_cells[0] = {4, 62, 5};
+    g.csceNeighCell.GSM_neigh_cells[0].freq_band = 1;
     d->ReplaceGroups(g);
     d->AppendCellRValue(-12, 4);
     d->AppendCellHValue(-7, 4);
@@ -365,7 +368,7 @@ TEST(EmDecoderHostTest, RequestsArePostedToTheMainWindow) {
     Window window(&queue);
     PostingEmDecoderHost host(window.Ref());
     host.PostSetPage(3);
-    host.RestartMeasurementTimer(1);
+    host.RestartMeasurementTimer(1, true);
     host.ReportMissingEnum("flc_pool_em_status_enum");
     queue.Pump();
     EXPECT_EQ(window.ids, (std::vector<uint32_t>{1159, UM_EM_RESTART_MEASUREMENT_TIMER, UM_EM_MISSING_ENUM}));
