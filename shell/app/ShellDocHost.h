@@ -45,6 +45,8 @@ public:
     bool OpenProgress() override;
     void CloseProgress() override;
     void ShowProgress(const std::string& caption, int64_t top, int64_t position) override;
+    void SetProgressCancellable(bool on) override;
+    bool ProgressCancelled() const override;
     void LogLumInfo(const std::string& text) override;
     // The paths saved by splits, in order, until the notice is closed.
     void AddSplitPath(const std::string& path) override { splitPaths_.push_back(path); }
