@@ -521,13 +521,16 @@ bool TraceDB::ReadBlockV4(FILE* f, int64_t blockPosition, uint32_t n, int64_t fi
         static_cast<int64_t>(m) > (fileSize - afterEntries - 4) / 8 ||
         fseeko(f, blockPosition + 4, SEEK_SET) != 0)
         return false;
+    // Both tables are read straight into their blocks (the file's
+    // little-endian entries are their memory form); an entry is counted only
+    // once it was read whole (and, for the pairs, checked).
     ProgressTicker ticker(progress_, progressInterval_, true);
-    uint16_t lows[kTransferEntries];
     for (int64_t done = 0; done < n;) {
-        const int64_t k = std::min({int64_t{n} - done, kTransferEntries, ticker.Room()});
+        int64_t k;
+        uint16_t* lows = positions_.AppendSpace(std::min(int64_t{n} - done, ticker.Room()), &k);
         if (std::fread(lows, 2, static_cast<size_t>(k), f) != static_cast<size_t>(k))
             return false;
-        positions_.Append(lows, k);
+        positions_.Commit(k);
         done += k;
         ticker.Advance(k);
     }
@@ -536,9 +539,9 @@ bool TraceDB::ReadBlockV4(FILE* f, int64_t blockPosition, uint32_t n, int64_t fi
     // Pairs name records of this block, in ascending order.
     const int64_t end = positions_.Count();
     int64_t previous = pairs_.Count() ? pairs_.At(pairs_.Count() - 1).key : -1;
-    KeyValue32 pairs[kTransferEntries];
     for (int64_t done = 0; done < m;) {
-        const int64_t k = std::min(int64_t{m} - done, kTransferEntries);
+        int64_t k;
+        KeyValue32* pairs = pairs_.AppendSpace(int64_t{m} - done, &k);
         if (std::fread(pairs, sizeof(KeyValue32), static_cast<size_t>(k), f) != static_cast<size_t>(k))
             return false;
         for (int64_t j = 0; j < k; ++j) {
@@ -547,7 +550,7 @@ bool TraceDB::ReadBlockV4(FILE* f, int64_t blockPosition, uint32_t n, int64_t fi
                 return false;
             previous = first;
         }
-        pairs_.Append(pairs, k);
+        pairs_.Commit(k);
         done += k;
     }
     return true;

@@ -195,7 +195,11 @@ void CLumbrixDoc::DeleteContents() {
     engine_.ClearDatabase();
     StepProgress();
     viewStates_.Clear();
-    psModules_.Clear();
+    {
+        ALockGuard guard(recordLock_);
+        SupersedePsListFills();
+        psModules_.Clear();
+    }
     StepProgress();
     recordIndexes_.Clear();
     sysViewIndexes_.ClearAll();
@@ -329,7 +333,11 @@ void CLumbrixDoc::ResetApplication() {
     UnregisterStoreCallbacks();
     CloseLog();
     viewStates_.ClearCounts();
-    psModules_.ClearMessages();
+    {
+        ALockGuard guard(recordLock_);
+        SupersedePsListFills();
+        psModules_.ClearMessages();
+    }
     StepProgress();
     sysViewIndexes_.ClearAll();
     l1ViewIndexes_.ClearAll();

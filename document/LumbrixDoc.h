@@ -28,6 +28,7 @@
 #include "LumbrixDocTables.h"
 #include "LumbrixTran.h"
 #include "MscViewIndex.h"
+#include "PsListFill.h"
 #include "PsModuleTable.h"
 #include "RecordIndexTable.h"
 #include "RecordIntake.h"
@@ -132,6 +133,10 @@ public:
         (void)top;
         (void)position;
     }
+    // While work that may be given up runs: the window offers Cancel (and
+    // keeps the other windows from input); whether Cancel was chosen since.
+    virtual void SetProgressCancellable(bool on) { (void)on; }
+    virtual bool ProgressCancelled() const { return false; }
     // A timer of the main window (40059 steps the bar while a log is copied).
     virtual void StartTimer(int id, int periodMs) {
         (void)id;
@@ -791,9 +796,16 @@ public:
     // of the worksheet mode: both passes, one after the other, each with its
     // progress window (the host's ShowProgress).
     void ApplyFilters();
-    // A PS list key registered after records were filed gets the records it
-    // would have been given (an opened log, a view opened late).
-    void FillPsList(int32_t key);
+    // PS list keys registered after records were filed get the records they
+    // would have been given (an opened log, a view opened late): a list of a
+    // rule (-1, -50, a module, a named worksheet filter) with nothing in it
+    // while records are stored. List -1 only counts and is filled here at
+    // once; the others by the returned pass, one for all of them, which the
+    // caller runs (PsListFill::Run, on any thread). Null when no list needs
+    // a pass (none of the keys qualifies, or a refilter runs).
+    std::unique_ptr<PsListFill> PreparePsListFill(const std::vector<int32_t>& keys);
+    // Prepares and runs the pass on this thread.
+    void FillPsLists(const std::vector<int32_t>& keys);
     // Tx-power and sleep-mode reports (record: the decoded L1 record; index
     // its number, -1 when the caller has just read it).
     void OnTxPowerReport(const L1_Trace& record, int64_t index, int kind);
@@ -1096,6 +1108,15 @@ private:
     std::string debugInfoPath_;
     // A refilter pass runs: the handlers leave the lists to it.
     std::atomic<bool> refilteringPs_{false};
+    // The PS lists a fill pass is filling (the handlers leave them to it)
+    // and the number a refilter or reset moves on so that a running fill
+    // stops without filing; both under the record lock.
+    std::vector<int32_t> fillingPs_;
+    uint64_t psFillGeneration_ = 0;
+    friend class PsListFill;
+    void RunPsListFill(PsListFill& fill);
+    void SupersedePsListFills();
+    bool IsFillingPs(int32_t key) const;
     std::atomic<bool> refilteringL1_{false};
     // The main layer-1 list (view 2) was built by a refilter: new records are
     // appended to it too.

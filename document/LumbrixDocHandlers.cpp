@@ -232,15 +232,16 @@ void CLumbrixDoc::FilePsRecord(const PS_Trc_Prim& record, int32_t index, bool re
         return;
     }
     // The live handler's filing; a worksheet-mode refilter files the same.
+    // A list a fill pass is filling is left to it (it files this record).
     psModules_.AddMessage(PSModuleTable::kIntegratedKey, index, allListed);
-    if (trace && record.traceClass == 15)
+    if (trace && record.traceClass == 15 && !IsFillingPs(PSModuleTable::kAirMessageKey))
         psModules_.AddMessage(PSModuleTable::kAirMessageKey, index);
-    if (hasSource)
+    if (hasSource && !IsFillingPs(source))
         psModules_.AddMessage(source, index);
     if (chart)
         mscIndex_.AddEntry(index, source, static_cast<int32_t>(record.destModId));
     for (const WorksheetFilter& filter : worksheetFilters_) {
-        if (filter.ps.Passes(record))
+        if (filter.ps.Passes(record) && !IsFillingPs(filter.PsListKey()))
             psModules_.AddMessage(filter.PsListKey(), index);
     }
 }

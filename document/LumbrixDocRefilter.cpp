@@ -59,6 +59,7 @@ void CLumbrixDoc::RefilterPSModules() {
         ALockGuard guard(recordLock_);
         psModules_.ClearModuleMessages();
         mscIndex_.Clear();
+        SupersedePsListFills();
         // List -1 is listed from now on (a refilter may leave records out).
         if (!psModules_.Contains(PSModuleTable::kIntegratedKey))
             psModules_.AddModule(PSModuleTable::kIntegratedKey, nullptr, 0, std::string());
@@ -114,40 +115,114 @@ void CLumbrixDoc::ApplyFilters() {
     RefilterPSModules();
 }
 
-void CLumbrixDoc::FillPsList(int32_t key) {
-    // Only a list that got nothing yet although records exist. One hold of
-    // the lock: a record stored meanwhile is filed by its handler after it.
+std::vector<int32_t> PsListFill::Keys() const {
+    std::vector<int32_t> keys = modules_;
+    if (air_)
+        keys.push_back(PSModuleTable::kAirMessageKey);
+    for (const auto& [key, filter] : named_)
+        keys.push_back(key);
+    return keys;
+}
+
+void PsListFill::Run() {
+    doc_.RunPsListFill(*this);
+    finished_.store(true, std::memory_order_release);
+}
+
+bool CLumbrixDoc::IsFillingPs(int32_t key) const {
+    return !fillingPs_.empty() && std::find(fillingPs_.begin(), fillingPs_.end(), key) != fillingPs_.end();
+}
+
+void CLumbrixDoc::SupersedePsListFills() {
+    // Under the record lock: a running fill stops at its next chunk and
+    // files nothing more; whoever called this owns the lists now.
+    ++psFillGeneration_;
+    fillingPs_.clear();
+}
+
+std::unique_ptr<PsListFill> CLumbrixDoc::PreparePsListFill(const std::vector<int32_t>& keys) {
     ALockGuard guard(recordLock_);
-    const PSModuleEntry* entry = psModules_.Find(key);
-    PS_Trc_PrimDB& store = hub_.GetPsDB();
-    const int64_t count = store.GetCount();
-    if (!entry || entry->messageCount > 0 || count == 0 || refilteringPs_.load())
-        return;
-    const WorksheetFilter* named = nullptr;
-    for (const WorksheetFilter& f : worksheetFilters_) {
-        if (f.PsListKey() == key)
-            named = &f;
-    }
-    // Lists of no rule (find-all results) are filled by their search.
-    if (key < 0 && key != PSModuleTable::kIntegratedKey && key != PSModuleTable::kAirMessageKey && !named)
-        return;
-    PS_Trc_Prim r;
-    for (int64_t n = 0; n < count; ++n) {
-        const auto i = static_cast<int32_t>(n);
+    const int64_t count = hub_.GetPsDB().GetCount();
+    if (count == 0 || refilteringPs_.load())
+        return nullptr;
+    std::unique_ptr<PsListFill> fill(new PsListFill(*this, psFillGeneration_, count));
+    for (int32_t key : keys) {
+        const PSModuleEntry* entry = psModules_.Find(key);
+        // Only a list that got nothing yet although records exist, and not
+        // one another pass is filling.
+        if (!entry || entry->messageCount > 0 || IsFillingPs(key))
+            continue;
         if (key == PSModuleTable::kIntegratedKey) {
-            psModules_.AddMessage(key, i);
-            continue;
-        }
-        if (!store.GetRecord(n, r, false))
-            continue;
-        if (key == PSModuleTable::kAirMessageKey) {
-            if (IsPsTraceKind(r.kind) && r.traceClass == 15)
-                psModules_.AddMessage(key, i);
+            // Its rows are the record numbers: it only counts.
+            for (int64_t n = 0; n < count; ++n)
+                psModules_.AddMessage(key, static_cast<int32_t>(n));
+        } else if (key == PSModuleTable::kAirMessageKey) {
+            fill->air_ = true;
         } else if (key >= 0) {
-            if (static_cast<int32_t>(r.srcModId) == key)
-                psModules_.AddMessage(key, i);
-        } else if (named && named->ps.Passes(r)) {
-            psModules_.AddMessage(key, i);
+            fill->modules_.push_back(key);
+        } else {
+            // Lists of no rule (find-all results) are filled by their search.
+            const WorksheetFilter* named = nullptr;
+            for (const WorksheetFilter& f : worksheetFilters_) {
+                if (f.PsListKey() == key)
+                    named = &f;
+            }
+            if (named)
+                fill->named_.emplace_back(key, *named);
         }
     }
+    std::sort(fill->modules_.begin(), fill->modules_.end());
+    fill->modules_.erase(std::unique(fill->modules_.begin(), fill->modules_.end()), fill->modules_.end());
+    fill->named_.erase(std::unique(fill->named_.begin(), fill->named_.end(),
+                                   [](const auto& a, const auto& b) { return a.first == b.first; }),
+                       fill->named_.end());
+    const std::vector<int32_t> filling = fill->Keys();
+    if (filling.empty())
+        return nullptr;
+    fillingPs_.insert(fillingPs_.end(), filling.begin(), filling.end());
+    return fill;
+}
+
+void CLumbrixDoc::RunPsListFill(PsListFill& fill) {
+    PS_Trc_PrimDB& store = hub_.GetPsDB();
+    const std::vector<int32_t> keys = fill.Keys();
+    PS_Trc_Prim r;
+    int64_t next = 0;
+    for (;;) {
+        ALockGuard guard(recordLock_);
+        if (fill.generation_ != psFillGeneration_)
+            return; // superseded: its lists were emptied or rebuilt meanwhile
+        const int64_t count = store.GetCount();
+        if (next >= count || fill.Cancelled()) {
+            // Caught up (or given up): the handlers take the lists over from
+            // the next record stored, under this lock.
+            for (int32_t key : keys) {
+                const auto it = std::find(fillingPs_.begin(), fillingPs_.end(), key);
+                if (it != fillingPs_.end())
+                    fillingPs_.erase(it);
+            }
+            return;
+        }
+        const int64_t end = std::min(count, next + kRefilterChunk);
+        for (; next < end; ++next) {
+            if (!store.GetRecord(next, r, false))
+                continue; // unreadable: listed nowhere
+            const auto i = static_cast<int32_t>(next);
+            if (fill.air_ && IsPsTraceKind(r.kind) && r.traceClass == 15)
+                psModules_.AddMessage(PSModuleTable::kAirMessageKey, i);
+            const auto source = static_cast<int32_t>(r.srcModId);
+            if (source >= 0 && std::binary_search(fill.modules_.begin(), fill.modules_.end(), source))
+                psModules_.AddMessage(source, i);
+            for (const auto& [key, filter] : fill.named_) {
+                if (filter.ps.Passes(r))
+                    psModules_.AddMessage(key, i);
+            }
+        }
+        fill.done_.store(next, std::memory_order_relaxed);
+    }
+}
+
+void CLumbrixDoc::FillPsLists(const std::vector<int32_t>& keys) {
+    if (std::unique_ptr<PsListFill> fill = PreparePsListFill(keys))
+        fill->Run();
 }

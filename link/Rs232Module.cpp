@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -9,7 +10,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <thread>
 #include <vector>
 
 #include "DebugOutput.h"
@@ -46,10 +46,28 @@ bool BaudRateToSpeed(int baud, unsigned* speed) {
 Rs232Module::Rs232Module(int portNumber, int baudRate, bool kivaMirror)
     : portNumber_(portNumber), baudRate_(baudRate), kivaMirror_(kivaMirror) {
     flowControlMode_ = 1;
+    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
 
 Rs232Module::~Rs232Module() {
     Close();
+    if (wakeFd_ >= 0)
+        ::close(wakeFd_);
+}
+
+void Rs232Module::DrainWake() {
+    eventfd_t value;
+    while (wakeFd_ >= 0 && ::eventfd_read(wakeFd_, &value) == 0) {
+    }
+}
+
+bool Rs232Module::WaitForStop(int timeoutMs) {
+    pollfd p{wakeFd_, POLLIN, 0};
+    if (wakeFd_ >= 0)
+        ::poll(&p, 1, timeoutMs);
+    else
+        SleepMs(static_cast<uint32_t>(timeoutMs));
+    return stop_.IsSet();
 }
 
 bool ConfigureSerialPort(int fd, int baudRate, uint8_t flowControlMode) {
@@ -168,7 +186,14 @@ int Rs232Module::Open(bool useExistingHandle, uint8_t flowControlMode) {
             return r;
         }
     }
+    if (wakeFd_ < 0) {
+        // No way to wake the reader from its wait: no reader.
+        CloseMirror();
+        CloseHandle();
+        return kFailed;
+    }
     stop_.Reset();
+    DrainWake();
     if (!AThread::Start()) {
         CloseMirror();
         CloseHandle();
@@ -191,6 +216,8 @@ void Rs232Module::CloseHandle() {
 void Rs232Module::Stop() {
     if (IsStarted()) {
         stop_.Set();
+        if (wakeFd_ >= 0)
+            ::eventfd_write(wakeFd_, 1);
         Join();
     }
 }
@@ -305,8 +332,10 @@ int Rs232Module::Run() {
             }
             benchBytes += static_cast<uint64_t>(n);
         } else {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 1) <= 0)
+            // Sleeps until bytes wait or Stop wakes it; then reads all that
+            // is there (a whole piece: at once again).
+            pollfd p[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+            if (::poll(p, 2, -1) <= 0 || (p[1].revents & POLLIN))
                 continue;
             int err = 0;
             {
@@ -318,7 +347,7 @@ int Rs232Module::Run() {
                 continue;
             if (n <= 0) {
                 // A vanished device (hang-up) keeps failing: pace the retries.
-                SleepMs(1);
+                WaitForStop(1);
                 continue;
             }
         }
@@ -327,7 +356,6 @@ int Rs232Module::Run() {
             if (!mirror_->SendInParts(piece.data(), &count))
                 OutputDebugString("[LumCore] Failed to write share memory: KIVA_LUMBRIX\n");
         }
-        std::this_thread::yield();
     }
     if (bench) {
         std::fclose(bench);

@@ -49,10 +49,16 @@ private:
     // One write with the write time-out; returns the bytes that went out, -1 on failure.
     long WriteOnce(const unsigned char* bytes, size_t n);
 
+    // The reader waits on the port and on this descriptor (an eventfd) in
+    // one poll; Stop makes it readable.
+    void DrainWake();
+    bool WaitForStop(int timeoutMs);
+
     int portNumber_;
     int baudRate_;
     std::atomic<int> fd_{-1};
     AEvent stop_{AEvent::ManualReset};
+    int wakeFd_ = -1;
     ACriticalSection portLock_;
     ACriticalSection sendLock_;
     uint32_t countAtLastCheck_ = 0;

@@ -9,6 +9,7 @@
 // hot path live in SegmentedArray.cpp, explicitly instantiated there for the
 // entries in use: uint16_t, int32_t, uint32_t, uint64_t, KeyValue32,
 // KeyValue64 and U64Pair (another entry type needs its line there).
+#include <algorithm>
 #include <bit>
 #include <concepts>
 #include <cstdint>
@@ -92,6 +93,18 @@ public:
         *writePos_++ = e;
     }
     void Append(const Entry* entries, int64_t n);
+    // Room to write up to max (> 0) entries in place, in the block being
+    // filled (a new block when it is full; may throw std::bad_alloc): where
+    // they go, *room how many fit there (1 .. max). Nothing is counted until
+    // Commit; entries written but not committed are overwritten later.
+    Entry* AppendSpace(int64_t max, int64_t* room) {
+        if (writePos_ == blockEnd_)
+            NewBlock();
+        *room = std::min<int64_t>(max, blockEnd_ - writePos_);
+        return writePos_;
+    }
+    // Counts n of the entries written where AppendSpace said (n <= room).
+    void Commit(int64_t n) { writePos_ += n; }
 
     // Frees every block and directory; the configuration (including a grown
     // directory size), the table count and the default value stay.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
@@ -745,8 +746,12 @@ void SimTarget::Run() {
             }
         }
         int timeoutMs = -1;
-        if (out.empty() && waitForRate)
-            timeoutMs = 2;
+        if (out.empty() && waitForRate) {
+            // Asleep until the rate lets the next bytes go (at least 1 ms).
+            const double elapsed = std::chrono::duration<double>(Clock::now() - streamStart).count();
+            const double due = static_cast<double>(streamBytes_) / options_.bytesPerSecond - elapsed;
+            timeoutMs = std::clamp(static_cast<int>(std::ceil(due * 1000.0)), 1, 1000);
+        }
         pollfd fds[2] = {{master_, static_cast<short>(POLLIN | (out.size() > outPos ? POLLOUT : 0)), 0},
                          {wake_[0], POLLIN, 0}};
         const int ready = ::poll(fds, 2, timeoutMs);
@@ -765,12 +770,13 @@ void SimTarget::Run() {
             if (got > 0)
                 TakeInput(in.data(), static_cast<size_t>(got));
         }
-        if ((fds[0].revents & POLLOUT) && out.size() > outPos) {
+        // As much as the port takes now, not one write per wake-up.
+        while ((fds[0].revents & POLLOUT) && out.size() > outPos) {
             const ssize_t put = ::write(master_, out.data() + outPos, out.size() - outPos);
-            if (put > 0) {
-                outPos += static_cast<size_t>(put);
-                bytesWritten_ += static_cast<uint64_t>(put);
-            }
+            if (put <= 0)
+                break;
+            outPos += static_cast<size_t>(put);
+            bytesWritten_ += static_cast<uint64_t>(put);
         }
         if ((fds[0].revents & (POLLHUP | POLLERR)) && !(fds[0].revents & (POLLIN | POLLOUT))) {
             // No host on the port: wait for the stop request instead of spinning.

@@ -141,6 +141,47 @@ TEST_F(TraceDBIndex, TwoSegmentsChainIntoOneIndex) {
     EXPECT_EQ(fresh.SavedPositionCount(), 150);
 }
 
+// An index of tens of thousands of records, its pairs one per two records,
+// read back in two segments whose blocks start inside the arrays' blocks and
+// cross several of them, with a progress period that splits the reads: the
+// store read from the log is the one that wrote it, position by position and
+// pair by pair.
+TEST_F(TraceDBIndex, LargeIndexReadsBackAsWritten) {
+    TestLog log;
+    SYS_TraceDB db;
+    Bind(db, log);
+    constexpr int64_t kFirst = 10000, kSecond = 30001;
+    auto add = [&](int64_t from, int64_t to) {
+        for (int64_t i = from; i < to; ++i)
+            ASSERT_TRUE(db.AddPosition(0x8000 * i + (i % 7)));
+    };
+    add(0, kFirst);
+    const int64_t firstMap = log.MapPosition();
+    log.BeginStdioWrites();
+    ASSERT_TRUE(db.SaveIndexIncrement(log.File()));
+    const int64_t secondMap = log.NewIndexMap();
+    db.SetIndexSlot(log.Slot(kSysIndexSlot));
+    add(kFirst, kFirst + kSecond);
+    log.BeginStdioWrites();
+    ASSERT_TRUE(db.SaveIndexIncrement(log.File()));
+    ASSERT_GT(db.PairCount(), 2 * 1024) << "the pairs fill several table blocks";
+
+    SYS_TraceDB fresh;
+    Bind(fresh, log);
+    int ticks = 0;
+    ASSERT_TRUE(fresh.SetProgressCallback([&] { ++ticks; }, 999));
+    fresh.SetIndexSlot(IndexMapSlotPosition(firstMap, kSysIndexSlot, LogFormatVersion()));
+    ASSERT_TRUE(fresh.LoadIndex(log.File()));
+    fresh.SetIndexSlot(IndexMapSlotPosition(secondMap, kSysIndexSlot, LogFormatVersion()));
+    ASSERT_TRUE(fresh.LoadIndex(log.File()));
+    EXPECT_EQ(ticks, 10 + 30) << "one call per 1,000 position entries";
+    ASSERT_EQ(fresh.GetCount(), db.GetCount());
+    ASSERT_EQ(fresh.PairCount(), db.PairCount());
+    EXPECT_EQ(fresh.GetMemorySize(), db.GetMemorySize());
+    for (int64_t i = 0; i < db.GetCount(); ++i)
+        ASSERT_EQ(fresh.GetFilePosition(i), db.GetFilePosition(i)) << i;
+}
+
 TEST_F(TraceDBIndex, ProgressCallbackOnSave) {
     SYS_TraceDB db;
     EXPECT_FALSE(db.SetProgressCallback(nullptr, 3));

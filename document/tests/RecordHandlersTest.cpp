@@ -422,4 +422,135 @@ TEST_F(RecordHandlersTest, SetFilterOnAnOpenedLogRefiltersWithProgress) {
         EXPECT_EQ(e->messageIndexes.At(r), 2 * r + 1);
 }
 
+// The lists of an opened log are registered after its records were stored
+// and filled by one pass for all of them. What each list gets is what the
+// rule of that list alone gives (one list at a time, the way they were
+// filled before): list -1 counts every record, -50 the air messages, a
+// module its source records, a named filter what it passes; a list that
+// already has records and a find-all list are left alone.
+class PsListFillTest : public RecordHandlersTest {
+protected:
+    void SetUp() override {
+        RecordHandlersTest::SetUp();
+        FilterSetting f;
+        f.viewSlot = 0; // list -2
+        f.psModules[1] = Module(1, true, {2});
+        f.psModules[2] = Module(2, false, {});
+        host.settings.namedFilters = {f};
+        host.settings.multiFilterMode = 1;
+        doc->PublishFilters();
+    }
+    void Store(int n, int from = 0) {
+        const int32_t kinds[] = {kPsTrace, kPsPrimitive, kPsBriefTrace, kPsEmPrimitive};
+        for (int i = from; i < from + n; ++i) {
+            const auto u = static_cast<uint32_t>(i);
+            PS_Trc_Prim r = Ps(kinds[u % 4], u % 5, (u / 5) % 3, static_cast<uint8_t>(u % 3 == 0 ? 15 : 2));
+            if (u % 11 == 0)
+                r.srcModId = 0xFFFFFFFFu; // no source module
+            doc->Intake().OnPsRecord(r);
+        }
+    }
+    // The rule of one list alone, over every stored record.
+    std::vector<int32_t> OneListRule(int32_t key) {
+        ALockGuard lock(doc->RecordLock());
+        std::vector<WorksheetFilter> filters = CompileWorksheetFilters(host.settings.namedFilters);
+        std::vector<int32_t> out;
+        PS_Trc_Prim r;
+        for (int64_t n = 0; n < doc->Hub().GetPsDB().GetCount(); ++n) {
+            if (!doc->Hub().GetPsDB().GetRecord(n, r, false))
+                continue;
+            bool take = false;
+            if (key == -50)
+                take = IsPsTraceKind(r.kind) && r.traceClass == 15;
+            else if (key >= 0)
+                take = static_cast<int32_t>(r.srcModId) == key;
+            else
+                take = filters.at(static_cast<size_t>(-2 - key)).ps.Passes(r);
+            if (take)
+                out.push_back(static_cast<int32_t>(n));
+        }
+        return out;
+    }
+    int32_t Count(int32_t key) {
+        ALockGuard lock(doc->RecordLock());
+        return doc->PsModules().GetMessageCount(key);
+    }
+    const std::vector<int32_t> ruled_ = {-50, -2, 0, 1, 2, 3, 4};
+};
+
+TEST_F(PsListFillTest, OnePassGivesEveryListWhatItsOwnRuleGives) {
+    Store(300);
+    AddKeys({-1, -50, -2, 0, 1, 2, 3, 4, 9, -100});
+    {
+        ALockGuard lock(doc->RecordLock());
+        doc->PsModules().AddMessage(9, 5); // a list that has its records
+        doc->PsModules().AddMessage(9, 7);
+    }
+    doc->FillPsLists({-1, -50, -2, 0, 1, 2, 3, 4, 9, -100});
+    EXPECT_EQ(Count(-1), 300);
+    EXPECT_EQ(List(-1), std::vector<int32_t>{}) << "list -1 only counts";
+    for (int32_t key : ruled_) {
+        const std::vector<int32_t> want = OneListRule(key);
+        EXPECT_FALSE(want.empty()) << key;
+        EXPECT_EQ(List(key), want) << "list " << key;
+        EXPECT_EQ(Count(key), static_cast<int32_t>(want.size())) << key;
+    }
+    EXPECT_EQ(List(9), std::vector<int32_t>({5, 7})) << "a list with records is left alone";
+    EXPECT_EQ(List(-100), std::vector<int32_t>{}) << "a find-all list is filled by its search";
+
+    // Filled once: a second call and the records stored after it add each
+    // record once.
+    doc->FillPsLists({-1, -50, -2, 0, 1, 2, 3, 4});
+    Store(40, 300);
+    EXPECT_EQ(Count(-1), 340);
+    for (int32_t key : ruled_)
+        EXPECT_EQ(List(key), OneListRule(key)) << "list " << key;
+}
+
+TEST_F(PsListFillTest, RecordsStoredWhileThePassRunsAreFiledOnceInOrder) {
+    Store(5000);
+    AddKeys({-1, -50, -2, 0, 1, 2, 3, 4});
+    std::unique_ptr<PsListFill> fill = doc->PreparePsListFill({-1, -50, -2, 0, 1, 2, 3, 4});
+    ASSERT_NE(fill, nullptr);
+    EXPECT_EQ(Count(-1), 5000) << "list -1 is counted at once";
+    std::thread storing([this] { Store(3000, 5000); });
+    fill->Run();
+    storing.join();
+    ASSERT_TRUE(fill->Finished());
+    EXPECT_EQ(Count(-1), 8000);
+    for (int32_t key : ruled_)
+        EXPECT_EQ(List(key), OneListRule(key)) << "list " << key;
+}
+
+TEST_F(PsListFillTest, CancelledPassLeavesItsListsToTheHandlers) {
+    Store(100);
+    AddKeys({-1, 1});
+    std::unique_ptr<PsListFill> fill = doc->PreparePsListFill({-1, 1});
+    ASSERT_NE(fill, nullptr);
+    fill->Cancel();
+    fill->Run();
+    EXPECT_EQ(List(1), std::vector<int32_t>{}) << "given up before its first record";
+    EXPECT_EQ(Count(-1), 100);
+    Store(5, 100); // record 101 has source 1
+    EXPECT_EQ(List(1), std::vector<int32_t>({101}));
+    EXPECT_EQ(Count(-1), 105);
+}
+
+TEST_F(PsListFillTest, RefilterSupersedesAPreparedPass) {
+    Store(200);
+    AddKeys({-1, -50, 1, 2});
+    std::unique_ptr<PsListFill> fill = doc->PreparePsListFill({-50, 1, 2});
+    ASSERT_NE(fill, nullptr);
+    doc->RefilterPSModules(); // worksheet mode: every rule's list rebuilt
+    const std::vector<int32_t> air = List(-50), one = List(1), two = List(2);
+    EXPECT_EQ(air, OneListRule(-50));
+    EXPECT_EQ(one, OneListRule(1));
+    fill->Run();
+    EXPECT_EQ(List(-50), air) << "nothing listed twice";
+    EXPECT_EQ(List(1), one);
+    EXPECT_EQ(List(2), two);
+    Store(5, 200); // the handlers file the new records
+    EXPECT_EQ(List(1), OneListRule(1));
+}
+
 } // namespace

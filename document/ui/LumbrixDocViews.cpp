@@ -12,6 +12,7 @@
 #include "FindResultMap.h"
 #include "FramePlacement.h"
 #include "LumbrixDoc.h"
+#include "PsListFillRunner.h"
 #include "RegData.h"
 
 namespace {
@@ -194,7 +195,7 @@ void LumbrixDocViews::SetUpViewWindow(int key, QMdiSubWindow* frame, int showCmd
     ShowFrame(frame, showCmd);
 }
 
-void LumbrixDocViews::SetUpPSModuleView(int key, QMdiSubWindow* frame, int showCmd) {
+void LumbrixDocViews::SetUpPSModuleView(int key, QMdiSubWindow* frame, int showCmd, PsListFilling filling) {
     const std::string title = PSViewTitle(key);
     DocViewWindow* view = nullptr;
     if (frame && frame->widget()) {
@@ -209,9 +210,21 @@ void LumbrixDocViews::SetUpPSModuleView(int key, QMdiSubWindow* frame, int showC
         if (view)
             SendFontToView(view);
     }
-    doc_.PsModules().AddModule(key, view, showCmd, title);
+    {
+        ALockGuard guard(doc_.RecordLock());
+        doc_.PsModules().AddModule(key, view, showCmd, title);
+    }
     // A list registered after records were stored (an opened log) gets them.
-    doc_.FillPsList(key);
+    if (filling == PsListFilling::Later)
+        pendingPsFills_.push_back(key);
+    else
+        RunPsListFill(doc_, {key});
+}
+
+void LumbrixDocViews::FillPendingPsLists() {
+    std::vector<int32_t> keys;
+    keys.swap(pendingPsFills_);
+    RunPsListFill(doc_, keys);
 }
 
 // ---------------------------------------------------------------- showing
@@ -289,11 +302,14 @@ bool LumbrixDocViews::ShowPSModuleView(int key, const std::string& title) {
         if (!made.frame || !made.view)
             return false;
         SendFontToView(made.view);
-        if (table.Contains(key))
-            table.SetWindow(key, made.view);
-        else
-            table.AddModule(key, made.view, kSwShow, title);
-        doc_.FillPsList(key);
+        {
+            ALockGuard guard(doc_.RecordLock());
+            if (table.Contains(key))
+                table.SetWindow(key, made.view);
+            else
+                table.AddModule(key, made.view, kSwShow, title);
+        }
+        RunPsListFill(doc_, {key});
         SetFrameTitle(made.frame, made.view, key, title);
         made.view->SetRowCount(table.GetMessageCount(key));
         ShowFrame(made.frame, kSwShow);

@@ -84,8 +84,16 @@ public:
     // titled and given the fonts; trace frames of the fixed keys are shown
     // with showCmd (other keys stay as they are).
     void SetUpViewWindow(int key, QMdiSubWindow* frame, int showCmd);
-    // frame may be null: a PS table entry without window.
-    void SetUpPSModuleView(int key, QMdiSubWindow* frame, int showCmd);
+    // frame may be null: a PS table entry without window. A list
+    // registered after records were stored (an opened log) gets them: at
+    // once, or with Later when FillPendingPsLists runs, so that the lists
+    // registered one after the other are filled in one pass.
+    enum class PsListFilling { Now, Later };
+    void SetUpPSModuleView(int key, QMdiSubWindow* frame, int showCmd,
+                           PsListFilling filling = PsListFilling::Now);
+    // One pass over the stored PS records for every list set up Later since
+    // the last call (RunPsListFill: off this thread, with progress).
+    void FillPendingPsLists();
 
     // ------------------------------------------------------------ showing
     // The window of the key shown and activated, made from its template when
@@ -199,6 +207,7 @@ public:
     void OnPSFrameClosed(int key);
 
 private:
+    std::vector<int32_t> pendingPsFills_;
     RegData& Settings() const;
     int LoggingState() const;
     int LoggingMode() const;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -182,6 +183,36 @@ TEST(Rs232Module, ResumeIfStalledSendsXonOnlyWhileNothingArrives) {
     m.ResumeIfStalled();
     m.ResumeIfStalled();
     EXPECT_EQ(pty.ReceiveWithin(100), "");
+}
+
+// The reader sleeps in one wait on the port and on its stop: a stream
+// written as fast as the pseudo-terminal takes it arrives whole and in order,
+// and a Stop while nothing comes ends the reader at once (were the stop not
+// in the wait, the reader would sleep on: the bound ends the test, a byte
+// then lets the reader go).
+TEST(Rs232Module, ReadsAStreamWholeAndStopWakesTheWaitingReader) {
+    Pty pty;
+    ACircularBufEx ring;
+    ASSERT_TRUE(ring.Init(1 << 21, 1));
+    Rs232Module m(pty.Port(), 921600);
+    ASSERT_EQ(m.Start(&ring, false, false, "", false, 0, 0), ModuleThread::kOpened);
+    std::string stream(1 << 20, '\0');
+    for (size_t i = 0; i < stream.size(); ++i)
+        stream[i] = static_cast<char>((i * 131) ^ (i >> 9));
+    std::thread target([&] { pty.Send(stream); });
+    const std::string got = DrainRing(ring, stream.size());
+    target.join();
+    EXPECT_EQ(got.size(), stream.size());
+    EXPECT_TRUE(got == stream) << "no byte lost, none out of order";
+    EXPECT_EQ(m.ReceivedBytes(), stream.size());
+
+    auto closed = std::async(std::launch::async, [&] { m.Close(); });
+    const bool woke = closed.wait_for(std::chrono::milliseconds(kWaitBoundMs)) == std::future_status::ready;
+    EXPECT_TRUE(woke) << "Stop did not wake the reader";
+    if (!woke)
+        pty.Send("x");
+    closed.wait();
+    EXPECT_FALSE(m.IsStarted());
 }
 
 // The far end hangs up (a pseudo-terminal whose other side closes, a

@@ -148,6 +148,10 @@ public:
         (void)position;
     }
     virtual void CloseDocumentProgress() {}
+    // The window offers Cancel (application-modal meanwhile); whether it
+    // was chosen since.
+    virtual void SetDocumentProgressCancellable(bool on) { (void)on; }
+    virtual bool DocumentProgressCancelled() const { return false; }
     virtual class RecordHandlerHost* DocumentHandlerHost(CLumbrixDoc& doc) {
         (void)doc;
         return nullptr;

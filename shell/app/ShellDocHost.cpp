@@ -139,3 +139,12 @@ void ShellDocHost::ShowProgress(const std::string& caption, int64_t top, int64_t
     if (app_.Windows())
         app_.Windows()->ShowDocumentProgress(caption, top, position);
 }
+
+void ShellDocHost::SetProgressCancellable(bool on) {
+    if (app_.Windows())
+        app_.Windows()->SetDocumentProgressCancellable(on);
+}
+
+bool ShellDocHost::ProgressCancelled() const {
+    return app_.Windows() && app_.Windows()->DocumentProgressCancelled();
+}

@@ -48,6 +48,8 @@ public:
     bool OpenProgress() override;
     void CloseProgress() override;
     void ShowProgress(const std::string& caption, int64_t top, int64_t position) override;
+    void SetProgressCancellable(bool on) override;
+    bool ProgressCancelled() const override;
     void LogLumInfo(const std::string& text) override;
     // The decoders' requests become posts to the main window.
     EmDecoderHost* EmHost() override { return &emHost_; }

@@ -696,19 +696,24 @@ void QtShell::RegisterInfoView(CLumbrixDoc& doc, ViewFrame* frame, bool shown) {
 }
 void QtShell::RegisterPsView(CLumbrixDoc& doc, int moduleKey, ViewFrame* frame, bool shown) {
     Register("PS", moduleKey, frame, shown);
+    // The lists are filled with the module entries' (RegisterPsModuleEntries
+    // comes last): one pass for all.
     if (LumbrixDocViews* views = views_->DocViews(&doc))
-        views->SetUpPSModuleView(moduleKey, FrameOf(frame), shown ? kSwShow : kSwHide);
+        views->SetUpPSModuleView(moduleKey, FrameOf(frame), shown ? kSwShow : kSwHide,
+                                 LumbrixDocViews::PsListFilling::Later);
 }
 // An entry without window for every PS module of the database; its window
-// opens when a worksheet shows it.
+// opens when a worksheet shows it. Then the lists registered so far get the
+// stored records (an opened log), in one pass off this thread.
 void QtShell::RegisterPsModuleEntries(CLumbrixDoc& doc) {
     LumbrixDocViews* views = views_->DocViews(&doc);
     if (!views)
         return;
     for (const auto& [key, module] : doc.Engine().filterSet.psModules) {
         if (!doc.PsModules().Contains(key))
-            views->SetUpPSModuleView(key, nullptr, kSwHide);
+            views->SetUpPSModuleView(key, nullptr, kSwHide, LumbrixDocViews::PsListFilling::Later);
     }
+    views->FillPendingPsLists();
 }
 // The lists of the named filters' views rebuilt from the stored records.
 void QtShell::RefilterL1Views(CLumbrixDoc& doc) {
@@ -995,8 +1000,11 @@ void QtShell::DeliverMainFrameMessage(uint32_t id, bool synchronous) {
 bool QtShell::OpenDocumentProgress() {
     if (QThread::currentThread() != qApp->thread())
         return true;
-    if (!documentProgress_)
+    if (!documentProgress_) {
         documentProgress_ = new CProgressDlg(frame_.get());
+        QObject::connect(documentProgress_.data(), &QDialog::rejected, documentProgress_.data(),
+                         [this] { documentProgressCancelled_ = true; });
+    }
     documentProgressShown_ = -1;
     documentProgress_->Progress()->setRange(0, 100);
     documentProgress_->Progress()->setValue(0);
@@ -1020,8 +1028,21 @@ void QtShell::ShowDocumentProgress(const std::string& caption, int64_t top, int6
 }
 
 void QtShell::CloseDocumentProgress() {
-    if (documentProgress_)
+    if (documentProgress_) {
+        documentProgress_->SetCancellable(false);
         documentProgress_->hide();
+    }
+}
+
+void QtShell::SetDocumentProgressCancellable(bool on) {
+    if (!documentProgress_)
+        return;
+    documentProgressCancelled_ = false;
+    documentProgress_->SetCancellable(on);
+}
+
+bool QtShell::DocumentProgressCancelled() const {
+    return documentProgressCancelled_;
 }
 
 RecordHandlerHost* QtShell::DocumentHandlerHost(CLumbrixDoc& doc) {

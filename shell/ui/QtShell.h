@@ -104,6 +104,8 @@ public:
     bool OpenDocumentProgress() override;
     void ShowDocumentProgress(const std::string& caption, int64_t top, int64_t position) override;
     void CloseDocumentProgress() override;
+    void SetDocumentProgressCancellable(bool on) override;
+    bool DocumentProgressCancelled() const override;
     void ShowStatusDialog(const std::string& text, const std::string& secondLine) override;
     void CloseStatusDialog() override;
     void WaitKeepingUiAlive(int ms) override;
@@ -285,6 +287,7 @@ private:
     // Owned by the main frame.
     QPointer<class CProgressDlg> documentProgress_;
     int64_t documentProgressShown_ = -1;
+    bool documentProgressCancelled_ = false;
     std::unique_ptr<class EmFrames> emFrames_;
     std::unique_ptr<class GdiSnapshotFrames> gdiFrames_;
     QPointer<class CDlgAutoSaveNotify> autoSaveNotice_;

@@ -3,7 +3,9 @@
 #include <QApplication>
 
 #include "CDBWarningDlg.h"
+#include "DecodedRecords.h"
 #include "DocViewsRig.h"
+#include "TempDir.h"
 #include "QtTestEnvironment.h"
 #include "RegData.h"
 
@@ -217,6 +219,53 @@ TEST(LumbrixDocViewsTest, FontAndColumnWidthsReachTheViews) {
     EXPECT_EQ(integrated->ColumnWidth(1), 70);
     EXPECT_EQ(peer->ColumnWidth(0), 45);
     EXPECT_EQ(rig.views->TraceView(2)->Widget()->font().pointSizeF(), 12.0);
+}
+
+// A log's PS lists registered after its records are filled off this
+// thread: a message posted to it is answered while they fill. The pass needs
+// the record lock this thread holds until the posted call lets it go, so it
+// cannot end before this thread answered.
+TEST(LumbrixDocViewsTest, UiThreadAnswersPostedWorkWhileTheLogsPsListsFill) {
+    DocViewsRig rig;
+    TempDir dir;
+    rig.doc->Container().host.frameStoredLogs = false; // records stored whole
+    ASSERT_TRUE(rig.doc->StartCapture(1, dir.File("opened.lmg")));
+    constexpr int kRecords = 3000;
+    for (int i = 0; i < kRecords; ++i) {
+        PS_Trc_Prim r;
+        r.kind = kPsTrace;
+        r.srcModId = static_cast<uint32_t>(i % 3);
+        r.text = "r";
+        rig.doc->Hub().AddPsRecord(r);
+    }
+    for (int32_t key : {-1, 0, 1, 2})
+        rig.views->SetUpPSModuleView(key, nullptr, kSwHide, LumbrixDocViews::PsListFilling::Later);
+    EXPECT_EQ(rig.doc->PsModules().GetMessageCount(1), 0) << "filled later";
+
+    bool answered = false;
+    int32_t filledWhenAnswered = -1;
+    rig.doc->RecordLock().Lock();
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+            answered = true;
+            filledWhenAnswered = rig.doc->PsModules().GetMessageCount(1);
+            rig.doc->RecordLock().Unlock();
+        },
+        Qt::QueuedConnection);
+    rig.views->FillPendingPsLists();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(filledWhenAnswered, 0) << "answered while the lists were still to fill";
+
+    ALockGuard lock(rig.doc->RecordLock());
+    EXPECT_EQ(rig.doc->PsModules().GetMessageCount(-1), kRecords);
+    for (int32_t key : {0, 1, 2}) {
+        const PSModuleEntry* e = rig.doc->PsModules().Find(key);
+        ASSERT_NE(e, nullptr);
+        ASSERT_EQ(e->messageIndexes.Count(), kRecords / 3) << key;
+        for (int64_t row = 0; row < e->messageIndexes.Count(); ++row)
+            ASSERT_EQ(e->messageIndexes.At(row), 3 * row + key) << key;
+    }
 }
 
 } // namespace
