@@ -1,7 +1,6 @@
 #include "GDI_Layer_Info.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -19,10 +18,6 @@ namespace {
 
 bool ValidIndex(int k) {
     return k == 0 || k == 1;
-}
-
-int32_t ToInt32(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
 template <class Fields> bool ReadLayerFields(GDI_Layer_Info& l, Fields& fields, bool bytesPerPixelField) {
@@ -451,15 +446,23 @@ bool GDI_Layer_Info::BuildDisplayImages(uint32_t displayW, uint32_t displayH, ui
     displayWidth = static_cast<uint16_t>(displayW);
     displayHeight = static_cast<uint16_t>(displayH);
     const uint32_t face = ColorRefToArgb(buttonFace);
+    // The columns of the display the layer covers (as GetPixel finds them).
+    const int64_t left = std::clamp<int64_t>(positionX, 0, displayW);
+    const int64_t right = std::clamp<int64_t>(static_cast<int64_t>(positionX) + rotatedWidth, 0, displayW);
     for (int k = 0; k < 2; ++k) {
         if (!sourceImage[k])
             continue;
+        const GdiImage& source = *sourceImage[k];
+        const bool whole = source.size() >= static_cast<size_t>(rotatedWidth) * rotatedHeight;
         GdiImage image(static_cast<size_t>(displayW) * displayH, face);
-        for (uint32_t y = 0; y < displayH; ++y) {
+        for (uint32_t y = 0; y < displayH && whole && left < right; ++y) {
+            const int64_t sy = static_cast<int64_t>(y) - positionY;
+            if (sy < 0 || sy >= rotatedHeight)
+                continue;
             uint32_t* row = image.data() + static_cast<size_t>(displayH - 1 - y) * displayW;
-            for (uint32_t x = 0; x < displayW; ++x)
-                GetPixel(ToInt32(static_cast<int64_t>(x) - positionX),
-                         ToInt32(static_cast<int64_t>(y) - positionY), row[x], k, buttonFace);
+            const uint32_t* from =
+                source.data() + static_cast<size_t>(sy) * rotatedWidth + (left - positionX);
+            std::copy(from, from + (right - left), row + left);
         }
         displayImage[k] = std::move(image);
     }

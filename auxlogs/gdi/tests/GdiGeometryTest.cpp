@@ -114,6 +114,11 @@ TEST(GdiGeometry, DisplayImagesAreBottomRowFirst) {
                                       o, o, o, o, o, // y = 0
                                   }));
     EXPECT_EQ(*l.displayImage[1], GdiImage{42}); // no source image 1: left alone
+    // A layer reaching over the display's left and bottom edges is cut there.
+    l.positionX = -1;
+    l.positionY = 3;
+    ASSERT_TRUE(l.BuildDisplayImages(3, 4, 0x00C0B0A0));
+    EXPECT_EQ(*l.displayImage[0], (GdiImage{2, 3, o, o, o, o, o, o, o, o, o, o}));
     EXPECT_FALSE(l.BuildDisplayImages(5000, 4));
     EXPECT_FALSE(l.displayImage[0]);
 }
