@@ -1,7 +1,8 @@
 // The GDI snapshot descriptors on hostile bytes. The first byte chooses the
 // form: bit 0 compressed buffers, bit 1 the bytes-per-pixel header field,
 // bit 2 the file form (the rest of the input becomes a header file that is
-// also read as a buffer file). The memory form is a report: LCD count, layer
+// also read as a buffer file), bit 3 a whole report read as the layer view
+// reads it (all counts, within the snapshot's pixel budget). The memory form is a report: LCD count, layer
 // count, the headers, then two buffers per layer. Every image must have its
 // descriptor's size, none may exceed the side limit, and nothing may read
 // outside the input (the sanitizers watch that).
@@ -19,6 +20,7 @@
 #include "ByteStream.h"
 #include "GDI_LCD_Info.h"
 #include "GDI_Layer_Info.h"
+#include "GdiSnapshotReader.h"
 
 namespace {
 
@@ -75,6 +77,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool feature = data[0] & 2;
     if (data[0] & 4) {
         FileForm(data + 1, size - 1, packed, feature);
+        return 0;
+    }
+    if (data[0] & 8) {
+        GdiReadOptions options;
+        options.compressed = packed;
+        options.bytesPerPixelField = feature;
+        GdiSnapshotImages snapshot;
+        ReadGdiReport(data + 1, size - 1, options, snapshot);
+        for (const auto& l : snapshot.layers) {
+            CheckSource(*l);
+            for (const auto& image : l->displayImage)
+                CheckImage(image, l->displayWidth, l->displayHeight);
+        }
+        for (const auto& lcd : snapshot.lcds)
+            CheckImage(lcd->composedImage, static_cast<uint32_t>(lcd->effectiveWidth),
+                       static_cast<uint32_t>(lcd->effectiveHeight));
         return 0;
     }
     ByteReader in(data + 1, size - 1);
