@@ -16,6 +16,8 @@ struct GdiPsRecord {
     // Report: status, piece number, clip bytes.
     int32_t status = 0;
     uint32_t clipIndex = 0;
+    uint32_t layerCount = 0;
+    char driveIndex = 0; // the target drive letter of normal mode
     std::vector<uint8_t> clip;
     // File content: chunk offset, target path (as text), data.
     uint32_t fileOffset = 0;
