@@ -147,6 +147,15 @@ void CGDILayerView::ShowJpeg(const std::string& path) {
     update();
 }
 
+void CGDILayerView::ShowOutcome(GdiShowOutcome outcome) {
+    Clear();
+    if (outcome.jpeg)
+        ShowJpeg(outcome.jpegPath);
+    else if (outcome.shown)
+        ShowImages(std::move(outcome.images), outcome.fromCache);
+    SetStatusText(outcome.status);
+}
+
 void CGDILayerView::SetStatusText(const std::string& text) {
     status_ = text;
     update();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "GdiSnapshotReader.h"
+#include "GdiSnapshotShow.h"
 #include "SettingsTypes.h" // ColorRef
 
 class CColorStatic;
@@ -40,6 +41,9 @@ public:
     // Shows the cached JPEG of a screen capture instead of the controls.
     void ShowJpeg(const std::string& path);
     void SetStatusText(const std::string& text);
+    // Clears the view, then shows what ShowGdiSnapshot gave: the JPEG, the
+    // snapshot's canvases, and its status text.
+    void ShowOutcome(GdiShowOutcome outcome);
     // Saves what the view shows into folder (created when missing): the
     // JPEG under its own name, or every canvas's images.
     bool SaveAll(const std::string& folder);

@@ -100,4 +100,39 @@ TEST(CGDILayerViewTest, SaveAllCopiesTheJpegOrWritesTheBitmaps) {
     EXPECT_FALSE(std::filesystem::exists(dir.File("bmp/Layer_0_1.bmp")));
 }
 
+// Each outcome replaces what the view showed before.
+TEST(CGDILayerViewTest, ShowOutcomeReplacesTheView) {
+    struct Case {
+        const char* what;
+        bool jpeg;
+        bool shown;
+        size_t canvases;
+    };
+    const Case cases[] = {
+        {"screen capture", true, false, 0},
+        {"snapshot", false, true, 3},
+        {"status only", false, false, 0},
+    };
+    CGDILayerView view;
+    view.resize(600, 400);
+    for (const Case& first : cases) {
+        for (const Case& c : cases) {
+            for (const Case* shown : {&first, &c}) {
+                GdiShowOutcome outcome;
+                outcome.status = shown->what;
+                outcome.jpeg = shown->jpeg;
+                outcome.jpegPath = shown->jpeg ? "cap.jpg" : "";
+                outcome.shown = shown->shown;
+                if (shown->shown)
+                    outcome.images = Snapshot();
+                view.ShowOutcome(std::move(outcome));
+            }
+            EXPECT_EQ(view.JpegMode(), c.jpeg) << first.what << " then " << c.what;
+            EXPECT_EQ(view.JpegPath(), c.jpeg ? "cap.jpg" : "") << first.what << " then " << c.what;
+            EXPECT_EQ(view.Canvases().size(), c.canvases) << first.what << " then " << c.what;
+            EXPECT_EQ(view.StatusText(), c.what);
+        }
+    }
+}
+
 } // namespace
