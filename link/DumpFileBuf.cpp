@@ -252,8 +252,13 @@ void DumpFileBuf::ReadNextEntry() {
 int DumpFileBuf::ReadSome(unsigned char* dest, int maxCount) {
     if (eof_ || maxCount < 1)
         return 0;
-    if (queued_)
-        return queued_->ReadSome(dest, maxCount, &eof_);
+    if (queued_) {
+        bool ended = false;
+        const int n = queued_->ReadSome(dest, maxCount, &ended);
+        if (ended)
+            eof_ = true;
+        return n;
+    }
     while (segment_ < 0 || readPos_ >= dataEnd_) {
         if (!OpenNextSegment()) {
             Close();

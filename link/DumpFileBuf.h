@@ -5,6 +5,7 @@
 // (RecordTimeOverride, and LastReadTime for the splitter to stamp each frame
 // with the time of its own bytes) and posts the progress in megabytes to the
 // main window.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -59,7 +60,8 @@ private:
     bool ReadAt(uint64_t offset, void* dst, size_t n) const;
 
     int fd_ = -1;
-    bool eof_ = true;
+    // Set by the reading thread, polled by others through IsEof.
+    std::atomic<bool> eof_{true};
     uint64_t fileSize_ = 0;
     int64_t lastMegabytes_ = 0;
     uint32_t version_ = 0;
