@@ -42,10 +42,11 @@ size_t TraceSectionSize(int64_t end) {
 } // namespace
 
 std::vector<uint8_t> EncodeFilterExport(const FilterExportImages& images) {
-    std::vector<uint8_t> bytes;
-    bytes.reserve(24 + images.l1.size() + images.modules.size() + images.traceClasses.size() +
-                  images.sapLevels.size());
-    ByteWriter out(&bytes);
+    // Magic, version and four counts, then the sections: written into a
+    // buffer of exactly that size.
+    std::vector<uint8_t> bytes(24 + images.l1.size() + images.modules.size() + images.traceClasses.size() +
+                               images.sapLevels.size());
+    ByteWriter out(bytes.data(), bytes.size());
     out.U32(kFilterExportMagic);
     out.U32(kFilterExportVersion);
     for (const std::vector<uint8_t>* section : {&images.l1, &images.modules, &images.traceClasses, &images.sapLevels}) {
