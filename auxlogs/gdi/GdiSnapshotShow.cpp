@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "ByteStream.h"
+#include "GdiReportStatus.h"
 #include "Utf16Text.h"
 
 namespace {
@@ -73,28 +74,9 @@ void ShowCapture(const GdiShowContext& c, int64_t r, const GdiPsRecord& report, 
 } // namespace
 
 std::string GdiReportStatusText(int32_t status, uint32_t n) {
-    switch (status) {
-    case 0:
+    if (status == 0)
         return "Normal Mode, success! " + std::to_string(n) + ".log";
-    case 1:
-        return "MNT Mode, success!";
-    case 2:
-        return "Assert Mode, success!";
-    case 3:
-        return "Failed to close the log file!";
-    case 4:
-        return "Failed at FS_Write!";
-    case 5:
-        return "Failed to dump jpeg file (gdi_layer_save_jpeg_file)!";
-    case 6:
-        return "No Space To Save!";
-    case 7:
-        return "Failed to open or create the file!";
-    case -1:
-        return "Capture screen mode, success!";
-    default:
-        return "";
-    }
+    return GdiStatusText(status);
 }
 
 GdiShowOutcome ShowGdiSnapshot(const GdiShowContext& c, int64_t r) {

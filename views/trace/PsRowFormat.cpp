@@ -6,6 +6,7 @@
 
 #include "CommonHelpers.h"
 #include "DecodedRecords.h"
+#include "GdiReportStatus.h"
 #include "PsGpdBuffers.h"
 #include "PsRecordSource.h"
 #include "RegData.h"
@@ -222,24 +223,8 @@ std::string PsSnapshotResult(const PS_Trc_Prim& r) {
                       static_cast<char>(r.sapId), LowWord32(r.GdiBuffer(), length));
         return buf;
     }
-    case 1:
-        return "MNT Mode, success!";
-    case 2:
-        return "Assert Mode, success!";
-    case 3:
-        return "Failed to close the log file!";
-    case 4:
-        return "Failed at FS_Write!";
-    case 5:
-        return "Failed to dump jpeg file (gdi_layer_save_jpeg_file)!";
-    case 6:
-        return "No Space To Save!";
-    case 7:
-        return "Failed to open or create the file!";
-    case -1:
-        return "Capture screen mode, success!";
     default:
-        return {};
+        return GdiStatusText(static_cast<int32_t>(r.msgId));
     }
 }
 
