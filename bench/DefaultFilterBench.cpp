@@ -19,12 +19,20 @@ constexpr int kPsModules = 300;
 constexpr int kSaps = 100;
 constexpr int kL1Modules = 60;
 
+// prefix, the number and suffix (appended: GCC 12 warns falsely on a literal
+// plus a temporary string).
+std::string Named(const char* prefix, int n, const char* suffix = "") {
+    std::string name(prefix);
+    name.append(std::to_string(n)).append(suffix);
+    return name;
+}
+
 struct DefaultFilterSetup {
     DefaultFilterSetup() {
         TraceClassNames() = {"TRACE_FUNC", "TRACE_STATE", "TRACE_INFO", "TRACE_WARNING", "TRACE_ERROR"};
         for (int i = 0; i < kPsModules; ++i) {
             PsModuleItem item;
-            item.name = "MOD_M" + std::to_string(i);
+            item.name = Named("MOD_M", i);
             item.moduleId = i;
             item.on = 1;
             ps.emplace(i, item);
@@ -32,16 +40,16 @@ struct DefaultFilterSetup {
         slavePs = ps;
         for (int i = 0; i < kSaps; ++i) {
             SapItem sap;
-            sap.name = "S" + std::to_string(i) + "_SAP";
+            sap.name = Named("S", i, "_SAP");
             sap.flags = 2;
             saps.emplace(i, sap);
         }
         slaveSaps = saps;
         for (int i = 0; i < kL1Modules; ++i) {
             L1ModuleEntry entry;
-            entry.name = "L1_G" + std::to_string(i);
+            entry.name = Named("L1_G", i);
             for (const char* suffix : {"_H", "_M", "_FT"})
-                entry.classes.push_back({"C" + std::to_string(i) + suffix, 0, 1});
+                entry.classes.push_back({Named("C", i, suffix), 0, 1});
             l1.push_back(entry);
         }
         EnumContent variants;
@@ -49,20 +57,19 @@ struct DefaultFilterSetup {
         db.MutableEnums().InsertEnum("lumbrix_default_filter_info", variants);
         std::string text;
         for (int s = 0; s < kSections; ++s) {
-            text += "[DefaultFilter_Filter " + std::to_string(s) + (s % 20 == 0 ? "@V2" : "") + "]\n";
+            text.append(Named("[DefaultFilter_Filter ", s, s % 20 == 0 ? "@V2]\n" : "]\n"));
             text += "L1_Filter = H\n";
             for (int line = 1; line < kLinesPerSection; ++line) {
                 const int n = (s * 7 + line) % kPsModules;
                 switch (line % 3) {
                 case 0:
-                    text += "MOD_M" + std::to_string(n) + " = TRACE_STATE TRACE_ERROR\n";
+                    text.append(Named("MOD_M", n, " = TRACE_STATE TRACE_ERROR\n"));
                     break;
                 case 1:
-                    text += "S" + std::to_string(n % kSaps) + "_SAP = 4 Local(256) Peer(256)\n";
+                    text.append(Named("S", n % kSaps, "_SAP = 4 Local(256) Peer(256)\n"));
                     break;
                 default:
-                    text += "L1_G" + std::to_string(n % kL1Modules) + " = C" + std::to_string(n % kL1Modules) +
-                            "_M\n";
+                    text.append(Named("L1_G", n % kL1Modules, " = ")).append(Named("C", n % kL1Modules, "_M\n"));
                     break;
                 }
             }

@@ -1,17 +1,31 @@
 // The engineering-mode decoder: reports of the simulated target's mix (2G,
 // 3G, GPRS and video telephony) over the sample engineering-mode types through EMInfoDecoder::Dispatch (the
 // decoder's lock is held for each whole call, so the time per report is the
-// lock hold), the largest 2G report, a record of another SIM's module, and
-// the value history's appends.
+// lock hold), the 2G measurement report and channel description, a record of
+// another SIM's module, and the value history's appends; and the
+// engineering-mode records of a real log: captured from the simulated target
+// with engineering mode on, saved, opened again by a document and read back
+// from its record store into the document's own decoder.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "ConsoleDocHost.h"
+#include "DocCapture.h"
 #include "EMInfoDecoder.h"
 #include "EmReportBuilder.h"
+#include "LogDatabaseBlock.h"
+#include "LumbrixDoc.h"
 #include "SimEmReports.h"
+#include "SimTarget.h"
+#include "SimTargetCli.h"
+#include "TempDir.h"
 #include "TestTargetDb.h"
+#include "commModule.h"
 
 namespace {
 struct EmBench {
@@ -46,6 +60,18 @@ struct EmBench {
             b.Set(cell + "ECN0", -5 - i % 10).Set(cell + "cell_type", (i % 3) * 2);
         }
         umtsCells = b.Record("MEME_EM_INFO_UMTS_CELL_STATUS_STRUCT_INFO", sim.Module());
+        // A 2G measurement report with every neighbour slot and LAI record in
+        // use (the largest report of the 2G groups).
+        b.Start("rr_em_measurement_report_info_struct").Set("rr_state", 3).Set("serving_arfcn", 17);
+        b.Set("num_of_carriers", 32).Set("num_of_nc_lai", 6).Set("serv_rla_in_quarter_dbm", -300);
+        for (int i = 0; i < 32; ++i) {
+            const std::string at = "[" + std::to_string(i) + "]";
+            b.Set("nc_arfcn" + at, 20 + i).Set("rla_in_quarter_dbm" + at, -320 - i).Set("nc_bsic" + at, i);
+            b.Set("c1" + at, 10 + i).Set("c2" + at, 12 + i).Set("c31" + at, i);
+        }
+        for (int i = 0; i < 6; ++i)
+            b.Set("nc_lai[" + std::to_string(i) + "].cell_id", 0x1000 + i);
+        measurement = b.Record("RR_EM_MEASUREMENT_REPORT_INFO", sim.Module());
         const char* const listKinds[] = {"UAS_3G_TDD128_HANDOVER_SEQUENCE_IND_STRUCT_INFO",
                                          "UL2_EM_PS_DATA_RATE_STATUS_IND_STRUCT_INFO",
                                          "UL2_EM_HSDSCH_RECONFIG_STATUS_IND_STRUCT_INFO",
@@ -62,6 +88,7 @@ struct EmBench {
     PS_Trc_Prim channel;
     PS_Trc_Prim foreign;
     PS_Trc_Prim umtsCells;
+    PS_Trc_Prim measurement;
     std::vector<PS_Trc_Prim> listReports; // one report of each growing list
 };
 
@@ -89,7 +116,20 @@ void BM_EmDispatchMixedReports(benchmark::State& state) {
 }
 BENCHMARK(BM_EmDispatchMixedReports)->Unit(benchmark::kMillisecond);
 
-// The channel description: 128 fields, the largest report of the 2G groups.
+// The 2G measurement report: the serving cell, 32 neighbours (eight arrays
+// and C31), six LAI records and one measurement-ring sample, about 350
+// fields.
+void BM_EmDispatchMeasurementReport(benchmark::State& state) {
+    EmBench& b = Bench();
+    const int64_t before = b.decoder.KindReportCount(EMInfoDecoder::KindIndex("RR_EM_MEASUREMENT_REPORT_INFO"));
+    for (auto _ : state)
+        b.decoder.Dispatch(b.measurement);
+    if (b.decoder.KindReportCount(EMInfoDecoder::KindIndex("RR_EM_MEASUREMENT_REPORT_INFO")) == before)
+        state.SkipWithError("the measurement report was not decoded");
+}
+BENCHMARK(BM_EmDispatchMeasurementReport)->Unit(benchmark::kMicrosecond);
+
+// The channel description: 128 fields.
 void BM_EmDispatchChannelDescription(benchmark::State& state) {
     EmBench& b = Bench();
     for (auto _ : state)
@@ -177,4 +217,154 @@ void BM_EmHistoryAppend(benchmark::State& state) {
     state.counters["bytes/sample"] = samples ? static_cast<double>(bytes) / static_cast<double>(samples) : 0;
 }
 BENCHMARK(BM_EmHistoryAppend)->Unit(benchmark::kMillisecond);
+// ------------------------------------------------------------ a real log
+
+// A log of the simulated target with engineering mode on (every kind of its
+// mix at least once), saved by its capture document and opened again by a
+// document of its own; the store indices of its engineering-mode records.
+struct EmRealLog {
+    EmRealLog() {
+        const std::string database = DefaultSampleDatabasePath(nullptr);
+        LumbrixTran targetDb;
+        if (!LoadDatabaseFile(database, targetDb, &error))
+            return;
+        const std::string path = dir.File("em.lmg");
+        SimTargetOptions options;
+        options.bytesPerSecond = 2e5; // a modest trace stream beside the reports
+        SimTarget target(targetDb.primaryDb, targetDb.l1Groups, options);
+        const SimEmReports mix(targetDb.primaryDb);
+        const uint64_t wanted = mix.Kinds().size() + 4;
+        host.quiet = true;
+        host.loggingMode = 1;
+        host.loggingState = 3;
+        readerHost.quiet = true;
+        {
+            CLumbrixDoc capturing(host);
+            const std::string slave = target.OpenPty(&error);
+            if (slave.empty() || !target.Start() || !LoadDatabaseFile(database, capturing.Engine(), &error)) {
+                error = "cannot start the simulated target: " + error;
+                return;
+            }
+            capturing.ConfigureSims();
+            if (!capturing.StartCapture(1, dir.File("capture.lmg"))) {
+                error = "cannot create the capture file";
+                return;
+            }
+            DocCapture capture(capturing);
+            int out = 0;
+            if (capture.Connect(slave) != commModule::kRunning || !capturing.Engine().SetPrimModFilter(false, &out) ||
+                !capturing.Engine().generalAckEvent.Wait(10000) || !capturing.Engine().EnableEmMode(&out)) {
+                error = "cannot connect and enter engineering mode";
+                return;
+            }
+            if (!capture.counts.WaitFor([&](const CaptureCounts& c) { return c.psOther >= wanted; }, 60000)) {
+                error = "too few engineering-mode reports arrived";
+                return;
+            }
+            capture.Disconnect();
+            target.Stop();
+            // Saved as the program saves a capture.
+            capturing.SetModifiedFlag(true);
+            if (!capturing.DoSave(path, true) || !capturing.WriteInfoBlock()) {
+                error = "cannot save the log";
+                return;
+            }
+        }
+        doc = std::make_unique<CLumbrixDoc>(readerHost);
+        if (!doc->OnOpenDocument(path)) {
+            error = "the saved log did not open";
+            for (const std::string& message : readerHost.messages)
+                error.append(": ").append(message);
+            return;
+        }
+        if (doc->EmDecoders().Count() == 0) {
+            error = "the saved log opened without an engineering-mode decoder";
+            return;
+        }
+        PS_Trc_PrimDB& store = doc->Hub().GetPsDB();
+        PS_Trc_Prim record;
+        for (int64_t i = 0; i < store.GetCount(); ++i) {
+            if (store.GetRecord(i, record, false) && record.kind == kPsEmPrimitive)
+                emRecords.push_back(i);
+        }
+        if (emRecords.size() < wanted)
+            error = "the saved log holds " + std::to_string(emRecords.size()) + " engineering-mode records";
+    }
+    TempDir dir{"lumbrix-bench"};
+    ConsoleDocHost host;       // the capture's
+    ConsoleDocHost readerHost; // the reopened log's
+    std::unique_ptr<CLumbrixDoc> doc;
+    std::vector<int64_t> emRecords;
+    std::string error;
+};
+
+// The real log, or null (the benchmark skipped) when it could not be made.
+EmRealLog* RealLog(benchmark::State& state) {
+    static EmRealLog log;
+    if (log.error.empty())
+        return &log;
+    state.SkipWithError(log.error.c_str());
+    return nullptr;
+}
+
+// Every engineering-mode record of the real log read from the document's
+// record store and decoded by its SIM-1 decoder, one pass per iteration.
+void BM_EmRealLogReadAndDecode(benchmark::State& state) {
+    EmRealLog* log = RealLog(state);
+    if (!log)
+        return;
+    PS_Trc_PrimDB& store = log->doc->Hub().GetPsDB();
+    EMInfoDecoder& decoder = log->doc->EmDecoders().At(0);
+    const int64_t before = decoder.DecodedReportCount();
+    PS_Trc_Prim record;
+    for (auto _ : state) {
+        for (const int64_t i : log->emRecords) {
+            store.GetRecord(i, record, false);
+            decoder.Dispatch(record);
+        }
+    }
+    const int64_t decoded = decoder.DecodedReportCount() - before;
+    if (decoded != state.iterations() * static_cast<int64_t>(log->emRecords.size())) {
+        state.SkipWithError("not every engineering-mode record of the log was decoded");
+        return;
+    }
+    state.counters["em_records"] = static_cast<double>(log->emRecords.size());
+    // Seconds per record, read and decoded.
+    state.counters["per_record"] =
+        benchmark::Counter(static_cast<double>(decoded), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_EmRealLogReadAndDecode)->Unit(benchmark::kMicrosecond);
+
+// The decoder's lock hold per report of the real log: each Dispatch (which
+// holds the lock for the whole call) timed on its own; mean and 99th
+// percentile in microseconds.
+void BM_EmRealLogLockHold(benchmark::State& state) {
+    EmRealLog* log = RealLog(state);
+    if (!log)
+        return;
+    PS_Trc_PrimDB& store = log->doc->Hub().GetPsDB();
+    EMInfoDecoder& decoder = log->doc->EmDecoders().At(0);
+    std::vector<PS_Trc_Prim> records(log->emRecords.size());
+    for (size_t k = 0; k < records.size(); ++k)
+        store.GetRecord(log->emRecords[k], records[k], false);
+    std::vector<double> holds;
+    for (auto _ : state) {
+        for (const PS_Trc_Prim& record : records) {
+            const auto t0 = std::chrono::steady_clock::now();
+            decoder.Dispatch(record);
+            const auto t1 = std::chrono::steady_clock::now();
+            holds.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        }
+    }
+    if (holds.empty())
+        return;
+    double sum = 0;
+    for (const double h : holds)
+        sum += h;
+    std::sort(holds.begin(), holds.end());
+    state.counters["hold_mean_us"] = sum / static_cast<double>(holds.size());
+    state.counters["hold_p99_us"] = holds[std::min(holds.size() - 1, holds.size() * 99 / 100)];
+    state.counters["hold_max_us"] = holds.back();
+}
+BENCHMARK(BM_EmRealLogLockHold)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -1,8 +1,7 @@
 #include "DefaultFilterList.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <string_view>
 
 #include "IniFile.h"
 #include "ModemTypeTable.h"
@@ -20,35 +19,46 @@ constexpr const char kSectionPrefix[] = "DefaultFilter_";
 constexpr size_t kSectionPrefixLength = sizeof(kSectionPrefix) - 1; // 14
 constexpr const char kVariantEnum[] = "lumbrix_default_filter_info";
 
-std::string TrimBlanks(const std::string& s) {
-    const size_t b = s.find_first_not_of(" \t");
-    if (b == std::string::npos)
-        return {};
-    const size_t e = s.find_last_not_of(" \t");
-    return s.substr(b, e - b + 1);
+// A profile value as the profile functions read it: trimmed and without one
+// pair of surrounding quotes.
+std::string Unquoted(std::string_view value) {
+    value = TrimIniBlanks(value);
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    return std::string(value);
 }
 
-// The value of the first entry with the key (without case), trimmed and
-// without one pair of surrounding quotes, as the profile functions read it.
+bool KeyIs(std::string_view key, std::string_view wanted) {
+    return key.size() == wanted.size() && EqualsNoCase(std::string(key), std::string(wanted));
+}
+
+// The name a section gives its filter from its first "OnlyInTool" and
+// "LumbrixAlias" values (unquoted; "" for none).
+std::string NameFromProfile(const std::string& section, const std::string& tool, const std::string& alias) {
+    std::string name = section;
+    if (!tool.empty() && !EqualsNoCase(tool, "Lumbrix")) {
+        // Hidden; the alias is looked up under the hidden name and so found
+        // nowhere.
+        name += "@noshow";
+    } else if (!alias.empty()) {
+        name = kSectionPrefix + alias;
+    }
+    name = std::string(TrimIniBlanks(name));
+    if (name.compare(0, kSectionPrefixLength, kSectionPrefix) == 0)
+        name.erase(0, kSectionPrefixLength);
+    return name;
+}
+
+// The value of the first entry with the key (without case), as the profile
+// functions read it.
 std::string ProfileValue(const std::vector<std::string>& keys, const std::vector<std::string>& values,
                          const char* key) {
     const size_t n = std::min(keys.size(), values.size());
     for (size_t i = 0; i < n; ++i) {
-        if (!EqualsNoCase(keys[i], key))
-            continue;
-        std::string v = TrimBlanks(values[i]);
-        if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-            v = v.substr(1, v.size() - 2);
-        return v;
+        if (EqualsNoCase(keys[i], key))
+            return Unquoted(values[i]);
     }
     return {};
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return {};
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::string JoinNames(const std::vector<std::string>& names, const char* before, const char* after) {
@@ -73,21 +83,8 @@ std::string FindDefaultFilterFile(const FilterTextErrorFn& onMissing) {
 
 std::string DefaultFilterName(const std::string& section, const std::vector<std::string>& keys,
                               const std::vector<std::string>& values) {
-    std::string name = section;
-    const std::string tool = ProfileValue(keys, values, "OnlyInTool");
-    if (!tool.empty() && !EqualsNoCase(tool, "Lumbrix")) {
-        // Hidden; the alias is looked up under the hidden name and so found
-        // nowhere.
-        name += "@noshow";
-    } else {
-        const std::string alias = ProfileValue(keys, values, "LumbrixAlias");
-        if (!alias.empty())
-            name = kSectionPrefix + alias;
-    }
-    name = TrimBlanks(name);
-    if (name.compare(0, kSectionPrefixLength, kSectionPrefix) == 0)
-        name.erase(0, kSectionPrefixLength);
-    return name;
+    return NameFromProfile(section, ProfileValue(keys, values, "OnlyInTool"),
+                           ProfileValue(keys, values, "LumbrixAlias"));
 }
 
 DefaultFilterGroup GroupOfDefaultFilter(const std::string& name) {
@@ -187,57 +184,186 @@ bool DefaultFilterList::LoadDefaultFilters() {
     return true;
 }
 
+void DefaultFilterList::Append(FilterSetting entry, Origin origin) {
+    filters_.push_back(std::move(entry));
+    origins_.resize(filters_.size() - 1);
+    origins_.push_back(origin);
+}
+
+const DefaultFilterList::Origin* DefaultFilterList::OriginAt(int position) const {
+    if (position < 0 || static_cast<size_t>(position) >= std::min(filters_.size(), origins_.size()))
+        return nullptr;
+    return &origins_[static_cast<size_t>(position)];
+}
+
+void DefaultFilterList::ReadNames(const std::string& text) {
+    // Only what names a section is kept: its first spelling, its first
+    // "OnlyInTool" and "LumbrixAlias" values and its first malformed line.
+    struct SectionName {
+        std::string name;
+        std::string tool, alias;
+        bool toolSeen = false, aliasSeen = false;
+        std::string error;
+        bool broken = false;
+    };
+    std::vector<SectionName> sections;
+    IniSectionNumbers numbers;
+    SectionName* current = nullptr;
+    std::string* error = nullptr;
+    const FilterTextErrorFn keepError = [&error](const std::string& message) { *error = message; };
+    ForEachIniLine(text, [&](std::string_view line, bool header) {
+        if (header) {
+            bool fresh = false;
+            const size_t number = numbers.Enter(line, fresh);
+            if (fresh) {
+                sections.emplace_back();
+                sections.back().name = std::string(line);
+            }
+            current = &sections[number];
+            return true;
+        }
+        if (!current || current->broken)
+            return true;
+        std::string_view key, value;
+        error = &current->error;
+        if (!SplitIniEntryLine(line, current->name, key, value, keepError)) {
+            current->broken = true;
+        } else if (!current->toolSeen && KeyIs(key, "OnlyInTool")) {
+            current->toolSeen = true;
+            current->tool = Unquoted(value);
+        } else if (!current->aliasSeen && KeyIs(key, "LumbrixAlias")) {
+            current->aliasSeen = true;
+            current->alias = Unquoted(value);
+        }
+        return true;
+    });
+    for (size_t p = 0; p < sections.size(); ++p) {
+        const SectionName& section = sections[p];
+        if (section.broken) {
+            Report(section.error);
+            continue;
+        }
+        FilterSetting entry;
+        entry.name = NameFromProfile(section.name, section.tool, section.alias);
+        Append(std::move(entry), {true, false, p});
+    }
+}
+
+std::vector<FilterSetting> DefaultFilterList::BuildOwnEntries(const std::string& text,
+                                                              const std::vector<int>& positions) const {
+    // The lines of the wanted sections only.
+    std::vector<std::vector<size_t>> wantedBy; // section -> places in positions
+    for (size_t i = 0; i < positions.size(); ++i) {
+        const Origin* origin = OriginAt(positions[i]);
+        if (!origin || !origin->ownFile)
+            continue;
+        if (wantedBy.size() <= origin->section)
+            wantedBy.resize(origin->section + 1);
+        wantedBy[origin->section].push_back(i);
+    }
+    std::vector<IniSectionText> sections(positions.size());
+    std::vector<bool> found(positions.size(), false);
+    IniSectionNumbers numbers;
+    const std::vector<size_t>* wanted = nullptr;
+    ForEachIniLine(text, [&](std::string_view line, bool header) {
+        if (header) {
+            bool fresh = false;
+            const size_t number = numbers.Enter(line, fresh);
+            wanted = number < wantedBy.size() && !wantedBy[number].empty() ? &wantedBy[number] : nullptr;
+            if (wanted && fresh) {
+                for (const size_t i : *wanted) {
+                    sections[i].name = std::string(line);
+                    found[i] = true;
+                }
+            }
+        } else if (wanted) {
+            for (const size_t i : *wanted)
+                sections[i].lines.emplace_back(line);
+        }
+        return true;
+    });
+
+    ModemTypeTable modemTypes;
+    const bool ftMode = BuildModemTypeTable(database_, *sourceL1Modules_, modemTypes);
+    const FilterSetting start = StartingRecord();
+    std::vector<FilterSetting> built;
+    std::vector<std::string> keys, values;
+    for (size_t i = 0; i < positions.size(); ++i) {
+        const Origin* origin = OriginAt(positions[i]);
+        if (!origin) {
+            built.emplace_back();
+            continue;
+        }
+        FilterSetting record = start;
+        record.name = filters_[static_cast<size_t>(positions[i])].name;
+        const IniSectionText& section = sections[i];
+        // A section gone, broken or naming another filter (the file changed
+        // since the names were read): the entry stays as the names made it.
+        if (origin->ownFile && found[i] &&
+            ParseIniEntryLines(section.lines, section.name, keys, values, message_) &&
+            DefaultFilterName(section.name, keys, values) == record.name)
+            ApplyFilterLines(keys, values, record, modemTypes, ftMode, message_);
+        built.push_back(std::move(record));
+    }
+    return built;
+}
+
 void DefaultFilterList::ReadDefaultFilterFile(const std::string& path, bool import, bool namesOnly) {
-    if (path.empty() || !HasSources())
+    if (!HasSources())
         return;
+    // Without the file the content pass still fills the chosen entries: each
+    // stays as the names made it.
+    if (path.empty() && (import || namesOnly))
+        return;
+    if (!import && namesOnly) {
+        ReadNames(ReadIniFileText(path));
+        return;
+    }
+    if (!import) {
+        // The content pass: the chosen entries of the program's own file.
+        std::vector<int> own;
+        for (const int position : resolved_) {
+            const Origin* origin = OriginAt(position);
+            if (origin && origin->ownFile)
+                own.push_back(position);
+        }
+        if (own.empty())
+            return;
+        std::vector<FilterSetting> built = BuildOwnEntries(ReadIniFileText(path), own);
+        for (size_t i = 0; i < own.size(); ++i) {
+            filters_[static_cast<size_t>(own[i])] = std::move(built[i]);
+            origins_[static_cast<size_t>(own[i])].whole = true;
+        }
+        return;
+    }
+    // An imported file: whole filters.
     ModemTypeTable modemTypes;
     const bool ftMode = BuildModemTypeTable(database_, *sourceL1Modules_, modemTypes);
     std::string prefix;
     const size_t slash = path.rfind('/');
-    if (import && slash != std::string::npos && slash > 0)
+    if (slash != std::string::npos && slash > 0)
         prefix = std::string(1, '#').append(path, slash + 1).append(1, '_');
-    const bool contentPass = !import && !namesOnly;
-    const bool namesOfOwnFile = !import && namesOnly;
-    const std::vector<IniSectionText> sections = SplitIniSections(ReadText(path));
-    // The content pass fills only the chosen entries of this file: each
-    // resolved entry points straight at its section.
-    std::vector<int> entryOfSection;
-    if (contentPass) {
-        entryOfSection.assign(sections.size(), -1);
-        const size_t known = std::min(filters_.size(), origins_.size());
-        for (const int position : resolved_) {
-            if (position < 0 || static_cast<size_t>(position) >= known)
-                continue;
-            const Origin& origin = origins_[static_cast<size_t>(position)];
-            if (origin.ownFile && origin.section < sections.size())
-                entryOfSection[origin.section] = position;
-        }
-    }
+    const std::vector<IniSectionText> sections = SplitIniSections(ReadIniFileText(path));
     const FilterSetting start = StartingRecord();
     std::vector<std::string> keys, values;
     for (size_t p = 0; p < sections.size(); ++p) {
-        const int entry = contentPass ? entryOfSection[p] : -1;
-        if (contentPass && entry < 0)
-            continue;
         const IniSectionText& section = sections[p];
         if (!ParseIniEntryLines(section.lines, section.name, keys, values, message_))
             continue;
         FilterSetting record = start;
         record.name = prefix + DefaultFilterName(section.name, keys, values);
-        // The file changed since the names were read: the entry stays as
-        // the first pass made it.
-        if (contentPass && filters_[entry].name != record.name)
-            continue;
-        if (!namesOfOwnFile)
-            ApplyFilterLines(keys, values, record, modemTypes, ftMode, message_);
-        if (contentPass) {
-            filters_[entry] = std::move(record);
-        } else {
-            filters_.push_back(std::move(record));
-            origins_.resize(filters_.size() - 1);
-            origins_.push_back({!import, p});
-        }
+        ApplyFilterLines(keys, values, record, modemTypes, ftMode, message_);
+        Append(std::move(record), {false, true, p});
     }
+}
+
+FilterSetting DefaultFilterList::FilterAt(int position) const {
+    const Origin* origin = OriginAt(position);
+    if (!origin)
+        return {};
+    if (origin->whole || !HasSources())
+        return filters_[static_cast<size_t>(position)];
+    return BuildOwnEntries(ReadIniFileText(FindDefaultFilterFile(message_)), {position}).front();
 }
 
 size_t DefaultFilterList::ImportFile(const std::string& path) {
@@ -300,8 +426,8 @@ bool DefaultFilterList::Confirm(const std::vector<int>& ticked) {
         return true;
     std::vector<FilterSetting> chosen;
     for (const int position : resolved_) {
-        if (position >= 0 && static_cast<size_t>(position) < filters_.size())
-            chosen.push_back(filters_[static_cast<size_t>(position)]);
+        if (OriginAt(position))
+            chosen.push_back(FilterAt(position));
     }
     MergeFilterSettings(chosen, result_.l1Modules, result_.psModules, result_.psSaps, result_.slavePsModules,
                         result_.slaveSaps);
@@ -323,7 +449,7 @@ bool DefaultFilterList::ApplyDefaultFilter(const std::string& name) {
         return false;
     resolved_ = {found};
     ReadOwnFileContent();
-    const FilterSetting& entry = filters_[static_cast<size_t>(found)];
+    const FilterSetting entry = FilterAt(found);
     result_.l1Modules = entry.l1Modules;
     result_.psModules = entry.psModules;
     result_.psSaps = entry.psSaps;

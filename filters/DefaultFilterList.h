@@ -2,9 +2,10 @@
 // The default filters: ready-made filters kept one per section, in the filter
 // text form, in the default-filter file "Lumbrix.ini" and in the files the
 // user imports. The program's own file is read twice: first for the names
-// only (every entry starts as the starting filter with every layer-1 and PS
-// module switched off), then, once the user chose, for the content of the
-// chosen entries; imported files are read whole at once.
+// only (the entries hold nothing else; each stands for the starting filter
+// with every layer-1 and PS module switched off), then, once the user chose,
+// for the content of the chosen entries; imported files are read whole at
+// once.
 //
 // Names: the section name without a leading "DefaultFilter_"; "LumbrixAlias"
 // renames; "OnlyInTool" naming another tool than Lumbrix hides the filter
@@ -108,7 +109,15 @@ public:
     // first, then the name itself); false when there is none.
     bool ApplyDefaultFilter(const std::string& name);
 
+    // The listed filters. An entry of the program's own file holds its name
+    // only until a content pass fills it; FilterAt gives its content.
     const std::vector<FilterSetting>& Filters() const { return filters_; }
+    // The whole filter at position: an imported or filled entry as held;
+    // otherwise built from its section of the program's own file (the
+    // starting filter with every module off and the section's lines applied
+    // when the section still gives the entry's name). Empty when out of
+    // range.
+    FilterSetting FilterAt(int position) const;
     // The five result parts (name and view slot unused).
     const FilterSetting& Result() const { return result_; }
     const std::vector<int>& SelectedIndices() const { return selected_; }
@@ -116,9 +125,11 @@ public:
     void SetSelectedIndices(std::vector<int> selected) { selected_ = std::move(selected); }
 
 private:
-    // Which section of which file made an entry (kept beside the list).
+    // Which section of which file made an entry and whether the entry holds
+    // its content (kept beside the list).
     struct Origin {
         bool ownFile = false;
+        bool whole = false;
         size_t section = 0;
     };
     bool HasSources() const;
@@ -126,6 +137,13 @@ private:
     void Report(const std::string& message) const;
     int FindByName(const std::string& name) const;
     void ReadOwnFileContent();
+    void Append(FilterSetting entry, Origin origin);
+    const Origin* OriginAt(int position) const;
+    // The names-only pass over the program's own file.
+    void ReadNames(const std::string& text);
+    // The content of the own file's entries at positions, from the file's
+    // text (one per position; empty for a position out of range).
+    std::vector<FilterSetting> BuildOwnEntries(const std::string& text, const std::vector<int>& positions) const;
 
     std::vector<FilterSetting>& filters_;
     std::vector<Origin> origins_;

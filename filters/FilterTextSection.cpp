@@ -26,19 +26,6 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-std::string_view TrimView(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && IsBlank(s[b]))
-        ++b;
-    while (e > b && IsBlank(s[e - 1]))
-        --e;
-    return s.substr(b, e - b);
-}
-
-std::string Trim(std::string_view s) {
-    return std::string(TrimView(s));
-}
-
 bool EndsWith(const std::string& s, const std::string& suffix) {
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
@@ -70,41 +57,19 @@ std::vector<std::string> Words(const std::string& value) {
     return words;
 }
 
-std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return {};
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Calls visit(line) for every entry line (trimmed, neither empty nor a
 // comment) of the sections named section, in file order, until it returns
-// false. Headers are read as the platform's .ini files read them.
+// false.
 template <class Visit>
 void ForEachSectionLine(const std::string& text, const std::string& section, Visit visit) {
-    const std::string_view all(text);
     bool inSection = false;
-    size_t pos = 0;
-    while (pos < all.size()) {
-        size_t end = all.find('\n', pos);
-        if (end == std::string_view::npos)
-            end = all.size();
-        std::string_view line = all.substr(pos, end - pos);
-        pos = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        line = TrimView(line);
-        if (line.empty() || line[0] == ';')
-            continue;
-        if (line[0] == '[') {
-            const size_t close = line.find(']');
-            inSection = EqualsNoCase(
-                Trim(line.substr(1, close == std::string_view::npos ? close : close - 1)), section);
-            continue;
+    ForEachIniLine(text, [&](std::string_view line, bool header) {
+        if (header) {
+            inSection = EqualsNoCase(std::string(line), section);
+            return true;
         }
-        if (inSection && !visit(std::string(line)))
-            return;
-    }
+        return !inSection || visit(std::string(line));
+    });
 }
 
 void Report(const FilterTextErrorFn& onError, const std::string& message) {
@@ -276,10 +241,54 @@ void WritePsFilterSections(std::string& out, const PsModuleMap& psModules, const
     WriteSapLines(out, slaveSaps);
 }
 
+// ------------------------------------------------------------- .ini text
+
+std::string ReadIniFileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return {};
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string_view TrimIniBlanks(std::string_view text) {
+    size_t b = 0, e = text.size();
+    while (b < e && IsBlank(text[b]))
+        ++b;
+    while (e > b && IsBlank(text[e - 1]))
+        --e;
+    return text.substr(b, e - b);
+}
+
+size_t IniSectionNumbers::Enter(std::string_view name, bool& fresh) {
+    const auto [at, inserted] = byName_.emplace(Lower(std::string(name)), count_);
+    fresh = inserted || !mergeRepeated_;
+    if (!fresh)
+        return at->second;
+    return count_++;
+}
+
 // ------------------------------------------------------------------ readers
 
 bool ReadIniSectionNames(const std::string& path, std::vector<std::string>& names) {
     names = GetPrivateProfileSectionNames(path);
+    return true;
+}
+
+bool SplitIniEntryLine(std::string_view line, const std::string& section, std::string_view& key,
+                       std::string_view& value, const FilterTextErrorFn& onError) {
+    const size_t eq = line.find('=');
+    if (eq == std::string_view::npos) {
+        std::string message = "Expact \"=\" after \"";
+        message.append(line).append("\" in section [").append(section).append("].");
+        Report(onError, message);
+        return false;
+    }
+    key = TrimIniBlanks(line.substr(0, eq));
+    if (key.empty()) {
+        Report(onError, "Lost field name in section [" + section + "].");
+        return false;
+    }
+    value = TrimIniBlanks(line.substr(eq + 1));
     return true;
 }
 
@@ -288,18 +297,11 @@ namespace {
 // malformed.
 bool ParseEntryLine(const std::string& line, const std::string& section, std::vector<std::string>& keys,
                     std::vector<std::string>& values, const FilterTextErrorFn& onError) {
-    const size_t eq = line.find('=');
-    if (eq == std::string::npos) {
-        Report(onError, "Expact \"=\" after \"" + line + "\" in section [" + section + "].");
+    std::string_view key, value;
+    if (!SplitIniEntryLine(line, section, key, value, onError))
         return false;
-    }
-    std::string key = Trim(line.substr(0, eq));
-    if (key.empty()) {
-        Report(onError, "Lost field name in section [" + section + "].");
-        return false;
-    }
-    keys.push_back(std::move(key));
-    values.push_back(Trim(line.substr(eq + 1)));
+    keys.emplace_back(key);
+    values.emplace_back(value);
     return true;
 }
 } // namespace
@@ -331,51 +333,33 @@ bool ParseIniEntryLines(const std::vector<std::string>& lines, const std::string
 
 std::vector<IniSectionText> SplitIniSections(const std::string& text, bool mergeRepeated) {
     std::vector<IniSectionText> sections;
-    std::map<std::string, size_t> byName; // lower-case name -> place
+    IniSectionNumbers numbers(mergeRepeated);
     IniSectionText* current = nullptr;
-    const std::string_view all(text);
-    size_t pos = 0;
-    while (pos < all.size()) {
-        size_t end = all.find('\n', pos);
-        if (end == std::string_view::npos)
-            end = all.size();
-        std::string_view line = all.substr(pos, end - pos);
-        pos = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        line = TrimView(line);
-        if (line.empty() || line[0] == ';')
-            continue;
-        if (line[0] == '[') {
-            const size_t close = line.find(']');
-            std::string name = Trim(line.substr(1, close == std::string_view::npos ? close : close - 1));
-            const auto [at, fresh] = byName.emplace(Lower(name), sections.size());
-            if (!mergeRepeated && !fresh) {
-                sections.push_back({std::move(name), {}});
-                current = &sections.back();
-                continue;
-            }
+    ForEachIniLine(text, [&](std::string_view line, bool header) {
+        if (header) {
+            bool fresh = false;
+            const size_t number = numbers.Enter(line, fresh);
             if (fresh)
-                sections.push_back({std::move(name), {}});
-            current = &sections[at->second];
-            continue;
-        }
-        if (current)
+                sections.push_back({std::string(line), {}});
+            current = &sections[number];
+        } else if (current) {
             current->lines.emplace_back(line);
-    }
+        }
+        return true;
+    });
     return sections;
 }
 
 bool ReadIniSectionEntries(const std::string& section, const std::string& path,
                            std::vector<std::string>& keys, std::vector<std::string>& values,
                            const FilterTextErrorFn& onError) {
-    return ParseIniSectionEntries(ReadWholeFile(path), section, keys, values, onError);
+    return ParseIniSectionEntries(ReadIniFileText(path), section, keys, values, onError);
 }
 
 bool ReadIniSectionLines(const std::string& section, const std::string& path,
                          std::vector<std::string>& lines) {
     lines.clear();
-    ForEachSectionLine(ReadWholeFile(path), section, [&](const std::string& line) {
+    ForEachSectionLine(ReadIniFileText(path), section, [&](const std::string& line) {
         lines.push_back(line);
         return true;
     });

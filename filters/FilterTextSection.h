@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "FilterSetting.h"
@@ -39,6 +40,59 @@ void WriteL1FilterSection(std::string& out, const std::vector<L1ModuleEntry>& l1
 void WritePsFilterSections(std::string& out, const PsModuleMap& psModules, const PsModuleMap& slavePsModules,
                            const PsSapMap& psSaps, const PsSapMap& slaveSaps);
 
+// ------------------------------------------------------------- .ini text
+// The whole file's bytes; "" when it cannot be read.
+std::string ReadIniFileText(const std::string& path);
+// The text without the blanks (spaces and tabs) at either end.
+std::string_view TrimIniBlanks(std::string_view text);
+
+// Calls visit(line, header) for every line of text that is neither empty nor
+// a ";" comment, in order, trimmed of blanks (a line may end in "\r\n"). A
+// "[name]" line comes as its name (the text between "[" and the first "]",
+// or to the end without one, trimmed) with header true; any other line
+// whole with header false. Stops when visit returns false. The views point
+// into text.
+template <class Visit>
+void ForEachIniLine(std::string_view text, Visit&& visit) {
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        line = TrimIniBlanks(line);
+        if (line.empty() || line[0] == ';')
+            continue;
+        const bool header = line[0] == '[';
+        if (header) {
+            const size_t close = line.find(']');
+            line = TrimIniBlanks(line.substr(1, close == std::string_view::npos ? close : close - 1));
+        }
+        if (!visit(line, header))
+            return;
+    }
+}
+
+// Numbers the sections of a file as the readers below see them: a name seen
+// before (without case) keeps its first number unless every header starts a
+// section of its own (mergeRepeated off).
+class IniSectionNumbers {
+public:
+    explicit IniSectionNumbers(bool mergeRepeated = true) : mergeRepeated_(mergeRepeated) {}
+    // The number of the section a header of that name starts or continues;
+    // fresh tells whether it is a new one.
+    size_t Enter(std::string_view name, bool& fresh);
+    size_t Count() const { return count_; }
+
+private:
+    bool mergeRepeated_;
+    size_t count_ = 0;
+    std::map<std::string, size_t> byName_; // lower-case name -> number
+};
+
 // ------------------------------------------------------------------ readers
 // The whole file is read; nothing is cut. Section names are compared without
 // case; a section written more than once is read across all its blocks in
@@ -55,6 +109,11 @@ bool ReadIniSectionNames(const std::string& path, std::vector<std::string>& name
 bool ReadIniSectionEntries(const std::string& section, const std::string& path,
                            std::vector<std::string>& keys, std::vector<std::string>& values,
                            const FilterTextErrorFn& onError = {});
+// One entry line: key the text before the first "=", value the text after it,
+// both trimmed (views into line). False, with the message given to onError,
+// for a line without "=" or with nothing before it.
+bool SplitIniEntryLine(std::string_view line, const std::string& section, std::string_view& key,
+                       std::string_view& value, const FilterTextErrorFn& onError = {});
 // The same on text already in memory.
 bool ParseIniSectionEntries(const std::string& text, const std::string& section,
                             std::vector<std::string>& keys, std::vector<std::string>& values,

@@ -2,8 +2,10 @@
 // A report structure bound for reading by field name (private to the
 // decoders of EMInfoDecoder): every read goes through ReadField, bounded by
 // the report's bytes.
+#include <algorithm>
 #include <array>
-#include <cstdio>
+#include <charconv>
+#include <cstring>
 #include <string_view>
 
 #include "EMInfoDecoder.h"
@@ -41,13 +43,33 @@ struct EMInfoDecoder::Report {
     // "field[i]" and "field[i][j]".
     struct Path {
         char text[96];
+        size_t size = 0;
         Path(std::string_view field, size_t i) {
-            std::snprintf(text, sizeof text, "%.*s[%zu]", static_cast<int>(field.size()), field.data(), i);
+            Append(field);
+            Index(i);
         }
         Path(std::string_view field, size_t i, size_t j) {
-            std::snprintf(text, sizeof text, "%.*s[%zu][%zu]", static_cast<int>(field.size()), field.data(), i, j);
+            Append(field);
+            Index(i);
+            Index(j);
         }
-        operator std::string_view() const { return text; }
+        operator std::string_view() const { return {text, size}; }
+
+    private:
+        // Built by hand: a formatted print per element cost more than the
+        // field's lookup and read together. Cut at the buffer's end.
+        void Append(std::string_view part) {
+            const size_t n = std::min(part.size(), sizeof text - size);
+            std::memcpy(text + size, part.data(), n);
+            size += n;
+        }
+        void Index(size_t i) {
+            char digits[24];
+            const auto end = std::to_chars(digits, digits + sizeof digits, i).ptr;
+            Append("[");
+            Append({digits, static_cast<size_t>(end - digits)});
+            Append("]");
+        }
     };
     // Every element, read as an unsigned byte (or 16-bit value).
     template <size_t N> void U8s(std::string_view field, std::array<uint8_t, N>& out, int64_t dflt = 0) const {

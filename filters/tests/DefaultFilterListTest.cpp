@@ -104,17 +104,32 @@ TEST_F(DefaultFilters, NamesOnlyEntriesStartOffAndImportsComeWhole) {
     ASSERT_EQ(first, 15u);
     ASSERT_EQ(imported, std::vector<std::string>{extra});
 
-    // An entry of "Lumbrix.ini" before the content pass: every module off,
+    // An entry of "Lumbrix.ini" before the content pass holds its name only.
+    FilterSetting namesOnly;
+    namesOnly.name = "Alpha";
+    EXPECT_EQ(filters[0], namesOnly);
+    // Its content comes from its section: the starting filter with every
+    // module off, then the section's lines ("L1_SEARCH" and "MOD_RRC" on);
     // the SAPs as the starting filter has them.
-    const FilterSetting& alpha = filters[0];
-    EXPECT_EQ(alpha.l1Modules[0].on, 0);
-    EXPECT_EQ(alpha.l1Modules[0].classes[0].on, 0);
-    EXPECT_EQ(alpha.psModules.at(1).on, 0);
-    EXPECT_EQ(alpha.psModules.at(1).classOn[0], 0);
+    const FilterSetting alpha = list.FilterAt(0);
+    EXPECT_EQ(alpha.name, "Alpha");
+    EXPECT_EQ(alpha.l1Modules[0].on, 1);
+    EXPECT_EQ(alpha.l1Modules[1].on, 0);
+    EXPECT_EQ(alpha.l1Modules[1].classes[0].on, 0);
+    EXPECT_EQ(alpha.psModules.at(1).on, 1);
+    EXPECT_EQ(alpha.psModules.at(2).on, 0);
+    EXPECT_EQ(alpha.psModules.at(2).classOn[1], 0);
     EXPECT_EQ(alpha.slavePsModules.at(7).on, 0);
     EXPECT_EQ(alpha.psSaps, saps);
+    // A hidden entry of another tool still has its section's lines.
+    const FilterSetting theirs = list.FilterAt(Position("Theirs@noshow"));
+    EXPECT_EQ(theirs.psModules.at(2).on, 1);
+    EXPECT_EQ(theirs.psModules.at(1).on, 0);
+    EXPECT_EQ(list.FilterAt(-1), FilterSetting{});
+    EXPECT_EQ(list.FilterAt(static_cast<int>(filters.size())), FilterSetting{});
 
     const FilterSetting& name = filters[first];
+    EXPECT_EQ(list.FilterAt(static_cast<int>(first)), name);
     EXPECT_EQ(name.name, "#extra.ini_Name");
     EXPECT_EQ(name.l1Modules[1].on, 1);
     EXPECT_EQ(name.l1Modules[1].classes[1].on, 1);
@@ -215,9 +230,11 @@ TEST_F(DefaultFilters, AFileChangedBetweenThePassesKeepsTheFirstPassEntry) {
     text = "[Alpha2]\nMOD_RRC = TRACE_ALLON\n\n" + text;
     ASSERT_TRUE(WriteWholeFile(folder.File("Lumbrix.ini"), text));
     ASSERT_TRUE(list.Confirm({0, 2}));
-    // Section 0 now forms "Alpha2": entry 0 ("Alpha") stays as made.
+    // Section 0 now forms "Alpha2": entry 0 ("Alpha") stays as made, the
+    // starting filter with every module off.
     EXPECT_EQ(filters[0].name, "Alpha");
-    EXPECT_EQ(filters[0].psModules.at(1).on, 0);
+    EXPECT_EQ(list.FilterAt(0).psModules.at(1).on, 0);
+    EXPECT_EQ(list.FilterAt(0).psModules.at(2).on, 0);
     EXPECT_EQ(list.Result().psModules.at(1).on, 0);
 }
 
@@ -232,6 +249,26 @@ TEST_F(DefaultFilters, ABrokenSectionIsReportedAndKeepsTheOthersInPlace) {
     EXPECT_EQ(list.Result().psModules.at(1).on, 0);
 }
 
+TEST_F(DefaultFilters, ASectionWrittenTwiceIsOneFilterOfBothBlocks) {
+    // The alias and the lines of the second block count; a malformed line in
+    // a later block hides the whole section.
+    ASSERT_TRUE(WriteWholeFile(folder.File("Lumbrix.ini"),
+                               "[One]\r\nMOD_RRC = TRACE_ALLON\r\n[Two]\nMOD_MM = TRACE_ALLON\n"
+                               "[Three]\nMOD_MM = TRACE_ALLON\n[ONE]\nLumbrixAlias = \"First\"\n"
+                               "MOD_MM = TRACE_STATE\n[three]\nbroken\n"));
+    ASSERT_TRUE(list.LoadDefaultFilters());
+    EXPECT_EQ(Names(), (std::vector<std::string>{"First", "Two"}));
+    EXPECT_EQ(messages, std::vector<std::string>{"Expact \"=\" after \"broken\" in section [Three]."});
+    const FilterSetting first = list.FilterAt(0);
+    EXPECT_EQ(first.psModules.at(1).on, 1);
+    EXPECT_EQ(first.psModules.at(2).on, 1);
+    EXPECT_EQ(first.psModules.at(2).classOn[0], 0);
+    EXPECT_EQ(first.psModules.at(2).classOn[1], 1);
+    ASSERT_TRUE(list.ApplyDefaultFilter("Two"));
+    EXPECT_EQ(list.Result().psModules.at(1).on, 0);
+    EXPECT_EQ(list.Result().psModules.at(2).on, 1);
+}
+
 TEST_F(DefaultFilters, ManySectionsAreListedAndTheChosenOnesRead) {
     constexpr int kSections = 5000;
     std::string text;
@@ -243,10 +280,12 @@ TEST_F(DefaultFilters, ManySectionsAreListedAndTheChosenOnesRead) {
     EXPECT_EQ(filters[4321].name, "F4321");
     // The chosen entries, in any order, get their own section's content.
     ASSERT_TRUE(list.Confirm({4998, 3}));
-    EXPECT_EQ(filters[4998].psModules.at(1).on, 1);
-    EXPECT_EQ(filters[4998].psModules.at(2).on, 0);
-    EXPECT_EQ(filters[3].psModules.at(2).on, 1);
-    EXPECT_EQ(filters[3].psModules.at(1).on, 0);
+    EXPECT_EQ(list.FilterAt(4998).psModules.at(1).on, 1);
+    EXPECT_EQ(list.FilterAt(4998).psModules.at(2).on, 0);
+    EXPECT_EQ(list.FilterAt(3).psModules.at(2).on, 1);
+    EXPECT_EQ(list.FilterAt(3).psModules.at(1).on, 0);
+    // The others still hold their names only.
+    EXPECT_EQ(filters[4].psModules.size(), 0u);
     EXPECT_EQ(list.Result().psModules.at(1).on, 1);
     EXPECT_EQ(list.Result().psModules.at(2).on, 1);
     ASSERT_TRUE(list.ApplyDefaultFilter("F4999"));

@@ -292,6 +292,29 @@ TEST_F(FilterText, SectionReadersOnFiles) {
     EXPECT_TRUE(names.empty());
 }
 
+TEST(FilterTextSplit, SectionsOfAWholeText) {
+    // Lines before the first header belong to none; a header without "]"
+    // names the rest of its line; blanks, CRLF, comments and empty lines go.
+    const std::string text = "LOOSE = 1\n[ A ]\r\n  X = 1 \r\n;c\n\n[b\nY = 2\n[a]\nZ = 3\n[]\nW = 4\n";
+    const struct {
+        bool merge;
+        std::vector<IniSectionText> sections;
+    } cases[] = {
+        {true, {{"A", {"X = 1", "Z = 3"}}, {"b", {"Y = 2"}}, {"", {"W = 4"}}}},
+        {false, {{"A", {"X = 1"}}, {"b", {"Y = 2"}}, {"a", {"Z = 3"}}, {"", {"W = 4"}}}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<IniSectionText> got = SplitIniSections(text, c.merge);
+        ASSERT_EQ(got.size(), c.sections.size()) << c.merge;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].name, c.sections[i].name) << c.merge << " " << i;
+            EXPECT_EQ(got[i].lines, c.sections[i].lines) << c.merge << " " << i;
+        }
+    }
+    EXPECT_TRUE(SplitIniSections("").empty());
+    EXPECT_TRUE(SplitIniSections("X = 1\n").empty());
+}
+
 TEST_F(FilterText, ApplyFilterSectionStartsFromACopy) {
     TempDir temp;
     const std::string path = temp.File("multi.ini");
