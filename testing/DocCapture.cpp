@@ -37,15 +37,23 @@ void DocCapture::SetObserver(L1RecordReceiver* l1, SysRecordReceiver* sys, PsRec
 }
 
 int DocCapture::Connect(const std::string& device, const std::string& dumpPath) {
+    // As the program's connect: the stores call the document's record
+    // handlers (the views' lists, the chart index, the PS module table) from
+    // the first record on.
+    doc_.RegisterStoreCallbacks();
     const int result = ConnectToSimTarget(doc_.Engine(), device, dumpPath, &tee_, &tee_, &tee_, &tee_, &tee_);
     connected_ = result == commModule::kRunning;
+    if (!connected_)
+        doc_.UnregisterStoreCallbacks();
     return result;
 }
 
 void DocCapture::Disconnect() {
     if (!connected_)
         return;
+    // The decoding threads end first; then no record reaches the handlers.
     doc_.Engine().Disconnect();
+    doc_.UnregisterStoreCallbacks();
     connected_ = false;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // A capture into a log document from the simulated target: the document's
-// engine connected through the serial transport to the target's port, every
-// decoded record handed to the document's record intake and, at the same
+// engine connected through the serial transport to the target's port, the
+// document's record handlers registered with its stores for the connection
+// (as the program's connect does), every decoded record handed to the
+// document's record intake and, at the same
 // time, counted (and shown to an optional observer), so that a caller can
 // wait for records and compare what arrived with what the saved log holds.
 //

@@ -19,6 +19,7 @@
 #include "CommonHelpers.h"
 #include "QtChartCanvas.h"
 #include "RegData.h"
+#include "ThreadHandOver.h"
 
 namespace {
 // Arial 9 pt: 12 pixels on a 96 dpi screen.
@@ -70,8 +71,9 @@ CMscView::CMscView(MscRowSource& rows, RegData* settings, QWidget* parent)
     if (settings_ && !settings_->mscFindStrings.empty())
         search_.text = settings_->mscFindStrings.front();
     worker_ = std::make_unique<MscFindWorker>(rows_, [this](const MscFindReport& report) {
-        // From the worker's thread: the answer is handled on this one.
-        QMetaObject::invokeMethod(this, [this, report] { OnFindReport(report); }, Qt::QueuedConnection);
+        // From the worker's thread: the answer is handled on this one (the
+        // queued call hands the report over).
+        QMetaObject::invokeMethod(this, HandedOver([this, report] { OnFindReport(report); }), Qt::QueuedConnection);
     });
     layout_.BuildModules();
     resize(640, 480);

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "ACriticalSection.h"
 #include "CMscView.h"
 #include "CTraceListView.h"
 #include "DocViewWindow.h"
@@ -101,7 +102,13 @@ void ChartAdapters::Reload(MscViewHandle* view) {
 
 void ChartAdapters::SyncPsView(CLumbrixDoc& doc, int32_t record) {
     PSModuleTable& modules = doc.PsModules();
-    const int32_t row = modules.GetMessageRow(PSModuleTable::kIntegratedKey, record);
+    int32_t row = -1;
+    {
+        // A capture's decoding thread files records into the lists under
+        // the record lock.
+        ALockGuard lock(doc.RecordLock());
+        row = modules.GetMessageRow(PSModuleTable::kIntegratedKey, record);
+    }
     if (row < 0)
         return;
     if (!modules.IsShown(PSModuleTable::kIntegratedKey) && runCommand_)

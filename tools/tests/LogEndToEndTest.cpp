@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,10 +21,13 @@
 #include "DumpRecordPrinter.h"
 #include "LogDatabaseBlock.h"
 #include "LumbrixDoc.h"
+#include "MscViewIndex.h"
+#include "PsModuleTable.h"
 #include "RunProgram.h"
 #include "SimCapture.h"
 #include "SimTarget.h"
 #include "TempDir.h"
+#include "WorksheetFilters.h"
 #include "commModule.h"
 
 namespace {
@@ -83,6 +88,49 @@ std::string AsStoredRecord(const std::string& line) {
     return drop(line, "t=");
 }
 
+// The printer's PS records, counted by what the document files them into: the
+// chart takes the records of the chart kinds, a module's list the records it
+// sent. Read once the capture's threads have ended.
+struct PsCountingPrinter final : PsRecordReceiver {
+    explicit PsCountingPrinter(DumpRecordPrinter& printer) : printer(printer) {}
+    void OnPsRecord(const PS_Trc_Prim& record) override {
+        printer.OnPsRecord(record);
+        ++records;
+        if (IsPsChartKind(record.kind))
+            ++chartRecords;
+        if (record.srcModId != 0xFFFFFFFFu)
+            ++bySource[static_cast<int32_t>(record.srcModId)];
+    }
+    DumpRecordPrinter& printer;
+    int32_t records = 0;
+    int32_t chartRecords = 0;
+    std::map<int32_t, int32_t> bySource;
+};
+
+// The chart rows and PS lists of a log document.
+struct DocTables {
+    int32_t chartRows = 0;
+    bool chartInRecordOrder = true;
+    std::set<int32_t> chartModules;
+    int32_t integrated = 0;
+    std::map<int32_t, int32_t> bySource; // the listed modules' counts
+};
+
+DocTables TablesOf(CLumbrixDoc& doc, const std::set<int32_t>& listed) {
+    ALockGuard lock(doc.RecordLock());
+    DocTables t;
+    const MscViewIndex& chart = doc.MscIndex();
+    t.chartRows = chart.GetCount();
+    for (int32_t row = 1; row < t.chartRows; ++row)
+        t.chartInRecordOrder = t.chartInRecordOrder && chart.GetRecord(row - 1) < chart.GetRecord(row);
+    t.chartModules = chart.Modules();
+    t.integrated = doc.PsModules().GetMessageCount(PSModuleTable::kIntegratedKey);
+    for (int32_t key : listed)
+        if (const int32_t n = doc.PsModules().GetMessageCount(key))
+            t.bySource[key] = n;
+    return t;
+}
+
 class LogEndToEnd : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
@@ -112,6 +160,9 @@ TEST_P(LogEndToEnd, CaptureSavedTwiceOpensInAFreshProcessWithEveryRecordAndItsTi
     host.loggingMode = 1;
     host.loggingState = 3;
     MemoryPrinter live;
+    PsCountingPrinter livePs(live.printer);
+    std::set<int32_t> listed; // the modules with a PS list open
+    DocTables capturedTables;
     std::string capturePath;
     {
         CLumbrixDoc doc(host);
@@ -123,8 +174,20 @@ TEST_P(LogEndToEnd, CaptureSavedTwiceOpensInAFreshProcessWithEveryRecordAndItsTi
         ASSERT_FALSE(capturePath.empty());
         doc.Engine().waitTimes.generalAck = kBound;
 
+        // The PS view of every record and one per module of the database are
+        // open: their lists fill as the records come.
+        {
+            ALockGuard lock(doc.RecordLock());
+            doc.PsModules().AddModule(PSModuleTable::kIntegratedKey, nullptr, 5, "");
+            for (const auto& [key, module] : doc.Engine().filterSet.psModules) {
+                doc.PsModules().AddModule(key, nullptr, 5, "");
+                listed.insert(key);
+            }
+        }
+        ASSERT_FALSE(listed.empty());
+
         DocCapture capture(doc);
-        capture.SetObserver(&live.printer, &live.printer, &live.printer, &live.printer);
+        capture.SetObserver(&live.printer, &live.printer, &livePs, &live.printer);
         ASSERT_EQ(capture.Connect(slave), commModule::kRunning);
         int out = 0;
         ASSERT_TRUE(doc.Engine().SetPrimModFilter(false, &out));
@@ -148,11 +211,37 @@ TEST_P(LogEndToEnd, CaptureSavedTwiceOpensInAFreshProcessWithEveryRecordAndItsTi
             },
             kBound));
         capture.Disconnect();
+        // The records went through the document's record handlers: the
+        // chart has a row per chart record, in record order, and the PS
+        // lists count every record and each module the records it sent.
+        capturedTables = TablesOf(doc, listed);
+        EXPECT_EQ(capturedTables.chartRows, livePs.chartRecords);
+        EXPECT_GT(capturedTables.chartRows, 100);
+        EXPECT_TRUE(capturedTables.chartInRecordOrder);
+        EXPECT_GE(capturedTables.chartModules.size(), 2u);
+        EXPECT_EQ(capturedTables.integrated, livePs.records);
+        std::map<int32_t, int32_t> sentByListed;
+        for (const auto& [key, n] : livePs.bySource)
+            if (listed.count(key))
+                sentByListed[key] = n;
+        EXPECT_FALSE(sentByListed.empty());
+        EXPECT_EQ(capturedTables.bySource, sentByListed);
         doc.SetModifiedFlag(true);
         ASSERT_TRUE(doc.DoSave(logPath, true)) << (host.messages.empty() ? "" : host.messages.back());
         ASSERT_TRUE(doc.WriteInfoBlock());
     } // closed
     target.Stop();
+
+    // The saved log gives the chart and the module lists back as they were.
+    {
+        CLumbrixDoc opened(host);
+        ASSERT_TRUE(opened.Container().OpenExistingLog(logPath, opened.SectionReaders()))
+            << opened.Container().LastError();
+        const DocTables back = TablesOf(opened, listed);
+        EXPECT_EQ(back.chartRows, capturedTables.chartRows);
+        EXPECT_EQ(back.chartModules, capturedTables.chartModules);
+        EXPECT_EQ(back.bySource, capturedTables.bySource);
+    }
 
     const ProgramRun run = RunCommand(LUMBRIX_LOGDUMP_EXE, {logPath}, dir_.Path());
     ASSERT_EQ(run.exitCode, 0) << run.err;

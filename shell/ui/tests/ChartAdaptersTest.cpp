@@ -5,6 +5,9 @@
 // is active.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -28,6 +31,7 @@
 #include "MainMenus.h"
 #include "MscViewIndex.h"
 #include "QtShell.h"
+#include "RecordingCanvas.h"
 #include "QtTestEnvironment.h"
 #include "SampleTargetDatabase.h"
 #include "SyncToken_Struct.h"
@@ -128,6 +132,41 @@ TEST_F(ChartAdaptersTest, ShowMscViewOpensTheChartOfTheLog) {
     EXPECT_FALSE(charts.IsMscViewVisible(handle));
     EXPECT_EQ(OpenChart(), frame);
     EXPECT_EQ(charts.MscViewOf(doc), handle);
+}
+
+// The chart of the log draws what the log holds: from the first row down to
+// the first at or below the chart's bottom, a "frame : time" line and an
+// arrow per row, labelled with the message's name in the log's database.
+TEST_F(ChartAdaptersTest, TheChartDrawsTheLogsRecordsNamedByItsDatabase) {
+    QMdiSubWindow* frame = OpenChart();
+    ASSERT_NE(frame, nullptr);
+    CMscView* view = FindWidgetOf<CMscView>(frame);
+    ASSERT_NE(view, nullptr);
+    MscLayout& layout = view->Layout();
+    layout.Resize(1300, 400, 16, 16);
+    ASSERT_EQ(layout.RowSlots().size(), 8u); // y 98 .. 350; the next row, at 386, is drawn cut
+    RecordingCanvas dc;
+    layout.Draw(dc);
+    std::vector<std::string> times;
+    std::vector<std::string> texts;
+    for (const CanvasCall& t : dc.Of("text")) {
+        texts.push_back(t.text);
+        if (t.text.find(" : ") != std::string::npos && t.text != "Frame # : System Time")
+            times.push_back(t.text);
+    }
+    ASSERT_EQ(times.size(), 9u) << ::testing::PrintToString(texts);
+    for (size_t row = 0; row < times.size(); ++row) {
+        const int frameNumber = 500 + static_cast<int>(row);
+        EXPECT_EQ(times[row], std::to_string(frameNumber) + " : " + std::to_string(frameNumber * 7)) << row;
+    }
+    // Rows 2 and 3 span two columns: their names are drawn whole.
+    for (const char* name : {"MSG_ID_RRC_CONN_REL_IND", "MSG_ID_RRC_DATA_REQ"})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), name), texts.end()) << name;
+    // A shaft per arrow; rows 4 and 7 stay within one module (heads only).
+    size_t shafts = 0;
+    for (const CanvasCall& l : dc.Of("line"))
+        shafts += l.pen == ChartRgb(0, 0, 255) && l.v[1] == l.v[3] && std::abs(l.v[2] - l.v[0]) > 100 ? 1 : 0;
+    EXPECT_EQ(shafts, 7u);
 }
 
 TEST_F(ChartAdaptersTest, AClickedArrowIsShownByThePsLogView) {
