@@ -106,30 +106,38 @@ bool GDI_LCD_Info::Compose() {
         const bool first = entry == 0;
         const bool alphaFormat = layer->colorFormat == FORMAT_32 || layer->colorFormat == FORMAT_32_PARGB ||
                                  layer->colorFormat == FORMAT_24_PARGB;
+        const GdiImage* source = layer->sourceImage[0] ? &*layer->sourceImage[0] : nullptr;
+        // The columns of the LCD the layer covers; pixels outside them, or
+        // past the end of a short source image, leave what lies below.
+        const int64_t left = std::clamp<int64_t>(layer->positionX, 0, w);
+        const int64_t right = std::clamp<int64_t>(static_cast<int64_t>(layer->positionX) + layer->rotatedWidth, 0, w);
         for (int64_t y = 0; y < h; ++y) {
             uint32_t* row = image.data() + static_cast<size_t>((h - 1 - y) * w);
-            for (int64_t x = 0; x < w; ++x) {
-                uint32_t value = first ? layer->backgroundColor : row[x];
-                uint32_t pixel = 0;
-                if (layer->Contains(x, y) &&
-                    layer->GetPixel(static_cast<int32_t>(x - layer->positionX),
-                                    static_cast<int32_t>(y - layer->positionY), pixel, 0)) {
-                    if (layer->sourceKeyEnabled && ((pixel ^ layer->sourceKeyColor) & 0xFFFFFF) == 0) {
-                        // The key leaves what lies below.
-                    } else if (layer->opacityEnabled) {
-                        const uint32_t level =
-                            alphaFormat ? (Channel(pixel, 24) * layer->opacity) >> 8 : layer->opacity;
-                        const uint32_t rest = 255 - level;
-                        if (level != 0) {
-                            uint32_t mixed = 0xFF000000u;
-                            for (int shift = 0; shift <= 16; shift += 8)
-                                mixed |= ((Channel(value, shift) * rest + Channel(pixel, shift) * level) >> 8)
-                                         << shift;
-                            value = mixed;
-                        }
-                    } else {
-                        value = pixel | 0xFF000000u;
+            if (first)
+                std::fill(row, row + w, layer->backgroundColor);
+            const int64_t sy = y - layer->positionY;
+            if (!source || sy < 0 || sy >= layer->rotatedHeight || left >= right)
+                continue;
+            const size_t rowStart = static_cast<size_t>(sy) * layer->rotatedWidth;
+            for (int64_t x = left; x < right; ++x) {
+                const size_t index = rowStart + static_cast<size_t>(x - layer->positionX);
+                if (index >= source->size())
+                    break;
+                const uint32_t pixel = (*source)[index];
+                uint32_t value = row[x];
+                if (layer->sourceKeyEnabled && ((pixel ^ layer->sourceKeyColor) & 0xFFFFFF) == 0) {
+                    // The key leaves what lies below.
+                } else if (layer->opacityEnabled) {
+                    const uint32_t level = alphaFormat ? (Channel(pixel, 24) * layer->opacity) >> 8 : layer->opacity;
+                    const uint32_t rest = 255 - level;
+                    if (level != 0) {
+                        uint32_t mixed = 0xFF000000u;
+                        for (int shift = 0; shift <= 16; shift += 8)
+                            mixed |= ((Channel(value, shift) * rest + Channel(pixel, shift) * level) >> 8) << shift;
+                        value = mixed;
                     }
+                } else {
+                    value = pixel | 0xFF000000u;
                 }
                 row[x] = value;
             }
