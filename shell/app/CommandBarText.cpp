@@ -5,6 +5,8 @@
 #include <memory>
 #include <unordered_set>
 
+#include <sys/stat.h>
+
 #include "RegularFile.h"
 
 namespace {
@@ -71,10 +73,20 @@ std::string CommandNameExistsText(const std::string& name) {
     return "Command Name : " + name + " has already existed.";
 }
 
-CommandList ParseCommandList(std::string_view text, std::vector<std::string>& duplicates) {
+namespace {
+// Progress is counted in steps of this many bytes.
+constexpr int64_t kProgressStepBytes = 64 * 1024;
+
+CommandList ParseCommandListCounted(std::string_view text, std::vector<std::string>& duplicates,
+                                    std::atomic<int64_t>* parsed) {
     CommandList list;
     std::unordered_set<std::string> taken; // the names so far, folded
+    int64_t uncounted = 0;
     ForEachPiece(text, kCommandListPieceChars, [&](std::string_view piece) {
+        if (parsed && (uncounted += static_cast<int64_t>(piece.size())) >= kProgressStepBytes) {
+            parsed->fetch_add(uncounted, std::memory_order_relaxed);
+            uncounted = 0;
+        }
         const std::string_view line = Trim(piece);
         if (line.empty() || line.substr(0, 2) == "//")
             return;
@@ -93,10 +105,13 @@ CommandList ParseCommandList(std::string_view text, std::vector<std::string>& du
         list.lines.push_back(std::move(normalised));
         list.names.push_back(name);
     });
+    if (parsed)
+        parsed->fetch_add(uncounted, std::memory_order_relaxed);
     return list;
 }
 
-bool ReadCommandFile(const std::string& path, std::string& text, size_t maxBytes, std::string* error) {
+bool ReadCommandFileCounted(const std::string& path, std::string& text, size_t maxBytes, std::string* error,
+                            CommandListProgress* progress) {
     std::string reason;
     std::unique_ptr<FILE, int (*)(FILE*)> in(OpenRegularFile(path, &reason), &std::fclose);
     if (!in) {
@@ -104,11 +119,16 @@ bool ReadCommandFile(const std::string& path, std::string& text, size_t maxBytes
             *error = reason;
         return false;
     }
+    struct stat st {};
+    if (progress && ::fstat(::fileno(in.get()), &st) == 0)
+        progress->total.store(2 * static_cast<int64_t>(st.st_size), std::memory_order_relaxed);
     std::string data;
     char buffer[65536];
     for (;;) {
         const size_t got = std::fread(buffer, 1, sizeof buffer, in.get());
         data.append(buffer, got);
+        if (progress)
+            progress->done.fetch_add(static_cast<int64_t>(got), std::memory_order_relaxed);
         if (data.size() > maxBytes) {
             if (error)
                 *error = CommandFileTooLargeText(path, maxBytes);
@@ -125,6 +145,15 @@ bool ReadCommandFile(const std::string& path, std::string& text, size_t maxBytes
     text = std::move(data);
     return true;
 }
+} // namespace
+
+CommandList ParseCommandList(std::string_view text, std::vector<std::string>& duplicates) {
+    return ParseCommandListCounted(text, duplicates, nullptr);
+}
+
+bool ReadCommandFile(const std::string& path, std::string& text, size_t maxBytes, std::string* error) {
+    return ReadCommandFileCounted(path, text, maxBytes, error, nullptr);
+}
 
 std::string CommandFileTooLargeText(const std::string& path, size_t maxBytes) {
     return "The command file " + path + " is larger than " + std::to_string(maxBytes >> 20) +
@@ -132,11 +161,11 @@ std::string CommandFileTooLargeText(const std::string& path, size_t maxBytes) {
 }
 
 bool LoadCommandList(const std::string& path, CommandList& list, std::vector<std::string>& duplicates,
-                     std::string* error) {
+                     std::string* error, CommandListProgress* progress) {
     std::string text;
-    if (!ReadCommandFile(path, text, kCommandFileMaxBytes, error))
+    if (!ReadCommandFileCounted(path, text, kCommandFileMaxBytes, error, progress))
         return false;
-    list = ParseCommandList(text, duplicates);
+    list = ParseCommandListCounted(text, duplicates, progress ? &progress->done : nullptr);
     return true;
 }
 

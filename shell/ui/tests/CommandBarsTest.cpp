@@ -8,9 +8,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CCommandBars.h"
@@ -62,7 +65,21 @@ struct FakeBarHost : CommandBarHost {
     void ClearAutoSaveBase() override { sent.push_back("clear base"); }
     void SetDumpOutputFolder(const std::string& folder) override { dumpFolder = folder; }
     void OnAutoClearChoice(int index) override { frame->OnAutoClearChoice(index); }
+    bool OpenProgress() override {
+        ++progressOpened;
+        return true;
+    }
+    void ShowProgress(const std::string& caption, int64_t top, int64_t position) override {
+        progress.push_back({caption, top, position});
+    }
+    void CloseProgress() override { ++progressClosed; }
 
+    struct Step {
+        std::string caption;
+        int64_t top = 0, position = 0;
+    };
+    std::vector<Step> progress;
+    int progressOpened = 0, progressClosed = 0;
     CMainFrame* frame = nullptr;
     int state = 3;
     bool sendOk = true;
@@ -309,6 +326,62 @@ TEST_F(CommandBarsTest, NameListIsSortedAndAnOversizedListIsReported) {
     EXPECT_FALSE(bars.LoadCommandList(big, false));
     EXPECT_EQ(host.messages, std::vector<std::string>{CommandFileTooLargeText(big, kCommandFileMaxBytes)});
     EXPECT_EQ(bars.NameList()->count(), 6) << "the list stays";
+}
+
+// A long command list is read, parsed and sorted on a thread of its own:
+// this thread serves its events meanwhile (a timer armed before the load
+// fires during it, and a second load asked for then is refused), the host's
+// progress window goes from 0 to the whole file and closes, and the result
+// is the parser's own, names sorted ignoring case.
+TEST_F(CommandBarsTest, LongCommandListLoadsBesideTheEventLoopWithProgress) {
+    std::string text;
+    // Every thousandth name repeats the one before in other case.
+    for (int64_t i = 0; i < 100000; ++i) {
+        const int64_t name = i % 1000 == 999 ? i - 1 : i;
+        text += "MOD_" + std::to_string(i % 37) + " " + std::to_string(i % 256) + " set " + std::to_string(i) +
+                (i % 2 ? " Cmd_" : " cmd_") + std::to_string((name * 7919) % 100003) + "\n";
+    }
+    const std::string path = dir.File("long.txt");
+    ASSERT_TRUE(WriteWholeFile(path, text));
+    ASSERT_TRUE(WriteWholeFile(dir.File("other.txt"), "m 1 a other\n"));
+    const std::thread::id ui = std::this_thread::get_id();
+    bool servedDuringLoad = false, secondLoad = true;
+    QTimer::singleShot(0, [&] {
+        servedDuringLoad = std::this_thread::get_id() == ui;
+        secondLoad = bars.LoadCommandList(dir.File("other.txt"), true);
+    });
+    ASSERT_TRUE(bars.LoadCommandList(path, true));
+    EXPECT_TRUE(servedDuringLoad);
+    EXPECT_FALSE(secondLoad);
+
+    std::vector<std::string> duplicates;
+    const CommandList expected = ParseCommandList(text, duplicates);
+    EXPECT_EQ(bars.Commands().lines, expected.lines);
+    EXPECT_EQ(bars.Commands().names, expected.names);
+    QStringList sorted;
+    for (const std::string& name : expected.names)
+        sorted.push_back(QString::fromStdString(name));
+    std::stable_sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    });
+    QStringList shown;
+    for (int i = 0; i < bars.NameList()->count(); ++i)
+        shown.push_back(bars.NameList()->itemText(i));
+    EXPECT_TRUE(shown == sorted);
+    // The duplicates found are reported once each, after the load.
+    EXPECT_EQ(duplicates.size(), 100u);
+    EXPECT_EQ(host.messages.size(), duplicates.size());
+
+    EXPECT_EQ(host.progressOpened, 1);
+    EXPECT_EQ(host.progressClosed, 1);
+    ASSERT_FALSE(host.progress.empty());
+    for (size_t i = 0; i < host.progress.size(); ++i) {
+        EXPECT_EQ(host.progress[i].caption, CCommandBars::kLoadingCommandsText);
+        EXPECT_LE(host.progress[i].position, host.progress[i].top);
+        if (i)
+            EXPECT_GE(host.progress[i].position, host.progress[i - 1].position);
+    }
+    EXPECT_EQ(host.progress.front().position, 0);
 }
 
 TEST_F(CommandBarsTest, StringBoxHasTheClipboardKeys) {
