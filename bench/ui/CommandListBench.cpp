@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QToolBar>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -47,10 +48,13 @@ std::string MakeCommandListFile(int64_t n) {
     return path;
 }
 
-// Microseconds per line of the list.
-benchmark::Counter PerLine(int64_t lines) {
-    return benchmark::Counter(static_cast<double>(lines) / 1e6,
-                              benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+using Clock = std::chrono::steady_clock;
+
+// Microseconds of wall time per line of the list (the load's work runs on
+// a thread of its own: the benchmark's CPU time is this thread's only).
+double PerLine(Clock::duration spent, benchmark::IterationCount iterations, int64_t lines) {
+    return std::chrono::duration<double, std::micro>(spent).count() /
+           (static_cast<double>(iterations) * static_cast<double>(lines));
 }
 
 struct Bars {
@@ -66,15 +70,18 @@ void BM_CommandListParse(benchmark::State& state) {
         state.SkipWithError("the list is not read (over the size limit?)");
         return;
     }
+    Clock::duration spent{};
     for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
         std::vector<std::string> duplicates;
         const CommandList list = ParseCommandList(text, duplicates);
         benchmark::DoNotOptimize(list.names.data());
+        spent += Clock::now() - start;
     }
     std::remove(path.c_str());
     state.SetComplexityN(state.range(0));
     state.SetItemsProcessed(state.iterations() * state.range(0));
-    state.counters["us_per_line"] = PerLine(state.range(0));
+    state.counters["us_per_line"] = PerLine(spent, state.iterations(), state.range(0));
 }
 BENCHMARK(BM_CommandListParse)
     ->RangeMultiplier(10)
@@ -84,20 +91,29 @@ BENCHMARK(BM_CommandListParse)
 
 void BM_CommandListLoadIntoBar(benchmark::State& state) {
     const std::string path = MakeCommandListFile(state.range(0));
+    Clock::duration spent{};
     for (auto _ : state) {
-        Bars bars;
-        if (!bars.controls.LoadCommandList(path, false)) {
+        state.PauseTiming();
+        auto bars = std::make_unique<Bars>();
+        state.ResumeTiming();
+        const Clock::time_point start = Clock::now();
+        if (!bars->controls.LoadCommandList(path, false)) {
             state.SkipWithError("not loaded (over the size limit?)");
             break;
         }
-        benchmark::DoNotOptimize(bars.controls.Commands().names.size());
+        spent += Clock::now() - start;
+        benchmark::DoNotOptimize(bars->controls.Commands().names.size());
+        state.PauseTiming();
+        bars.reset();
+        state.ResumeTiming();
     }
     std::remove(path.c_str());
     state.SetComplexityN(state.range(0));
     state.SetItemsProcessed(state.iterations() * state.range(0));
-    state.counters["us_per_line"] = PerLine(state.range(0));
+    state.counters["us_per_line"] = PerLine(spent, state.iterations(), state.range(0));
 }
 BENCHMARK(BM_CommandListLoadIntoBar)
+    ->UseRealTime()
     ->RangeMultiplier(10)
     ->Range(10'000, 1'000'000)
     ->Unit(benchmark::kMillisecond)
