@@ -16,7 +16,7 @@
 #include "DebugDump.h"
 #include "MainCommandIds.h"
 #include "RegData.h"
-#include "WorkBesideEventLoop.h"
+#include "WorkWithProgress.h"
 
 namespace {
 QString Q(const std::string& text) { return QString::fromStdString(text); }
@@ -197,7 +197,7 @@ bool CCommandBars::LoadCommandList(const std::string& path, bool report) {
     bool loaded = false;
     CommandListProgress progress;
     const bool shown = host_ && host_->OpenProgress();
-    RunBesideEventLoop(
+    RunWithProgressSteps(
         [&] {
             loaded = ::LoadCommandList(path, list, duplicates, &error, &progress);
             if (!loaded)

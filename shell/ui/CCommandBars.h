@@ -80,9 +80,10 @@ public:
     void SetModules(const std::vector<std::pair<std::string, int>>& modules);
     // Replaces the command list and the name list with the file's commands;
     // report: a file that cannot be read says "Failed to load.". The file is
-    // read, parsed and its names sorted on a thread of its own, with the
-    // host's progress window, while this thread serves its events; a load
-    // asked for meanwhile is refused (false).
+    // read, parsed and its names sorted on a thread of its own while this
+    // one shows the host's progress window (and processes nothing else);
+    // only the fill of the name list is done here. A load asked for while
+    // one runs is refused (false).
     static constexpr const char* kLoadingCommandsText = "Reading commands ...";
     bool LoadCommandList(const std::string& path, bool report);
     const CommandList& Commands() const { return commands_; }

@@ -70,13 +70,14 @@ struct FakeBarHost : CommandBarHost {
         return true;
     }
     void ShowProgress(const std::string& caption, int64_t top, int64_t position) override {
-        progress.push_back({caption, top, position});
+        progress.push_back({caption, top, position, std::this_thread::get_id()});
     }
     void CloseProgress() override { ++progressClosed; }
 
     struct Step {
         std::string caption;
         int64_t top = 0, position = 0;
+        std::thread::id thread;
     };
     std::vector<Step> progress;
     int progressOpened = 0, progressClosed = 0;
@@ -328,12 +329,11 @@ TEST_F(CommandBarsTest, NameListIsSortedAndAnOversizedListIsReported) {
     EXPECT_EQ(bars.NameList()->count(), 6) << "the list stays";
 }
 
-// A long command list is read, parsed and sorted on a thread of its own:
-// this thread serves its events meanwhile (a timer armed before the load
-// fires during it, and a second load asked for then is refused), the host's
-// progress window goes from 0 to the whole file and closes, and the result
-// is the parser's own, names sorted ignoring case.
-TEST_F(CommandBarsTest, LongCommandListLoadsBesideTheEventLoopWithProgress) {
+// A long command list is read, parsed and sorted on a thread of its own
+// while this one shows the host's progress window, from 0 towards the whole
+// file, and processes nothing else (a timer armed before the load fires only
+// after it); the result is the parser's own, names sorted ignoring case.
+TEST_F(CommandBarsTest, LongCommandListLoadsOnItsOwnThreadWithProgress) {
     std::string text;
     // Every thousandth name repeats the one before in other case.
     for (int64_t i = 0; i < 100000; ++i) {
@@ -343,16 +343,14 @@ TEST_F(CommandBarsTest, LongCommandListLoadsBesideTheEventLoopWithProgress) {
     }
     const std::string path = dir.File("long.txt");
     ASSERT_TRUE(WriteWholeFile(path, text));
-    ASSERT_TRUE(WriteWholeFile(dir.File("other.txt"), "m 1 a other\n"));
-    const std::thread::id ui = std::this_thread::get_id();
-    bool servedDuringLoad = false, secondLoad = true;
-    QTimer::singleShot(0, [&] {
-        servedDuringLoad = std::this_thread::get_id() == ui;
-        secondLoad = bars.LoadCommandList(dir.File("other.txt"), true);
-    });
-    ASSERT_TRUE(bars.LoadCommandList(path, true));
-    EXPECT_TRUE(servedDuringLoad);
-    EXPECT_FALSE(secondLoad);
+    bool timerFired = false;
+    QTimer::singleShot(0, [&] { timerFired = true; });
+    const bool loaded = bars.LoadCommandList(path, true);
+    EXPECT_FALSE(timerFired);
+    for (int turn = 0; turn < 100 && !timerFired; ++turn)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(timerFired);
+    ASSERT_TRUE(loaded);
 
     std::vector<std::string> duplicates;
     const CommandList expected = ParseCommandList(text, duplicates);
@@ -377,9 +375,11 @@ TEST_F(CommandBarsTest, LongCommandListLoadsBesideTheEventLoopWithProgress) {
     ASSERT_FALSE(host.progress.empty());
     for (size_t i = 0; i < host.progress.size(); ++i) {
         EXPECT_EQ(host.progress[i].caption, CCommandBars::kLoadingCommandsText);
+        EXPECT_EQ(host.progress[i].thread, std::this_thread::get_id());
         EXPECT_LE(host.progress[i].position, host.progress[i].top);
-        if (i)
+        if (i) {
             EXPECT_GE(host.progress[i].position, host.progress[i - 1].position);
+        }
     }
     EXPECT_EQ(host.progress.front().position, 0);
 }
