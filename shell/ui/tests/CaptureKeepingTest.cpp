@@ -46,6 +46,7 @@
 #include "SerialPorts.h"
 #include "SimTarget.h"
 #include "TempDir.h"
+#include "ThreadHandOver.h"
 
 namespace {
 
@@ -230,8 +231,10 @@ TEST_F(CaptureKeepingTest, SaveLogAsFromTheMenuDuringACaptureKeepsEveryRecordAnd
     std::thread poster([&] {
         while (posting.load()) {
             const Clock::time_point posted = Clock::now();
+            // Carried by Qt's queue: the sanitizer is told of the hand-over.
             QMetaObject::invokeMethod(
-                &receiver, [&served, &copying, posted] { served.push_back({posted, Clock::now(), copying()}); },
+                &receiver,
+                HandedOver([&served, &copying, posted] { served.push_back({posted, Clock::now(), copying()}); }),
                 Qt::QueuedConnection);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -258,15 +261,22 @@ TEST_F(CaptureKeepingTest, SaveLogAsFromTheMenuDuringACaptureKeepsEveryRecordAnd
     ASSERT_NE(first, served.end()) << "the copy's progress window was never seen";
     const auto last = std::find_if(served.rbegin(), served.rend(), [](const Served& s) { return s.copying; });
     Clock::duration longest{};
+    const Served* slowest = nullptr;
     int during = 0;
     for (const Served& s : served) {
         if (s.posted >= first->ran && s.posted <= last->ran) {
-            longest = std::max(longest, s.ran - s.posted);
+            if (s.ran - s.posted >= longest) {
+                longest = s.ran - s.posted;
+                slowest = &s;
+            }
             ++during;
         }
     }
-    EXPECT_GT(during, 0);
-    EXPECT_LE(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count(), 100) << during << " posts";
+    auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+    ASSERT_GT(during, 0);
+    EXPECT_LE(ms(longest), 100) << during << " posts over " << ms(last->ran - first->ran)
+                                << " ms of copy; the slowest posted at +" << ms(slowest->posted - first->ran)
+                                << " ms, served " << (slowest->copying ? "during" : "after") << " the copy";
 
     const Held held = OpenedCounts(copy);
     EXPECT_GE(held.l1, storedL1);
