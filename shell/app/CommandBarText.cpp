@@ -20,8 +20,10 @@ std::string_view Trim(std::string_view text) {
     return text;
 }
 
-std::vector<std::string> Words(std::string_view text) {
-    std::vector<std::string> words;
+// The words of text (runs of non-blanks) as views into it; words is
+// emptied first, its room kept for the next line.
+void SplitWords(std::string_view text, std::vector<std::string_view>& words) {
+    words.clear();
     size_t i = 0;
     while (i < text.size()) {
         while (i < text.size() && IsBlank(text[i]))
@@ -30,9 +32,14 @@ std::vector<std::string> Words(std::string_view text) {
         while (i < text.size() && !IsBlank(text[i]))
             ++i;
         if (i > start)
-            words.emplace_back(text.substr(start, i - start));
+            words.push_back(text.substr(start, i - start));
     }
-    return words;
+}
+
+std::vector<std::string> Words(std::string_view text) {
+    std::vector<std::string_view> views;
+    SplitWords(text, views);
+    return {views.begin(), views.end()};
 }
 
 // The key two texts equal ignoring ASCII case share.
@@ -82,6 +89,7 @@ CommandList ParseCommandListCounted(std::string_view text, std::vector<std::stri
     CommandList list;
     std::unordered_set<std::string> taken; // the names so far, folded
     int64_t uncounted = 0;
+    std::vector<std::string_view> words; // one line's, its room kept
     ForEachPiece(text, kCommandListPieceChars, [&](std::string_view piece) {
         if (parsed && (uncounted += static_cast<int64_t>(piece.size())) >= kProgressStepBytes) {
             parsed->fetch_add(uncounted, std::memory_order_relaxed);
@@ -90,20 +98,21 @@ CommandList ParseCommandListCounted(std::string_view text, std::vector<std::stri
         const std::string_view line = Trim(piece);
         if (line.empty() || line.substr(0, 2) == "//")
             return;
-        const std::vector<std::string> words = Words(line);
+        SplitWords(line, words);
         std::string normalised;
+        normalised.reserve(line.size());
         for (size_t i = 0; i < words.size(); ++i) {
             if (i)
                 normalised += ' ';
             normalised += words[i];
         }
-        const std::string& name = words.back();
+        const std::string_view name = words.back();
         if (!taken.insert(FoldedKey(name)).second) {
-            duplicates.push_back(name);
+            duplicates.emplace_back(name);
             return;
         }
         list.lines.push_back(std::move(normalised));
-        list.names.push_back(name);
+        list.names.emplace_back(name);
     });
     if (parsed)
         parsed->fetch_add(uncounted, std::memory_order_relaxed);
