@@ -6,7 +6,8 @@
 // as" make). Counters: save_s, the seconds until the copy was whole;
 // intake_rec_per_s during the save and base_rec_per_s just before it (the
 // same length of time); buffer_full, the splitter's "processing buffer full"
-// notices during the save and lost, the loss records the target sent
+// notices during the save (base_buffer_full: during the base second before
+// it, the stream's own pressure on a busy machine) and lost, the loss records the target sent
 // meanwhile; copy_MB and the capture's size at the copy (capture_MB);
 // copy_missing, the records stored before the command that the copy lacks.
 // ui_stall_ms: the thread that asks for the copy plays the user interface
@@ -87,7 +88,7 @@ void BM_SaveWhileCapturing(benchmark::State& state) {
     }
     const int64_t records = state.range(0);
     double saveSeconds = 0, intakeRate = 0, baseRate = 0, copyMb = 0, captureMb = 0, stallMs = 0;
-    uint64_t bufferFull = 0, lost = 0;
+    uint64_t bufferFull = 0, baseBufferFull = 0, lost = 0;
     int64_t missing = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -119,7 +120,8 @@ void BM_SaveWhileCapturing(benchmark::State& state) {
         target.StartStream();
         // The stream runs: its rate over one second is the base.
         capture->counts.WaitFor([](const CaptureCounts& c) { return Taken(c) > 1000; }, 60000);
-        const uint64_t before0 = Taken(capture->counts.Counts());
+        const CaptureCounts atBase = capture->counts.Counts();
+        const uint64_t before0 = Taken(atBase);
         const auto b0 = Clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(1));
         const CaptureCounts atSave = capture->counts.Counts();
@@ -145,6 +147,7 @@ void BM_SaveWhileCapturing(benchmark::State& state) {
         intakeRate = static_cast<double>(Taken(after) - Taken(atSave)) / seconds;
         baseRate = static_cast<double>(Taken(atSave) - before0) / baseSeconds;
         bufferFull += after.bufferFull - atSave.bufferFull;
+        baseBufferFull += atSave.bufferFull - atBase.bufferFull;
         lost += after.l1Lost - atSave.l1Lost + after.psLosses - atSave.psLosses;
         stallMs = std::max(stallMs, std::chrono::duration<double, std::milli>(host.longestWait).count());
         copyMb = static_cast<double>(std::filesystem::file_size(copy)) / 1e6;
@@ -157,6 +160,7 @@ void BM_SaveWhileCapturing(benchmark::State& state) {
     state.counters["intake_rec_per_s"] = intakeRate;
     state.counters["base_rec_per_s"] = baseRate;
     state.counters["buffer_full"] = static_cast<double>(bufferFull);
+    state.counters["base_buffer_full"] = static_cast<double>(baseBufferFull);
     state.counters["copy_MB"] = copyMb;
     state.counters["capture_MB"] = captureMb;
     state.counters["ui_stall_ms"] = stallMs;

@@ -5,6 +5,8 @@
 #include <memory>
 #include <unordered_set>
 
+#include <sys/stat.h>
+
 #include "RegularFile.h"
 
 namespace {
@@ -18,8 +20,10 @@ std::string_view Trim(std::string_view text) {
     return text;
 }
 
-std::vector<std::string> Words(std::string_view text) {
-    std::vector<std::string> words;
+// The words of text (runs of non-blanks) as views into it; words is
+// emptied first, its room kept for the next line.
+void SplitWords(std::string_view text, std::vector<std::string_view>& words) {
+    words.clear();
     size_t i = 0;
     while (i < text.size()) {
         while (i < text.size() && IsBlank(text[i]))
@@ -28,9 +32,14 @@ std::vector<std::string> Words(std::string_view text) {
         while (i < text.size() && !IsBlank(text[i]))
             ++i;
         if (i > start)
-            words.emplace_back(text.substr(start, i - start));
+            words.push_back(text.substr(start, i - start));
     }
-    return words;
+}
+
+std::vector<std::string> Words(std::string_view text) {
+    std::vector<std::string_view> views;
+    SplitWords(text, views);
+    return {views.begin(), views.end()};
 }
 
 // The key two texts equal ignoring ASCII case share.
@@ -71,32 +80,47 @@ std::string CommandNameExistsText(const std::string& name) {
     return "Command Name : " + name + " has already existed.";
 }
 
-CommandList ParseCommandList(std::string_view text, std::vector<std::string>& duplicates) {
+namespace {
+// Progress is counted in steps of this many bytes.
+constexpr int64_t kProgressStepBytes = 64 * 1024;
+
+CommandList ParseCommandListCounted(std::string_view text, std::vector<std::string>& duplicates,
+                                    std::atomic<int64_t>* parsed) {
     CommandList list;
     std::unordered_set<std::string> taken; // the names so far, folded
+    int64_t uncounted = 0;
+    std::vector<std::string_view> words; // one line's, its room kept
     ForEachPiece(text, kCommandListPieceChars, [&](std::string_view piece) {
+        if (parsed && (uncounted += static_cast<int64_t>(piece.size())) >= kProgressStepBytes) {
+            parsed->fetch_add(uncounted, std::memory_order_relaxed);
+            uncounted = 0;
+        }
         const std::string_view line = Trim(piece);
         if (line.empty() || line.substr(0, 2) == "//")
             return;
-        const std::vector<std::string> words = Words(line);
+        SplitWords(line, words);
         std::string normalised;
+        normalised.reserve(line.size());
         for (size_t i = 0; i < words.size(); ++i) {
             if (i)
                 normalised += ' ';
             normalised += words[i];
         }
-        const std::string& name = words.back();
+        const std::string_view name = words.back();
         if (!taken.insert(FoldedKey(name)).second) {
-            duplicates.push_back(name);
+            duplicates.emplace_back(name);
             return;
         }
         list.lines.push_back(std::move(normalised));
-        list.names.push_back(name);
+        list.names.emplace_back(name);
     });
+    if (parsed)
+        parsed->fetch_add(uncounted, std::memory_order_relaxed);
     return list;
 }
 
-bool ReadCommandFile(const std::string& path, std::string& text, size_t maxBytes, std::string* error) {
+bool ReadCommandFileCounted(const std::string& path, std::string& text, size_t maxBytes, std::string* error,
+                            CommandListProgress* progress) {
     std::string reason;
     std::unique_ptr<FILE, int (*)(FILE*)> in(OpenRegularFile(path, &reason), &std::fclose);
     if (!in) {
@@ -104,11 +128,16 @@ bool ReadCommandFile(const std::string& path, std::string& text, size_t maxBytes
             *error = reason;
         return false;
     }
+    struct stat st {};
+    if (progress && ::fstat(::fileno(in.get()), &st) == 0)
+        progress->total.store(2 * static_cast<int64_t>(st.st_size), std::memory_order_relaxed);
     std::string data;
     char buffer[65536];
     for (;;) {
         const size_t got = std::fread(buffer, 1, sizeof buffer, in.get());
         data.append(buffer, got);
+        if (progress)
+            progress->done.fetch_add(static_cast<int64_t>(got), std::memory_order_relaxed);
         if (data.size() > maxBytes) {
             if (error)
                 *error = CommandFileTooLargeText(path, maxBytes);
@@ -125,6 +154,15 @@ bool ReadCommandFile(const std::string& path, std::string& text, size_t maxBytes
     text = std::move(data);
     return true;
 }
+} // namespace
+
+CommandList ParseCommandList(std::string_view text, std::vector<std::string>& duplicates) {
+    return ParseCommandListCounted(text, duplicates, nullptr);
+}
+
+bool ReadCommandFile(const std::string& path, std::string& text, size_t maxBytes, std::string* error) {
+    return ReadCommandFileCounted(path, text, maxBytes, error, nullptr);
+}
 
 std::string CommandFileTooLargeText(const std::string& path, size_t maxBytes) {
     return "The command file " + path + " is larger than " + std::to_string(maxBytes >> 20) +
@@ -132,11 +170,11 @@ std::string CommandFileTooLargeText(const std::string& path, size_t maxBytes) {
 }
 
 bool LoadCommandList(const std::string& path, CommandList& list, std::vector<std::string>& duplicates,
-                     std::string* error) {
+                     std::string* error, CommandListProgress* progress) {
     std::string text;
-    if (!ReadCommandFile(path, text, kCommandFileMaxBytes, error))
+    if (!ReadCommandFileCounted(path, text, kCommandFileMaxBytes, error, progress))
         return false;
-    list = ParseCommandList(text, duplicates);
+    list = ParseCommandListCounted(text, duplicates, progress ? &progress->done : nullptr);
     return true;
 }
 

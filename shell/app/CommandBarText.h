@@ -6,6 +6,8 @@
 //   CommandList list;
 //   std::vector<std::string> existing;  // names reported as duplicates
 //   if (LoadCommandList(path, list, existing)) ... list.lines / list.names
+#include <atomic>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,8 +35,14 @@ constexpr size_t kCommandFileMaxBytes = 16u << 20;
 // Reads and parses the file; false when it cannot be opened or read, is no
 // regular file or is larger than kCommandFileMaxBytes (the list is then left
 // alone, *error says why).
+// How far a command-list load has come, for a thread that shows it while
+// another loads: the file's bytes read plus those parsed, of twice its size.
+struct CommandListProgress {
+    std::atomic<int64_t> total{0};
+    std::atomic<int64_t> done{0};
+};
 bool LoadCommandList(const std::string& path, CommandList& list, std::vector<std::string>& duplicates,
-                     std::string* error = nullptr);
+                     std::string* error = nullptr, CommandListProgress* progress = nullptr);
 // The duplicate report for one name.
 std::string CommandNameExistsText(const std::string& name);
 

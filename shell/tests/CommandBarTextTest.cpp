@@ -69,6 +69,28 @@ TEST(CommandListFile, UnreadableFileLeavesTheListAlone) {
     EXPECT_EQ(list.names, std::vector<std::string>{"Go"});
 }
 
+// A load that counts its progress (for another thread to show) comes to
+// twice the file's size (read, then parsed) and gives the same list as one
+// that does not; over several 64 KiB steps the count goes through them.
+TEST(CommandListFile, LoadCountsReadAndParsedBytes) {
+    TempDir dir;
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += "M1 " + std::to_string(i % 256) + " s name" + std::to_string(i % 15000) + "\n";
+    ASSERT_TRUE(WriteWholeFile(dir.File("list.txt"), text));
+    CommandList plain, counted;
+    std::vector<std::string> plainDuplicates, countedDuplicates;
+    ASSERT_TRUE(LoadCommandList(dir.File("list.txt"), plain, plainDuplicates));
+    CommandListProgress progress;
+    ASSERT_TRUE(LoadCommandList(dir.File("list.txt"), counted, countedDuplicates, nullptr, &progress));
+    EXPECT_EQ(progress.total.load(), 2 * static_cast<int64_t>(text.size()));
+    EXPECT_EQ(progress.done.load(), progress.total.load());
+    EXPECT_EQ(counted.lines, plain.lines);
+    EXPECT_EQ(counted.names, plain.names);
+    EXPECT_EQ(countedDuplicates, plainDuplicates);
+    EXPECT_EQ(countedDuplicates.size(), 5000u);
+}
+
 TEST(CommandListFile, OversizedFifoAndFolderAreRefusedWithAReason) {
     TempDir dir;
     const std::string big = dir.File("big.txt");

@@ -16,6 +16,7 @@
 #include "DebugDump.h"
 #include "MainCommandIds.h"
 #include "RegData.h"
+#include "WorkWithProgress.h"
 
 namespace {
 QString Q(const std::string& text) { return QString::fromStdString(text); }
@@ -76,11 +77,10 @@ int AddSorted(QComboBox* combo, const QString& text, const QVariant& data = {}) 
 
 // Fills an empty sorted combo box in one step: the order AddSorted gives,
 // items equal ignoring case in the order given.
-void FillSorted(QComboBox* combo, QStringList texts) {
+void SortNoCase(QStringList& texts) {
     std::stable_sort(texts.begin(), texts.end(), [](const QString& a, const QString& b) {
         return QString::compare(a, b, Qt::CaseInsensitive) < 0;
     });
-    combo->addItems(texts);
 }
 
 // The text of a folder path before its last '/' (kept), when it has one
@@ -187,10 +187,36 @@ void CCommandBars::SetModules(const std::vector<std::pair<std::string, int>>& mo
 }
 
 bool CCommandBars::LoadCommandList(const std::string& path, bool report) {
+    if (loadingCommands_)
+        return false;
+    loadingCommands_ = true;
     std::vector<std::string> duplicates;
     CommandList list;
     std::string error;
-    if (!::LoadCommandList(path, list, duplicates, &error)) {
+    QStringList names;
+    bool loaded = false;
+    CommandListProgress progress;
+    const bool shown = host_ && host_->OpenProgress();
+    RunWithProgressSteps(
+        [&] {
+            loaded = ::LoadCommandList(path, list, duplicates, &error, &progress);
+            if (!loaded)
+                return;
+            names.reserve(static_cast<qsizetype>(list.names.size()));
+            for (const std::string& name : list.names)
+                names.push_back(Q(name));
+            SortNoCase(names);
+        },
+        [&] {
+            if (!shown)
+                return;
+            const int64_t top = std::max<int64_t>(progress.total.load(), 1);
+            host_->ShowProgress(kLoadingCommandsText, top, std::min(progress.done.load(), top));
+        });
+    if (shown)
+        host_->CloseProgress();
+    loadingCommands_ = false;
+    if (!loaded) {
         // A file over the limit says so even where a missing one is silent.
         if (error == CommandFileTooLargeText(path, kCommandFileMaxBytes))
             Message(error);
@@ -200,11 +226,7 @@ bool CCommandBars::LoadCommandList(const std::string& path, bool report) {
     }
     commands_ = std::move(list);
     nameList_->clear();
-    QStringList names;
-    names.reserve(static_cast<qsizetype>(commands_.names.size()));
-    for (const std::string& name : commands_.names)
-        names.push_back(Q(name));
-    FillSorted(nameList_, std::move(names));
+    nameList_->addItems(names);
     nameList_->setCurrentIndex(-1);
     for (const std::string& name : duplicates)
         Message(CommandNameExistsText(name));

@@ -11,6 +11,7 @@
 //   bars.UpdateEnabling(context);          // with the frame's command states
 #include <QFont>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,6 +53,12 @@ public:
     virtual void SetDumpOutputFolder(const std::string& folder) = 0;
     // The period list chose another index.
     virtual void OnAutoClearChoice(int index) = 0;
+    // The progress window of a long load: false when none is shown.
+    virtual bool OpenProgress() { return false; }
+    virtual void ShowProgress(const std::string& caption, int64_t top, int64_t position) {
+        (void)caption, (void)top, (void)position;
+    }
+    virtual void CloseProgress() {}
 };
 
 class CCommandBars {
@@ -72,7 +79,12 @@ public:
     // The module list: (name, id) pairs of the target database.
     void SetModules(const std::vector<std::pair<std::string, int>>& modules);
     // Replaces the command list and the name list with the file's commands;
-    // report: a file that cannot be read says "Failed to load.".
+    // report: a file that cannot be read says "Failed to load.". The file is
+    // read, parsed and its names sorted on a thread of its own while this
+    // one shows the host's progress window (and processes nothing else);
+    // only the fill of the name list is done here. A load asked for while
+    // one runs is refused (false).
+    static constexpr const char* kLoadingCommandsText = "Reading commands ...";
     bool LoadCommandList(const std::string& path, bool report);
     const CommandList& Commands() const { return commands_; }
 
@@ -119,6 +131,7 @@ private:
 
     CommandBarHost* host_ = nullptr;
     CommandList commands_;
+    bool loadingCommands_ = false;
     bool autoDump_ = false;
     std::string dumpType_;
     QComboBox* moduleList_ = nullptr;

@@ -75,6 +75,13 @@ void ShellFrameHosts::OnAutoClearChoice(int index) {
         shell_.MainFrame()->OnAutoClearChoice(index);
 }
 
+// The load of a command list shows the document's progress window.
+bool ShellFrameHosts::OpenProgress() { return shell_.MainFrame() && shell_.OpenDocumentProgress(); }
+void ShellFrameHosts::ShowProgress(const std::string& caption, int64_t top, int64_t position) {
+    shell_.ShowDocumentProgress(caption, top, position);
+}
+void ShellFrameHosts::CloseProgress() { shell_.CloseDocumentProgress(); }
+
 // ------------------------------------------------------------ close
 
 int ShellFrameHosts::PromptSaveModified() {

@@ -32,6 +32,9 @@ public:
     void ClearAutoSaveBase() override;
     void SetDumpOutputFolder(const std::string& folder) override { dumpOutputFolder_ = folder; }
     void OnAutoClearChoice(int index) override;
+    bool OpenProgress() override;
+    void ShowProgress(const std::string& caption, int64_t top, int64_t position) override;
+    void CloseProgress() override;
     const std::string& DumpOutputFolder() const { return dumpOutputFolder_; }
 
     // MainFrameCloseHost

@@ -16,12 +16,17 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
+#include "CProgressDlg.h"
 #include "CRecoverCapturesDlg.h"
 #include "CaptureFiles.h"
 #include "CommonHelpers.h"
@@ -41,6 +46,7 @@
 #include "SerialPorts.h"
 #include "SimTarget.h"
 #include "TempDir.h"
+#include "ThreadHandOver.h"
 
 namespace {
 
@@ -185,6 +191,114 @@ TEST_F(CaptureKeepingTest, SaveLogAsFromTheMenuAfterACaptureKeepsEveryRecord) {
     EXPECT_EQ(held.l1, l1);
     EXPECT_EQ(held.ps, ps);
     EXPECT_EQ(fs::status(saved).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// Save Log As from the menu while the target goes on sending: the copy is
+// made beside the running capture off the user-interface thread. The window
+// keeps answering (a call posted to it every 10 ms while the copy runs is
+// served within 100 ms), the copy reopens with every record stored before the
+// command (those of an earlier connection included), holds no "processing
+// buffer full" record, is the user's alone and its size per record is the
+// saved capture's; the capture goes on and keeps every record.
+TEST_F(CaptureKeepingTest, SaveLogAsFromTheMenuDuringACaptureKeepsEveryRecordAndTheWindowAnswers) {
+    // Records of an earlier connection stay ("Clear when Connect" off): the
+    // copy carries them too.
+    ASSERT_NO_FATAL_FAILURE(StartCapture(20000));
+    ASSERT_TRUE(app->Disconnect("", false, ""));
+    shell->MainFrame()->findChild<QCheckBox*>(QStringLiteral("ClearWhenConnect"))->setChecked(false);
+    const int64_t earlier = Doc().Hub().GetRecordCount();
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_TRUE(PumpUntil([&] { return Doc().Hub().GetRecordCount() >= earlier + 3000; }));
+    ASSERT_TRUE(Action(kCmdSaveLogAs)->isEnabled());
+
+    // A poster thread plays a peer of the window: a no-op every 10 ms, each
+    // stamped; the window notes how long each waited.
+    using Clock = std::chrono::steady_clock;
+    struct Served {
+        Clock::time_point posted, ran;
+        bool copying = false;
+    };
+    std::vector<Served> served;
+    auto copying = [&] {
+        for (CProgressDlg* progress : shell->MainFrame()->findChildren<CProgressDlg*>()) {
+            if (progress->isVisible() && progress->windowTitle().startsWith(QStringLiteral("Saving")))
+                return true;
+        }
+        return false;
+    };
+    std::atomic<bool> posting{true};
+    QObject receiver;
+    std::thread poster([&] {
+        while (posting.load()) {
+            const Clock::time_point posted = Clock::now();
+            // Carried by Qt's queue: the sanitizer is told of the hand-over.
+            QMetaObject::invokeMethod(
+                &receiver,
+                HandedOver([&served, &copying, posted] { served.push_back({posted, Clock::now(), copying()}); }),
+                Qt::QueuedConnection);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+
+    const int64_t stored = Doc().Hub().GetRecordCount();
+    const int64_t storedL1 = Doc().Hub().GetL1DB().GetCount();
+    const int64_t storedPs = Doc().Hub().GetPsDB().GetCount();
+    const std::string capture = Doc().CapturePath();
+    const std::string copy = dir.File("during.lmg");
+    AnswerDialogs(copy);
+    Action(kCmdSaveLogAs)->trigger();
+    ASSERT_TRUE(PumpUntil([&] { return Doc().Hub().GetRecordCount() >= stored + 3000; }));
+    posting = false;
+    poster.join();
+    QApplication::processEvents(); // the last posts, before receiver goes
+
+    ASSERT_TRUE(fs::exists(copy)) << testing::PrintToString(shell->MessagesShown());
+    EXPECT_EQ(Doc().CapturePath(), capture); // the capture goes on in its file
+    EXPECT_EQ(app->m_loggingState.State(), LiveState::Connected);
+    // Every post made between the first and the last moment the copy was
+    // seen running was served within 100 ms.
+    const auto first = std::find_if(served.begin(), served.end(), [](const Served& s) { return s.copying; });
+    ASSERT_NE(first, served.end()) << "the copy's progress window was never seen";
+    const auto last = std::find_if(served.rbegin(), served.rend(), [](const Served& s) { return s.copying; });
+    Clock::duration longest{};
+    const Served* slowest = nullptr;
+    int during = 0;
+    for (const Served& s : served) {
+        if (s.posted >= first->ran && s.posted <= last->ran) {
+            if (s.ran - s.posted >= longest) {
+                longest = s.ran - s.posted;
+                slowest = &s;
+            }
+            ++during;
+        }
+    }
+    auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+    ASSERT_GT(during, 0);
+    EXPECT_LE(ms(longest), 100) << during << " posts over " << ms(last->ran - first->ran)
+                                << " ms of copy; the slowest posted at +" << ms(slowest->posted - first->ran)
+                                << " ms, served " << (slowest->copying ? "during" : "after") << " the copy";
+
+    const Held held = OpenedCounts(copy);
+    EXPECT_GE(held.l1, storedL1);
+    EXPECT_GE(held.ps, storedPs);
+    EXPECT_EQ(held.bufferFull, 0);
+    EXPECT_EQ(fs::status(copy).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+    // The whole capture, saved after it ended, keeps every record, and the
+    // copy's bytes per record are the saved log's.
+    ASSERT_TRUE(app->Disconnect("", false, ""));
+    const int64_t l1 = Doc().Hub().GetL1DB().GetCount();
+    const int64_t psAll = Doc().Hub().GetPsDB().GetCount();
+    const std::string saved = dir.File("whole.lmg");
+    AnswerDialogs(saved);
+    Action(kCmdSaveLogAs)->trigger();
+    const Held whole = OpenedCounts(saved);
+    EXPECT_EQ(whole.l1, l1);
+    EXPECT_EQ(whole.ps, psAll);
+    EXPECT_EQ(whole.bufferFull, 0);
+    const double copyPerRecord = static_cast<double>(fs::file_size(copy)) / static_cast<double>(held.l1 + held.ps);
+    const double savedPerRecord = static_cast<double>(fs::file_size(saved)) / static_cast<double>(whole.l1 + whole.ps);
+    EXPECT_NEAR(copyPerRecord / savedPerRecord, 1.0, 0.1) << copyPerRecord << " " << savedPerRecord;
 }
 
 // A second connection after a disconnect: the layer-1 and PS views show the

@@ -8,9 +8,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CCommandBars.h"
@@ -62,7 +65,22 @@ struct FakeBarHost : CommandBarHost {
     void ClearAutoSaveBase() override { sent.push_back("clear base"); }
     void SetDumpOutputFolder(const std::string& folder) override { dumpFolder = folder; }
     void OnAutoClearChoice(int index) override { frame->OnAutoClearChoice(index); }
+    bool OpenProgress() override {
+        ++progressOpened;
+        return true;
+    }
+    void ShowProgress(const std::string& caption, int64_t top, int64_t position) override {
+        progress.push_back({caption, top, position, std::this_thread::get_id()});
+    }
+    void CloseProgress() override { ++progressClosed; }
 
+    struct Step {
+        std::string caption;
+        int64_t top = 0, position = 0;
+        std::thread::id thread;
+    };
+    std::vector<Step> progress;
+    int progressOpened = 0, progressClosed = 0;
     CMainFrame* frame = nullptr;
     int state = 3;
     bool sendOk = true;
@@ -309,6 +327,61 @@ TEST_F(CommandBarsTest, NameListIsSortedAndAnOversizedListIsReported) {
     EXPECT_FALSE(bars.LoadCommandList(big, false));
     EXPECT_EQ(host.messages, std::vector<std::string>{CommandFileTooLargeText(big, kCommandFileMaxBytes)});
     EXPECT_EQ(bars.NameList()->count(), 6) << "the list stays";
+}
+
+// A long command list is read, parsed and sorted on a thread of its own
+// while this one shows the host's progress window, from 0 towards the whole
+// file, and processes nothing else (a timer armed before the load fires only
+// after it); the result is the parser's own, names sorted ignoring case.
+TEST_F(CommandBarsTest, LongCommandListLoadsOnItsOwnThreadWithProgress) {
+    std::string text;
+    // Every thousandth name repeats the one before in other case.
+    for (int64_t i = 0; i < 100000; ++i) {
+        const int64_t name = i % 1000 == 999 ? i - 1 : i;
+        text += "MOD_" + std::to_string(i % 37) + " " + std::to_string(i % 256) + " set " + std::to_string(i) +
+                (i % 2 ? " Cmd_" : " cmd_") + std::to_string((name * 7919) % 100003) + "\n";
+    }
+    const std::string path = dir.File("long.txt");
+    ASSERT_TRUE(WriteWholeFile(path, text));
+    bool timerFired = false;
+    QTimer::singleShot(0, [&] { timerFired = true; });
+    const bool loaded = bars.LoadCommandList(path, true);
+    EXPECT_FALSE(timerFired);
+    for (int turn = 0; turn < 100 && !timerFired; ++turn)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(timerFired);
+    ASSERT_TRUE(loaded);
+
+    std::vector<std::string> duplicates;
+    const CommandList expected = ParseCommandList(text, duplicates);
+    EXPECT_EQ(bars.Commands().lines, expected.lines);
+    EXPECT_EQ(bars.Commands().names, expected.names);
+    QStringList sorted;
+    for (const std::string& name : expected.names)
+        sorted.push_back(QString::fromStdString(name));
+    std::stable_sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    });
+    QStringList shown;
+    for (int i = 0; i < bars.NameList()->count(); ++i)
+        shown.push_back(bars.NameList()->itemText(i));
+    EXPECT_TRUE(shown == sorted);
+    // The duplicates found are reported once each, after the load.
+    EXPECT_EQ(duplicates.size(), 100u);
+    EXPECT_EQ(host.messages.size(), duplicates.size());
+
+    EXPECT_EQ(host.progressOpened, 1);
+    EXPECT_EQ(host.progressClosed, 1);
+    ASSERT_FALSE(host.progress.empty());
+    for (size_t i = 0; i < host.progress.size(); ++i) {
+        EXPECT_EQ(host.progress[i].caption, CCommandBars::kLoadingCommandsText);
+        EXPECT_EQ(host.progress[i].thread, std::this_thread::get_id());
+        EXPECT_LE(host.progress[i].position, host.progress[i].top);
+        if (i) {
+            EXPECT_GE(host.progress[i].position, host.progress[i - 1].position);
+        }
+    }
+    EXPECT_EQ(host.progress.front().position, 0);
 }
 
 TEST_F(CommandBarsTest, StringBoxHasTheClipboardKeys) {
