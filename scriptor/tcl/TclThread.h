@@ -3,9 +3,11 @@
 // interpreter, binds its standard channels to the console (output through a
 // text queue announced by messages to the console's receiver, input through
 // a pipe the console writes), moves Tcl's after and vwait to "mafter" and
-// "mwait", registers the program's commands, runs "Lumbrix_init.tcl" and then
-// evaluates the command lines queued for it until it is stopped. While a
-// script runs, a command trace runs queued lines between its commands.
+// "mwait", registers the program's commands, starts the message-wait thread
+// (TclWaitThread), runs "Lumbrix_init.tcl" and then evaluates the command
+// lines queued for it until it is stopped. While a script runs, a command
+// trace runs queued lines between its commands. The wait thread ends and is
+// joined with this one.
 //
 //   TclThread tcl(consoleView.Ref());
 //   tcl.Start();
