@@ -80,25 +80,17 @@ std::string MscErrorOutput::Finish() {
 namespace MscErrorCommands {
 
 int SetMscErrorOutput(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    TclThread* thread = TclThread::CurrentUnlessStopped();
+    TclThread* thread = TclThread::EnterCommand(interp, objc, objv, 2, "<fileName>");
     if (!thread)
         return TCL_ERROR;
-    if (objc != 2) {
-        Tcl_WrongNumArgs(interp, 1, objv, "<fileName>");
-        return TCL_ERROR;
-    }
     thread->MscOutput().SetPath(Tcl_GetString(objv[1]));
     return TCL_OK;
 }
 
 int MscErrorOutputCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    TclThread* thread = TclThread::CurrentUnlessStopped();
+    TclThread* thread = TclThread::EnterCommand(interp, objc, objv, 4, "<Error_Str> <MSC_Name> <MSG_Sequence>");
     if (!thread)
         return TCL_ERROR;
-    if (objc != 4) {
-        Tcl_WrongNumArgs(interp, 1, objv, "<Error_Str> <MSC_Name> <MSG_Sequence>");
-        return TCL_ERROR;
-    }
     MscErrorOutput& out = thread->MscOutput();
     if (!out.IsOpen()) {
         Tcl_AppendResult(interp, "No MSC error output file path!\r\n", static_cast<char*>(nullptr));

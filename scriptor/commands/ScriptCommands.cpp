@@ -72,13 +72,9 @@ int GetTclFileName(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
 }
 
 int Source(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    TclThread* thread = TclThread::CurrentUnlessStopped();
+    TclThread* thread = TclThread::EnterCommand(interp, objc, objv, 2, "<fileName>");
     if (!thread)
         return TCL_ERROR;
-    if (objc != 2) {
-        Tcl_WrongNumArgs(interp, 1, objv, "<fileName>");
-        return TCL_ERROR;
-    }
     SourceState& source = thread->Source();
     const std::string file = Tcl_GetString(objv[1]);
     ++source.depth;

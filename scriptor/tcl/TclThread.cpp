@@ -204,6 +204,16 @@ TclThread* TclThread::CurrentUnlessStopped() {
     return thread && !thread->StopRequested() ? thread : nullptr;
 }
 
+TclThread* TclThread::EnterCommand(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], int words,
+                                   const char* usage) {
+    TclThread* thread = CurrentUnlessStopped();
+    if (thread && objc != words) {
+        Tcl_WrongNumArgs(interp, 1, objv, usage);
+        return nullptr;
+    }
+    return thread;
+}
+
 bool TclThread::PopCommand(std::string& line) {
     // Most calls (the command trace before every command) find nothing.
     if (commands_.IsEmpty())
@@ -494,6 +504,7 @@ void TclThread::CommandLoop() {
 }
 
 void TclThread::StartWaitThread() {
+    psRecords_.Clear();
     waitThread_ = std::make_unique<TclWaitThread>(*this, options_.onPsRecord);
     if (!waitThread_->Start()) {
         waitThread_.reset();

@@ -40,6 +40,7 @@
 #include "TclWaitThread.h"
 
 struct Tcl_Interp;
+struct Tcl_Obj;
 struct Tcl_Channel_;
 struct Tcl_Trace_;
 struct Tcl_TimerToken_;
@@ -167,6 +168,11 @@ public:
     // The same, or null when that thread is asked to stop: the test every
     // program command makes first.
     static TclThread* CurrentUnlessStopped();
+    // The start of a command with a fixed word count (the command word
+    // included): the thread as CurrentUnlessStopped, or null with the usage
+    // text in the result when the count is not words.
+    static TclThread* EnterCommand(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], int words,
+                                   const char* usage);
 
 private:
     struct StdinRecord {

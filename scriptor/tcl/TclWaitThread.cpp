@@ -16,8 +16,9 @@ void TclWaitThread::OnNewPsRecord(int64_t recordIndex) {
 }
 
 int TclWaitThread::Run() {
+    // The Tcl thread empties the queue before it starts this one, so that
+    // nothing announced once it is ready is lost.
     BlockingQueue<int64_t>& indices = owner_.PsRecordIndexQueue();
-    indices.Clear();
     for (;;) {
         const int r = indices.Wait(kInfinite, &owner_.StopEvent());
         if (r != BlockingQueue<int64_t>::kItem)
