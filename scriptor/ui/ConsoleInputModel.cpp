@@ -28,12 +28,14 @@ void ConsoleInputModel::SetBusy(bool busy) {
 }
 
 void ConsoleInputModel::AppendText(const QString& text, bool newLine) {
-    QString all = text_.Text();
+    const QString shown = text_.Text();
+    QString added;
     if (newLine)
-        all += QLatin1Char('\n');
-    QString added = text;
-    added.remove(QLatin1Char('\r'));
-    all += added;
+        added += QLatin1Char('\n');
+    QString body = text;
+    body.remove(QLatin1Char('\r'));
+    added += body;
+    QString all = shown + added;
     // The first lines go while more than the cap remain.
     qsizetype lines = all.count(QLatin1Char('\n')) + 1;
     qsizetype cut = 0;
@@ -41,9 +43,12 @@ void ConsoleInputModel::AppendText(const QString& text, bool newLine) {
         cut = all.indexOf(QLatin1Char('\n'), cut) + 1;
         --lines;
     }
-    if (cut > 0)
+    if (cut <= shown.size()) {
+        text_.CutFrontAndAppend(static_cast<int>(cut), added);
+    } else {
         all.remove(0, cut);
-    text_.SetText(all);
+        text_.SetText(all);
+    }
     MoveCaretToEnd();
 }
 

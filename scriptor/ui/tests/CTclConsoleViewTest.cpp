@@ -161,3 +161,41 @@ TEST_F(CTclConsoleResetTest, TheLastOutputBeforeAResetIsShown) {
     EXPECT_TRUE(text.contains("whole\npartial")) << text.toStdString();
     EXPECT_LT(text.indexOf("partial"), text.lastIndexOf("Start TCL Console")) << text.toStdString();
 }
+
+namespace {
+class NullSink : public ConsoleInputSink {
+public:
+    void WriteStdin(const QString&) override {}
+    bool QueueCommand(const QString&) override { return true; }
+    void BusyChanged(bool) override {}
+};
+} // namespace
+
+// The window edits its lines in place as output comes; what it shows is
+// what the model's rules give over a plain string, across the 500-line cap,
+// with an output larger than the cap, and with nothing to undo afterwards.
+TEST(CTclConsoleEditTest, OutputEditedInPlaceShowsWhatTheRulesGive) {
+    CTclConsoleEdit edit;
+    StringConsoleText plain;
+    NullSink sink;
+    ConsoleInputModel shown(edit, sink);
+    ConsoleInputModel reference(plain, sink);
+    auto lines = [](int first, int count) {
+        QString s;
+        for (int i = first; i < first + count; ++i)
+            s += QStringLiteral("line %1\r\n").arg(i);
+        return s;
+    };
+    const std::pair<QString, bool> steps[] = {
+        {"Start", false}, {lines(0, 10), true}, {"TCL>", false}, {lines(10, 480), true},
+        {lines(490, 30), false}, {"", true}, {lines(520, 1200), false}, {"partial", false}, {" end", false},
+    };
+    for (const auto& [text, newLine] : steps) {
+        shown.AppendText(text, newLine);
+        reference.AppendText(text, newLine);
+        ASSERT_EQ(edit.toPlainText(), plain.Text()) << text.left(20).toStdString();
+        EXPECT_EQ(edit.SelectionEnd(), static_cast<int>(plain.Text().size()));
+    }
+    EXPECT_LE(edit.blockCount(), ConsoleInputModel::kMaxLines);
+    EXPECT_FALSE(edit.document()->isUndoAvailable());
+}
