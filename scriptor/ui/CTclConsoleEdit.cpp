@@ -19,23 +19,6 @@ void CTclConsoleEdit::SetText(const QString& text) {
     setPlainText(text);
 }
 
-void CTclConsoleEdit::CutFrontAndAppend(int cut, const QString& added) {
-    // Output is no edit of the user's: as setPlainText, it leaves nothing to
-    // undo.
-    document()->setUndoRedoEnabled(false);
-    QTextCursor cursor(document());
-    cursor.beginEditBlock();
-    if (cut > 0) {
-        cursor.setPosition(0);
-        cursor.setPosition(cut, QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-    }
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(added);
-    cursor.endEditBlock();
-    document()->setUndoRedoEnabled(true);
-}
-
 int CTclConsoleEdit::SelectionEnd() const {
     return textCursor().selectionEnd();
 }

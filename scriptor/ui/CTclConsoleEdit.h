@@ -14,7 +14,6 @@ public:
 
     QString Text() const override;
     void SetText(const QString& text) override;
-    void CutFrontAndAppend(int cut, const QString& added) override;
     int SelectionEnd() const override;
     void SetCaret(int position) override;
 

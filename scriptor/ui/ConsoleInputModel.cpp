@@ -28,14 +28,12 @@ void ConsoleInputModel::SetBusy(bool busy) {
 }
 
 void ConsoleInputModel::AppendText(const QString& text, bool newLine) {
-    const QString shown = text_.Text();
-    QString added;
+    QString all = text_.Text();
     if (newLine)
-        added += QLatin1Char('\n');
-    QString body = text;
-    body.remove(QLatin1Char('\r'));
-    added += body;
-    QString all = shown + added;
+        all += QLatin1Char('\n');
+    QString added = text;
+    added.remove(QLatin1Char('\r'));
+    all += added;
     // The first lines go while more than the cap remain.
     qsizetype lines = all.count(QLatin1Char('\n')) + 1;
     qsizetype cut = 0;
@@ -43,12 +41,9 @@ void ConsoleInputModel::AppendText(const QString& text, bool newLine) {
         cut = all.indexOf(QLatin1Char('\n'), cut) + 1;
         --lines;
     }
-    if (cut <= shown.size()) {
-        text_.CutFrontAndAppend(static_cast<int>(cut), added);
-    } else {
+    if (cut > 0)
         all.remove(0, cut);
-        text_.SetText(all);
-    }
+    text_.SetText(all);
     MoveCaretToEnd();
 }
 

@@ -19,9 +19,6 @@ public:
     virtual ~ConsoleText() = default;
     virtual QString Text() const = 0;
     virtual void SetText(const QString& text) = 0;
-    // Drops the first cut characters and appends added: output as it comes,
-    // which a window edits in place instead of laying out all its lines anew.
-    virtual void CutFrontAndAppend(int cut, const QString& added) { SetText(Text().mid(cut) + added); }
     // The end of the selection (the caret when nothing is selected).
     virtual int SelectionEnd() const = 0;
     // An empty selection at position, scrolled into view.
