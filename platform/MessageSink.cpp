@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 
 // A sent message lives here, not on the sender's stack: after a time-out the
 // sender returns while the pump may still be delivering it.
@@ -198,8 +199,16 @@ void MessageQueue::DeliverSent(const std::shared_ptr<ReceiverLink>& link, SendSt
 }
 
 size_t MessageQueue::Pump() {
+    return PumpAtMost(SIZE_MAX);
+}
+
+size_t MessageQueue::PumpPending() {
+    return PumpAtMost(Pending());
+}
+
+size_t MessageQueue::PumpAtMost(size_t count) {
     size_t handled = 0;
-    for (;;) {
+    for (size_t taken = 0; taken < count; ++taken) {
         Item item;
         {
             std::lock_guard<std::mutex> lock(mutex_);

@@ -151,13 +151,19 @@ public:
     // handler already runs finishes there, its result going nowhere).
     bool Send(const ReceiverRef& to, WindowMessage& message, int64_t timeoutMs = -1);
 
-    // Delivers every queued message; returns how many were handled.
+    // Delivers every queued message, those queued meanwhile included;
+    // returns how many were handled.
     size_t Pump();
+    // Delivers the messages queued when it starts, no later ones: one turn
+    // of a user-interface thread, which a producer that keeps posting cannot
+    // hold in its pump. Returns how many were handled.
+    size_t PumpPending();
     // Waits up to timeoutMs (negative: until one comes) for a message, then pumps.
     size_t WaitAndPump(int64_t timeoutMs);
     size_t Pending() const;
 
 private:
+    size_t PumpAtMost(size_t count);
     struct SendState;
     struct Item {
         std::weak_ptr<ReceiverLink> to;

@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include <time.h>
+
 #include "CTclDocument.h"
 #include "CTclMDISpChild.h"
 #include "TclConsoleMessages.h"
@@ -17,10 +19,24 @@
 namespace {
 using Clock = std::chrono::steady_clock;
 
-// Pumps the program's queue until the console shows its prompt; the longest
-// delivery in ms.
-double PumpUntilIdle(CTclDocument& doc) {
-    double worst = 0;
+// The calling thread's processor time in ms.
+double ThreadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// The longest single delivery of the user-interface thread: on the clock,
+// and in processor time (what is left when a busy machine takes the thread
+// off its core).
+struct WorstPump {
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+
+// Pumps the program's queue in turns until the console shows its prompt.
+WorstPump PumpUntilIdle(CTclDocument& doc) {
+    WorstPump worst;
     MessageQueue& queue = MessageQueue::Main();
     while (doc.idle != 1) {
         if (queue.Pending() == 0) {
@@ -28,8 +44,11 @@ double PumpUntilIdle(CTclDocument& doc) {
             continue;
         }
         const auto t0 = Clock::now();
-        queue.Pump();
-        worst = std::max(worst, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        const double c0 = ThreadCpuMs();
+        // One turn, as the program's window pump takes it.
+        queue.PumpPending();
+        worst.wallMs = std::max(worst.wallMs, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        worst.cpuMs = std::max(worst.cpuMs, ThreadCpuMs() - c0);
     }
     return worst;
 }
@@ -48,7 +67,7 @@ public:
 
 static void BM_TclPutsToConsoleWindow(benchmark::State& state) {
     const int64_t lines = state.range(0);
-    double worst = 0;
+    WorstPump worst;
     for (auto _ : state) {
         state.PauseTiming();
         auto doc = std::make_unique<CTclDocument>();
@@ -56,7 +75,9 @@ static void BM_TclPutsToConsoleWindow(benchmark::State& state) {
         PumpUntilIdle(*doc);
         state.ResumeTiming();
         doc->RunTclCommand("for {set i 0} {$i < " + std::to_string(lines) + "} {incr i} {puts \"line $i\"}", 1, 0);
-        worst = std::max(worst, PumpUntilIdle(*doc));
+        const WorstPump run = PumpUntilIdle(*doc);
+        worst.wallMs = std::max(worst.wallMs, run.wallMs);
+        worst.cpuMs = std::max(worst.cpuMs, run.cpuMs);
         // Stopping the thread and closing the window are not the work measured.
         state.PauseTiming();
         frame.reset();
@@ -65,7 +86,8 @@ static void BM_TclPutsToConsoleWindow(benchmark::State& state) {
     }
     state.counters["lines_per_s"] =
         benchmark::Counter(static_cast<double>(lines * state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["worst_ui_ms"] = worst;
+    state.counters["worst_ui_ms"] = worst.wallMs;
+    state.counters["worst_ui_cpu_ms"] = worst.cpuMs;
 }
 BENCHMARK(BM_TclPutsToConsoleWindow)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -54,6 +54,29 @@ TEST(MessageSink, PostedMessagesArriveInOrderOnPump) {
     EXPECT_EQ(w.ids, (std::vector<uint32_t>{1129, 1130, 1131}));
 }
 
+// A turn delivers what was queued when it began: a handler (or a worker)
+// that keeps posting cannot hold the owner thread in its pump.
+TEST(MessageSink, PumpPendingDeliversOnlyWhatWasQueuedWhenItBegan) {
+    MessageQueue q;
+    Window w(&q);
+    w.during = [&w](WindowMessage& m) {
+        if (m.id >= 1129 && m.id < 1131)
+            PostMessageTo(w.Ref(), m.id + 1);
+    };
+    PostMessageTo(w.Ref(), 1129);
+    PostMessageTo(w.Ref(), 2000);
+    EXPECT_EQ(q.PumpPending(), 2u);
+    EXPECT_EQ(w.ids, (std::vector<uint32_t>{1129, 2000}));
+    EXPECT_EQ(q.Pending(), 1u);
+    EXPECT_EQ(q.PumpPending(), 1u);
+    EXPECT_EQ(q.PumpPending(), 1u);
+    EXPECT_EQ(q.PumpPending(), 0u);
+    EXPECT_EQ(w.ids, (std::vector<uint32_t>{1129, 2000, 1130, 1131}));
+    // Pump goes on until nothing is queued.
+    PostMessageTo(w.Ref(), 1129);
+    EXPECT_EQ(q.Pump(), 3u);
+}
+
 TEST(MessageSink, PayloadTakenByHandlerOrFreed) {
     std::atomic<int> alive{0};
     MessageQueue q;

@@ -19,12 +19,6 @@
 namespace {
 constexpr int kAfterStepMs = 10;
 
-// The stop test every command makes first; the thread of the command or null.
-TclThread* Running() {
-    TclThread* thread = TclThread::Current();
-    return thread && !thread->StopRequested() ? thread : nullptr;
-}
-
 void Append(Tcl_Interp* interp, const std::string& text) {
     Tcl_AppendResult(interp, text.c_str(), static_cast<char*>(nullptr));
 }
@@ -58,11 +52,11 @@ int Ctest(ClientData, Tcl_Interp*, int, Tcl_Obj* const[]) {
 }
 
 int LumbrixDummy(ClientData, Tcl_Interp*, int, Tcl_Obj* const[]) {
-    return Running() ? TCL_OK : TCL_ERROR;
+    return TclThread::CurrentUnlessStopped() ? TCL_OK : TCL_ERROR;
 }
 
 int ShowPrompt(ClientData, Tcl_Interp*, int, Tcl_Obj* const[]) {
-    TclThread* thread = Running();
+    TclThread* thread = TclThread::CurrentUnlessStopped();
     if (!thread)
         return TCL_ERROR;
     thread->PostPrompt();
@@ -70,7 +64,7 @@ int ShowPrompt(ClientData, Tcl_Interp*, int, Tcl_Obj* const[]) {
 }
 
 int GetTclFileName(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
-    TclThread* thread = Running();
+    TclThread* thread = TclThread::CurrentUnlessStopped();
     if (!thread)
         return TCL_ERROR;
     Tcl_SetObjResult(interp, Tcl_NewStringObj(thread->Source().currentScript.c_str(), -1));
@@ -78,13 +72,9 @@ int GetTclFileName(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
 }
 
 int Source(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    TclThread* thread = Running();
+    TclThread* thread = TclThread::EnterCommand(interp, objc, objv, 2, "<fileName>");
     if (!thread)
         return TCL_ERROR;
-    if (objc != 2) {
-        Tcl_WrongNumArgs(interp, 1, objv, "<fileName>");
-        return TCL_ERROR;
-    }
     SourceState& source = thread->Source();
     const std::string file = Tcl_GetString(objv[1]);
     ++source.depth;
@@ -99,12 +89,14 @@ int Source(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (--source.depth <= 0) {
         source.depth = 0;
         source.reported = false;
+        // The top-level script is over: how many checks failed, and where.
+        Append(interp, thread->MscOutput().Finish());
     }
     return code;
 }
 
 int After(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    TclThread* thread = Running();
+    TclThread* thread = TclThread::CurrentUnlessStopped();
     if (!thread)
         return TCL_ERROR;
     int ms = 0;
@@ -124,7 +116,7 @@ int After(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         if (queue.Wait(step, &thread->StopEvent()) != BlockingQueue<std::string>::kItem)
             continue;
         std::string line;
-        if (!queue.Pop(line))
+        if (!thread->PopCommand(line))
             continue;
         if (line.rfind("source ", 0) == 0) {
             thread->PrintToConsole("Source a file in command \"after\" is not allowed!");
@@ -138,7 +130,7 @@ int After(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
 }
 
 int Vwait(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    TclThread* thread = Running();
+    TclThread* thread = TclThread::CurrentUnlessStopped();
     if (!thread)
         return TCL_ERROR;
     if (!ScriptorState::Instance().connected.load()) {
@@ -156,7 +148,7 @@ int Vwait(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
 }
 
 int Dir(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (!Running())
+    if (!TclThread::CurrentUnlessStopped())
         return TCL_ERROR;
     if (objc > 2) {
         Tcl_WrongNumArgs(interp, 1, objv, "[<directory>]");
@@ -176,7 +168,7 @@ int Dir(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
 }
 
 int Forkp(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    TclThread* thread = Running();
+    TclThread* thread = TclThread::CurrentUnlessStopped();
     if (!thread)
         return TCL_ERROR;
     if (objc == 2) {

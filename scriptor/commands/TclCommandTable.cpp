@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "MscErrorOutput.h"
 #include "ScriptCommands.h"
 #include "TclThread.h"
 
@@ -50,6 +51,8 @@ const std::map<std::string, Tcl_ObjCmdProc*>& BuiltCommands() {
         {"forkp", ScriptCommands::Forkp},
         {"gettclfilename", ScriptCommands::GetTclFileName},
         {"ShowPrompt", ScriptCommands::ShowPrompt},
+        {"set_msc_error_output", MscErrorCommands::SetMscErrorOutput},
+        {"msc_error_output", MscErrorCommands::MscErrorOutputCmd},
     };
     return built;
 }
@@ -62,7 +65,7 @@ const std::vector<std::string>& TclCommandNames() {
 
 void RegisterTclCommands(Tcl_Interp* interp) {
     if (TclThread* thread = TclThread::Current())
-        thread->Source() = {};
+        thread->ResetCommandCounters();
     const auto& built = BuiltCommands();
     for (const std::string& name : TclCommandNames()) {
         const auto it = built.find(name);

@@ -112,7 +112,7 @@ struct TclThreadProcs {
             return TCL_OK;
         self->DiscardPendingStdin();
         std::string line;
-        while (!self->StopRequested() && self->commands_.Pop(line))
+        while (!self->StopRequested() && self->PopCommand(line))
             self->RunQueuedLine(line, TclThread::kWaitHandlerError);
         return TCL_OK;
     }
@@ -137,7 +137,7 @@ struct TclThreadProcs {
         }
         const size_t depth = self->vwaitVariables_.size();
         std::string line;
-        while (self->vwaitVariables_.size() == depth && self->commands_.Pop(line)) {
+        while (self->vwaitVariables_.size() == depth && self->PopCommand(line)) {
             self->RunQueuedLine(line, TclThread::kWaitHandlerError);
             Tcl_DoOneEvent(TCL_FILE_EVENTS | TCL_DONT_WAIT);
         }
@@ -197,6 +197,34 @@ TclThread::~TclThread() {
 
 TclThread* TclThread::Current() {
     return g_current;
+}
+
+TclThread* TclThread::CurrentUnlessStopped() {
+    TclThread* thread = g_current;
+    return thread && !thread->StopRequested() ? thread : nullptr;
+}
+
+TclThread* TclThread::EnterCommand(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], int words,
+                                   const char* usage) {
+    TclThread* thread = CurrentUnlessStopped();
+    if (thread && objc != words) {
+        Tcl_WrongNumArgs(interp, 1, objv, usage);
+        return nullptr;
+    }
+    return thread;
+}
+
+bool TclThread::PopCommand(std::string& line) {
+    // Most calls (the command trace before every command) find nothing.
+    if (commands_.IsEmpty())
+        return false;
+    std::lock_guard lock(waitLock_);
+    return commands_.Pop(line);
+}
+
+void TclThread::ResetCommandCounters() {
+    source_ = {};
+    waitIdCounter_ = 0;
 }
 
 void TclThread::RequestStop() {
@@ -424,10 +452,10 @@ void TclThread::StartUp() {
     }
     if (Tcl_EvalEx(interp_, "rename after mafter;rename vwait mwait", -1, 0) != TCL_OK)
         ShowMessage("Lumbrix Tcl rename vwait error. Please restart Lumbrix!");
-    source_ = {};
     RegisterTclCommands(interp_);
     if (options_.onInterpReady)
         options_.onInterpReady(interp_);
+    StartWaitThread();
     PrintToConsole(kStartText);
     const std::string init = options_.initScript.empty() ? FindProgramFile("Lumbrix_init.tcl") : options_.initScript;
     if (init.empty() || Tcl_EvalFile(interp_, init.c_str()) != TCL_OK)
@@ -451,7 +479,7 @@ void TclThread::CommandLoop() {
         if (r != BlockingQueue<std::string>::kItem)
             return;
         std::string line;
-        if (!commands_.Pop(line))
+        if (!PopCommand(line))
             continue;
         if (!directory_.empty())
             Tcl_Chdir(directory_.c_str());
@@ -475,7 +503,27 @@ void TclThread::CommandLoop() {
     }
 }
 
+void TclThread::StartWaitThread() {
+    psRecords_.Clear();
+    waitThread_ = std::make_unique<TclWaitThread>(*this, options_.onPsRecord);
+    if (!waitThread_->Start()) {
+        waitThread_.reset();
+        ShowMessage("Create TclWaitThread Fail. Please restart Lumbrix.");
+    }
+}
+
+void TclThread::EndWaitThread() {
+    if (!waitThread_)
+        return;
+    // The command loop may have ended without a stop (its queue failed):
+    // the wait thread ends with this one all the same.
+    stop_.Set();
+    waitThread_->Join();
+    waitThread_.reset();
+}
+
 void TclThread::CleanUp() {
+    EndWaitThread();
     // What the script printed without a line end yet reaches the console.
     if (stdout_)
         Tcl_Flush(stdout_);

@@ -3,9 +3,11 @@
 // interpreter, binds its standard channels to the console (output through a
 // text queue announced by messages to the console's receiver, input through
 // a pipe the console writes), moves Tcl's after and vwait to "mafter" and
-// "mwait", registers the program's commands, runs "Lumbrix_init.tcl" and then
-// evaluates the command lines queued for it until it is stopped. While a
-// script runs, a command trace runs queued lines between its commands.
+// "mwait", registers the program's commands, starts the message-wait thread
+// (TclWaitThread), runs "Lumbrix_init.tcl" and then evaluates the command
+// lines queued for it until it is stopped. While a script runs, a command
+// trace runs queued lines between its commands. The wait thread ends and is
+// joined with this one.
 //
 //   TclThread tcl(consoleView.Ref());
 //   tcl.Start();
@@ -13,8 +15,11 @@
 //   tcl.PushCommand("puts hi");       // output: kStdout, then kPrompt
 //   tcl.RequestStop(); tcl.Join();    // every wait of the thread ends on the stop
 //
-// The console side (PushCommand, WriteStdin, TakeOutput, RequestStop) may be
-// called from any thread; everything else runs on the Tcl thread.
+// The console side (PushCommand, WriteStdin, TakeOutput, RequestStop) and
+// OnNewPsRecord may be called from any thread; PrintToConsole and
+// ShowMessage from the Tcl and the wait thread (a message box is posted to
+// the console, which shows it on the user-interface thread); everything else
+// runs on the Tcl thread.
 #include <pthread.h>
 
 #include <atomic>
@@ -31,8 +36,11 @@
 #include "AThread.h"
 #include "BlockingQueue.h"
 #include "MessageSink.h"
+#include "MscErrorOutput.h"
+#include "TclWaitThread.h"
 
 struct Tcl_Interp;
+struct Tcl_Obj;
 struct Tcl_Channel_;
 struct Tcl_Trace_;
 struct Tcl_TimerToken_;
@@ -48,6 +56,9 @@ struct TclThreadOptions {
     std::function<void()> onAfterStep;
     // Without the command trace (measurements).
     bool commandTrace = true;
+    // What the wait thread does with each new PS record index (the wait
+    // list's matching); without one the indices are taken and dropped.
+    PsRecordHandler onPsRecord;
 };
 
 // What the source command keeps (one per interpreter).
@@ -93,6 +104,16 @@ public:
     std::vector<std::string> TakeOutput();
     // The file and line of the last reported source error.
     void GetLastSourceError(std::string& file, int& line) const;
+    // The index of a record the PS record store has just taken, for the
+    // wait thread (PsRecordIndexQueue).
+    void OnNewPsRecord(int64_t recordIndex) { psRecords_.Push(recordIndex); }
+    BlockingQueue<int64_t>& PsRecordIndexQueue() { return psRecords_; }
+    // TclWaitLock: held by the wait thread while it matches a record, and
+    // taken before a command line is popped. Lock order: this lock, then a
+    // queue's lock.
+    std::mutex& WaitLock() { return waitLock_; }
+    // Whether the wait thread runs (it ends with the stop event).
+    bool WaitThreadRunning() const { return waitThread_ && waitThread_->IsStarted(); }
 
     void Stop() override;
     int Run() override;
@@ -131,8 +152,27 @@ public:
     // reaped as they end (ForkpChildren), whether or not the thread runs.
     std::set<long>& Children() { return children_; }
 
+    // Takes the next queued command line under TclWaitLock; false when
+    // none is queued.
+    bool PopCommand(std::string& line);
+    // The wait ids of this interpreter: 1 for its first wait.
+    int NextWaitId() { return ++waitIdCounter_; }
+    // The source depth and the wait ids back to the start (the command
+    // table does this before it registers the commands).
+    void ResetCommandCounters();
+    // The check-field error file of the running top-level script.
+    MscErrorOutput& MscOutput() { return mscOutput_; }
+
     // The thread that runs the calling Tcl command (null elsewhere).
     static TclThread* Current();
+    // The same, or null when that thread is asked to stop: the test every
+    // program command makes first.
+    static TclThread* CurrentUnlessStopped();
+    // The start of a command with a fixed word count (the command word
+    // included): the thread as CurrentUnlessStopped, or null with the usage
+    // text in the result when the count is not words.
+    static TclThread* EnterCommand(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], int words,
+                                   const char* usage);
 
 private:
     struct StdinRecord {
@@ -149,6 +189,8 @@ private:
     void ArmQueuedCommandPump();
     void DisarmQueuedCommandPump();
     void ReleaseChildren();
+    void StartWaitThread();
+    void EndWaitThread();
 
     ReceiverRef console_;
     TclThreadOptions options_;
@@ -177,6 +219,11 @@ private:
     Tcl_TimerToken_* stdinTimer_ = nullptr;
     std::string directory_;
     SourceState source_;
+    int waitIdCounter_ = 0;
+    MscErrorOutput mscOutput_;
+    std::mutex waitLock_;
+    BlockingQueue<int64_t> psRecords_;
+    std::unique_ptr<TclWaitThread> waitThread_;
     std::set<long> children_;
     const uintptr_t generation_;
     pthread_t native_{};

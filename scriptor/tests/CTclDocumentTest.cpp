@@ -15,6 +15,7 @@
 #include "LoggingDB.h"
 #include "LumbrixTran.h"
 #include "ScriptorState.h"
+#include "TclCommandTable.h"
 #include "TclThreadFixture.h"
 #include "TempDir.h"
 
@@ -264,4 +265,65 @@ TEST(CTclDocumentEndTest, TheDocumentsEndEndsAThreadTheStopCannotReach) {
         if (fd >= 0)
             close(fd);
     }
+}
+
+namespace {
+// testwaitid: the next wait id of the interpreter.
+int TestWaitId(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
+    Tcl_SetObjResult(interp, Tcl_NewIntObj(TclThread::Current()->NextWaitId()));
+    return TCL_OK;
+}
+
+// A console view that starts a real thread, as the console window does.
+class ThreadStartingView : public TclConsoleViewHooks {
+public:
+    ThreadStartingView(CTclDocument& doc, ReceiverRef console) : doc_(doc), console_(std::move(console)) {}
+    void ExecuteCommand(const std::string&, int, int) override {}
+    void StartTclThread() override {
+        TclThreadOptions options;
+        options.onInterpReady = [](Tcl_Interp* interp) {
+            Tcl_CreateObjCommand(interp, "testwaitid", TestWaitId, nullptr, nullptr);
+        };
+        doc_.StartThread(console_, std::move(options));
+    }
+
+private:
+    CTclDocument& doc_;
+    ReceiverRef console_;
+};
+} // namespace
+
+TEST_F(CTclDocumentTest, AForcedResetGivesEveryCommandAgainAndWaitIdsFromOne) {
+    MessageQueue queue;
+    RecordingConsole console(&queue);
+    ThreadStartingView starter(doc, console.Ref());
+    doc.AddConsoleView(&starter);
+    doc.confirm = [](const std::string&) { return true; };
+    auto run = [&](const std::string& line) {
+        const int prompts = console.prompts;
+        const size_t from = console.output.size();
+        doc.Thread()->PushCommand(line);
+        while (console.prompts == prompts)
+            queue.WaitAndPump(-1);
+        return console.output.substr(from);
+    };
+    starter.StartTclThread();
+    for (int start = 0; start < 2; ++start) {
+        console.thread = doc.Thread();
+        ASSERT_NE(console.thread, nullptr);
+        while (console.prompts == 0)
+            queue.WaitAndPump(-1);
+        EXPECT_TRUE(console.thread->WaitThreadRunning());
+        std::string listed = run("join [info commands] { }");
+        ASSERT_GE(listed.size(), 2u);
+        listed = " " + listed.substr(0, listed.size() - 2) + " ";
+        for (const std::string& name : TclCommandNames())
+            EXPECT_NE(listed.find(" " + name + " "), std::string::npos) << name << " after start " << start;
+        EXPECT_EQ(run("testwaitid"), "1\r\n");
+        EXPECT_EQ(run("testwaitid"), "2\r\n");
+        console.prompts = 0;
+        doc.OnTclReset();
+    }
+    doc.RemoveConsoleView(&starter);
+    doc.TerminateTclThread();
 }

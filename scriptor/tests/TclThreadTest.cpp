@@ -323,6 +323,27 @@ TEST_F(TclThreadTest, AMissingStartScriptIsReportedAndTheConsoleStillWorks) {
     EXPECT_EQ(Run("expr 1+1"), "2\r\n");
 }
 
+// Lines queued from another thread while a script runs are all run between
+// its commands, in order.
+TEST_F(TclThreadTest, AMillionLinesQueuedDuringAScriptLoseNone) {
+    g_signal.Reset();
+    Start(WithTestCommands());
+    const int prompts = console.prompts;
+    const size_t from = console.output.size();
+    thread->PushCommand("set ::n 0; set ::order ok; testsignal; while {![info exists ::last]} {lumbrix_dummy}; "
+                        "puts \"$::n $::order\"");
+    ASSERT_TRUE(g_signal.Wait(30000));
+    constexpr int kLines = 1000000;
+    std::thread producer([this] {
+        for (int i = 0; i < kLines; ++i)
+            thread->PushCommand("if {[incr ::n] != " + std::to_string(i + 1) + "} {set ::order wrong}");
+        thread->PushCommand("set ::last 1");
+    });
+    producer.join();
+    WaitPrompts(prompts + 1);
+    EXPECT_EQ(console.output.substr(from), "1000000 ok\n");
+}
+
 TEST(BlockingQueueTest, AMillionLinesFromAnotherThreadLoseNone) {
     BlockingQueue<std::string> q;
     AEvent stop;

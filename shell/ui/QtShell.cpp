@@ -885,6 +885,10 @@ void QtShell::RunCommand(int id) {
     }
     if (OnRuntimeCommand(id))
         return;
+    // A command of the menus whose handler is not there (a neighbour that is
+    // not installed) is greyed: it is ignored as its menu item would be.
+    if (menus.Action(id))
+        return;
     std::fprintf(stderr, "lumbrix: command %d is not available yet\n", id);
 }
 

@@ -44,9 +44,11 @@ void UiMessagePump::RequestPump(const std::shared_ptr<State>& state, QObject* co
     QMetaObject::invokeMethod(
         context,
         HandedOver([state] {
-            // Cleared first: a message queued while we pump asks for the next turn.
+            // Cleared first: a message queued while we pump asks for the next
+            // turn, so one turn delivers what was there when it began and
+            // the window's own events come between turns.
             state->pumpQueued = false;
-            state->queue.Pump();
+            state->queue.PumpPending();
         }),
         Qt::QueuedConnection);
 }

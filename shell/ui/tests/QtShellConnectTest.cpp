@@ -50,6 +50,31 @@ TEST_F(QtShellConnectTest, ConnectionCommandsReachTheApplication) {
     EXPECT_EQ(app.m_loggingState.State(), LiveState::Idle);
 }
 
+// A command whose handler is not there (a neighbour that is not installed)
+// is greyed in the menus; run by id it is ignored as the menu item would be.
+// Only an id that no menu knows is reported.
+TEST_F(QtShellConnectTest, ADisabledCommandRunByIdIsIgnoredSilently) {
+    MainMenus& menus = shell.MainFrame()->Menus();
+    constexpr int kUnknownId = 1;
+    ASSERT_EQ(menus.Action(kUnknownId), nullptr);
+    const std::pair<int, bool> cases[] = {
+        {kCmdTclViewMsgDatabase, false},
+        {kCmdTclInjectMessage, false},
+        {kUnknownId, true},
+    };
+    for (const auto& [id, reported] : cases) {
+        if (id != kUnknownId) {
+            ASSERT_NE(menus.Action(id), nullptr) << id;
+            ASSERT_FALSE(menus.IsConnected(id)) << id;
+        }
+        testing::internal::CaptureStderr();
+        shell.RunCommand(id);
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(printed.find("not available yet") != std::string::npos, reported) << id << ": " << printed;
+    }
+    EXPECT_TRUE(shell.MessagesShown().empty());
+}
+
 TEST_F(QtShellConnectTest, TheApplicationSetsItsTimersOnTheFramesService) {
     EXPECT_EQ(app.Timers(), shell.Timers());
 }

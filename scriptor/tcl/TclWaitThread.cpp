@@ -1,0 +1,37 @@
+#include "TclWaitThread.h"
+
+#include <mutex>
+
+#include "TclThread.h"
+
+TclWaitThread::TclWaitThread(TclThread& owner, PsRecordHandler handler)
+    : owner_(owner), handler_(std::move(handler)) {}
+
+TclWaitThread::~TclWaitThread() {
+    Join();
+}
+
+void TclWaitThread::OnNewPsRecord(int64_t recordIndex) {
+    owner_.PsRecordIndexQueue().Push(recordIndex);
+}
+
+int TclWaitThread::Run() {
+    // The Tcl thread empties the queue before it starts this one, so that
+    // nothing announced once it is ready is lost.
+    BlockingQueue<int64_t>& indices = owner_.PsRecordIndexQueue();
+    for (;;) {
+        const int r = indices.Wait(kInfinite, &owner_.StopEvent());
+        if (r != BlockingQueue<int64_t>::kItem)
+            break;
+        int64_t index = 0;
+        // Another wake-up may have emptied the queue: simply wait again.
+        if (!indices.Pop(index))
+            continue;
+        if (!handler_)
+            continue;
+        std::lock_guard lock(owner_.WaitLock());
+        handler_(*this, index);
+    }
+    indices.Clear();
+    return 0;
+}
