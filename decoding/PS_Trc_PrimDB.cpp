@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ByteStream.h"
 #include "LogFormatVersion.h"
 #include "RecordTime.h"
 #include "TargetCapability.h"
@@ -110,6 +111,28 @@ bool PS_Trc_PrimDB::CachedKind(int64_t index, int32_t& kind) const {
         return false;
     kind = cached->kind;
     return true;
+}
+
+bool PS_Trc_PrimDB::ReadKind(int64_t index, int32_t& kind) {
+    if (CachedKind(index, kind))
+        return true;
+    return ReadWith(
+        index,
+        [&] {
+            // Frame number, time stamp, kind.
+            uint8_t lead[12];
+            if (std::fread(lead, 1, sizeof lead, file_) != sizeof lead)
+                return false;
+            kind = static_cast<int32_t>(LoadLe32(lead + 8));
+            return true;
+        },
+        [&](int64_t position) {
+            PS_Trc_Prim record;
+            if (!ReadRawRecord(index, position, record, RedecodeWorkArea(false)))
+                return false;
+            kind = record.kind;
+            return true;
+        });
 }
 
 void PS_Trc_PrimDB::CacheDecoded(int64_t index, int64_t position, PS_Trc_Prim& record, FileTime time) {

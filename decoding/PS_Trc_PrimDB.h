@@ -65,6 +65,10 @@ public:
     // True, with the record's kind, when record index is in the cache (the
     // cache order is left as it is); false without a lock.
     bool CachedKind(int64_t index, int32_t& kind) const;
+    // The record's kind alone: from the cache, else the stored form's third
+    // word (the rest is not read), else the frame decoded again; false when
+    // the record cannot be read. For scans that look at a few kinds only.
+    bool ReadKind(int64_t index, int32_t& kind);
 
     void Reset() override;
 

@@ -35,11 +35,17 @@ int64_t PsStoreGdiSource::Count() const {
 bool PsStoreGdiSource::Fetch(int64_t index, GdiPsRecord& out) {
     if (index < 0 || index >= store_.GetCount())
         return false;
-    // A record the cache holds with another kind is not read back.
+    // A record of another kind is not read beyond its kind.
     int32_t kind = kPsEmpty;
-    if (store_.CachedKind(index, kind) && kind != kPsScreenImage && kind != kPsFileTransfer) {
-        out = GdiPsRecord{};
+    if (!store_.ReadKind(index, kind))
+        return false;
+    if (kind != kPsScreenImage && kind != kPsFileTransfer) {
         out.kind = kind;
+        out.status = 0;
+        out.clipIndex = 0;
+        out.clip.clear();
+        out.filePath.clear();
+        out.data.clear();
         return true;
     }
     if (!store_.GetRecord(index, record_, false))
