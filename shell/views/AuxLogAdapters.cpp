@@ -21,8 +21,7 @@ constexpr int kLayerSize = 100;
 } // namespace
 
 GdiFrameClient::GdiFrameClient(CLumbrixApp& app, QtShell& shell, CLumbrixDoc& doc)
-    : QSplitter(Qt::Horizontal), app_(app), shell_(shell), doc_(doc), rows_(doc.Hub().GetPsDB()),
-      source_(doc.Hub().GetPsDB()) {
+    : QSplitter(Qt::Horizontal), app_(app), shell_(shell), doc_(doc), rows_(doc.Hub().GetPsDB()) {
     setObjectName("GdiFrameClient");
     list_ = new CGDIListView(rows_, app_.m_gdiColumnWidths, this);
     layer_ = new CGDILayerView(this);
@@ -69,8 +68,10 @@ void GdiFrameClient::UpdateList(bool redraw, int32_t selectRow) {
 void GdiFrameClient::ShowSnapshot(int64_t row) {
     if (row < 0 || row >= rows_.Count())
         return;
+    // A source of its own: it reads the records' kinds ahead.
+    PsStoreGdiSource source(doc_.Hub().GetPsDB());
     GdiShowContext context;
-    context.source = &source_;
+    context.source = &source;
     doc_.GetLogDirectory(context.logFolder);
     doc_.GetLogFileTitle(context.logFileName);
     context.logComplete = app_.m_loggingState.StateNumber() != kStateConnected;

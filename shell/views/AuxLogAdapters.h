@@ -38,7 +38,6 @@ private:
     QtShell& shell_;
     CLumbrixDoc& doc_;
     PsStoreGdiRows rows_;
-    PsStoreGdiSource source_;
     CGDIListView* list_;
     CGDILayerView* layer_;
 };
