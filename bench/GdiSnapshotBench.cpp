@@ -2,14 +2,24 @@
 // 480 x 800 (FORMAT_16, two buffers per layer), plain and run-length
 // compressed: headers, buffers, rotation, display images and composition,
 // as the layer view does for one selected snapshot (goal: under 100 ms).
+// Assembling a 2 MB target file whose 512-byte chunks lie among a million PS
+// records of a capture, read back through the document's PS store and its
+// capture file (goal: under 1 s).
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
+#include <filesystem>
+#include <string>
+
 #include "ByteStream.h"
+#include "DecodedRecords.h"
 #include "GDI_LCD_Info.h"
 #include "GDI_Layer_Info.h"
+#include "GdiSnapshotAssembler.h"
+#include "BenchDocHost.h"
+#include "PsStoreGdiSource.h"
 
 namespace {
 
@@ -150,3 +160,66 @@ void BM_GdiSnapshotShow(benchmark::State& state) {
 BENCHMARK(BM_GdiSnapshotShow)->ArgName("rle")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+namespace {
+
+constexpr int64_t kCaptureRecords = 1'000'000;
+constexpr size_t kFileBytes = 2 * 1024 * 1024 + 100; // ends with a short chunk
+constexpr size_t kChunk = 512;
+constexpr const char* kTargetPath = "C:\\GDILog\\7_0_0.raw";
+
+// A capture of a million PS records with the file's chunks spread evenly
+// among ordinary traces.
+struct AssemblyRig : BenchCapture {
+    AssemblyRig() : BenchCapture("lumbrix-gdi-assembly-bench") {
+        std::vector<uint8_t> path;
+        for (const char* c = kTargetPath; *c; ++c)
+            path.push_back(static_cast<uint8_t>(*c)), path.push_back(0);
+        const size_t chunks = (kFileBytes + kChunk - 1) / kChunk;
+        const int64_t every = kCaptureRecords / static_cast<int64_t>(chunks);
+        PS_Trc_Prim trace;
+        trace.kind = kPsTrace;
+        trace.text = "PS benchmark trace of a protocol module";
+        std::vector<uint8_t> data(kChunk);
+        size_t chunk = 0;
+        for (int64_t i = 0; i < kCaptureRecords; ++i) {
+            if (i % every == every - 1 && chunk < chunks) {
+                const size_t at = chunk * kChunk;
+                const size_t size = std::min(kChunk, kFileBytes - at);
+                for (size_t k = 0; k < size; ++k)
+                    data[k] = static_cast<uint8_t>(at + k);
+                PS_Trc_Prim record;
+                record.kind = kPsFileTransfer;
+                record.msgId = static_cast<uint32_t>(at);
+                record.SetLocalParam(path.data(), static_cast<uint16_t>(path.size()));
+                record.SetPeerMsg(data.data(), static_cast<uint16_t>(size));
+                doc.Intake().OnPsRecord(record);
+                ++chunk;
+            } else {
+                trace.msgId = static_cast<uint32_t>(i);
+                doc.Intake().OnPsRecord(trace);
+            }
+        }
+    }
+};
+
+} // namespace
+
+static void BM_GdiFileAssembly(benchmark::State& state) {
+    AssemblyRig rig;
+    PsStoreGdiSource source(rig.doc.Hub().GetPsDB());
+    const std::string local = rig.dir.Path() + "/7_0_0.raw";
+    for (auto _ : state) {
+        int64_t cursor = 0;
+        if (AssembleTargetFile(source, kTargetPath, local, &cursor, true) != GdiAssembly::kDone)
+            state.SkipWithError("not assembled");
+        state.PauseTiming();
+        if (std::filesystem::file_size(local) != kFileBytes)
+            state.SkipWithError("wrong size");
+        std::filesystem::remove(local);
+        state.ResumeTiming();
+    }
+    state.counters["records"] = static_cast<double>(source.Count());
+    state.counters["file_bytes"] = static_cast<double>(kFileBytes);
+}
+BENCHMARK(BM_GdiFileAssembly)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchDocHost.h"
 #include "DecodedRecords.h"
 #include "LumbrixDoc.h"
 #include "RegData.h"
@@ -14,15 +15,6 @@
 namespace {
 
 constexpr int kModules = 8;
-
-class BenchDocHost : public LumbrixDocHost {
-public:
-    RegData settings;
-    RegData& Settings() override { return settings; }
-    int LoggingMode() const override { return 1; }
-    void ShowMessage(const std::string&) override {}
-    void SetMainWindowText(const std::string&) override {}
-};
 
 class QuietHandlerHost : public RecordHandlerHost {
 public:

@@ -1,9 +1,11 @@
 #include "PS_Trc_PrimDB.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 
+#include "ByteStream.h"
 #include "LogFormatVersion.h"
 #include "RecordTime.h"
 #include "TargetCapability.h"
@@ -110,6 +112,88 @@ bool PS_Trc_PrimDB::CachedKind(int64_t index, int32_t& kind) const {
         return false;
     kind = cached->kind;
     return true;
+}
+
+bool PS_Trc_PrimDB::ReadKind(int64_t index, int32_t& kind) {
+    if (CachedKind(index, kind))
+        return true;
+    return ReadWith(
+        index,
+        [&] {
+            // Frame number, time stamp, kind.
+            uint8_t lead[12];
+            if (std::fread(lead, 1, sizeof lead, file_) != sizeof lead)
+                return false;
+            kind = static_cast<int32_t>(LoadLe32(lead + 8));
+            return true;
+        },
+        [&](int64_t position) {
+            PS_Trc_Prim record;
+            if (!ReadRawRecord(index, position, record, RedecodeWorkArea(false)))
+                return false;
+            kind = record.kind;
+            return true;
+        });
+}
+
+void PS_Trc_PrimDB::ReadKinds(int64_t first, int64_t count, std::vector<int32_t>& kinds) {
+    kinds.clear();
+    ACriticalSection* const lock = lock_.load();
+    if (!lock || first < 0)
+        return;
+    ALockGuard guard(lock);
+    const int64_t end = std::min(positions_.Count(), first + std::max<int64_t>(count, 0));
+    if (first >= end)
+        return;
+    kinds.assign(static_cast<size_t>(end - first), kPsEmpty);
+    if (!file_)
+        return;
+    // A gap up to this size is read over; a larger one is sought.
+    constexpr int64_t kReadOver = 16384;
+    const bool stored = UsesRecordMode(false);
+    int64_t standing = -1; // where the FILE stands after this pass's last read
+    for (int64_t i = first; i < end; ++i) {
+        int32_t& kind = kinds[static_cast<size_t>(i - first)];
+        if (const PS_Trc_Prim* cached = cache_.Find(i)) {
+            kind = cached->kind;
+            continue;
+        }
+        try {
+            const int64_t position = PositionAt(i);
+            if (!stored) {
+                PS_Trc_Prim record;
+                if (ReadRawRecord(i, position, record, RedecodeWorkArea(false)))
+                    kind = record.kind;
+                standing = -1;
+                continue;
+            }
+            if (standing >= 0 && position >= standing && position - standing <= kReadOver) {
+                uint8_t skip[4096];
+                for (int64_t left = position - standing; left > 0;) {
+                    const size_t n = static_cast<size_t>(std::min<int64_t>(left, sizeof skip));
+                    if (std::fread(skip, 1, n, file_) != n) {
+                        standing = -1;
+                        break;
+                    }
+                    left -= static_cast<int64_t>(n);
+                }
+            } else {
+                standing = -1;
+            }
+            if (standing < 0 && fseeko(file_, position, SEEK_SET) != 0)
+                continue;
+            // Frame number, time stamp, kind.
+            uint8_t lead[12];
+            if (std::fread(lead, 1, sizeof lead, file_) != sizeof lead) {
+                standing = -1;
+                continue;
+            }
+            kind = static_cast<int32_t>(LoadLe32(lead + 8));
+            standing = position + static_cast<int64_t>(sizeof lead);
+        } catch (...) {
+            standing = -1;
+        }
+    }
 }
 
 void PS_Trc_PrimDB::CacheDecoded(int64_t index, int64_t position, PS_Trc_Prim& record, FileTime time) {

@@ -8,6 +8,7 @@
 // and share its position. Reading any of them re-decodes the frame once
 // (PsFrameRedecoder) and caches every record it yields.
 #include <functional>
+#include <vector>
 #include <map>
 
 #include "DecodedRecords.h"
@@ -65,6 +66,16 @@ public:
     // True, with the record's kind, when record index is in the cache (the
     // cache order is left as it is); false without a lock.
     bool CachedKind(int64_t index, int32_t& kind) const;
+    // The record's kind alone: from the cache, else the stored form's third
+    // word (the rest is not read), else the frame decoded again; false when
+    // the record cannot be read. For scans that look at a few kinds only.
+    bool ReadKind(int64_t index, int32_t& kind);
+    // The kinds of records first .. first + count - 1 (fewer at the store's
+    // end) in one pass: a stored form after the one before is reached by
+    // reading on rather than seeking (a seek is a system call even inside
+    // the FILE's buffer). kinds[i] is kPsEmpty for a record that cannot be
+    // read.
+    void ReadKinds(int64_t first, int64_t count, std::vector<int32_t>& kinds);
 
     void Reset() override;
 

@@ -347,6 +347,13 @@ void CLumbrixDoc::ResetApplication() {
     StepProgress();
     host_.PostToMainFrame(kStopTargetFileReadingMessage);
     ResetCaptureLists();
+    {
+        // The snapshot list held record numbers of the capture that went.
+        ALockGuard guard(recordLock_);
+        gdiAnnouncements_.clear();
+        transfer_ = Transfer{};
+    }
+    host_.ResetGdiSnapshotView();
     comments_.DeleteAll();
     DeleteTempFiles();
     StepProgress();

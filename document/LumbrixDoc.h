@@ -267,6 +267,10 @@ public:
     // Views of the document: empty their rows, bring them up to date.
     virtual void ResetViews() {}
     virtual void RefreshAllViews() {}
+    // The GDI Snapshot frame, when it exists, after the snapshot list was
+    // emptied: its list follows the list (redrawn, nothing selected) and its
+    // layer view is cleared.
+    virtual void ResetGdiSnapshotView() {}
     // The Tcl editor's thread and flags, when it exists.
     virtual void ResetTclAssertFlag() {}
     // The script console's memory dump: finished (result), running, failed.

@@ -18,6 +18,7 @@
 #include "LoopbackTarget.h"
 #include "PsFrameBuilder.h"
 #include "SimEmReports.h"
+#include "SimGdiSnapshot.h"
 #include "TargetTypeDB.h"
 #include "TestTargetDb.h"
 #include "Time.h"
@@ -483,6 +484,31 @@ SimTarget::SimTarget(const TargetTypeDB& db, const L1TraceGroupTable& l1, const 
                  t.Encoder().QueryAck(static_cast<int32_t>(t.AnswerToken(c)), c.commandType, 1));
     });
     r.AnswerSimpleAcks("TST_SIMPLE_CMD");
+    // A GDI snapshot: the built-in test picture as a memory-mode report,
+    // its pieces numbered from 0, then the end piece.
+    r.On("TST_GDI_SNAPSHOT_CMD", [this](const TstCommand& c, LoopbackTarget& t) {
+        int64_t token = 0;
+        t.Field(c, "token", token);
+        if (!db_.FindStruct(kGdiReportStruct, false))
+            return;
+        const uint32_t frame = ++gdiSnapshots_;
+        auto piece = [&](uint16_t index, const Bytes& data) {
+            t.Answer(kGdiReportType, t.Encoder().Report(kGdiReportStruct,
+                                                        {{"frame_number", frame},
+                                                         {"time_stamp", frame * 100},
+                                                         {"status", 1},
+                                                         {"layer_count", 2},
+                                                         {"drive_index", 'C'},
+                                                         {"token", token},
+                                                         {"clip_index", index},
+                                                         {"clip_length", static_cast<int64_t>(data.size())}},
+                                                        "buf", data));
+        };
+        const std::vector<Bytes> pieces = SimGdiSnapshot::Pieces();
+        for (size_t i = 0; i < pieces.size(); ++i)
+            piece(static_cast<uint16_t>(i), pieces[i]);
+        piece(SimGdiSnapshot::kEndPiece, {});
+    });
 }
 
 SimTarget::~SimTarget() {

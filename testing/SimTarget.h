@@ -213,6 +213,10 @@ private:
     std::unique_ptr<class SimEmReports> emReports_;
     std::atomic<bool> emMode_{false};
     std::atomic<uint64_t> emReportsSent_{0};
+    // GDI snapshots answered (the frame number of the next one's reports).
+    uint32_t gdiSnapshots_ = 0;
+    static constexpr uint8_t kGdiReportType = 124;
+    static constexpr const char* kGdiReportStruct = "tst_gdi_snapshot_report_struct";
     double nextEmAt_ = 0; // stream seconds of the next report (target thread)
 
     int master_ = -1;

@@ -268,6 +268,10 @@ void DeclareTargetReadReports(TestTargetDb& db) {
         {TestDecl::Struct, "tst_file_transfer_report_header_struct",
          "sx_uint32 frame_number; sx_uint32 time_stamp; sx_uint16 sfn; sx_uint8 token; sx_uint8 pad; "
          "sx_uint32 start_address; sx_uint16 path_length; sx_uint16 data_length"},
+        {TestDecl::Struct, "tst_gdi_snapshot_report_struct",
+         "sx_uint32 frame_number; sx_uint32 time_stamp; sx_uint16 sfn; sx_int8 status; sx_uint8 layer_count; "
+         "sx_uint8 drive_index; sx_uint8 token; sx_uint16 clip_index; sx_uint16 clip_length; sx_uint16 pad; "
+         "sx_uint8 buf[4]"},
         {TestDecl::Struct, "tst_raze_query_header_report",
          "sx_uint8 token; sx_uint8 pad[3]; sx_uint32 main_desc_len; sx_uint32 addon_desc_len; "
          "sx_uint32 init_blk_len"},

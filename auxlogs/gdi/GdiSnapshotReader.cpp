@@ -155,3 +155,15 @@ std::string GdiBufferFilePath(const std::string& cacheFolder, uint32_t n, uint32
     return cacheFolder + "/" + std::to_string(n) + "_" + std::to_string(layer) + "_" + std::to_string(k) +
            ".raw";
 }
+
+std::string GdiCaptureFileName(const std::string& targetPath, int64_t record) {
+    const size_t slash = targetPath.find_last_of('\\');
+    std::string name = slash == std::string::npos ? targetPath : targetPath.substr(slash + 1);
+    const bool plain = !name.empty() && name != "." && name != ".." && name.size() <= kGdiMaxCacheNameBytes &&
+                       name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
+    if (plain)
+        return name;
+    name = std::to_string(record);
+    name += ".jpg";
+    return name;
+}

@@ -61,3 +61,8 @@ std::string GdiCacheFolder(const std::string& logFolder, const std::string& logF
 // "<cache>/<n>.log" and "<cache>/<n>_<j>_<k>.raw".
 std::string GdiHeaderFilePath(const std::string& cacheFolder, uint32_t n);
 std::string GdiBufferFilePath(const std::string& cacheFolder, uint32_t n, uint32_t layer, int k);
+// The cache name of a target file: the target path's text after its last
+// '\' when that is one plain file name (not empty, ".", "..", no '/' or NUL,
+// at most kGdiMaxCacheNameBytes bytes); else "<record>.jpg".
+inline constexpr size_t kGdiMaxCacheNameBytes = 255;
+std::string GdiCaptureFileName(const std::string& targetPath, int64_t record);

@@ -9,6 +9,9 @@
 
 namespace {
 
+// The longest path the system opens (PATH_MAX with its terminator).
+constexpr size_t kMaxCachePathBytes = 4096;
+
 constexpr const char* kNotDownloaded = "Relevant files are not downloaded completely! Please wait!";
 
 std::string TargetPath(char drive, const std::string& name) {
@@ -52,12 +55,17 @@ void ShowCapture(const GdiShowContext& c, int64_t r, const GdiPsRecord& report, 
     Utf16Limits limits;
     limits.maxBytes = 256;
     const std::string target = Utf16LeToUtf8(report.clip.data(), report.clip.size(), limits);
-    if (c.logFolder.empty() || c.logFileName.empty() || !c.captureFileName)
+    if (c.logFolder.empty() || c.logFileName.empty())
         return;
     const std::string cache = GdiCacheFolder(c.logFolder, c.logFileName);
+    const std::string local = cache + "/" + GdiCaptureFileName(target, r);
+    // A path the system cannot open is never assembled.
+    if (local.size() >= kMaxCachePathBytes) {
+        out.status = GdiAssemblyText(GdiAssembly::kNotComplete);
+        return;
+    }
     std::error_code error;
     std::filesystem::create_directories(cache, error);
-    const std::string local = cache + "/" + c.captureFileName(target, r);
     if (!std::filesystem::exists(local)) {
         int64_t cursor = r + 1;
         const GdiAssembly got = AssembleTargetFile(*c.source, target, local, &cursor, c.logComplete);

@@ -4,7 +4,6 @@
 // modes), the target files cached beside the log (normal mode), the JPEG of
 // a screen capture, or a status text.
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "GdiSnapshotAssembler.h"
@@ -22,8 +21,6 @@ struct GdiShowContext {
     // The record index of the oldest queued target-file request, -1 when none.
     int64_t oldestPendingRecord = -1;
     GdiReadOptions read;
-    // The cache name of a screen capture's target path (one plain file name).
-    std::function<std::string(const std::string& targetPath, int64_t record)> captureFileName;
 };
 
 struct GdiShowOutcome {

@@ -28,6 +28,15 @@ void ToGdiPsRecord(const PS_Trc_Prim& record, GdiPsRecord& out) {
     }
 }
 
+int32_t PsStoreGdiSource::KindOf(int64_t index) {
+    if (index < kindsFirst_ || index - kindsFirst_ >= static_cast<int64_t>(kinds_.size())) {
+        kindsFirst_ = index;
+        store_.ReadKinds(index, kKindBlock, kinds_);
+    }
+    const int64_t at = index - kindsFirst_;
+    return at < static_cast<int64_t>(kinds_.size()) ? kinds_[static_cast<size_t>(at)] : kPsEmpty;
+}
+
 int64_t PsStoreGdiSource::Count() const {
     return store_.GetCount();
 }
@@ -35,11 +44,17 @@ int64_t PsStoreGdiSource::Count() const {
 bool PsStoreGdiSource::Fetch(int64_t index, GdiPsRecord& out) {
     if (index < 0 || index >= store_.GetCount())
         return false;
-    // A record the cache holds with another kind is not read back.
-    int32_t kind = kPsEmpty;
-    if (store_.CachedKind(index, kind) && kind != kPsScreenImage && kind != kPsFileTransfer) {
-        out = GdiPsRecord{};
+    // A record of another kind is not read beyond its kind.
+    int32_t kind = KindOf(index);
+    if (kind == kPsEmpty && !store_.ReadKind(index, kind))
+        return false;
+    if (kind != kPsScreenImage && kind != kPsFileTransfer) {
         out.kind = kind;
+        out.status = 0;
+        out.clipIndex = 0;
+        out.clip.clear();
+        out.filePath.clear();
+        out.data.clear();
         return true;
     }
     if (!store_.GetRecord(index, record_, false))

@@ -60,6 +60,10 @@ public:
     void PostToMainFrame(uint32_t message, int64_t, int64_t) override { posted.push_back(message); }
     void CloseDocumentWindows() override { calls.push_back("close windows"); }
     void ClearRestartFlag() override { calls.push_back("no restart"); }
+    void ResetGdiSnapshotView() override {
+        calls.push_back("gdi view reset, " + std::to_string(doc ? doc->GdiAnnouncements().size() : 0) + " listed");
+    }
+    CLumbrixDoc* doc = nullptr;
 };
 
 bool Contains(const std::vector<std::string>& v, const std::string& s) {
@@ -197,6 +201,30 @@ TEST_F(DocLifecycleTest, ResetStartsAFreshCaptureAndDeletesTheNeverSavedOne) {
     EXPECT_EQ(doc->PsModules().Find(-1)->messageIndexes.Count(), 0);
     doc->Intake().OnPsRecord(NumberedPs(100));
     EXPECT_EQ(doc->Hub().GetPsDB().GetCount(), 1);
+}
+
+// The snapshot list holds record numbers of the capture the reset deletes:
+// it is emptied before the GDI Snapshot frame follows it.
+TEST_F(DocLifecycleTest, ResetEmptiesTheGdiSnapshotList) {
+    auto doc = NewDoc();
+    host.doc = doc.get();
+    ASSERT_TRUE(doc->StartCapture(1, dir.File("g.lmg")));
+    doc->RegisterStoreCallbacks();
+    PS_Trc_Prim report = NumberedPs(1);
+    report.kind = kPsScreenImage;
+    report.msgId = 1; // memory mode, first piece
+    report.srcModId = 0;
+    doc->Intake().OnPsRecord(report);
+    doc->Intake().OnPsRecord(report);
+    ASSERT_EQ(doc->GdiAnnouncements().size(), 2u);
+    doc->ResetApplication();
+    EXPECT_TRUE(doc->GdiAnnouncements().empty());
+    EXPECT_TRUE(Contains(host.calls, "gdi view reset, 0 listed"));
+    // The new capture's reports are listed by their new numbers.
+    doc->RegisterStoreCallbacks();
+    doc->Intake().OnPsRecord(report);
+    EXPECT_EQ(doc->GdiAnnouncements(), std::vector<int32_t>({0}));
+    host.doc = nullptr;
 }
 
 TEST_F(DocLifecycleTest, ClearingStopsWhenNoProgressWindowCanBeMade) {

@@ -419,6 +419,10 @@ public:
     bool m_bParseL1 = true;
     bool m_bCompareStructure = false;
     bool m_bAutoGdiSnapshot = false;
+    // The GDI Snapshot list: its pane's width (kept on every resize, used
+    // when a frame is made) and its three column widths.
+    int m_nGdiListWidth = 0;
+    std::vector<int> m_gdiColumnWidths;
     // While off, the views of this program ignore every sync record.
     bool m_bSyncViews = true;
     // "[Option] Meridian": registered with the synchronisation hub.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "GdiSnapshotReader.h"
 #include "TargetFileQueue.h"
 #include "TargetFileReadingHost.h"
 #include "TimerService.h"
@@ -61,11 +62,7 @@ void TargetFileReading::DropHead() {
 }
 
 std::string TargetFileReading::LocalFileName(const std::string& targetPath, int32_t record) {
-    const size_t slash = targetPath.find_last_of('\\');
-    const std::string name = slash == std::string::npos ? targetPath : targetPath.substr(slash + 1);
-    const bool plain = !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-                       name.find('\0') == std::string::npos;
-    return plain ? name : std::to_string(record);
+    return GdiCaptureFileName(targetPath, record);
 }
 
 intptr_t TargetFileReading::OnTargetFileStart() {
@@ -151,8 +148,7 @@ intptr_t TargetFileReading::OnTargetFileReport(uintptr_t kind, intptr_t value) {
         std::string title;
         if (host_.GetLogDirectory(folder) && host_.GetLogFileTitle(title)) {
             ReadFile file;
-            file.localPath = folder + "/" + title + kFilesFolderSuffix + "/" +
-                             LocalFileName(head->path, head->recordIndex);
+            file.localPath = GdiCacheFolder(folder, title) + "/" + LocalFileName(head->path, head->recordIndex);
             file.record = head->recordIndex;
             file.folder = static_cast<int32_t>(head->value);
             readFiles_.push_back(std::move(file));

@@ -33,9 +33,6 @@ public:
     static constexpr int kAutoRetryCommand = 40289;
     static constexpr const char* kRetryQuestionFormat =
         "Can't read the file: %s.\nAddress: %u\nIs target sleeping?\nDo you want to retry";
-    // The folder beside the log that read files go into.
-    static constexpr const char* kFilesFolderSuffix = ".files";
-
     // A file read into the log's folder.
     struct ReadFile {
         std::string localPath;
@@ -61,8 +58,8 @@ public:
     // Command 40180 (true) and the worksheet restore.
     void ShowGdiSnapshotFrame(bool reapplyPlacement);
 
-    // The local file name for a target path: the part after its last '\'
-    // when that is one plain file name, otherwise the record number.
+    // The local file name for a target path in the log's ".files" folder
+    // (GdiCaptureFileName: the same name the GDI Snapshot window reads).
     static std::string LocalFileName(const std::string& targetPath, int32_t record);
 
     uint32_t HeadAddress() const { return headAddress_; }

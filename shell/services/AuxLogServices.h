@@ -8,6 +8,7 @@
 #include "ShellServiceTypes.h"
 
 struct GdiSnapshotHandle; // the client of a CGDIChildFrame: CGDIListView and CGDILayerView
+class QWidget;            // (ui side only: the widget a frame embeds)
 struct L2CoproViewHandle; // a CL2CoproSummaryView in its CL2CoproChildFrame
 
 class AuxLogServices {
@@ -16,7 +17,10 @@ public:
 
     // ------------------------------------------------ GDI snapshots
     virtual GdiSnapshotHandle* CreateGdiSnapshotView(CLumbrixDoc& /*doc*/) { return nullptr; }
+    // A view no frame embedded; an embedded one goes with its frame.
     virtual void DestroyView(GdiSnapshotHandle* /*view*/) {}
+    // The widget the GDI Snapshot frame embeds and owns (null: none).
+    virtual QWidget* GdiSnapshotWidget(GdiSnapshotHandle* /*view*/) { return nullptr; }
     // CGDIChildFrame::UpdateList: the list's item count becomes the
     // document's snapshot count when it differs; selects the row when >= 0.
     virtual void UpdateList(GdiSnapshotHandle* /*view*/, bool /*redraw*/, int32_t /*selectRow*/) {}
@@ -29,6 +33,8 @@ public:
     virtual bool SaveAll(GdiSnapshotHandle* /*view*/, const std::string& /*folder*/) { return false; }
     // CGDIListView::SyncBySyncToken.
     virtual void SyncBySyncToken(GdiSnapshotHandle* /*view*/, const SyncToken_Struct& /*token*/) {}
+    // CGDIChildFrame::ClearLayerView.
+    virtual void ClearLayerView(GdiSnapshotHandle* /*view*/) {}
 
     // ------------------------------------------------ L2 coprocessor log
     // L2CoproLogReader::OpenL2gFile: reads an .l2g file into the document's

@@ -35,20 +35,24 @@ TEST(TargetFileReadingTest, StepsAdvanceAndCompleteFiles) {
 
 TEST(TargetFileReadingTest, HostileNamesStayInsideTheFilesFolder) {
     const std::pair<const char*, const char*> cases[] = {
-        {"C:\\GDILog\\..", "9"}, {"C:\\GDILog\\a/b", "9"}, {"C:\\GDILog\\", "9"}, {"", "9"},
-        {"C:\\x\\.", "9"},       {"plain.raw", "plain.raw"}, {"..\\..\\ok.raw", "ok.raw"},
+        {"C:\\GDILog\\..", "9.jpg"}, {"C:\\GDILog\\a/b", "9.jpg"}, {"C:\\GDILog\\", "9.jpg"},
+        {"", "9.jpg"},                {"C:\\x\\.", "9.jpg"},       {"plain.raw", "plain.raw"},
+        {"..\\..\\ok.raw", "ok.raw"},
     };
     for (const auto& [target, local] : cases) {
         SCOPED_TRACE(target);
         EXPECT_EQ(TargetFileReading::LocalFileName(target, 9), local);
     }
-    EXPECT_EQ(TargetFileReading::LocalFileName(std::string("a\0b", 3), 4), "4");
+    EXPECT_EQ(TargetFileReading::LocalFileName(std::string("a\0b", 3), 4), "4.jpg");
+    // A name longer than a file name may be is not cut into some other name.
+    EXPECT_EQ(TargetFileReading::LocalFileName("C:\\" + std::string(300, 'x') + ".jpg", 5), "5.jpg");
+    EXPECT_EQ(TargetFileReading::LocalFileName("C:\\" + std::string(255, 'x'), 5), std::string(255, 'x'));
     Rig rig;
     rig.Queue({{"C:\\GDILog\\..", 12, 0}});
     rig.host.reading = true;
     rig.reading.OnTargetFileReport(TargetFileReading::kFileComplete, 0);
     ASSERT_EQ(rig.reading.ReadFiles().size(), 1u);
-    EXPECT_EQ(rig.reading.ReadFiles()[0].localPath, "/logs/run1.files/12");
+    EXPECT_EQ(rig.reading.ReadFiles()[0].localPath, "/logs/run1.files/12.jpg");
 }
 
 TEST(TargetFileReadingTest, NoEmptiesTheQueueAndStops) {

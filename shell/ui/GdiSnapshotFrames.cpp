@@ -1,10 +1,7 @@
 #include "GdiSnapshotFrames.h"
 
-#include <QLabel>
-#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QSplitter>
 
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
@@ -25,31 +22,31 @@
 #include "WorksheetLists.h"
 
 // The GDI Snapshot frame: the snapshot list at the left, the layer view
-// beside it.
+// beside it, both in the client the GDI snapshot pages give. The frame owns
+// the client; it asks the pages to destroy only a view it did not embed, and
+// asks the pages the application has then (never ones that may be gone).
 class GdiSnapshotFrames::GdiFrame : public ShellViewFrame {
 public:
-    GdiFrame(AuxLogServices& pages, CLumbrixDoc& doc)
-        : pages_(pages), view_(pages.CreateGdiSnapshotView(doc)) {
-        auto* splitter = new QSplitter(Qt::Horizontal);
-        list_ = new QListWidget(splitter);
-        list_->setObjectName("GdiSnapshotList");
-        auto* layer = new QLabel("Layer view", splitter);
-        layer->setObjectName("GdiLayerView");
-        layer->setAlignment(Qt::AlignCenter);
-        splitter->setStretchFactor(1, 3);
-        setWidget(splitter);
+    GdiFrame(CLumbrixApp& app, CLumbrixDoc& doc)
+        : app_(app), view_(app.Services().AuxLogs().CreateGdiSnapshotView(doc)) {
+        QWidget* client = view_ ? app.Services().AuxLogs().GdiSnapshotWidget(view_) : nullptr;
+        embedded_ = client != nullptr;
+        if (!client) {
+            client = new QWidget;
+            client->setObjectName("GdiFrameClient");
+        }
+        setWidget(client);
     }
     ~GdiFrame() override {
-        if (view_)
-            pages_.DestroyView(view_);
+        if (view_ && !embedded_)
+            app_.Services().AuxLogs().DestroyView(view_);
     }
-    QListWidget* List() const { return list_; }
     GdiSnapshotHandle* View() const { return view_; }
 
 private:
-    AuxLogServices& pages_;
+    CLumbrixApp& app_;
     GdiSnapshotHandle* view_;
-    QListWidget* list_ = nullptr;
+    bool embedded_ = false;
 };
 
 GdiSnapshotFrames::GdiSnapshotFrames(CLumbrixApp& app, QtShell& shell)
@@ -90,9 +87,9 @@ GdiSnapshotFrames::GdiFrame* GdiSnapshotFrames::FrameOf() const {
     return dynamic_cast<GdiFrame*>(Frame());
 }
 
-QListWidget* GdiSnapshotFrames::List() const {
+GdiSnapshotHandle* GdiSnapshotFrames::View() const {
     GdiFrame* frame = FrameOf();
-    return frame ? frame->List() : nullptr;
+    return frame ? frame->View() : nullptr;
 }
 
 bool GdiSnapshotFrames::IsFrameVisible() const {
@@ -215,10 +212,10 @@ bool GdiSnapshotFrames::CreateGdiFrame() {
         shell_.ShowMessage("Failed to create GDI Snapshot frame.");
         return false;
     }
-    auto* frame = new GdiFrame(app_.Services().AuxLogs(), *doc);
+    auto* frame = new GdiFrame(app_, *doc);
     frame->setWindowTitle(kTitle);
     frame->SetViewKey(kAuxGdiSnapshot);
-    frame->List()->setFont(views->ListFont());
+    frame->widget()->setFont(views->ListFont());
     frame->SetCloseRule([this](ShellViewFrame& f) { return OnFrameClose(static_cast<GdiFrame&>(f)); });
     main->MdiArea()->addSubWindow(frame);
     TrackFramePlacement(frame);
@@ -266,32 +263,26 @@ WindowMap* GdiSnapshotFrames::CurrentAuxMap() {
 
 void GdiSnapshotFrames::UpdateGdiList() {
     GdiFrame* frame = FrameOf();
-    if (!frame)
-        return;
-    const std::vector<int32_t> list = SnapshotList();
-    QListWidget* rows = frame->List();
-    if (rows->count() != static_cast<int>(list.size())) {
-        rows->clear();
-        for (int32_t record : list)
-            rows->addItem(QString("Snapshot %1").arg(record));
-    }
-    if (frame->View())
+    if (frame && frame->View())
         app_.Services().AuxLogs().UpdateList(frame->View(), true, -1);
+}
+
+void GdiSnapshotFrames::OnDocumentReset() {
+    snapshots_.clear();
+    rebuiltFor_ = nullptr;
+    GdiFrame* frame = FrameOf();
+    if (!frame || !frame->View())
+        return;
+    AuxLogServices& pages = app_.Services().AuxLogs();
+    pages.UpdateList(frame->View(), true, -1);
+    pages.ClearLayerView(frame->View());
 }
 
 bool GdiSnapshotFrames::SelectGdiRow(int row) {
     GdiFrame* frame = FrameOf();
-    if (!frame)
+    if (!frame || !frame->View() || row < 0 || row >= static_cast<int>(SnapshotList().size()))
         return false;
-    QListWidget* rows = frame->List();
-    if (row < 0 || row >= rows->count())
-        return false;
-    rows->setCurrentRow(row);
-    rows->setFocus();
-    rows->scrollToItem(rows->item(row), QAbstractItemView::EnsureVisible);
-    if (frame->View())
-        app_.Services().AuxLogs().SelectAndCenter(frame->View(), row);
-    return true;
+    return app_.Services().AuxLogs().SelectAndCenter(frame->View(), row);
 }
 
 void GdiSnapshotFrames::SaveSnapshot(int row, const std::string& folder) {

@@ -3,9 +3,8 @@
 // reading (TargetFileReading) over the main frame's queue of announced files,
 // attached to the frame's receiver, with its own retry timer; the GDI
 // Snapshot frame of the current document (a list of snapshots beside the
-// layer view) in the document's auxiliary slot 4. The layer view is the GDI
-// snapshot pages' (AuxLogServices): the frame holds the handle they give, and
-// a placeholder shows where they draw.
+// layer view) in the document's auxiliary slot 4. Both are the GDI snapshot
+// pages' (AuxLogServices): the frame embeds and owns the client they give.
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,7 +17,6 @@ class CLumbrixApp;
 class CLumbrixDoc;
 class LumbrixDocViews;
 class MainMenus;
-class QListWidget;
 class QMdiSubWindow;
 class QtShell;
 struct GdiSnapshotHandle;
@@ -46,8 +44,11 @@ public:
     void OnDocumentClosing();
     // The GDI Snapshot frame of the current document (null: none).
     QMdiSubWindow* Frame() const;
-    // The list pane of the frame (null: none).
-    QListWidget* List() const;
+    // The frame's list and layer view, visible or not (null: none).
+    GdiSnapshotHandle* View() const;
+    // The document's full reset: the list follows the emptied snapshot list
+    // (redrawn, nothing selected) and the layer view is cleared.
+    void OnDocumentReset();
 
     // ------------------------------------------------ TargetFileReadingHost
     bool HasDocument() const override;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "AppWorkspaces.h"
+#include "AuxLogAdapters.h"
 #include "CFileDialogEx.h"
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
@@ -67,6 +68,9 @@ ProgramWindows::~ProgramWindows() {
     if (filters_)
         app_.SetServices(nullptr);
     services_.charts = nullptr;
+    // The GDI Snapshot frames may outlive these windows (the main frame goes
+    // with the shell): nothing reaches the adapter once it is gone.
+    services_.auxLogs = nullptr;
 }
 
 bool ProgramWindows::Create() {
@@ -83,6 +87,9 @@ bool ProgramWindows::Create() {
     charts_ = std::make_unique<ChartAdapters>(app_.m_settings, [this](int id) { shell_.RunCommand(id); });
     services_.charts = charts_.get();
     charts_->RegisterMakers(shell_.Views()->Factory());
+    // The GDI Snapshot frame's list and layer view.
+    auxLogs_ = std::make_unique<AuxLogAdapters>(app_, shell_);
+    services_.auxLogs = auxLogs_.get();
     app_.CreateRecentLists();
     // The options kept in the profile rather than in workspaces.
     app_.m_settings.LoadProgramOptions();

@@ -14,6 +14,7 @@
 #include "ShellServices.h"
 
 class AppWorkspaces;
+class AuxLogAdapters;
 class ChartAdapters;
 class FilterAdapters;
 class CLumbrixApp;
@@ -41,5 +42,6 @@ private:
     std::unique_ptr<AppWorkspaces> workspaces_;
     std::unique_ptr<FilterAdapters> filters_;
     std::unique_ptr<ChartAdapters> charts_;
+    std::unique_ptr<AuxLogAdapters> auxLogs_;
     ShellServices services_;
 };

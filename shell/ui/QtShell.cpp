@@ -128,6 +128,10 @@ public:
             views->ResetPSViews();
         }
     }
+    void ResetGdiSnapshotView() override {
+        if (GdiSnapshotFrames* gdi = shell_.GdiSnapshots())
+            gdi->OnDocumentReset();
+    }
     void LocalTimeAdjusted() override {
         if (LumbrixDocViews* views = shell_.CurrentDocViews())
             views->OnLocalTimeAdjusted();

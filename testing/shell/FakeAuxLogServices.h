@@ -34,6 +34,7 @@ public:
     void SyncBySyncToken(GdiSnapshotHandle* view, const SyncToken_Struct& token) override {
         log.Record("SyncBySyncToken", view, token);
     }
+    void ClearLayerView(GdiSnapshotHandle* view) override { log.Record("ClearLayerView", view); }
 
     bool OpenL2gFile(CLumbrixDoc& doc, const std::string& path) override {
         log.Record("OpenL2gFile", doc, path);

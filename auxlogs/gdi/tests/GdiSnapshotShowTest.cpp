@@ -146,11 +146,65 @@ TEST(GdiSnapshotShow, ScreenCaptureIsAssembledIntoTheCache) {
     c.source = &records;
     c.logFolder = dir.Path();
     c.logFileName = "day.lmg";
-    c.captureFileName = [](const std::string& path, int64_t) { return path.substr(path.rfind('\\') + 1); };
     const GdiShowOutcome out = ShowGdiSnapshot(c, 0);
     EXPECT_TRUE(out.jpeg);
     EXPECT_EQ(out.jpegPath, dir.File("day.lmg.files/shot.jpg"));
     EXPECT_EQ(ReadWholeFile(out.jpegPath).size(), 600u);
+}
+
+std::vector<uint8_t> Utf16(const std::string& text) {
+    std::vector<uint8_t> bytes;
+    for (char ch : text)
+        bytes.push_back(static_cast<uint8_t>(ch)), bytes.push_back(0);
+    return bytes;
+}
+
+TEST(GdiSnapshotShow, HostileCaptureNamesStayInTheCacheFolder) {
+    const std::pair<std::string, const char*> cases[] = {
+        {"D:\\cap\\..", "3.jpg"},
+        {"D:\\cap\\a/b", "3.jpg"},
+        {"", "3.jpg"},
+        {"D:\\cap\\", "3.jpg"},
+        {std::string(300, 'n'), "3.jpg"},
+    };
+    for (const auto& [target, name] : cases) {
+        SCOPED_TRACE(target);
+        TempDir dir;
+        Records records;
+        records.Report(-1, 0, {});
+        records.Report(-1, 0, {});
+        records.Report(-1, 0, {});
+        // The report's text is read as at most 256 bytes.
+        records.Report(-1, 0, Utf16(target));
+        records.File(target.substr(0, 256), {'j', 'p'});
+        GdiShowContext c;
+        c.source = &records;
+        c.logFolder = dir.Path();
+        c.logFileName = "day.lmg";
+        const GdiShowOutcome out = ShowGdiSnapshot(c, 3);
+        ASSERT_TRUE(out.jpeg) << out.status;
+        EXPECT_EQ(out.jpegPath, dir.File(std::string("day.lmg.files/") + name));
+        EXPECT_EQ(ReadWholeFile(out.jpegPath).size(), 2u);
+        // Nothing was written outside the cache folder.
+        size_t entries = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+            ++entries;
+        EXPECT_EQ(entries, 1u);
+    }
+}
+
+TEST(GdiSnapshotShow, CachePathPastTheSystemLimitIsNotComplete) {
+    TempDir dir;
+    Records records;
+    records.Report(-1, 0, Utf16("D:\\shot.jpg"));
+    records.File("D:\\shot.jpg", {'j'});
+    GdiShowContext c;
+    c.source = &records;
+    c.logFolder = dir.Path() + "/" + std::string(4100, 'f');
+    c.logFileName = "day.lmg";
+    const GdiShowOutcome out = ShowGdiSnapshot(c, 0);
+    EXPECT_FALSE(out.jpeg);
+    EXPECT_EQ(out.status, "GDI Snapshot frame is not complete!");
 }
 
 } // namespace

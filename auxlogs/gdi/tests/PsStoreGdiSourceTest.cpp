@@ -116,6 +116,34 @@ TEST_F(PsStoreGdiSourceTest, TargetFileFromChunks) {
     EXPECT_EQ(ReadWholeFile(local), expected);
 }
 
+// The kinds read in one pass (reading over the records between) are the
+// kinds of the records, whether cached or read from the file, and the pass
+// stops at the store's end.
+TEST_F(PsStoreGdiSourceTest, KindsInOnePass) {
+    Add(Report(1, 0, std::vector<uint8_t>(300, 7)));
+    Add(Trace());
+    Add(Chunk("C:\\x", 0, 512, 1));
+    Add(Trace());
+    Add(Report(1, 1, {}));
+    const std::vector<int32_t> all = {kPsScreenImage, kPsTrace, kPsFileTransfer, kPsTrace, kPsScreenImage};
+    for (const char* when : {"cached", "read from the file"}) {
+        SCOPED_TRACE(when);
+        std::vector<int32_t> kinds;
+        store_.ReadKinds(0, 100, kinds);
+        EXPECT_EQ(kinds, all);
+        store_.ReadKinds(3, 1, kinds);
+        EXPECT_EQ(kinds, std::vector<int32_t>{kPsTrace});
+        store_.ReadKinds(5, 4, kinds);
+        EXPECT_TRUE(kinds.empty());
+        for (int64_t i = 0; i < 5; ++i) {
+            int32_t kind = 0;
+            ASSERT_TRUE(store_.ReadKind(i, kind));
+            EXPECT_EQ(kind, all[static_cast<size_t>(i)]);
+        }
+        store_.Reset();
+    }
+}
+
 TEST(PsStoreGdiRecord, FilePathWithinItsLength) {
     struct Case {
         const char* what;

@@ -4,6 +4,8 @@
 // message's types, the SIM choice, the graphs' ids, and a screenshot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -242,8 +244,8 @@ TEST_F(EmFramesTest, GdiSnapshotFrameOpensFromTheViewMenu) {
     EXPECT_EQ(frame->mdiArea(), shell.MainFrame()->MdiArea());
     EXPECT_TRUE(frame->isVisible());
     EXPECT_EQ(frame->windowTitle(), "GDI Snapshot");
-    ASSERT_NE(gdi->List(), nullptr);
-    EXPECT_EQ(gdi->List()->count(), static_cast<int>(app.CurrentDocument()->GdiAnnouncements().size()));
+    ASSERT_NE(gdi->View(), nullptr);
+    EXPECT_GE(fakes.auxLogs.log.CountNamed("UpdateList"), 1u);
     ASSERT_EQ(app.m_settings.auxViewMaps.at(0).views.count(kAuxGdiSnapshot), 1u);
     EXPECT_TRUE(shell.CurrentCommandContext().gdiFrameVisible);
     EXPECT_EQ(fakes.auxLogs.log.CountNamed("CreateGdiSnapshotView"), 1u);
@@ -257,7 +259,7 @@ TEST_F(EmFramesTest, GdiSnapshotFrameOpensFromTheViewMenu) {
     EXPECT_TRUE(frame->isVisible());
     // The done message for a record that is no snapshot selects nothing.
     EXPECT_EQ(SendMessageTo(shell.MainWindowReceiver(), UM_TARGET_FILE_DONE, 123456, 0), 1);
-    EXPECT_EQ(gdi->List()->currentRow(), -1);
+    EXPECT_EQ(fakes.auxLogs.log.CountNamed("SelectAndCenter"), 0u);
 }
 
 // A log with two snapshots: records 1 and 3 begin one (part 0), record 2 is
@@ -284,12 +286,31 @@ TEST_F(EmFramesSnapshotLogTest, AnOpenedLogsSnapshotListIsRebuiltFromItsRecords)
     ASSERT_EQ(app.m_loggingState.State(), LiveState::LogOpen);
     Trigger(kCmdGdiSnapshotView);
     GdiSnapshotFrames* gdi = shell.GdiSnapshots();
-    ASSERT_NE(gdi->List(), nullptr);
+    ASSERT_NE(gdi->View(), nullptr);
     EXPECT_EQ(gdi->SnapshotList(), (std::vector<int32_t>{1, 3}));
-    EXPECT_EQ(gdi->List()->count(), 2);
     // The second snapshot's records are done: its row is selected.
+    fakes.auxLogs.log.Clear();
     EXPECT_EQ(SendMessageTo(shell.MainWindowReceiver(), UM_TARGET_FILE_DONE, 3, 0), 1);
-    EXPECT_EQ(gdi->List()->currentRow(), 1);
+    ASSERT_EQ(fakes.auxLogs.log.CountNamed("SelectAndCenter"), 1u);
+    const std::vector<std::string> calls = fakes.auxLogs.log.Calls();
+    const std::string select = "SelectAndCenter " + fakes.auxLogs.log.LabelOf(gdi->View()) + " 1";
+    EXPECT_NE(std::find(calls.begin(), calls.end(), select), calls.end())
+        << testing::PrintToString(calls);
+}
+
+// The document's full reset: the frame's list follows the emptied snapshot
+// list (redrawn, nothing selected) and its layer view is cleared; the list
+// rebuilt for the opened log is gone.
+TEST_F(EmFramesSnapshotLogTest, TheResetEmptiesTheListAndClearsTheLayerView) {
+    Trigger(kCmdGdiSnapshotView);
+    GdiSnapshotFrames* gdi = shell.GdiSnapshots();
+    ASSERT_EQ(gdi->SnapshotList(), (std::vector<int32_t>{1, 3}));
+    fakes.auxLogs.log.Clear();
+    shell.DocHost().ResetGdiSnapshotView();
+    const std::string view = fakes.auxLogs.log.LabelOf(gdi->View());
+    EXPECT_EQ(fakes.auxLogs.log.Calls(),
+              (std::vector<std::string>{"UpdateList " + view + " true -1", "ClearLayerView " + view}));
+    EXPECT_TRUE(gdi->SnapshotList().empty());
 }
 
 TEST_F(EmFramesTest, Screenshot) {

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QTreeView>
 
@@ -16,13 +17,17 @@
 #include <string>
 #include <vector>
 
+#include "AuxLogAdapters.h"
 #include "CChildFrame.h"
+#include "CGDIListView.h"
 #include "CDetailView.h"
 #include "CDlgAutoSaveNotify.h"
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
 #include "CTreeListCtrl.h"
 #include "FakeControlChooser.h"
+#include "GdiSnapshotFrames.h"
+#include "FramePlacement.h"
 #include "MainCommandIds.h"
 #include "MainFrameMessageHost.h"
 #include "MainMenus.h"
@@ -177,3 +182,59 @@ TEST_F(ProgramHostsTest, ScriptRequestsFindTheirViews) {
 }
 
 } // namespace
+
+namespace {
+
+// The GDI Snapshot frame embeds the program's list and layer view; closing
+// it hides it, and the command brings the same frame back where it was.
+TEST_F(ProgramHostsTest, GdiSnapshotFrameHoldsTheListAndLayerViewAndComesBackWhereItWas) {
+    ASSERT_TRUE(Trigger(kCmdGdiSnapshotView));
+    GdiSnapshotFrames* gdi = shell.GdiSnapshots();
+    QMdiSubWindow* frame = gdi->Frame();
+    ASSERT_NE(frame, nullptr);
+    auto* client = dynamic_cast<GdiFrameClient*>(frame->widget());
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(client->List()->ItemCount(), static_cast<int64_t>(gdi->SnapshotList().size()));
+    EXPECT_NE(client->LayerView(), nullptr);
+    frame->setGeometry(40, 30, 520, 360);
+    Pump();
+    const QRect placed = frame->geometry();
+    frame->close();
+    Pump();
+    EXPECT_FALSE(frame->isVisible());
+    ASSERT_TRUE(Trigger(kCmdGdiSnapshotView));
+    EXPECT_EQ(gdi->Frame(), frame);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->geometry(), placed);
+}
+
+} // namespace
+
+// The program's windows go before the shell and its frames: a GDI Snapshot
+// frame still open then neither reaches the adapter that made its view when
+// it is refreshed, closed or destroyed (run under the address sanitiser).
+TEST(ProgramWindowsTeardown, GdiSnapshotFrameOutlivesTheProgramWindows) {
+    TempDir temp;
+    UiMessagePump pump;
+    CLumbrixApp app;
+    QtShell shell{app};
+    auto windows = std::make_unique<ProgramWindows>(app, shell);
+    shell.SetUnattended(true);
+    app.SetWindows(&shell);
+    ASSERT_TRUE(windows->Create());
+    shell.MainFrame()->show();
+    app.InitInstance({"lumbrix"});
+    OpenSampleLog(app, temp.File("small.lmg"));
+    shell.UpdateCommands();
+    shell.MainFrame()->Menus().Action(kCmdGdiSnapshotView)->trigger();
+    QPointer<QMdiSubWindow> frame = shell.GdiSnapshots()->Frame();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(dynamic_cast<GdiFrameClient*>(frame->widget()), nullptr);
+    windows.reset();
+    shell.GdiSnapshots()->UpdateGdiList();
+    frame->close();
+    QCoreApplication::processEvents();
+    delete frame.data();
+    EXPECT_TRUE(frame.isNull());
+    app.ExitInstance();
+}
