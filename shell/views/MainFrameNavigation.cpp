@@ -6,6 +6,7 @@
 #include <QTabBar>
 #include <QTableView>
 
+#include "ACriticalSection.h"
 #include "CMainFrame.h"
 #include "CTraceListView.h"
 #include "CWorksheetPanel.h"
@@ -96,6 +97,9 @@ bool MainFrameNavigation::ShowHistoryView(int kind, int key, int selected, int m
     int64_t selectedRow = selected;
     if (kind == 0) {
         doc->PsModules().SetShowState(key, kShowStateShown);
+        // A capture's decoding thread files records into the lists under
+        // the record lock.
+        ALockGuard lock(doc->RecordLock());
         middleRow = doc->PsModules().GetMessageRow(key, middle);
         selectedRow = selected == -1 ? -1 : doc->PsModules().GetMessageRow(key, selected);
     } else {
@@ -116,8 +120,10 @@ std::string MainFrameNavigation::HistoryRecordText(int kind, int key, int record
     if (!doc || !list || record < 0)
         return {};
     int64_t row = record;
-    if (kind == 0)
+    if (kind == 0) {
+        ALockGuard lock(doc->RecordLock());
         row = doc->PsModules().GetMessageRow(key, record);
+    }
     else if (kind == 1)
         row = doc->L1ViewIndexes().RecordToRow(key, record);
     const QAbstractItemModel* model = list->Table()->model();
