@@ -16,10 +16,22 @@ fi
 lumbrix_install_packages
 export QT_QPA_PLATFORM=offscreen
 start=$SECONDS
+# ctest starts the tests it knows to be long first; a fresh tree (CI's) knows
+# nothing yet, so it is seeded with the slowest tests of a full run
+# (scripts/ctest-costs.txt: name, runs, seconds). ctest keeps the file up to
+# date from then on.
+seed_test_costs() {
+  local costs="$1/Testing/Temporary/CTestCostData.txt"
+  if [ ! -f "$costs" ]; then
+    mkdir -p "$(dirname "$costs")"
+    { cat scripts/ctest-costs.txt; echo "---"; } >"$costs"
+  fi
+}
 if [ "$tsan" = 1 ]; then
   lumbrix_configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DLUMBRIX_TSAN=ON -DLUMBRIX_TESTS=ON
   cmake --build build-tsan -j "$(lumbrix_jobs)" --target lumbrix_threaded_tests
   echo "test.sh: build-tsan built in $((SECONDS - start)) s"
+  seed_test_costs build-tsan
   export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp"
   cd build-tsan
   ctest --output-on-failure -j "$(lumbrix_jobs)" -L "$(cat threaded_labels.txt)" "$@"
@@ -27,6 +39,7 @@ else
   lumbrix_configure build-test -DCMAKE_BUILD_TYPE=Debug -DLUMBRIX_SANITIZE=ON -DLUMBRIX_TESTS=ON
   cmake --build build-test -j "$(lumbrix_jobs)"
   echo "test.sh: build-test built in $((SECONDS - start)) s"
+  seed_test_costs build-test
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   cd build-test
