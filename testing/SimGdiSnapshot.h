@@ -2,7 +2,9 @@
 // The simulated target's GDI snapshot: a built-in test picture (one LCD of
 // 160 x 120 composed of a banded background layer and a framed box layer,
 // 32-bit ARGB, run-length packed) as the memory-mode report the target
-// sends in pieces, and the packing of one buffer.
+// sends in pieces or as the files a normal-mode snapshot leaves on the
+// target (a header file and one packed buffer file per layer), the packing
+// of one buffer, and the small JPEG a screen capture leaves.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -25,5 +27,20 @@ std::vector<uint8_t> Report();
 
 // The report cut into pieces of at most kPieceBytes.
 std::vector<std::vector<uint8_t>> Pieces();
+
+// Layers of the picture.
+inline constexpr uint32_t kLayerCount = 2;
+
+// The normal-mode header file: three leading words (the first the frame
+// number word of a target without LUMBRIX_PS_NO_FN), the LCD and layer
+// counts, then the headers as in the report.
+std::vector<uint8_t> HeaderFile();
+
+// The normal-mode buffer file k of a layer: buffer 0 is the layer's packed
+// pixels; buffer 1 is absent (empty).
+std::vector<uint8_t> BufferFile(uint32_t layer, int k);
+
+// The screen capture: an 80 x 60 JPEG of the same picture.
+std::vector<uint8_t> CaptureJpeg();
 
 } // namespace SimGdiSnapshot

@@ -1,9 +1,10 @@
 #include "SimTarget.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -24,6 +25,23 @@
 #include "Time.h"
 
 namespace {
+
+// A target file's name as the target's file system compares it: ignoring
+// case.
+std::string SimTargetFileKey(std::string path) {
+    for (char& ch : path)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return path;
+}
+
+Bytes AsciiToUtf16(const std::string& text) {
+    Bytes out;
+    for (char ch : text) {
+        out.push_back(static_cast<uint8_t>(ch));
+        out.push_back(0);
+    }
+    return out;
+}
 
 constexpr const char* kPrimitiveHeader = "tst_log_prim_header_struct";
 constexpr const char* kSysHeader = "tst_sys_trace_header_struct";
@@ -484,30 +502,102 @@ SimTarget::SimTarget(const TargetTypeDB& db, const L1TraceGroupTable& l1, const 
                  t.Encoder().QueryAck(static_cast<int32_t>(t.AnswerToken(c)), c.commandType, 1));
     });
     r.AnswerSimpleAcks("TST_SIMPLE_CMD");
-    // A GDI snapshot: the built-in test picture as a memory-mode report,
-    // its pieces numbered from 0, then the end piece.
+    // A GDI snapshot of the built-in test picture, by the target's mode:
+    // memory mode sends the report in pieces numbered from 0, then the end
+    // piece; normal mode leaves a header file and the layers' buffer files
+    // under "C:\GDILog" and sends one report naming them (the first word
+    // of its data is the snapshot's number); a screen capture leaves a JPEG
+    // and sends its path. The host reads the files with TST_FILE_TRANSFER_CMD.
     r.On("TST_GDI_SNAPSHOT_CMD", [this](const TstCommand& c, LoopbackTarget& t) {
         int64_t token = 0;
         t.Field(c, "token", token);
         if (!db_.FindStruct(kGdiReportStruct, false))
             return;
         const uint32_t frame = ++gdiSnapshots_;
-        auto piece = [&](uint16_t index, const Bytes& data) {
+        auto report = [&](int64_t status, uint16_t index, const Bytes& data) {
             t.Answer(kGdiReportType, t.Encoder().Report(kGdiReportStruct,
                                                         {{"frame_number", frame},
                                                          {"time_stamp", frame * 100},
-                                                         {"status", 1},
-                                                         {"layer_count", 2},
+                                                         {"status", status},
+                                                         {"layer_count", SimGdiSnapshot::kLayerCount},
                                                          {"drive_index", 'C'},
                                                          {"token", token},
                                                          {"clip_index", index},
                                                          {"clip_length", static_cast<int64_t>(data.size())}},
                                                         "buf", data));
         };
-        const std::vector<Bytes> pieces = SimGdiSnapshot::Pieces();
-        for (size_t i = 0; i < pieces.size(); ++i)
-            piece(static_cast<uint16_t>(i), pieces[i]);
-        piece(SimGdiSnapshot::kEndPiece, {});
+        switch (options_.gdiMode) {
+        case SimGdiMode::Memory: {
+            const std::vector<Bytes> pieces = SimGdiSnapshot::Pieces();
+            for (size_t i = 0; i < pieces.size(); ++i)
+                report(1, static_cast<uint16_t>(i), pieces[i]);
+            report(1, SimGdiSnapshot::kEndPiece, {});
+            return;
+        }
+        case SimGdiMode::Normal: {
+            std::string stem = "C:\\GDILog\\";
+            stem.append(std::to_string(frame));
+            targetFiles_[SimTargetFileKey(stem + ".log")] = SimGdiSnapshot::HeaderFile();
+            for (uint32_t layer = 0; layer < SimGdiSnapshot::kLayerCount; ++layer) {
+                for (int k = 0; k < 2; ++k) {
+                    std::string name = stem;
+                    name.append("_").append(std::to_string(layer)).append("_").append(std::to_string(k));
+                    targetFiles_[SimTargetFileKey(name + ".raw")] = SimGdiSnapshot::BufferFile(layer, k);
+                }
+            }
+            Bytes number;
+            ByteWriter(&number).U32(frame);
+            report(0, 0, number);
+            return;
+        }
+        case SimGdiMode::Capture: {
+            std::string path = "C:\\Capture\\screen_";
+            path.append(std::to_string(frame)).append(".jpg");
+            targetFiles_[SimTargetFileKey(path)] = SimGdiSnapshot::CaptureJpeg();
+            report(-1, 0, AsciiToUtf16(path));
+            return;
+        }
+        }
+    });
+    // A file left by a snapshot, one 512-byte chunk per request from its
+    // start address (a short or empty chunk past the end); a path the target
+    // does not know is not answered.
+    r.On("TST_FILE_TRANSFER_CMD", [this](const TstCommand& c, LoopbackTarget& t) {
+        int64_t token = 0, start = 0, length = 0;
+        const int32_t at = db_.GetFieldOffset("buf", TestTypeDb::TstCommandStructName(c.name), 0);
+        const Bytes body = c.Body();
+        if (!t.Field(c, "token", token) || !t.Field(c, "start_address", start) ||
+            !t.Field(c, "buf_length", length) || at < 0 || length < 0 ||
+            static_cast<uint64_t>(at) + static_cast<uint64_t>(length) > body.size())
+            return;
+        // The path as UTF-16 without its terminating zero.
+        Bytes path16(body.begin() + at, body.begin() + at + length);
+        while (path16.size() >= 2 && path16[path16.size() - 1] == 0 && path16[path16.size() - 2] == 0)
+            path16.resize(path16.size() - 2);
+        std::string path;
+        for (size_t i = 0; i + 1 < path16.size(); i += 2)
+            path.push_back(path16[i + 1] == 0 ? static_cast<char>(path16[i]) : '?');
+        const auto file = targetFiles_.find(SimTargetFileKey(path));
+        if (file == targetFiles_.end())
+            return;
+        const Bytes& content = file->second;
+        const uint64_t from = static_cast<uint32_t>(start);
+        Bytes chunk;
+        if (from < content.size()) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(kFileChunkBytes, content.size() - from));
+            chunk.assign(content.begin() + static_cast<long>(from),
+                         content.begin() + static_cast<long>(from + n));
+        }
+        Bytes payload =
+            t.Encoder().Report(kFileTransferStruct, {{"frame_number", gdiSnapshots_},
+                                                     {"time_stamp", gdiSnapshots_ * 100},
+                                                     {"token", t.AnswerToken(c) & 0xFF},
+                                                     {"start_address", static_cast<uint32_t>(start)},
+                                                     {"path_length", static_cast<int64_t>(path16.size())},
+                                                     {"data_length", static_cast<int64_t>(chunk.size())}});
+        payload.insert(payload.end(), path16.begin(), path16.end());
+        payload.insert(payload.end(), chunk.begin(), chunk.end());
+        t.Answer(kFileTransferReportType, payload);
     });
 }
 

@@ -45,6 +45,11 @@ class LoopbackTarget;
 class TargetTypeDB;
 struct TstCommand;
 
+// How the simulated target answers a GDI snapshot request: the whole
+// report in pieces (memory mode), a report naming the files it left for
+// the host to read (normal mode), or a screen capture's JPEG file.
+enum class SimGdiMode { Memory, Normal, Capture };
+
 struct SimTargetOptions {
     uint64_t frames = 0;          // trace frames of the stream; 0: until stopped
     double bytesPerSecond = 0;    // stream rate; 0: as fast as the port takes it
@@ -60,6 +65,7 @@ struct SimTargetOptions {
     // (TARGET_HW_VERSION_FOR_LUMBRIX, TARGET_SW_VERSION_FOR_LUMBRIX).
     std::string hardwareVersion;
     std::string softwareVersion;
+    SimGdiMode gdiMode = SimGdiMode::Memory;
 };
 
 // The byte a memory image holds at an address (the image's fill pattern).
@@ -119,7 +125,8 @@ public:
     // An engineering-mode primitive (PS type 103) stamped as frame i, with
     // its local parameter and peer buffer, appended to out; false (nothing
     // appended) when the module filter holds the module back.
-    bool AppendEmPrimitive(uint64_t i, uint32_t module, const Bytes& local, const Bytes& peer, Bytes& out) const;
+    bool AppendEmPrimitive(uint64_t i, uint32_t module, const Bytes& local, const Bytes& peer,
+                           Bytes& out) const;
 
 private:
     struct Layout;
@@ -215,8 +222,14 @@ private:
     std::atomic<uint64_t> emReportsSent_{0};
     // GDI snapshots answered (the frame number of the next one's reports).
     uint32_t gdiSnapshots_ = 0;
+    // The files snapshots left on the target (path as the host names it,
+    // compared ignoring case), read with TST_FILE_TRANSFER_CMD.
+    std::map<std::string, Bytes> targetFiles_;
     static constexpr uint8_t kGdiReportType = 124;
     static constexpr const char* kGdiReportStruct = "tst_gdi_snapshot_report_struct";
+    static constexpr uint8_t kFileTransferReportType = 126;
+    static constexpr const char* kFileTransferStruct = "tst_file_transfer_report_header_struct";
+    static constexpr uint64_t kFileChunkBytes = 512;
     double nextEmAt_ = 0; // stream seconds of the next report (target thread)
 
     int master_ = -1;

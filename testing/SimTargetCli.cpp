@@ -60,6 +60,8 @@ std::string SimTargetUsage() {
            "                       'now': at once\n"
            "  --escape-mode M      flow-control escapes of the link: 0 (default), 1 or 2\n"
            "  --memory-base ADDR   start of the memory image memory reads see (default 0x1000)\n"
+           "  --gdi-mode MODE      how GDI snapshots are answered: 'memory' (default), 'normal'\n"
+           "                       (files read back by the host) or 'capture' (a JPEG file)\n"
            "  --duration SECONDS   stop after this time (default: until interrupted)\n"
            "  --exit-when-done     stop once the frames are out\n"
            "  --help               this text\n";
@@ -143,6 +145,17 @@ bool ParseSimTargetCommandLine(int argc, const char* const* argv, SimTargetComma
             if (v.empty() || errno != 0 || *end != '\0' || a > UINT32_MAX - out.options.memorySize)
                 return bad(v);
             out.options.memoryBase = static_cast<uint32_t>(a);
+        } else if (arg == "--gdi-mode") {
+            if (!value(v))
+                return false;
+            if (v == "memory")
+                out.options.gdiMode = SimGdiMode::Memory;
+            else if (v == "normal")
+                out.options.gdiMode = SimGdiMode::Normal;
+            else if (v == "capture")
+                out.options.gdiMode = SimGdiMode::Capture;
+            else
+                return bad(v);
         } else if (arg == "--duration") {
             if (!value(v))
                 return false;

@@ -58,7 +58,8 @@ int TargetFileWorker::Transfer() {
     if (!source_.TransferFile(path, start, &length, &out)) {
         PostMessageTo(frame_, UM_TARGET_FILE_REPORT, kTransferFailed, 0);
     } else if (length >= kFullStepBytes) {
-        PostMessageTo(frame_, UM_TARGET_FILE_REPORT, kStepRead, out);
+        // The next step starts after the bytes this one read.
+        PostMessageTo(frame_, UM_TARGET_FILE_REPORT, kStepRead, length);
     } else {
         // The rest of the file in one request.
         int lastOut = 0;

@@ -4,7 +4,7 @@
 // head of the frame's queue, copied on the user-interface thread, so the
 // worker never looks at the queue) through the engine and reports to the main frame with
 // UM_TARGET_FILE_REPORT (kind 0 no document or file, 1 the transfer failed,
-// 2 one step read with the engine's output word, 3 the file is complete). It
+// 2 one step read with the bytes it read, 3 the file is complete). It
 // only posts; the frame joins it before the next one starts and at the stop.
 #include <atomic>
 #include <condition_variable>

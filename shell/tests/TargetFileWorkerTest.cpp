@@ -3,9 +3,11 @@
 // engine call does not give up is left to its destructor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 #include "MainFrameMessageIds.h"
 #include "MessageSink.h"
@@ -24,7 +26,8 @@ public:
         entered_ = true;
         cv_.notify_all();
         // Bounded so a broken test cannot hang.
-        cv_.wait_for(lock, std::chrono::seconds(20), [this] { return released_ || (aborted_ && !stubborn_); });
+        cv_.wait_for(lock, std::chrono::seconds(20),
+                     [this] { return released_ || (aborted_ && !stubborn_); });
         *length = 0;
         *out = 0;
         return false;
@@ -57,7 +60,33 @@ class Sink : public MessageReceiver {
 public:
     explicit Sink(MessageQueue* queue) : MessageReceiver(queue) {}
     ~Sink() override { DetachReceiver(); }
-    void OnMessage(WindowMessage&) override {}
+    void OnMessage(WindowMessage& m) override { received.push_back({m.id, m.wParam, m.lParam}); }
+    struct Message {
+        uint32_t id;
+        uintptr_t kind;
+        intptr_t value;
+    };
+    std::vector<Message> received;
+};
+
+// A target file of a given size, read in steps of sixteen 512-byte requests:
+// the bytes a step's replies add up, as the engine counts them.
+class FileSource : public TargetFileSource {
+public:
+    explicit FileSource(int64_t size) : size_(size) {}
+    bool HasDocument() override { return true; }
+    bool TransferFile(const std::string&, int32_t start, int* length, int* out) override {
+        starts.push_back(start);
+        const int64_t from = start < 0 ? size_ : start;
+        *length = static_cast<int>(std::clamp<int64_t>(size_ - from, 0, 16 * 512));
+        *out = 0;
+        return true;
+    }
+    void AbortTransfer() override {}
+    std::vector<int32_t> starts;
+
+private:
+    int64_t size_;
 };
 
 TEST(TargetFileWorkerTest, StopEndsABlockedTransferWithinTheBound) {
@@ -84,6 +113,31 @@ TEST(TargetFileWorkerTest, AStubbornTransferIsLeftToTheDestructor) {
         // The engine's own watchdog would end it; here the test does.
         source.Release();
     }
+}
+
+// A step that read a whole file's worth of chunks reports the bytes it read,
+// so the next step starts after them rather than reading the same chunks for
+// ever; the step that comes back short ends the file with one last request.
+TEST(TargetFileWorkerTest, StepsMoveOnByTheBytesRead) {
+    MessageQueue queue;
+    Sink frame(&queue);
+    FileSource source(8192 + 600);
+    uint32_t address = 0;
+    for (int step = 0; step < 3; ++step) {
+        TargetFileWorker worker(source, frame.Ref(), "C:\\GDILog\\1_0_0.raw", static_cast<int32_t>(address));
+        ASSERT_TRUE(worker.Start());
+        ASSERT_TRUE(worker.StopWithin(10000));
+        queue.Pump();
+        ASSERT_EQ(frame.received.size(), static_cast<size_t>(step + 1));
+        const Sink::Message& m = frame.received.back();
+        EXPECT_EQ(m.id, static_cast<uint32_t>(UM_TARGET_FILE_REPORT));
+        if (m.kind != TargetFileWorker::kStepRead)
+            break;
+        address += static_cast<uint32_t>(m.value);
+    }
+    const std::vector<int32_t> starts{0, 8192, 8192 + 600, -1};
+    EXPECT_EQ(source.starts, starts);
+    EXPECT_EQ(frame.received.back().kind, static_cast<uintptr_t>(TargetFileWorker::kFileComplete));
 }
 
 } // namespace

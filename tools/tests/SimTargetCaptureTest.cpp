@@ -432,6 +432,8 @@ TEST(SimTargetProgram, CommandLine) {
         {{"--escape-mode", "3"}, false},
         {{"--l1-messages", "0"}, false},
         {{"--memory-base", "0xFFFFFFFF"}, false},
+        {{"--gdi-mode", "jpeg"}, false},
+        {{"--gdi-mode"}, false},
         {{"--bogus"}, false},
         {{"--help"}, true},
     };
@@ -455,6 +457,15 @@ TEST(SimTargetProgram, CommandLine) {
     EXPECT_FALSE(cli.options.startOnCommand);
     EXPECT_EQ(cli.options.escapeMode, 1);
     EXPECT_EQ(cli.options.memoryBase, 0x2000u);
+    EXPECT_EQ(cli.options.gdiMode, SimGdiMode::Memory);
+    const std::pair<const char*, SimGdiMode> modes[] = {
+        {"memory", SimGdiMode::Memory}, {"normal", SimGdiMode::Normal}, {"capture", SimGdiMode::Capture}};
+    for (const auto& [name, mode] : modes) {
+        const char* modeArgv[] = {"x", "--gdi-mode", name};
+        SimTargetCommandLine modeCli;
+        ASSERT_TRUE(ParseSimTargetCommandLine(3, modeArgv, modeCli, error)) << error;
+        EXPECT_EQ(modeCli.options.gdiMode, mode) << name;
+    }
 }
 
 } // namespace
@@ -477,8 +488,7 @@ TEST_F(SimTargetCapture, EngineeringModeReportsFillTheDecodersGroups) {
     const SimEmReports kinds(host_.engine.primaryDb);
     const uint64_t wanted = kinds.Kinds().size() + 2;
     auto emRecords = [](const CaptureCounts& c) { return c.psOther; };
-    ASSERT_TRUE(host_.records.WaitFor(
-        [&](const CaptureCounts& c) { return emRecords(c) >= wanted; }, kBound))
+    ASSERT_TRUE(host_.records.WaitFor([&](const CaptureCounts& c) { return emRecords(c) >= wanted; }, kBound))
         << target_->EmReportsSent() << " sent";
     host_.engine.generalAckEvent.Reset();
     ASSERT_TRUE(host_.engine.DisableEmMode(&out));

@@ -25,16 +25,18 @@
 #include "CMainFrame.h"
 #include "EmFrames.h"
 #include "GdiSnapshotFrames.h"
+#include "GdiSnapshotReader.h"
 #include "LogDatabaseBlock.h"
 #include "LumbrixTran.h"
-#include "MessageSink.h"
 #include "MainCommandIds.h"
 #include "MainFrameMessages.h"
 #include "MainMenus.h"
+#include "MessageSink.h"
 #include "QtShell.h"
 #include "QtTestEnvironment.h"
 #include "SampleTargetConnect.h"
 #include "ShellServices.h"
+#include "SimGdiSnapshot.h"
 #include "SimTarget.h"
 #include "TempDir.h"
 #include "UiMessagePump.h"
@@ -44,12 +46,13 @@ namespace {
 // The simulated target on a pseudo terminal over the sample database,
 // sending frames PS frames at 1.5 MB/s.
 void StartSampleTarget(LumbrixTran& targetDb, uint64_t frames, std::unique_ptr<SimTarget>& target,
-                       std::string& slave) {
+                       std::string& slave, SimGdiMode gdiMode = SimGdiMode::Memory) {
     std::string error;
     ASSERT_TRUE(LoadDatabaseFile(LUMBRIX_SAMPLE_DB, targetDb, &error)) << error;
     SimTargetOptions options;
     options.frames = frames;
     options.bytesPerSecond = 1.5e6;
+    options.gdiMode = gdiMode;
     target = std::make_unique<SimTarget>(targetDb.primaryDb, targetDb.l1Groups, options);
     slave = target->OpenPty(&error);
     ASSERT_FALSE(slave.empty()) << error;
@@ -120,59 +123,154 @@ bool PumpUntil(const std::function<bool()>& done) {
 // with its test picture in memory-mode pieces; when the last piece is in the
 // GDI Snapshot frame shows with the report's row selected, its LCD drawn in
 // the layer view; a scripted snapshot is saved into its folder.
-TEST(EmFramesConnectedTest, GdiSnapshotOfTheSimulatedTargetIsShownAndSaved) {
+// The program's main window connected to the simulated target answering
+// GDI snapshots in one mode; the main window takes posted messages as the
+// program does.
+struct ConnectedGdiRig {
     LumbrixTran targetDb;
     std::unique_ptr<SimTarget> target;
     std::string slave;
-    ASSERT_NO_FATAL_FAILURE(StartSampleTarget(targetDb, 50, target, slave));
-
-    // The main window takes posted messages as the program does.
     UiMessagePump pump;
     CLumbrixApp app;
     QtShell shell{app};
-    AuxLogAdapters snapshotPages(app, shell);
+    AuxLogAdapters snapshotPages{app, shell};
     ShellServices services;
-    services.auxLogs = &snapshotPages;
-    app.SetServices(&services);
-    shell.SetUnattended(true);
-    app.SetWindows(&shell);
-    ASSERT_TRUE(shell.CreateMainFrame());
-    shell.MainFrame()->resize(1300, 900);
-    shell.MainFrame()->show();
-    ASSERT_NO_FATAL_FAILURE(ConnectToSampleTarget(app, shell, slave));
+    TempDir folder;
+    // Where scripted snapshots are saved.
+    const std::string saved = folder.File("shots");
 
-    // Scriptor's "gdi_snapshot" without a folder.
-    PostMessageTo(shell.MainWindowReceiver(), UM_TCL_GDI_SNAPSHOT, 0, 0, OwnedPayload::Own(new std::string()));
-    GdiSnapshotFrames* gdi = shell.GdiSnapshots();
-    const auto client = [&] {
-        QMdiSubWindow* frame = gdi->Frame();
+    void Start(SimGdiMode mode) {
+        ASSERT_NO_FATAL_FAILURE(StartSampleTarget(targetDb, 50, target, slave, mode));
+        services.auxLogs = &snapshotPages;
+        app.SetServices(&services);
+        shell.SetUnattended(true);
+        app.SetWindows(&shell);
+        ASSERT_TRUE(shell.CreateMainFrame());
+        shell.MainFrame()->resize(1300, 900);
+        shell.MainFrame()->show();
+        ASSERT_NO_FATAL_FAILURE(ConnectToSampleTarget(app, shell, slave));
+    }
+    // Scriptor's "gdi_snapshot", with a save folder or none ("").
+    void Snapshot(const std::string& folder) {
+        PostMessageTo(shell.MainWindowReceiver(), UM_TCL_GDI_SNAPSHOT, 0, 0,
+                      OwnedPayload::Own(new std::string(folder)));
+    }
+    GdiFrameClient* Client() {
+        QMdiSubWindow* frame = shell.GdiSnapshots()->Frame();
         return frame ? dynamic_cast<GdiFrameClient*>(frame->widget()) : nullptr;
-    };
-    const auto shown = [&] { return client() && !client()->LayerView()->Canvases().empty(); };
-    ASSERT_TRUE(PumpUntil(shown)) << testing::PrintToString(shell.MessagesShown()) << " listed "
-                                  << app.CurrentDocument()->GdiAnnouncements().size() << " status "
-                                  << (client() ? client()->LayerView()->StatusText() : std::string("-"));
-    QMdiSubWindow* frame = gdi->Frame();
-    EXPECT_TRUE(frame->isVisible());
-    CGDIListView* list = client()->List();
-    EXPECT_EQ(list->SelectedRow(), 0);
-    EXPECT_EQ(list->Text(0, 2), "MNT Mode, success!");
-    EXPECT_EQ(client()->LayerView()->StatusText(), "");
-    frame->setGeometry(20, 20, 1100, 560);
-    QApplication::processEvents();
-    const QString path = QDir::current().absoluteFilePath("gdi_snapshot_connected.png");
-    EXPECT_TRUE(shell.MainFrame()->grab().save(path, "PNG")) << path.toStdString();
+    }
+    // Pumps until done holds; on failure the messages, the snapshot list's
+    // length and the layer view's status say why.
+    testing::AssertionResult Await(const std::function<bool(CGDILayerView&)>& done) {
+        if (PumpUntil([&] { return Client() && done(*Client()->LayerView()); }))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure()
+               << testing::PrintToString(shell.MessagesShown()) << " listed "
+               << app.CurrentDocument()->GdiAnnouncements().size() << " status "
+               << (Client() ? Client()->LayerView()->StatusText() : std::string("-"));
+    }
+    void SaveScreen(const char* name) {
+        shell.GdiSnapshots()->Frame()->setGeometry(20, 20, 1100, 560);
+        QApplication::processEvents();
+        const QString path = QDir::current().absoluteFilePath(name);
+        EXPECT_TRUE(shell.MainFrame()->grab().save(path, "PNG")) << path.toStdString();
+    }
+    // The first report's row is selected and reads text.
+    void ExpectFirstRow(const char* text) {
+        CGDIListView* list = Client()->List();
+        EXPECT_EQ(list->SelectedRow(), 0);
+        EXPECT_EQ(list->Text(0, 2), text);
+    }
+    // The cache folder beside the live log.
+    std::string CacheFolder() {
+        std::string folder, title;
+        EXPECT_TRUE(app.CurrentDocument()->GetLogDirectory(folder));
+        EXPECT_TRUE(app.CurrentDocument()->GetLogFileTitle(title));
+        return GdiCacheFolder(folder, title);
+    }
+};
+
+std::vector<uint8_t> FileBytes(const std::string& path) {
+    const std::string bytes = ReadWholeFile(path);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+bool HasCanvases(CGDILayerView& view) {
+    return !view.Canvases().empty();
+}
+
+// A GDI snapshot while connected: the simulated target answers
+// with its test picture in memory-mode pieces; when the last piece is in the
+// GDI Snapshot frame shows with the report's row selected, its LCD drawn in
+// the layer view; a scripted snapshot is saved into its folder.
+TEST(EmFramesConnectedTest, GdiSnapshotOfTheSimulatedTargetIsShownAndSaved) {
+    ConnectedGdiRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Start(SimGdiMode::Memory));
+    rig.Snapshot("");
+    ASSERT_TRUE(rig.Await(HasCanvases));
+    EXPECT_TRUE(rig.shell.GdiSnapshots()->Frame()->isVisible());
+    rig.ExpectFirstRow("MNT Mode, success!");
+    CGDIListView* list = rig.Client()->List();
+    EXPECT_EQ(rig.Client()->LayerView()->StatusText(), "");
+    rig.SaveScreen("gdi_snapshot_connected.png");
 
     // Scripted: "gdi_snapshot {folder}" ends with the second report shown
     // and saved into the folder.
-    TempDir folder;
-    const std::string saved = folder.File("shots");
-    PostMessageTo(shell.MainWindowReceiver(), UM_TCL_GDI_SNAPSHOT, 0, 0,
-                  OwnedPayload::Own(new std::string(saved)));
+    rig.Snapshot(rig.saved);
     ASSERT_TRUE(PumpUntil([&] { return list->SelectedRow() == 1; }));
-    EXPECT_FALSE(std::filesystem::is_empty(saved));
+    EXPECT_FALSE(std::filesystem::is_empty(rig.saved));
 
-    ASSERT_TRUE(app.Disconnect("", false, ""));
+    ASSERT_TRUE(rig.app.Disconnect("", false, ""));
+}
+
+// Normal mode: the report names the files the target left; the main frame
+// reads them back in 512-byte chunks, they are assembled into the cache
+// beside the log byte for byte, and the snapshot is drawn from the cache.
+// A scripted snapshot is saved once its files are read.
+TEST(EmFramesConnectedTest, NormalModeSnapshotIsAssembledFromTheTargetFiles) {
+    ConnectedGdiRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Start(SimGdiMode::Normal));
+    rig.Snapshot(rig.saved);
+    ASSERT_TRUE(rig.Await(HasCanvases));
+    rig.ExpectFirstRow("Normal Mode, success! 1.log");
+    EXPECT_EQ(rig.Client()->LayerView()->StatusText(), "");
+    // One LCD and its two layers.
+    EXPECT_EQ(rig.Client()->LayerView()->Canvases().size(), 3u);
+
+    const std::string cache = rig.CacheFolder();
+    EXPECT_EQ(FileBytes(GdiHeaderFilePath(cache, 1)), SimGdiSnapshot::HeaderFile());
+    for (uint32_t layer = 0; layer < SimGdiSnapshot::kLayerCount; ++layer) {
+        SCOPED_TRACE(layer);
+        const std::vector<uint8_t> buffer = SimGdiSnapshot::BufferFile(layer, 0);
+        ASSERT_GT(buffer.size(), 512u) << "the file spans several chunks";
+        EXPECT_EQ(FileBytes(GdiBufferFilePath(cache, 1, layer, 0)), buffer);
+        // The target has no second buffer: nothing is cached for it.
+        EXPECT_FALSE(std::filesystem::exists(GdiBufferFilePath(cache, 1, layer, 1)));
+    }
+    ASSERT_TRUE(PumpUntil(
+        [&] { return std::filesystem::exists(rig.saved) && !std::filesystem::is_empty(rig.saved); }));
+    rig.SaveScreen("gdi_snapshot_normal_connected.png");
+    ASSERT_TRUE(rig.app.Disconnect("", false, ""));
+}
+
+// A screen capture: the target's JPEG is read back into the cache under its
+// own file name and shown; a scripted snapshot copies it into its folder.
+TEST(EmFramesConnectedTest, ScreenCaptureJpegIsReadBackShownAndSaved) {
+    ConnectedGdiRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Start(SimGdiMode::Capture));
+    rig.Snapshot(rig.saved);
+    ASSERT_TRUE(rig.Await([](CGDILayerView& view) { return view.JpegMode(); }));
+    rig.ExpectFirstRow("Capture screen mode, success!");
+    const std::vector<uint8_t> jpeg = SimGdiSnapshot::CaptureJpeg();
+    ASSERT_GT(jpeg.size(), 1024u) << "the file spans three chunks, the last one short";
+    const std::string cached = rig.CacheFolder() + "/screen_1.jpg";
+    EXPECT_EQ(rig.Client()->LayerView()->JpegPath(), cached);
+    EXPECT_EQ(FileBytes(cached), jpeg);
+    const std::string copy = rig.saved + "/screen_1.jpg";
+    ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(copy); }));
+    EXPECT_EQ(FileBytes(copy), jpeg);
+    rig.SaveScreen("gdi_snapshot_capture_connected.png");
+    ASSERT_TRUE(rig.app.Disconnect("", false, ""));
 }
 
 } // namespace
