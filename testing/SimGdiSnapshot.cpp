@@ -195,6 +195,7 @@ std::vector<uint8_t> Report() {
 
 std::vector<uint8_t> HeaderFile() {
     std::vector<uint8_t> out;
+    out.reserve(256);
     ByteWriter w(&out);
     w.U32(0), w.U32(0), w.U32(0);
     Headers(w);

@@ -546,6 +546,7 @@ SimTarget::SimTarget(const TargetTypeDB& db, const L1TraceGroupTable& l1, const 
                 }
             }
             Bytes number;
+            number.reserve(4);
             ByteWriter(&number).U32(frame);
             report(0, 0, number);
             return;
