@@ -114,19 +114,27 @@ bool PS_Trc_PrimDB::CachedKind(int64_t index, int32_t& kind) const {
     return true;
 }
 
+namespace {
+
+// A stored record opens with its frame number, time stamp and kind: reads
+// them where the file stands and gives the kind.
+bool ReadLeadKind(FILE* file, int32_t& kind) {
+    uint8_t lead[12];
+    if (std::fread(lead, 1, sizeof lead, file) != sizeof lead)
+        return false;
+    kind = static_cast<int32_t>(LoadLe32(lead + 8));
+    return true;
+}
+constexpr int64_t kLeadBytes = 12;
+
+} // namespace
+
 bool PS_Trc_PrimDB::ReadKind(int64_t index, int32_t& kind) {
     if (CachedKind(index, kind))
         return true;
     return ReadWith(
         index,
-        [&] {
-            // Frame number, time stamp, kind.
-            uint8_t lead[12];
-            if (std::fread(lead, 1, sizeof lead, file_) != sizeof lead)
-                return false;
-            kind = static_cast<int32_t>(LoadLe32(lead + 8));
-            return true;
-        },
+        [&] { return ReadLeadKind(file_, kind); },
         [&](int64_t position) {
             PS_Trc_Prim record;
             if (!ReadRawRecord(index, position, record, RedecodeWorkArea(false)))
@@ -182,14 +190,11 @@ void PS_Trc_PrimDB::ReadKinds(int64_t first, int64_t count, std::vector<int32_t>
             }
             if (standing < 0 && fseeko(file_, position, SEEK_SET) != 0)
                 continue;
-            // Frame number, time stamp, kind.
-            uint8_t lead[12];
-            if (std::fread(lead, 1, sizeof lead, file_) != sizeof lead) {
+            if (!ReadLeadKind(file_, kind)) {
                 standing = -1;
                 continue;
             }
-            kind = static_cast<int32_t>(LoadLe32(lead + 8));
-            standing = position + static_cast<int64_t>(sizeof lead);
+            standing = position + kLeadBytes;
         } catch (...) {
             standing = -1;
         }
