@@ -126,12 +126,14 @@ bool McuJobList::ReadFile(std::string path, std::string& error) {
         uint32_t version = 0;
         if (!ReadU32(file, version))
             return ParsingHeaderFail(file, error);
-        if (version < 1 || version > 3) {
+        // Versions above 3 (read unsigned) are refused; 0 keeps the records
+        // directly after the header, as version 1 does.
+        if (version > 3) {
             error += kVersionRefused;
             std::fclose(file);
             return false;
         }
-        return ReadFileWithHeader(path, file, static_cast<int32_t>(version), error);
+        return ReadFileWithHeader(path, file, static_cast<int>(version), error);
     }
     if (std::memcmp(magic, "EMI_CONF", 8) == 0) {
         error += kSpecialFormat;
@@ -484,12 +486,12 @@ bool McuJobList::ReadFileWithAnotherHeader(const std::string& headerPath, const 
             Clear();
             return false;
         }
-        if (v < 1 || v > 3) {
+        if (v > 3) {
             error += kVersionRefused;
             std::fclose(header);
             return false;
         }
-        version = static_cast<int32_t>(v);
+        version = static_cast<int>(v);
     } else {
         error += kWrongIdentifier + headerPath;
         std::fclose(header);

@@ -276,9 +276,13 @@ public:
             for (McuJob& call : calls)
                 list_.InsertCustomJobCS(call);
         list_.openCustomJobsCS.clear();
+        // Calls are appended as they end, which for calls of one name that do
+        // not overlap is already the order of their starts: only a list out of
+        // order is sorted (a stable sort of millions of calls costs seconds).
+        const auto byStart = [](const McuJob& a, const McuJob& b) { return a.start < b.start; };
         for (auto& [name, calls] : list_.customJobsCS)
-            std::stable_sort(calls.begin(), calls.end(),
-                             [](const McuJob& a, const McuJob& b) { return a.start < b.start; });
+            if (!std::is_sorted(calls.begin(), calls.end(), byStart))
+                std::stable_sort(calls.begin(), calls.end(), byStart);
         for (auto& [name, job] : openHw_) {
             job.end = 0;
             list_.InsertHWJob(job);
@@ -419,8 +423,8 @@ private:
                 calls.erase(calls.begin() + static_cast<std::ptrdiff_t>(i));
                 break;
             }
-            if (calls.empty())
-                list_.openCustomJobsCS.erase(open);
+            // An emptied entry stays for the function's next call (Finish
+            // empties the map).
         }
         if (!callStack_.empty()) {
             if (callStack_.back() != name)

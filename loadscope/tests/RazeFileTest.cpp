@@ -109,7 +109,8 @@ TEST_F(RazeFileTest, EveryFileKindGivesTheSameJobs) {
         std::string bytes;
     } cases[] = {{"RAZE_BIN", b.Version1()},           {"RAZEBIN2", b.Version2()},
                  {"RAZEBIN2 checkpoint", b.Version2(true, 77)}, {"RAZEBINV 3", b.Prefixed(3)},
-                 {"RAZEBINV 2", b.Prefixed(2)},         {"RAZEBINV 1", b.Prefixed(1)}};
+                 {"RAZEBINV 2", b.Prefixed(2)},         {"RAZEBINV 1", b.Prefixed(1)},
+                 {"RAZEBINV 0: records after the header", b.Prefixed(0)}};
     for (const auto& c : cases) {
         EXPECT_TRUE(Read(c.bytes)) << c.kind << ": " << error;
         EXPECT_EQ(error, "") << c.kind;
@@ -173,8 +174,6 @@ TEST_F(RazeFileTest, FailuresAndTheirMessages) {
          "Please use Lumbrix V3.0933.01 for this bin file with special format."},
         {"version 4", version4, false, "The RAZE version is not supported. Please use the latest Lumbrix."},
         {"version -1", "RAZEBINV" + Bytes({0xFF, 0xFF, 0xFF, 0xFF}) + std::string(1024, '\0'), false,
-         "The RAZE version is not supported. Please use the latest Lumbrix."},
-        {"version 0", "RAZEBINV" + Bytes({0, 0, 0, 0}) + std::string(1024, '\0'), false,
          "The RAZE version is not supported. Please use the latest Lumbrix."},
         {"items length not in whole items", [] { B b = Simple(); b.Item(259, 4).ItemsLengthOverride(24); return b.Version1(); }(), false, headerFailed},
         {"clock nibble 0", nibble0.Version1(), false, headerFailed},
@@ -367,6 +366,88 @@ TEST_F(RazeFileTest, SplitRangeChooserPicksTheRange) {
     EXPECT_EQ(error, "Failed to find correct range of parsing unit");
 }
 
+// The split-file dialog's choice of one unit: a byte range of the data and,
+// for records without frame numbers, the frame and counter at its start.
+class UnitChooser : public SplitRangeChooser {
+public:
+    bool ChooseRange(const std::string&, FILE*, int64_t, HeaderInfo& info, int64_t, int& mode, std::string&,
+                     int64_t& start, int64_t& end) override {
+        mode = 1;
+        start = unitStart;
+        end = unitEnd;
+        if (unitFrame) {
+            info.firstFrameNo = unitFrame;
+            info.frameCounter = unitCounter;
+        }
+        return true;
+    }
+    int64_t unitStart = 0;
+    int64_t unitEnd = 0;
+    uint32_t unitFrame = 0;
+    uint32_t unitCounter = 0;
+};
+
+TEST_F(RazeFileTest, OneUnitOfATarskFile) {
+    // Four jobs of one 19-byte packet each from byte 1036; the third is
+    // preceded by a loss packet (7 bytes) in the second file.
+    constexpr int64_t kData = 1036;
+    constexpr int64_t kJob = 7 + 12;
+    auto file = [](bool withLoss) {
+        B b;
+        b.Flags(B::kTarsk).JobSize(12).TarskOffsets();
+        b.TarskJob(B::Task("A"), 10, 1).TarskJob(B::Task("B"), 20, 1);
+        if (withLoss)
+            b.Loss(40);
+        b.TarskJob(B::Task("C"), 30, 2).TarskJob(B::Task("D"), 40, 2);
+        return b.Prefixed(3);
+    };
+    const struct {
+        const char* name;
+        bool withLoss;
+        int64_t start, end;
+        std::vector<JobRow> jobs;
+        size_t losses;
+    } cases[] = {
+        {"second and third job", false, kData + kJob, kData + 3 * kJob, {{"B", 2, 22}, {"C", 22, 122}}, 0},
+        {"unit ends in the third job's payload", false, kData, kData + 2 * kJob + 10,
+         {{"A", 2, 22}, {"B", 22, 122}}, 0},
+        {"unit ends in the third job's packet head", false, kData, kData + 2 * kJob + 3,
+         {{"A", 2, 22}, {"B", 22, 122}}, 0},
+        {"unit ends after a loss packet", true, kData, kData + 2 * kJob + 7, {{"A", 2, 22}, {"B", 22, 122}}, 1},
+        {"unit starts at a loss packet", true, kData + 2 * kJob, kData + 4 * kJob + 7,
+         {{"%Lost", 2, 102}, {"C", 102, 122}, {"D", 122, 222}}, 1},
+    };
+    UnitChooser chooser;
+    list.SetSplitRangeChooser(&chooser);
+    for (const auto& c : cases) {
+        chooser.unitStart = c.start;
+        chooser.unitEnd = c.end;
+        EXPECT_TRUE(Read(file(c.withLoss))) << c.name << ": " << error;
+        EXPECT_EQ(error, "") << c.name;
+        EXPECT_EQ(Rows(list), c.jobs) << c.name;
+        EXPECT_EQ(list.pdiInfos.size(), c.losses) << c.name;
+        EXPECT_EQ(list.splitMode, 1);
+    }
+}
+
+TEST_F(RazeFileTest, OneUnitWithoutFrameNumbersStartsAtTheUnitsFrame) {
+    B b;
+    b.Flags(B::kNewClock | B::kNoFrameNo).FirstFrame(5, 0).JobSize(8);
+    b.Record(B::Task("A"), 10, 0).Record(B::Task("B"), 250, 0).Record(B::Task("C"), 320, 0);
+    const std::string bytes = b.Prefixed(3);
+    UnitChooser chooser;
+    chooser.unitStart = 1036 + 8;
+    chooser.unitEnd = static_cast<int64_t>(bytes.size());
+    chooser.unitFrame = 7;
+    chooser.unitCounter = 200;
+    list.SetSplitRangeChooser(&chooser);
+    ASSERT_TRUE(Read(bytes)) << error;
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].name, "B");
+    EXPECT_EQ(list[0].frameNo, 7u); // 50 ticks past the unit's counter: same frame
+    EXPECT_EQ(list[1].frameNo, 8u); // 120 ticks: one frame on
+}
+
 TEST_F(RazeFileTest, HeaderFromAnotherFile) {
     B header = Simple();
     header.ClearRecords();
@@ -380,6 +461,8 @@ TEST_F(RazeFileTest, HeaderFromAnotherFile) {
     ASSERT_TRUE(WriteWholeFile(v3, header.Prefixed(3)));
     ASSERT_TRUE(WriteWholeFile(v2, header.Version2()));
     ASSERT_TRUE(WriteWholeFile(tiny, "RAZE"));
+    const std::string v4 = dir.File("h4.bin");
+    ASSERT_TRUE(WriteWholeFile(v4, "RAZEBINV" + Bytes({4, 0, 0, 0}) + header.Header()));
     for (const std::string& h : {v1, v3}) {
         error.clear();
         EXPECT_TRUE(list.ReadFileWithAnotherHeader(h, data, error)) << h << error;
@@ -396,6 +479,7 @@ TEST_F(RazeFileTest, HeaderFromAnotherFile) {
         {dir.File("none"), data, "Could not open the file: " + dir.File("none")},
         {v1, dir.File("none"), "Could not open the file: " + dir.File("none")},
         {tiny, data, "Failed to read header identifier"},
+        {v4, data, "The RAZE version is not supported. Please use the latest Lumbrix."},
     };
     for (const auto& f : failures) {
         error.clear();

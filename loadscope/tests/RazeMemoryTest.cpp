@@ -5,6 +5,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <string_view>
+
+#include "DebugOutput.h"
 
 #include "RazeTestSupport.h"
 
@@ -84,4 +87,26 @@ TEST_F(RazeMemoryTest, OutOfMemoryWhileReading) {
     EXPECT_EQ(error, "Out of memory. Please split RAZE file first.");
     // The read stopped in the second record: what came before stays.
     EXPECT_EQ(Rows(list), (std::vector<JobRow>{{"IDLE", 1, 21}}));
+}
+
+TEST_F(RazeMemoryTest, ReservationThatCannotBeHadOnlyGoesToTheDebugger) {
+    // 101 records of 12 bytes: the timeline is reserved for 101 jobs.
+    constexpr int kRecords = 101;
+    B b;
+    b.Flags(B::kOldClock).JobSize(12);
+    for (int i = 0; i < kRecords; ++i)
+        b.Record(B::Task(i % 2 ? "B" : "A"), 10 + 10 * static_cast<uint32_t>(i), 1);
+    const std::string path = dir.File("reserve.bin");
+    ASSERT_TRUE(WriteWholeFile(path, b.Version1()));
+    std::vector<std::string> debug;
+    SetDebugOutputSink([&](std::string_view text) { debug.emplace_back(text); });
+    g_failSize = kRecords * sizeof(McuJob);
+    const bool ok = list.ReadFile(path, error);
+    SetDebugOutputSink({});
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(debug, (std::vector<std::string>{"out of memory"}));
+    EXPECT_EQ(g_failSize.load(), 0u); // the armed allocation was the reservation's
+    ASSERT_EQ(list.size(), static_cast<size_t>(kRecords));
+    EXPECT_EQ(list.back().name, "A");
 }

@@ -83,6 +83,10 @@ TEST_F(RazePluginTest, MissingLibraryIsReportedPerItemAndTheFileIsRead) {
 }
 
 TEST_F(RazePluginTest, BadNamesLoadNothing) {
+    // Working plug-ins where the two names would lead if they were joined
+    // to the folder unchecked.
+    std::filesystem::copy_file(LUMBRIX_RAZE_PLUGIN_FULL, program + "/x.so");
+    std::filesystem::copy_file(LUMBRIX_RAZE_PLUGIN_FULL, program + "/External/a.b.so");
     for (const char* name : {"../x", "a.b"}) {
         messages.clear();
         ASSERT_TRUE(Read(Standard(name).Version1())) << name << error;

@@ -38,6 +38,19 @@ void PrintTo(const SegmentRow& r, std::ostream* os) {
     *os << r.name << " " << r.start << ".." << r.end << " flags " << r.flags;
 }
 
+// Task "TSK" from 1; outer entered at 11, inner at 21, inner left at 31,
+// outer at 41; task "IDL" from 51.
+B NestedCalls(const std::string& outer, const std::string& inner) {
+    B b = OldClock();
+    b.Record(B::Task("TSK"), 10, 1)
+        .Record(B::FunctionEntry(outer), 20, 1)
+        .Record(B::FunctionEntry(inner), 30, 1)
+        .Record(B::FunctionExit(inner), 40, 1)
+        .Record(B::FunctionExit(outer), 50, 1)
+        .Record(B::Task("IDL"), 60, 1);
+    return b;
+}
+
 constexpr int E = McuJob::CallEntry;
 constexpr int X = McuJob::CallExit;
 constexpr int C = McuJob::CallComplete;
@@ -160,14 +173,7 @@ TEST_F(RazeRecordTest, FrameNumberGoingBackEndsTheRead) {
 }
 
 TEST_F(RazeRecordTest, NestedCallsAndTheirSegments) {
-    B b = OldClock();
-    b.Record(B::Task("TSK"), 10, 1)
-        .Record(B::FunctionEntry("A"), 20, 1)
-        .Record(B::FunctionEntry("B"), 30, 1)
-        .Record(B::FunctionExit("B"), 40, 1)
-        .Record(B::FunctionExit("A"), 50, 1)
-        .Record(B::Task("IDL"), 60, 1);
-    ASSERT_TRUE(Read(b.Version1())) << error;
+    ASSERT_TRUE(Read(NestedCalls("A", "B").Version1())) << error;
     EXPECT_EQ(Segments(list.customJobs),
               (std::vector<SegmentRow>{{"A", 11, 0, E}, {"B", 21, 31, E | X | C}, {"A", 31, 41, X | C}}));
     ASSERT_EQ(list.customJobsCS.size(), 2u);
@@ -179,6 +185,13 @@ TEST_F(RazeRecordTest, NestedCallsAndTheirSegments) {
     std::map<std::string, uint64_t> out;
     list.DurationTotalCustomJob(out, 0, 1000);
     EXPECT_EQ(out, (std::map<std::string, uint64_t>{{"A", 30}, {"B", 10}}));
+}
+
+TEST_F(RazeRecordTest, RecursiveCallsAreListedByStart) {
+    // The inner call ends first; the complete calls still come in start order.
+    ASSERT_TRUE(Read(NestedCalls("F", "F").Version1())) << error;
+    EXPECT_EQ(Segments(list.customJobsCS["F"]), (std::vector<SegmentRow>{{"F", 11, 41, E | C}, {"F", 21, 31, E | C}}));
+    EXPECT_TRUE(list.openCustomJobsCS.empty());
 }
 
 TEST_F(RazeRecordTest, ExitOfAnOuterCallLeavesTheCallStack) {
