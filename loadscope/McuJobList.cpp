@@ -109,37 +109,40 @@ bool McuJobList::registerDBCallback(FindDataFormatFn dataFormat, FindEnumContent
 
 // ---------------------------------------------------------------- inserts
 
-void McuJobList::Insert(const McuJob& job) {
-    push_back(job);
+void McuJobList::Insert(McuJob&& job) {
     endTime = job.end;
     ++jobCount[job.name];
     if (job.end > job.start && job.name == kIdle)
         idleTime += job.end - job.start;
+    push_back(std::move(job));
 }
 
 void McuJobList::Insert(std::string name, uint64_t start, uint64_t end) {
     Insert(McuJob(std::move(name), start, end));
 }
 
-void McuJobList::InsertCustomJob(const McuJob& job, uint64_t now) {
-    customJobs.push_back(job);
+void McuJobList::InsertCustomJob(McuJob&& job, uint64_t now) {
     const uint64_t duration = job.end > job.start ? job.end - job.start : now - job.start;
     auto [it, added] = customJobTime.try_emplace(job.name, 0);
     it->second += duration;
     if (added)
         customJobShown.push_back(true);
+    customJobs.push_back(std::move(job));
 }
 
-void McuJobList::InsertCustomJobCS(const McuJob& job) {
-    customJobsCS[job.name].push_back(job);
+void McuJobList::InsertCustomJobCS(McuJob&& job) {
+    std::vector<McuJob>& calls = customJobsCS[job.name];
+    calls.push_back(std::move(job));
 }
 
-void McuJobList::InsertTmpCustomJobCS(const McuJob& job) {
-    openCustomJobsCS[job.name].push_back(job);
+void McuJobList::InsertTmpCustomJobCS(McuJob&& job) {
+    std::vector<McuJob>& calls = openCustomJobsCS[job.name];
+    calls.push_back(std::move(job));
 }
 
-void McuJobList::InsertHWJob(const McuJob& job) {
-    hwJobs[job.name].push_back(job);
+void McuJobList::InsertHWJob(McuJob&& job) {
+    std::vector<McuJob>& jobs = hwJobs[job.name];
+    jobs.push_back(std::move(job));
 }
 
 void McuJobList::InsertSourceMark(const McuJob& job) {

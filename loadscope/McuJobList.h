@@ -202,12 +202,18 @@ public:
     bool registerDBCallback(FindDataFormatFn findDataFormat, FindEnumContentFn findEnumContent);
 
     // ------------------------------------------------------------ inserts
-    void Insert(const McuJob& job);
+    // Each insert also takes a job to move from (the reader's own jobs).
+    void Insert(const McuJob& job) { Insert(McuJob(job)); }
+    void Insert(McuJob&& job);
     void Insert(std::string name, uint64_t start, uint64_t end);
-    void InsertCustomJob(const McuJob& job, uint64_t now);
-    void InsertCustomJobCS(const McuJob& job);
-    void InsertTmpCustomJobCS(const McuJob& job);
-    void InsertHWJob(const McuJob& job);
+    void InsertCustomJob(const McuJob& job, uint64_t now) { InsertCustomJob(McuJob(job), now); }
+    void InsertCustomJob(McuJob&& job, uint64_t now);
+    void InsertCustomJobCS(const McuJob& job) { InsertCustomJobCS(McuJob(job)); }
+    void InsertCustomJobCS(McuJob&& job);
+    void InsertTmpCustomJobCS(const McuJob& job) { InsertTmpCustomJobCS(McuJob(job)); }
+    void InsertTmpCustomJobCS(McuJob&& job);
+    void InsertHWJob(const McuJob& job) { InsertHWJob(McuJob(job)); }
+    void InsertHWJob(McuJob&& job);
     void InsertSourceMark(const McuJob& job);
     void InsertExtraInfo(std::vector<int>& values, uint64_t time, std::string& name);
     // Values decoded from a raw record (standard layout: its extra-information

@@ -147,7 +147,9 @@ public:
         if (kind == RecordKind::Skip)
             return;
         Stamp(r);
-        std::string sampleName = current_name_;
+        // A task or interrupt record ends a stretch: the sample of it is
+        // named after the job that ran (endedName_), else the current job.
+        bool stretchEnded = false;
         bool ignoredExit = false;
         switch (kind) {
         case RecordKind::IrqEntry: {
@@ -162,7 +164,8 @@ public:
                 name = text;
             }
             irqStack_.push_back(name);
-            sampleName = TaskOrInterrupt(name, r);
+            TaskOrInterrupt(std::move(name), r);
+            stretchEnded = true;
             break;
         }
         case RecordKind::IrqExit: {
@@ -174,12 +177,14 @@ public:
                 name = irqStack_.back();
             else if (!(legacy_ && wasEmpty) && (fcore_ || info_.irqReturnsToTask))
                 name = lastTask_;
-            sampleName = TaskOrInterrupt(name, r);
+            TaskOrInterrupt(std::move(name), r);
+            stretchEnded = true;
             break;
         }
         case RecordKind::BackToTask:
             irqStack_.clear();
-            sampleName = TaskOrInterrupt(lastTask_, r);
+            TaskOrInterrupt(lastTask_, r);
+            stretchEnded = true;
             break;
         case RecordKind::Task: {
             irqStack_.clear();
@@ -190,7 +195,8 @@ public:
                     name = it->second;
             }
             lastTask_ = name;
-            sampleName = TaskOrInterrupt(name, r);
+            TaskOrInterrupt(std::move(name), r);
+            stretchEnded = true;
             break;
         }
         case RecordKind::SourceMark: {
@@ -208,10 +214,10 @@ public:
             auto it = openHw_.find(name);
             if (it != openHw_.end()) {
                 it->second.end = now_ - 1;
-                list_.InsertHWJob(it->second);
-                it->second = job;
+                list_.InsertHWJob(std::move(it->second));
+                it->second = std::move(job);
             } else {
-                openHw_.emplace(name, job);
+                openHw_.emplace(std::move(name), std::move(job));
             }
             break;
         }
@@ -219,7 +225,7 @@ public:
             auto it = openHw_.find(RazeName(r.id + 1, 3));
             if (it != openHw_.end()) {
                 it->second.end = now_;
-                list_.InsertHWJob(it->second);
+                list_.InsertHWJob(std::move(it->second));
                 openHw_.erase(it);
             }
             break;
@@ -238,6 +244,7 @@ public:
         if (ignoredExit)
             return;
         if (previousTime_ != 0 && list_.extraInfoCount > 0) {
+            std::string& sampleName = stretchEnded ? endedName_ : current_name_;
             if (legacy_)
                 list_.InsertExtraInfo(previousValues_, previousTime_, sampleName);
             else
@@ -270,11 +277,11 @@ public:
             segment.flags = pending_.atEntry ? McuJob::CallEntry : 0;
             segment.frameNo = pending_.frameNo;
             segment.counter = pending_.counter;
-            list_.InsertCustomJob(segment, now_);
+            list_.InsertCustomJob(std::move(segment), now_);
         }
         for (auto& [name, calls] : list_.openCustomJobsCS)
             for (McuJob& call : calls)
-                list_.InsertCustomJobCS(call);
+                list_.InsertCustomJobCS(std::move(call));
         list_.openCustomJobsCS.clear();
         // Calls are appended as they end, which for calls of one name that do
         // not overlap is already the order of their starts: only a list out of
@@ -285,7 +292,7 @@ public:
                 std::stable_sort(calls.begin(), calls.end(), byStart);
         for (auto& [name, job] : openHw_) {
             job.end = 0;
-            list_.InsertHWJob(job);
+            list_.InsertHWJob(std::move(job));
         }
         openHw_.clear();
         if (!current_name_.empty()) {
@@ -295,7 +302,7 @@ public:
             McuJob job(current_name_, currentStart_, end);
             job.frameNo = currentFrameNo_;
             job.counter = currentCounter_;
-            list_.Insert(job);
+            list_.Insert(std::move(job));
         }
         if (legacy_)
             list_.InsertExtraInfo(previousValues_, previousTime_, current_name_);
@@ -360,9 +367,9 @@ private:
         now_ += d;
     }
 
-    // A task or interrupt record: ends the running stretch; returns the name
-    // of the stretch that ended.
-    std::string TaskOrInterrupt(const std::string& name, const RawRecord& r) {
+    // A task or interrupt record: ends the running stretch (its name stays in
+    // endedName_ for the sample of it) and starts the next.
+    void TaskOrInterrupt(std::string name, const RawRecord& r) {
         if (lossPending_) {
             current_name_ = kLost;
             if (list_.empty()) {
@@ -372,29 +379,28 @@ private:
             for (auto& [callName, calls] : list_.openCustomJobsCS)
                 for (McuJob& call : calls) {
                     call.end = now_;
-                    list_.InsertCustomJobCS(call);
+                    list_.InsertCustomJobCS(std::move(call));
                 }
             list_.openCustomJobsCS.clear();
             lossPending_ = false;
         }
-        if (currentStart_ != 0 && !current_name_.empty()) {
-            McuJob job(current_name_, currentStart_, now_);
+        endedName_ = std::move(current_name_);
+        if (currentStart_ != 0 && !endedName_.empty()) {
+            McuJob job(endedName_, currentStart_, now_);
             job.frameNo = currentFrameNo_;
             job.counter = currentCounter_;
-            list_.Insert(job);
+            list_.Insert(std::move(job));
         }
-        std::string ended = std::move(current_name_);
-        current_name_ = name;
+        current_name_ = std::move(name);
         currentStart_ = now_;
         currentFrameNo_ = r.frameNo;
         currentCounter_ = r.counter;
-        return ended;
     }
 
     void FunctionEntry(const std::string& name, const RawRecord& r) {
         McuJob call(name, now_, 0);
         call.flags = McuJob::CallEntry;
-        list_.InsertTmpCustomJobCS(call);
+        list_.InsertTmpCustomJobCS(std::move(call));
         callStack_.push_back(name);
         ++depth_[name];
         currentFunction_ = name;
@@ -413,13 +419,13 @@ private:
             // (and erase from) all of them.
             const size_t lowest = calls.size() > kOpenCallsLookedAt ? calls.size() - kOpenCallsLookedAt : 0;
             for (size_t i = calls.size(); i-- > lowest;) {
-                const McuJob& call = calls[i];
+                McuJob& call = calls[i];
                 if (call.end != 0 || !StartsInCurrentTask(call.start))
                     continue;
-                McuJob done = call;
+                McuJob done = std::move(call);
                 done.end = now_;
                 done.flags |= McuJob::CallComplete;
-                list_.InsertCustomJobCS(done);
+                list_.InsertCustomJobCS(std::move(done));
                 calls.erase(calls.begin() + static_cast<std::ptrdiff_t>(i));
                 break;
             }
@@ -456,18 +462,20 @@ private:
 
     void EmitSegment(const std::string& name, bool entry, const RawRecord& r) {
         if (pending_.start != 0) {
-            McuJob segment(pending_.name, pending_.start, 0);
+            const bool endsHere = !entry && name == pending_.name;
+            // pending_ is replaced below: its name moves into the segment.
+            McuJob segment(std::move(pending_.name), pending_.start, 0);
             segment.flags = pending_.atEntry ? McuJob::CallEntry : 0;
             segment.frameNo = pending_.frameNo;
             segment.counter = pending_.counter;
-            if (!entry && name == pending_.name) {
+            if (endsHere) {
                 segment.flags |= McuJob::CallExit;
                 if (depth_[name] < 1)
                     segment.flags |= McuJob::CallComplete;
                 segment.end = now_;
             }
             if (!segment.name.empty())
-                list_.InsertCustomJob(segment, now_);
+                list_.InsertCustomJob(std::move(segment), now_);
         }
         pending_ = Segment{currentFunction_, now_, r.frameNo, r.counter, entry};
     }
@@ -485,6 +493,7 @@ private:
     uint32_t lastFrame_ = 0;
     uint32_t lastCounter_ = 0;
     std::string current_name_;
+    std::string endedName_;
     uint64_t currentStart_ = 0;
     uint32_t currentFrameNo_ = 0;
     uint32_t currentCounter_ = 0;
