@@ -3,7 +3,9 @@
 // splits the rest into a header file and a data file for
 // ReadFileWithAnotherHeader. Bit 1 sets target capability 10 (new clock of
 // legacy files), bit 2 capability 17 (numeric tasks), bit 3 gives the
-// database the legacy record structure. Plug-in items find no library (the
+// database the legacy record structure, bit 4 has the split-file dialog
+// choose part of the data (the last two input bytes move its start forward
+// and its end back, as a unit of the file). Plug-in items find no library (the
 // program folder is an empty scratch folder). Nothing may crash or hang; the
 // list must stay consistent and hold no plug-in afterwards.
 #include <cstdint>
@@ -45,6 +47,22 @@ TestTypeDb* MakeDb(bool legacyStructure) {
     return db;
 }
 
+class PartChooser : public SplitRangeChooser {
+public:
+    PartChooser(int64_t skip, int64_t trim) : skip_(skip), trim_(trim) {}
+    bool ChooseRange(const std::string&, FILE*, int64_t, HeaderInfo&, int64_t, int& mode, std::string&,
+                     int64_t& start, int64_t& end) override {
+        mode = 1;
+        start += skip_;
+        end -= trim_;
+        return true;
+    }
+
+private:
+    int64_t skip_;
+    int64_t trim_;
+};
+
 void CheckConsistent(const McuJobList& list) {
     Check(list.infoItems.empty());
     Check(list.openCustomJobsCS.empty());
@@ -74,6 +92,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         tarsk.Flags(B::kTarsk).JobSize(16).TarskOffsets().Item(259, 4).PluginItem(65542, 4, "RZNONE");
         tarsk.TarskJob(B::Task("A"), 10, 1, {1}).Loss(32).TarskJob(B::TaskId(2), 20, 1, {2});
         write("tarsk", std::string(1, '\x04') + tarsk.Prefixed(3));
+        // One unit: the first job is skipped (7 + 16 bytes), the last cut.
+        write("tarsk_unit", std::string(1, '\x14') + tarsk.Prefixed(3) + std::string(1, '\x05') +
+                                std::string(1, '\x17'));
         B derived;
         derived.Flags(B::kNewClock | B::kNoFrameNo).FirstFrame(5, 0).JobSize(8);
         derived.Record(B::Task("A"), 10, 0).Record(B::BackToTask(), 250, 0);
@@ -113,6 +134,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     McuJobList list;
     list.registerDBCallback(&FindStruct, &FindEnum);
     list.SetMessageCallback([](const std::string&) {});
+    PartChooser chooser(size >= 2 ? data[size - 1] : 0, size >= 2 ? data[size - 2] : 0);
+    if (mode & 0x10)
+        list.SetSplitRangeChooser(&chooser);
     std::string error;
     if (!(mode & 1)) {
         const std::string path = fuzz_seeds::ScratchFile("raze.bin", data + 1, size - 1);

@@ -145,6 +145,16 @@ TEST_F(RazePluginTest, ImplausibleValueListsDisableTheItem) {
     }
 }
 
+TEST_F(RazePluginTest, NoResultGivesZeros) {
+    // A fresh copy of the library: the setting lives in it.
+    std::filesystem::copy_file(LUMBRIX_RAZE_PLUGIN_FULL, program + "/External/RZNORES.so");
+    ASSERT_TRUE(Read(Standard("RZNORES", "NORES").Version1())) << error;
+    EXPECT_EQ(list.extraInfoNames, (std::vector<std::string>{"PLUG_A", "PLUG_BCD", "ExtraInfo[0]"}));
+    ASSERT_EQ(list.extraInfos.size(), 2u);
+    EXPECT_EQ(list.extraInfos[0].values, (std::vector<int>{0, 0, 5}));
+    EXPECT_EQ(list.extraInfos[1].values, (std::vector<int>{0, 0, 6}));
+}
+
 TEST_F(RazePluginTest, LoadFailureAndMissingEntryPoints) {
     ASSERT_TRUE(WriteWholeFile(program + "/External/JUNK.so", "not a library"));
     ASSERT_TRUE(Read(Standard("JUNK").Version1())) << error;

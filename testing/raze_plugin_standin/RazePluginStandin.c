@@ -4,7 +4,8 @@
  *   Tarsk layout:    the number of header items it was given, then 1 when a
  *                    next record was passed (0 for the last sample).
  * Init data steers it: "FAIL" makes Init_Config return false, "MANY" makes
- * Get_InfoNum announce 65 values, "NULL" makes it return no list.
+ * Get_InfoNum announce 65 values, "NULL" makes it return no list, "NORES"
+ * makes Parsing_Info and Parsing_Info_TARSK return no values.
  * RAZE_STANDIN_NO_PARSING_INFO leaves out Parsing_Info, RAZE_STANDIN_NO_TARSK
  * Parsing_Info_TARSK.
  */
@@ -20,6 +21,7 @@ static RazeInfoEntry g_entries[65] = {
 };
 static InfoList g_list = {2, g_entries};
 static int g_nullList = 0;
+static int g_nullResult = 0;
 static int g_headerItems = -1;
 static int g_result[2];
 
@@ -30,6 +32,8 @@ EXPORT bool Init_Config(unsigned size, const char* data) {
         g_list.count = 65;
     if (size >= 4 && memcmp(data, "NULL", 4) == 0)
         g_nullList = 1;
+    if (size >= 5 && memcmp(data, "NORES", 5) == 0)
+        g_nullResult = 1;
     return true;
 }
 
@@ -40,6 +44,8 @@ EXPORT const InfoList* Get_InfoNum(void) {
 #ifndef RAZE_STANDIN_NO_PARSING_INFO
 EXPORT const int* Parsing_Info(const char* itemBytes, unsigned dt) {
     const unsigned char* b = (const unsigned char*)itemBytes;
+    if (g_nullResult)
+        return NULL;
     g_result[0] = (int)((unsigned)b[0] | (unsigned)b[1] << 8 | (unsigned)b[2] << 16 | (unsigned)b[3] << 24);
     g_result[1] = (int)dt;
     return g_result;
@@ -50,6 +56,8 @@ EXPORT const int* Parsing_Info(const char* itemBytes, unsigned dt) {
 EXPORT const int* Parsing_Info_TARSK(const char* record, const char* nextRecord, unsigned dt) {
     (void)record;
     (void)dt;
+    if (g_nullResult)
+        return NULL;
     g_result[0] = g_headerItems;
     g_result[1] = nextRecord != NULL;
     return g_result;
