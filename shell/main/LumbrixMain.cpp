@@ -31,6 +31,8 @@
 #include "CommonDialog.h"
 #include "CommonHelpers.h"
 #include "EmDecodingAdapters.h"
+#include "EmFrames.h"
+#include "EmPageAdapters.h"
 #include "ShutdownSignals.h"
 #include "MainCommandIds.h"
 #include "MainFrameClose.h"
@@ -120,6 +122,8 @@ int main(int argc, char** argv) {
     // The neighbours the program implements, wired into the shell (the
     // others keep their neutral stand-ins and their commands disabled).
     EmDecodingAdapter emDecoding;
+    // Outlives the windows: the engineering-mode frames hold its views.
+    EmPageAdapters emPages;
 
     CLumbrixApp app;
     QtShell shell(app);
@@ -146,7 +150,12 @@ int main(int argc, char** argv) {
     // The script console needs the main window's MDI area.
     ScriptConsoleAdapter scriptConsole([frame] { return frame->MdiArea(); }, shell.MainWindowReceiver());
     ShellServices& services = windows.Services();
+    // The engineering-mode windows keep their pages' scroll positions in the
+    // current worksheet's map.
+    emPages.Bind([&shell]() -> WindowMap* { return shell.EmWindows() ? shell.EmWindows()->CurrentEmMap() : nullptr; },
+                 [frame]() -> QWidget* { return frame; });
     services.emDecoding = &emDecoding;
+    services.emPages = &emPages;
     services.scriptConsole = &scriptConsole;
     frame->SetServices(&services);
     if (QApplication::platformName() == "offscreen") {
