@@ -7,6 +7,8 @@
 //   --tcl LINE          open the Tcl window and run LINE in its console (repeatable)
 //   --command ID        run the main-window command ID as a menu choice would
 //                       (repeatable; 1.5 s before a timed quit, else after 0.5 s)
+//   --command-at S      run the commands S seconds after the start instead
+//                       (windows that fill from the target then have time to)
 //
 // SIGTERM and SIGINT end the program through the same shutdown (a second one
 // ends it at once).
@@ -51,6 +53,7 @@ struct Options {
     double quitAfter = -1;
     std::vector<std::string> tclLines;
     std::vector<int> commands;
+    double commandsAt = -1;
     std::vector<std::string> argv; // what the program's own dispatch sees
     std::string error;
 };
@@ -60,7 +63,8 @@ Options ParseOptions(int argc, char** argv) {
     o.argv.push_back(argc > 0 ? argv[0] : "lumbrix");
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--screenshot" || a == "--quit-after" || a == "--chart-demo" || a == "--tcl" || a == "--command") {
+        if (a == "--screenshot" || a == "--quit-after" || a == "--chart-demo" || a == "--tcl" || a == "--command" ||
+            a == "--command-at") {
             if (i + 1 >= argc) {
                 o.error = a + " needs a value";
                 return o;
@@ -76,6 +80,13 @@ Options ParseOptions(int argc, char** argv) {
                     return o;
                 }
                 o.commands.push_back(static_cast<int>(id));
+            } else if (a == "--command-at") {
+                char* end = nullptr;
+                o.commandsAt = std::strtod(v.c_str(), &end);
+                if (end == v.c_str() || *end || o.commandsAt < 0) {
+                    o.error = "--command-at needs a number of seconds";
+                    return o;
+                }
             } else if (a == "--screenshot") {
                 o.screenshot = v;
             } else if (a == "--chart-demo") {
@@ -203,7 +214,9 @@ int main(int argc, char** argv) {
     }
 
     if (!options.commands.empty()) {
-        const double at = options.quitAfter >= 0 ? std::max(options.quitAfter - 1.5, 0.5) : 0.5;
+        const double at = options.commandsAt >= 0   ? options.commandsAt
+                          : options.quitAfter >= 0 ? std::max(options.quitAfter - 1.5, 0.5)
+                                                   : 0.5;
         QTimer::singleShot(static_cast<int>(at * 1000), frame, [&] {
             for (int id : options.commands)
                 shell.RunCommand(id);
