@@ -32,6 +32,12 @@ std::string Binary8(uint32_t v) {
     return text;
 }
 
+std::string Arfcn(uint32_t value, bool pcs) {
+    std::string text = pcs ? "PCS" : "";
+    text += std::to_string(value);
+    return text;
+}
+
 std::string Hex2(uint8_t v) {
     static const char digits[] = "0123456789abcdef";
     std::string text(2, '0');

@@ -15,6 +15,8 @@ std::string Signed(int32_t v);    // "%d"
 std::string TrueFalse(int64_t v);
 // The low eight bits in base 2, eight digits ("00000101").
 std::string Binary8(uint32_t v);
+// A carrier number, "PCS%d" when pcs is set, else "%d".
+std::string Arfcn(uint32_t value, bool pcs);
 // Two lower-case hexadecimal digits ("0a").
 std::string Hex2(uint8_t v);
 // "%d " of value, then "(" name ")" when the database has the enumeration

@@ -20,7 +20,7 @@ NeighborCellModel::NeighborCellModel() {
         grid_.SetCell(0, c, headers[c]);
     grid_.SetCell(1, 0, "Serving Cell");
     for (int n = 1; n <= 32; ++n)
-        grid_.SetCell(n + 1, 0, "N" + std::to_string(n));
+        grid_.SetCell(n + 1, 0, std::string("N").append(std::to_string(n)));
 }
 
 void NeighborCellModel::Refresh(const EMInfoDecoder& decoder) {
@@ -32,9 +32,7 @@ void NeighborCellModel::Refresh(const EMInfoDecoder& decoder) {
 void NeighborCellModel::Show(const RrEmMeasurementReportInfo& m) {
     const bool g = m.gprs_c31_c32_enable;
     // The serving cell; offset, ebit and bsic are not written.
-    grid_.SetCell(1, kArfcn,
-                  m.serving_current_band == 4 ? "PCS" + std::to_string(m.serving_arfcn)
-                                              : std::to_string(m.serving_arfcn));
+    grid_.SetCell(1, kArfcn, EmFormat::Arfcn(m.serving_arfcn, m.serving_current_band == 4));
     grid_.SetCell(1, kRssi, Q(m.serv_rla_in_quarter_dbm));
     grid_.SetCell(1, kC1, Q(m.c1_serv_cell));
     grid_.SetCell(1, kC2, g ? "" : Q(m.c2_serv_cell));
@@ -48,8 +46,8 @@ void NeighborCellModel::Show(const RrEmMeasurementReportInfo& m) {
         const int row = i + 2;
         const uint8_t s = m.nc_info_status[k];
         const uint16_t arfcn = m.nc_arfcn[k];
-        grid_.SetCell(row, kArfcn,
-                      arfcn >= 1536 && arfcn <= 1834 ? "PCS" + std::to_string(arfcn - 1024) : std::to_string(arfcn));
+        const bool pcs = arfcn >= 1536 && arfcn <= 1834;
+        grid_.SetCell(row, kArfcn, EmFormat::Arfcn(pcs ? arfcn - 1024u : arfcn, pcs));
         grid_.SetCell(row, kRssi, Q(m.rla_in_quarter_dbm[k]));
         const bool measured = (s & 2) != 0;
         grid_.SetCell(row, kC1, measured ? Q(m.c1[k]) : "");

@@ -8,12 +8,6 @@
 
 using namespace EmFormat;
 
-namespace {
-std::string Arfcn(uint32_t arfcn, bool pcs) {
-    return pcs ? "PCS" + std::to_string(arfcn) : std::to_string(arfcn);
-}
-} // namespace
-
 ServingCellModel::ServingCellModel() {
     for (int row = 0; row < kNeighbourRows; ++row) {
         char index[8];
@@ -75,7 +69,7 @@ const char* ServingCellModel::CodecName(int bit) {
     return bit < static_cast<int>(std::size(names)) ? names[bit] : "not used";
 }
 
-void ServingCellModel::Refresh(const EMInfoDecoder& decoder) {
+ServingCellModel::Groups ServingCellModel::Copy(const EMInfoDecoder& decoder) {
     Groups g;
     decoder.WithGroups([&g](const EmValueGroups& v) {
         g.cellSelect = v.rrCellSelectPara;
@@ -89,7 +83,11 @@ void ServingCellModel::Refresh(const EMInfoDecoder& decoder) {
         g.si2q = v.rrSi2q;
         g.measurement = v.rrMeasurementReport;
     });
-    Show(g, decoder.Database());
+    return g;
+}
+
+void ServingCellModel::Refresh(const EMInfoDecoder& decoder) {
+    Show(Copy(decoder), decoder.Database());
 }
 
 void ServingCellModel::Show(const Groups& g, const TargetTypeDB* database) {

@@ -56,7 +56,9 @@ public:
     };
 
     ServingCellModel();
-    // Copies the groups under the decoder's lock, then formats.
+    // The groups, copied under the decoder's lock (held only for the copy).
+    static Groups Copy(const EMInfoDecoder& decoder);
+    // Copies the groups, then formats.
     void Refresh(const EMInfoDecoder& decoder);
     // Formats groups (the database gives the enumeration names; may be null).
     void Show(const Groups& groups, const TargetTypeDB* database);
