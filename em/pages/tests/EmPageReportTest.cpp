@@ -1,6 +1,7 @@
-// A page's refresh while the decoding thread dispatches reports: the page
-// copies its groups under the decoder's lock, so every refresh shows one
-// report whole (ThreadSanitizer runs this too).
+// The serving cell page's model over reports the decoder took: a refresh
+// while the decoding thread dispatches shows one report whole (the groups
+// are copied under the decoder's lock; ThreadSanitizer runs this too), and a
+// report's own values reach the page as the target sent them.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -47,6 +48,31 @@ TEST(EmPageConcurrencyTest, RefreshShowsOneReportWholeWhileReportsArrive) {
     stop = true;
     decoding.join();
     EXPECT_GT(decoder.DecodedReportCount(), 1);
+}
+
+// The report's amr_info_valid 2 is not 1: the seven AMR boxes are disabled
+// and empty, whatever the codec bits say.
+TEST(EmPageReportTest, AmrValidTwoFromAReportDisablesTheAmrBoxes) {
+    TestTargetDb decl;
+    DeclareEmReportTypes(decl);
+    TargetTypeDB db;
+    decl.LoadInto(db);
+    constexpr uint32_t kModule = 10;
+    EMInfoDecoder decoder;
+    decoder.SetSourceModules(0, {static_cast<int32_t>(kModule)});
+    decoder.SetDatabase(&db);
+    EmReportBuilder b(db);
+    ServingCellModel model;
+    for (const int valid : {1, 2}) {
+        b.Start("rr_em_measurement_report_info_struct").Set("amr_info_valid", valid).Set("acs", 0x85);
+        b.Set("cmr_cmc_cmiu_cmid", 0x1B).Set("num_of_carriers", 3);
+        decoder.Dispatch(b.Record("RR_EM_MEASUREMENT_REPORT_INFO", kModule));
+        model.Refresh(decoder);
+        EXPECT_EQ(model.Values().Enabled(ServingCellModel::kAmrAcs), valid == 1) << valid;
+        EXPECT_EQ(model.Values().Text(ServingCellModel::kAmrAcs), valid == 1 ? "AFS1220,AFS795,AFS475" : "");
+        EXPECT_EQ(model.Values().Text(ServingCellModel::kAmrCmr), valid == 1 ? "AFS475" : "");
+        EXPECT_EQ(model.Neighbours().Rows(), 32);
+    }
 }
 
 } // namespace
