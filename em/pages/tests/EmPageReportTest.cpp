@@ -14,15 +14,22 @@
 
 namespace {
 
-TEST(EmPageConcurrencyTest, RefreshShowsOneReportWholeWhileReportsArrive) {
+// A database with the engineering-mode reports and SIM 1's decoder (module 10).
+class EmPageReportTest : public testing::Test {
+protected:
+    EmPageReportTest() {
+        DeclareEmReportTypes(decl);
+        decl.LoadInto(db);
+        decoder.SetSourceModules(0, {static_cast<int32_t>(kModule)});
+        decoder.SetDatabase(&db);
+    }
+    static constexpr uint32_t kModule = 10;
     TestTargetDb decl;
-    DeclareEmReportTypes(decl);
     TargetTypeDB db;
-    decl.LoadInto(db);
-    constexpr uint32_t kModule = 10;
     EMInfoDecoder decoder;
-    decoder.SetSourceModules(0, {static_cast<int32_t>(kModule)});
-    decoder.SetDatabase(&db);
+};
+
+TEST_F(EmPageReportTest, RefreshShowsOneReportWholeWhileReportsArrive) {
     // Reports whose 64 carriers all carry the report's number.
     EmReportBuilder b(db);
     std::vector<PS_Trc_Prim> reports;
@@ -52,15 +59,7 @@ TEST(EmPageConcurrencyTest, RefreshShowsOneReportWholeWhileReportsArrive) {
 
 // The report's amr_info_valid 2 is not 1: the seven AMR boxes are disabled
 // and empty, whatever the codec bits say.
-TEST(EmPageReportTest, AmrValidTwoFromAReportDisablesTheAmrBoxes) {
-    TestTargetDb decl;
-    DeclareEmReportTypes(decl);
-    TargetTypeDB db;
-    decl.LoadInto(db);
-    constexpr uint32_t kModule = 10;
-    EMInfoDecoder decoder;
-    decoder.SetSourceModules(0, {static_cast<int32_t>(kModule)});
-    decoder.SetDatabase(&db);
+TEST_F(EmPageReportTest, AmrValidTwoFromAReportDisablesTheAmrBoxes) {
     EmReportBuilder b(db);
     ServingCellModel model;
     for (const int valid : {1, 2}) {
