@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "CBlkPage.h"
+#include "CEngineerDlg.h"
 #include "CEngineerSheet.h"
 #include "CEngineerView.h"
 #include "CNeighborCellPage.h"
@@ -256,6 +257,24 @@ TEST(EmSheetTest, CloseAndReopenKeepsTheScrollPositionThroughAWorkspace) {
     fresh.SetScrollStore(&reopened);
     fresh.OnStoreState();
     EXPECT_EQ(reopened.map.views[2].splitD, 15);
+}
+
+TEST(EmSheetTest, EngineeringDialogHoldsASheetWithNoPageAndTellsItsClose) {
+    Decoders d;
+    CEngineerDlg dialog;
+    int closes = 0;
+    dialog.SetCloseHandler([&closes] { ++closes; });
+    dialog.SetSource(d.List(), nullptr, nullptr);
+    dialog.OnInitDialog();
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), "Engineering Mode");
+    ASSERT_NE(dialog.Sheet(), nullptr);
+    EXPECT_EQ(dialog.Sheet()->PageCount(), 0);
+    EXPECT_EQ(dialog.Sheet()->ActivePage(), nullptr);
+    dialog.Sheet()->OnTimer(122); // nothing to refresh
+    dialog.close();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(closes, 1);
 }
 
 // ------------------------------------------------------------ time interval
