@@ -41,8 +41,11 @@ echo "simulated target on $pty (port COM$port); settings file $settings"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   export QT_QPA_PLATFORM=offscreen
   shot="$PWD/build/lumbrix_screenshot.png"
-  # The Tcl window with a line run in its console shows in the screenshot too.
-  build/bin/lumbrix --screenshot "$shot" --quit-after 6 --tcl 'puts "Hello from the Tcl console"' "$settings"
+  # The Tcl window with a line run in its console shows in the screenshot too,
+  # and the Serving Cell window (Advanced menu) with the target's
+  # engineering-mode values.
+  build/bin/lumbrix --screenshot "$shot" --quit-after 8 --tcl 'puts "Hello from the Tcl console"' \
+    --command-at 2 --command 40220 "$settings"
   echo "screenshot of the main window: $shot"
 else
   build/bin/lumbrix "$settings"

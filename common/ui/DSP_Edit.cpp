@@ -4,8 +4,20 @@
 
 #include "ControlSupport.h"
 
-DSP_Edit::DSP_Edit(QWidget* parent) : QLineEdit(parent) {
+DSP_Edit::DSP_Edit(QWidget* parent, bool markChanges) : QLineEdit(parent), markChanges_(markChanges) {
     ApplyColors();
+}
+
+void DSP_Edit::SetTextMarkChanged(const std::string& text) {
+    const QString value = QString::fromStdString(text);
+    if (markChanges_) {
+        constexpr ColorRef kRed = 0x0000FF;
+        const ColorRef color = value.compare(this->text(), Qt::CaseInsensitive) != 0 ? kRed : 0;
+        if (color != text_)
+            SetTextColor(color);
+    }
+    if (value != this->text())
+        setText(value);
 }
 
 void DSP_Edit::ApplyColors() {

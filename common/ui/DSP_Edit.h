@@ -8,7 +8,8 @@
 
 class DSP_Edit : public QLineEdit {
 public:
-    explicit DSP_Edit(QWidget* parent = nullptr);
+    // markChanges: SetTextMarkChanged draws a changed text red.
+    explicit DSP_Edit(QWidget* parent = nullptr, bool markChanges = false);
 
     void SetBackgroundColor(ColorRef color);
     void SetTextColor(ColorRef color);
@@ -16,7 +17,10 @@ public:
     ColorRef TextColor() const { return text_; }
     // White and enabled, or the button-face colour and disabled.
     void EnableEdit(bool enable);
-    void SetTextMarkChanged(const std::string& text) { setText(QString::fromStdString(text)); }
+    // Shows the text; with change marking on, a text that differs from the
+    // shown one without regard to case is drawn red, any other black.
+    void SetTextMarkChanged(const std::string& text);
+    bool MarksChanges() const { return markChanges_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -26,4 +30,5 @@ private:
 
     ColorRef background_ = 0xFFFFFF;
     ColorRef text_ = 0;
+    bool markChanges_ = false;
 };

@@ -65,3 +65,25 @@ ViewPlacement NewViewPlacement(const WindowPlacement& placement, int32_t showSta
     p.splitD = 0;
     return p;
 }
+
+bool SaveScrollPosition(WindowMap* map, int32_t key, int32_t horizontal, int32_t vertical) {
+    if (!map)
+        return false;
+    const auto found = map->views.find(key);
+    if (found == map->views.end())
+        return false;
+    found->second.splitC = horizontal;
+    found->second.splitD = vertical;
+    return true;
+}
+
+bool RestoreScrollPosition(const WindowMap* map, int32_t key, int32_t& horizontal, int32_t& vertical) {
+    if (!map)
+        return false;
+    const auto found = map->views.find(key);
+    if (found == map->views.end())
+        return false;
+    horizontal = found->second.splitC;
+    vertical = found->second.splitD;
+    return true;
+}

@@ -43,3 +43,10 @@ bool MapShowsAnyView(const WindowMap& map);
 bool MapShowsView(const WindowMap& map, int32_t id);
 // A new entry: the placement with (1, 200, showState, 0, 0).
 ViewPlacement NewViewPlacement(const WindowPlacement& placement, int32_t showState);
+
+// The scroll store of the engineering-mode pages and graphs: the entry of
+// the key (page kind or graph id) keeps the horizontal position in splitC and
+// the vertical one in splitD. A missing map or key changes nothing and
+// restores nothing (false).
+bool SaveScrollPosition(WindowMap* map, int32_t key, int32_t horizontal, int32_t vertical);
+bool RestoreScrollPosition(const WindowMap* map, int32_t key, int32_t& horizontal, int32_t& vertical);

@@ -7,6 +7,8 @@
 //   --tcl LINE          open the Tcl window and run LINE in its console (repeatable)
 //   --command ID        run the main-window command ID as a menu choice would
 //                       (repeatable; 1.5 s before a timed quit, else after 0.5 s)
+//   --command-at S      run the commands S seconds after the start instead
+//                       (windows that fill from the target then have time to)
 //
 // SIGTERM and SIGINT end the program through the same shutdown (a second one
 // ends it at once).
@@ -31,6 +33,8 @@
 #include "CommonDialog.h"
 #include "CommonHelpers.h"
 #include "EmDecodingAdapters.h"
+#include "EmFrames.h"
+#include "EmPageAdapters.h"
 #include "ShutdownSignals.h"
 #include "MainCommandIds.h"
 #include "MainFrameClose.h"
@@ -49,6 +53,7 @@ struct Options {
     double quitAfter = -1;
     std::vector<std::string> tclLines;
     std::vector<int> commands;
+    double commandsAt = -1;
     std::vector<std::string> argv; // what the program's own dispatch sees
     std::string error;
 };
@@ -58,7 +63,8 @@ Options ParseOptions(int argc, char** argv) {
     o.argv.push_back(argc > 0 ? argv[0] : "lumbrix");
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--screenshot" || a == "--quit-after" || a == "--chart-demo" || a == "--tcl" || a == "--command") {
+        if (a == "--screenshot" || a == "--quit-after" || a == "--chart-demo" || a == "--tcl" || a == "--command" ||
+            a == "--command-at") {
             if (i + 1 >= argc) {
                 o.error = a + " needs a value";
                 return o;
@@ -74,6 +80,13 @@ Options ParseOptions(int argc, char** argv) {
                     return o;
                 }
                 o.commands.push_back(static_cast<int>(id));
+            } else if (a == "--command-at") {
+                char* end = nullptr;
+                o.commandsAt = std::strtod(v.c_str(), &end);
+                if (end == v.c_str() || *end || o.commandsAt < 0) {
+                    o.error = "--command-at needs a number of seconds";
+                    return o;
+                }
             } else if (a == "--screenshot") {
                 o.screenshot = v;
             } else if (a == "--chart-demo") {
@@ -120,6 +133,8 @@ int main(int argc, char** argv) {
     // The neighbours the program implements, wired into the shell (the
     // others keep their neutral stand-ins and their commands disabled).
     EmDecodingAdapter emDecoding;
+    // Outlives the windows: the engineering-mode frames hold its views.
+    EmPageAdapters emPages;
 
     CLumbrixApp app;
     QtShell shell(app);
@@ -146,7 +161,12 @@ int main(int argc, char** argv) {
     // The script console needs the main window's MDI area.
     ScriptConsoleAdapter scriptConsole([frame] { return frame->MdiArea(); }, shell.MainWindowReceiver());
     ShellServices& services = windows.Services();
+    // The engineering-mode windows keep their pages' scroll positions in the
+    // current worksheet's map.
+    emPages.Bind([&shell]() -> WindowMap* { return shell.EmWindows() ? shell.EmWindows()->CurrentEmMap() : nullptr; },
+                 [frame]() -> QWidget* { return frame; });
     services.emDecoding = &emDecoding;
+    services.emPages = &emPages;
     services.scriptConsole = &scriptConsole;
     frame->SetServices(&services);
     if (QApplication::platformName() == "offscreen") {
@@ -194,7 +214,9 @@ int main(int argc, char** argv) {
     }
 
     if (!options.commands.empty()) {
-        const double at = options.quitAfter >= 0 ? std::max(options.quitAfter - 1.5, 0.5) : 0.5;
+        const double at = options.commandsAt >= 0   ? options.commandsAt
+                          : options.quitAfter >= 0 ? std::max(options.quitAfter - 1.5, 0.5)
+                                                   : 0.5;
         QTimer::singleShot(static_cast<int>(at * 1000), frame, [&] {
             for (int id : options.commands)
                 shell.RunCommand(id);

@@ -9,6 +9,7 @@
 
 struct EngineerViewHandle; // a CEngineerView
 struct EmGraphViewHandle;  // a CEmGraphView
+class QWidget;             // (ui side only: the widget a frame embeds)
 
 // The modeless dialogs: CEngineerDlg (dialog 180, holding a CEngineerSheet),
 // CWiFiEngineerDlg (218) and CWiFiVoiceDriverDlg (227).
@@ -20,6 +21,8 @@ public:
 
     // ------------------------------------------------ engineering views
     virtual EngineerViewHandle* CreateEngineerView(CLumbrixDoc& /*doc*/) { return nullptr; }
+    // The view's widget, which the frame takes as its content (null: none).
+    virtual QWidget* EngineerViewWidget(EngineerViewHandle* /*view*/) { return nullptr; }
     virtual void DestroyView(EngineerViewHandle* /*view*/) {}
     // CEngineerView::AttachSource: the view takes the document's
     // engineering-mode source list (a copy), its EM data and engine, and

@@ -1,6 +1,5 @@
 #include "EmFrames.h"
 
-#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -33,13 +32,6 @@ bool IsGraphId(int32_t id) {
     return id >= EmControl::kFirstGraphId && id <= EmControl::kLastGraphId;
 }
 
-// What a frame shows while the engineering-mode pages do not draw into it.
-QWidget* NewPlaceholderPage(const std::string& title) {
-    auto* page = new QLabel(QString::fromStdString(title));
-    page->setObjectName("EmPlaceholderPage");
-    page->setAlignment(Qt::AlignCenter);
-    return page;
-}
 } // namespace
 
 // One engineering-mode frame: a kind's (engineering view) or a graph's.
@@ -324,8 +316,12 @@ bool EmFrames::CreateFrame(int32_t id, const std::string& title) {
     CMainFrame* main = shell_.MainFrame();
     if (!doc || !views || !main)
         return false;
-    auto* frame = new EmFrame(id, app_.Services().EmPages(), *doc);
-    frame->setWidget(NewPlaceholderPage(title));
+    EmPageServices& pages = app_.Services().EmPages();
+    auto* frame = new EmFrame(id, pages, *doc);
+    // The engineering view is the frame's content (an empty pane while the
+    // pages offer none, as for the graphs).
+    QWidget* content = frame->EngineerView() ? pages.EngineerViewWidget(frame->EngineerView()) : nullptr;
+    frame->setWidget(content ? content : new QWidget);
     frame->setWindowTitle(QString::fromStdString(title));
     frame->SetCloseRule([this](ShellViewFrame& f) { return OnFrameClose(static_cast<EmFrame&>(f)); });
     main->MdiArea()->addSubWindow(frame);
@@ -338,6 +334,12 @@ bool EmFrames::CreateFrame(int32_t id, const std::string& title) {
 bool EmFrames::OnFrameClose(EmFrame& frame) {
     const int32_t id = frame.Id();
     KeepPlacementHidden(CurrentEmMap(), id, &frame);
+    // The active page (or the graph) keeps its scroll position (1158).
+    EmPageServices& pages = app_.Services().EmPages();
+    if (frame.GraphView())
+        pages.SaveScrollPosition(frame.GraphView());
+    else if (frame.EngineerView())
+        pages.SaveScrollPosition(frame.EngineerView());
     frame.hide();
     // The handler may destroy the frame; it goes once its close has ended.
     SendMessageTo(shell_.MainWindowReceiver(), UM_CLOSE_EM_FRAME, 0, id);

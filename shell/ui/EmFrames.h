@@ -4,8 +4,8 @@
 // (LumbrixDocViews::EmFrame), the EM dialog, the Tx power and sleep-mode
 // views, and the engine's engineering-mode commands, as EmControl reaches
 // them. The pages inside the frames are the engineering-mode pages'
-// (EmPageServices): each frame holds the view handle they give, and a
-// placeholder page shows the kind until they draw into the frame.
+// (EmPageServices): each frame holds the view handle they give and shows
+// the view's widget.
 #include <cstdint>
 #include <string>
 #include <vector>

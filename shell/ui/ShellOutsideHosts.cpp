@@ -151,13 +151,9 @@ void ShellOutsideHosts::ConnectCommands(MainMenus& menus) {
     menus.Connect(kCmdOpenDumpFileBatch, [this] { app_.OnOpenDumpFileBatch(); });
     menus.Connect(kCmdOptAutoGdiSnapshot, [this] {
         app_.OnAutoGdiSnapshot([this](int& hours, int& minutes) {
-            CTimeIntervalDlg dialog(CLumbrixApp::kGdiSnapshotNote, shell_.MainFrame());
-            dialog.SetInterval(hours, minutes);
-            if (GetControlChooser().RunDialog(dialog) != QDialog::Accepted)
-                return false;
-            hours = dialog.Hours();
-            minutes = dialog.Minutes();
-            return true;
+            CTimeIntervalDlg dialog(shell_.MainFrame());
+            dialog.SetInterval(&hours, &minutes, CLumbrixApp::kGdiSnapshotNote);
+            return GetControlChooser().RunDialog(dialog) == QDialog::Accepted;
         });
     });
 }

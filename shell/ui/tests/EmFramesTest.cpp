@@ -16,7 +16,11 @@
 
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
+#include "CEngineerSheet.h"
+#include "CEngineerView.h"
 #include "EmFrames.h"
+#include "EmPage.h"
+#include "EmPageAdapters.h"
 #include "FakeShellServices.h"
 #include "GdiSnapshotFrames.h"
 #include "LogBuilder.h"
@@ -128,6 +132,44 @@ TEST_F(EmFramesTest, ClosedFrameHidesAndComesBackRestoringItsLayoutExceptTop10) 
         EXPECT_EQ(fakes.emPages.log.CountNamed("RestoreScrollPosition"),
                   kind.kind == EmControl::kTop10PowerLevelKind ? 0u : 1u);
     }
+}
+
+// The real engineering-mode pages in the frames: the view is the frame's
+// content with its kind's pages, and the frame's close keeps the active
+// page's scroll position for the next showing.
+TEST_F(EmFramesTest, RealPagesFillTheFrameAndKeepTheirScrollPosition) {
+    Trigger(kCmdEmGraph); // engineering mode goes on when the frame closes
+    EmPageAdapters pages;
+    pages.Bind([this] { return em->CurrentEmMap(); }, [this]() -> QWidget* { return shell.MainFrame(); });
+    fakes.services.emPages = &pages;
+    Open(kCmdEmNeighborCell);
+    QMdiSubWindow* frame = em->Frame(2);
+    ASSERT_NE(frame, nullptr);
+    auto* view = dynamic_cast<CEngineerView*>(frame->widget());
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->Sheet(), nullptr);
+    EXPECT_EQ(view->Sheet()->tabText(0), "Neighbor Cell + Serving Cell");
+    EXPECT_EQ(view->Sheet()->Page(0)->CurrentDecoder(),
+              app.CurrentDocument()->EmDecoders().Count() ? &app.CurrentDocument()->EmDecoders().At(0) : nullptr);
+    frame->resize(300, 200);
+    QApplication::processEvents();
+    EmPage* page = view->Sheet()->ActivePage();
+    ASSERT_GT(page->Scroll().VRange(), 12);
+    page->ScrollAction(Qt::Vertical, QAbstractSlider::SliderPageStepAdd);
+    page->ScrollAction(Qt::Vertical, QAbstractSlider::SliderPageStepAdd);
+    page->ScrollAction(Qt::Vertical, QAbstractSlider::SliderSingleStepAdd);
+    frame->close();
+    QApplication::processEvents();
+    EXPECT_EQ(EmMap().views.at(2).splitD, 11);
+    page->ScrollAction(Qt::Vertical, QAbstractSlider::SliderToMinimum);
+    Open(kCmdEmNeighborCell);
+    QApplication::processEvents();
+    EXPECT_EQ(em->Frame(2), frame);
+    EXPECT_EQ(page->Scroll().VPos(), 11);
+    // The frames go before the adapter that made their views.
+    em->DestroyFrame(2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    fakes.services.emPages = &fakes.emPages;
 }
 
 struct CloseCase {

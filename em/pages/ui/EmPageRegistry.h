@@ -1,0 +1,34 @@
+#pragma once
+// The engineering-mode pages by class name: the sheet makes the pages of a
+// kind through this registry, and a class not registered (yet) becomes a
+// labelled placeholder page.
+//
+//   EmPageRegistry::Global().Register("CTopPage", [](int kind, QWidget* parent) {
+//       return new CTopPage(kind, parent);
+//   });
+#include <functional>
+#include <map>
+#include <string>
+
+class EmPage;
+class QWidget;
+
+class EmPageRegistry {
+public:
+    using Maker = std::function<EmPage*(int pageKind, QWidget* parent)>;
+
+    // The program's registry, with the pages of this library registered.
+    static EmPageRegistry& Global();
+
+    void Register(const std::string& className, Maker maker);
+    bool Has(const std::string& className) const { return makers_.count(className) > 0; }
+    // The page of the class, or null when none is registered.
+    EmPage* Make(const std::string& className, int pageKind, QWidget* parent) const;
+
+private:
+    std::map<std::string, Maker> makers_;
+};
+
+// The pages of this library: serving cell, neighbour cell, CC/MM/RR and
+// EGPRS TBF pages.
+void RegisterBuiltInEmPages(EmPageRegistry& registry);

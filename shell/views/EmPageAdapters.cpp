@@ -1,0 +1,167 @@
+#include "EmPageAdapters.h"
+
+#include <QPointer>
+
+#include "CEngineerDlg.h"
+#include "CEngineerSheet.h"
+#include "CEngineerView.h"
+#include "EMInfoDecoder.h"
+#include "EmPage.h"
+#include "EmScrollStore.h"
+#include "LumbrixDoc.h"
+#include "LumbrixTran.h"
+#include "MainFrameMessages.h"
+#include "MessageSink.h"
+
+struct EngineerViewHandle {
+    QPointer<CEngineerView> view;
+    CLumbrixDoc* doc = nullptr;
+    std::vector<EMInfoDecoder*> decoders; // the list the pages have
+    int simIndex = 0;
+};
+
+struct EmPageAdapters::Store : EmScrollStore {
+    explicit Store(std::function<WindowMap*()> map) : map_(std::move(map)) {}
+    WindowMap* CurrentMap() override { return map_ ? map_() : nullptr; }
+    std::function<WindowMap*()> map_;
+};
+
+struct EmPageAdapters::Dialog {
+    QPointer<CEngineerDlg> window;
+};
+
+namespace {
+std::vector<EMInfoDecoder*> DecodersOf(CLumbrixDoc& doc) {
+    EmDecoderList& list = doc.EmDecoders();
+    std::vector<EMInfoDecoder*> decoders;
+    decoders.reserve(list.Count());
+    for (size_t i = 0; i < list.Count(); ++i)
+        decoders.push_back(&list.At(i));
+    return decoders;
+}
+} // namespace
+
+EmPageAdapters::EmPageAdapters() : store_(std::make_unique<Store>(nullptr)), dialog_(std::make_unique<Dialog>()) {}
+
+void EmPageAdapters::Bind(std::function<WindowMap*()> currentEmMap, std::function<QWidget*()> dialogParent) {
+    store_->map_ = std::move(currentEmMap);
+    dialogParent_ = std::move(dialogParent);
+}
+
+EmPageAdapters::~EmPageAdapters() {
+    delete dialog_->window.data();
+}
+
+EngineerViewHandle* EmPageAdapters::CreateEngineerView(CLumbrixDoc& doc) {
+    auto* handle = new EngineerViewHandle;
+    handle->view = new CEngineerView;
+    handle->doc = &doc;
+    return handle;
+}
+
+QWidget* EmPageAdapters::EngineerViewWidget(EngineerViewHandle* view) {
+    return view ? view->view.data() : nullptr;
+}
+
+void EmPageAdapters::DestroyView(EngineerViewHandle* view) {
+    if (!view)
+        return;
+    // A view no frame took goes with its handle; a frame deletes its own.
+    if (view->view && !view->view->parent())
+        delete view->view.data();
+    delete view;
+}
+
+void EmPageAdapters::AttachSource(EngineerViewHandle* view, CLumbrixDoc& doc, int kind, int simIndex) {
+    if (!view || !view->view)
+        return;
+    view->doc = &doc;
+    view->decoders = DecodersOf(doc);
+    view->simIndex = simIndex;
+    view->view->AttachSource(view->decoders, &doc.Engine().primaryDb, &doc.Engine(), kind, simIndex, store_.get());
+}
+
+void EmPageAdapters::SetSimIndex(EngineerViewHandle* view, int simIndex, int kind) {
+    if (!view || !view->view)
+        return;
+    view->simIndex = simIndex;
+    view->view->SetSimIndex(simIndex, kind);
+}
+
+void EmPageAdapters::SaveScrollPosition(EngineerViewHandle* view) {
+    if (view && view->view)
+        view->view->SaveScrollPosition();
+}
+
+void EmPageAdapters::RestoreScrollPosition(EngineerViewHandle* view) {
+    if (view && view->view)
+        view->view->RestoreScrollPosition();
+}
+
+void EmPageAdapters::OnTimer(EngineerViewHandle* view, int timerId) {
+    if (!view || !view->view || !view->doc)
+        return;
+    CEngineerSheet* sheet = view->view->Sheet();
+    if (!sheet)
+        return;
+    std::vector<EMInfoDecoder*> decoders = DecodersOf(*view->doc);
+    if (decoders != view->decoders) {
+        view->decoders = std::move(decoders);
+        for (int i = 0; i < sheet->PageCount(); ++i)
+            sheet->Page(i)->SetDecoders(view->decoders);
+        sheet->SetSimIndex(view->simIndex, sheet->PageKind());
+    }
+    view->view->OnTimer(timerId);
+}
+
+// ------------------------------------------------------------ the dialog
+
+bool EmPageAdapters::OpenDialog(EmDialog dialog, CLumbrixDoc& doc, const ReceiverRef& mainFrame) {
+    if (dialog != EmDialog::Engineer)
+        return false;
+    if (!dialog_->window) {
+        auto* window = new CEngineerDlg(dialogParent_ ? dialogParent_() : nullptr);
+        window->SetSource(DecodersOf(doc), &doc.Engine().primaryDb, &doc.Engine());
+        window->SetCloseHandler([mainFrame] { PostMessageTo(mainFrame, UM_CLOSE_EM_FRAME, 0, 0); });
+        window->OnInitDialog();
+        dialog_->window = window;
+    }
+    dialog_->window->show();
+    dialog_->window->raise();
+    return true;
+}
+
+bool EmPageAdapters::IsDialogOpen(EmDialog dialog) const {
+    return dialog == EmDialog::Engineer && dialog_->window;
+}
+
+bool EmPageAdapters::IsDialogVisible(EmDialog dialog) const {
+    return IsDialogOpen(dialog) && dialog_->window->isVisible();
+}
+
+void EmPageAdapters::HideDialog(EmDialog dialog) {
+    if (IsDialogOpen(dialog))
+        dialog_->window->hide();
+}
+
+void EmPageAdapters::CloseDialog(EmDialog dialog) {
+    if (!IsDialogOpen(dialog))
+        return;
+    CEngineerDlg* window = dialog_->window;
+    dialog_->window = nullptr;
+    // Later: the close may be running in the dialog's own handler.
+    window->SetCloseHandler(nullptr);
+    window->hide();
+    window->deleteLater();
+}
+
+int EmPageAdapters::EngineerDialogActivePage() const {
+    if (!dialog_->window || !dialog_->window->Sheet())
+        return -1;
+    return dialog_->window->Sheet()->currentIndex();
+}
+
+void EmPageAdapters::EngineerDialogOnTimer(int timerId) {
+    if (dialog_->window && dialog_->window->Sheet())
+        dialog_->window->Sheet()->OnTimer(timerId);
+}
