@@ -87,6 +87,25 @@ L2gFileBuilder& L2gFileBuilder::RecordPosition(size_t record, uint64_t position)
     return *this;
 }
 
+void L2gFileBuilder::AppendIndex(std::vector<uint8_t>& out, const std::vector<uint64_t>& positions,
+                                 const TargetTimes& targetTimes, const LocalTimes& localTimes) {
+    ByteWriter w(&out);
+    w.U32(static_cast<uint32_t>(positions.size()));
+    for (uint64_t p : positions)
+        w.U64(p);
+    w.U32(static_cast<uint32_t>(targetTimes.size()));
+    for (const auto& [record, time] : targetTimes) {
+        w.I32(record);
+        w.U32(time);
+    }
+    w.U32(static_cast<uint32_t>(localTimes.size()));
+    for (const auto& [record, time] : localTimes) {
+        w.I32(record);
+        w.U32(0);
+        w.U64(time);
+    }
+}
+
 std::vector<uint8_t> L2gFileBuilder::Bytes() const {
     std::vector<uint8_t> out;
     ByteWriter w(&out);
@@ -95,20 +114,7 @@ std::vector<uint8_t> L2gFileBuilder::Bytes() const {
     const uint64_t index = 16 + records_.size();
     w.U64(indexPositionSet_ ? indexPosition_ : index);
     w.Bytes(records_.data(), records_.size());
-    w.U32(static_cast<uint32_t>(positions_.size()));
-    for (uint64_t p : positions_)
-        w.U64(p);
-    w.U32(static_cast<uint32_t>(targetTimes_.size()));
-    for (const auto& [record, time] : targetTimes_) {
-        w.I32(record);
-        w.U32(time);
-    }
-    w.U32(static_cast<uint32_t>(localTimes_.size()));
-    for (const auto& [record, time] : localTimes_) {
-        w.I32(record);
-        w.U32(0);
-        w.U64(time);
-    }
+    AppendIndex(out, positions_, targetTimes_, localTimes_);
     return out;
 }
 

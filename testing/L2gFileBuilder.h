@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class L2gFileBuilder {
@@ -23,6 +24,13 @@ public:
     // An error record of the replay: marker of type 0xE0-0xEF, the second
     // word and, for 0xE6, the skipped words.
     static std::vector<uint32_t> Error(uint8_t type, uint32_t second, const std::vector<uint32_t>& skipped = {});
+
+    using TargetTimes = std::vector<std::pair<int32_t, uint32_t>>;
+    using LocalTimes = std::vector<std::pair<int32_t, uint64_t>>;
+    // Appends the index block: the record count and positions, then both
+    // time tables (count and entries).
+    static void AppendIndex(std::vector<uint8_t>& out, const std::vector<uint64_t>& positions,
+                            const TargetTimes& targetTimes, const LocalTimes& localTimes);
 
     explicit L2gFileBuilder(uint32_t version = 2) : version_(version) {}
     // One record: the channel byte (version 2 and later) and the words.
@@ -49,8 +57,8 @@ private:
     std::vector<uint8_t> records_;
     std::vector<uint64_t> positions_;
     std::vector<std::vector<uint32_t>> words_;
-    std::vector<std::pair<int32_t, uint32_t>> targetTimes_;
-    std::vector<std::pair<int32_t, uint64_t>> localTimes_;
+    TargetTimes targetTimes_;
+    LocalTimes localTimes_;
     bool indexPositionSet_ = false;
     uint64_t indexPosition_ = 0;
 };

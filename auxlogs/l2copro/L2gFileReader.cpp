@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "ByteStream.h"
+#include "RegularFile.h"
 
 namespace {
 
@@ -16,21 +17,6 @@ std::string Format(const char* format, auto... values) {
     char text[256];
     std::snprintf(text, sizeof text, format, values...);
     return text;
-}
-
-// A positional read of exactly n bytes (retried when interrupted or short).
-bool ReadAt(int fd, uint64_t offset, uint8_t* out, size_t n) {
-    while (n > 0) {
-        const ssize_t got = ::pread(fd, out, n, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        out += got;
-        offset += static_cast<uint64_t>(got);
-        n -= static_cast<size_t>(got);
-    }
-    return true;
 }
 
 void ToUpperLetters(std::string& text) {
@@ -72,7 +58,8 @@ void L2gFileReader::Reset() {
 
 bool L2gFileReader::OpenL2gFile(const std::string& path) {
     Reset();
-    FILE* file = std::fopen(path.c_str(), "rbe");
+    // Only a regular file: a FIFO named in the dialog would hold the thread.
+    FILE* file = OpenRegularFile(path);
     if (!file) {
         host_->ShowMessage(kCouldNotOpenText);
         return false;
@@ -120,7 +107,7 @@ bool L2gFileReader::ReadHead(int record, Head& head) const {
     if (start > fileSize_ || fileSize_ - start < prefix + 8)
         return false;
     const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof bytes, fileSize_ - start));
-    if (!ReadAt(fd_, start, bytes, want))
+    if (!ReadFileAt(fd_, start, bytes, want))
         return false;
     L2CoproRecord& r = head.record;
     r = L2CoproRecord{};
@@ -202,7 +189,7 @@ bool L2gFileReader::ReadWords(uint64_t offset, size_t count, uint8_t* out) const
         return false;
     const size_t span = static_cast<size_t>(std::min<uint64_t>(8ull * count, fileSize_ - offset));
     std::vector<uint8_t> raw(span);
-    if (span > 0 && !ReadAt(fd_, offset, raw.data(), span))
+    if (span > 0 && !ReadFileAt(fd_, offset, raw.data(), span))
         return false;
     size_t at = 0;
     for (size_t i = 0; i < count; ++i) {
@@ -237,7 +224,7 @@ bool L2gFileReader::GetRecordData(int record, std::vector<uint8_t>& bytes, int& 
         return true;
     }
     std::vector<uint8_t> out(4 * words + 12);
-    if (!ReadAt(fd_, head.position, out.data(), 8) || !ReadWords(head.position + 8, words + 1, out.data() + 8))
+    if (!ReadFileAt(fd_, head.position, out.data(), 8) || !ReadWords(head.position + 8, words + 1, out.data() + 8))
         return false;
     bytes = std::move(out);
     size = static_cast<int>(bytes.size());

@@ -31,6 +31,7 @@
 #include "CommonDialog.h"
 #include "CommonHelpers.h"
 #include "EmDecodingAdapters.h"
+#include "L2gFileReader.h"
 #include "ShutdownSignals.h"
 #include "MainCommandIds.h"
 #include "MainFrameClose.h"
@@ -121,6 +122,8 @@ int main(int argc, char** argv) {
     // others keep their neutral stand-ins and their commands disabled).
     EmDecodingAdapter emDecoding;
 
+    // Every document gets its layer-2 coprocessor log reader.
+    InstallL2CoproLogReaderFactory();
     CLumbrixApp app;
     QtShell shell(app);
     app.SetWindows(&shell);

@@ -2,6 +2,7 @@
 // records, raw data and texts read back exactly, bad files are refused, and
 // hostile record positions never read outside the file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <thread>
 
@@ -383,10 +384,16 @@ TEST(L2gFileReader, OpenFailuresReportAndLeaveNoFile) {
         EXPECT_FALSE(rig.reader.ReadRecord(0, r));
         EXPECT_TRUE(rig.reader.IsDllLoaded());
     }
-    L2gRig rig;
-    EXPECT_FALSE(rig.reader.OpenL2gFile("/nonexistent/cap.l2g"));
-    EXPECT_EQ(rig.log.messages, std::vector<std::string>{"Could not open the file"});
-    EXPECT_FALSE(rig.reader.IsDllLoaded());
+    // A missing file, a folder, and a FIFO (which must not hold the opening
+    // thread until some writer comes).
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.File("fifo.l2g").c_str(), 0600), 0);
+    for (const std::string& path : {dir.File("missing.l2g"), dir.Path(), dir.File("fifo.l2g")}) {
+        L2gRig rig;
+        EXPECT_FALSE(rig.reader.OpenL2gFile(path));
+        EXPECT_EQ(rig.log.messages, std::vector<std::string>{"Could not open the file"}) << path;
+        EXPECT_FALSE(rig.reader.IsDllLoaded());
+    }
 }
 
 TEST(L2gFileReader, RecordsOutsideTheFileAreEmptyRows) {
