@@ -36,8 +36,10 @@ const std::string& BigFile() {
         const std::string p = Folder().File("big.l2g");
         FILE* f = std::fopen(p.c_str(), "wb");
         std::vector<uint8_t> out;
+        out.reserve(2u << 20);
         ByteWriter w(&out);
-        w.Bytes("L2CP");
+        for (char c : {'L', '2', 'C', 'P'})
+            w.U8(static_cast<uint8_t>(c));
         w.U32(2);
         w.U64(0);
         std::vector<uint64_t> positions;
@@ -149,12 +151,14 @@ L2gFileReader& OpenReader() {
 // ReadRecord (the list's row) of random records; with two threads both read
 // through the one open file.
 void BM_L2gRandomRecords(benchmark::State& state) {
+    // Made (the file written and opened) before the timed loop starts.
+    L2gFileReader& reader = OpenReader();
     std::mt19937 random(static_cast<uint32_t>(17 + state.thread_index()));
     std::uniform_int_distribution<int> pick(0, static_cast<int>(kRecords) - 1);
     L2CoproRecord record;
     int64_t failed = 0;
     for (auto _ : state) {
-        if (!OpenReader().ReadRecord(pick(random), record))
+        if (!reader.ReadRecord(pick(random), record))
             ++failed;
         benchmark::DoNotOptimize(record.length);
     }
@@ -169,8 +173,9 @@ void BM_L2gRandomSummaries(benchmark::State& state) {
     std::mt19937 random(static_cast<uint32_t>(29 + state.thread_index()));
     std::uniform_int_distribution<int> pick(0, static_cast<int>(kRecords) - 1);
     const bool columns[4] = {true, true, true, true};
+    L2gFileReader& reader = OpenReader();
     for (auto _ : state)
-        benchmark::DoNotOptimize(OpenReader().GetSummaryText(pick(random), columns));
+        benchmark::DoNotOptimize(reader.GetSummaryText(pick(random), columns));
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_L2gRandomSummaries)->Threads(1)->Threads(2)->UseRealTime();

@@ -108,8 +108,13 @@ void L2gFileBuilder::AppendIndex(std::vector<uint8_t>& out, const std::vector<ui
 
 std::vector<uint8_t> L2gFileBuilder::Bytes() const {
     std::vector<uint8_t> out;
+    out.reserve(16 + records_.size() + 4 + 8 * positions_.size() + 8 + 8 * targetTimes_.size() +
+                16 * localTimes_.size());
     ByteWriter w(&out);
-    w.Bytes("L2CP");
+    // The magic a byte at a time: GCC 12 takes a copy into the vector for an
+    // overflow of an empty one (a false warning in release builds).
+    for (char c : {'L', '2', 'C', 'P'})
+        w.U8(static_cast<uint8_t>(c));
     w.U32(version_);
     const uint64_t index = 16 + records_.size();
     w.U64(indexPositionSet_ ? indexPosition_ : index);

@@ -46,10 +46,7 @@ void L2gFileReader::Reset() {
     index_.valueChanges.SetTableCount(0);
     index_.timeChanges.SetTableCount(0);
     version_ = 0;
-    {
-        std::lock_guard<std::mutex> guard(descriptionLock_);
-        descriptions_.clear();
-    }
+    ClearDescriptions();
     path_.clear();
     filterInfoFetched_ = false;
     groups_.clear();
@@ -341,14 +338,32 @@ bool L2gFileReader::MatchRawData(const std::string& query, int record, bool notE
 }
 
 std::string L2gFileReader::GetPDUDescription(uint8_t channelId, uint8_t frameType) const {
+    if (const DescriptionRow* row = descriptionRows_[channelId].load(std::memory_order_acquire))
+        if (const std::string* text = row->byType[frameType].load(std::memory_order_acquire))
+            return *text;
     std::lock_guard<std::mutex> guard(descriptionLock_);
-    auto& byType = descriptions_[channelId];
-    if (auto found = byType.find(frameType); found != byType.end())
-        return found->second;
+    std::unique_ptr<DescriptionRow>& row = descriptionRowStore_[channelId];
+    if (!row) {
+        row = std::make_unique<DescriptionRow>();
+        descriptionRows_[channelId].store(row.get(), std::memory_order_release);
+    }
+    if (const std::string* text = row->byType[frameType].load(std::memory_order_acquire))
+        return *text;
     char text[L2COPRO_DESCRIPTION_SIZE] = {};
     std::string description = kDescriptionUnknown;
     if (getPduDescription_ && getPduDescription_(channelId, frameType, text))
         description.assign(text, strnlen(text, sizeof text));
-    byType.emplace(frameType, description);
+    descriptionTexts_.push_back(description);
+    row->byType[frameType].store(&descriptionTexts_.back(), std::memory_order_release);
     return description;
+}
+
+void L2gFileReader::ClearDescriptions() {
+    // With the file closed: no record read runs any more.
+    std::lock_guard<std::mutex> guard(descriptionLock_);
+    for (int i = 0; i < 256; ++i) {
+        descriptionRows_[i].store(nullptr, std::memory_order_release);
+        descriptionRowStore_[i].reset();
+    }
+    descriptionTexts_.clear();
 }

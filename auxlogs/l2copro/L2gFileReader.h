@@ -11,7 +11,7 @@
 // An escape word 0xFF00A55A may precede any word after the marker and stays
 // in the file. Types 0xE0-0xEF are the replay's error records.
 #include <atomic>
-#include <map>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -125,8 +125,17 @@ private:
     bool filterInfoFetched_ = false;
     int32_t version_ = 0;
     L2gFileIndex index_;
+    // The PDU description cache, by channel id and frame type: read without
+    // a lock (a text once entered stays until the reset), filled under
+    // descriptionLock_, so the plug-in is asked once per pair.
+    struct DescriptionRow {
+        std::atomic<const std::string*> byType[256] = {};
+    };
     mutable std::mutex descriptionLock_;
-    mutable std::map<uint8_t, std::map<uint8_t, std::string>> descriptions_;
+    mutable std::atomic<DescriptionRow*> descriptionRows_[256] = {};
+    mutable std::unique_ptr<DescriptionRow> descriptionRowStore_[256];
+    mutable std::deque<std::string> descriptionTexts_;
+    void ClearDescriptions();
     std::vector<L2CoproFilterGroup> groups_;
     std::vector<L2CoproLengthFilter> lengthFilters_;
 
