@@ -12,6 +12,7 @@
 #include "ConsoleDocHost.h"
 #include "DecodedRecordReceivers.h"
 #include "L2CoproFilterBlock.h"
+#include "L2gFileBuilder.h"
 #include "L2gTestSupport.h"
 #include "MessageSink.h"
 #include "TempDir.h"
@@ -252,4 +253,16 @@ TEST(L2CoproBridge, TheDocumentsReaderTakesChannelOneAndSendsThroughTheEngine) {
     doc.OnVirtualChannelData(6, 3, ask);
     EXPECT_EQ(probe.Commands(), 1);
     doc.Engine().infoLogCallback = nullptr;
+
+    // The application reset closes the document's file; the plug-in stays.
+    TempDir dir;
+    L2gFileBuilder file;
+    file.Record(1, L2gFileBuilder::TimeStamp(9));
+    ASSERT_TRUE(file.Write(dir.File("a.l2g")));
+    ASSERT_TRUE(reader->OpenL2gFile(dir.File("a.l2g")));
+    ASSERT_EQ(reader->GetRecordCount(), 1);
+    doc.ResetApplication();
+    EXPECT_EQ(reader->GetRecordCount(), 0);
+    EXPECT_EQ(reader->Path(), "");
+    EXPECT_TRUE(reader->IsDllLoaded());
 }
