@@ -268,8 +268,12 @@ std::string L2gFileReader::GetRecordText(int record) const {
     const uint32_t words = PayloadWords(r.length);
     std::vector<char> out(1074 + 50 * ((4 * words) / 16), '\0');
     const uint32_t key = r.channelId | (static_cast<uint32_t>(r.frameType) << 8);
-    if (!parsingInfo_(key, raw.data(), out.data(), static_cast<uint32_t>(out.size())))
-        return {};
+    {
+        // The plug-in is never called from two threads at once.
+        std::lock_guard<std::mutex> guard(descriptionLock_);
+        if (!parsingInfo_(key, raw.data(), out.data(), static_cast<uint32_t>(out.size())))
+            return {};
+    }
     return std::string(out.data(), strnlen(out.data(), out.size()));
 }
 

@@ -127,7 +127,8 @@ private:
     L2gFileIndex index_;
     // The PDU description cache, by channel id and frame type: read without
     // a lock (a text once entered stays until the reset), filled under
-    // descriptionLock_, so the plug-in is asked once per pair.
+    // descriptionLock_, so the plug-in is asked once per pair. The lock
+    // also keeps the plug-in's description and parsing calls one at a time.
     struct DescriptionRow {
         std::atomic<const std::string*> byType[256] = {};
     };
