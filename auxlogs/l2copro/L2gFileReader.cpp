@@ -77,14 +77,13 @@ bool L2gFileReader::OpenL2gFile(const std::string& path) {
         return false;
     }
     // Records are read by position from here on: the descriptor alone.
-    fd_ = ::dup(fileno(file));
+    fd_ = ::fcntl(fileno(file), F_DUPFD_CLOEXEC, 0);
     std::fclose(file);
     if (fd_ < 0) {
         Reset();
         host_->ShowMessage(kCouldNotOpenText);
         return false;
     }
-    ::fcntl(fd_, F_SETFD, FD_CLOEXEC);
     fileSize_ = static_cast<uint64_t>(st.st_size);
     version_ = static_cast<int32_t>(index_.version);
     return true;
@@ -228,7 +227,7 @@ bool L2gFileReader::GetRecordData(int record, std::vector<uint8_t>& bytes, int& 
     return true;
 }
 
-std::string L2gFileReader::DumpText(int record, const Head& head) const {
+std::string L2gFileReader::DumpText(int record) const {
     std::vector<uint8_t> data;
     int size = 0;
     if (!GetRecordData(record, data, size, false))
@@ -246,7 +245,6 @@ std::string L2gFileReader::DumpText(int record, const Head& head) const {
     }
     for (int b = 4 * whole; b < size; ++b)
         byte(data[static_cast<size_t>(b)]);
-    (void)head;
     return text + "\n";
 }
 
@@ -258,7 +256,7 @@ std::string L2gFileReader::GetRecordText(int record) const {
     if (r.frameType == kTimeStampType)
         return std::string(kTimeStampText) + "\n";
     if (r.frameType == 0xE6)
-        return DumpText(record, head);
+        return DumpText(record);
     if ((r.frameType & 0xF0) == 0xE0)
         return kDataWrongText;
     std::vector<uint8_t> raw;

@@ -113,7 +113,8 @@ private:
     // false when the file ends first.
     bool ReadWords(uint64_t offset, size_t count, uint8_t* out) const;
     std::string ErrorText(const L2CoproRecord& record, uint32_t word) const;
-    std::string DumpText(int record, const Head& head) const;
+    // The words a 0xE6 record skipped, as a dump.
+    std::string DumpText(int record) const;
     void CloseFile();
     void ReportPassFailed();
 
