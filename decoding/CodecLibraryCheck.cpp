@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FieldFormat.h"
+#include "RegularFile.h"
 #include "TargetTypeDB.h"
 
 namespace {
@@ -42,16 +43,7 @@ public:
     bool Read(uint64_t offset, uint64_t length, void* out) const {
         if (fd_ < 0 || offset > size_ || length > size_ - offset)
             return false;
-        auto* p = static_cast<uint8_t*>(out);
-        while (length > 0) {
-            const ssize_t n = ::pread(fd_, p, static_cast<size_t>(length), static_cast<off_t>(offset));
-            if (n <= 0)
-                return false;
-            p += n;
-            offset += static_cast<uint64_t>(n);
-            length -= static_cast<uint64_t>(n);
-        }
-        return true;
+        return ReadFileAt(fd_, offset, out, static_cast<size_t>(length));
     }
 
 private:

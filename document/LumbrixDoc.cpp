@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <climits>
+#include <mutex>
 #include <cstdlib>
 
 #include "CaptureCheckpoint.h"
@@ -28,6 +29,21 @@ constexpr uint32_t kCloseWifiEmDialogMessage = 1140;
 constexpr uint32_t kCloseWifiVoiceDialogMessage = 1141;
 } // namespace
 
+namespace {
+std::mutex g_l2CoproFactoryLock;
+L2CoproLogReaderFactory g_l2CoproFactory;
+
+L2CoproLogReaderFactory L2CoproReaderFactory() {
+    std::lock_guard<std::mutex> guard(g_l2CoproFactoryLock);
+    return g_l2CoproFactory;
+}
+} // namespace
+
+void SetL2CoproLogReaderFactory(L2CoproLogReaderFactory factory) {
+    std::lock_guard<std::mutex> guard(g_l2CoproFactoryLock);
+    g_l2CoproFactory = std::move(factory);
+}
+
 CLumbrixDoc::CLumbrixDoc(LumbrixDocHost& host)
     : host_(host), container_(engine_, hub_, &recordLock_), intake_(queue_) {
     container_.host.showMessage = [this](const std::string& text) { host_.ShowMessage(text); };
@@ -38,6 +54,8 @@ CLumbrixDoc::CLumbrixDoc(LumbrixDocHost& host)
     sounds_ = std::make_unique<SoundEffects>(
         [this](const std::string& text) { host_.ShowMessage(text); },
         [this] { return SoundRuleNames{engine_.primaryDb.GetMsgTypeEnum(), &engine_.decoder.TraceMessages()}; });
+    if (L2CoproLogReaderFactory make = L2CoproReaderFactory())
+        l2CoproReader_ = make(*this);
     g_currentDocument.store(this);
 }
 
@@ -204,6 +222,8 @@ void CLumbrixDoc::DeleteContents() {
     recordIndexes_.Clear();
     sysViewIndexes_.ClearAll();
     l1ViewIndexes_.ClearAll();
+    if (l2CoproReader_)
+        l2CoproReader_->Reset();
     l2CoproViewIndexes_.ClearAll();
     StepProgress();
     mscIndex_.Clear();
@@ -341,6 +361,8 @@ void CLumbrixDoc::ResetApplication() {
     StepProgress();
     sysViewIndexes_.ClearAll();
     l1ViewIndexes_.ClearAll();
+    if (l2CoproReader_)
+        l2CoproReader_->Reset();
     l2CoproViewIndexes_.ClearAll();
     recordIndexes_.Clear();
     mscIndex_.Clear();

@@ -14,6 +14,7 @@
 // offered for recovery at the next start (CaptureFiles.h).
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "CommentTable.h"
 #include "DumpTrailer.h"
 #include "FindResultMap.h"
+#include "L2CoproLogReader.h"
 #include "LogFileContainer.h"
 #include "LoggingDB.h"
 #include "LumbrixDocTables.h"
@@ -319,6 +321,13 @@ public:
     // ---- end post-process plug-ins and external commands
 };
 
+class CLumbrixDoc;
+// Makes the layer-2 coprocessor reader of a document (the auxiliary logs sit
+// above the document, so the program installs it). Without one a document
+// has no reader and drops the target's virtual-channel-1 packets.
+using L2CoproLogReaderFactory = std::function<std::unique_ptr<L2CoproLogReader>(CLumbrixDoc& doc)>;
+void SetL2CoproLogReaderFactory(L2CoproLogReaderFactory factory);
+
 class CLumbrixDoc {
 public:
     // The size a log may reach before it is split, by storage format.
@@ -346,6 +355,9 @@ public:
     // The lists of the layer-1 views (guarded by the record lock).
     L1ViewIndexMap& L1ViewIndexes() { return l1ViewIndexes_; }
     ViewIndexMap& L2CoproViewIndexes() { return l2CoproViewIndexes_; }
+    // The document's layer-2 coprocessor reader for its whole life (null
+    // when the program installed no factory).
+    L2CoproLogReader* L2CoproReader() { return l2CoproReader_.get(); }
     const PoolNameTable& PoolNames() const { return poolNames_; }
     ACriticalSection& RecordLock() { return recordLock_; }
 
@@ -1141,6 +1153,9 @@ private:
     std::unique_ptr<CaptureCheckpoint> checkpoint_;
     // Last, so that its player thread ends first.
     std::unique_ptr<SoundEffects> sounds_;
+    // Made in the constructor; virtual-channel-1 packets of the channels
+    // below reach it, so it goes after them.
+    std::unique_ptr<L2CoproLogReader> l2CoproReader_;
     // ---- members channels
     // Last: its sockets and callbacks stop before anything they use goes.
     struct ChannelsDeleter {

@@ -60,7 +60,10 @@ DocChannelSet* CLumbrixDoc::NewChannels(CLumbrixDoc* doc) {
     c.Kdwp().SetFlushWaitMs(
         GetPrivateProfileInt(kChannelSection, kFlushWaitKey, KdwpChannel::kDefaultFlushWaitMs, ini));
     c.SetSinks({
-        nullptr, // the L2 coprocessor log takes its data elsewhere
+        [doc](int length, const uint8_t* data) {
+            if (doc->l2CoproReader_)
+                doc->l2CoproReader_->ReceiveCommand(length, data);
+        },
         [doc](int length, const uint8_t* data) { doc->WriteAstDump(length, data); },
         [doc](int length, const uint8_t* data) { doc->WriteMiniLogDump(length, data); },
         [doc](int length, const uint8_t* data) { doc->WriteVmDump(length, data); },

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "ByteStream.h"
+#include "RegularFile.h"
 #include "MainFrameMessages.h"
 #include "QueuedReplay.h"
 #include "RecordTime.h"
@@ -52,17 +53,7 @@ bool DumpFileBuf::OpenQueued(const std::string& path, bool primaryIsMdarm, bool 
 }
 
 bool DumpFileBuf::ReadAt(uint64_t offset, void* dst, size_t n) const {
-    size_t done = 0;
-    while (done < n) {
-        const ssize_t r =
-            ::pread(fd_, static_cast<char*>(dst) + done, n - done, static_cast<off_t>(offset + done));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            return false;
-        done += static_cast<size_t>(r);
-    }
-    return true;
+    return ReadFileAt(fd_, offset, dst, n);
 }
 
 bool DumpFileBuf::Open(const std::string& path, uint8_t* escapeMode, int segment) {

@@ -76,3 +76,18 @@ FILE* OpenRegularFile(const std::string& path, std::string* reason, bool* otherK
     }
     return file;
 }
+
+bool ReadFileAt(int fd, uint64_t offset, void* out, size_t n) {
+    auto* p = static_cast<uint8_t*>(out);
+    while (n > 0) {
+        const ssize_t got = ::pread(fd, p, n, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        p += got;
+        offset += static_cast<uint64_t>(got);
+        n -= static_cast<size_t>(got);
+    }
+    return true;
+}

@@ -3,6 +3,8 @@
 // dialog) are read only when they are regular files: opening a FIFO waits
 // for a writer and reading a device may never end, which would hold the
 // opening thread for good. Both checks here never block.
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -16,3 +18,8 @@ bool CheckRegularFile(const std::string& path, std::string* reason = nullptr);
 // swapped in between. Null with *reason otherwise; *otherKind (when given)
 // tells whether path exists but is no regular file (a FIFO, a folder...).
 FILE* OpenRegularFile(const std::string& path, std::string* reason = nullptr, bool* otherKind = nullptr);
+
+// Reads exactly n bytes at offset of the open descriptor without moving its
+// file position (so threads may read one descriptor at once); retried when
+// interrupted or short. False when the file ends first or a read fails.
+bool ReadFileAt(int fd, uint64_t offset, void* out, size_t n);

@@ -35,6 +35,7 @@
 #include "EmDecodingAdapters.h"
 #include "EmFrames.h"
 #include "EmPageAdapters.h"
+#include "L2gFileReader.h"
 #include "ShutdownSignals.h"
 #include "MainCommandIds.h"
 #include "MainFrameClose.h"
@@ -136,6 +137,8 @@ int main(int argc, char** argv) {
     // Outlives the windows: the engineering-mode frames hold its views.
     EmPageAdapters emPages;
 
+    // Every document gets its layer-2 coprocessor log reader.
+    InstallL2CoproLogReaderFactory();
     CLumbrixApp app;
     QtShell shell(app);
     app.SetWindows(&shell);
