@@ -5,6 +5,8 @@
 #                     every test
 #   ./test.sh --tsan  build-tsan/ with ThreadSanitizer, the tests of the labels
 #                     whose code runs threads (LUMBRIX_THREADED_LABELS in CMakeLists.txt)
+# Both trees compile each target in batches of files (LUMBRIX_UNITY): a clean
+# build on two cores takes far less that way.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
@@ -28,7 +30,7 @@ seed_test_costs() {
   fi
 }
 if [ "$tsan" = 1 ]; then
-  lumbrix_configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DLUMBRIX_TSAN=ON -DLUMBRIX_TESTS=ON
+  lumbrix_configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DLUMBRIX_TSAN=ON -DLUMBRIX_TESTS=ON -DLUMBRIX_UNITY=ON
   cmake --build build-tsan -j "$(lumbrix_jobs)" --target lumbrix_threaded_tests
   echo "test.sh: build-tsan built in $((SECONDS - start)) s"
   seed_test_costs build-tsan
@@ -36,7 +38,7 @@ if [ "$tsan" = 1 ]; then
   cd build-tsan
   ctest --output-on-failure -j "$(lumbrix_jobs)" -L "$(cat threaded_labels.txt)" "$@"
 else
-  lumbrix_configure build-test -DCMAKE_BUILD_TYPE=Debug -DLUMBRIX_SANITIZE=ON -DLUMBRIX_TESTS=ON
+  lumbrix_configure build-test -DCMAKE_BUILD_TYPE=Debug -DLUMBRIX_SANITIZE=ON -DLUMBRIX_TESTS=ON -DLUMBRIX_UNITY=ON
   cmake --build build-test -j "$(lumbrix_jobs)"
   echo "test.sh: build-test built in $((SECONDS - start)) s"
   seed_test_costs build-test

@@ -50,6 +50,23 @@ if(LUMBRIX_CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${lumbrix_launcher})
 endif()
 
+# ------------------------------------------------------------ unity builds
+# Each target's sources are compiled in batches of eight, one translation unit
+# per batch: the standard, Qt and GoogleTest headers are parsed once per batch
+# instead of once per file. File-local names therefore have to be unique
+# within a target (or live in a namespace of their own). A clean build on two
+# cores is the case this is for; LUMBRIX_UNITY=OFF compiles file by file.
+option(LUMBRIX_UNITY "Compile each target's sources in batches (unity build)" OFF)
+if(LUMBRIX_UNITY)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+  # GCC takes a source included into the batch for a header and warns of
+  # every class there that holds a type of an unnamed namespace.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+  endif()
+endif()
+
 # ------------------------------------------------------ precompiled headers
 # Three headers are compiled once per build tree and reused by every target of
 # their kind (a header is only valid for the flags it was made with):

@@ -3,16 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ByteStream.h"
 #include "RecordTime.h"
 #include "TraceDecoder.h"
-
-namespace {
-
-uint32_t Le32(const uint8_t* p) {
-    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-
-} // namespace
 
 std::string BusMonitorDecoder::AsmErrorText(int code) {
     if (code == 0)
@@ -32,26 +25,26 @@ bool BusMonitorDecoder::DecodeBusMonitorRecord(const uint8_t* b, ASMTrace& recor
         record.type = 0;
         record.id = uint32_t{b[1]} | (uint32_t{b[2]} << 8);
         record.field = 0;
-        std::snprintf(text, sizeof text, "*0x%08X = 0x%X", Le32(b + 3), Le32(b + 7));
+        std::snprintf(text, sizeof text, "*0x%08X = 0x%X", LoadLe32(b + 3), LoadLe32(b + 7));
         record.text = text;
         return true;
     case 0xC3:
         record.type = 1;
         record.id = (uint32_t{b[1]} << 4) + (b[2] & 0x0Fu);
         record.field = b[2] >> 4;
-        std::snprintf(text, sizeof text, "*0x%08X = 0x%X", Le32(b + 3), Le32(b + 7));
+        std::snprintf(text, sizeof text, "*0x%08X = 0x%X", LoadLe32(b + 3), LoadLe32(b + 7));
         record.text = text;
         return true;
     case 0xC5:
         record.type = 2;
         record.id = 0;
         record.field = 0;
-        std::snprintf(text, sizeof text, "BM trace lost. Drop %d bytes", static_cast<int32_t>(Le32(b + 3)));
+        std::snprintf(text, sizeof text, "BM trace lost. Drop %d bytes", static_cast<int32_t>(LoadLe32(b + 3)));
         record.text = text;
         return true;
     case 0xC6:
         record.type = 3;
-        record.id = Le32(b + 3);
+        record.id = LoadLe32(b + 3);
         record.field = 0;
         record.text.clear();
         return true;
@@ -59,7 +52,7 @@ bool BusMonitorDecoder::DecodeBusMonitorRecord(const uint8_t* b, ASMTrace& recor
         record.type = 4;
         record.id = 0;
         record.field = 0;
-        record.text = AsmErrorText(static_cast<int32_t>(Le32(b + 3)));
+        record.text = AsmErrorText(static_cast<int32_t>(LoadLe32(b + 3)));
         return true;
     default:
         return false;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ByteStream.h"
 #include "L1Statistics.h"
 #include "L1TraceGroupTable.h"
 #include "RecordTime.h"
@@ -26,15 +27,9 @@ uint32_t Be24(const uint8_t* p) {
 uint32_t Be32(const uint8_t* p) {
     return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
 }
-uint32_t Le16(const uint8_t* p) {
-    return uint32_t{p[0]} | (uint32_t{p[1]} << 8);
-}
-uint32_t Le32(const uint8_t* p) {
-    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
 
 // An unsigned value of n (1..4) bytes.
-uint32_t ReadUnsigned(const uint8_t* p, int n, bool littleEndian) {
+uint32_t ReadUnsignedBytes(const uint8_t* p, int n, bool littleEndian) {
     uint32_t v = 0;
     for (int i = 0; i < n; ++i)
         v = littleEndian ? v | (uint32_t{p[i]} << (8 * i)) : (v << 8) | p[i];
@@ -88,7 +83,7 @@ void SetGroupLossText(std::string& out, const uint8_t* m) {
     }
     bits[8] = '\0';
     SetText(out, "%u msg lost in this frame. Total %" PRId64 " bytes. Group 0~3: %s. (L1 trace buffer full!)",
-            Le16(m + 4), int64_t{4} * Le32(m + 8), bits);
+            unsigned{LoadLe16(m + 4)}, int64_t{4} * LoadLe32(m + 8), bits);
 }
 
 void ReleaseRawBytes(L1_Trace& slot) {
@@ -491,7 +486,7 @@ int L1TraceDecoder::FormatParameter(const uint8_t* data, const L1TraceArg& arg, 
     case 2:
     case 3:
     case L1TraceArg::kInt4: {
-        const uint32_t raw = ReadUnsigned(data, need, littleEndian);
+        const uint32_t raw = ReadUnsignedBytes(data, need, littleEndian);
         if (arg.displayKind == L1TraceArg::kSignedDecimal) {
             const int shift = 32 - 8 * need;
             const int32_t value = static_cast<int32_t>(raw << shift) >> shift;
@@ -516,7 +511,7 @@ int L1TraceDecoder::FormatParameter(const uint8_t* data, const L1TraceArg& arg, 
         break;
     }
     default: { // enumerations: name, or the value
-        const uint32_t value = ReadUnsigned(data, need, littleEndian);
+        const uint32_t value = ReadUnsignedBytes(data, need, littleEndian);
         const EnumContent* e = db_ ? db_->FindEnum(arg.enumName) : nullptr;
         std::string name;
         if (e && e->GetName(static_cast<int32_t>(value), name))

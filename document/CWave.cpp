@@ -8,6 +8,7 @@
 
 #include "ByteStream.h"
 #include "IniFile.h"
+#include "StdioFile.h"
 
 namespace {
 
@@ -51,9 +52,6 @@ bool FindData(ByteReader& in, bool allowExtra, std::string* why) {
     return FindData(in, false, why);
 }
 
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
 
 } // namespace
 
@@ -93,7 +91,7 @@ bool CWave::Load(ByteReader& in, std::string* why) {
 }
 
 bool CWave::LoadFile(const std::string& path, std::string* why) {
-    std::unique_ptr<FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
+    StdioFile f(std::fopen(path.c_str(), "rb"));
     if (!f)
         return Refuse(why, "cannot open the file");
     struct stat st {};

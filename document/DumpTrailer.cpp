@@ -12,16 +12,11 @@
 #include "LoggingDB.h"
 #include "LumbrixTran.h"
 #include "RecordIndexFormat.h"
+#include "StdioFile.h"
 
 namespace {
 
-struct FileCloser {
-    void operator()(FILE* f) const {
-        if (f)
-            std::fclose(f);
-    }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
+using FilePtr = StdioFile;
 
 bool ReadExact(FILE* f, void* out, size_t n) {
     return std::fread(out, 1, n, f) == n;

@@ -8,6 +8,7 @@
 #include "DecodedRecords.h"
 #include "LumbrixTran.h"
 #include "PsModuleTable.h"
+#include "StdioFile.h"
 #include "TraceFilterSet.h"
 
 namespace {
@@ -16,9 +17,6 @@ bool IsEventTraceKind(int32_t kind) {
     return kind == kPsTrace || kind == kPsInternalTrace || kind == kPsBriefTrace;
 }
 
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
 
 } // namespace
 
@@ -75,7 +73,7 @@ bool WriteEventInfoFile(const std::string& logPath, const EventInfoSources& sour
     if (!wanted)
         return false;
     const std::string path = EventInfoPath(logPath);
-    std::unique_ptr<FILE, FileCloser> out(std::fopen(path.c_str(), "w"));
+    StdioFile out(std::fopen(path.c_str(), "w"));
     if (!out) {
         error = "Can't create file : " + path + ". Error code: " + std::to_string(errno);
         return false;

@@ -11,7 +11,7 @@
 namespace {
 constexpr size_t kChunk = 4 << 20;
 
-bool WriteAll(int fd, const uint8_t* data, size_t size, off_t at) {
+bool WriteAllAt(int fd, const uint8_t* data, size_t size, off_t at) {
     while (size > 0) {
         const ssize_t n = ::pwrite(fd, data, size, at);
         if (n < 0 && errno == EINTR)
@@ -115,13 +115,13 @@ bool LiveLogCopy::Run() {
                 errno = EIO;
             return fail("Failed to read the capture for", out);
         }
-        if (!WriteAll(out, buffer.data(), static_cast<size_t>(n), at))
+        if (!WriteAllAt(out, buffer.data(), static_cast<size_t>(n), at))
             return fail("Failed to write", out);
         at += n;
         copied_ = at;
     }
     if (!snapshot_.mapBytes.empty() &&
-        !WriteAll(out, snapshot_.mapBytes.data(), snapshot_.mapBytes.size(), snapshot_.mapPosition))
+        !WriteAllAt(out, snapshot_.mapBytes.data(), snapshot_.mapBytes.size(), snapshot_.mapPosition))
         return fail("Failed to write", out);
     if (::fsync(out) != 0)
         return fail("Failed to sync", out);

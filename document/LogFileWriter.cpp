@@ -47,10 +47,7 @@ constexpr bool IsTimedL1Type(int32_t type) {
     return type == 3 || (type >= 5 && type <= 20) || (type >= 22 && type <= 36);
 }
 
-// Trace kinds of the PS store and the trace class of the air messages.
-constexpr bool IsPsTraceKind(int32_t kind) {
-    return kind == kPsTrace || kind == kPsInternalTrace || kind == kPsBriefTrace;
-}
+// The trace class of the air messages.
 constexpr uint8_t kAirMessageTraceClass = 15;
 // Kinds the chart shows: the primitives.
 constexpr bool IsChartKind(int32_t kind) {

@@ -28,7 +28,7 @@ struct StreamCloser {
 
 // The new part of a list: from held - first on; false when it starts beyond
 // what is held.
-bool Joins(int64_t first, int64_t held) {
+bool JoinsHeld(int64_t first, int64_t held) {
     return first <= held;
 }
 
@@ -61,10 +61,10 @@ void CLumbrixDoc::RecoverOpenSegment(FILE* f, int64_t mapPosition, int64_t size)
             const PSModuleEntry* e = psModules_.Find(key);
             return e ? e->messageIndexes.Count() : 0;
         };
-        bool tablesJoin = Joins(block.firstFrameEntry, recordIndexes_.Count()) &&
-                          Joins(block.firstChartRow, mscIndex_.GetCount());
+        bool tablesJoin = JoinsHeld(block.firstFrameEntry, recordIndexes_.Count()) &&
+                          JoinsHeld(block.firstChartRow, mscIndex_.GetCount());
         for (const CheckpointModuleList& list : block.psModules)
-            tablesJoin = tablesJoin && Joins(list.first, moduleCount(list.key));
+            tablesJoin = tablesJoin && JoinsHeld(list.first, moduleCount(list.key));
         if (!tablesJoin)
             break;
 

@@ -101,7 +101,7 @@ bool CanGrow(int fd, int64_t size, int64_t bytes) {
 }
 
 // Copies from into a new file beside to, then renames it to to (replacing).
-bool CopyFileReplacing(const std::string& from, const std::string& to) {
+bool CopyFileDurably(const std::string& from, const std::string& to) {
     fs::path folder = fs::path(to).parent_path();
     if (folder.empty())
         folder = ".";
@@ -126,10 +126,10 @@ bool CopyFileReplacing(const std::string& from, const std::string& to) {
 }
 
 // Renames from to to (replacing it); across file systems copies and deletes.
-bool MoveFileReplacing(const std::string& from, const std::string& to) {
+bool MoveFileDurably(const std::string& from, const std::string& to) {
     if (::rename(from.c_str(), to.c_str()) == 0)
         return true;
-    if (errno != EXDEV || !CopyFileReplacing(from, to))
+    if (errno != EXDEV || !CopyFileDurably(from, to))
         return false;
     ::unlink(from.c_str());
     return true;
@@ -177,7 +177,7 @@ bool CLumbrixDoc::PrepareLogFile(const std::string* path) {
             return false;
         }
         host_.SetCurrentSaveName(name);
-        if (!MoveFileReplacing(temp, name)) {
+        if (!MoveFileDurably(temp, name)) {
             host_.ShowMessage(kAutomaticMoveFailed);
             ::unlink(temp.c_str());
             capturePath_.clear();
@@ -527,7 +527,7 @@ int CLumbrixDoc::MoveCaptureFile(const std::string& target) {
         const bool flushed =
             !f ||
             ((!container_.FrameFile().IsAttached() || container_.FrameFile().Flush()) && std::fflush(f) == 0);
-        if (flushed && CopyFileReplacing(capturePath_, target) && (!f || SwitchLogFileTo(target))) {
+        if (flushed && CopyFileDurably(capturePath_, target) && (!f || SwitchLogFileTo(target))) {
             ::unlink(capturePath_.c_str());
             return 1;
         }

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "DecodedRecords.h"
 #include "FilterSetting.h"
 
 class PS_Trc_Prim;
@@ -73,9 +74,6 @@ struct WorksheetFilter {
 std::vector<WorksheetFilter> CompileWorksheetFilters(const std::vector<FilterSetting>& filters);
 
 // Record kinds and types the handlers tell apart.
-inline bool IsPsTraceKind(int32_t kind) {
-    return kind == 0 || kind == 16 || kind == 17;
-}
 // Kinds the message sequence chart shows.
 inline bool IsPsChartKind(int32_t kind) {
     return kind == 1 || kind == 2 || kind == 4 || kind == 5 || kind == 9 || kind == 10;

@@ -142,6 +142,11 @@ enum PsRecordKind : int32_t {
     kPsLossIndicator = 18,
 };
 
+// The kinds of the protocol-stack trace texts (plain, internal and brief).
+constexpr bool IsPsTraceKind(int32_t kind) {
+    return kind == kPsTrace || kind == kPsInternalTrace || kind == kPsBriefTrace;
+}
+
 // A protocol-stack trace, primitive or report (kind 2).
 class PS_Trc_Prim {
 public:

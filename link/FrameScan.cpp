@@ -8,6 +8,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "ByteStream.h"
+
 namespace {
 constexpr bool Decode77(uint8_t mode, uint8_t second, uint8_t& out) {
     if (mode == 1) {
@@ -40,9 +42,9 @@ constexpr bool Decode77(uint8_t mode, uint8_t second, uint8_t& out) {
     }
 }
 
-constexpr uint8_t kLeadL1 = 0xA5;
-constexpr uint8_t kEscape5A = 0x5A;
-constexpr uint8_t kEscape77 = 0x77;
+constexpr uint8_t kScanLeadL1 = 0xA5;
+constexpr uint8_t kScanEscape5A = 0x5A;
+constexpr uint8_t kScanEscape77 = 0x77;
 
 constexpr bool IsFrameLead(uint8_t b) {
     return (b >= 0x55 && b <= 0x59) || b == 0xA5 || b == 0xA6 || b == 'G';
@@ -54,11 +56,6 @@ inline uint8_t FoldBytes(uint64_t w) {
     w ^= w >> 16;
     w ^= w >> 8;
     return static_cast<uint8_t>(w);
-}
-
-inline uint32_t Le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
 // The portable scan: eight bytes at a time while none is a stop byte, then
@@ -202,8 +199,8 @@ struct EscapeTables {
 };
 constexpr EscapeTables MakeEscapeTables() {
     EscapeTables t;
-    t.after5A[0x01] = kValid | kLeadL1;
-    t.after5A[kEscape5A] = kValid | kEscape5A;
+    t.after5A[0x01] = kValid | kScanLeadL1;
+    t.after5A[kScanEscape5A] = kValid | kScanEscape5A;
     for (int mode = 1; mode <= 2; ++mode)
         for (int second = 0; second < 256; ++second) {
             uint8_t b = 0;
@@ -236,9 +233,9 @@ int Decode(Scan& scan, const uint8_t* in, int avail, uint8_t* out, int& want, co
             break; // done, or no room for a whole escape
         const uint8_t first = in[i];
         const uint8_t second = in[i + 1];
-        const bool is5A = first == kEscape5A && escapes5A;
+        const bool is5A = first == kScanEscape5A && escapes5A;
         const uint16_t e5A = is5A ? kEscapeTables.after5A[second] : 0;
-        const uint16_t e77 = first == kEscape77 ? after77[second] : 0;
+        const uint16_t e77 = first == kScanEscape77 ? after77[second] : 0;
         const uint16_t e = e5A | e77;
         if (!(e & kValid))
             break; // a raw 0xA5 or an invalid escape
@@ -369,7 +366,7 @@ int FindFrameOrBusRecord(const uint8_t* p, int n) {
 uint32_t XorLe32WordsPortable(const uint8_t* p, int words) {
     uint32_t sum = 0;
     for (int i = 0; i < words; ++i)
-        sum ^= Le32(p + 4 * i);
+        sum ^= LoadLe32(p + 4 * i);
     return sum;
 }
 

@@ -5,12 +5,10 @@
 #include <memory>
 
 #include "ByteStream.h"
+#include "StdioFile.h"
 
 namespace {
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
+using FilePtr = StdioFile;
 
 bool Fail(std::string& error, const char* text) {
     error = text;

@@ -22,7 +22,7 @@ std::string Upper(std::string text) {
     return text;
 }
 
-bool StartsWith(const std::string& text, const std::string& prefix) {
+bool PathStartsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
@@ -193,10 +193,10 @@ bool UsbPortLocator::Refresh() {
         const size_t slash = hardwareId.find('\\');
         if (slash == std::string::npos)
             continue;
-        info.isFtdi = StartsWith(hardwareId, "FTDI");
+        info.isFtdi = PathStartsWith(hardwareId, "FTDI");
         info.hardwareId = hardwareId.substr(slash + 1);
         for (const auto& entry : autoConnect_) {
-            if (StartsWith(info.hardwareId, entry.first)) {
+            if (PathStartsWith(info.hardwareId, entry.first)) {
                 info.isAutoConnect = true;
                 break;
             }
@@ -267,7 +267,7 @@ int UsbPortLocator::FindAutoConnectPort(bool rescan) {
     for (const auto& [prefix, flag] : autoConnect_) {
         int first = -1;
         for (const auto& [port, info] : ports_) {
-            if (StartsWith(info.hardwareId, prefix)) {
+            if (PathStartsWith(info.hardwareId, prefix)) {
                 first = port;
                 break;
             }
@@ -284,7 +284,7 @@ int UsbPortLocator::FindAutoConnectPort(bool rescan) {
         }
         int best = -1, bestNumber = -1;
         for (const auto& [port, info] : ports_) {
-            if (!StartsWith(info.hardwareId, prefix))
+            if (!PathStartsWith(info.hardwareId, prefix))
                 continue;
             const int number = InterfaceNumber(info.hardwareId);
             if (best < 0 || number > bestNumber) {

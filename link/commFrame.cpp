@@ -5,10 +5,11 @@
 #include <cstring>
 #include <new>
 
+#include "ByteStream.h"
 #include "FrameScan.h"
 #include "L1Statistics.h"
-#include "PSStatistics.h"
 #include "PsFrameTypes.h"
+#include "PSStatistics.h"
 #include "RecordTime.h"
 #include "TargetCapability.h"
 #include "Time.h"
@@ -31,10 +32,6 @@ constexpr uint32_t kEmptyPollMs = 1;
 constexpr uint32_t kLookAheadPollMs = 10;
 constexpr int kLookAheadReads = 4;
 
-inline uint32_t Le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 } // namespace
 
 commFrame::commFrame() : capability_(&TargetCapability::Global()) {
@@ -508,14 +505,14 @@ int commFrame::FinishPs(uint8_t lead, uint8_t type, int length, const uint8_t* h
         uint8_t sumBytes[4];
         if (!TakeBlock(sumBytes, 4))
             return 19;
-        uint32_t sum = Le32(header);
+        uint32_t sum = LoadLe32(header);
         if (headerSize == 8)
-            sum ^= Le32(header + 4);
+            sum ^= LoadLe32(header + 4);
         // The whole words before the last one.
         if (length > 4)
             sum ^= XorLe32Words(payload, (length - 1) / 4);
         if (length >= 4) {
-            sum ^= Le32(payload + length - 4);
+            sum ^= LoadLe32(payload + length - 4);
         } else if (length > 0) {
             // The last word of a payload of 1 to 3 bytes reaches back into
             // the header bytes before it on the wire.
@@ -524,9 +521,9 @@ int commFrame::FinishPs(uint8_t lead, uint8_t type, int length, const uint8_t* h
                 const int index = length - 4 + i;
                 word[i] = index < 0 ? header[headerSize + index] : payload[index];
             }
-            sum ^= Le32(word);
+            sum ^= LoadLe32(word);
         }
-        if (Le32(sumBytes) != sum)
+        if (LoadLe32(sumBytes) != sum)
             return 20;
     }
     psType_ = type;

@@ -6,6 +6,7 @@
 // A write keeps the rest of the file (order, comments) and replaces the file
 // atomically (temporary file in the same folder, then rename).
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -62,4 +63,4 @@ std::vector<std::pair<std::string, std::string>> GetPrivateProfileSection(const 
 // Replaces a file's content atomically; false when it could not be written.
 bool WriteFileAtomically(const std::string& path, const std::string& bytes);
 // Case-insensitive ASCII comparison.
-bool EqualsNoCase(const std::string& a, const std::string& b);
+bool EqualsNoCase(std::string_view a, std::string_view b);

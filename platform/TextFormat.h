@@ -1,5 +1,6 @@
 #pragma once
-// Message texts with one "%s" place.
+// Message texts: printf-formatted text appended to a string, and texts with
+// one "%s" place.
 #include <string>
 #include <string_view>
 
@@ -13,3 +14,6 @@ inline std::string FillFirstString(std::string_view format, std::string_view val
     text += format.substr(at + 2);
     return text;
 }
+
+// Appends printf-formatted text.
+void AppendFormat(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -56,11 +56,10 @@ namespace {
 
 // The fewest stream bytes each kind of entry can take; a count whose entries
 // cannot fit in what remains is refused before anything is allocated.
-constexpr size_t kMinString = 4 + 1;                                   // length 1: just the NUL
-constexpr size_t kMinFieldFormat = 4 + 1 + 4 + 4 + 2 * kMinString + 4; // without the third text
-constexpr size_t kMinDataFormat = 4 + 1 + 4 + 1 + kMinString + 4 + 4;
+constexpr size_t kMinFieldFormat = 4 + 1 + 4 + 4 + 2 * kMinStreamString + 4; // without the third text
+constexpr size_t kMinDataFormat = 4 + 1 + 4 + 1 + kMinStreamString + 4 + 4;
 constexpr size_t kMinEnumContent = 1 + 1 + kMinFieldFormat + 4;
-constexpr size_t kMinEnumerator = kMinString + 4;
+constexpr size_t kMinEnumerator = kMinStreamString + 4;
 constexpr size_t kMinNamedTypeDef = 4 + 1 + 4 + 4 + 4 + kMinFieldFormat; // without the module id
 
 // Reads an entry count: 0 for a count of 0 or less; false (and the reader
@@ -95,7 +94,7 @@ template <class Value, class ReadValue, class Insert>
 void ReadKeyedEntries(ByteReader& in, size_t minValueBytes, const ReadValue& readValue,
                       const Insert& insert) {
     size_t count;
-    if (!ReadStreamCount(in, kMinString + minValueBytes, count))
+    if (!ReadStreamCount(in, kMinStreamString + minValueBytes, count))
         return;
     for (size_t i = 0; i < count; ++i) {
         std::string key;

@@ -60,15 +60,14 @@ const L1TraceDef* L1TraceGroupTable::DefinitionAt(int64_t groupId, int64_t trace
 namespace {
 
 // The fewest stream bytes each kind of entry takes.
-constexpr size_t kMinString = 4 + 1;
-constexpr size_t kMinArg = 1 + 1 + 4 + 4;
-constexpr size_t kMinDef = kMinString + 4 + kMinString + 4 + 2 + 4;
-constexpr size_t kMinGroup = kMinString + 4 + 5 + 4 + 4 + 4 + 4;
-constexpr size_t kMinNamedValue = kMinString + 4;
+constexpr size_t kMinGroupArg = 1 + 1 + 4 + 4;
+constexpr size_t kMinGroupDef = kMinStreamString + 4 + kMinStreamString + 4 + 2 + 4;
+constexpr size_t kMinGroup = kMinStreamString + 4 + 5 + 4 + 4 + 4 + 4;
+constexpr size_t kMinNamedValue = kMinStreamString + 4;
 
 void ReadStrings(ByteReader& in, std::vector<std::string>& list) {
     size_t count;
-    if (!ReadStreamCount(in, kMinString, count))
+    if (!ReadStreamCount(in, kMinStreamString, count))
         return;
     for (size_t i = 0; i < count && in.Ok(); ++i) {
         list.emplace_back();
@@ -83,7 +82,7 @@ void ReadDefinition(ByteReader& in, L1TraceDef& def) {
     def.kind = in.I32();
     def.length = in.I16();
     size_t count;
-    if (!ReadStreamCount(in, kMinArg, count))
+    if (!ReadStreamCount(in, kMinGroupArg, count))
         return;
     def.params.resize(count);
     for (L1TraceArg& arg : def.params) {
@@ -101,7 +100,7 @@ void ReadGroup(ByteReader& in, L1TraceGroup& group) {
         flag = in.U8();
     group.extraFlag = in.U8();
     size_t count;
-    if (!ReadStreamCount(in, kMinDef, count))
+    if (!ReadStreamCount(in, kMinGroupDef, count))
         return;
     for (size_t i = 0; i < count && in.Ok(); ++i) {
         group.definitions.emplace_back();

@@ -3,6 +3,9 @@
 // anything is allocated when its entries cannot fit in the bytes that remain.
 #include <cstddef>
 
+// The least bytes a stored text takes: its length and the NUL.
+inline constexpr size_t kMinStreamString = 4 + 1;
+
 class ByteReader;
 class ByteWriter;
 

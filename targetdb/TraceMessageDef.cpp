@@ -60,9 +60,8 @@ bool StreamHasTraceArgName(const DatabaseBlockVersions& v) {
 
 namespace {
 
-constexpr size_t kMinString = 4 + 1;
 constexpr size_t kMinArg = 4 + 4 + 4; // without the name
-constexpr size_t kMinDef = 4 + 4 + kMinString + kMinString + 4 + 4;
+constexpr size_t kMinDef = 4 + 4 + kMinStreamString + kMinStreamString + 4 + 4;
 
 void ReadDef(ByteReader& in, TraceMessageDef& def, bool argNames) {
     def.Clear();
@@ -72,7 +71,7 @@ void ReadDef(ByteReader& in, TraceMessageDef& def, bool argNames) {
     ReadLengthPrefixedString(in, def.format);
     def.paramLength = in.U32();
     size_t count;
-    if (!ReadStreamCount(in, argNames ? kMinArg + kMinString : kMinArg, count))
+    if (!ReadStreamCount(in, argNames ? kMinArg + kMinStreamString : kMinArg, count))
         return;
     def.args.resize(count);
     for (TraceArgDef& arg : def.args) {

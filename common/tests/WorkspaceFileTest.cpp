@@ -48,7 +48,7 @@ WindowMap Sheet(const std::string& name, std::initializer_list<int32_t> ids) {
     return m;
 }
 
-L1ModuleEntry L1Module(const std::string& name, uint32_t id) {
+L1ModuleEntry WsL1Module(const std::string& name, uint32_t id) {
     L1ModuleEntry e;
     e.name = name;
     e.id = id;
@@ -58,7 +58,7 @@ L1ModuleEntry L1Module(const std::string& name, uint32_t id) {
     return e;
 }
 
-PsModuleItem PsModule(const std::string& name, int32_t id) {
+PsModuleItem WsPsModule(const std::string& name, int32_t id) {
     PsModuleItem m;
     m.name = name;
     m.moduleId = id;
@@ -68,7 +68,7 @@ PsModuleItem PsModule(const std::string& name, int32_t id) {
     return m;
 }
 
-SapItem Sap(const std::string& name, int32_t value) {
+SapItem WsSap(const std::string& name, int32_t value) {
     SapItem s;
     s.name = name;
     s.sapValue = value;
@@ -76,13 +76,13 @@ SapItem Sap(const std::string& name, int32_t value) {
     return s;
 }
 
-FilterSetting NamedFilter(const std::string& name, int32_t slot) {
+FilterSetting WsNamedFilter(const std::string& name, int32_t slot) {
     FilterSetting f;
     f.name = name;
     f.viewSlot = slot;
-    f.l1Modules.push_back(L1Module(name + "-l1", 40));
-    f.psModules[2] = PsModule(name + "-ps", 2);
-    f.psSaps[6] = Sap(name + "-sap", 6);
+    f.l1Modules.push_back(WsL1Module(name + "-l1", 40));
+    f.psModules[2] = WsPsModule(name + "-ps", 2);
+    f.psSaps[6] = WsSap(name + "-sap", 6);
     return f;
 }
 
@@ -147,12 +147,12 @@ RegData Filled() {
     r.l1Params["GROUP-MARK"]["P1"] = {1, -2};
     r.l1Params["EMPTY"];
     r.multiFilterMode = 0x4D4D4D4D; // marks the named-filter count that follows
-    r.namedFilters = {NamedFilter("FILTER-MARK", 3), NamedFilter("Second", 17)};
-    r.savedL1Filters = {L1Module("saved", 10)};
-    r.savedPsModuleFilters[11] = PsModule("saved-ps", 11);
-    r.savedSapFilters[12] = Sap("saved-sap", 12);
-    r.extraPsModuleFilters[13] = PsModule("extra-ps", 13);
-    r.extraSapFilters[14] = Sap("extra-sap", 14);
+    r.namedFilters = {WsNamedFilter("FILTER-MARK", 3), WsNamedFilter("Second", 17)};
+    r.savedL1Filters = {WsL1Module("saved", 10)};
+    r.savedPsModuleFilters[11] = WsPsModule("saved-ps", 11);
+    r.savedSapFilters[12] = WsSap("saved-sap", 12);
+    r.extraPsModuleFilters[13] = WsPsModule("extra-ps", 13);
+    r.extraSapFilters[14] = WsSap("extra-sap", 14);
     r.l1Columns = {0x43434343, 60};
     r.sysColumns = {1, 2, 3};
     r.errColumns = {4};
@@ -179,10 +179,10 @@ RegData Filled() {
     r.psCriterion = "ps crit";
     r.sysCriterion = "sys crit";
     r.errCriterion = "err crit";
-    r.findL1Sets["l1 set"] = {L1Module("find", 20)};
+    r.findL1Sets["l1 set"] = {WsL1Module("find", 20)};
     r.findL1Sets["empty set"];
-    r.findPsSets["ps set"].psModules[21] = PsModule("find-ps", 21);
-    r.findPsSets["ps set"].psSaps[22] = Sap("find-sap", 22);
+    r.findPsSets["ps set"].psModules[21] = WsPsModule("find-ps", 21);
+    r.findPsSets["ps set"].psSaps[22] = WsSap("find-sap", 22);
     r.l1CriterionNames = {"first", "second"};
     r.psCriterionNames = {"p"};
     r.sysCriterionNames = {"s"};
@@ -250,7 +250,7 @@ size_t Find(const std::vector<uint8_t>& bytes, const std::string& needle) {
     return static_cast<size_t>(it - bytes.begin());
 }
 
-std::string Le32(int32_t v) {
+std::string WsLe32(int32_t v) {
     std::string s(4, '\0');
     for (int i = 0; i < 4; ++i)
         s[i] = static_cast<char>(static_cast<uint32_t>(v) >> (8 * i));
@@ -286,7 +286,7 @@ struct OldWorkspace {
     // The MSC find flags as stored; none (a count of FF FF FF FF) when empty.
     std::vector<uint8_t> mscFindFlags = {1, 1, 1, 1, 1, 1, 1, 1};
     std::vector<int32_t> columns = {11, 22}; // each of the five column lists
-    std::vector<FilterSetting> namedFilters = {NamedFilter("F", 2)};
+    std::vector<FilterSetting> namedFilters = {WsNamedFilter("F", 2)};
     std::vector<std::string> l1Criteria = {"crit a", "crit b"};
     std::string l1Criterion = "abc";
     std::string namedText = "k";
@@ -401,9 +401,9 @@ struct OldWorkspace {
             str("G");
             ints({5});
         }
-        WriteL1Modules(w, {L1Module("saved", 10)}); // 16
-        WritePsModules(w, {{11, PsModule("saved-ps", 11)}});
-        WritePsSaps(w, {{12, Sap("saved-sap", 12)}});
+        WriteL1Modules(w, {WsL1Module("saved", 10)}); // 16
+        WritePsModules(w, {{11, WsPsModule("saved-ps", 11)}});
+        WritePsSaps(w, {{12, WsSap("saved-sap", 12)}});
         for (int i = 0; i < 5; ++i) // 17
             ints(columns);
         w.I32(250); // 18
@@ -619,7 +619,7 @@ TEST(WorkspaceFileTest, FileWithoutVersion) {
     EXPECT_TRUE(r.emViewMaps[0].views.empty());
     EXPECT_TRUE(r.l1Params.empty()); // the older form is dropped
     EXPECT_TRUE(r.namedFilters.empty());
-    EXPECT_EQ(r.savedL1Filters, (std::vector<L1ModuleEntry>{L1Module("saved", 10)}));
+    EXPECT_EQ(r.savedL1Filters, (std::vector<L1ModuleEntry>{WsL1Module("saved", 10)}));
     EXPECT_EQ(r.colorTable, (std::map<int32_t, ColorRef>{{0, 0x123456}}));
     EXPECT_EQ(r.autoReadStatistics, 1); // the running value
     EXPECT_EQ(r.razeOption, 7);
@@ -807,9 +807,9 @@ TEST(WorkspaceFileTest, WithoutTheNonUiPartTheRunningValuesStay) {
     file.databasePath = "/file/db";
     file.databasePath2 = "/file/db2";
     file.databaseFolder = "/file";
-    file.savedL1Filters = {L1Module("file", 99)};
-    file.savedPsModuleFilters = {{1, PsModule("file-ps", 1)}};
-    file.savedSapFilters = {{2, Sap("file-sap", 2)}};
+    file.savedL1Filters = {WsL1Module("file", 99)};
+    file.savedPsModuleFilters = {{1, WsPsModule("file-ps", 1)}};
+    file.savedSapFilters = {{2, WsSap("file-sap", 2)}};
     file.l1ComPort = 8;
     file.l1BaudRate = 19200;
     file.l1FlowControl = 2;
@@ -871,7 +871,7 @@ TEST(WorkspaceFileTest, HostileFilesFailAndLeaveTheSettingsAlone) {
     auto at = [](const std::string& marker, int offset, int32_t value) {
         return [=](std::vector<uint8_t>& b) { Put32(b, Find(b, marker) + offset, value); };
     };
-    const std::string filterCount = Le32(0x4D4D4D4D);
+    const std::string filterCount = WsLe32(0x4D4D4D4D);
     const Case cases[] = {
         {"magic", [](std::vector<uint8_t>& b) { b[0] = 'X'; }, WorkspaceStatus::NotAWorkspace},
         {"version 137", at("LUMBRIX WORKSPACE", 17, 137), WorkspaceStatus::VersionTooNew},
@@ -886,7 +886,7 @@ TEST(WorkspaceFileTest, HostileFilesFailAndLeaveTheSettingsAlone) {
         {"1025 MSC find flags", at("AUXFIND-MARK", 24, 1025), WorkspaceStatus::Damaged},
         {"1025 L2 coprocessor find flags", at("AUXFIND-MARK", 36, 1025), WorkspaceStatus::Damaged},
         {"1025 L1 find flags", at("AUXFIND-MARK", 48, 1025), WorkspaceStatus::Damaged},
-        {"1025 columns", at(Le32(0x43434343), -4, 1025), WorkspaceStatus::Damaged},
+        {"1025 columns", at(WsLe32(0x43434343), -4, 1025), WorkspaceStatus::Damaged},
         {"1025 L1 parameter sets", at("EMPTY", -8, 1025), WorkspaceStatus::Damaged},
         {"L1 set name of 255", at("EMPTY", -4, 255), WorkspaceStatus::Damaged},
         {"1025 named filters", at(filterCount, 4, 1025), WorkspaceStatus::Damaged},
@@ -898,8 +898,8 @@ TEST(WorkspaceFileTest, HostileFilesFailAndLeaveTheSettingsAlone) {
         {"1025 criteria pairs", at("TEXT-MARK", 9, 1025), WorkspaceStatus::Damaged},
         {"1025 strings C", at(std::string(1000, 'c'), -8, 1025), WorkspaceStatus::Damaged},
         // Graph keys 2 and 0x4E4E4E4E: count, key 2, no lines, zoom, then the marked key.
-        {"1025 EM graphs", at(Le32(0x4E4E4E4E), -16, 1025), WorkspaceStatus::Damaged},
-        {"1025 graph lines", at(Le32(0x4E4E4E4E), 4, 1025), WorkspaceStatus::Damaged},
+        {"1025 EM graphs", at(WsLe32(0x4E4E4E4E), -16, 1025), WorkspaceStatus::Damaged},
+        {"1025 graph lines", at(WsLe32(0x4E4E4E4E), 4, 1025), WorkspaceStatus::Damaged},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = good;
@@ -928,11 +928,11 @@ TEST(WorkspaceFileTest, FilterIndexStopsBeforeAFollowingDigit) {
     };
     for (const Case& c : cases) {
         RegData settings = Filled();
-        settings.namedFilters = {NamedFilter("first", 1), NamedFilter("last", c.index)};
+        settings.namedFilters = {WsNamedFilter("first", 1), WsNamedFilter("last", c.index)};
         settings.errFindStrings.assign(c.findStrings, "e");
         const std::vector<uint8_t> bytes = Write(settings);
         // The bytes stay the plain decimal text, with nothing after it.
-        const std::string text = "last" + std::to_string(c.index) + Le32(static_cast<int32_t>(c.findStrings));
+        const std::string text = "last" + std::to_string(c.index) + WsLe32(static_cast<int32_t>(c.findStrings));
         EXPECT_NE(std::search(bytes.begin(), bytes.end(), text.begin(), text.end()), bytes.end()) << c.index;
 
         RegData read;

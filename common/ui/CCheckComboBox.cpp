@@ -6,7 +6,7 @@
 #include <QStyledItemDelegate>
 
 namespace {
-constexpr int kValueRole = Qt::UserRole + 1;
+constexpr int kComboValueRole = Qt::UserRole + 1;
 
 // Every row shows a check box, unchecked while the row has no check state.
 class CheckRowDelegate : public QStyledItemDelegate {
@@ -48,13 +48,13 @@ int CCheckComboBox::SetCheck(int row, int checked) {
 int CCheckComboBox::GetItemValue(int row) const {
     if (row < 0 || row >= count())
         return 0;
-    return itemData(row, kValueRole).toInt();
+    return itemData(row, kComboValueRole).toInt();
 }
 
 int CCheckComboBox::SetItemValue(int row, int value) {
     if (row < 0 || row >= count())
         return -1;
-    setItemData(row, value, kValueRole);
+    setItemData(row, value, kComboValueRole);
     return 1;
 }
 

@@ -9,9 +9,9 @@
 
 namespace {
 constexpr int kHasRecordRole = Qt::UserRole + 1;
-constexpr int kValueRole = Qt::UserRole + 2;
+constexpr int kRecordValueRole = Qt::UserRole + 2;
 constexpr int kCheckedRole = Qt::UserRole + 3;
-constexpr int kColorRole = Qt::UserRole + 4;
+constexpr int kRecordColorRole = Qt::UserRole + 4;
 constexpr ColorRef kNoSwatch = 0xFFFFFF;
 
 QRect SwatchIn(const QRect& row) {
@@ -52,7 +52,7 @@ public:
         painter->drawText(QRect(QPoint(x, rect.top()), rect.bottomRight()),
                           Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
         painter->restore();
-        const ColorRef color = index.data(kColorRole).toUInt();
+        const ColorRef color = index.data(kRecordColorRole).toUInt();
         if (hasRecord && color != kNoSwatch)
             PaintSwatch(*painter, SwatchIn(rect), color);
     }
@@ -80,8 +80,8 @@ std::optional<ChkListRecord> CChkListBox::GetRecord(int row) const {
     const QListWidgetItem* cell = item(row);
     if (!cell || !cell->data(kHasRecordRole).toBool())
         return std::nullopt;
-    return ChkListRecord{cell->data(kValueRole).toInt(), cell->data(kCheckedRole).toInt(),
-                         cell->data(kColorRole).toUInt()};
+    return ChkListRecord{cell->data(kRecordValueRole).toInt(), cell->data(kCheckedRole).toInt(),
+                         cell->data(kRecordColorRole).toUInt()};
 }
 
 void CChkListBox::SetRecord(int row, const ChkListRecord& record) {
@@ -89,9 +89,9 @@ void CChkListBox::SetRecord(int row, const ChkListRecord& record) {
     if (!cell)
         return;
     cell->setData(kHasRecordRole, true);
-    cell->setData(kValueRole, record.value);
+    cell->setData(kRecordValueRole, record.value);
     cell->setData(kCheckedRole, record.checked);
-    cell->setData(kColorRole, record.color & 0xFFFFFF);
+    cell->setData(kRecordColorRole, record.color & 0xFFFFFF);
 }
 
 int CChkListBox::GetCheck(int row) const {
@@ -101,7 +101,7 @@ int CChkListBox::GetCheck(int row) const {
 
 void CChkListBox::DeleteAllItemData() {
     for (int row = 0; row < count(); ++row)
-        for (int role : {kHasRecordRole, kValueRole, kCheckedRole, kColorRole})
+        for (int role : {kHasRecordRole, kRecordValueRole, kCheckedRole, kRecordColorRole})
             item(row)->setData(role, QVariant());
 }
 

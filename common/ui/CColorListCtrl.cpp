@@ -9,8 +9,8 @@
 #include "ControlSupport.h"
 
 namespace {
-constexpr int kColorRole = Qt::UserRole + 1;
-constexpr int kValueRole = Qt::UserRole + 2;
+constexpr int kRowColorRole = Qt::UserRole + 1;
+constexpr int kRowValueRole = Qt::UserRole + 2;
 
 // The row: highlight or white, the swatch at its left end, the text after it.
 class ColorListDelegate : public QStyledItemDelegate {
@@ -30,7 +30,7 @@ public:
         const int h = rect.height();
         const QRect swatch(QPoint(rect.left() + 2, rect.top() + 2),
                            QPoint(rect.left() + h - 3, rect.bottom() - 2));
-        PaintSwatch(*painter, swatch, index.data(kColorRole).toUInt());
+        PaintSwatch(*painter, swatch, index.data(kRowColorRole).toUInt());
         const QRect label(QPoint(swatch.right() + 6, rect.top()), QPoint(rect.right() - 2, rect.bottom()));
         painter->setPen(highlighted ? option.palette.highlightedText().color() : QColor(Qt::black));
         const QString text =
@@ -52,25 +52,25 @@ int CColorListCtrl::AddRow(const std::string& text, int value, ColorRef color) {
     insertRow(row);
     auto* item = new QTableWidgetItem(QString::fromStdString(text));
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    item->setData(kColorRole, color & 0xFFFFFF);
-    item->setData(kValueRole, value);
+    item->setData(kRowColorRole, color & 0xFFFFFF);
+    item->setData(kRowValueRole, value);
     setItem(row, 0, item);
     return row;
 }
 
 ColorRef CColorListCtrl::GetRowColor(int row) const {
     const QTableWidgetItem* cell = item(row, 0);
-    return cell ? cell->data(kColorRole).toUInt() : 0;
+    return cell ? cell->data(kRowColorRole).toUInt() : 0;
 }
 
 void CColorListCtrl::SetRowColor(int row, ColorRef color) {
     if (QTableWidgetItem* cell = item(row, 0))
-        cell->setData(kColorRole, color & 0xFFFFFF);
+        cell->setData(kRowColorRole, color & 0xFFFFFF);
 }
 
 int CColorListCtrl::GetRowValue(int row) const {
     const QTableWidgetItem* cell = item(row, 0);
-    return cell ? cell->data(kValueRole).toInt() : 0;
+    return cell ? cell->data(kRowValueRole).toInt() : 0;
 }
 
 void CColorListCtrl::mousePressEvent(QMouseEvent* event) {

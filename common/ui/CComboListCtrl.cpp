@@ -17,7 +17,7 @@ constexpr int kSapIdRole = Qt::UserRole + 1;
 constexpr int kRowHeight = 20;
 constexpr int kComboWidth = 50;
 constexpr int kTextLeft = 53;
-constexpr ColorRef kWhite = 0xFFFFFF;
+constexpr ColorRef kWhiteBackground = 0xFFFFFF;
 
 QFont ComboFont() {
     QFont font("Arial");
@@ -202,7 +202,7 @@ void CComboListCtrl::ResetColors() {
     if (colorSource_)
         savedColors_ = *colorSource_;
     for (int row = 0; row < rowCount(); ++row)
-        SetRowColor(row, kWhite);
+        SetRowColor(row, kWhiteBackground);
     ColorsChanged();
 }
 

@@ -34,17 +34,17 @@ constexpr const char* kBchsModuleName = "MOD_BCHS";
 
 // Ends the codec binding of a run on every path: frees the library and
 // removes the temporary copy.
-class CodecBinding {
+class CodecBindingScope {
 public:
-    explicit CodecBinding(const Lmg2TxtHooks& hooks) : hooks_(hooks) {}
-    ~CodecBinding() {
+    explicit CodecBindingScope(const Lmg2TxtHooks& hooks) : hooks_(hooks) {}
+    ~CodecBindingScope() {
         if (bound_ && hooks_.releaseCodecLibrary)
             hooks_.releaseCodecLibrary();
         if (!temporaryCopy_.empty())
             std::remove(temporaryCopy_.c_str());
     }
-    CodecBinding(const CodecBinding&) = delete;
-    CodecBinding& operator=(const CodecBinding&) = delete;
+    CodecBindingScope(const CodecBindingScope&) = delete;
+    CodecBindingScope& operator=(const CodecBindingScope&) = delete;
 
     void Bind(const std::string& libraryPath, int64_t codecCopyPosition, const std::string& logPath,
               LumbrixTran& engine) {
@@ -66,7 +66,7 @@ int Convert(const Lmg2TxtOptions& o, const Lmg2TxtHooks& hooks) {
     out.slave = o.slave;
     out.noPeerBuffers = o.noBuf;
     // Declared first: the codec library outlives the reader and the engine.
-    CodecBinding codec(hooks);
+    CodecBindingScope codec(hooks);
     auto engine = std::make_unique<LumbrixTran>();
     std::printf("Reading Lumbrix log file ... \n");
     std::fflush(stdout);

@@ -8,9 +8,10 @@
 #include "L1RecordingReceivers.h"
 #include "RecordTime.h"
 
+using Bytes = std::vector<uint8_t>;
+
 namespace {
 
-using Bytes = std::vector<uint8_t>;
 constexpr FileTime kT0 = 130000000000000000ull;
 
 struct BmCase {

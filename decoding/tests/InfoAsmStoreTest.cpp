@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr FileTime kT0 = 130000000000000000ull;
+constexpr FileTime kAsmT0 = 130000000000000000ull;
 
 InfoText Info(const std::string& text, FileTime time) {
     InfoText r;
@@ -91,13 +91,13 @@ TEST_F(InfoStore, MatchText) {
 TEST_F(InfoStore, AddTakesTheDerivedTimeWhileFramesGiveTimes) {
     InfoTextDB db;
     db.Add(Info("live", 7));
-    DumpStartTime = kT0;
+    DumpStartTime = kAsmT0;
     RecordTimeOverride = kRecordTimeFromFrames;
     db.Add(Info("before any derivation", 7));
-    LastDerivedTime = kT0 + 500;
+    LastDerivedTime = kAsmT0 + 500;
     db.Add(Info("after", 7));
     db.Insert(Info("inserted as is", 7));
-    const FileTime expected[] = {7, kT0, kT0 + 500, 7};
+    const FileTime expected[] = {7, kAsmT0, kAsmT0 + 500, 7};
     ASSERT_EQ(db.GetCount(), 4);
     for (int64_t i = 0; i < 4; ++i) {
         InfoText out;
@@ -114,19 +114,19 @@ TEST_F(InfoStore, IncrementalBlocksByteForByteAndReloaded) {
     file.Write("HEAD");
     InfoTextDB db;
     EXPECT_FALSE(db.SaveIncrement(nullptr));
-    db.Insert(Info("one", kT0 + 1));
-    db.Insert(Info("two!", kT0 + 2));
+    db.Insert(Info("one", kAsmT0 + 1));
+    db.Insert(Info("two!", kAsmT0 + 2));
     EXPECT_EQ(db.SaveSize(), 4 + (3 + 13) + (4 + 13));
     ASSERT_TRUE(db.SaveIncrement(file.get()));
     EXPECT_EQ(db.SaveSize(), 4);
     ASSERT_TRUE(db.SaveIncrement(file.get())) << "nothing new: the empty marker";
-    db.Insert(Info("three", kT0 + 3));
+    db.Insert(Info("three", kAsmT0 + 3));
     ASSERT_TRUE(db.SaveIncrement(file.get()));
     EXPECT_EQ(db.SavedForIndex(), 3);
 
-    const std::string expected = "HEAD" + Le32(2) + Stored(Info("one", kT0 + 1)) +
-                                 Stored(Info("two!", kT0 + 2)) + Le32(kEmptyIndexBlock) + Le32(1) +
-                                 Stored(Info("three", kT0 + 3));
+    const std::string expected = "HEAD" + Le32(2) + Stored(Info("one", kAsmT0 + 1)) +
+                                 Stored(Info("two!", kAsmT0 + 2)) + Le32(kEmptyIndexBlock) + Le32(1) +
+                                 Stored(Info("three", kAsmT0 + 3));
     EXPECT_EQ(file.Bytes(), expected);
     const auto regions = db.Regions();
     ASSERT_EQ(regions.size(), 2u);
@@ -172,27 +172,27 @@ TEST_F(InfoStore, RewriteRegionsWritesShiftedTimesInPlace) {
     StdioFile file;
     file.Write("HEAD");
     InfoTextDB db;
-    db.Insert(Info("one", kT0 + 1));
-    db.Insert(Info("two", kT0 + 2));
+    db.Insert(Info("one", kAsmT0 + 1));
+    db.Insert(Info("two", kAsmT0 + 2));
     ASSERT_TRUE(db.SaveIncrement(file.get()));
     file.Write("between");
-    db.Insert(Info("three", kT0 + 3));
+    db.Insert(Info("three", kAsmT0 + 3));
     ASSERT_TRUE(db.SaveIncrement(file.get()));
-    db.Insert(Info("not saved", kT0 + 4));
+    db.Insert(Info("not saved", kAsmT0 + 4));
 
     db.AdjustLocalTimes(1000);
     fseeko(file.get(), 2, SEEK_SET);
     ASSERT_TRUE(db.RewriteRegions(file.get()));
     EXPECT_EQ(ftello(file.get()), 2) << "the position is restored";
-    EXPECT_EQ(file.Bytes(), "HEAD" + Le32(2) + Stored(Info("one", kT0 + 1001)) +
-                                Stored(Info("two", kT0 + 1002)) + "between" + Le32(1) +
-                                Stored(Info("three", kT0 + 1003)));
+    EXPECT_EQ(file.Bytes(), "HEAD" + Le32(2) + Stored(Info("one", kAsmT0 + 1001)) +
+                                Stored(Info("two", kAsmT0 + 1002)) + "between" + Le32(1) +
+                                Stored(Info("three", kAsmT0 + 1003)));
 }
 
 TEST_F(InfoStore, ClearForgetsTheRegionsOfTheDroppedRecords) {
     StdioFile file;
     InfoTextDB db;
-    db.Insert(Info("old line", kT0));
+    db.Insert(Info("old line", kAsmT0));
     ASSERT_TRUE(db.SaveIncrement(file.get()));
     const std::string saved = file.Bytes();
 
@@ -200,7 +200,7 @@ TEST_F(InfoStore, ClearForgetsTheRegionsOfTheDroppedRecords) {
     EXPECT_EQ(db.GetCount(), 0);
     EXPECT_EQ(db.SavedForIndex(), 0);
     EXPECT_TRUE(db.Regions().empty());
-    db.Insert(Info("new line", kT0 + 9));
+    db.Insert(Info("new line", kAsmT0 + 9));
     InfoText out;
     ASSERT_TRUE(db.GetRecord(0, out));
     EXPECT_EQ(out.text, "new line") << "numbered from 0 again";
@@ -293,9 +293,9 @@ protected:
     ASMTraceDB db_;
 };
 
-const ASMTrace kWrite = Bm({0xC2, 0x34, 0x12, 0x00, 0x10, 0x00, 0x00, 0x5A, 0x00, 0x00, 0x00}, kT0);
-const ASMTrace kLost = Bm({0xC5, 0, 0, 0x10, 0, 0, 0}, kT0 + 7);
-const ASMTrace kUnknown = Bm({0x41, 1, 2, 3}, kT0 + 7);
+const ASMTrace kWrite = Bm({0xC2, 0x34, 0x12, 0x00, 0x10, 0x00, 0x00, 0x5A, 0x00, 0x00, 0x00}, kAsmT0);
+const ASMTrace kLost = Bm({0xC5, 0, 0, 0x10, 0, 0, 0}, kAsmT0 + 7);
+const ASMTrace kUnknown = Bm({0x41, 1, 2, 3}, kAsmT0 + 7);
 
 TEST_F(BusMonitorStore, FramesLieAtFixedOffsetsAndReadBackDecoded) {
     std::vector<int64_t> counts;
@@ -317,13 +317,13 @@ TEST_F(BusMonitorStore, FramesLieAtFixedOffsetsAndReadBackDecoded) {
     EXPECT_EQ(out.type, 0u);
     EXPECT_EQ(out.id, 0x1234u);
     EXPECT_EQ(out.text, "*0x00001000 = 0x5A");
-    EXPECT_EQ(out.time, kT0);
+    EXPECT_EQ(out.time, kAsmT0);
     ASSERT_TRUE(db_.GetRecord(1, out));
     EXPECT_EQ(out.text, "BM trace lost. Drop 16 bytes");
     ASSERT_TRUE(db_.GetRecord(2, out));
     EXPECT_EQ(out.type, 4u);
     EXPECT_EQ(out.text, "Decode BM trace failed");
-    EXPECT_EQ(out.time, kT0 + 7);
+    EXPECT_EQ(out.time, kAsmT0 + 7);
     EXPECT_EQ(out.raw[0], 0x41);
     const int decodes = decoder_.decodes;
     ASSERT_TRUE(db_.GetRecord(0, out));
@@ -363,7 +363,7 @@ TEST_F(BusMonitorStore, SavedFileByteForByteAndReopened) {
     std::fflush(file_);
     const std::string records = std::string(reinterpret_cast<const char*>(kWrite.raw), 11) +
                                 std::string(reinterpret_cast<const char*>(kLost.raw), 11);
-    const std::string index = Le32(2) + Le32(0) + Le32(0) + Le64(kT0) + Le32(1) + Le32(0) + Le64(kT0 + 7);
+    const std::string index = Le32(2) + Le32(0) + Le32(0) + Le64(kAsmT0) + Le32(1) + Le32(0) + Le64(kAsmT0 + 7);
     EXPECT_EQ(ReadWholeFile(dir_.File("x_bm.tmp")),
               std::string("ASMBM", 5) + Le32(1) + Le32(2) + Le64(43) + records + index);
 
@@ -373,7 +373,7 @@ TEST_F(BusMonitorStore, SavedFileByteForByteAndReopened) {
     frames_.Detach();
     ASSERT_TRUE(db_.SaveBusMonitorFile(file_));
     std::fflush(file_);
-    const std::string index2 = Le32(2) + Le32(0) + Le32(0) + Le64(kT0) + Le32(1) + Le32(0) + Le64(kT0 + 7);
+    const std::string index2 = Le32(2) + Le32(0) + Le32(0) + Le64(kAsmT0) + Le32(1) + Le32(0) + Le64(kAsmT0 + 7);
     EXPECT_EQ(ReadWholeFile(dir_.File("x_bm.tmp")),
               std::string("ASMBM", 5) + Le32(1) + Le32(3) + Le64(54) + records +
                   std::string(reinterpret_cast<const char*>(kUnknown.raw), 11) + index2);
@@ -408,7 +408,7 @@ TEST_F(BusMonitorStore, SavedFileByteForByteAndReopened) {
 TEST_F(BusMonitorStore, HostileFilesAreRefused) {
     using S = ASMTraceDB::FileStatus;
     const std::string frame(11, '\xC2');
-    const std::string index = Le32(1) + Le32(0) + Le32(0) + Le64(kT0);
+    const std::string index = Le32(1) + Le32(0) + Le32(0) + Le64(kAsmT0);
     struct Case {
         const char* name;
         std::string bytes;

@@ -18,10 +18,11 @@
 #include "TargetTypeDB.h"
 #include "TestTargetDb.h"
 
+using Bytes = std::vector<uint8_t>;
+
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-constexpr FileTime kT0 = 130000000000000000ull;
+constexpr FileTime kL1T0 = 130000000000000000ull;
 
 L1TraceArg Arg(uint32_t type, int32_t display = L1TraceArg::kUnsignedDecimal, uint8_t width = 0,
                uint8_t alignment = 0) {
@@ -64,7 +65,7 @@ class L1Decoder : public testing::Test {
 protected:
     void SetUp() override {
         ResetStoreGlobals();
-        RecordTimeOverride = kT0;
+        RecordTimeOverride = kL1T0;
         decoder_.SetStatistics(&stats_);
         decoder_.SetTimeBase(&base_);
         decoder_.SetReceivers(rx_.Receivers());
@@ -329,7 +330,7 @@ TEST_F(L1Decoder, ControlMessagesInDecodeMode) {
             EXPECT_EQ(r.frame, c.frame);
             EXPECT_EQ(r.targetTime, c.targetTime);
             EXPECT_EQ(r.text, c.text);
-            EXPECT_EQ(r.time, kT0);
+            EXPECT_EQ(r.time, kL1T0);
         }
         decoder_.SetCapability(nullptr);
     }
@@ -341,7 +342,7 @@ TEST_F(L1Decoder, LossMessagesReportInformationTexts) {
     EXPECT_EQ(rx_.info.records[0].text,
               "[Lost] L1: Some data are lost, and not sent to pc. (UART buffer full!)");
     EXPECT_EQ(rx_.info.records[1].text, "[Lost] L1: 7 msg lost in this frame. (L1 trace buffer full!)");
-    EXPECT_EQ(rx_.info.records[0].time, kT0);
+    EXPECT_EQ(rx_.info.records[0].time, kL1T0);
     EXPECT_EQ(rx_.info2.records.size(), 3u);
     EXPECT_EQ(stats_.OverflowMessages(), 7);
     EXPECT_EQ(stats_.Frames(), 1);

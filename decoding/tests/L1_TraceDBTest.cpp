@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr FileTime kT0 = 130000000000000000ull;
+constexpr FileTime kDbT0 = 130000000000000000ull;
 
 L1_Trace Line(int32_t type, uint32_t frame, uint32_t targetTime, const std::string& text) {
     L1_Trace r;
@@ -115,7 +115,7 @@ TEST_F(L1Store, RawFrameModeRestoresTheFrameValuesOfEachMessage) {
             L1_Trace inMessage = Line(s.type, s.frame, s.ownStamp, "line " + std::to_string(i));
             const auto bytes = FakeL1Redecoder::EncodeL1Message({inMessage});
             L1_Trace live = Line(s.type, s.frame, s.targetTime, inMessage.text);
-            live.time = kT0 + i;
+            live.time = kDbT0 + i;
             live.SetRawBytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
             ASSERT_TRUE(db.AddRecord(live));
         }
@@ -123,7 +123,7 @@ TEST_F(L1Store, RawFrameModeRestoresTheFrameValuesOfEachMessage) {
         ASSERT_TRUE(db.GetRecord(c.index, out, false));
         EXPECT_EQ(out.frame, c.frame);
         EXPECT_EQ(out.targetTime, c.targetTime);
-        EXPECT_EQ(out.time, kT0 + static_cast<FileTime>(c.index)) << "its local time";
+        EXPECT_EQ(out.time, kDbT0 + static_cast<FileTime>(c.index)) << "its local time";
         EXPECT_EQ(out.text, "line " + std::to_string(c.index));
     }
 }
@@ -133,15 +133,15 @@ TEST_F(L1Store, AnOrdinaryRecordTakesTheLastL1TimeBeforeIt) {
     TestLog log;
     Bind(log);
     for (int i = 0; i < 7; ++i)
-        StoreMessage({Line(1, 7, 7, "before")}, kT0);
-    StoreMessage({Line(3, 100, 5000, "L1Time")}, kT0 + 1); // index 7
-    StoreMessage({Line(1, 100, 5000, "eight")}, kT0 + 2);
-    StoreMessage({Line(1, 100, 5000, "nine")}, kT0 + 3);
+        StoreMessage({Line(1, 7, 7, "before")}, kDbT0);
+    StoreMessage({Line(3, 100, 5000, "L1Time")}, kDbT0 + 1); // index 7
+    StoreMessage({Line(1, 100, 5000, "eight")}, kDbT0 + 2);
+    StoreMessage({Line(1, 100, 5000, "nine")}, kDbT0 + 3);
     L1_Trace out;
     ASSERT_TRUE(db_.GetRecord(9, out, false));
     EXPECT_EQ(out.frame, 100u);
     EXPECT_EQ(out.targetTime, 5000u);
-    EXPECT_EQ(out.time, kT0 + 3);
+    EXPECT_EQ(out.time, kDbT0 + 3);
     ASSERT_TRUE(db_.GetRecord(3, out, false));
     EXPECT_EQ(out.targetTime, 7u);
     // Only changes are entered in the tables.
@@ -153,8 +153,8 @@ TEST_F(L1Store, AMessageOfThreeLinesIsStoredOnceAndDecodedOnce) {
     SetRawFrameLogFlag(true);
     TestLog log;
     Bind(log);
-    StoreMessage({Line(3, 50, 900, "time")}, kT0);
-    StoreMessage({Line(1, 50, 900, "first"), Line(1, 50, 900, "second"), Line(1, 50, 900, "third")}, kT0 + 5);
+    StoreMessage({Line(3, 50, 900, "time")}, kDbT0);
+    StoreMessage({Line(1, 50, 900, "first"), Line(1, 50, 900, "second"), Line(1, 50, 900, "third")}, kDbT0 + 5);
     ASSERT_EQ(db_.GetCount(), 4);
     EXPECT_EQ(db_.GetFilePosition(2), db_.GetFilePosition(1));
     EXPECT_EQ(db_.GetFilePosition(3), db_.GetFilePosition(1));
@@ -164,7 +164,7 @@ TEST_F(L1Store, AMessageOfThreeLinesIsStoredOnceAndDecodedOnce) {
     EXPECT_EQ(out.text, "third");
     EXPECT_EQ(out.rawLength, 0u) << "only the first line keeps the bytes";
     EXPECT_EQ(out.frame, 50u);
-    EXPECT_EQ(out.time, kT0 + 5);
+    EXPECT_EQ(out.time, kDbT0 + 5);
     ASSERT_TRUE(db_.GetRecord(1, out, false));
     EXPECT_EQ(out.text, "first");
     const auto bytes = FakeL1Redecoder::EncodeL1Message(
@@ -191,14 +191,14 @@ TEST_F(L1Store, RawEntriesAndUndecodableMessages) {
     const std::vector<uint8_t> small(200, 0x11);
     const std::vector<uint8_t> large(70000, 0x22);
     L1_Trace r = Line(1, 0, 0, "");
-    r.time = kT0 + 1;
+    r.time = kDbT0 + 1;
     r.SetRawBytes(small.data(), 200);
     ASSERT_TRUE(db_.AddRecord(r));
-    r.time = kT0 + 2;
+    r.time = kDbT0 + 2;
     r.SetRawBytes(large.data(), 70000);
     ASSERT_TRUE(db_.AddRecord(r));
     const std::vector<uint8_t> empty = FakeL1Redecoder::EncodeL1Message({});
-    r.time = kT0 + 3;
+    r.time = kDbT0 + 3;
     r.SetRawBytes(empty.data(), static_cast<uint32_t>(empty.size()));
     ASSERT_TRUE(db_.AddRecord(r));
     ASSERT_TRUE(log.Frames().Flush());
@@ -215,7 +215,7 @@ TEST_F(L1Store, RawEntriesAndUndecodableMessages) {
         ASSERT_TRUE(db_.GetRecord(index, out, false));
         EXPECT_EQ(out.text, "Decode L1 trace failed");
         EXPECT_EQ(out.recordType, 2);
-        EXPECT_EQ(out.time, kT0 + 1 + static_cast<FileTime>(index));
+        EXPECT_EQ(out.time, kDbT0 + 1 + static_cast<FileTime>(index));
     }
     EXPECT_EQ(decoder_.At(DecodeWorkArea::kViewReadBack).decodes, 1) << "only the short message was decoded";
 
@@ -236,7 +236,7 @@ TEST_F(L1Store, RecordModeStoresTheStoredForm) {
     std::vector<L1_Trace> records = {Line(3, 1, 2, "time"), Line(1, 1, 2, "ordinary"), Line(22, 3, 4, "ul1")};
     records[2].ul1TimeStamp = 99;
     for (L1_Trace& r : records) {
-        r.time = kT0;
+        r.time = kDbT0;
         ASSERT_TRUE(db_.StoreRecord(r, false));
     }
     EXPECT_EQ(db_.LocalTimeMap().TableCount(), 0);
@@ -288,7 +288,7 @@ TEST_F(L1Store, RecordTimesDerivedFromFrameStamps) {
     };
     TestLog log;
     Bind(log);
-    const FileTime start = kT0;
+    const FileTime start = kDbT0;
     DumpStartTime = start;
     RecordTimeOverride = kRecordTimeFromFrames;
     for (const Case& c : run) {
@@ -353,16 +353,16 @@ TEST_F(L1Store, MapFrameThroughTheStore) {
     // SIM 1: (1000, 10) then (1001, 11), (1002, 12) on the same line, (1003, 20) a second point.
     for (auto [key, frame] : {std::pair{1000u, 10u}, {1001u, 11u}, {1002u, 12u}, {1003u, 20u}}) {
         L1_Trace r = Line(3, frame, key, "t");
-        r.time = kT0;
+        r.time = kDbT0;
         ASSERT_TRUE(db_.AddRecord(r));
     }
-    // A target restart: keys run backwards, a new segment from kT0 + 100 on.
+    // A target restart: keys run backwards, a new segment from kDbT0 + 100 on.
     L1_Trace restart = Line(3, 5, 900, "t");
-    restart.time = kT0 + 100;
+    restart.time = kDbT0 + 100;
     ASSERT_TRUE(db_.AddRecord(restart));
     L1_Trace ul1 = Line(5, 0, 40, "u");
     ul1.ul1TimeStamp = 7000;
-    ul1.time = kT0;
+    ul1.time = kDbT0;
     ASSERT_TRUE(db_.AddRecord(ul1));
 
     EXPECT_EQ(db_.TimeMaps(1)[0].Segment(0).Count(), 2);
@@ -373,11 +373,11 @@ TEST_F(L1Store, MapFrameThroughTheStore) {
         FileTime time;
         uint32_t frame;
     } cases[] = {
-        {1, 0, 1000, kT0, 10},      {1, 0, 1002, kT0, 12},        {1, 0, 1003, kT0, 20},
-        {1, 0, 1010, kT0 + 50, 27}, {1, 0, 995, kT0, 5},          {1, 0, 985, kT0, 0},
-        {1, 0, 905, kT0 + 100, 10}, {1, 0, 1003, kT0 + 200, 108}, {1, 0, 1000, kT0 - 1, 10},
-        {1, 1, 1000, kT0, 0},       {1, 2, 1000, kT0, 0},         {2, 0, 7005, kT0, 45},
-        {2, 1, 7005, kT0, 0},       {3, 0, 1000, kT0, 0},         {1, -1, 1000, kT0, 0},
+        {1, 0, 1000, kDbT0, 10},      {1, 0, 1002, kDbT0, 12},        {1, 0, 1003, kDbT0, 20},
+        {1, 0, 1010, kDbT0 + 50, 27}, {1, 0, 995, kDbT0, 5},          {1, 0, 985, kDbT0, 0},
+        {1, 0, 905, kDbT0 + 100, 10}, {1, 0, 1003, kDbT0 + 200, 108}, {1, 0, 1000, kDbT0 - 1, 10},
+        {1, 1, 1000, kDbT0, 0},       {1, 2, 1000, kDbT0, 0},         {2, 0, 7005, kDbT0, 45},
+        {2, 1, 7005, kDbT0, 0},       {3, 0, 1000, kDbT0, 0},         {1, -1, 1000, kDbT0, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(db_.MapFrame(c.group, c.sim, c.key, c.time), c.frame)
@@ -388,9 +388,9 @@ TEST_F(L1Store, NotesAndTexts) {
     SetRawFrameLogFlag(true);
     TestLog log;
     Bind(log);
-    StoreMessage({Line(3, 100, 5000, "L1Time 100(100) : 0")}, kT0);
+    StoreMessage({Line(3, 100, 5000, "L1Time 100(100) : 0")}, kDbT0);
     for (int i = 1; i < 7; ++i)
-        StoreMessage({Line(1, 100, 5000, "msg " + std::to_string(i))}, kT0);
+        StoreMessage({Line(1, 100, 5000, "msg " + std::to_string(i))}, kDbT0);
 
     std::string note;
     EXPECT_FALSE(db_.GetRecordNote(5, note));
@@ -415,8 +415,8 @@ TEST_F(L1Store, ResetKeepsTheFrameTablesAndClearEmptiesThem) {
     TestLog log;
     Bind(log);
     db_.InitTimeMaps(1, 1);
-    StoreMessage({Line(3, 100, 5000, "time")}, kT0);
-    StoreMessage({Line(1, 100, 5000, "ordinary")}, kT0);
+    StoreMessage({Line(3, 100, 5000, "time")}, kDbT0);
+    StoreMessage({Line(1, 100, 5000, "ordinary")}, kDbT0);
     db_.AddRecordNote(1, "note");
     L1_Trace out;
     ASSERT_TRUE(db_.GetRecord(1, out, false));
@@ -429,7 +429,7 @@ TEST_F(L1Store, ResetKeepsTheFrameTablesAndClearEmptiesThem) {
     ASSERT_TRUE(db_.GetRecord(1, out, false));
     EXPECT_EQ(out.frame, 100u);
     EXPECT_EQ(out.targetTime, 5000u);
-    EXPECT_EQ(out.time, kT0 + 10);
+    EXPECT_EQ(out.time, kDbT0 + 10);
     EXPECT_EQ(db_.TimeMaps(1)[0].SegmentCount(), 1);
 
     db_.Clear();
@@ -459,7 +459,7 @@ TEST_F(L1Store, StoreFailuresTellTheMainWindow) {
     });
     L1_Trace further = Line(1, 0, 0, "no bytes, none before");
     EXPECT_FALSE(db_.AddRecord(further));
-    StoreMessage({Line(1, 0, 0, "first")}, kT0);
+    StoreMessage({Line(1, 0, 0, "first")}, kDbT0);
     EXPECT_EQ(calls, 1);
     db_.SetNewRecordCallback(nullptr);
     log.Frames().Detach();

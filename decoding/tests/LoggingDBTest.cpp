@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr FileTime kT0 = 130000000000000000ull;
+constexpr FileTime kLoggingT0 = 130000000000000000ull;
 
 PS_Trc_Prim Ps(int32_t kind, uint32_t n) {
     PS_Trc_Prim r;
@@ -26,7 +26,7 @@ PS_Trc_Prim Ps(int32_t kind, uint32_t n) {
     r.destModId = 20 + n % 2;
     r.msgId = n;
     r.text = "ps " + std::to_string(n);
-    r.time = kT0 + n;
+    r.time = kLoggingT0 + n;
     return r;
 }
 // With the raw frame the decoder would have built it from.
@@ -42,7 +42,7 @@ SYS_Trace Sys(uint32_t n) {
     r.frameNumber = n;
     r.timeStamp = 2000 + n;
     r.text = "sys " + std::to_string(n);
-    r.time = kT0 + 10 * n;
+    r.time = kLoggingT0 + 10 * n;
     const auto bytes = FakePsRedecoder::EncodeSysFrame(r);
     r.SetRawFrame(FakePsRedecoder::kSysFrameType, bytes.data(), static_cast<uint32_t>(bytes.size()));
     return r;
@@ -53,18 +53,18 @@ L1_Trace L1(int32_t type, uint32_t frame, uint32_t targetTime, uint32_t n) {
     r.frame = frame;
     r.targetTime = targetTime;
     r.text = "l1 " + std::to_string(n);
-    r.time = kT0 + 3 * n;
+    r.time = kLoggingT0 + 3 * n;
     const auto bytes = FakeL1Redecoder::EncodeL1Message({r});
     r.SetRawBytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
     return r;
 }
-InfoText Info(const std::string& text, FileTime time) {
+InfoText LoggingInfo(const std::string& text, FileTime time) {
     InfoText r;
     r.text = text;
     r.time = time;
     return r;
 }
-ASMTrace Bm(uint8_t type, uint16_t id, FileTime time) {
+ASMTrace LoggingBm(uint8_t type, uint16_t id, FileTime time) {
     ASMTrace r;
     r.raw[0] = type;
     StoreLe16(r.raw + 1, id);
@@ -201,10 +201,10 @@ TEST_F(Hub, EachRecordKindReachesItsStoreOrWindow) {
                 break;
             case 3:
             case 4:
-                record = new InfoText(Info("line", kT0));
+                record = new InfoText(LoggingInfo("line", kLoggingT0));
                 break;
             case 5:
-                record = new ASMTrace(Bm(0xC2, 1, kT0));
+                record = new ASMTrace(LoggingBm(0xC2, 1, kLoggingT0));
                 break;
             }
             const Counts before = CountsOf(hub);
@@ -250,7 +250,7 @@ TEST_F(Hub, UnknownKindsAndNullRecords) {
     EXPECT_FALSE(bound.hub.AddRecord(-1, record));
     delete record;
     EXPECT_TRUE(bound.hub.AddRecord(2, nullptr));
-    EXPECT_FALSE(bound.hub.AddInfoRecord(5, Info("x", 1)));
+    EXPECT_FALSE(bound.hub.AddInfoRecord(5, LoggingInfo("x", 1)));
     EXPECT_EQ(bound.hub.GetRecordCount(), 0);
 }
 
@@ -378,9 +378,9 @@ void AddSegment(LoggingDB& hub, uint32_t from, uint32_t n) {
             hub.AddRecord(0, new L1_Trace(L1(6, 40 + i, 5000 + 10 * (i - i % 4), i)));
         hub.AddRecord(1, new SYS_Trace(Sys(i)));
         hub.AddRecord(2, new PS_Trc_Prim(PsFramed(i % 2 ? kPsPrimitive : kPsTrace, i)));
-        hub.AddRecord(3, new InfoText(Info("info " + std::to_string(i), kT0 + i)));
-        hub.AddRecord(4, new InfoText(Info("memory only", kT0)));
-        hub.AddRecord(5, new ASMTrace(Bm(i % 2 ? 0xC2 : 0x41, static_cast<uint16_t>(i), kT0 + i / 2)));
+        hub.AddRecord(3, new InfoText(LoggingInfo("info " + std::to_string(i), kLoggingT0 + i)));
+        hub.AddRecord(4, new InfoText(LoggingInfo("memory only", kLoggingT0)));
+        hub.AddRecord(5, new ASMTrace(LoggingBm(i % 2 ? 0xC2 : 0x41, static_cast<uint16_t>(i), kLoggingT0 + i / 2)));
     }
 }
 
@@ -489,9 +489,9 @@ TEST_F(Hub, AFullRecordSetSavedInTwoSegmentsReloadsEqual) {
         // The per-SIM time maps came back with their points.
         for (auto [group, sim, key] :
              {std::tuple{1, 0, 5000u}, {1, 0, 5290u}, {1, 1, 5000u}, {1, 1, 5490u}}) {
-            EXPECT_NE(hub.GetL1DB().MapFrame(group, sim, key, kT0 + 1000), 0u);
-            EXPECT_EQ(reloaded.hub.GetL1DB().MapFrame(group, sim, key, kT0 + 1000),
-                      hub.GetL1DB().MapFrame(group, sim, key, kT0 + 1000));
+            EXPECT_NE(hub.GetL1DB().MapFrame(group, sim, key, kLoggingT0 + 1000), 0u);
+            EXPECT_EQ(reloaded.hub.GetL1DB().MapFrame(group, sim, key, kLoggingT0 + 1000),
+                      hub.GetL1DB().MapFrame(group, sim, key, kLoggingT0 + 1000));
         }
         if (raw) {
             // Restored frame values: an ordinary record of the second segment.

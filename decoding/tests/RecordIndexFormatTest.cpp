@@ -11,7 +11,7 @@
 
 namespace {
 
-std::vector<uint8_t> Bytes(std::initializer_list<int> v) {
+std::vector<uint8_t> IndexBytes(std::initializer_list<int> v) {
     std::vector<uint8_t> out;
     for (int b : v)
         out.push_back(static_cast<uint8_t>(b));
@@ -47,12 +47,12 @@ TEST(RecordIndexFormat, RawFrameHeaderBytes) {
     h.length = 0x1234;
     uint8_t out[RawFrameHeader::kMaxSize];
     ASSERT_EQ(h.Encode(out), 3);
-    EXPECT_EQ(std::vector<uint8_t>(out, out + 3), Bytes({0x95, 0x34, 0x12}));
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 3), IndexBytes({0x95, 0x34, 0x12}));
 
     h.hasStamp = true;
     h.timeStamp = 0x01020304;
     ASSERT_EQ(h.Encode(out), 7);
-    EXPECT_EQ(std::vector<uint8_t>(out, out + 7), Bytes({0x95, 0x34, 0x12, 4, 3, 2, 1}));
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 7), IndexBytes({0x95, 0x34, 0x12, 4, 3, 2, 1}));
 
     h.hasFrameNumbers = true;
     h.frameNumber = 0x11;
@@ -61,7 +61,7 @@ TEST(RecordIndexFormat, RawFrameHeaderBytes) {
     h.sfn = 0x0305;
     ASSERT_EQ(h.Encode(out), 19);
     EXPECT_EQ(std::vector<uint8_t>(out, out + 19),
-              Bytes({0x95, 0x34, 0x12, 4, 3, 2, 1, 0x11, 0, 0, 0, 0x22, 0, 0, 0, 0xFF, 0xFF, 5, 3}));
+              IndexBytes({0x95, 0x34, 0x12, 4, 3, 2, 1, 0x11, 0, 0, 0, 0x22, 0, 0, 0, 0xFF, 0xFF, 5, 3}));
 
     RawFrameHeader back;
     back.hasStamp = back.hasFrameNumbers = true;
@@ -83,14 +83,14 @@ TEST(RecordIndexFormat, L1LengthPrefix) {
         uint32_t length;
         std::vector<uint8_t> bytes;
     } cases[] = {
-        {0, Bytes({0x00})},
-        {127, Bytes({0x7F})},
-        {128, Bytes({0x80, 0x01})},
-        {200, Bytes({0xC8, 0x01})},
-        {16383, Bytes({0xFF, 0x7F})},
-        {16384, Bytes({0x80, 0x80, 0x01})},
-        {20000, Bytes({0xA0, 0x9C, 0x01})},
-        {kMaxL1RawLength, Bytes({0xFF, 0xFF, 0x7F})},
+        {0, IndexBytes({0x00})},
+        {127, IndexBytes({0x7F})},
+        {128, IndexBytes({0x80, 0x01})},
+        {200, IndexBytes({0xC8, 0x01})},
+        {16383, IndexBytes({0xFF, 0x7F})},
+        {16384, IndexBytes({0x80, 0x80, 0x01})},
+        {20000, IndexBytes({0xA0, 0x9C, 0x01})},
+        {kMaxL1RawLength, IndexBytes({0xFF, 0xFF, 0x7F})},
     };
     for (const Case& c : cases) {
         uint8_t out[3];
@@ -103,7 +103,7 @@ TEST(RecordIndexFormat, L1LengthPrefix) {
     uint8_t out[3];
     EXPECT_EQ(EncodeL1RawLength(kMaxL1RawLength + 1, out), 0);
     uint32_t v;
-    const auto four = Bytes({0x80, 0x80, 0x80, 0x01});
+    const auto four = IndexBytes({0x80, 0x80, 0x80, 0x01});
     EXPECT_EQ(DecodeL1RawLength(four.data(), four.size(), &v), 0) << "a fourth byte is not this format";
     EXPECT_EQ(DecodeL1RawLength(four.data(), 2, &v), 0) << "incomplete";
 }

@@ -8,12 +8,12 @@ namespace {
 
 // --- run-length data ---
 
-struct RleCase {
+struct ReportRleCase {
     const char* source;
     const char* expected; // hex, or "fail"
 };
 
-class MemoryRleTest : public testing::TestWithParam<RleCase> {};
+class MemoryRleTest : public testing::TestWithParam<ReportRleCase> {};
 
 TEST_P(MemoryRleTest, DecodesItemsAndRefusesCutItems) {
     const Bytes source = HexBytes(GetParam().source);
@@ -33,12 +33,12 @@ TEST_P(MemoryRleTest, DecodesItemsAndRefusesCutItems) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Items, MemoryRleTest,
-                         testing::Values(RleCase{"03 41 D5 42 43 44", "41 41 41 42 43 44"},
-                                         RleCase{"00 41 01 42", "42"}, // C = 0 writes nothing
-                                         RleCase{"", ""},              // nothing to decode
-                                         RleCase{"D5 01 02 03 02 FF", "01 02 03 FF FF"},
-                                         RleCase{"05", "fail"},               // repeated byte missing
-                                         RleCase{"41 00 D5 42 43", "fail"})); // literal cut short
+                         testing::Values(ReportRleCase{"03 41 D5 42 43 44", "41 41 41 42 43 44"},
+                                         ReportRleCase{"00 41 01 42", "42"}, // C = 0 writes nothing
+                                         ReportRleCase{"", ""},              // nothing to decode
+                                         ReportRleCase{"D5 01 02 03 02 FF", "01 02 03 FF FF"},
+                                         ReportRleCase{"05", "fail"},               // repeated byte missing
+                                         ReportRleCase{"41 00 D5 42 43", "fail"})); // literal cut short
 
 TEST(MemoryRle, LongestItemsAndGrowth) {
     // 210 repeats and 45 literals are the longest items.

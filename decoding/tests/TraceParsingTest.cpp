@@ -11,7 +11,7 @@
 
 namespace {
 
-TraceArgDef Arg(uint32_t type, const std::string& flags = "", int32_t width = 0,
+TraceArgDef ParsingArg(uint32_t type, const std::string& flags = "", int32_t width = 0,
                 const std::string& name = "") {
     TraceArgDef a;
     a.type = type;
@@ -74,62 +74,62 @@ protected:
 TEST_F(TraceArgumentTest, EveryConversionClass) {
     const std::vector<ArgCase> cases = {
         // class 0: character, '-' and '0' (blank padding either way)
-        {Arg(0), {'A'}, true, "A", 1},
-        {Arg(0, "", 3), {'A'}, true, "  A", 1},
-        {Arg(0, "-", 3), {'A'}, true, "A  ", 1},
-        {Arg(0, "0", 3), {'A'}, true, "  A", 1},
-        {Arg(0, "-", 3), {0}, true, "", 1},
+        {ParsingArg(0), {'A'}, true, "A", 1},
+        {ParsingArg(0, "", 3), {'A'}, true, "  A", 1},
+        {ParsingArg(0, "-", 3), {'A'}, true, "A  ", 1},
+        {ParsingArg(0, "0", 3), {'A'}, true, "  A", 1},
+        {ParsingArg(0, "-", 3), {0}, true, "", 1},
         // class 1: signed 32-bit, '-', '+', '0'; '#' ignored
-        {Arg(1), Le32(0xFFFFFFFE), true, "-2", 4},
-        {Arg(1, "+"), Le32(5), true, "+5", 4},
-        {Arg(1, "0", 5), Le32(0xFFFFFFFD), true, "-0003", 4},
-        {Arg(1, "-0", 5), Le32(42), true, "42   ", 4},
-        {Arg(1, "+0", 6), Le32(42), true, "+00042", 4},
-        {Arg(1, "#", 3), Le32(7), true, "  7", 4},
-        {Arg(1), Le32(0x80000000), true, "-2147483648", 4},
+        {ParsingArg(1), Le32(0xFFFFFFFE), true, "-2", 4},
+        {ParsingArg(1, "+"), Le32(5), true, "+5", 4},
+        {ParsingArg(1, "0", 5), Le32(0xFFFFFFFD), true, "-0003", 4},
+        {ParsingArg(1, "-0", 5), Le32(42), true, "42   ", 4},
+        {ParsingArg(1, "+0", 6), Le32(42), true, "+00042", 4},
+        {ParsingArg(1, "#", 3), Le32(7), true, "  7", 4},
+        {ParsingArg(1), Le32(0x80000000), true, "-2147483648", 4},
         // classes 2-5: unsigned 32-bit, '-', '0', '#'; '+' ignored
-        {Arg(2, "+"), Le32(0xFFFFFFFF), true, "4294967295", 4},
-        {Arg(3, "#"), Le32(8), true, "010", 4},
-        {Arg(3, "#"), Le32(0), true, "0", 4},
-        {Arg(4, "#0", 8), Le32(0xBEEF), true, "0X00BEEF", 4},
-        {Arg(5, "#"), Le32(0), true, "0", 4},
-        {Arg(5, "-#", 8), Le32(0x1a), true, "0x1a    ", 4},
-        {Arg(5, "0", 8), Le32(0x1a), true, "0000001a", 4},
+        {ParsingArg(2, "+"), Le32(0xFFFFFFFF), true, "4294967295", 4},
+        {ParsingArg(3, "#"), Le32(8), true, "010", 4},
+        {ParsingArg(3, "#"), Le32(0), true, "0", 4},
+        {ParsingArg(4, "#0", 8), Le32(0xBEEF), true, "0X00BEEF", 4},
+        {ParsingArg(5, "#"), Le32(0), true, "0", 4},
+        {ParsingArg(5, "-#", 8), Le32(0x1a), true, "0x1a    ", 4},
+        {ParsingArg(5, "0", 8), Le32(0x1a), true, "0000001a", 4},
         // classes 10-14: 16-bit, '-', '+', '0'; '#' not used
-        {Arg(10), Le16(0xFFFF), true, "-1", 2},
-        {Arg(10, "+0", 5), Le16(3), true, "+0003", 2},
-        {Arg(11, "+"), Le16(0xFFFF), true, "65535", 2},
-        {Arg(12), Le16(8), true, "10", 2},
-        {Arg(13, "#"), Le16(0xAB), true, "AB", 2},
-        {Arg(14, "-", 4), Le16(0xAB), true, "ab  ", 2},
+        {ParsingArg(10), Le16(0xFFFF), true, "-1", 2},
+        {ParsingArg(10, "+0", 5), Le16(3), true, "+0003", 2},
+        {ParsingArg(11, "+"), Le16(0xFFFF), true, "65535", 2},
+        {ParsingArg(12), Le16(8), true, "10", 2},
+        {ParsingArg(13, "#"), Le16(0xAB), true, "AB", 2},
+        {ParsingArg(14, "-", 4), Le16(0xAB), true, "ab  ", 2},
         // enumerations: 6 (32-bit), 15 (8-bit), 16 (16-bit)
-        {Arg(6, "", 0, "colour"), Le32(2), true, "GREEN", 4},
-        {Arg(15, "", 0, "colour"), {1}, true, "RED", 1},
-        {Arg(16, "", 0, "colour"), Le16(300), true, "BLUE", 2},
-        {Arg(6, "", 0, "colour"), Le32(7), true, "  (7)", 4},
-        {Arg(15, "", 0, "no_such_enum"), {9}, true, "  (9)", 1},
-        {Arg(6, "", 0, "colour"), Le32(0xFFFFFFFF), true, "  (-1)", 4},
+        {ParsingArg(6, "", 0, "colour"), Le32(2), true, "GREEN", 4},
+        {ParsingArg(15, "", 0, "colour"), {1}, true, "RED", 1},
+        {ParsingArg(16, "", 0, "colour"), Le16(300), true, "BLUE", 2},
+        {ParsingArg(6, "", 0, "colour"), Le32(7), true, "  (7)", 4},
+        {ParsingArg(15, "", 0, "no_such_enum"), {9}, true, "  (9)", 1},
+        {ParsingArg(6, "", 0, "colour"), Le32(0xFFFFFFFF), true, "  (-1)", 4},
         // class 8: strings up to and including the NUL, or to the end
-        {Arg(8, "-", 10), Text("hi"), true, "hi", 3},
-        {Arg(8), Text("abc", false), true, "abc", 3},
-        {Arg(8), Text(""), true, "", 1},
-        {Arg(8), Text(std::string(1022, 'x')), true, std::string(1022, 'x'), 1023},
-        {Arg(8), Text(std::string(1023, 'x')), false, "", 0},
+        {ParsingArg(8, "-", 10), Text("hi"), true, "hi", 3},
+        {ParsingArg(8), Text("abc", false), true, "abc", 3},
+        {ParsingArg(8), Text(""), true, "", 1},
+        {ParsingArg(8), Text(std::string(1022, 'x')), true, std::string(1022, 'x'), 1023},
+        {ParsingArg(8), Text(std::string(1023, 'x')), false, "", 0},
         // class 9: base 2
-        {Arg(9), {0x05}, true, "00000101", 1},
-        {Arg(9, "", 4), {0x05}, true, "0101", 1},
-        {Arg(9, "", 2), {0x05}, true, "101", 1},
-        {Arg(9, "", 1), {0x00}, true, "0", 1},
-        {Arg(9, "", 20), {0x80}, true, "10000000", 1},
+        {ParsingArg(9), {0x05}, true, "00000101", 1},
+        {ParsingArg(9, "", 4), {0x05}, true, "0101", 1},
+        {ParsingArg(9, "", 2), {0x05}, true, "101", 1},
+        {ParsingArg(9, "", 1), {0x00}, true, "0", 1},
+        {ParsingArg(9, "", 20), {0x80}, true, "10000000", 1},
         // classes without a conversion fail
-        {Arg(7), Le32(1), false, "", 0},
-        {Arg(17), Le32(1), false, "", 0},
-        {Arg(0xFFFFFFFF), Le32(1), false, "", 0},
+        {ParsingArg(7), Le32(1), false, "", 0},
+        {ParsingArg(17), Le32(1), false, "", 0},
+        {ParsingArg(0xFFFFFFFF), Le32(1), false, "", 0},
         // arguments past the end of the bytes fail without reading them
-        {Arg(1), {1, 2, 3}, false, "", 0},
-        {Arg(10), {1}, false, "", 0},
-        {Arg(0), {}, false, "", 0},
-        {Arg(16, "", 0, "colour"), {1}, false, "", 0},
+        {ParsingArg(1), {1, 2, 3}, false, "", 0},
+        {ParsingArg(10), {1}, false, "", 0},
+        {ParsingArg(0), {}, false, "", 0},
+        {ParsingArg(16, "", 0, "colour"), {1}, false, "", 0},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         const ArgCase& c = cases[i];
@@ -177,7 +177,7 @@ TEST_F(TraceArgumentTest, IntegerClassesMatchPrintf) {
                     int remaining = static_cast<int>(bytes.size());
                     std::string text;
                     ASSERT_TRUE(
-                        FormatTraceArgument(text, Arg(k.type, flags, width), cursor, remaining, context_));
+                        FormatTraceArgument(text, ParsingArg(k.type, flags, width), cursor, remaining, context_));
                     std::string format =
                         "%" + flags + (width > 0 ? std::to_string(width) : "") + k.conversion;
                     char expected[64];
@@ -198,14 +198,14 @@ TEST_F(TraceArgumentTest, HugeWidthStopsAtTheLine) {
     const uint8_t* cursor = bytes.data();
     int remaining = 4;
     std::string text;
-    ASSERT_TRUE(FormatTraceArgument(text, Arg(1, "", 0x7FFFFFFF), cursor, remaining, context_));
+    ASSERT_TRUE(FormatTraceArgument(text, ParsingArg(1, "", 0x7FFFFFFF), cursor, remaining, context_));
     EXPECT_EQ(text.size(), 1023u);
     EXPECT_EQ(text.back(), '1');
 }
 
 // --- composition ---
 
-TraceMessageDef Def(const std::string& format, std::vector<TraceArgDef> args, uint32_t paramLength = 0) {
+TraceMessageDef ParsingDef(const std::string& format, std::vector<TraceArgDef> args, uint32_t paramLength = 0) {
     TraceMessageDef d;
     d.name = "TRC";
     d.format = format;
@@ -227,54 +227,54 @@ TEST(TraceComposeTest, Table) {
     const std::string x1018(1018, 'x');
     const std::string x1019(1019, 'x');
     const std::vector<ComposeCase> cases = {
-        {"plain", Def("hello", {}), {}, true, {"hello"}},
-        {"the character after % is copied", Def("v=%d!", {Arg(1)}), Le32(7), true, {"v=7d!"}},
+        {"plain", ParsingDef("hello", {}), {}, true, {"hello"}},
+        {"the character after % is copied", ParsingDef("v=%d!", {ParsingArg(1)}), Le32(7), true, {"v=7d!"}},
         {"args in order",
-         Def("%:%:%", {Arg(1), Arg(8), Arg(9, "", 1)}),
+         ParsingDef("%:%:%", {ParsingArg(1), ParsingArg(8), ParsingArg(9, "", 1)}),
          Cat({Le32(3), Text("ab"), {2}}),
          true,
          {"3:ab:10"}},
-        {"line feeds split", Def("A\nB", {}), {}, true, {"A", "B"}},
-        {"trailing line feeds ignored", Def("A\n\n\n", {}), {}, true, {"A"}},
-        {"empty middle line", Def("A\n\nB", {}), {}, true, {"A", "", "B"}},
-        {"tab is four blanks", Def("a\tb", {}), {}, true, {"a    b"}},
-        {"tab after 1,018 characters", Def(x1018 + "\tz", {}), {}, true, {x1018 + "    z"}},
-        {"tab after 1,019 characters", Def(x1019 + "\tz", {}), {}, true, {x1019 + " z"}},
-        {"line cut at 1,023", Def(std::string(1100, 'y') + "\nB", {}), {}, true, {std::string(1023, 'y')}},
-        {"missing descriptor fails", Def("%%", {Arg(1)}), Le32(1), false, {}},
-        {"argument past the end fails", Def("%", {Arg(1)}), {1, 0}, false, {}},
-        {"string past the end stops at the end", Def("[%]", {Arg(8)}), Text("abc", false), true, {"[abc]"}},
-        {"second argument past the end fails", Def("%%", {Arg(8), Arg(1)}), Text("abc"), false, {}},
-        {"short of the parameter length", Def("x", {}, 4), {1, 2, 3}, false, {}},
-        {"unknown class fails", Def("%", {Arg(7)}), Le32(1), false, {}},
-        {"enumeration without a database", Def("%", {Arg(6, "", 0, "colour")}), Le32(7), true, {"  (7)"}},
-        {"NUL character ends the argument", Def("a%b", {Arg(0, "-", 4)}), {0}, true, {"ab"}},
-        {"format ends at a NUL", Def(std::string("ab\0cd", 5), {}), {}, true, {"ab"}},
+        {"line feeds split", ParsingDef("A\nB", {}), {}, true, {"A", "B"}},
+        {"trailing line feeds ignored", ParsingDef("A\n\n\n", {}), {}, true, {"A"}},
+        {"empty middle line", ParsingDef("A\n\nB", {}), {}, true, {"A", "", "B"}},
+        {"tab is four blanks", ParsingDef("a\tb", {}), {}, true, {"a    b"}},
+        {"tab after 1,018 characters", ParsingDef(x1018 + "\tz", {}), {}, true, {x1018 + "    z"}},
+        {"tab after 1,019 characters", ParsingDef(x1019 + "\tz", {}), {}, true, {x1019 + " z"}},
+        {"line cut at 1,023", ParsingDef(std::string(1100, 'y') + "\nB", {}), {}, true, {std::string(1023, 'y')}},
+        {"missing descriptor fails", ParsingDef("%%", {ParsingArg(1)}), Le32(1), false, {}},
+        {"argument past the end fails", ParsingDef("%", {ParsingArg(1)}), {1, 0}, false, {}},
+        {"string past the end stops at the end", ParsingDef("[%]", {ParsingArg(8)}), Text("abc", false), true, {"[abc]"}},
+        {"second argument past the end fails", ParsingDef("%%", {ParsingArg(8), ParsingArg(1)}), Text("abc"), false, {}},
+        {"short of the parameter length", ParsingDef("x", {}, 4), {1, 2, 3}, false, {}},
+        {"unknown class fails", ParsingDef("%", {ParsingArg(7)}), Le32(1), false, {}},
+        {"enumeration without a database", ParsingDef("%", {ParsingArg(6, "", 0, "colour")}), Le32(7), true, {"  (7)"}},
+        {"NUL character ends the argument", ParsingDef("a%b", {ParsingArg(0, "-", 4)}), {0}, true, {"ab"}},
+        {"format ends at a NUL", ParsingDef(std::string("ab\0cd", 5), {}), {}, true, {"ab"}},
         // Edges of the argument places and of the line.
-        {"adjacent places take one argument each", Def("%%", {Arg(1), Arg(1)}), Cat({Le32(1), Le32(2)}), true,
+        {"adjacent places take one argument each", ParsingDef("%%", {ParsingArg(1), ParsingArg(1)}), Cat({Le32(1), Le32(2)}), true,
          {"12"}},
-        {"place at the very end", Def("a%", {Arg(1)}), Le32(7), true, {"a7"}},
-        {"place at the very start", Def("%a", {Arg(5)}), Le32(0xab), true, {"aba"}},
-        {"more arguments than places", Def("x%", {Arg(1), Arg(1)}), Cat({Le32(1), Le32(2)}), true, {"x1"}},
-        {"no places, arguments given", Def("x", {Arg(1)}), Le32(1), true, {"x"}},
-        {"more places than arguments after a line", Def("A\n%", {}), {}, false, {"A"}},
-        {"truncated 16-bit argument", Def("A\nB%", {Arg(10)}), {1}, false, {"A"}},
-        {"truncated 8-bit enumeration", Def("%", {Arg(15, "", 0, "colour")}), {}, false, {}},
-        {"bytes after the last argument are ignored", Def("%", {Arg(9)}), {0x81, 1, 2}, true, {"10000001"}},
-        {"place after the format's NUL is not one", Def(std::string("a%\0%", 4), {Arg(1)}), Le32(3), true,
+        {"place at the very end", ParsingDef("a%", {ParsingArg(1)}), Le32(7), true, {"a7"}},
+        {"place at the very start", ParsingDef("%a", {ParsingArg(5)}), Le32(0xab), true, {"aba"}},
+        {"more arguments than places", ParsingDef("x%", {ParsingArg(1), ParsingArg(1)}), Cat({Le32(1), Le32(2)}), true, {"x1"}},
+        {"no places, arguments given", ParsingDef("x", {ParsingArg(1)}), Le32(1), true, {"x"}},
+        {"more places than arguments after a line", ParsingDef("A\n%", {}), {}, false, {"A"}},
+        {"truncated 16-bit argument", ParsingDef("A\nB%", {ParsingArg(10)}), {1}, false, {"A"}},
+        {"truncated 8-bit enumeration", ParsingDef("%", {ParsingArg(15, "", 0, "colour")}), {}, false, {}},
+        {"bytes after the last argument are ignored", ParsingDef("%", {ParsingArg(9)}), {0x81, 1, 2}, true, {"10000001"}},
+        {"place after the format's NUL is not one", ParsingDef(std::string("a%\0%", 4), {ParsingArg(1)}), Le32(3), true,
          {"a3"}},
-        {"carriage return inside a line stays", Def("a\rb\r\n", {}), {}, true, {"a\rb"}},
-        {"tab and line feed next to places", Def("%\t%\n%", {Arg(1), Arg(1), Arg(1)}),
+        {"carriage return inside a line stays", ParsingDef("a\rb\r\n", {}), {}, true, {"a\rb"}},
+        {"tab and line feed next to places", ParsingDef("%\t%\n%", {ParsingArg(1), ParsingArg(1), ParsingArg(1)}),
          Cat({Le32(1), Le32(2), Le32(3)}), true, {"1    2", "3"}},
-        {"padded argument cut at the line's end", Def(std::string(1020, 'x') + "%", {Arg(1, "", 8)}), Le32(5),
+        {"padded argument cut at the line's end", ParsingDef(std::string(1020, 'x') + "%", {ParsingArg(1, "", 8)}), Le32(5),
          true, {std::string(1020, 'x') + "   "}},
-        {"digits cut at the line's end", Def(std::string(1021, 'x') + "%", {Arg(2)}), Le32(123456), true,
+        {"digits cut at the line's end", ParsingDef(std::string(1021, 'x') + "%", {ParsingArg(2)}), Le32(123456), true,
          {std::string(1021, 'x') + "12"}},
-        {"text run across the line's end", Def(std::string(1015, 'x') + "abcdefghijklmnopqrstuvwxyz", {}), {},
+        {"text run across the line's end", ParsingDef(std::string(1015, 'x') + "abcdefghijklmnopqrstuvwxyz", {}), {},
          true, {std::string(1015, 'x') + "abcdefgh"}},
-        {"nothing after a full line, not even a missing argument", Def(std::string(1023, 'y') + "%\nB", {}),
+        {"nothing after a full line, not even a missing argument", ParsingDef(std::string(1023, 'y') + "%\nB", {}),
          {}, true, {std::string(1023, 'y')}},
-        {"lines after a cut line", Def(std::string(1030, 'y') + "\n%", {Arg(1)}), Le32(4), true,
+        {"lines after a cut line", ParsingDef(std::string(1030, 'y') + "\n%", {ParsingArg(1)}), Le32(4), true,
          {std::string(1023, 'y')}},
     };
     for (const ComposeCase& k : cases) {
@@ -306,7 +306,7 @@ TEST(TraceComposeTest, ChangedDefinitionsAndDatabasesComposeAnew) {
     TraceArgContext cb = TraceArgContext::From(&b);
     cb.byteOrder = 0;
 
-    TraceMessageDef def = Def("c=% n=%", {Arg(15, "", 0, "colour"), Arg(1)});
+    TraceMessageDef def = ParsingDef("c=% n=%", {ParsingArg(15, "", 0, "colour"), ParsingArg(1)});
     const Bytes bytes = Cat({{1}, Le32(9)});
     auto compose = [&](const TraceArgContext& c) {
         std::vector<std::string> lines;
@@ -337,7 +337,7 @@ TEST(TraceComposeTest, ChangedDefinitionsAndDatabasesComposeAnew) {
     // Many definitions in turn (more than a cache holds) compose as each says.
     std::vector<TraceMessageDef> many;
     for (int i = 0; i < 300; ++i)
-        many.push_back(Def(std::to_string(i) + ":%", {Arg(1)}));
+        many.push_back(ParsingDef(std::to_string(i) + ":%", {ParsingArg(1)}));
     for (int round = 0; round < 2; ++round) {
         for (int i = 0; i < 300; ++i) {
             std::vector<std::string> lines;

@@ -12,7 +12,7 @@
 
 namespace {
 
-PS_Trc_Prim MakePs(uint32_t n) {
+PS_Trc_Prim RoundTripPs(uint32_t n) {
     PS_Trc_Prim r;
     r.kind = kPsPrimitive;
     r.frameNumber = 100 + n;
@@ -63,13 +63,13 @@ TEST_F(LogRoundTrip, RecordsOfTwoSegmentsAndTheCommentsReadBack) {
     const std::string path = dir.File("a.lmg");
     LogBuilder log(engine, path);
     ASSERT_TRUE(log.Begin()) << log.Error();
-    log.AddPs(MakePs(0));
-    log.AddPs(MakePs(1));
+    log.AddPs(RoundTripPs(0));
+    log.AddPs(RoundTripPs(1));
     log.AddSys(MakeSys(0));
     log.AddL1(MakeL1(0));
     log.AddInfo(MakeInfo(0));
     ASSERT_TRUE(log.SaveSegment()) << log.Error();
-    log.AddPs(MakePs(2));
+    log.AddPs(RoundTripPs(2));
     log.AddL1(MakeL1(1));
     log.AddInfo(MakeInfo(1));
     ASSERT_TRUE(log.SaveSegment()) << log.Error();
@@ -96,7 +96,7 @@ TEST_F(LogRoundTrip, RecordsOfTwoSegmentsAndTheCommentsReadBack) {
     for (uint32_t i = 0; i < 3; ++i) {
         PS_Trc_Prim ps;
         ASSERT_TRUE(r.hub.GetPsDB().GetRecord(i, ps, false));
-        EXPECT_EQ(Stored(ps), Stored(MakePs(i)));
+        EXPECT_EQ(Stored(ps), Stored(RoundTripPs(i)));
     }
     SYS_Trace sys;
     ASSERT_TRUE(r.hub.GetSysDB().GetRecord(0, sys, false));
@@ -126,7 +126,7 @@ TEST_F(LogRoundTrip, FrameStoredLogKeepsIndexesAndLocalTimeMaps) {
     LogBuilder log(engine, path, options);
     ASSERT_TRUE(log.Begin()) << log.Error();
     for (uint32_t i = 0; i < 5; ++i) {
-        PS_Trc_Prim ps = MakePs(i);
+        PS_Trc_Prim ps = RoundTripPs(i);
         ps.frameType = 0x62;
         const uint8_t frame[4] = {0xA0, 0xA1, static_cast<uint8_t>(i), 0xA3};
         if (i != 2) // record 2 is a further record of frame 1
@@ -202,7 +202,7 @@ TEST_F(LogRoundTrip, TableSectionsReachTheirOwners) {
     const std::string path = dir.File("t.lmg");
     LogBuilder log(engine, path);
     ASSERT_TRUE(log.Begin());
-    log.AddPs(MakePs(0));
+    log.AddPs(RoundTripPs(0));
     ASSERT_TRUE(log.SaveSegment(writers));
     ASSERT_TRUE(log.SaveSegment(writers));
     ASSERT_TRUE(log.Finish());
@@ -325,7 +325,7 @@ TEST_F(LogRoundTrip, CodecCopyIsFoundByItsLengthField) {
 TEST_F(LogRoundTrip, OpeningNeverWrites) {
     const std::string path = dir.File("ro.lmg");
     TestLogSegment segment;
-    segment.ps = {MakePs(0), MakePs(1)};
+    segment.ps = {RoundTripPs(0), RoundTripPs(1)};
     ASSERT_TRUE(WriteTestLog(engine, path, {segment}, {}, {{1, 5, 0, "c", ""}}));
     const std::vector<uint8_t> before = FileBytes(path);
     struct stat st0 {};
@@ -361,13 +361,13 @@ TEST_F(LogRoundTrip, LoggingGoesOnIntoTheSavedFile) {
     LogFileContainer writer(engine, hub, &lock);
     writer.host.frameStoredLogs = false;
     ASSERT_TRUE(writer.OpenLogFile(1, path, 0));
-    hub.AddPsRecord(*std::make_unique<PS_Trc_Prim>(MakePs(0)));
+    hub.AddPsRecord(*std::make_unique<PS_Trc_Prim>(RoundTripPs(0)));
     ASSERT_TRUE(writer.SaveSegmentSections({}, 1, 2));
     ASSERT_TRUE(writer.CloseLogFile());
     ASSERT_TRUE(writer.OpenLogFile(0, path, 0));
     ASSERT_TRUE(writer.WriteInfoBlock());
     // Records logged now land behind the trailer.
-    PS_Trc_Prim more = MakePs(1);
+    PS_Trc_Prim more = RoundTripPs(1);
     hub.AddPsRecord(more);
     ASSERT_TRUE(writer.SaveSegmentSections({}, 1, 4));
     ASSERT_TRUE(writer.CloseLogFile());
@@ -382,7 +382,7 @@ TEST_F(LogRoundTrip, LoggingGoesOnIntoTheSavedFile) {
     ASSERT_EQ(r.hub.GetPsDB().GetCount(), 2);
     PS_Trc_Prim ps;
     ASSERT_TRUE(r.hub.GetPsDB().GetRecord(1, ps, false));
-    EXPECT_EQ(Stored(ps), Stored(MakePs(1)));
+    EXPECT_EQ(Stored(ps), Stored(RoundTripPs(1)));
     int64_t data = 0;
     FILE* f = std::fopen(path.c_str(), "rb");
     EXPECT_TRUE(r.container.FindInfoBlock(f, &data));

@@ -28,7 +28,7 @@ namespace {
 
 constexpr char kSaveFileFailed[] = "Failed to save file.\n\nPlease check the hard disk.";
 
-class RecordingHost : public LumbrixDocHost {
+class SaveRecordingHost : public LumbrixDocHost {
 public:
     RegData settings;
     int loggingMode = 1;
@@ -87,7 +87,7 @@ public:
     void LocalTimeAdjusted() override { ++localTimeRefreshes; }
 };
 
-PS_Trc_Prim Ps(uint32_t id) {
+PS_Trc_Prim SavePs(uint32_t id) {
     PS_Trc_Prim r;
     r.kind = kPsTrace;
     r.msgId = id;
@@ -102,7 +102,7 @@ std::vector<int64_t> Range(int64_t from, int64_t to) {
     return out;
 }
 
-int64_t FileSize(const std::string& path) {
+int64_t SavedFileSize(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
 }
@@ -136,7 +136,7 @@ protected:
     }
     static void Add(CLumbrixDoc& d, uint32_t from, uint32_t to) {
         for (uint32_t i = from; i < to; ++i)
-            d.Intake().OnPsRecord(Ps(i));
+            d.Intake().OnPsRecord(SavePs(i));
         d.SetModifiedFlag(true);
     }
     // The PS record ids of the log at path (empty when it does not open).
@@ -170,7 +170,7 @@ protected:
         return maps;
     }
 
-    RecordingHost host;
+    SaveRecordingHost host;
     std::unique_ptr<CLumbrixDoc> doc;
 };
 
@@ -247,7 +247,7 @@ TEST_F(LogSaveTest, SavingTwiceRenamesOnceThenAppendsASegment) {
     // Two saved segments and the open third one, all in the same file.
     const std::vector<int64_t> maps = MapChain(target);
     ASSERT_EQ(maps.size(), 3u);
-    EXPECT_EQ(maps.back(), FileSize(target) - 32);
+    EXPECT_EQ(maps.back(), SavedFileSize(target) - 32);
     EXPECT_EQ(PsIds(target), Range(0, 7));
     // Logging goes on into the saved file; the close keeps it whole.
     Add(d, 7, 9);
@@ -425,7 +425,7 @@ TEST_F(LogSaveTest, AFailedCloseShowsItsMessageWithoutTheRecordLock) {
     host.watchedLock = &d.RecordLock();
     bool closed;
     {
-        FileSizeLimit limit(FileSize(capture) + 16);
+        FileSizeLimit limit(SavedFileSize(capture) + 16);
         closed = d.CloseLog();
     }
     EXPECT_FALSE(closed);
@@ -440,7 +440,7 @@ TEST_F(LogSaveTest, AFullDiskAtTheFirstSaveLeavesTheCaptureInPlace) {
     const std::string capture = dir.File("cap.lmg");
     CLumbrixDoc& d = Capture(capture, 300);
     ASSERT_EQ(std::fflush(d.Container().LogFile()), 0);
-    const int64_t size = FileSize(capture);
+    const int64_t size = SavedFileSize(capture);
     bool saved;
     {
         FileSizeLimit limit(size + 16);
@@ -449,7 +449,7 @@ TEST_F(LogSaveTest, AFullDiskAtTheFirstSaveLeavesTheCaptureInPlace) {
     EXPECT_FALSE(saved);
     EXPECT_FALSE(fs::exists(dir.File("t.lmg")));
     EXPECT_EQ(d.CapturePath(), capture);
-    EXPECT_EQ(FileSize(capture), size);
+    EXPECT_EQ(SavedFileSize(capture), size);
     ASSERT_TRUE(d.DoSave(dir.File("t.lmg"), true));
     EXPECT_EQ(PsIds(dir.File("t.lmg")), Range(0, 300));
 }
@@ -483,7 +483,7 @@ TEST_F(LogSaveTest, SavingWhileRecordsArriveLosesNothing) {
         std::atomic<bool> stop{false};
         std::thread splitter([&] {
             while (!stop.load()) {
-                PS_Trc_Prim r = Ps(sent.load());
+                PS_Trc_Prim r = SavePs(sent.load());
                 const uint8_t frame[6] = {1, 2, 3, 4, 5, static_cast<uint8_t>(r.msgId)};
                 r.frameType = 0x70;
                 r.SetRawFrame(frame, sizeof frame);

@@ -18,7 +18,7 @@
 
 namespace {
 
-class FakeDocHost : public LumbrixDocHost {
+class HandlersDocHost : public LumbrixDocHost {
 public:
     RegData settings;
     std::vector<std::string> messages;
@@ -28,7 +28,7 @@ public:
     void SetMainWindowText(const std::string&) override {}
 };
 
-struct Posted {
+struct HandlerPosted {
     uint32_t id = 0;
     uintptr_t wParam = 0;
     intptr_t lParam = 0;
@@ -40,7 +40,7 @@ struct Posted {
 class FakeHandlerHost : public RecordHandlerHost {
 public:
     bool Post(uint32_t id, uintptr_t wParam, intptr_t lParam, OwnedPayload payload) override {
-        Posted p{id, wParam, lParam, {}, {}, std::this_thread::get_id()};
+        HandlerPosted p{id, wParam, lParam, {}, {}, std::this_thread::get_id()};
         if (id == HandlerMessage::kTargetFileStart && payload)
             p.files = *static_cast<TargetFileBatch*>(payload.Get());
         if ((id == HandlerMessage::kConvertCallerAddress || id == HandlerMessage::kScriptAssert) && payload)
@@ -60,18 +60,18 @@ public:
     }
     std::vector<uint32_t> Ids() {
         std::vector<uint32_t> ids;
-        for (const Posted& p : posted)
+        for (const HandlerPosted& p : posted)
             ids.push_back(p.id);
         return ids;
     }
     std::mutex mutex;
-    std::vector<Posted> posted;
+    std::vector<HandlerPosted> posted;
     std::vector<std::thread::id> threads;
     bool convertOk = true;
     std::string convertResult = "func() file.c:12";
 };
 
-PS_Trc_Prim Ps(int32_t kind, uint32_t source, uint32_t dest, uint8_t traceClass = 0, uint32_t sap = 0) {
+PS_Trc_Prim HandlerPs(int32_t kind, uint32_t source, uint32_t dest, uint8_t traceClass = 0, uint32_t sap = 0) {
     PS_Trc_Prim r;
     r.kind = kind;
     r.srcModId = source;
@@ -83,7 +83,7 @@ PS_Trc_Prim Ps(int32_t kind, uint32_t source, uint32_t dest, uint8_t traceClass 
 }
 
 PS_Trc_Prim Announcement(int32_t type, uint32_t part, uint32_t pairs, uint32_t value) {
-    PS_Trc_Prim r = Ps(kPsScreenImage, part, pairs);
+    PS_Trc_Prim r = HandlerPs(kPsScreenImage, part, pairs);
     r.msgId = static_cast<uint32_t>(type);
     r.sapId = 'C';
     r.traceId = value;
@@ -132,16 +132,16 @@ protected:
         r.text = text;
         doc->Intake().OnSysRecord(r);
     }
-    FakeDocHost host;
+    HandlersDocHost host;
     FakeHandlerHost fake;
     std::unique_ptr<CLumbrixDoc> doc;
 };
 
 TEST_F(RecordHandlersTest, TraceOfClass15IsCountedInAllAndListedInAirAndItsModule) {
     AddKeys({-1, -50, 7});
-    doc->Intake().OnPsRecord(Ps(kPsTrace, 7, 8, 15));
-    doc->Intake().OnPsRecord(Ps(kPsTrace, 7, 8, 3));
-    doc->Intake().OnPsRecord(Ps(kPsPrimitive, 9, 7, 15)); // not a trace: not an air message
+    doc->Intake().OnPsRecord(HandlerPs(kPsTrace, 7, 8, 15));
+    doc->Intake().OnPsRecord(HandlerPs(kPsTrace, 7, 8, 3));
+    doc->Intake().OnPsRecord(HandlerPs(kPsPrimitive, 9, 7, 15)); // not a trace: not an air message
     EXPECT_EQ(doc->PsModules().GetMessageCount(-1), 3);
     EXPECT_EQ(List(-1), std::vector<int32_t>{}) << "list -1 only counts";
     EXPECT_EQ(List(-50), std::vector<int32_t>({0}));
@@ -167,17 +167,17 @@ TEST_F(RecordHandlersTest, NamedFiltersListWhatTheyPass) {
         const char* what;
     };
     const Case cases[] = {
-        {Ps(kPsTrace, 1, 2, 2), true, "source module on with its class"},
-        {Ps(kPsTrace, 2, 1, 2), true, "destination module on with its class"},
-        {Ps(kPsTrace, 1, 2, 3), false, "class off"},
-        {Ps(kPsTrace, 1, 3, 2), false, "destination without entry"},
-        {Ps(kPsTrace, 1, 2, 255), false, "class 255 never passes a named filter"},
-        {Ps(kPsBriefTrace, 1, 2, 2), true, "brief trace"},
-        {Ps(kPsPrimitive, 2, 1, 0, 5), true, "primitive with a SAP of level 3"},
-        {Ps(kPsPrimitive, 2, 1, 0, 6), false, "SAP of level 0"},
-        {Ps(kPsPrimitive, 2, 1, 0, 7), false, "SAP without entry"},
-        {Ps(kPsPrimitive, 2, 2, 0, 5), false, "no module on"},
-        {Ps(kPsEmPrimitive, 1, 2, 0, 5), false, "kind 2 never passes"},
+        {HandlerPs(kPsTrace, 1, 2, 2), true, "source module on with its class"},
+        {HandlerPs(kPsTrace, 2, 1, 2), true, "destination module on with its class"},
+        {HandlerPs(kPsTrace, 1, 2, 3), false, "class off"},
+        {HandlerPs(kPsTrace, 1, 3, 2), false, "destination without entry"},
+        {HandlerPs(kPsTrace, 1, 2, 255), false, "class 255 never passes a named filter"},
+        {HandlerPs(kPsBriefTrace, 1, 2, 2), true, "brief trace"},
+        {HandlerPs(kPsPrimitive, 2, 1, 0, 5), true, "primitive with a SAP of level 3"},
+        {HandlerPs(kPsPrimitive, 2, 1, 0, 6), false, "SAP of level 0"},
+        {HandlerPs(kPsPrimitive, 2, 1, 0, 7), false, "SAP without entry"},
+        {HandlerPs(kPsPrimitive, 2, 2, 0, 5), false, "no module on"},
+        {HandlerPs(kPsEmPrimitive, 1, 2, 0, 5), false, "kind 2 never passes"},
     };
     std::vector<int32_t> expected;
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -194,7 +194,7 @@ TEST_F(RecordHandlersTest, GdiAnnouncementWithTwoPairsQueuesFiveFiles) {
     r.SetLocalParam(number, 4);
     doc->Intake().OnPsRecord(r);
     ASSERT_EQ(fake.posted.size(), 1u);
-    const Posted& p = fake.posted[0];
+    const HandlerPosted& p = fake.posted[0];
     EXPECT_EQ(p.id, HandlerMessage::kTargetFileStart);
     const std::vector<TargetFileItem> want = {{"C:\\GDILog\\42.log", 0, 77},
                                               {"C:\\GDILog\\42_0_0.raw", 0, 77},
@@ -344,7 +344,7 @@ TEST_F(RecordHandlersTest, ReDumpTriggerFiresOnceAcrossStoringThreads) {
         auto store = [this](bool ps) {
             for (int i = 0; i < 40; ++i) {
                 if (ps)
-                    doc->Intake().OnPsRecord(Ps(kPsTrace, 7, 8, 3));
+                    doc->Intake().OnPsRecord(HandlerPs(kPsTrace, 7, 8, 3));
                 else
                     Sys("plain");
             }
@@ -354,7 +354,7 @@ TEST_F(RecordHandlersTest, ReDumpTriggerFiresOnceAcrossStoringThreads) {
         a.join();
         b.join();
         EXPECT_EQ(fake.Ids(), k.posts) << c;
-        for (const Posted& p : fake.posted) {
+        for (const HandlerPosted& p : fake.posted) {
             if (p.id == kScriptSetDumping) {
                 EXPECT_EQ(p.wParam, 0u) << "the trigger clears Scriptor's dumping flag";
             }
@@ -365,7 +365,7 @@ TEST_F(RecordHandlersTest, ReDumpTriggerFiresOnceAcrossStoringThreads) {
     TargetCapability::Global().Clear();
 }
 
-class ProgressDocHost : public FakeDocHost {
+class ProgressDocHost : public HandlersDocHost {
 public:
     int LoggingMode() const override { return 0; } // no mode: a log read from its file
     struct Shown {
@@ -384,7 +384,7 @@ public:
 // records with the new named filters, each pass with its progress window.
 TEST_F(RecordHandlersTest, SetFilterOnAnOpenedLogRefiltersWithProgress) {
     for (uint32_t i = 0; i < 25; ++i)
-        doc->Intake().OnPsRecord(Ps(kPsTrace, i % 2 ? 1 : 2, 3, 2));
+        doc->Intake().OnPsRecord(HandlerPs(kPsTrace, i % 2 ? 1 : 2, 3, 2));
     ASSERT_TRUE(doc->SaveCaptureSegment());
     doc->MarkSaved(dir.File("h.lmg")); // the capture is kept as a log
     doc.reset();
@@ -444,7 +444,7 @@ protected:
         const int32_t kinds[] = {kPsTrace, kPsPrimitive, kPsBriefTrace, kPsEmPrimitive};
         for (int i = from; i < from + n; ++i) {
             const auto u = static_cast<uint32_t>(i);
-            PS_Trc_Prim r = Ps(kinds[u % 4], u % 5, (u / 5) % 3, static_cast<uint8_t>(u % 3 == 0 ? 15 : 2));
+            PS_Trc_Prim r = HandlerPs(kinds[u % 4], u % 5, (u / 5) % 3, static_cast<uint8_t>(u % 3 == 0 ? 15 : 2));
             if (u % 11 == 0)
                 r.srcModId = 0xFFFFFFFFu; // no source module
             doc->Intake().OnPsRecord(r);

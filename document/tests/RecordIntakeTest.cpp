@@ -9,7 +9,7 @@
 
 namespace {
 
-L1_Trace MakeL1(uint32_t i) {
+L1_Trace IntakeL1(uint32_t i) {
     L1_Trace r;
     r.frame = i;
     r.moduleId = 1;
@@ -18,7 +18,7 @@ L1_Trace MakeL1(uint32_t i) {
     return r;
 }
 
-SYS_Trace MakeSys(uint32_t i) {
+SYS_Trace IntakeSys(uint32_t i) {
     SYS_Trace r;
     r.frameNumber = i;
     r.text = "sys " + std::to_string(i);
@@ -36,7 +36,7 @@ PS_Trc_Prim MakePsRecord(uint32_t i) {
     return r;
 }
 
-InfoText MakeInfo(uint32_t i) {
+InfoText IntakeInfo(uint32_t i) {
     InfoText r;
     r.time = 1000 + i;
     r.text = "info " + std::to_string(i);
@@ -63,17 +63,17 @@ TEST_F(RecordIntakeTest, RecordsFromSeveralDecodingThreadsReachTheSavedLog) {
     std::thread l1Thread([&] {
         L1_Trace work; // the decoder's reused work record
         for (uint32_t i = 0; i < kCount; ++i) {
-            work = MakeL1(i);
+            work = IntakeL1(i);
             l1.l1->OnL1Record(work);
             if (i % 10 == 0)
-                l1.info->OnInfoText(MakeInfo(i));
+                l1.info->OnInfoText(IntakeInfo(i));
         }
     });
     std::thread psThread([&] {
         for (uint32_t i = 0; i < kCount; ++i) {
             ps.ps->OnPsRecord(MakePsRecord(i));
-            ps.sys->OnSysRecord(MakeSys(i));
-            ps.info2->OnInfoText(MakeInfo(i));
+            ps.sys->OnSysRecord(IntakeSys(i));
+            ps.info2->OnInfoText(IntakeInfo(i));
         }
     });
     l1Thread.join();
@@ -102,9 +102,9 @@ TEST_F(RecordIntakeTest, RecordsFromSeveralDecodingThreadsReachTheSavedLog) {
 TEST_F(RecordIntakeTest, RecordsBeforeTheStoresAreSetAreDroppedNotCrashing) {
     RecordRingQueue queue;
     RecordIntake intake(queue);
-    intake.OnL1Record(MakeL1(1));
+    intake.OnL1Record(IntakeL1(1));
     intake.OnPsRecord(MakePsRecord(1));
-    intake.SecondInfo().OnInfoText(MakeInfo(1));
+    intake.SecondInfo().OnInfoText(IntakeInfo(1));
     intake.OnAsmRecord(ASMTrace{});
     EXPECT_EQ(intake.DroppedCount(), 4u);
 
@@ -112,8 +112,8 @@ TEST_F(RecordIntakeTest, RecordsBeforeTheStoresAreSetAreDroppedNotCrashing) {
     queue.SetStores(&hub, &engine);
     EXPECT_EQ(queue.Hub(), &hub);
     EXPECT_EQ(queue.Engine(), &engine);
-    intake.FirstInfo().OnInfoText(MakeInfo(2));
-    intake.SecondInfo().OnInfoText(MakeInfo(3));
+    intake.FirstInfo().OnInfoText(IntakeInfo(2));
+    intake.SecondInfo().OnInfoText(IntakeInfo(3));
     ASSERT_EQ(hub.GetInfoDB().GetCount(), 1);
     ASSERT_EQ(hub.GetSecondInfoDB().GetCount(), 1);
     InfoText read;

@@ -17,7 +17,7 @@
 
 namespace {
 
-class FakeDocHost : public LumbrixDocHost {
+class ReportsDocHost : public LumbrixDocHost {
 public:
     RegData settings;
     std::vector<std::string> messages;
@@ -71,7 +71,7 @@ protected:
         SystemTimeToFileTime(st, &t);
         return t;
     }
-    FakeDocHost host;
+    ReportsDocHost host;
     QuietHost quiet;
     std::unique_ptr<CLumbrixDoc> doc;
 };

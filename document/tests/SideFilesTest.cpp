@@ -52,7 +52,7 @@ std::string RaruHeader() {
     return "RARU" + Le32(640) + std::string(1024, '\0');
 }
 
-bool Exists(const std::string& path) {
+bool SideExists(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
 }
@@ -170,8 +170,8 @@ TEST_F(SideFilesTest, TransportFilesMovedAboveTheirThresholdElseDeleted) {
         notMoved.clear();
         files.MoveCaptureFiles(Capture(), Log(), notMoved);
         EXPECT_TRUE(notMoved.empty());
-        EXPECT_FALSE(Exists(from));
-        EXPECT_EQ(Exists(to), c.moved);
+        EXPECT_FALSE(SideExists(from));
+        EXPECT_EQ(SideExists(to), c.moved);
         if (c.moved) {
             EXPECT_EQ(ReadWholeFile(to), Bytes(c.size, 'd'));
         }
@@ -185,11 +185,11 @@ TEST_F(SideFilesTest, EmptyRazeFileZeroIsDeletedWhileLaterOnesStillMove) {
     ASSERT_TRUE(WriteWholeFile(c + "_raze_2.bin", Bytes(700, '2')));
     ASSERT_TRUE(WriteWholeFile(c + "_raze_4.bin", Bytes(700, '4'))); // behind a gap: not part of the run
     files.MoveCaptureFiles(Capture(), Log(), notMoved);
-    EXPECT_FALSE(Exists(c + "_raze_0.bin"));
-    EXPECT_FALSE(Exists(logFolder + "saved_raze_0.bin"));
+    EXPECT_FALSE(SideExists(c + "_raze_0.bin"));
+    EXPECT_FALSE(SideExists(logFolder + "saved_raze_0.bin"));
     EXPECT_EQ(ReadWholeFile(logFolder + "saved_raze_1.bin"), Bytes(600, '1'));
     EXPECT_EQ(ReadWholeFile(logFolder + "saved_raze_2.bin"), Bytes(700, '2'));
-    EXPECT_TRUE(Exists(c + "_raze_4.bin"));
+    EXPECT_TRUE(SideExists(c + "_raze_4.bin"));
 }
 
 TEST_F(SideFilesTest, LogNameWithoutExtensionStillCutsFourCharacters) {
@@ -204,9 +204,9 @@ TEST_F(SideFilesTest, ANameThatWouldLeaveTheLogFolderIsNotUsed) {
     files.MoveCaptureFiles(Capture(), logFolder + "ab", notMoved);
     ASSERT_EQ(notMoved.size(), 1u);
     EXPECT_NE(notMoved[0].find("Lumbrix_Fcore.ptd"), std::string::npos);
-    EXPECT_TRUE(Exists(captureFolder + "Lumbrix_Fcore.ptd"));
-    EXPECT_FALSE(Exists(dir.Path() + "/log_Fcore.ptd"));
-    EXPECT_FALSE(Exists(dir.Path() + "/_Fcore.ptd"));
+    EXPECT_TRUE(SideExists(captureFolder + "Lumbrix_Fcore.ptd"));
+    EXPECT_FALSE(SideExists(dir.Path() + "/log_Fcore.ptd"));
+    EXPECT_FALSE(SideExists(dir.Path() + "/_Fcore.ptd"));
 }
 
 TEST_F(SideFilesTest, ALinkAtASideFileNameIsNeitherFollowedNorMoved) {
@@ -215,11 +215,11 @@ TEST_F(SideFilesTest, ALinkAtASideFileNameIsNeitherFollowedNorMoved) {
     ASSERT_EQ(::symlink(secret.c_str(), (captureFolder + "Lumbrix_raze_0.bin").c_str()), 0);
     files.MoveCaptureFiles(Capture(), Log(), notMoved);
     ASSERT_EQ(notMoved.size(), 1u);
-    EXPECT_FALSE(Exists(logFolder + "saved_raze_0.bin"));
+    EXPECT_FALSE(SideExists(logFolder + "saved_raze_0.bin"));
     EXPECT_EQ(ReadWholeFile(secret), Bytes(2000, 's'));
     // Deleting the capture's side files removes the link, never what it names.
     files.DeleteCaptureFiles(Capture());
-    EXPECT_FALSE(Exists(captureFolder + "Lumbrix_raze_0.bin"));
+    EXPECT_FALSE(SideExists(captureFolder + "Lumbrix_raze_0.bin"));
     EXPECT_EQ(ReadWholeFile(secret), Bytes(2000, 's'));
 }
 
@@ -249,7 +249,7 @@ TEST_F(SideFilesTest, AMoveAcrossFileSystemsCopiesAndNeverWritesThroughALink) {
     const std::string target = logFolder + "saved_QBR.cqbr";
     ASSERT_EQ(::symlink(secret.c_str(), target.c_str()), 0);
     EXPECT_EQ(MoveFileReplacing(source, target), 0);
-    EXPECT_FALSE(Exists(source));
+    EXPECT_FALSE(SideExists(source));
     EXPECT_EQ(ReadWholeFile(target), Bytes(100, 'q'));
     EXPECT_EQ(ReadWholeFile(secret), "keep me");
     fs::remove_all(other);
@@ -263,9 +263,9 @@ TEST_F(SideFilesTest, DeleteTouchesOnlyTheCapturesOwnNames) {
     ASSERT_TRUE(WriteWholeFile(captureFolder + "cap_1.lmg", "x"));
     files.DeleteCaptureFiles(Capture());
     for (const char* s : {"_raze_0.bin", "_raze_1.bin", "_L2Copro.ptd", "_Fcore.ptd", "_QBR.cqbr"})
-        EXPECT_FALSE(Exists(c + s)) << s;
-    EXPECT_TRUE(Exists(c + "_other.bin"));
-    EXPECT_TRUE(Exists(captureFolder + "cap_1.lmg"));
+        EXPECT_FALSE(SideExists(c + s)) << s;
+    EXPECT_TRUE(SideExists(c + "_other.bin"));
+    EXPECT_TRUE(SideExists(captureFolder + "cap_1.lmg"));
     // A capture path without a folder names nothing.
     files.DeleteCaptureFiles("cap_1.lmg");
 }
@@ -284,7 +284,7 @@ TEST_F(SideFilesTest, BusMonitorFileHeaderAndTimeIndexByteForByte) {
     for (const ASMTrace& r : {a, b, c})
         ASSERT_TRUE(store.AddRecord(r));
     ASSERT_TRUE(files.SaveAsmFiles(Log(), true, notMoved));
-    EXPECT_FALSE(Exists(temp));
+    EXPECT_FALSE(SideExists(temp));
     const std::string saved = logFolder + "saved_bm.bin";
     EXPECT_EQ(files.BusMonitorPath(), saved);
     const int64_t end = 21 + 3 * 11;
@@ -298,7 +298,7 @@ TEST_F(SideFilesTest, BusMonitorFileHeaderAndTimeIndexByteForByte) {
     ASSERT_TRUE(store.AddRecord(d));
     const std::string again = logFolder + "again.lmg";
     ASSERT_TRUE(files.SaveAsmFiles(again, true, notMoved));
-    EXPECT_FALSE(Exists(saved));
+    EXPECT_FALSE(SideExists(saved));
     EXPECT_EQ(ReadWholeFile(logFolder + "again_bm.bin"),
               "ASMBM" + Le32(1) + Le32(4) + Le64(end + 11) + RawOf(a) + RawOf(b) + RawOf(c) + RawOf(d) +
                   Le32(3) + IndexEntry(0, 1000) + IndexEntry(2, 5000) + IndexEntry(3, 9000));
@@ -324,10 +324,10 @@ TEST_F(SideFilesTest, BusMonitorFileRoundTripThroughOpen) {
     // An opened file is not the capture's: a save leaves it where it is and
     // a new capture only closes it.
     ASSERT_TRUE(opener.SaveAsmFiles(logFolder + "elsewhere.lmg", true, notMoved));
-    EXPECT_FALSE(Exists(logFolder + "elsewhere_bm.bin"));
+    EXPECT_FALSE(SideExists(logFolder + "elsewhere_bm.bin"));
     EXPECT_EQ(opener.BusMonitorPath(), logFolder + "saved_bm.bin");
     opener.CreateAsmTempFiles(Capture());
-    EXPECT_TRUE(Exists(logFolder + "saved_bm.bin"));
+    EXPECT_TRUE(SideExists(logFolder + "saved_bm.bin"));
 }
 
 TEST_F(SideFilesTest, OpeningABadBusMonitorFileLeavesTheStoreEmpty) {
@@ -397,8 +397,8 @@ TEST_F(SideFilesTest, BusMonitorFileIsSavedOnlyWhileTheLinkIsActive) {
     ASSERT_TRUE(files.CreateAsmTempFiles(Capture()));
     ASSERT_TRUE(store.AddRecord(Frame(1, 1)));
     ASSERT_TRUE(files.SaveAsmFiles(Log(), false, notMoved));
-    EXPECT_TRUE(Exists(Asm("cap_1_bm.tmp")));
-    EXPECT_FALSE(Exists(logFolder + "saved_bm.bin"));
+    EXPECT_TRUE(SideExists(Asm("cap_1_bm.tmp")));
+    EXPECT_FALSE(SideExists(logFolder + "saved_bm.bin"));
 }
 
 TEST_F(SideFilesTest, ANewCaptureKeepsTheSavedBusMonitorFileOfTheLastSave) {
@@ -411,8 +411,8 @@ TEST_F(SideFilesTest, ANewCaptureKeepsTheSavedBusMonitorFileOfTheLastSave) {
     EXPECT_EQ(store.GetCount(), 0);
     // A temporary one that was never saved is replaced.
     ASSERT_TRUE(files.CreateAsmTempFiles(captureFolder + "cap_2.lmg"));
-    EXPECT_FALSE(Exists(Asm("cap_1_bm.tmp")));
-    EXPECT_TRUE(Exists(Asm("cap_2_bm.tmp")));
+    EXPECT_FALSE(SideExists(Asm("cap_1_bm.tmp")));
+    EXPECT_TRUE(SideExists(Asm("cap_2_bm.tmp")));
 }
 
 // ---------------------------------------------------------------------------
@@ -442,12 +442,12 @@ TEST_F(SideFilesTest, AsmFilesBeginWithTheirPrefixHeadersAndRollOver) {
     ASSERT_TRUE(files.SaveAsmFiles(Log(), true, notMoved));
     EXPECT_TRUE(notMoved.empty());
     for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(Exists(logFolder + "saved_raze_" + std::to_string(i) + ".bin")) << i;
+        EXPECT_TRUE(SideExists(logFolder + "saved_raze_" + std::to_string(i) + ".bin")) << i;
     EXPECT_EQ(ReadWholeFile(logFolder + "saved_raze_2.bin"), RazeHeader() + "tail");
     // The last RARU file held its header only: one file moved.
-    EXPECT_TRUE(Exists(logFolder + "saved_raru_0.bin"));
-    EXPECT_FALSE(Exists(logFolder + "saved_raru_1.bin"));
-    EXPECT_FALSE(Exists(raruNames[1]));
+    EXPECT_TRUE(SideExists(logFolder + "saved_raru_0.bin"));
+    EXPECT_FALSE(SideExists(logFolder + "saved_raru_1.bin"));
+    EXPECT_FALSE(SideExists(raruNames[1]));
     EXPECT_EQ(files.AsmFile(CaptureSideFiles::kAsmRaze), nullptr);
     EXPECT_TRUE(files.AsmFileNames(CaptureSideFiles::kAsmRaze).empty());
     // After the save nothing rolls until the files are created again.
@@ -475,10 +475,10 @@ TEST_F(SideFilesTest, LastAsmFileHoldingOnlyItsHeaderIsDeleted) {
         const std::string source = files.AsmFileNames(c.kind).front();
         std::fwrite("z", 1, c.extra, files.AsmFile(c.kind));
         ASSERT_TRUE(files.SaveAsmFiles(Log(), true, notMoved));
-        EXPECT_FALSE(Exists(source));
+        EXPECT_FALSE(SideExists(source));
         // A capture without data of a kind leaves no file of that kind.
-        EXPECT_EQ(Exists(logFolder + "saved_raze_0.bin"), c.moved && std::strstr(c.moved, "raze"));
-        EXPECT_EQ(Exists(logFolder + "saved_raru_0.bin"), c.moved && std::strstr(c.moved, "raru"));
+        EXPECT_EQ(SideExists(logFolder + "saved_raze_0.bin"), c.moved && std::strstr(c.moved, "raze"));
+        EXPECT_EQ(SideExists(logFolder + "saved_raru_0.bin"), c.moved && std::strstr(c.moved, "raru"));
     }
 }
 
@@ -497,7 +497,7 @@ TEST_F(SideFilesTest, ReleasingTheOutputsComesBeforeTheFilesClose) {
     }
     EXPECT_TRUE(openWhenReleased);
     // The object's ASM temporary folder goes with it.
-    EXPECT_FALSE(Exists(program + "ASM.tmp"));
+    EXPECT_FALSE(SideExists(program + "ASM.tmp"));
 }
 
 // ---------------------------------------------------------------------------
@@ -611,7 +611,7 @@ TEST_F(SideFilesTest, DumpFolderMovesBesideTheLogWithAnOpenDump) {
     files.WriteChannelDump(CaptureSideFiles::kAstDump, b, 2); // still buffered
     files.MoveDumpFolder(Log(), "AST", notMoved);
     EXPECT_TRUE(notMoved.empty());
-    EXPECT_FALSE(Exists(program + "AST"));
+    EXPECT_FALSE(SideExists(program + "AST"));
     EXPECT_EQ(ReadWholeFile(logFolder + "AST/old.dmp"), "old");
     EXPECT_EQ(ReadWholeFile(logFolder + "AST/sub/deep.dmp"), "deep");
     EXPECT_EQ(ReadWholeFile(logFolder + "AST/2026-12-16-09-50-00.dmp"), Le32(2) + "\x09\x09");
@@ -636,8 +636,8 @@ TEST_F(SideFilesTest, DumpFolderLinksAreNeverFollowed) {
              ASSERT_EQ(::symlink(secret.c_str(), (program + "VM/link.vm").c_str()), 0);
          },
          [&] {
-             EXPECT_FALSE(Exists(logFolder + "VM/link.vm"));
-             EXPECT_TRUE(Exists(program + "VM/link.vm")); // the folder stays: not everything moved
+             EXPECT_FALSE(SideExists(logFolder + "VM/link.vm"));
+             EXPECT_TRUE(SideExists(program + "VM/link.vm")); // the folder stays: not everything moved
          }},
         {"the program's folder is a link",
          [&] {
@@ -646,8 +646,8 @@ TEST_F(SideFilesTest, DumpFolderLinksAreNeverFollowed) {
              ASSERT_EQ(::symlink((outside + "vmdir").c_str(), (program + "VM").c_str()), 0);
          },
          [&] {
-             EXPECT_TRUE(Exists(outside + "vmdir/b.vm"));
-             EXPECT_FALSE(Exists(logFolder + "VM/b.vm"));
+             EXPECT_TRUE(SideExists(outside + "vmdir/b.vm"));
+             EXPECT_FALSE(SideExists(logFolder + "VM/b.vm"));
          }},
         {"the log's folder is a link",
          [&] {
@@ -657,8 +657,8 @@ TEST_F(SideFilesTest, DumpFolderLinksAreNeverFollowed) {
              ASSERT_EQ(::symlink((outside + "target").c_str(), (logFolder + "VM").c_str()), 0);
          },
          [&] {
-             EXPECT_FALSE(Exists(outside + "target/c.vm"));
-             EXPECT_TRUE(Exists(program + "VM/c.vm"));
+             EXPECT_FALSE(SideExists(outside + "target/c.vm"));
+             EXPECT_TRUE(SideExists(program + "VM/c.vm"));
          }},
         {"a link at a target file",
          [&] {
@@ -669,7 +669,7 @@ TEST_F(SideFilesTest, DumpFolderLinksAreNeverFollowed) {
          },
          [&] {
              EXPECT_EQ(ReadWholeFile(logFolder + "VM/d.vm"), "new"); // the name replaced
-             EXPECT_FALSE(Exists(program + "VM"));
+             EXPECT_FALSE(SideExists(program + "VM"));
          }},
     };
     for (const Case& c : cases) {
@@ -706,7 +706,7 @@ TEST_F(SideFilesTest, DeletingTheDumpFoldersClosesTheOpenDumpsAndFollowsNoLink) 
     files.DeleteDumpFolders();
     EXPECT_EQ(files.DumpPath(CaptureSideFiles::kVmDump), "");
     for (const char* f : {"AST", "MiniLog", "VM"})
-        EXPECT_FALSE(Exists(program + f)) << f;
+        EXPECT_FALSE(SideExists(program + f)) << f;
     EXPECT_EQ(ReadWholeFile(outside + "mini/keep.dmp"), "keep");
 }
 
@@ -738,12 +738,12 @@ TEST_F(SideFilesTest, MaDumpTextMovesBesideTheLog) {
     ASSERT_TRUE(WriteWholeFile(program + "Lumbrix_SYS_MA.txt", "ma 1"));
     ASSERT_TRUE(files.MoveMaDumpText(Log(), ask));
     EXPECT_EQ(ReadWholeFile(logFolder + "saved_ma_dump.txt"), "ma 1");
-    EXPECT_FALSE(Exists(program + "Lumbrix_SYS_MA.txt"));
+    EXPECT_FALSE(SideExists(program + "Lumbrix_SYS_MA.txt"));
     // The target exists: another name is asked for; cancelled, nothing moves.
     ASSERT_TRUE(WriteWholeFile(program + "Lumbrix_SYS_MA.txt", "ma 2"));
     EXPECT_FALSE(files.MoveMaDumpText(Log(), ask));
     EXPECT_EQ(asked, 1);
-    EXPECT_TRUE(Exists(program + "Lumbrix_SYS_MA.txt"));
+    EXPECT_TRUE(SideExists(program + "Lumbrix_SYS_MA.txt"));
     answer = logFolder + "chosen.txt";
     ASSERT_TRUE(files.MoveMaDumpText(Log(), ask));
     EXPECT_EQ(ReadWholeFile(answer), "ma 2");
@@ -796,7 +796,7 @@ protected:
 TEST_F(DocSideFilesTest, WithoutFeature32NoAsmFilesAreMade) {
     doc->BindAsmOutputs(true, false);
     EXPECT_EQ(doc->Engine().razeOutFile, nullptr);
-    EXPECT_FALSE(Exists(program + "ASM.tmp"));
+    EXPECT_FALSE(SideExists(program + "ASM.tmp"));
 }
 
 TEST_F(DocSideFilesTest, TheEngineWritesTheCurrentFilesAndLetsGoBeforeTheyClose) {
@@ -827,8 +827,8 @@ TEST_F(DocSideFilesTest, TheEngineWritesTheCurrentFilesAndLetsGoBeforeTheyClose)
     EXPECT_EQ(doc->Engine().razeOutFile, nullptr);
     EXPECT_EQ(doc->Engine().raruOutFile, nullptr);
     EXPECT_EQ(ReadWholeFile(logFolder + "saved_raze_0.bin"), RazeHeader() + "data");
-    EXPECT_TRUE(Exists(logFolder + "saved_raru_0.bin")); // the first RARU file, the last was empty
-    EXPECT_FALSE(Exists(logFolder + "saved_raru_1.bin"));
+    EXPECT_TRUE(SideExists(logFolder + "saved_raru_0.bin")); // the first RARU file, the last was empty
+    EXPECT_FALSE(SideExists(logFolder + "saved_raru_1.bin"));
     EXPECT_EQ(ReadWholeFile(logFolder + "saved_bm.bin").substr(9, 4), Le32(1));
     EXPECT_TRUE(host.messages.empty());
 
@@ -881,7 +881,7 @@ TEST_F(DocSideFilesTest, MoveFailuresAreListedInOneMessage) {
     EXPECT_NE(host.messages[0].find("Lumbrix_L2Copro.ptd"), std::string::npos);
     EXPECT_NE(host.messages[0].find("Lumbrix_QBR.cqbr"), std::string::npos);
     doc->DeleteSideFiles(Capture());
-    EXPECT_FALSE(Exists(captureFolder + "Lumbrix_QBR.cqbr"));
+    EXPECT_FALSE(SideExists(captureFolder + "Lumbrix_QBR.cqbr"));
 }
 
 TEST_F(DocSideFilesTest, CompanionsOfASave) {

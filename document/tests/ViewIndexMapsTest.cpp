@@ -4,11 +4,11 @@
 
 namespace {
 
-struct View : DocumentView {};
+struct MapsView : DocumentView {};
 
 TEST(ViewStateMapTest, LookupsOnPresentAndAbsentKeys) {
     ViewStateMap m;
-    View v;
+    MapsView v;
     EXPECT_TRUE(m.Insert(2, {5, 10, 1, &v}));
     EXPECT_FALSE(m.Insert(2, {0, 99, 0, nullptr})); // an existing entry stays
     EXPECT_TRUE(m.Insert(-1, {0, 0, 0, nullptr}));
@@ -53,7 +53,7 @@ TEST(ViewStateMapTest, LookupsOnPresentAndAbsentKeys) {
 
 TEST(ViewIndexMapTest, RecordNumbersAndWindows) {
     ViewIndexMap m;
-    View v;
+    MapsView v;
     EXPECT_EQ(m.GetCount(100), 0);
     EXPECT_EQ(m.GetView(100), nullptr);
     EXPECT_EQ(m.Find(100), m.End());

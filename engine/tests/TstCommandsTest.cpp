@@ -223,13 +223,13 @@ void Program(BuilderEngine& t, const Builder& b, Outcome outcome) {
     }
 }
 
-struct Expected {
+struct TstExpected {
     bool result;
     int code;
     size_t frames;
 };
 
-Expected ExpectedOutcome(const Builder& b, Outcome outcome) {
+TstExpected ExpectedOutcome(const Builder& b, Outcome outcome) {
     const bool status = b.convention == Convention::Status;
     switch (outcome) {
     case Outcome::Done:
@@ -264,7 +264,7 @@ TEST(TstBuilders, FrameAndOutcomeOfEveryBuilder) {
             Program(t, b, outcome);
             int code = 0;
             const bool result = b.call(t.engine, &code);
-            const Expected want = ExpectedOutcome(b, outcome);
+            const TstExpected want = ExpectedOutcome(b, outcome);
             EXPECT_EQ(result, want.result);
             EXPECT_EQ(code, want.code);
             const std::vector<TstCommand> frames = t.target->Received();

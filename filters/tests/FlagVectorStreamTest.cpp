@@ -6,7 +6,7 @@
 
 namespace {
 
-std::vector<uint8_t> Written(const std::vector<bool>& flags) {
+std::vector<uint8_t> FlagsWritten(const std::vector<bool>& flags) {
     std::vector<uint8_t> out;
     ByteWriter w(&out);
     WriteFlagVectorToStream(w, flags);
@@ -14,8 +14,8 @@ std::vector<uint8_t> Written(const std::vector<bool>& flags) {
 }
 
 TEST(FlagVectorStream, WrittenForms) {
-    EXPECT_EQ(Written({}), HexBytes("00 00 00 00"));
-    EXPECT_EQ(Written({true, false, true}), HexBytes("03 00 00 00 01 00 01"));
+    EXPECT_EQ(FlagsWritten({}), HexBytes("00 00 00 00"));
+    EXPECT_EQ(FlagsWritten({true, false, true}), HexBytes("03 00 00 00 01 00 01"));
     // Always appended after what the stream holds, even after a patch
     // went back into it.
     std::vector<uint8_t> out = HexBytes("09 09 09 09 09");
@@ -86,7 +86,7 @@ TEST(FlagVectorStream, ReadEdgeCases) {
 
 TEST(FlagVectorStream, RoundTripKeepsSize) {
     const std::vector<bool> stored = {true, false, false, true, true};
-    const auto bytes = Written(stored);
+    const auto bytes = FlagsWritten(stored);
     std::vector<bool> shorter(3, false), longer(7, true);
     ByteReader a(bytes);
     ReadFlagVectorFromStream(a, shorter);

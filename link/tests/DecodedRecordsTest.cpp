@@ -10,9 +10,10 @@
 #include "DecodedRecords.h"
 #include "TempDir.h"
 
+using Bytes = std::vector<uint8_t>;
+
 namespace {
 
-using Bytes = std::vector<uint8_t>;
 
 constexpr LogVersion V(int major, int minor) {
     return LogVersion{major, minor};

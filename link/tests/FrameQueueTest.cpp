@@ -28,10 +28,10 @@ void OnText(int, const char* text, int) {
     g_out->texts.emplace_back(text);
 }
 
-struct Fixture {
+struct QueueFixture {
     Outputs out;
     FrameQueueSet set{&out, &out, &out, OnTrace, OnRaze, OnQbr, OnText};
-    Fixture() { g_out = &out; }
+    QueueFixture() { g_out = &out; }
     // Feeds bytes (a multiple of four) as words; returns the results.
     std::vector<int> Words(const Bytes& bytes) {
         std::vector<int> r;
@@ -47,7 +47,7 @@ struct Fixture {
     }
 };
 
-Bytes Word(uint32_t w) {
+Bytes QueueWord(uint32_t w) {
     return {uint8_t(w), uint8_t(w >> 8), uint8_t(w >> 16), uint8_t(w >> 24)};
 }
 Bytes QbrFrame(const Bytes& payload) {
@@ -73,35 +73,35 @@ TEST(FrameQueueSet, HeaderClassification) {
 }
 
 TEST(FrameQueueSet, EscapedHeaderWordIsData) {
-    Fixture f;
+    QueueFixture f;
     EXPECT_EQ(f.set.ProcessWord(0xE5CFFFFF), 0);
     EXPECT_EQ(f.set.ProcessWord(0xE5CF0000), FrameQueueSet::kQueueError)
         << "fed to queue 0 as data: 0x00 is no frame header";
     EXPECT_TRUE(f.Said("Queue 0x0: Expect a header character but encounter unknown chars: 0x0\n"));
     EXPECT_TRUE(f.Said("Clear All Queues: 4 bytes.\n"));
-    Fixture g;
+    QueueFixture g;
     EXPECT_EQ(g.set.ProcessWord(0xE5CF0000), 0) << "unescaped it selects a queue";
     EXPECT_EQ(g.set.ProcessWord(0x00000009), 0);
     EXPECT_EQ(g.set.CurrentQueueId(), 9u);
 }
 
 TEST(FrameQueueSet, SelectPushAndPop) {
-    Fixture f;
-    f.Words(Concat({Word(0xE5CF0000), Word(5)}));
+    QueueFixture f;
+    f.Words(Concat({QueueWord(0xE5CF0000), QueueWord(5)}));
     EXPECT_EQ(f.set.CurrentQueueId(), 5u);
-    f.Words(Concat({Word(0xE5CF0000), Word(0xBBBBBBBB)}));
+    f.Words(Concat({QueueWord(0xE5CF0000), QueueWord(0xBBBBBBBB)}));
     EXPECT_EQ(f.set.CurrentQueueId(), 5u) << "0xBBBBBBBB keeps the queue";
-    f.Words(Concat({Word(0xE5CF8001), Word(7)}));
+    f.Words(Concat({QueueWord(0xE5CF8001), QueueWord(7)}));
     EXPECT_EQ(f.set.CurrentQueueId(), 7u);
-    f.Words(Concat({Word(0xE5CF8002), Word(0x12345678)})); // the word after a header is its parameter
+    f.Words(Concat({QueueWord(0xE5CF8002), QueueWord(0x12345678)})); // the word after a header is its parameter
     EXPECT_EQ(f.set.CurrentQueueId(), 5u) << "pop brings the pushed id back";
-    f.Words(Concat({Word(0xE5CF8002), Word(11)}));
+    f.Words(Concat({QueueWord(0xE5CF8002), QueueWord(11)}));
     EXPECT_EQ(f.set.CurrentQueueId(), 11u) << "pop on an empty stack takes the id from the next word";
     EXPECT_TRUE(f.out.raze.empty());
 }
 
 TEST(FrameQueueSet, FramesOfEachKindReachTheirOutput) {
-    Fixture f;
+    QueueFixture f;
     const Bytes v = FrameEncoder::ShortPsFrame(0x61, {1, 2, 3, 4}, true);
     const Bytes w = FrameEncoder::LongPsFrame(0x62, {5, 6, 7, 8, 9, 10, 11, 12}, true, 0xAB, 0xCD);
     const Bytes x = FrameEncoder::ShortPsFrame(0x63, {13, 14, 15, 16}, false);
@@ -169,9 +169,9 @@ TEST(FrameQueue, ParserErrors) {
 }
 
 TEST(FrameQueueSet, WrongShortLengthClearsAllQueues) {
-    Fixture f;
-    f.Words(Concat({Word(0xE5CF0000), Word(2), FrameEncoder::ShortPsFrame(0x61, {}, false)}));
-    f.Words(Concat({Word(0xE5CF0000), Word(1)}));
+    QueueFixture f;
+    f.Words(Concat({QueueWord(0xE5CF0000), QueueWord(2), FrameEncoder::ShortPsFrame(0x61, {}, false)}));
+    f.Words(Concat({QueueWord(0xE5CF0000), QueueWord(1)}));
     auto r = f.Words(Bytes{0x56, 0x06, 0x61, uint8_t(0x56 ^ 0x06 ^ 0x61)});
     EXPECT_EQ(r, (std::vector<int>{FrameQueueSet::kQueueError}));
     EXPECT_TRUE(f.Said("Queue 0x1: Length of SHORT PS incorrect\n"));
@@ -180,22 +180,22 @@ TEST(FrameQueueSet, WrongShortLengthClearsAllQueues) {
 }
 
 TEST(FrameQueueSet, SideRecordsGoToTheRazeOutput) {
-    Fixture f;
+    QueueFixture f;
     // Type 4 with two words: the parameter word and one more.
-    f.Words(Concat({Word(0xE5CF8203), Word(0x11111111), Word(0x22222222)}));
+    f.Words(Concat({QueueWord(0xE5CF8203), QueueWord(0x11111111), QueueWord(0x22222222)}));
     // Type 5 with the marker, three words.
-    f.Words(Concat({Word(0xE5CF8304), Word(0x33333333), Word(0xE5CF0000), Word(0x44444444)}));
+    f.Words(Concat({QueueWord(0xE5CF8304), QueueWord(0x33333333), QueueWord(0xE5CF0000), QueueWord(0x44444444)}));
     // A one-word side record is complete with its parameter word.
-    f.Words(Concat({Word(0xE5CF8103), Word(0x55555555)}));
+    f.Words(Concat({QueueWord(0xE5CF8103), QueueWord(0x55555555)}));
     // Select with a side record: the queue id starts it.
-    f.Words(Concat({Word(0xE5CF0200), Word(6), Word(0x66666666)}));
+    f.Words(Concat({QueueWord(0xE5CF0200), QueueWord(6), QueueWord(0x66666666)}));
     ASSERT_EQ(f.out.raze.size(), 4u);
-    EXPECT_EQ(f.out.raze[0], Concat({Word(0x11111111), Word(0x22222222)}));
+    EXPECT_EQ(f.out.raze[0], Concat({QueueWord(0x11111111), QueueWord(0x22222222)}));
     EXPECT_EQ(f.out.raze[1],
-              Concat({Bytes{0xFC, 0xFD, 0xFE, 0xFF}, Word(0x33333333), Word(0xE5CF0000), Word(0x44444444)}))
+              Concat({Bytes{0xFC, 0xFD, 0xFE, 0xFF}, QueueWord(0x33333333), QueueWord(0xE5CF0000), QueueWord(0x44444444)}))
         << "the word right after the parameter is data even when it looks like a header";
-    EXPECT_EQ(f.out.raze[2], Word(0x55555555));
-    EXPECT_EQ(f.out.raze[3], Concat({Word(6), Word(0x66666666)}));
+    EXPECT_EQ(f.out.raze[2], QueueWord(0x55555555));
+    EXPECT_EQ(f.out.raze[3], Concat({QueueWord(6), QueueWord(0x66666666)}));
     EXPECT_EQ(f.set.CurrentQueueId(), 6u);
     // After the one-word record the stream goes on normally.
     const Bytes v = FrameEncoder::ShortPsFrame(0x61, {1, 2, 3, 4}, true);
@@ -204,10 +204,10 @@ TEST(FrameQueueSet, SideRecordsGoToTheRazeOutput) {
 }
 
 TEST(PrimaryQueueFeeder, RecordsBecomeWordsAndFrames) {
-    Fixture f;
+    QueueFixture f;
     PrimaryQueueFeeder feeder(f.set, &f.out, OnTrace);
     const Bytes v = FrameEncoder::ShortPsFrame(0x61, {1, 2, 3, 4}, true);
-    const Bytes stream = Concat({Word(0xE5CF0000), Word(4), v});
+    const Bytes stream = Concat({QueueWord(0xE5CF0000), QueueWord(4), v});
     // Words split across records.
     feeder.Feed(kQueuedData, stream.data(), 6);
     EXPECT_EQ(feeder.Leftover(), 2u);
@@ -217,15 +217,15 @@ TEST(PrimaryQueueFeeder, RecordsBecomeWordsAndFrames) {
 
     f.out.trace.clear();
     feeder.Feed(kQueuedLoss, nullptr, 0);
-    const Bytes c3 = Word(3), cffff = Word(0xFFFF);
+    const Bytes c3 = QueueWord(3), cffff = QueueWord(0xFFFF);
     feeder.Feed(kQueuedErrorCount, cffff.data(), 4);
     feeder.Feed(kQueuedErrorCount, c3.data(), 4);
     feeder.Feed(kQueuedBufferOverflow, c3.data(), 4);
     feeder.Feed(kQueuedErrorCount, c3.data(), 2); // too short to carry a count
     ASSERT_EQ(f.out.trace.size(), 3u);
     EXPECT_EQ(f.out.trace[0], (Bytes{0x56, 0x00, 0xE1, 0xB7, 0x56, 0x00, 0xE1, 0xB7}));
-    EXPECT_EQ(f.out.trace[1], Concat({Bytes{0x56, 0x04, 0xE2, 0xB0}, Word(3), Word(0xB0E20456 ^ 3)}));
-    EXPECT_EQ(f.out.trace[2], Concat({Bytes{0x56, 0x04, 0xE3, 0xB1}, Word(3), Word(0xB1E30456 ^ 3)}));
+    EXPECT_EQ(f.out.trace[1], Concat({Bytes{0x56, 0x04, 0xE2, 0xB0}, QueueWord(3), QueueWord(0xB0E20456 ^ 3)}));
+    EXPECT_EQ(f.out.trace[2], Concat({Bytes{0x56, 0x04, 0xE3, 0xB1}, QueueWord(3), QueueWord(0xB1E30456 ^ 3)}));
 
     const Bytes t = {0x88, 0x77, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11};
     feeder.Feed(kQueuedTime, t.data(), 8);
@@ -234,17 +234,17 @@ TEST(PrimaryQueueFeeder, RecordsBecomeWordsAndFrames) {
 }
 
 TEST(PrimaryQueueFeeder, MarkerSkipsBytesAndFaultyWordsShiftByOne) {
-    Fixture f;
+    QueueFixture f;
     PrimaryQueueFeeder feeder(f.set, &f.out, OnTrace);
     const Bytes v = FrameEncoder::ShortPsFrame(0x61, {1, 2, 3, 4}, true);
     // The marker, then a skip of three bytes, then a select of queue 0 and a frame.
     const Bytes stream =
-        Concat({Word(0xE5CFFEDC), Word(0xE5CFFE03), Bytes{9, 9, 9}, Word(0xE5CF0000), Word(0), v});
+        Concat({QueueWord(0xE5CFFEDC), QueueWord(0xE5CFFE03), Bytes{9, 9, 9}, QueueWord(0xE5CF0000), QueueWord(0), v});
     feeder.Feed(kQueuedData, stream.data(), static_cast<int>(stream.size()));
     EXPECT_EQ(f.out.trace, (std::vector<Bytes>{v}));
 
     // One stray byte before a frame: the error realigns the words byte by byte.
-    Fixture g;
+    QueueFixture g;
     PrimaryQueueFeeder realign(g.set, &g.out, OnTrace);
     const Bytes shifted = Concat({Bytes{0x00}, v, Bytes{0, 0, 0}});
     realign.Feed(kQueuedData, shifted.data(), static_cast<int>(shifted.size()));

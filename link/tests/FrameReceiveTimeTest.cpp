@@ -39,24 +39,24 @@ private:
 };
 
 // Every callback as "<kind> <time>".
-struct Seen {
+struct TimeSeen {
     std::vector<std::string> events;
     void Add(const char* kind) {
         events.push_back(std::string(kind) + " " + std::to_string(FrameReceiveTime()));
     }
-    static void OnL1(const uint8_t*, int, void* c) { static_cast<Seen*>(c)->Add("L1"); }
-    static void OnPs(const uint8_t*, const uint8_t*, int, void* c) { static_cast<Seen*>(c)->Add("PS"); }
-    static void OnError(const std::string&, void* c) { static_cast<Seen*>(c)->Add("ERR"); }
-    static void OnAsm(const uint8_t*, int, void* c) { static_cast<Seen*>(c)->Add("BUS"); }
+    static void OnL1(const uint8_t*, int, void* c) { static_cast<TimeSeen*>(c)->Add("L1"); }
+    static void OnPs(const uint8_t*, const uint8_t*, int, void* c) { static_cast<TimeSeen*>(c)->Add("PS"); }
+    static void OnError(const std::string&, void* c) { static_cast<TimeSeen*>(c)->Add("ERR"); }
+    static void OnAsm(const uint8_t*, int, void* c) { static_cast<TimeSeen*>(c)->Add("BUS"); }
 };
 
 std::vector<std::string> Split(BufBase& inner, int most, bool busMonitorDetection, uint8_t escapeMode = 0,
                                DumpFileBuf* dump = nullptr) {
     commFrame splitter;
-    Seen seen;
+    TimeSeen seen;
     CutSource source(inner, splitter, most, dump);
-    splitter.SetAsmOutputs(busMonitorDetection, &Seen::OnAsm, nullptr, &seen, nullptr, nullptr, nullptr);
-    EXPECT_TRUE(splitter.Setup(&source, &Seen::OnL1, &Seen::OnError, &seen, &Seen::OnPs, &Seen::OnError,
+    splitter.SetAsmOutputs(busMonitorDetection, &TimeSeen::OnAsm, nullptr, &seen, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(splitter.Setup(&source, &TimeSeen::OnL1, &TimeSeen::OnError, &seen, &TimeSeen::OnPs, &TimeSeen::OnError,
                                &seen, escapeMode, false, false));
     splitter.Run();
     EXPECT_EQ(FrameReceiveTime(), 0u) << "no time is left behind after the run";
@@ -65,7 +65,7 @@ std::vector<std::string> Split(BufBase& inner, int most, bool busMonitorDetectio
 
 const FrameEncoder kEncoder(0);
 const Bytes kL1a = kEncoder.L1Frame({0x01, 0x02, 0x03});
-const Bytes kPs = kEncoder.PsFrame(0x60, {0x10, 0x20, 0x30, 0x40, 0x50, 0x60});
+const Bytes kTimePs = kEncoder.PsFrame(0x60, {0x10, 0x20, 0x30, 0x40, 0x50, 0x60});
 const Bytes kL1b = kEncoder.L1Frame({0x07});
 const Bytes kBus = FrameEncoder::BusMonitorRecord(0x01, 0x02, 0xC2, {1, 2, 3, 4, 5, 6, 7, 8});
 const Bytes kSpoiled = [] {
@@ -82,14 +82,14 @@ const Bytes kSpoiled = [] {
 // time of the piece that completed it, whatever the reads look like and also
 // while the bus-monitor detection reads ahead.
 TEST(FrameReceiveTime, FramesTakeTheTimeOfTheirLastByte) {
-    const size_t half = kPs.size() / 2;
+    const size_t half = kTimePs.size() / 2;
     struct Piece {
         Bytes bytes;
         FileTime time;
     };
     const std::vector<Piece> pieces = {
-        {Concat({kL1a, Bytes(kPs.begin(), kPs.begin() + static_cast<long>(half))}), 100},
-        {Concat({Bytes(kPs.begin() + static_cast<long>(half), kPs.end()),
+        {Concat({kL1a, Bytes(kTimePs.begin(), kTimePs.begin() + static_cast<long>(half))}), 100},
+        {Concat({Bytes(kTimePs.begin() + static_cast<long>(half), kTimePs.end()),
                  Bytes(kL1b.begin(), kL1b.begin() + 1)}),
          200},
         {Concat({Bytes(kL1b.begin() + 1, kL1b.end()), kBus, kSpoiled}), 300},

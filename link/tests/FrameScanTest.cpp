@@ -7,8 +7,9 @@
 
 #include "FrameScan.h"
 
-namespace {
 using Bytes = std::vector<uint8_t>;
+
+namespace {
 
 struct Decoded {
     int taken = 0;

@@ -17,11 +17,11 @@
 
 namespace {
 
-std::string Str(const Bytes& b) {
+std::string MailStr(const Bytes& b) {
     return std::string(b.begin(), b.end());
 }
 std::string Word(uint32_t w) {
-    return Str({uint8_t(w), uint8_t(w >> 8), uint8_t(w >> 16), uint8_t(w >> 24)});
+    return MailStr({uint8_t(w), uint8_t(w >> 8), uint8_t(w >> 16), uint8_t(w >> 24)});
 }
 // Primary-queue words: frame queue 0, then the bytes padded to whole words.
 std::string Words(const std::string& bytes) {
@@ -30,8 +30,8 @@ std::string Words(const std::string& bytes) {
     return s;
 }
 
-const std::string kFrame = Str(FrameEncoder::ShortPsFrame(0x61, {1, 2, 3, 4}, true));
-const std::string kLoss = Str({0x56, 0x00, 0xE1, 0xB7, 0x56, 0x00, 0xE1, 0xB7});
+const std::string kFrame = MailStr(FrameEncoder::ShortPsFrame(0x61, {1, 2, 3, 4}, true));
+const std::string kLoss = MailStr({0x56, 0x00, 0xE1, 0xB7, 0x56, 0x00, 0xE1, 0xB7});
 const std::string kRazeData = Word(0xAAAA0001) + Word(0xAAAA0002);
 
 class MailrunModuleTest : public ::testing::Test {
@@ -111,7 +111,7 @@ TEST_F(MailrunModuleTest, OpenRouteSendAndCloseWithTheFirstChannel) {
                            }));
     EXPECT_EQ(Commands(1), std::vector<std::string>{"Set Mailrun UnsolicitedMsgLevel=All"});
     // A 5-byte frame goes out as 8 bytes.
-    EXPECT_EQ(RelayPeerDccBytes(peer_.Report(), "LUMBRIX_DCC_ARM"), Str({0xA5, 1, 2, 3, 4, 0, 0, 0}));
+    EXPECT_EQ(RelayPeerDccBytes(peer_.Report(), "LUMBRIX_DCC_ARM"), MailStr({0xA5, 1, 2, 3, 4, 0, 0, 0}));
     EXPECT_EQ(ReadWholeFile(dir_.File("cap_raze_0.bin")), "RAZEBIN2" + std::string(504, '\0') + kRazeData);
     EXPECT_EQ(module_.RazeFileNumber(), 0);
     for (const char* absent : {"cap_Fcore.ptd", "cap_QBR.cqbr", "cap_L2Copro.ptd"})
@@ -120,7 +120,7 @@ TEST_F(MailrunModuleTest, OpenRouteSendAndCloseWithTheFirstChannel) {
 }
 
 TEST_F(MailrunModuleTest, TheSecondChannelAloneCarriesCommandsFeedsTheParserAndWritesQbr) {
-    const std::string qbr = Str({0x60, 0x04, 0x00, 0x64, 1, 2, 3, 4});
+    const std::string qbr = MailStr({0x60, 0x04, 0x00, 0x64, 1, 2, 3, 4});
     RelayServiceScript script;
     script.records = {QueuedRecord(5, 0, Words(qbr + kFrame))};
     StartPeer(script);
@@ -140,9 +140,9 @@ TEST_F(MailrunModuleTest, TheSecondChannelAloneCarriesCommandsFeedsTheParserAndW
                         "CreateLosslessSharedMemory LUMBRIX_TRC_0 Channel=5 BlockSize=300 QueueLen=64"),
               commands.end());
     EXPECT_EQ(RelayPeerDccBytes(peer_.Report(), "LUMBRIX_DCC_FCORE4"),
-              Str(Bytes(frame, frame + 8)) + Str(Bytes(frame, frame + 8)));
+              MailStr(Bytes(frame, frame + 8)) + MailStr(Bytes(frame, frame + 8)));
     EXPECT_EQ(ReadWholeFile(dir_.File("cap_QBR.cqbr")),
-              Str({'C', 'Q', 'B', 'R', 1, 0, 0, 0, 0xAD, 0xDA, 1, 2, 3, 4}));
+              MailStr({'C', 'Q', 'B', 'R', 1, 0, 0, 0, 0xAD, 0xDA, 1, 2, 3, 4}));
     EXPECT_FALSE(std::filesystem::exists(dir_.File("cap_Fcore.ptd")));
 }
 

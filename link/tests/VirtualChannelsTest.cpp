@@ -281,7 +281,7 @@ TEST(ListeningSocket, WakeUpWithNothingPendingCallsNobody) {
 }
 
 // Waits (at most about ten seconds) until done() holds.
-template <class Done> bool WaitUntil(Done done) {
+template <class Done> bool ChannelsWaitUntil(Done done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline)
@@ -312,12 +312,12 @@ TEST(ClientSocket, DestroyedWhileItsReceiveFunctionRuns) {
     ASSERT_TRUE(listener.Listen(0));
     Client peer(listener.BoundPort());
     CClientSocket* const raw = client.get();
-    ASSERT_TRUE(WaitUntil([&] { return raw->IsOpen(); }));
+    ASSERT_TRUE(ChannelsWaitUntil([&] { return raw->IsOpen(); }));
     ASSERT_TRUE(peer.Send("x"));
     ASSERT_TRUE(inside.Wait(10000));
     std::thread destroyer([&] { client.reset(); });
     // The destructor has closed the socket and waits for the running function.
-    const bool closed = WaitUntil([&] { return !raw->IsOpen(); });
+    const bool closed = ChannelsWaitUntil([&] { return !raw->IsOpen(); });
     proceed.Set();
     destroyer.join();
     EXPECT_TRUE(closed);

@@ -672,7 +672,7 @@ TEST(commFrame, SeenFlags) {
 }
 
 // A memory log with both statistics categories on.
-class MemoryLog : public StatisticsLog {
+class FrameMemoryLog : public StatisticsLog {
 public:
     std::string text;
     bool HasStream(int) const override { return true; }
@@ -686,7 +686,7 @@ public:
 
 TEST(commFrame, RunOpensAndClosesTheStatisticsPeriod) {
     SplitterRun run;
-    MemoryLog log;
+    FrameMemoryLog log;
     run.l1Stats.SetLog(&log);
     run.psStats.SetLog(&log);
     run.l1Stats.CountFrame(10); // from an earlier period: zeroed by the run's Reset

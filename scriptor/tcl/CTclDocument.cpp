@@ -12,7 +12,7 @@
 #include "ScriptorState.h"
 
 namespace {
-CTclDocument* g_current = nullptr;
+CTclDocument* g_currentDocument = nullptr;
 
 constexpr int kCmdRunScript = 32782;
 constexpr int kCmdViewMsgDatabase = 32786;
@@ -21,7 +21,7 @@ constexpr int kCmdInjectMessage = 32788;
 } // namespace
 
 CTclDocument::CTclDocument() {
-    g_current = this;
+    g_currentDocument = this;
 }
 
 CTclDocument::~CTclDocument() {
@@ -40,12 +40,12 @@ CTclDocument::~CTclDocument() {
         delete thread;
     }
     stuck_.clear();
-    if (g_current == this)
-        g_current = nullptr;
+    if (g_currentDocument == this)
+        g_currentDocument = nullptr;
 }
 
 CTclDocument* CTclDocument::Current() {
-    return g_current;
+    return g_currentDocument;
 }
 
 void CTclDocument::Message(const std::string& text) const {

@@ -16,7 +16,7 @@
 #include "TclConsoleMessages.h"
 
 namespace {
-thread_local TclThread* g_current = nullptr;
+thread_local TclThread* g_currentThread = nullptr;
 
 constexpr int kTraceLevel = 20;
 constexpr int kStdinPollMs = 100;
@@ -196,11 +196,11 @@ TclThread::~TclThread() {
 }
 
 TclThread* TclThread::Current() {
-    return g_current;
+    return g_currentThread;
 }
 
 TclThread* TclThread::CurrentUnlessStopped() {
-    TclThread* thread = g_current;
+    TclThread* thread = g_currentThread;
     return thread && !thread->StopRequested() ? thread : nullptr;
 }
 
@@ -411,11 +411,11 @@ void TclThread::CancelAndJoin() {
 int TclThread::Run() {
     native_ = pthread_self();
     nativeKnown_.store(true, std::memory_order_release);
-    g_current = this;
+    g_currentThread = this;
     StartUp();
     CommandLoop();
     CleanUp();
-    g_current = nullptr;
+    g_currentThread = nullptr;
     finished_.Set();
     return 0;
 }

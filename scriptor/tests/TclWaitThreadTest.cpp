@@ -15,7 +15,7 @@ AEvent g_scriptRuns{AEvent::ManualReset, false};
 
 std::atomic<bool> g_matchOver{false};
 
-int TestSignal(ClientData, Tcl_Interp*, int, Tcl_Obj* const[]) {
+int WaitTestSignal(ClientData, Tcl_Interp*, int, Tcl_Obj* const[]) {
     g_scriptRuns.Set();
     return TCL_OK;
 }
@@ -50,7 +50,7 @@ protected:
         TclThreadOptions o;
         o.onPsRecord = std::move(handler);
         o.onInterpReady = [](Tcl_Interp* interp) {
-            Tcl_CreateObjCommand(interp, "testsignal", TestSignal, nullptr, nullptr);
+            Tcl_CreateObjCommand(interp, "testsignal", WaitTestSignal, nullptr, nullptr);
             Tcl_CreateObjCommand(interp, "testmatchover", TestMatchOver, nullptr, nullptr);
         };
         return o;

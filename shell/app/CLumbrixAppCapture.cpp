@@ -3,6 +3,7 @@
 // default port settings of USB ports.
 #include "CLumbrixApp.h"
 
+#include "AppCommandTexts.h"
 #include "AppWindows.h"
 #include "CommonHelpers.h"
 #include "DumpFileReading.h"
@@ -16,10 +17,8 @@
 
 namespace {
 constexpr char kDecodeThreadFailedText[] = "Fail to start the decode thread.";
-constexpr char kMessageThreadFailedText[] = "Failed to start the message thread.";
 constexpr char kTargetUsbText[] = "Target USB port is detected.\n\nUse hardware flow control as default.";
 constexpr char kLgUsbText[] = "LG USB port is detected, \n\nUse hardware flow control and baudrate 115200 as default.";
-constexpr int kHardwareFlowControl = 1;
 constexpr int kLgBaudRate = 115200;
 
 // The GPS reader hands its records to the document's PS receiver.

@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 
+#include "AppCommandTexts.h"
 #include "AppWindows.h"
 #include "CaptureSideFiles.h"
 #include "CommonHelpers.h"
@@ -34,7 +35,6 @@
 
 namespace {
 
-constexpr char kMessageThreadFailedText[] = "Failed to start the message thread.";
 constexpr char kGpsFailedText[] = "Failed to start GPS, please check if GPS port is correct.";
 constexpr char kAutoSavePathText[] = "The path of auto save does not exist.";
 constexpr char kRawFolderFailedFormat[] =
@@ -43,10 +43,7 @@ constexpr char kRawDumpKeptFormat[] = "The recorded dump file is kept as %s.";
 constexpr char kSaveAsFailedFormat[] = "Failed to save as %s.";
 constexpr char kDisconnectFailedText[] = "Failed to disconnect.";
 constexpr char kProcessingQueuedText[] = "Processing queued messages ...";
-constexpr char kDumpFilter[] = "Dump file (*.dmp)|*.dmp||";
-constexpr char kPtdFilter[] = "PTD file (*.ptd)|*.ptd||";
 
-constexpr int kRequiredDiskMegabytes = 200;
 constexpr int kRelayWaitMs = 1000;
 constexpr int kSoftwareFlowControl = 2;
 

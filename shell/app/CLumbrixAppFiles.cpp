@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 
+#include "AppCommandTexts.h"
 #include "AppWindows.h"
 #include "CommonHelpers.h"
 #include "DumpTrailer.h"
@@ -25,13 +26,8 @@
 
 namespace {
 
-constexpr char kDumpFilter[] = "Dump file (*.dmp)|*.dmp||";
-constexpr char kPtdFilter[] = "PTD file (*.ptd)|*.ptd||";
-constexpr char kMessageThreadFailedText[] = "Failed to start the message thread.";
 constexpr char kGpsPortFailedText[] = "Failed to set GPS com port, please check if GPS port is correct.";
 constexpr char kReplayThreadFailedText[] = "Failed to start the replay thread.";
-constexpr int kRequiredDiskMegabytes = 200;
-constexpr int kHardwareFlowControl = 1;
 
 // A port as the windows show it: its device path.
 std::string PortText(int port) {

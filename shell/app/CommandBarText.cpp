@@ -10,12 +10,12 @@
 #include "RegularFile.h"
 
 namespace {
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsLineBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 std::string_view Trim(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front()))
+    while (!text.empty() && IsLineBlank(text.front()))
         text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
+    while (!text.empty() && IsLineBlank(text.back()))
         text.remove_suffix(1);
     return text;
 }
@@ -26,10 +26,10 @@ void SplitWords(std::string_view text, std::vector<std::string_view>& words) {
     words.clear();
     size_t i = 0;
     while (i < text.size()) {
-        while (i < text.size() && IsBlank(text[i]))
+        while (i < text.size() && IsLineBlank(text[i]))
             ++i;
         const size_t start = i;
-        while (i < text.size() && !IsBlank(text[i]))
+        while (i < text.size() && !IsLineBlank(text[i]))
             ++i;
         if (i > start)
             words.push_back(text.substr(start, i - start));

@@ -14,7 +14,7 @@ std::string Trimmed(std::string_view text) {
     return std::string(text);
 }
 
-bool IsRegularFile(const std::string& path) {
+bool IsPlainFile(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -51,7 +51,7 @@ std::vector<ExternalMenuCommand> ParseExternalCommandFile(std::string_view text)
 std::string FindExternalCommandFile(const std::string& configFolder, const std::string& exeFolder) {
     for (const std::string& folder : {configFolder, exeFolder}) {
         const std::string path = Join(folder, kExternalCommandFileName);
-        if (!path.empty() && IsRegularFile(path))
+        if (!path.empty() && IsPlainFile(path))
             return path;
     }
     return {};

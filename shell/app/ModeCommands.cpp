@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "IniFile.h"
+
 int ModeChooserEvent(int commandId) {
     switch (commandId) {
     case kCmdChooseOpenLog:
@@ -70,17 +72,6 @@ int StoredModeCommandFor(int storedMode) {
         return 0;
     }
 }
-
-namespace {
-bool EqualsNoCase(const std::string& a, const char* b) {
-    size_t i = 0;
-    for (; i < a.size() && b[i]; ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return i == a.size() && b[i] == 0;
-}
-} // namespace
 
 int NextAutoSaveIndexFor(const std::string& base, const std::string& extension,
                          const std::function<bool(const std::string&)>& exists) {

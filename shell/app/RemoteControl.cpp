@@ -15,7 +15,7 @@ namespace {
 bool StartsWith(const std::string& text, const char* prefix) {
     return text.compare(0, std::strlen(prefix), prefix) == 0;
 }
-bool EndsWith(const std::string& text, const char* suffix) {
+bool EndsWithText(const std::string& text, const char* suffix) {
     const size_t n = std::strlen(suffix);
     return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
 }
@@ -227,7 +227,7 @@ uint32_t RemoteControl::ModemText(const std::string& text) {
     if (text == "disconn") {
         host_.SendCommand(kCmdDisconnect);
     } else if (StartsWith(text, "conn_")) {
-        host_.SetLinkVariant(EndsWith(text, "hw") ? 1 : 2);
+        host_.SetLinkVariant(EndsWithText(text, "hw") ? 1 : 2);
         host_.SendCommand(kCmdConnect);
     } else if (StartsWith(text, "modem_")) {
         const int n = RemoteModemNumber(text);

@@ -8,8 +8,8 @@
 #include "TimerService.h"
 
 namespace {
-constexpr int kStateLogOpen = 2;
-constexpr int kStateConnected = 3;
+constexpr int kReadingStateLogOpen = 2;
+constexpr int kReadingStateConnected = 3;
 } // namespace
 
 TargetFileReading::TargetFileReading(TargetFileReadingHost& host, TargetFileQueue& queue,
@@ -173,7 +173,7 @@ void TargetFileReading::OnRetryTimer(int id) {
     if (!host_.IsReading())
         return;
     // Nothing is read from a target that is gone.
-    if (!host_.HasDocument() || host_.State() != kStateConnected) {
+    if (!host_.HasDocument() || host_.State() != kReadingStateConnected) {
         host_.PostStop();
         return;
     }
@@ -238,7 +238,7 @@ void TargetFileReading::ShowGdiSnapshotFrame(bool reapplyPlacement) {
         }
         host_.ShowGdiFrame();
     } else {
-        if (host_.State() == kStateLogOpen)
+        if (host_.State() == kReadingStateLogOpen)
             host_.RebuildSnapshotList();
         if (!host_.CreateGdiFrame())
             return;

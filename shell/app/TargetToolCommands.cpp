@@ -49,7 +49,7 @@ bool RazeStartStop(bool start, bool fromMemoryDump, int& status) {
     return engine && engine->StartStopRaze(start, fromMemoryDump, &status);
 }
 
-void LogLumInfo(const std::string& text) {
+void LogToLumInfo(const std::string& text) {
     std::function<void(const std::string&)> log;
     {
         std::lock_guard<std::mutex> lock(g_logMutex);
@@ -280,7 +280,7 @@ void TargetToolCommands::OnConfigLoadAnalysis(bool connected, bool dntMode, bool
     args.findEnum = &FindEnumOfCurrentDatabase;
     args.capability = host_.Capability();
     args.startStop = &RazeStartStop;
-    args.logLumInfo = &LogLumInfo;
+    args.logLumInfo = &LogToLumInfo;
     args.queryHeader = &RazeQueryHeader;
     args.enableAtPowerOn = &RazeEnableAtPowerOn;
     args.dynamicControlAvailable = connected;

@@ -14,7 +14,7 @@
 #include "TimerService.h"
 
 namespace {
-constexpr int kTargetFilePane = 6;
+constexpr int kTimersTargetFilePane = 6;
 
 static_assert(CMainFrame::kEmRefreshTimer == kEmRefreshTimerId &&
               CMainFrame::kTbfRefreshTimer == kTbfRefreshTimerId);
@@ -69,7 +69,7 @@ void CMainFrame::SetProcessProbes(ProcessProbes probes) {
 void CMainFrame::ShowTargetFileProgress() {
     CLumbrixDoc* doc = owner_.CurrentDocument();
     const int remaining = doc && messageParts_ ? static_cast<int>(Messages().PendingTargetFiles().Count()) : 0;
-    SetStatusText(kTargetFilePane, TargetFileProgressText(doc != nullptr, targetFileReading_, remaining));
+    SetStatusText(kTimersTargetFilePane, TargetFileProgressText(doc != nullptr, targetFileReading_, remaining));
 }
 
 void CMainFrame::OnTimer(int id) {

@@ -35,7 +35,7 @@ void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-struct FakeHost : RuzIruHost {
+struct RuzIruFakeHost : RuzIruHost {
     bool HasDocument() const override { return true; }
     std::string DocumentPath() const override { return documentPath; }
     std::string LogFilePath() const override { return logPath; }
@@ -88,7 +88,7 @@ protected:
     std::string Calls() { return ReadAll(dir_.File("calls.txt")); }
 
     TempDir dir_;
-    FakeHost host_;
+    RuzIruFakeHost host_;
 };
 
 TEST_F(RuzIruLibraryTest, CarriedLibraryRunsOnlyAfterYesAndVersionComesFirst) {

@@ -11,7 +11,7 @@
 
 namespace {
 
-class Host : public SysAnnotationHost {
+class AnnotationsHost : public SysAnnotationHost {
 public:
     bool document = true;
     std::vector<SysRecordFields> records;
@@ -38,7 +38,7 @@ public:
 
 class SysAnnotationsTest : public testing::Test {
 protected:
-    Host host;
+    AnnotationsHost host;
     FakeTargetToolServices tools;
     SysAnnotations annotations{host, tools};
 };

@@ -26,7 +26,7 @@ bool IsLowSurrogate(char16_t unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
-void RecalcLayout(QWidget* panel) {
+void RecalcUnicodeLayout(QWidget* panel) {
     auto* window = qobject_cast<QMainWindow*>(panel->parentWidget());
     if (!window || !window->layout())
         return;
@@ -87,12 +87,12 @@ CUnicodePanel::~CUnicodePanel() = default;
 
 void CUnicodePanel::ShowPanel() {
     show();
-    RecalcLayout(this);
+    RecalcUnicodeLayout(this);
 }
 
 void CUnicodePanel::HidePanel() {
     hide();
-    RecalcLayout(this);
+    RecalcUnicodeLayout(this);
 }
 
 void CUnicodePanel::ShowText(const void* text, int bytes) {

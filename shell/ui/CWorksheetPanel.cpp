@@ -82,7 +82,7 @@ void CWorksheetPanel::LayoutTabs(int cx, int cy) {
 }
 
 namespace {
-void RecalcLayout(QWidget* panel) {
+void RecalcWorksheetLayout(QWidget* panel) {
     auto* window = qobject_cast<QMainWindow*>(panel->parentWidget());
     if (window && window->layout()) {
         window->layout()->invalidate();
@@ -93,12 +93,12 @@ void RecalcLayout(QWidget* panel) {
 
 void CWorksheetPanel::ShowPanel() {
     show();
-    RecalcLayout(this);
+    RecalcWorksheetLayout(this);
 }
 
 void CWorksheetPanel::HidePanel() {
     hide();
-    RecalcLayout(this);
+    RecalcWorksheetLayout(this);
 }
 
 void CWorksheetPanel::Reset() {

@@ -96,7 +96,7 @@ private:
     std::optional<LumbrixTranToolActions> actions_;
 };
 
-int Run(QDialog& dialog) { return GetControlChooser().RunDialog(dialog); }
+int RunToolDialog(QDialog& dialog) { return GetControlChooser().RunDialog(dialog); }
 
 // What the channel switches reach: the shared port dialog, OK/Cancel
 // questions, the document's engine and the main window's queue.
@@ -107,7 +107,7 @@ public:
     bool AskPort(uint32_t& port) override {
         CDialogKdwpPort dialog(&frame_);
         dialog.SetPort(port);
-        if (Run(dialog) != QDialog::Accepted)
+        if (RunToolDialog(dialog) != QDialog::Accepted)
             return false;
         port = dialog.Port();
         return true;
@@ -117,7 +117,7 @@ public:
             return false;
         QMessageBox box(QMessageBox::Question, QString::fromStdString(caption), QString::fromStdString(text),
                         QMessageBox::Ok | QMessageBox::Cancel, &frame_);
-        return Run(box) == QMessageBox::Ok;
+        return RunToolDialog(box) == QMessageBox::Ok;
     }
     void ShowMessage(const std::string& text) override { shell_.ShowMessage(text); }
     bool SendKdwpControl(CLumbrixDoc& doc, int control, int* status) override {
@@ -182,7 +182,7 @@ void ConnectPortConfiguration(MainMenus& menus, CMainFrame& frame, CLumbrixApp& 
             CMailrunDlg dialog(&frame);
             dialog.Init(s.mailrunMaster, s.mailrunArm != 0, s.mailrunFcore != 0, s.mailrunL2Copro != 0,
                         s.mailrunArmTrace, s.mailrunFcoreTrace);
-            if (Run(dialog) != QDialog::Accepted)
+            if (RunToolDialog(dialog) != QDialog::Accepted)
                 return;
             ConnectionSettings chosen;
             dialog.CopyTo(chosen);
@@ -199,7 +199,7 @@ void ConnectPortConfiguration(MainMenus& menus, CMainFrame& frame, CLumbrixApp& 
         int connection = app.ConnectionKindSetting();
         CRS232Dlg dialog(nullptr, &frame);
         dialog.Init(&psPort, &l1Port, &psBaud, &l1Baud, &psFlow, &l1Flow, &gpsPort, &connection);
-        if (Run(dialog) != QDialog::Accepted)
+        if (RunToolDialog(dialog) != QDialog::Accepted)
             return;
         s.comPort = psPort;
         s.l1ComPort = l1Port;

@@ -57,7 +57,7 @@ TraceMessageDefMap FixtureMap(bool withNames) {
     return map;
 }
 
-TraceMessageDefMap Sentinel() {
+TraceMessageDefMap DefSentinel() {
     TraceMessageDefMap map;
     map[77].name = "old";
     return map;
@@ -86,7 +86,7 @@ TEST(TraceMessageDef, ArgumentNamesOnlyFromBlockVersion3Point1) {
         std::vector<uint8_t> bytes = Fixture(c.names);
         bytes.push_back(0x99);
         ByteReader in(bytes);
-        TraceMessageDefMap map = Sentinel();
+        TraceMessageDefMap map = DefSentinel();
         ReadTraceMessageDefMap(in, map);
         ASSERT_TRUE(in.Ok()) << c.version << "." << c.subVersion;
         EXPECT_EQ(map, FixtureMap(c.names)) << c.version << "." << c.subVersion;
@@ -153,9 +153,9 @@ TEST(TraceMessageDef, HostileInputFailsTheStreamCleanly) {
         TraceMessageDefMap map;
         ReadTraceMessageDefMap(in, map);
         EXPECT_TRUE(in.Failed()) << c.what << " " << c.bytes.size();
-        TraceMessageDefMap untouched = Sentinel();
+        TraceMessageDefMap untouched = DefSentinel();
         ReadTraceMessageDefMap(in, untouched);
-        EXPECT_EQ(untouched, Sentinel()) << "a failed reader reads nothing: " << c.what;
+        EXPECT_EQ(untouched, DefSentinel()) << "a failed reader reads nothing: " << c.what;
     }
 }
 

@@ -42,7 +42,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int64_t kBound = 120000; // generous bound of every wait (ms)
+constexpr int64_t kKillBound = 120000; // generous bound of every wait (ms)
 constexpr int kCheckpointMs = 250;
 // A record stored this long before the kill must come back: the checkpoint
 // interval and room for the sync and a loaded machine.
@@ -126,7 +126,7 @@ private:
 
 bool WaitForPrimitives(const Observer& o, uint64_t n) {
     // A wait with a deadline on the splitter's progress.
-    const auto deadline = Clock::now() + std::chrono::milliseconds(kBound);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kKillBound);
     while (o.Primitives() < n) {
         if (Clock::now() > deadline)
             return false;
@@ -154,7 +154,7 @@ int RunCapture(const Scenario& s, const std::string& folder, Reporter& report, i
     std::string error;
     if (!target.Start(LUMBRIX_SIMTARGET_EXE,
                       {"--db", LUMBRIX_SAMPLE_DB, "--rate", "1M", "--loss-every", "53", "--sys-every", "29"},
-                      kBound, &error))
+                      kKillBound, &error))
         return fail("simulated target: " + error);
     FILE* live = std::fopen((folder + "/live.txt").c_str(), "w");
     if (!live)
@@ -173,14 +173,14 @@ int RunCapture(const Scenario& s, const std::string& folder, Reporter& report, i
         return fail("no capture file");
     report.Line("file " + doc.CapturePath());
     report.Line("map " + std::to_string(doc.Container().CurrentIndexMap()));
-    doc.Engine().waitTimes.generalAck = kBound;
+    doc.Engine().waitTimes.generalAck = kKillBound;
     Observer observer(live, report);
     DocCapture capture(doc);
     capture.SetObserver(&observer, &observer, &observer, &observer);
     if (capture.Connect(target.Port()) != commModule::kRunning)
         return fail("cannot connect");
     int out = 0;
-    if (!doc.Engine().SetPrimModFilter(false, &out) || !doc.Engine().generalAckEvent.Wait(kBound))
+    if (!doc.Engine().SetPrimModFilter(false, &out) || !doc.Engine().generalAckEvent.Wait(kKillBound))
         return fail("no acknowledgement");
     if (!WaitForPrimitives(observer, 100))
         return fail("the stream did not come");
@@ -292,7 +292,7 @@ TEST_P(CaptureKill, WhatReachedTheDiskOpensInEveryReader) {
     std::vector<Seen> seen;
     bool saved = false, killed = false;
     Clock::time_point savedAt{}, killAt{};
-    const auto deadline = Clock::now() + std::chrono::milliseconds(kBound);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kKillBound);
     while (!killed && Clock::now() < deadline) {
         pollfd p{fds[0], POLLIN, 0};
         if (::poll(&p, 1, 1000) <= 0)

@@ -20,7 +20,7 @@
 
 namespace {
 
-const int64_t kBound = 120000;
+const int64_t kFiltersBound = 120000;
 
 // A filter of the view slot: every module of the database has an entry, on
 // when its id is odd or allModules; every SAP has level 3.
@@ -60,7 +60,7 @@ TEST(LiveWorksheetFiltersTest, EachFiltersPsListHoldsOnlyItsRecords) {
     doc.Container().host.frameStoredLogs = false;
     ASSERT_TRUE(LoadDatabaseFile(LUMBRIX_SAMPLE_DB, doc.Engine(), &error)) << error;
     ASSERT_TRUE(doc.OpenLogFile(1, nullptr, 0));
-    doc.Engine().waitTimes.generalAck = kBound;
+    doc.Engine().waitTimes.generalAck = kFiltersBound;
     const PsModuleMap& modules = doc.Engine().filterSet.psModules;
     ASSERT_FALSE(modules.empty());
     const PsSapMap& saps = doc.Engine().filterSet.psSaps;
@@ -79,11 +79,11 @@ TEST(LiveWorksheetFiltersTest, EachFiltersPsListHoldsOnlyItsRecords) {
         ASSERT_EQ(capture.Connect(slave), commModule::kRunning);
         int out = 0;
         ASSERT_TRUE(doc.Engine().SetPrimModFilter(false, &out));
-        ASSERT_TRUE(doc.Engine().generalAckEvent.Wait(kBound));
+        ASSERT_TRUE(doc.Engine().generalAckEvent.Wait(kFiltersBound));
         const SimStreamTotals totals = target.Schedule().Totals(options.frames);
-        ASSERT_TRUE(target.WaitStreamed(kBound));
+        ASSERT_TRUE(target.WaitStreamed(kFiltersBound));
         ASSERT_TRUE(capture.counts.WaitFor([&](const CaptureCounts& c) { return c.primitives >= totals.primitives; },
-                                           kBound));
+                                           kFiltersBound));
         capture.Disconnect();
     }
     target.Stop();

@@ -32,7 +32,7 @@
 
 namespace {
 
-const int64_t kBound = 120000; // generous bound of every wait
+const int64_t kEndToEndBound = 120000; // generous bound of every wait
 
 // The printed lines of each record kind ("L1", "SYS", "PS", "INFO"), in order.
 std::map<std::string, std::vector<std::string>> LinesByKind(const std::string& text) {
@@ -172,7 +172,7 @@ TEST_P(LogEndToEnd, CaptureSavedTwiceOpensInAFreshProcessWithEveryRecordAndItsTi
         ASSERT_TRUE(doc.OpenLogFile(1, nullptr, 0)) << (host.messages.empty() ? "" : host.messages.back());
         capturePath = doc.CapturePath();
         ASSERT_FALSE(capturePath.empty());
-        doc.Engine().waitTimes.generalAck = kBound;
+        doc.Engine().waitTimes.generalAck = kEndToEndBound;
 
         // The PS view of every record and one per module of the database are
         // open: their lists fill as the records come.
@@ -191,12 +191,12 @@ TEST_P(LogEndToEnd, CaptureSavedTwiceOpensInAFreshProcessWithEveryRecordAndItsTi
         ASSERT_EQ(capture.Connect(slave), commModule::kRunning);
         int out = 0;
         ASSERT_TRUE(doc.Engine().SetPrimModFilter(false, &out));
-        ASSERT_TRUE(doc.Engine().generalAckEvent.Wait(kBound));
+        ASSERT_TRUE(doc.Engine().generalAckEvent.Wait(kEndToEndBound));
 
         // The first save while the stream runs.
         const SimStreamTotals totals = target.Schedule().Totals(options.frames);
         ASSERT_TRUE(capture.counts.WaitFor(
-            [&](const CaptureCounts& c) { return c.l1 >= totals.l1Records / 3; }, kBound));
+            [&](const CaptureCounts& c) { return c.l1 >= totals.l1Records / 3; }, kEndToEndBound));
         doc.SetModifiedFlag(true);
         ASSERT_TRUE(doc.DoSave(logPath, true)) << (host.messages.empty() ? "" : host.messages.back());
         EXPECT_TRUE(doc.CapturePath().empty());
@@ -204,12 +204,12 @@ TEST_P(LogEndToEnd, CaptureSavedTwiceOpensInAFreshProcessWithEveryRecordAndItsTi
         EXPECT_FALSE(std::filesystem::exists(capturePath));
 
         // The rest of the stream, then the second save.
-        ASSERT_TRUE(target.WaitStreamed(kBound));
+        ASSERT_TRUE(target.WaitStreamed(kEndToEndBound));
         ASSERT_TRUE(capture.counts.WaitFor(
             [&](const CaptureCounts& c) {
                 return c.l1 >= totals.l1Records + totals.l1Losses && c.primitives >= totals.primitives;
             },
-            kBound));
+            kEndToEndBound));
         capture.Disconnect();
         // The records went through the document's record handlers: the
         // chart has a row per chart record, in record order, and the PS

@@ -6,14 +6,13 @@
 #include <cstring>
 #include <memory>
 
+#include "StdioFile.h"
+
 namespace {
 
 constexpr size_t kLineBuffer = 256; // lines are read in pieces of at most 255 characters
 
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
+using File = StdioFile;
 
 void TrimRight(std::string& s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n' ||
@@ -21,7 +20,7 @@ void TrimRight(std::string& s) {
         s.pop_back();
 }
 
-bool StartsWith(const char* line, const char* prefix) {
+bool LineStartsWith(const char* line, const char* prefix) {
     return std::strncmp(line, prefix, std::strlen(prefix)) == 0;
 }
 
@@ -113,7 +112,7 @@ bool ImportCommentFile(CommentTable& table, CommentFileRecords& records, const s
     while (!fault && std::fgets(line, sizeof line, f.get())) {
         switch (state) {
         case 0:
-            if (StartsWith(line, "--["))
+            if (LineStartsWith(line, "--["))
                 state = 1;
             break;
         case 1: {
@@ -132,7 +131,7 @@ bool ImportCommentFile(CommentTable& table, CommentFileRecords& records, const s
             break;
         }
         case 2:
-            if (!StartsWith(line, "Message:")) {
+            if (!LineStartsWith(line, "Message:")) {
                 fault = true;
                 break;
             }
@@ -140,11 +139,11 @@ bool ImportCommentFile(CommentTable& table, CommentFileRecords& records, const s
             state = 3;
             break;
         case 3:
-            if (StartsWith(line, "Comment:"))
+            if (LineStartsWith(line, "Comment:"))
                 state = 4;
             break;
         case 4:
-            if (StartsWith(line, "--[")) {
+            if (LineStartsWith(line, "--[")) {
                 addEntry();
                 state = 1;
             } else {

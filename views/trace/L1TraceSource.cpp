@@ -25,9 +25,9 @@ private:
     L1_Trace data_;
 };
 
-class KeyRows : public L1RowAccess {
+class L1KeyRows : public L1RowAccess {
 public:
-    KeyRows(L1TraceSource& source, int32_t key) : source_(source), key_(key) {}
+    L1KeyRows(L1TraceSource& source, int32_t key) : source_(source), key_(key) {}
     int64_t RowCount() const override { return source_.RowCount(key_); }
     int64_t RowToRecord(int64_t row) const override { return source_.RowToRecord(key_, row); }
     int64_t RecordCount() const override { return source_.Store().RecordCount(); }
@@ -188,5 +188,5 @@ bool L1TraceSource::IsLostRecordNote(int64_t record) {
 }
 
 std::unique_ptr<L1RowAccess> L1TraceSource::RowsOf(int32_t key) {
-    return std::make_unique<KeyRows>(*this, key);
+    return std::make_unique<L1KeyRows>(*this, key);
 }

@@ -21,6 +21,7 @@
 
 #include "FieldFormat.h"
 #include "PsGpdBuffers.h"
+#include "TextFormat.h"
 
 class DataFormat;
 class LumbrixTran;
@@ -40,9 +41,6 @@ inline constexpr int64_t kDumpWholeBuffer = 2147483647;
 // 32-bit name length + 1, 32-bit data length, the name with its 0, the data.
 std::vector<uint8_t> BuildCodecVariableRequest(uint32_t header, const std::string& name, const uint8_t* data,
                                                int length);
-
-// Appends printf-formatted text.
-void AppendFormat(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 class MessageStructureDump {
 public:

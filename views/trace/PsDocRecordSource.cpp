@@ -5,6 +5,7 @@
 
 #include "ACriticalSection.h"
 #include "DecodedRecords.h"
+#include "IniFile.h"
 #include "LumbrixDoc.h"
 #include "ProgramFolder.h"
 #include "PsViewContext.h"
@@ -12,16 +13,6 @@
 #include "TraceRecordSource.h"
 
 namespace {
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
 
 bool FindName(const LumbrixTran::IdNameMap& map, int64_t id, std::string& name) {
     const auto it = map.find(static_cast<int32_t>(id));
@@ -129,7 +120,7 @@ int32_t PsDocRecordSource::MessageIdOf(std::string_view name) const {
 
 int32_t PsDocRecordSource::ModuleIdOf(std::string_view name) const {
     for (const auto& [id, moduleName] : doc_.Engine().moduleNames) {
-        if (EqualNoCase(moduleName, name))
+        if (EqualsNoCase(moduleName, name))
             return id;
     }
     return -1;

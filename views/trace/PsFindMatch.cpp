@@ -5,24 +5,15 @@
 #include <cstdio>
 
 #include "FilterSetting.h"
+#include "IniFile.h"
 #include "PsGpdBuffers.h"
 #include "PsRecordSource.h"
 #include "PsRowFormat.h"
 
 namespace {
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && EqualNoCase(text.substr(0, prefix.size()), prefix);
+    return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
 }
 
 // "[n]" at the start of text: n, and text after it; false otherwise.
@@ -40,10 +31,6 @@ bool TakeIndex(std::string_view& text, size_t& n) {
     return true;
 }
 
-bool IsTraceKind(int32_t kind) {
-    return kind == kPsTrace || kind == kPsInternalTrace || kind == kPsBriefTrace;
-}
-
 const PsModuleItem* FindModule(const FilterSetting& filter, uint32_t id) {
     const auto it = filter.psModules.find(static_cast<int32_t>(id));
     return it == filter.psModules.end() ? nullptr : &it->second;
@@ -59,7 +46,7 @@ bool PsValueMatches(uint64_t raw, int32_t size, std::string_view value) {
     char text[40];
     if (value.size() >= 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X')) {
         std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(raw));
-        return EqualNoCase(text, value);
+        return EqualsNoCase(text, value);
     }
     std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(raw));
     if (value == text)
@@ -180,7 +167,7 @@ int PsFindMatcher::MatchPeerElement(std::string_view rest, std::string_view valu
             std::string_view v = value;
             if (v.size() >= 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X'))
                 v.remove_prefix(2);
-            return EqualNoCase(PsHexText(span->bytes, span->length), v) ? 1 : -1;
+            return EqualsNoCase(PsHexText(span->bytes, span->length), v) ? 1 : -1;
         }
         if (tail[0] != '.')
             return -1;
@@ -206,12 +193,12 @@ int PsFindMatcher::MatchElement(int64_t record, bool local, std::string_view pat
         size_t n = 0;
         if (!TakeIndex(tail, n) || !tail.empty() || !record_.peerMsg || n >= record_.peerLen)
             return -1;
-        return EqualNoCase(PsHexText(record_.peerMsg.get() + n, 1), value) ? 1 : -1;
+        return EqualsNoCase(PsHexText(record_.peerMsg.get() + n, 1), value) ? 1 : -1;
     }
     const std::string typeName = source_.LocalParamTypeName(static_cast<int32_t>(record_.msgId));
     const size_t split = path.find_first_of(".[");
     const std::string_view head = path.substr(0, split);
-    if (typeName.empty() || !EqualNoCase(head, typeName))
+    if (typeName.empty() || !EqualsNoCase(head, typeName))
         return -1;
     std::string_view rest = split == std::string_view::npos ? std::string_view() : path.substr(split);
     if (!rest.empty() && rest[0] == '.')
@@ -225,7 +212,7 @@ int PsFindMatcher::MatchElement(int64_t record, bool local, std::string_view pat
 bool PsFindMatcher::MatchFilter(const PS_Trc_Prim& r, const FilterSetting& filter) {
     const PsModuleItem* src = FindModule(filter, r.srcModId);
     const PsModuleItem* dest = FindModule(filter, r.destModId);
-    if (IsTraceKind(r.kind)) {
+    if (IsPsTraceKind(r.kind)) {
         const unsigned cls = r.traceClass;
         if (cls < 16)
             return (src && src->on && src->classOn[cls]) || (dest && dest->on && dest->classOn[cls]);

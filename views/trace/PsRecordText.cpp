@@ -12,9 +12,6 @@
 
 namespace {
 
-bool IsTraceKind(int32_t kind) {
-    return kind == kPsTrace || kind == kPsInternalTrace || kind == kPsBriefTrace;
-}
 bool IsPrimitiveKind(int32_t kind) {
     return kind == kPsPrimitive || kind == kPsEmPrimitive || kind == kPsException || kind == kPsStatistics;
 }
@@ -146,7 +143,7 @@ void PsRecordText::WriteRecordText(std::string& out, int64_t n) {
         return;
     }
     const int32_t source = static_cast<int32_t>(r.srcModId);
-    if (IsTraceKind(r.kind)) {
+    if (IsPsTraceKind(r.kind)) {
         out += FramePrefix(r, "Trace");
         AppendFormat(out, "%s, %s\t\"%s\"\n", formatter_.GetModuleName(source, false).c_str(),
                      formatter_.GetTraceClassName(source, r.traceClass).c_str(), r.text.c_str());
@@ -221,7 +218,7 @@ std::string PsRecordText::GetMessageInfoLine(int64_t n) {
         }
         return line;
     }
-    if (IsTraceKind(r.kind)) {
+    if (IsPsTraceKind(r.kind)) {
         AppendFormat(line, "%d\tTrace\t", number);
         line += p;
         AppendFormat(line, "%s\t\t%s\t%s\n", formatter_.GetModuleName(source, false).c_str(),
@@ -283,7 +280,7 @@ std::string PsRecordText::CopyContentText(const std::vector<int64_t>& records) {
                 line = formatter_.GetMessageName(0, false);
             else
                 continue;
-        } else if (IsTraceKind(r.kind) || r.kind == kPsErrorText || r.kind == kPsLossIndicator) {
+        } else if (IsPsTraceKind(r.kind) || r.kind == kPsErrorText || r.kind == kPsLossIndicator) {
             line = r.text;
         } else if (IsPrimitiveKind(r.kind)) {
             line = formatter_.GetMessageName(static_cast<int32_t>(r.msgId), false);

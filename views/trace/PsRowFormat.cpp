@@ -7,6 +7,7 @@
 #include "CommonHelpers.h"
 #include "DecodedRecords.h"
 #include "GdiReportStatus.h"
+#include "IniFile.h"
 #include "PsGpdBuffers.h"
 #include "PsRecordSource.h"
 #include "RegData.h"
@@ -92,25 +93,9 @@ const PsKindInfo& PsKindOf(int32_t kind) {
 
 namespace {
 
-bool IsTraceKind(int32_t kind) {
-    return kind == kPsTrace || kind == kPsInternalTrace || kind == kPsBriefTrace;
-}
-
 // "%d" of a 32-bit word.
 void AppendInt(std::string& out, uint32_t value) {
     out += std::to_string(static_cast<int32_t>(value));
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 32) : a[i];
-        const char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 32) : b[i];
-        if (x != y)
-            return false;
-    }
-    return true;
 }
 
 uint32_t LowWord32(const uint8_t* p, size_t length) {
@@ -151,9 +136,9 @@ ColorRef TracePeerTagColor(std::string_view text) {
     const size_t close = text.find(']');
     if (close != std::string_view::npos)
         text = text.substr(0, close);
-    if (EqualNoCase(text, "NW->MS"))
+    if (EqualsNoCase(text, "NW->MS"))
         return 0xFF0000;
-    if (EqualNoCase(text, "MS->NW"))
+    if (EqualsNoCase(text, "MS->NW"))
         return 0x0000FF;
     return 0;
 }
@@ -316,7 +301,7 @@ std::string PsRowFormatter::GetGpdSuffix(const PS_Trc_Prim& r, int32_t gpdMessag
 }
 
 ColorRef PsRowFormatter::RowColor(const PS_Trc_Prim& r, const PsFormatOptions& o) const {
-    if (o.tracePeer && IsTraceKind(r.kind))
+    if (o.tracePeer && IsPsTraceKind(r.kind))
         return TracePeerTagColor(r.text);
     const PsKindInfo& info = PsKindOf(r.kind);
     ColorRef color = info.fixedColor;

@@ -38,7 +38,7 @@ char Upper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-bool Contains(std::string_view text, std::string_view needle, bool caseSensitive) {
+bool ContainsNeedle(std::string_view text, std::string_view needle, bool caseSensitive) {
     if (needle.empty() || needle.size() > text.size())
         return false;
     if (caseSensitive)
@@ -190,7 +190,7 @@ FindMatch SyntheticTraceSource::Match(int64_t record, const FindCriteria& criter
     if (criteria.mode == FindMode::Text) {
         char line[128];
         const size_t n = FormatLine(record, line, sizeof line);
-        return Contains(std::string_view(line, n), criteria.text, criteria.caseSensitive) ? FindMatch::Yes
+        return ContainsNeedle(std::string_view(line, n), criteria.text, criteria.caseSensitive) ? FindMatch::Yes
                                                                                           : FindMatch::No;
     }
     // One parse per thread and criterion.

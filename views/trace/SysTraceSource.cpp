@@ -6,9 +6,9 @@
 
 namespace {
 
-class KeyRows : public SysRowAccess {
+class SysKeyRows : public SysRowAccess {
 public:
-    KeyRows(SysTraceSource& source, int32_t key) : source_(source), key_(key) {}
+    SysKeyRows(SysTraceSource& source, int32_t key) : source_(source), key_(key) {}
     int64_t RowCount() const override { return source_.RowCount(key_); }
     int64_t RowToRecord(int64_t row) const override { return source_.RowToRecord(key_, row); }
     bool ReadTimes(int64_t record, SysRecordTimes& out) override {
@@ -144,5 +144,5 @@ FindMatch SysTraceSource::Match(int64_t record, const FindCriteria& criteria) {
 }
 
 std::unique_ptr<SysRowAccess> SysTraceSource::RowsOf(int32_t key) {
-    return std::make_unique<KeyRows>(*this, key);
+    return std::make_unique<SysKeyRows>(*this, key);
 }

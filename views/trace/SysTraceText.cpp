@@ -3,21 +3,12 @@
 #include <cstdio>
 
 #include "CommonHelpers.h"
+#include "TextFormat.h"
 
 const char* const kSysColumnTitles[kSysColumnCount] = {"Index", "Frame #", "Time", "Local Time", "Message"};
 const int32_t kSysColumnWidths[kSysColumnCount] = {100, 150, 100, 100, 500};
 
 namespace {
-
-template <class... Args> void AppendFormat(std::string& out, const char* format, Args... args) {
-    const int n = std::snprintf(nullptr, 0, format, args...);
-    if (n <= 0)
-        return;
-    const size_t at = out.size();
-    out.resize(at + static_cast<size_t>(n) + 1);
-    std::snprintf(out.data() + at, static_cast<size_t>(n) + 1, format, args...);
-    out.resize(at + static_cast<size_t>(n));
-}
 
 void AppendFrame(std::string& out, uint32_t frame) {
     if (out.empty())

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr uint32_t F = kGdiImageFill;
+constexpr uint32_t kFill = kGdiImageFill;
 
 // A 3 x 2 layer whose pixels are 1..6 (row 0: 1 2 3, row 1: 4 5 6) in image
 // 0 and 11..16 in image 1, clip (1, 0, 2, 1), offsets (5, 7).
@@ -193,7 +193,7 @@ TEST(GdiCompose, NullEntriesAreSkippedAndTheImageIsBottomRowFirst) {
     GDI_LCD_Info lcd = Lcd(2, {nullptr, &a});
     ASSERT_TRUE(lcd.Compose());
     // a is not entry 0: no background, the fill stays outside it.
-    EXPECT_EQ(*lcd.composedImage, (GdiImage{F, 0xFF010203}));
+    EXPECT_EQ(*lcd.composedImage, (GdiImage{kFill, 0xFF010203}));
 
     GDI_Layer_Info tall;
     tall.width = 1;

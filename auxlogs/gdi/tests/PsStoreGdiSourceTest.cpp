@@ -12,7 +12,7 @@
 
 namespace {
 
-std::vector<uint8_t> Utf16(const std::string& ascii) {
+std::vector<uint8_t> StoreUtf16(const std::string& ascii) {
     std::vector<uint8_t> out;
     for (char c : ascii) {
         out.push_back(static_cast<uint8_t>(c));
@@ -37,7 +37,7 @@ PS_Trc_Prim Chunk(const std::string& path, uint32_t offset, size_t size, uint8_t
     PS_Trc_Prim r;
     r.kind = kPsFileTransfer;
     r.msgId = offset;
-    const std::vector<uint8_t> name = Utf16(path);
+    const std::vector<uint8_t> name = StoreUtf16(path);
     r.SetLocalParam(name.data(), static_cast<uint16_t>(name.size()));
     const std::vector<uint8_t> data(size, fill);
     r.SetPeerMsg(data.data(), static_cast<uint16_t>(data.size()));
@@ -150,14 +150,14 @@ TEST(PsStoreGdiRecord, FilePathWithinItsLength) {
         std::vector<uint8_t> path;
         std::string expected;
     };
-    std::vector<uint8_t> odd = Utf16("C:\\a.raw");
+    std::vector<uint8_t> odd = StoreUtf16("C:\\a.raw");
     odd.push_back('x');
-    std::vector<uint8_t> terminated = Utf16("C:\\b");
+    std::vector<uint8_t> terminated = StoreUtf16("C:\\b");
     terminated.insert(terminated.end(), {0, 0, 'z', 0});
     const Case cases[] = {
         {"odd last byte", odd, "C:\\a.raw"},
         {"terminated early", terminated, "C:\\b"},
-        {"long path cut to 256 bytes", Utf16(std::string(400, 'p')), std::string(256, 'p')},
+        {"long path cut to 256 bytes", StoreUtf16(std::string(400, 'p')), std::string(256, 'p')},
         {"no path", {}, ""},
     };
     for (const auto& c : cases) {

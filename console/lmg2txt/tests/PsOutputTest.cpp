@@ -23,7 +23,7 @@ std::string GoldenPath(const std::string& name) {
     return std::string(LUMBRIX_TEST_DATA_DIR) + "/" + name;
 }
 
-void ExpectGolden(const std::string& name, const std::string& actual) {
+void ExpectPsGolden(const std::string& name, const std::string& actual) {
     if (const char* update = std::getenv("LUMBRIX_UPDATE_GOLDEN"); update && *update == '1') {
         ASSERT_TRUE(WriteWholeFile(GoldenPath(name), actual));
         return;
@@ -100,17 +100,17 @@ TEST_F(PsOutputTest, EveryLineFormWithoutCodec) {
     const std::string text = Run({log, "-p", "p.txt"}, &run);
     EXPECT_EQ(run.out, "Reading Lumbrix log file ... \nSave PS message to file ... \n");
     EXPECT_EQ(run.err, "");
-    ExpectGolden("ps_lines.txt", text);
+    ExpectPsGolden("ps_lines.txt", text);
 }
 
 TEST_F(PsOutputTest, NoBufferWritesHeaderAndEmptyLineOnly) {
-    ExpectGolden("ps_nobuf.txt", Run({Log(), "-p", "p.txt", "-nobuf"}));
+    ExpectPsGolden("ps_nobuf.txt", Run({Log(), "-p", "p.txt", "-nobuf"}));
 }
 
 TEST_F(PsOutputTest, StandardOutputLeavesTheGpdToTheHexDump) {
     const ProgramRun run = RunProgram({Log(), "-std", "-p"}, dir_.Path());
     EXPECT_EQ(run.exitCode, 1) << run.err;
-    ExpectGolden("ps_std.txt", run.out);
+    ExpectPsGolden("ps_std.txt", run.out);
 }
 
 // An output that cannot be created or written exits with the code of the
@@ -200,7 +200,7 @@ TEST_F(PsOutputTest, CodecLibraryGivenByPath) {
     const std::string text = MaskPointers(Run({Log(), "-qln", LUMBRIX_CODEC_STANDIN, "-p", "p.txt"}, &run));
     EXPECT_EQ(run.out, "Reading Lumbrix log file ... \nSave PS message to file ... \n");
     EXPECT_EQ(run.err, "");
-    ExpectGolden("ps_codec.txt", text);
+    ExpectPsGolden("ps_codec.txt", text);
     EXPECT_EQ(CodecFolders(tmp_), 0) << "the private copy is removed at the end";
 }
 
@@ -209,7 +209,7 @@ TEST_F(PsOutputTest, CodecLibraryStoredInTheLogGivesTheSameText) {
     ProgramRun run;
     const std::string text = MaskPointers(Run({log, "-qln", "-p", "p.txt"}, &run));
     EXPECT_EQ(run.err, "");
-    ExpectGolden("ps_codec.txt", text);
+    ExpectPsGolden("ps_codec.txt", text);
     EXPECT_EQ(CodecFolders(tmp_), 0);
 }
 
@@ -222,7 +222,7 @@ TEST_F(PsOutputTest, OldCodecInterface) {
         run.out,
         "Reading Lumbrix log file ... \nError when calling qln_init()!\nSave PS message to file ... \n");
     EXPECT_EQ(run.err, "");
-    ExpectGolden("ps_codec_old.txt", text);
+    ExpectPsGolden("ps_codec_old.txt", text);
 }
 
 TEST_F(PsOutputTest, LibraryOfAnotherVersionIsRefused) {
@@ -235,14 +235,14 @@ TEST_F(PsOutputTest, LibraryOfAnotherVersionIsRefused) {
               "Reading Lumbrix log file ... \nIncorrect RUZIRU.dll! DataBase version -- HW: HW0001, SW: "
               "SW_OTHER. RUZIRU version -- HW: HW0001, SW: SW_STANDIN_1.\nSave PS message to file ... \n");
     EXPECT_EQ(CodecFolders(tmp_), 0) << "a refused copy is removed at once";
-    ExpectGolden("ps_codec_refused.txt", text);
+    ExpectPsGolden("ps_codec_refused.txt", text);
 }
 
 TEST_F(PsOutputTest, DatabaseWithoutVersionTextsAcceptsTheLibrary) {
     PsTestDatabaseOptions none;
     none.hardwareVersion.clear();
     const std::string text = MaskPointers(Run({Log({}, none), "-qln", LUMBRIX_CODEC_STANDIN, "-p", "p.txt"}));
-    ExpectGolden("ps_codec.txt", text);
+    ExpectPsGolden("ps_codec.txt", text);
 }
 
 TEST_F(PsOutputTest, NoStoredCopyGivesHexDumps) {
@@ -252,7 +252,7 @@ TEST_F(PsOutputTest, NoStoredCopyGivesHexDumps) {
         run.out,
         "Reading Lumbrix log file ... \nNo RUZIRU library is stored in the log.\nSave PS message to file "
         "... \n");
-    ExpectGolden("ps_lines.txt", text);
+    ExpectPsGolden("ps_lines.txt", text);
     EXPECT_EQ(CodecFolders(tmp_), 0);
 }
 
@@ -262,7 +262,7 @@ TEST_F(PsOutputTest, LibraryThatCannotBeLoaded) {
     ProgramRun run;
     const std::string text = Run({Log(), "-qln", notLibrary, "-p", "p.txt"}, &run);
     EXPECT_NE(run.out.find("Can't load RUZIRU library: "), std::string::npos) << run.out;
-    ExpectGolden("ps_lines.txt", text);
+    ExpectPsGolden("ps_lines.txt", text);
     EXPECT_EQ(CodecFolders(tmp_), 0);
 }
 

@@ -17,7 +17,7 @@ namespace {
 
 class UnsavedLogTest : public ConverterTest {};
 
-SYS_Trace Sys(uint32_t n) {
+SYS_Trace UnsavedSys(uint32_t n) {
     SYS_Trace r;
     r.frameNumber = n;
     r.text = "sys " + std::to_string(n);
@@ -45,11 +45,11 @@ TEST_F(UnsavedLogTest, RecordsBehindTheLastSaveAreReportedAsNotShown) {
         uint32_t n = 0;
         if (c.saved >= 0) {
             for (int i = 0; i < c.saved; ++i)
-                fixture.AddSys(Sys(n++));
+                fixture.AddSys(UnsavedSys(n++));
             fixture.EndSegment();
         }
         for (int i = 0; i < c.unsaved; ++i)
-            fixture.AddSys(Sys(n++));
+            fixture.AddSys(UnsavedSys(n++));
         const std::string log = SaveBytes(fixture.Data(), std::string(c.name) + ".lmg");
         const ProgramRun run = RunProgram({log, "-s", "s.txt", "-b", "b.txt"}, dir_.Path());
         EXPECT_EQ(run.exitCode, 1);
@@ -79,7 +79,7 @@ TEST_F(UnsavedLogTest, AKilledCaptureCutAnywhereInItsTailReadsAPrefixOfItsRecord
         uint32_t n = 0;
         for (int block = 0; block < 3; ++block) {
             for (int i = 0; i < 2; ++i) {
-                doc.Intake().OnSysRecord(Sys(n));
+                doc.Intake().OnSysRecord(UnsavedSys(n));
                 InfoText line;
                 line.text = "info " + std::to_string(n++);
                 doc.Intake().FirstInfo().OnInfoText(line);
@@ -101,7 +101,7 @@ TEST_F(UnsavedLogTest, AKilledCaptureCutAnywhereInItsTailReadsAPrefixOfItsRecord
         for (int64_t i = 0; i < lmg.SysCount(); ++i) {
             SYS_Trace r;
             ASSERT_TRUE(lmg.GetSysRecord(i, r, engine)) << size;
-            ASSERT_EQ(r.text, Sys(static_cast<uint32_t>(i)).text) << size;
+            ASSERT_EQ(r.text, UnsavedSys(static_cast<uint32_t>(i)).text) << size;
             ASSERT_EQ(lmg.InformationRecords()[static_cast<size_t>(i)].text, "info " + std::to_string(i));
         }
         // A file that ends with the open map ends as a log closed normally.

@@ -396,7 +396,7 @@ TEST(SapGrr, TakesTheSnPduOutOfLlcUiFrames) {
 }
 
 namespace {
-std::string GpdList(const std::vector<std::pair<uint8_t, std::string>>& entries, uint16_t gpdLength = 4) {
+std::string SapGpdList(const std::vector<std::pair<uint8_t, std::string>>& entries, uint16_t gpdLength = 4) {
     return lmgcap_test::GpdListBuffer(entries, gpdLength);
 }
 } // namespace
@@ -406,13 +406,13 @@ TEST(SapR8Generic, GathersTheDataBuffersOfADescriptorList) {
     const uint32_t id = h.ids.Id("MSG_ID_TST_R8_DL_PKT_SINGLE_GPD_IND");
     const std::string packet = Ipv4(0x77, 0x88, std::string(50, 'q'));
     const std::string list =
-        GpdList({{1, "desc"}, {2, packet.substr(0, 30)}, {1, "d"}, {2, packet.substr(30)}});
+        SapGpdList({{1, "desc"}, {2, packet.substr(0, 30)}, {1, "d"}, {2, packet.substr(30)}});
     EXPECT_TRUE(h.Process(id, list));
     // A wrong type ends the walk: only the first pair counts.
     const std::string other = Ipv4(0x99, 0x11, "other");
-    EXPECT_TRUE(h.Process(id, GpdList({{1, "d"}, {2, other}, {2, "stray"}, {2, "never"}})));
+    EXPECT_TRUE(h.Process(id, SapGpdList({{1, "d"}, {2, other}, {2, "stray"}, {2, "never"}})));
     // A list without a pair gives no packet.
-    EXPECT_FALSE(h.Process(id, GpdList({{1, "only a descriptor"}})));
+    EXPECT_FALSE(h.Process(id, SapGpdList({{1, "only a descriptor"}})));
     EXPECT_EQ(h.Packets(), (Packets{packet, other}));
 
     const uint8_t* data = nullptr;
@@ -429,17 +429,17 @@ TEST(SapR8Generic, MalformedDescriptorListsGiveNothing) {
         const char* what;
         std::string list;
     };
-    std::string negative = GpdList({{1, "d"}, {2, "data"}});
+    std::string negative = SapGpdList({{1, "d"}, {2, "data"}});
     negative[8 + 4 + 4] = static_cast<char>(0xFF); // first entry length -1
     negative[8 + 4 + 4 + 1] = static_cast<char>(0xFF);
-    std::string byte10 = GpdList({{1, "d"}, {2, "data"}});
+    std::string byte10 = SapGpdList({{1, "d"}, {2, "data"}});
     byte10[10] = 1;
     const Case cases[] = {
         {"shorter than its header", std::string(12, '\0')},
-        {"GPD longer than the buffer", GpdList({{1, "d"}, {2, "data"}}, 4).substr(0, 14)},
+        {"GPD longer than the buffer", SapGpdList({{1, "d"}, {2, "data"}}, 4).substr(0, 14)},
         {"byte 10 not 0", byte10},
         {"negative entry length", negative},
-        {"entry longer than the rest", GpdList({{1, "d"}, {2, "data"}}).substr(0, 24)},
+        {"entry longer than the rest", SapGpdList({{1, "d"}, {2, "data"}}).substr(0, 24)},
     };
     for (const Case& c : cases) {
         const uint8_t* data = nullptr;
@@ -453,7 +453,7 @@ TEST(SapR8Generic, MalformedDescriptorListsGiveNothing) {
 TEST(SapR8Generic, AnOversizedDescriptorRecordIsReported) {
     Harness h("r8generic");
     const uint32_t id = h.ids.Id("MSG_ID_TST_R8_DL_PKT_SINGLE_GPD_IND");
-    std::string list = GpdList({{1, "d"}, {2, Ipv4(1, 1, "x")}});
+    std::string list = SapGpdList({{1, "d"}, {2, Ipv4(1, 1, "x")}});
     list.resize(0x4000, '\0');
     auto r = MakeRecord(id, list, "", "", 1000, 42);
     testing::internal::CaptureStderr();

@@ -8,7 +8,7 @@
 #include "EmTestDb.h"
 
 namespace {
-using Fields = std::initializer_list<std::pair<const char*, int64_t>>;
+using GroupFields = std::initializer_list<std::pair<const char*, int64_t>>;
 
 // A database of the engineering-mode types in which the given declarations
 // replace the standard ones of the same names.
@@ -26,7 +26,7 @@ class EmGroupsTest : public ::testing::Test {
 protected:
     // Decodes one report of kind filled with the fields; the groups after.
     EmValueGroups Decode(const TargetTypeDB& db, EMInfoDecoder& d, const char* kind, const char* structName,
-                         Fields fields) {
+                         GroupFields fields) {
         EmReportBuilder b(db);
         b.Start(structName);
         for (const auto& [path, value] : fields)
@@ -36,7 +36,7 @@ protected:
         EXPECT_EQ(d.DecodedReportCount(), before + 1) << kind;
         return d.CopyGroups();
     }
-    EmValueGroups Decode(const char* kind, const char* structName, Fields fields) {
+    EmValueGroups Decode(const char* kind, const char* structName, GroupFields fields) {
         return Decode(t.db, *d, kind, structName, fields);
     }
 

@@ -28,8 +28,8 @@
 
 namespace {
 
-struct Rig {
-    Rig() {
+struct OutsideRig {
+    OutsideRig() {
         shell.SetUnattended(true);
         app.SetWindows(&shell);
         EXPECT_TRUE(shell.CreateMainFrame());
@@ -52,7 +52,7 @@ struct Rig {
 };
 
 TEST(ShellOutsideHostsTest, TheOptionsShowTheirCheckMarksInTheConfigMenu) {
-    Rig rig;
+    OutsideRig rig;
     rig.app.m_bSyncViews = true;
     rig.app.m_bParseL1 = true;
     rig.app.m_bUpdateCheckDisabled = true;
@@ -81,7 +81,7 @@ TEST(ShellOutsideHostsTest, TheOptionsShowTheirCheckMarksInTheConfigMenu) {
 }
 
 TEST(ShellOutsideHostsTest, CallerAddressTextsWithoutARecordGoToOneDatabaseWarning) {
-    Rig rig;
+    OutsideRig rig;
     rig.OpenLog();
     const ReceiverRef window = MainWindowReceiver();
     ASSERT_TRUE(window);
@@ -107,7 +107,7 @@ TEST(ShellOutsideHostsTest, CallerAddressTextsWithoutARecordGoToOneDatabaseWarni
 }
 
 TEST(ShellOutsideHostsTest, StatisticsWithoutTheViewDisconnectAtOnce) {
-    Rig rig;
+    OutsideRig rig;
     rig.OpenLog();
     // No statistics view can be made: the retrieval does not start.
     EXPECT_FALSE(rig.shell.StartStatisticsRetrieval());

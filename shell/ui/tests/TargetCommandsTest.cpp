@@ -40,8 +40,8 @@ namespace {
 
 // The program with its main frame, unattended, its neighbours faked and a
 // chooser that answers the dialogs.
-struct Rig {
-    Rig() {
+struct TargetRig {
+    TargetRig() {
         app.SetServices(&neighbours.services);
         shell.SetUnattended(true);
         app.SetWindows(&shell);
@@ -96,7 +96,7 @@ std::vector<std::string> TclWords(const std::string& line) {
 }
 
 TEST(TargetCommands, TheCommandsAreOnTheMenusAndConnected) {
-    Rig rig;
+    TargetRig rig;
     for (int id : {kCmdSetFilter, kCmdSetDefaultFilter, kCmdMultiFilterMode, kCmdVisibleMessagesFilter,
                    kCmdFileTransfer, kCmdDumpNvramToPc}) {
         EXPECT_FALSE(rig.MenuOf(id).isEmpty()) << id;
@@ -105,7 +105,7 @@ TEST(TargetCommands, TheCommandsAreOnTheMenusAndConnected) {
 }
 
 TEST(TargetCommands, FileTransferReachesTheConsoleAsAWellFormedList) {
-    Rig rig;
+    TargetRig rig;
     rig.neighbours.scriptConsole.hasDocument = true;
     const std::string pc = "/home/u/my logs/a}b [exec rm] $x.bin";
     const std::string target = "C:\\nvram\\{cfg}\\";
@@ -139,14 +139,14 @@ TEST(TargetCommands, FileTransferDialogNeedsBothPathsAndCancelSendsNothing) {
     EXPECT_TRUE(dialog.ToPcButton()->isChecked());
     EXPECT_EQ(dialog.Request().targetPath, "/t");
 
-    Rig rig;
+    TargetRig rig;
     rig.neighbours.scriptConsole.hasDocument = true;
     rig.shell.Targets()->OnFileTransfer(); // the chooser cancels
     EXPECT_EQ(rig.neighbours.scriptConsole.log.CountNamed("RunTclCommand"), 0u);
 }
 
 TEST(TargetCommands, FileTransferWithoutAConsoleSaysSo) {
-    Rig rig;
+    TargetRig rig;
     rig.neighbours.scriptConsole.documentOpens = false;
     rig.AnswerFileTransfer("/pc/a", "/t/b", true);
     rig.shell.Targets()->OnFileTransfer();
@@ -155,7 +155,7 @@ TEST(TargetCommands, FileTransferWithoutAConsoleSaysSo) {
 }
 
 TEST(TargetCommands, SetFilterOnAnOpenedLogRunsTheSheetAndSendsNothing) {
-    Rig rig;
+    TargetRig rig;
     rig.OpenLog();
     rig.neighbours.filters.filterSheetResult = {true, true, true, false};
     rig.shell.UpdateCommands();
@@ -167,7 +167,7 @@ TEST(TargetCommands, SetFilterOnAnOpenedLogRunsTheSheetAndSendsNothing) {
 }
 
 TEST(TargetCommands, ScriptMessagesWithoutAConnection) {
-    Rig rig;
+    TargetRig rig;
     rig.OpenLog();
     std::string name = "Radio";
     WindowMessage byName{UM_TCL_SETDEFAULTFILTER, 0, reinterpret_cast<intptr_t>(name.c_str())};
@@ -183,7 +183,7 @@ TEST(TargetCommands, ScriptMessagesWithoutAConnection) {
 namespace {
 
 TEST(TargetCommands, MultiFilterModeOnAnOpenedLogOpensTheDefaultFilterViewsAndBack) {
-    Rig rig;
+    TargetRig rig;
     rig.OpenLog();
     rig.shell.UpdateCommands();
     QAction* action = rig.Menus().Action(kCmdMultiFilterMode);
@@ -202,7 +202,7 @@ TEST(TargetCommands, MultiFilterModeOnAnOpenedLogOpensTheDefaultFilterViewsAndBa
 }
 
 TEST(TargetCommands, SuspendWithoutATargetOnlyMarksTheDocument) {
-    Rig rig;
+    TargetRig rig;
     rig.OpenLog();
     rig.shell.Targets()->Filters().OnSuspendLogging();
     EXPECT_TRUE(rig.shell.IsLoggingSuspended());

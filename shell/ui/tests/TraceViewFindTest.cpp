@@ -69,7 +69,7 @@ int32_t ValueOf(const LumbrixTran& engine, const char* name) {
     return value;
 }
 
-bool WaitFor(const std::function<bool()>& done) {
+bool FindWaitFor(const std::function<bool()>& done) {
     return QTest::qWaitFor(
         [&] {
             MessageQueue::Main().Pump();
@@ -183,7 +183,7 @@ protected:
             list->Core().SetCriteria(criteria);
             list->FindNext(true);
         }
-        EXPECT_TRUE(WaitFor([&] { return !list->IsFindNextRunning(); }));
+        EXPECT_TRUE(FindWaitFor([&] { return !list->IsFindNextRunning(); }));
         return list->Core().LastFindResult() == FindNextSearch::State::Found ? list->FirstSelectedRow() : -1;
     }
     // Find all over every row; the hits counted in the result's title.
@@ -203,7 +203,7 @@ protected:
             started = sys->StartFindAll(criteria);
         }
         EXPECT_TRUE(started) << text;
-        EXPECT_TRUE(WaitFor([&] { return !list->Core().IsFindAllRunning(); }));
+        EXPECT_TRUE(FindWaitFor([&] { return !list->Core().IsFindAllRunning(); }));
         const int32_t key = list->Core().FindAllResultKey();
         LumbrixDocViews* views = shell.CurrentDocViews();
         DocViewWindow* result =

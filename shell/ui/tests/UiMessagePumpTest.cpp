@@ -17,7 +17,7 @@
 
 namespace {
 // Generous: only a broken pump ever waits this long.
-constexpr int kPatienceMs = 30000;
+constexpr int kPumpPatienceMs = 30000;
 
 struct Record {
     explicit Record(std::atomic<int>* freed) : freed_(freed) {}
@@ -65,7 +65,7 @@ TEST(UiMessagePump, PostsFromSeveralThreadsArriveInOrderOnTheUiThread) {
             for (int i = 0; i < kPerThread; ++i)
                 EXPECT_TRUE(PostMessageTo(w.Ref(), 1129, static_cast<uintptr_t>(i), t));
         });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.seen.size() == size_t(kThreads) * kPerThread; }, kPatienceMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.seen.size() == size_t(kThreads) * kPerThread; }, kPumpPatienceMs));
     for (auto& worker : workers)
         worker.join();
     EXPECT_FALSE(w.offUiThread);
@@ -78,7 +78,7 @@ TEST(UiMessagePump, PostsFromSeveralThreadsArriveInOrderOnTheUiThread) {
 
 TEST(UiMessagePump, SendsFromWorkersGetTheirResultsWhileTheLoopRuns) {
     MessageQueue q;
-    ASSERT_TRUE(q.SetDefaultSendTimeout(kPatienceMs));
+    ASSERT_TRUE(q.SetDefaultSendTimeout(kPumpPatienceMs));
     UiMessagePump pump(&q);
     Window w(&q);
     constexpr int kThreads = 3;
@@ -92,7 +92,7 @@ TEST(UiMessagePump, SendsFromWorkersGetTheirResultsWhileTheLoopRuns) {
                 results[t].push_back(SendMessageTo(w.Ref(), 1130, static_cast<uintptr_t>(i * 10 + t)));
             ++done;
         });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done == kThreads; }, kPatienceMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done == kThreads; }, kPumpPatienceMs));
     for (auto& worker : workers)
         worker.join();
     EXPECT_FALSE(w.offUiThread);
@@ -105,7 +105,7 @@ TEST(UiMessagePump, SendsFromWorkersGetTheirResultsWhileTheLoopRuns) {
 
 TEST(UiMessagePump, SendToADestroyedReceiverReturnsZeroAndFreesThePayload) {
     MessageQueue q;
-    ASSERT_TRUE(q.SetDefaultSendTimeout(kPatienceMs));
+    ASSERT_TRUE(q.SetDefaultSendTimeout(kPumpPatienceMs));
     UiMessagePump pump(&q);
     auto w = std::make_unique<Window>(&q);
     ReceiverRef ref = w->Ref();
@@ -114,12 +114,12 @@ TEST(UiMessagePump, SendToADestroyedReceiverReturnsZeroAndFreesThePayload) {
     std::thread worker(
         [&] { queuedResult = SendMessageTo(ref, 1130, 7, 0, OwnedPayload::Own(new Record(&freed))); });
     // The send waits in the queue; the loop has not run yet.
-    const uint64_t deadline = GetTickCount64() + kPatienceMs;
+    const uint64_t deadline = GetTickCount64() + kPumpPatienceMs;
     while (q.Pending() == 0 && GetTickCount64() < deadline)
         std::this_thread::yield();
     ASSERT_EQ(q.Pending(), 1u);
     w.reset();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return queuedResult != -1; }, kPatienceMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return queuedResult != -1; }, kPumpPatienceMs));
     worker.join();
     EXPECT_EQ(queuedResult.load(), 0);
     EXPECT_EQ(freed.load(), 1);
@@ -145,14 +145,14 @@ TEST(UiMessagePump, UiWaitingForASendingWorkerEndsByTheTimeout) {
         result = SendMessageTo(w.Ref(), 1130, 21, 0, OwnedPayload::Own(new Record(&freed)));
         finished.Set();
     });
-    EXPECT_TRUE(finished.Wait(kPatienceMs)) << "the worker hung on the waiting UI";
+    EXPECT_TRUE(finished.Wait(kPumpPatienceMs)) << "the worker hung on the waiting UI";
     worker.join();
     EXPECT_EQ(result, 0);
     EXPECT_EQ(freed.load(), 1);
 
     // The loop runs again: a later post arrives, the timed-out send does not.
     PostMessageTo(w.Ref(), 1131);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Saw(w, 1131); }, kPatienceMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Saw(w, 1131); }, kPumpPatienceMs));
     EXPECT_FALSE(Saw(w, 1130));
 }
 
@@ -169,6 +169,6 @@ TEST(UiMessagePump, PostingAfterThePumpIsGoneIsHarmless) {
     EXPECT_EQ(q.Pending(), 2u);
 
     UiMessagePump next(&q); // delivers what was left
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.seen.size() == 2; }, kPatienceMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.seen.size() == 2; }, kPumpPatienceMs));
     EXPECT_TRUE(Saw(w, 1) && Saw(w, 2));
 }

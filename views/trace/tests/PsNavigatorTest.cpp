@@ -10,14 +10,14 @@
 
 namespace {
 
-constexpr FileTime kT0 = 133000000000000000ull;
-constexpr FileTime kMs = 10000;
+constexpr FileTime kPsT0 = 133000000000000000ull;
+constexpr FileTime kPsMs = 10000;
 
 // Records whose stamps are given; local times one millisecond apart.
 struct WithStamps : PsTestSource {
     explicit WithStamps(const std::vector<uint32_t>& stamps) {
         for (size_t i = 0; i < stamps.size(); ++i)
-            Add(PsStamped(kPsPrimitive, stamps[i], kT0 + i * kMs));
+            Add(PsStamped(kPsPrimitive, stamps[i], kPsT0 + i * kPsMs));
     }
 };
 
@@ -33,7 +33,7 @@ struct FunctionSource : PsTestSource {
             return false;
         out.kind = kPsPrimitive;
         out.timeStamp = stampOf(record);
-        out.time = kT0 + static_cast<FileTime>(record) * kMs;
+        out.time = kPsT0 + static_cast<FileTime>(record) * kPsMs;
         return true;
     }
 };
@@ -61,7 +61,7 @@ TEST(PsNavigator, UnreadableRowsAreSteppedOverAndEndAtRowZero) {
     PsNavigator nav(s, -1);
     EXPECT_EQ(nav.RowOfRecord(8, 0, 8), 8);
     EXPECT_EQ(nav.RowOfRecord(5, 0, 8), 5);
-    EXPECT_EQ(nav.RowOfTime(kT0 + 6 * kMs, 0, 8), 6);
+    EXPECT_EQ(nav.RowOfTime(kPsT0 + 6 * kPsMs, 0, 8), 6);
     EXPECT_EQ(nav.RowOfFrame(70, 0, 8), 6);
     // Every row from the probe down unreadable: -1.
     WithStamps gone({10, 20, 30});
@@ -151,7 +151,7 @@ TEST(PsNavigator, BootSegmentsBoundTheRanges) {
     EXPECT_EQ(first, 0);
     EXPECT_EQ(last, 29);
     s.mapCount1 = 1;
-    s.segments = {{0, kT0}, {10, kT0 + 10 * kMs}, {20, kT0 + 20 * kMs}};
+    s.segments = {{0, kPsT0}, {10, kPsT0 + 10 * kPsMs}, {20, kPsT0 + 20 * kPsMs}};
     nav.BootSegmentRange(1, first, last);
     EXPECT_EQ(first, 10);
     EXPECT_EQ(last, 19);
@@ -160,10 +160,10 @@ TEST(PsNavigator, BootSegmentsBoundTheRanges) {
     EXPECT_EQ(last, 29);
     nav.BootSegmentRange(-1, first, last);
     EXPECT_EQ(first, 0);
-    nav.BootSegmentOfTime(kT0 + 15 * kMs, first, last);
+    nav.BootSegmentOfTime(kPsT0 + 15 * kPsMs, first, last);
     EXPECT_EQ(first, 10);
     EXPECT_EQ(last, 19);
-    nav.BootSegmentOfTime(kT0 + 25 * kMs, first, last);
+    nav.BootSegmentOfTime(kPsT0 + 25 * kPsMs, first, last);
     EXPECT_EQ(first, 20);
 }
 
@@ -172,12 +172,12 @@ TEST(PsNavigator, SyncByTimeRefinesByTheStamp) {
     //                           0    1    2    3    4    5  6  7  8
     WithStamps s({100, 101, 102, 103, 104, 105, 1, 2, 3});
     PsNavigator nav(s, -1);
-    EXPECT_EQ(nav.SyncByTimeRow(kT0 + 4 * kMs, -1), 4);  // time only
-    EXPECT_EQ(nav.SyncByTimeRow(kT0 + 4 * kMs, 104), 4); // the stamp agrees
-    EXPECT_EQ(nav.SyncByTimeRow(kT0 + 4 * kMs, 101), 1); // earlier: walked back
-    EXPECT_EQ(nav.SyncByTimeRow(kT0 + 6 * kMs, 3), 8);   // later, after the restart
-    EXPECT_EQ(nav.SyncByTimeRow(kT0 + 2 * kMs, 99), 0);  // before every stamp: row 0
-    EXPECT_EQ(nav.SyncByTimeRow(kT0 - kMs, 100), 0);     // before every time: row 0
+    EXPECT_EQ(nav.SyncByTimeRow(kPsT0 + 4 * kPsMs, -1), 4);  // time only
+    EXPECT_EQ(nav.SyncByTimeRow(kPsT0 + 4 * kPsMs, 104), 4); // the stamp agrees
+    EXPECT_EQ(nav.SyncByTimeRow(kPsT0 + 4 * kPsMs, 101), 1); // earlier: walked back
+    EXPECT_EQ(nav.SyncByTimeRow(kPsT0 + 6 * kPsMs, 3), 8);   // later, after the restart
+    EXPECT_EQ(nav.SyncByTimeRow(kPsT0 + 2 * kPsMs, 99), 0);  // before every stamp: row 0
+    EXPECT_EQ(nav.SyncByTimeRow(kPsT0 - kPsMs, 100), 0);     // before every time: row 0
 }
 
 TEST(PsNavigator, TheBackwardProbeStopsWithinItsBounds) {
@@ -187,7 +187,7 @@ TEST(PsNavigator, TheBackwardProbeStopsWithinItsBounds) {
     s.count = 6'000'000;
     s.stampOf = [](int64_t row) { return static_cast<uint32_t>(row + 10); };
     PsNavigator nav(s, -1);
-    const int64_t row = nav.SyncByTimeRow(kT0 + (s.count - 1) * kMs, 5);
+    const int64_t row = nav.SyncByTimeRow(kPsT0 + (s.count - 1) * kPsMs, 5);
     EXPECT_GT(row, 0);
     // 1000 rows back, then strides of 2000 growing to 10,000: 501 probes.
     int64_t p = s.count - 1 - PsNavigator::kFirstProbeDistance;
@@ -203,12 +203,12 @@ TEST(PsNavigator, TheBackwardProbeStopsWithinItsBounds) {
     // A shorter store: the probe reaches row 0 and selects it.
     s.count = 100'000;
     PsNavigator shortNav(s, -1);
-    EXPECT_EQ(shortNav.SyncByTimeRow(kT0 + (s.count - 1) * kMs, 5), 0);
+    EXPECT_EQ(shortNav.SyncByTimeRow(kPsT0 + (s.count - 1) * kPsMs, 5), 0);
 
     // Forward: the stamps fall again after row 50,000, so the walk selects
     // the row before the first one that breaks the rise.
     s.stampOf = [](int64_t row) { return static_cast<uint32_t>(row < 50'000 ? row : row - 50'000); };
     PsNavigator forward(s, -1);
-    EXPECT_EQ(forward.SyncByTimeRow(kT0, 60'000), 49'999);
-    EXPECT_EQ(forward.SyncByTimeRow(kT0, 3'000), 3'000);
+    EXPECT_EQ(forward.SyncByTimeRow(kPsT0, 60'000), 49'999);
+    EXPECT_EQ(forward.SyncByTimeRow(kPsT0, 3'000), 3'000);
 }

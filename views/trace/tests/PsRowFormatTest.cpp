@@ -34,13 +34,13 @@ FileTime TimeOf(uint16_t year, uint16_t month, uint16_t day, uint16_t hour, uint
 
 const FileTime kTime = TimeOf(2024, 1, 2, 3, 4, 5, 678);
 constexpr const char* kTimeText = "03:04:05:678 2024/01/02";
-constexpr int32_t kGpdId = 900;
+constexpr int32_t kRowGpdId = 900;
 
-struct Fixture {
-    Fixture() {
+struct RowFixture {
+    RowFixture() {
         source.modules = {{0, "MOD_ZERO"}, {5, "MOD_L4C"}, {6, "MOD_RRC"}, {9, "MOD_BCHS"}};
         source.saps = {{0, "SAP_ZERO"}, {3, "L4C_RRC_SAP"}};
-        source.messages = {{0, "MSG_ZERO"}, {77, "MSG_ID_RRC_IND"}, {kGpdId, kPsGpdMessageName}};
+        source.messages = {{0, "MSG_ZERO"}, {77, "MSG_ID_RRC_IND"}, {kRowGpdId, kPsGpdMessageName}};
         source.classNames = {"INFO", "WARN", "ERR"};
         source.traceIds = {{0x1234, "GPD_TRACE"}};
         source.hidden = 9;
@@ -48,11 +48,11 @@ struct Fixture {
     }
     std::string Cell(const PS_Trc_Prim& r, int column, bool tracePeer = false) {
         PsRowFormatter f(source);
-        return f.CellText(r, 42, MakePsFormatOptions(settings, tracePeer, kGpdId), column);
+        return f.CellText(r, 42, MakePsFormatOptions(settings, tracePeer, kRowGpdId), column);
     }
     ColorRef Color(const PS_Trc_Prim& r, bool tracePeer = false) {
         PsRowFormatter f(source);
-        return f.RowColor(r, MakePsFormatOptions(settings, tracePeer, kGpdId));
+        return f.RowColor(r, MakePsFormatOptions(settings, tracePeer, kRowGpdId));
     }
     PsTestSource source;
     RegData settings;
@@ -124,7 +124,7 @@ TEST(PsRowFormat, FrameColumnInBothFormsAndDerivedFrameNumbers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Fixture fx;
+        RowFixture fx;
         TargetCapability::Global().Clear();
         if (c.noFn)
             TargetCapability::Global().Set(TargetCapability::kPsNoFn);
@@ -140,7 +140,7 @@ TEST(PsRowFormat, FrameColumnInBothFormsAndDerivedFrameNumbers) {
 }
 
 TEST(PsRowFormat, CellsOfEveryKind) {
-    Fixture fx;
+    RowFixture fx;
     struct Case {
         const char* name;
         std::function<PS_Trc_Prim()> make;
@@ -313,7 +313,7 @@ TEST(PsRowFormat, CellsOfEveryKind) {
 }
 
 TEST(PsRowFormat, ThreeTwoLogsShowTheStoredTimeTextExceptGpsAndDropRows) {
-    Fixture fx;
+    RowFixture fx;
     SetLogFormatVersion(3, 2);
     PS_Trc_Prim primitive = Framed(kPsPrimitive, -1, 0);
     primitive.legacyText = "10:11:12 stored";
@@ -330,7 +330,7 @@ TEST(PsRowFormat, ThreeTwoLogsShowTheStoredTimeTextExceptGpsAndDropRows) {
 }
 
 TEST(PsRowFormat, HiddenModuleRecordsAreAnonymisedOthersAreNot) {
-    Fixture fx;
+    RowFixture fx;
     PS_Trc_Prim r = Framed(kPsPrimitive, -1, 0);
     r.srcModId = 5;
     r.destModId = 9; // the hidden module
@@ -352,7 +352,7 @@ TEST(PsRowFormat, HiddenModuleRecordsAreAnonymisedOthersAreNot) {
 }
 
 TEST(PsRowFormat, RowColoursAndImagesByKind) {
-    Fixture fx;
+    RowFixture fx;
     fx.settings.traceClassColors.colors[5] = {0, 0x00A0B0};
     fx.settings.sapColors.colors[3] = 0x123456;
     PS_Trc_Prim trace = PsRecord(kPsTrace);
@@ -388,7 +388,7 @@ TEST(PsRowFormat, RowColoursAndImagesByKind) {
 }
 
 TEST(PsRowFormat, TracePeerColoursComeFromTheBracketedTag) {
-    Fixture fx;
+    RowFixture fx;
     struct Case {
         const char* text;
         ColorRef color;
@@ -405,9 +405,9 @@ TEST(PsRowFormat, TracePeerColoursComeFromTheBracketedTag) {
 }
 
 TEST(PsRowFormat, GpdSuffixNamesTheTraceIdAndTheIpv4Ipid) {
-    Fixture fx;
+    RowFixture fx;
     PS_Trc_Prim r = PsRecord(kPsPrimitive);
-    r.msgId = kGpdId;
+    r.msgId = kRowGpdId;
     const uint8_t local[6] = {0, 0, 0, 0, 0x34, 0x12};
     r.SetLocalParam(local, sizeof local);
     const std::vector<uint8_t> peer = GpdPeer({0x45, 0x00, 0x00, 0x54, 0x1A, 0x2B, 0x40});
@@ -439,7 +439,7 @@ TEST(PsRowFormat, ColumnWidthListsAreResetWhenTooShort) {
 // ------------------------------------------------------------------ rows of the view
 
 TEST(PsTraceSourceRows, UnknownNamesWarnAtMostThreeTimesPerDocument) {
-    Fixture fx;
+    RowFixture fx;
     PsViewContext context(fx.source, fx.settings);
     int shown = 0;
     bool open = false;
@@ -474,7 +474,7 @@ TEST(PsTraceSourceRows, UnknownNamesWarnAtMostThreeTimesPerDocument) {
 }
 
 TEST(PsTraceSourceRows, RecordsThatCannotBeReadBecomeErrorRows) {
-    Fixture fx;
+    RowFixture fx;
     fx.source.Add(PsRecord(kPsPrimitive));
     fx.source.Add(PsRecord(kPsPrimitive));
     fx.source.Add(PsRecord(kPsPrimitive));
@@ -500,7 +500,7 @@ TEST(PsTraceSourceRows, RecordsThatCannotBeReadBecomeErrorRows) {
 }
 
 TEST(PsTraceSourceRows, PrimitiveRowsCarryTheCompareMarkFlag) {
-    Fixture fx;
+    RowFixture fx;
     fx.source.Add(PsRecord(kPsPrimitive));
     fx.source.Add(PsRecord(kPsEmPrimitive));
     fx.source.Add(PsRecord(kPsStackStatistics));

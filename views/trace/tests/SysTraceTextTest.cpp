@@ -7,7 +7,7 @@
 
 namespace {
 
-FileTime T0() {
+FileTime SysT0() {
     SystemTime st;
     st.year = 2013;
     st.month = 7;
@@ -37,7 +37,7 @@ SYS_Trace Record(int16_t cfn) {
     r.timeStamp = 42;
     r.sfnLow = cfn;
     r.sfn = 7;
-    r.time = T0();
+    r.time = SysT0();
     r.text = "boot done";
     return r;
 }

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr FileTime kT0 = 130000000000000000ull;
+constexpr FileTime kSourcesT0 = 130000000000000000ull;
 
 struct L1Fixture : testing::Test {
     VectorL1Store store;
@@ -29,7 +29,7 @@ struct L1Fixture : testing::Test {
 };
 
 TEST_F(L1Fixture, MainKeyShowsEveryRecordWithoutEntries) {
-    store.records = {L1Frame2G(1, kT0), L1Line("a"), L1Line("b")};
+    store.records = {L1Frame2G(1, kSourcesT0), L1Line("a"), L1Line("b")};
     EXPECT_EQ(source.RowCount(2), 3);
     EXPECT_EQ(source.RowToRecord(2, 2), 2);
     EXPECT_EQ(source.RowCount(5), 0);
@@ -47,8 +47,8 @@ TEST_F(L1Fixture, MainKeyShowsEveryRecordWithoutEntries) {
 }
 
 TEST_F(L1Fixture, FindAllNearestListsTheFrameOnceThenItsHits) {
-    store.records = {L1Frame2G(1, kT0), L1Line("hit 1"),   L1Line("other"), L1Line("hit 2"),
-                     L1Line("hit 3"),   L1Frame2G(2, kT0), L1Line("other")};
+    store.records = {L1Frame2G(1, kSourcesT0), L1Line("hit 1"),   L1Line("other"), L1Line("hit 2"),
+                     L1Line("hit 3"),   L1Frame2G(2, kSourcesT0), L1Line("other")};
     lists.SetView(23, nullptr); // 23 taken: the result goes to 24
     TraceListCore core(TraceViewKind::L1, 2, &source, host, list);
     FindCriteria criteria = TextCriteria("hit");
@@ -73,7 +73,7 @@ TEST(L1ResultKeys, NinetyNineIsNotAResultKey) {
 }
 
 TEST_F(L1Fixture, FilterOperandsSavedFiltersAndText) {
-    store.records = {L1Frame2G(1, kT0), L1Line("alpha", 1, 40, 2), L1Line("beta", 1, 40, 0),
+    store.records = {L1Frame2G(1, kSourcesT0), L1Line("alpha", 1, 40, 2), L1Line("beta", 1, 40, 0),
                      L1Line("gamma", 3), L1Line(" msg lost in this frame.", 1, 2)};
     filters.operands = {"DefaultFilter_A", "GAMMA", "DefaultFilter_missing"};
     std::vector<L1ModuleEntry> modules(2);
@@ -104,7 +104,7 @@ struct SysFixture : testing::Test {
         for (int i = 0; i < 50; ++i) {
             SYS_Trace r;
             r.text = i % 10 == 3 ? "boot hit" : "line";
-            r.time = kT0 + static_cast<FileTime>(i / 2);
+            r.time = kSourcesT0 + static_cast<FileTime>(i / 2);
             r.timeStamp = static_cast<uint32_t>(i);
             store.records.push_back(r);
         }
@@ -184,17 +184,17 @@ TEST_F(SysFixture, GoToRecordAndTime) {
     EXPECT_EQ(nav.RowOfRecord(23), 23);
     EXPECT_EQ(nav.RowOfRecord(99), -1);
     // Records 20 and 21 share a local time: the target time picks one.
-    EXPECT_EQ(nav.RowOfTime(kT0 + 10, 21), 21);
-    EXPECT_EQ(nav.RowOfTime(kT0 + 10, 20), 20);
-    EXPECT_EQ(nav.RowOfTime(kT0 + 10, 99), nav.RowOfTime(kT0 + 10, -1));
+    EXPECT_EQ(nav.RowOfTime(kSourcesT0 + 10, 21), 21);
+    EXPECT_EQ(nav.RowOfTime(kSourcesT0 + 10, 20), 20);
+    EXPECT_EQ(nav.RowOfTime(kSourcesT0 + 10, 99), nav.RowOfTime(kSourcesT0 + 10, -1));
     TraceSyncToken token;
     token.Insert(TraceSyncToken::kSysRecord, 7);
-    token.Insert(TraceSyncToken::kLocalTime, kT0 + 20);
+    token.Insert(TraceSyncToken::kLocalTime, kSourcesT0 + 20);
     EXPECT_EQ(nav.RowOfToken(token), 7);
     const std::optional<TraceSyncToken> out = nav.TokenOfRow(9, true);
     ASSERT_TRUE(out.has_value());
     EXPECT_EQ(out->Value(TraceSyncToken::kSysRecord), 9u);
-    EXPECT_EQ(out->Value(TraceSyncToken::kLocalTime), kT0 + 4);
+    EXPECT_EQ(out->Value(TraceSyncToken::kLocalTime), kSourcesT0 + 4);
     EXPECT_EQ(out->Value(TraceSyncToken::kTargetTime), 9u);
 }
 

@@ -33,7 +33,7 @@ namespace {
 
 constexpr int kStateConnected = 3;
 constexpr int kStateValidation = 4;
-constexpr int kCommentKind = 0;
+constexpr int kL1CommentKind = 0;
 
 bool SendsFrameItem() {
     const TargetCapability& target = TargetCapability::Global();
@@ -45,7 +45,7 @@ bool SendsFrameItem() {
 
 CL1TraceView::CL1TraceView(L1TraceSource& source, int32_t key, TraceViewContext context, TraceListHost* host,
                            QWidget* parent)
-    : CTraceDocView(TraceViewKind::L1, key, source, Options{kCommentKind, false}, std::move(context), host,
+    : CTraceDocView(TraceViewKind::L1, key, source, Options{kL1CommentKind, false}, std::move(context), host,
                     parent),
       source_(source) {
     setWindowTitle(QString::fromUtf8(kTitleBase));
@@ -552,7 +552,7 @@ std::vector<int64_t> CL1TraceView::CommentRows() const {
         return rows;
     auto& self = *const_cast<CL1TraceView*>(this);
     for (const CommentItem& item : comments->Items()) {
-        if (item.kind != kCommentKind)
+        if (item.kind != kL1CommentKind)
             continue;
         const int64_t row = self.navigator_->RowOfRecord(item.index);
         if (row >= 0 && row < self.Core().Window().Total() && RecordOf(row) == item.index)

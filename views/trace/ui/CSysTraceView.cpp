@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr int kCommentKind = 1;
+constexpr int kSysCommentKind = 1;
 
 bool SendsTimeItem() {
     const TargetCapability& target = TargetCapability::Global();
@@ -43,7 +43,7 @@ bool SendsTimeItem() {
 
 CSysTraceView::CSysTraceView(SysTraceSource& source, int32_t key, TraceViewContext context,
                              TraceListHost* host, QWidget* parent)
-    : CTraceDocView(TraceViewKind::Sys, key, source, Options{kCommentKind, true}, std::move(context), host,
+    : CTraceDocView(TraceViewKind::Sys, key, source, Options{kSysCommentKind, true}, std::move(context), host,
                     parent),
       source_(source) {
     setWindowTitle(QString::fromUtf8(kTitle));
@@ -437,7 +437,7 @@ void CSysTraceView::GoToNextComment(bool forward) {
     const int64_t current = RecordOf(FirstSelectedRow());
     int64_t target = -1, wrapped = -1;
     for (const CommentItem& item : comments->Items()) {
-        if (item.kind != kCommentKind)
+        if (item.kind != kSysCommentKind)
             continue;
         if (forward) {
             if (wrapped < 0)

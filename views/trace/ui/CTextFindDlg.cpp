@@ -15,7 +15,7 @@
 
 namespace {
 
-int IntOf(const QLineEdit* edit) {
+int NumberIn(const QLineEdit* edit) {
     bool ok = false;
     const int v = edit->text().trimmed().toInt(&ok);
     return ok ? v : 0;
@@ -157,10 +157,10 @@ void CTextFindDlg::TakeData() {
     caseSensitive_ = case_->isChecked() ? 1 : 0;
     direction_ = directionGroup_->checkedId() == 0 ? 0 : 1;
     rangeKind_ = rangeKindGroup_->checkedId() == 1 ? 1 : 0;
-    rangeFrom_ = IntOf(from_);
-    rangeTo_ = IntOf(to_);
-    timeBefore_ = IntOf(before_);
-    timeAfter_ = IntOf(after_);
+    rangeFrom_ = NumberIn(from_);
+    rangeTo_ = NumberIn(to_);
+    timeBefore_ = NumberIn(before_);
+    timeAfter_ = NumberIn(after_);
 }
 
 void CTextFindDlg::RememberText() {

@@ -27,18 +27,18 @@
 
 namespace {
 
-struct RecordedBoxes {
+struct DialogsBoxes {
     std::vector<std::string> texts;
-    RecordedBoxes() {
+    DialogsBoxes() {
         SetCommonMessageBox([this](std::string_view text, std::string_view) { texts.emplace_back(text); });
     }
-    ~RecordedBoxes() { SetCommonMessageBox(nullptr); }
+    ~DialogsBoxes() { SetCommonMessageBox(nullptr); }
 };
 
 // Runs the next dialogs with a function instead of a person.
-struct DialogScript : ControlChooser {
-    explicit DialogScript(std::function<int(QDialog&)> a) : answer(std::move(a)) { SetControlChooser(this); }
-    ~DialogScript() override { SetControlChooser(nullptr); }
+struct DialogsScript : ControlChooser {
+    explicit DialogsScript(std::function<int(QDialog&)> a) : answer(std::move(a)) { SetControlChooser(this); }
+    ~DialogsScript() override { SetControlChooser(nullptr); }
     int RunDialog(QDialog& dialog) override {
         dialog.show();
         QCoreApplication::processEvents();
@@ -55,7 +55,7 @@ void Show(QDialog& d) {
 }
 
 TEST(GotoDlg, AnIndexOutsideTheItemsKeepsTheDialogOpen) {
-    RecordedBoxes boxes;
+    DialogsBoxes boxes;
     CGotoDlg dlg;
     dlg.SetRange(100, true);
     Show(dlg);
@@ -205,7 +205,7 @@ TEST(FindDlg, FindAllIsOffWhileAFindAllRunsAndAWrongRangeIsTold) {
     ASSERT_TRUE(gate.WaitForWaiter());
     bool enabled = true;
     {
-        DialogScript script([&](QDialog& d) {
+        DialogsScript script([&](QDialog& d) {
             enabled = d.findChild<QPushButton*>(QString::number(CFindDlg::IDFINDALL))->isEnabled();
             return int(QDialog::Rejected);
         });
@@ -222,7 +222,7 @@ TEST(FindDlg, FindAllIsOffWhileAFindAllRunsAndAWrongRangeIsTold) {
 
     // Idle again: the button is on, and a range from 10 to 5 starts nothing.
     {
-        DialogScript script([&](QDialog& d) {
+        DialogsScript script([&](QDialog& d) {
             auto& find = dynamic_cast<CFindDlg&>(d);
             enabled = find.Control<QPushButton>(CFindDlg::IDFINDALL)->isEnabled();
             find.Control<QLineEdit>(CFindDlg::IDC_FROM)->setText("10");
@@ -245,7 +245,7 @@ TEST(GotoDlg, CtrlGJumpsTheViewAndTheDialogKeepsItsRange) {
     view.show();
     QCoreApplication::processEvents();
     QDialog* seen = nullptr;
-    DialogScript script([&](QDialog& d) {
+    DialogsScript script([&](QDialog& d) {
         seen = &d;
         auto& go = dynamic_cast<CGotoDlg&>(d);
         go.Control<QLineEdit>(CGotoDlg::IDC_VALUE)->setText("299999000");

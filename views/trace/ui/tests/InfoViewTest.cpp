@@ -49,14 +49,14 @@ struct CountingInfoStore : InfoRecordSource {
     }
 };
 
-struct RecordedTokens : TraceSyncSender {
+struct InfoRecordedTokens : TraceSyncSender {
     std::vector<TraceSyncToken> tokens;
     void SendSyncToken(const TraceSyncToken& token) override { tokens.push_back(token); }
 };
 
 struct InfoViewTest : testing::Test {
     CountingInfoStore store;
-    RecordedTokens sync;
+    InfoRecordedTokens sync;
     CommentTable comments;
     std::vector<std::string> messages;
     std::vector<std::string> questions;

@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr FileTime kT0 = 130000000000000000ull;
+constexpr FileTime kL1SysT0 = 130000000000000000ull;
 constexpr FileTime kMs = 10000;
 
 bool WaitUntilQt(const std::function<bool()>& done) {
@@ -91,7 +91,7 @@ protected:
         SetLogFormatVersion(4, 0);
         // Frames 100.. each with three lines; line 2 of each frame is a hit.
         for (uint32_t f = 0; f < 40; ++f) {
-            store.records.push_back(L1Frame2G(100 + f, kT0 + f * kMs));
+            store.records.push_back(L1Frame2G(100 + f, kL1SysT0 + f * kMs));
             store.records.push_back(L1Line("line a"));
             store.records.push_back(L1Line(f % 2 ? "[SIM3]hit" : "hit"));
             store.records.push_back(L1Line("line c"));
@@ -128,7 +128,7 @@ TEST_F(L1ViewTest, CellsTokensAndGoToIndex) {
     auto view = Make();
     TraceListModel* model = view->Model();
     std::string time;
-    L1LocalTimeText(kT0 + kMs, time);
+    L1LocalTimeText(kL1SysT0 + kMs, time);
     EXPECT_EQ(model->data(model->index(4, kL1ColTime), Qt::DisplayRole).toString().toStdString(),
               "101 (" + time + ")");
     EXPECT_EQ(model->data(model->index(2, kL1ColPostProcess), Qt::DisplayRole).toString(),
@@ -235,7 +235,7 @@ TEST_F(L1ViewTest, CommentsAddDeleteAndSaveToText) {
     std::stringstream text;
     text << in.rdbuf();
     std::string time;
-    L1LocalTimeText(kT0, time);
+    L1LocalTimeText(kL1SysT0, time);
     EXPECT_EQ(text.str(), "FRAME\t100(" + time + ")\n\t\tline a\n\t\thit\n\t\t\tnoted\n");
 }
 
@@ -268,7 +268,7 @@ protected:
         for (int i = 0; i < 30; ++i) {
             SYS_Trace r;
             r.text = i % 10 == 4 ? "boot hit" : "line";
-            r.time = kT0 + static_cast<FileTime>(i);
+            r.time = kL1SysT0 + static_cast<FileTime>(i);
             r.timeStamp = static_cast<uint32_t>(i);
             store.records.push_back(r);
         }

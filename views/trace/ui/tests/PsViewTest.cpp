@@ -40,8 +40,8 @@
 
 namespace {
 
-constexpr FileTime kT0 = 133000000000000000ull;
-constexpr FileTime kMs = 10000;
+constexpr FileTime kPsT0 = 133000000000000000ull;
+constexpr FileTime kPsMs = 10000;
 
 struct RecordedBoxes {
     std::vector<std::string> texts;
@@ -51,9 +51,9 @@ struct RecordedBoxes {
     ~RecordedBoxes() { SetCommonMessageBox(nullptr); }
 };
 
-struct DialogScript : ControlChooser {
-    explicit DialogScript(std::function<int(QDialog&)> a) : answer(std::move(a)) { SetControlChooser(this); }
-    ~DialogScript() override { SetControlChooser(nullptr); }
+struct PsDialogScript : ControlChooser {
+    explicit PsDialogScript(std::function<int(QDialog&)> a) : answer(std::move(a)) { SetControlChooser(this); }
+    ~PsDialogScript() override { SetControlChooser(nullptr); }
     int RunDialog(QDialog& dialog) override {
         ++runs;
         dialog.show();
@@ -116,7 +116,7 @@ struct Doc {
         source.messages = {{77, "MSG_ID_FOO_IND"}};
         source.saps = {{3, "SAP_X"}};
         for (int i = 0; i < records; ++i) {
-            PS_Trc_Prim r = PsStamped(kPsPrimitive, static_cast<uint32_t>(100 + i), kT0 + i * kMs);
+            PS_Trc_Prim r = PsStamped(kPsPrimitive, static_cast<uint32_t>(100 + i), kPsT0 + i * kPsMs);
             r.srcModId = 5;
             r.destModId = 6;
             r.sapId = 3;
@@ -133,8 +133,8 @@ struct Doc {
     FakeHost host;
 };
 
-struct Shown {
-    Shown(Doc& doc, int32_t key) : frame(doc.context, key, &doc.host) {
+struct PsShown {
+    PsShown(Doc& doc, int32_t key) : frame(doc.context, key, &doc.host) {
         frame.resize(900, 500);
         frame.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&frame));
@@ -144,7 +144,7 @@ struct Shown {
     CPSChildFrame frame;
 };
 
-bool WaitUntilQt(const std::function<bool()>& done) {
+bool PsWaitUntilQt(const std::function<bool()>& done) {
     return QTest::qWaitFor(
         [&] {
             MessageQueue::Main().Pump();
@@ -186,16 +186,16 @@ TEST(PsView, AColumnResizedInOneOrdinaryViewResizesTheOthersNotTheTracePeerView)
 
 TEST(PsView, SyncTokensMoveByRecordByTimeAndByStamp) {
     Doc doc(3000); // stamp 100 + record, local time one millisecond per record
-    Shown s(doc, -1);
+    PsShown s(doc, -1);
     CSummaryView& v = s.View();
     std::vector<TraceSyncToken> sent;
     doc.context.Hooks().sendSyncToken = [&](const TraceSyncToken& t) { sent.push_back(t); };
 
-    v.OnSyncToken(Token({{1, 7}, {5, kT0 + 3 * kMs}}));
+    v.OnSyncToken(Token({{1, 7}, {5, kPsT0 + 3 * kPsMs}}));
     EXPECT_EQ(v.FirstSelectedRow(), 7); // items 1 and 5: by record number
-    v.OnSyncToken(Token({{5, kT0 + 2500 * kMs}, {6, 2400}}));
+    v.OnSyncToken(Token({{5, kPsT0 + 2500 * kPsMs}, {6, 2400}}));
     EXPECT_EQ(v.FirstSelectedRow(), 2300); // items 5 and 6: time, refined by stamp
-    v.OnSyncToken(Token({{5, kT0 + 4 * kMs}}));
+    v.OnSyncToken(Token({{5, kPsT0 + 4 * kPsMs}}));
     EXPECT_EQ(v.FirstSelectedRow(), 4); // item 5 alone
     v.OnSyncToken(Token({{6, 106}}));
     EXPECT_EQ(v.FirstSelectedRow(), 6); // item 6 alone: by stamp
@@ -204,7 +204,7 @@ TEST(PsView, SyncTokensMoveByRecordByTimeAndByStamp) {
 
 TEST(PsView, ATokenArrivingWhileTheViewSendsItsOwnIsIgnored) {
     Doc doc;
-    Shown s(doc, -1);
+    PsShown s(doc, -1);
     CSummaryView& v = s.View();
     TargetCapability::Global().Clear();
     TargetCapability::Global().Set(TargetCapability::kL1Timestamp);
@@ -217,7 +217,7 @@ TEST(PsView, ATokenArrivingWhileTheViewSendsItsOwnIsIgnored) {
     QCoreApplication::processEvents();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].Value(1), 3u);
-    EXPECT_EQ(sent[0].Value(5), kT0 + 3 * kMs);
+    EXPECT_EQ(sent[0].Value(5), kPsT0 + 3 * kPsMs);
     EXPECT_EQ(sent[0].Value(6), 103u);
     EXPECT_EQ(v.FirstSelectedRow(), 3);
     EXPECT_FALSE(v.SyncGuard());
@@ -230,10 +230,10 @@ TEST(PsView, ATokenArrivingWhileTheViewSendsItsOwnIsIgnored) {
 TEST(PsView, GoToIndexFiveOverRecordsTwoFourSevenSelectsRecordFour) {
     Doc doc;
     doc.source.lists[3] = {2, 4, 7};
-    Shown s(doc, 3);
+    PsShown s(doc, 3);
     int navigation = 0;
     doc.context.Hooks().recordNavigation = [&] { ++navigation; };
-    DialogScript script([](QDialog& dialog) {
+    PsDialogScript script([](QDialog& dialog) {
         dialog.findChild<QLineEdit*>(QStringLiteral("1948"))->setText(QStringLiteral("5"));
         dialog.accept();
         return dialog.result();
@@ -253,7 +253,7 @@ TEST(PsView, FindAllFillsAResultWindow) {
     };
     frame.SetTextSearch("hit", false, 1, PsTraceSource::kAllFindOptions);
     ASSERT_TRUE(frame.FindAll(0, 199));
-    ASSERT_TRUE(WaitUntilQt([&] { return !frame.ListView()->Core().IsFindAllRunning(); }));
+    ASSERT_TRUE(PsWaitUntilQt([&] { return !frame.ListView()->Core().IsFindAllRunning(); }));
     ASSERT_TRUE(result);
     const int32_t key = frame.ResultKey();
     EXPECT_EQ(key, -100);
@@ -262,7 +262,7 @@ TEST(PsView, FindAllFillsAResultWindow) {
     EXPECT_EQ(doc.host.titleLog.front(), "Primitive Log : Find All : hit (Searching)");
     // The next one takes the next key down.
     ASSERT_TRUE(frame.FindAll(0, 9));
-    ASSERT_TRUE(WaitUntilQt([&] { return !frame.ListView()->Core().IsFindAllRunning(); }));
+    ASSERT_TRUE(PsWaitUntilQt([&] { return !frame.ListView()->Core().IsFindAllRunning(); }));
     EXPECT_EQ(frame.ResultKey(), -101);
     EXPECT_TRUE(FindAllIdleFlag(TraceViewKind::Ps).load());
 }
@@ -294,7 +294,7 @@ TEST(PsView, ClosingTheResultWindowDuringTheSearchIsSafe) {
     EXPECT_FALSE(doc.source.HoldsKey(key));
     EXPECT_EQ(closed, std::vector<int32_t>{key});
     gate.Open();
-    ASSERT_TRUE(WaitUntilQt([&] { return !frame.ListView()->Core().IsFindAllRunning(); }));
+    ASSERT_TRUE(PsWaitUntilQt([&] { return !frame.ListView()->Core().IsFindAllRunning(); }));
     EXPECT_EQ(doc.host.titles[key], "Primitive Log : Find All : hit (Finished, total:0)");
     EXPECT_TRUE(FindAllIdleFlag(TraceViewKind::Ps).load());
 }
@@ -359,7 +359,7 @@ TEST(PsView, CompareMarksByClickSpaceAndUncheckAll) {
     doc.source.records[0].kind = kPsTrace;
     bool mode = false;
     doc.context.Hooks().compareMarkMode = [&] { return mode; };
-    Shown s(doc, -1);
+    PsShown s(doc, -1);
     CSummaryView& v = s.View();
     QWidget* viewport = v.Table()->viewport();
     auto rowY = [&](int row) { return v.Table()->rowViewportPosition(row) + v.RowHeight() / 2; };
@@ -396,7 +396,7 @@ TEST(PsView, CompareMarksByClickSpaceAndUncheckAll) {
 
 TEST(PsView, CommentsAreAddedDeletedAndWalked) {
     Doc doc(6);
-    Shown s(doc, -1);
+    PsShown s(doc, -1);
     CSummaryView& v = s.View();
     int dialogs = 0;
     int modified = 0;
@@ -462,13 +462,13 @@ TEST(PsView, CommentsAreAddedDeletedAndWalked) {
 
 TEST(PsView, AdjustingToTheSameLocalTimeChangesNothing) {
     Doc doc(4);
-    Shown s(doc, -1);
+    PsShown s(doc, -1);
     std::vector<int64_t> offsets;
     doc.context.Hooks().adjustLocalTime = [&](int64_t offset) { offsets.push_back(offset); };
     s.View().OnCommand(kPsCmdAdjustTime);
     EXPECT_EQ(doc.host.messages.back(), "No items were selected.");
     s.View().SelectRow(1);
-    DialogScript script([](QDialog&) { return QDialog::Accepted; });
+    PsDialogScript script([](QDialog&) { return QDialog::Accepted; });
     s.View().OnCommand(kPsCmdAdjustTime);
     EXPECT_EQ(script.runs, 1);
     EXPECT_TRUE(offsets.empty());
@@ -476,7 +476,7 @@ TEST(PsView, AdjustingToTheSameLocalTimeChangesNothing) {
 
 TEST(PsView, SavesOfTheSelectionToANewLog) {
     Doc doc(6);
-    Shown s(doc, -1);
+    PsShown s(doc, -1);
     std::vector<int32_t> numbers;
     std::vector<int64_t> range;
     doc.context.Hooks().saveSelectedAsLmg = [&](const std::vector<int32_t>& r) {
@@ -495,7 +495,7 @@ TEST(PsView, SavesOfTheSelectionToANewLog) {
         QItemSelection(s.View().Model()->index(1, 0), s.View().Model()->index(4, 0)),
         QItemSelectionModel::Select | QItemSelectionModel::Rows);
     s.View().OnCommand(kPsCmdSaveLmg);
-    EXPECT_EQ(range, (std::vector<int64_t>{1, 4, static_cast<int64_t>(3 * kMs)}));
+    EXPECT_EQ(range, (std::vector<int64_t>{1, 4, static_cast<int64_t>(3 * kPsMs)}));
     s.View().OnCommand(kPsCmdSaveSelectedLmg);
     EXPECT_EQ(numbers, (std::vector<int32_t>{1, 2, 3, 4}));
 }
@@ -535,10 +535,10 @@ TEST(PsView, TheFindDialogWantsAMessageType) {
 TEST(PsView, FindNextFollowsTheFrameOptionsAndTheScriptSearchNeverAsks) {
     Doc doc(10);
     doc.source.records[6].text = "needle";
-    Shown s(doc, -1);
+    PsShown s(doc, -1);
     s.frame.SetTextSearch("needle", false, 1, PsTraceSource::kAllFindOptions);
     s.frame.OnFindNext(true);
-    ASSERT_TRUE(WaitUntilQt([&] { return !s.View().IsFindNextRunning(); }));
+    ASSERT_TRUE(PsWaitUntilQt([&] { return !s.View().IsFindNextRunning(); }));
     EXPECT_EQ(s.View().FirstSelectedRow(), 6);
 
     s.View().SetFindSettings(1, "needle");
@@ -552,7 +552,7 @@ TEST(PsView, FindNextFollowsTheFrameOptionsAndTheScriptSearchNeverAsks) {
 TEST(PsView, TypedKeywordsReachTheDebugDumpOnlyWhenAllowed) {
     RecordedBoxes boxes;
     Doc doc(3);
-    Shown s(doc, -1);
+    PsShown s(doc, -1);
     QTest::keyClicks(s.View().Table(), QStringLiteral("start"));
     EXPECT_FALSE(IsDebugDumpOpen());
     doc.context.Hooks().debugDumpKeys = [] { return true; };
@@ -566,7 +566,7 @@ TEST(PsView, RowsArePaintedInTheirKindsColours) {
     Doc doc(4);
     doc.settings.sapColors.colors[3] = 0x00FF00; // green rows
     doc.source.records[1].kind = kPsErrorText;   // red
-    Shown s(doc, -1);
+    PsShown s(doc, -1);
     s.View().Table()->viewport()->repaint();
     const QImage image = s.View().Table()->viewport()->grab().toImage();
     const int x = s.View().Table()->columnViewportPosition(kPsColTime) + 40;
@@ -577,7 +577,7 @@ TEST(PsView, RowsArePaintedInTheirKindsColours) {
     EXPECT_EQ(colourAt(1), QColor(255, 0, 0));
 
     // The TracePeer view: white rows.
-    Shown peer(doc, -50);
+    PsShown peer(doc, -50);
     const QImage white = peer.View().Table()->viewport()->grab().toImage();
     EXPECT_EQ(white.pixelColor(x, peer.View().Table()->rowViewportPosition(0) + 1), QColor(Qt::white));
 }

@@ -32,12 +32,12 @@ namespace {
 constexpr int64_t kRecords = 300000000;
 
 // Runs the event loop until done() holds (at most 30 s).
-bool WaitUntilQt(const std::function<bool()>& done) {
+bool ListWaitUntilQt(const std::function<bool()>& done) {
     return QTest::qWaitFor(done, 30000);
 }
 
-struct Shown {
-    explicit Shown(int64_t records) : source(records), view(TraceViewKind::L1, 2, &source, &host) {
+struct ListShown {
+    explicit ListShown(int64_t records) : source(records), view(TraceViewKind::L1, 2, &source, &host) {
         view.resize(900, 600);
         view.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -75,7 +75,7 @@ struct FileAnswer : ControlChooser {
 };
 
 TEST(TraceListView, OpensScrollsToTheEndAndBackAndPaintsAPageAtATime) {
-    Shown s(kRecords);
+    ListShown s(kRecords);
     CTraceListView& v = s.view;
     const int64_t page = v.VisibleRows();
     ASSERT_GT(page, 5);
@@ -111,21 +111,21 @@ TEST(TraceListView, OpensScrollsToTheEndAndBackAndPaintsAPageAtATime) {
 }
 
 TEST(TraceListView, ScrollingPastTheWindowsEndMovesItAndKeepsTheTopRow) {
-    Shown s(kRecords);
+    ListShown s(kRecords);
     CTraceListView& v = s.view;
     const int rows = v.Model()->rowCount();
     // The table's own scrolling (wheel, keys) reaches the end margin.
     v.Table()->verticalScrollBar()->setValue(rows - 30000);
     const int64_t top = v.TopRow();
     EXPECT_EQ(top, rows - 30000);
-    ASSERT_TRUE(WaitUntilQt([&] { return v.Core().Window().Base() > 0; }));
+    ASSERT_TRUE(ListWaitUntilQt([&] { return v.Core().Window().Base() > 0; }));
     EXPECT_EQ(v.TopRow(), top);
     EXPECT_EQ(v.RowScrollBar()->value(), top);
     EXPECT_GE(v.Core().Window().Base() + v.Model()->rowCount() - top, CTraceListView::kMaxTableItems / 20);
 }
 
 TEST(TraceListView, KeysJumpAndSelectAcrossTheWholeStore) {
-    Shown s(kRecords);
+    ListShown s(kRecords);
     CTraceListView& v = s.view;
     QTest::keyClick(v.Table(), Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(v.FirstSelectedRow(), kRecords - 1);
@@ -156,7 +156,7 @@ TEST(TraceListView, KeysJumpAndSelectAcrossTheWholeStore) {
 }
 
 TEST(TraceListView, FollowsACapture) {
-    Shown s(0);
+    ListShown s(0);
     CTraceListView& v = s.view;
     EXPECT_EQ(v.Model()->rowCount(), 0);
     for (int64_t total : {100, 5000, 999000, 1200000, 2500000}) {
@@ -174,7 +174,7 @@ TEST(TraceListView, FollowsACapture) {
 // The "Index" column grows with the largest index the list shows, so that a
 // seven-digit index is not cut; a column the user made wider stays.
 TEST(TraceListView, TheIndexColumnFitsTheLargestIndex) {
-    Shown s(0);
+    ListShown s(0);
     CTraceListView& v = s.view;
     ASSERT_EQ(v.IndexColumn(), 0);
     QTableView* table = v.Table();
@@ -198,7 +198,7 @@ TEST(TraceListView, TheIndexColumnFitsTheLargestIndex) {
 }
 
 TEST(TraceListView, FindNextRunsInSlicesThatEscapeEnds) {
-    Shown s(kRecords);
+    ListShown s(kRecords);
     CTraceListView& v = s.view;
     int64_t examined = 0;
     s.source.SetMatchHook([&](int64_t) { ++examined; });
@@ -206,10 +206,10 @@ TEST(TraceListView, FindNextRunsInSlicesThatEscapeEnds) {
     QTest::keyClick(v.Table(), Qt::Key_F3);
     ASSERT_TRUE(v.IsFindNextRunning());
     // The event loop turns between slices: events are handled meanwhile.
-    ASSERT_TRUE(WaitUntilQt([&] { return examined > 3 * CTraceListView::kFirstSliceRows; }));
+    ASSERT_TRUE(ListWaitUntilQt([&] { return examined > 3 * CTraceListView::kFirstSliceRows; }));
     ASSERT_TRUE(v.IsFindNextRunning());
     QTest::keyClick(v.Table(), Qt::Key_Escape);
-    ASSERT_TRUE(WaitUntilQt([&] { return !v.IsFindNextRunning(); }));
+    ASSERT_TRUE(ListWaitUntilQt([&] { return !v.IsFindNextRunning(); }));
     EXPECT_EQ(v.Core().LastFindResult(), FindNextSearch::State::Aborted);
     EXPECT_TRUE(s.host.messages.empty());
     g_traceFindAllAbort = false;
@@ -220,19 +220,19 @@ TEST(TraceListView, FindNextRunsInSlicesThatEscapeEnds) {
     s.host.answers = {true};
     v.Core().SetCriteria(TextCriteria("#42 frame"));
     QTest::keyClick(v.Table(), Qt::Key_F3);
-    ASSERT_TRUE(WaitUntilQt([&] { return !v.IsFindNextRunning(); }));
+    ASSERT_TRUE(ListWaitUntilQt([&] { return !v.IsFindNextRunning(); }));
     EXPECT_EQ(v.FirstSelectedRow(), 42);
     EXPECT_EQ(s.host.questions.size(), 1u);
     // Shift+F3 searches up: not found above row 42 without wrapping.
     s.host.answers = {false};
     QTest::keyClick(v.Table(), Qt::Key_F3, Qt::ShiftModifier);
-    ASSERT_TRUE(WaitUntilQt([&] { return !v.IsFindNextRunning(); }));
+    ASSERT_TRUE(ListWaitUntilQt([&] { return !v.IsFindNextRunning(); }));
     EXPECT_EQ(s.host.messages, (std::vector<std::string>{TraceListCore::kNotFoundText}));
     EXPECT_EQ(v.FirstSelectedRow(), 42);
 }
 
 TEST(TraceListView, SelectAllIsOneRangeAndCopyTakesTheFirstLine) {
-    Shown s(1000);
+    ListShown s(1000);
     CTraceListView& v = s.view;
     QTest::keyClick(v.Table(), Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(v.Table()->selectionModel()->selection().size(), 1);
