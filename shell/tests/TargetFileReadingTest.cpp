@@ -7,7 +7,7 @@
 
 namespace {
 
-struct ReadingRig {
+struct FileReadingRig {
     FakeTargetFileReadingHost host;
     TargetFileQueue queue;
     FakeTimerService timers;
@@ -16,7 +16,7 @@ struct ReadingRig {
 };
 
 TEST(TargetFileReadingTest, StepsAdvanceAndCompleteFiles) {
-    ReadingRig rig;
+    FileReadingRig rig;
     rig.Queue({{"C:\\GDILog\\7.log", 40, 0}, {"C:\\GDILog\\7_1_0.raw", 40, 0}});
     rig.reading.OnTargetFileStart();
     EXPECT_TRUE(rig.host.log.Called("SetSleepMode false"));
@@ -47,7 +47,7 @@ TEST(TargetFileReadingTest, HostileNamesStayInsideTheFilesFolder) {
     // A name longer than a file name may be is not cut into some other name.
     EXPECT_EQ(TargetFileReading::LocalFileName("C:\\" + std::string(300, 'x') + ".jpg", 5), "5.jpg");
     EXPECT_EQ(TargetFileReading::LocalFileName("C:\\" + std::string(255, 'x'), 5), std::string(255, 'x'));
-    ReadingRig rig;
+    FileReadingRig rig;
     rig.Queue({{"C:\\GDILog\\..", 12, 0}});
     rig.host.reading = true;
     rig.reading.OnTargetFileReport(TargetFileReading::kFileComplete, 0);
@@ -56,7 +56,7 @@ TEST(TargetFileReadingTest, HostileNamesStayInsideTheFilesFolder) {
 }
 
 TEST(TargetFileReadingTest, NoEmptiesTheQueueAndStops) {
-    ReadingRig rig;
+    FileReadingRig rig;
     rig.Queue({{"C:\\a", 5, 0}, {"C:\\b", 6, 0}});
     rig.host.snapshots = {5, 6};
     rig.reading.OnTargetFileStart();
@@ -76,7 +76,7 @@ TEST(TargetFileReadingTest, NoEmptiesTheQueueAndStops) {
 }
 
 TEST(TargetFileReadingTest, RetryWaitsAPauseAndEndsWithTheConnection) {
-    ReadingRig rig;
+    FileReadingRig rig;
     rig.host.autoRetry = true;
     rig.Queue({{"C:\\a", 5, 0}});
     rig.reading.OnTargetFileStart();
@@ -95,7 +95,7 @@ TEST(TargetFileReadingTest, RetryWaitsAPauseAndEndsWithTheConnection) {
 }
 
 TEST(TargetFileReadingTest, DoneForUnknownRecordSelectsNothing) {
-    ReadingRig rig;
+    FileReadingRig rig;
     rig.host.snapshots = {3, 8};
     EXPECT_EQ(rig.reading.OnTargetFileDone(99, 0), 1);
     EXPECT_TRUE(rig.host.log.Called("CreateGdiFrame"));
@@ -105,7 +105,7 @@ TEST(TargetFileReadingTest, DoneForUnknownRecordSelectsNothing) {
 }
 
 TEST(TargetFileReadingTest, ScriptRequestsGetTokens) {
-    ReadingRig rig;
+    FileReadingRig rig;
     rig.reading.OnTclGdiSnapshot("");
     EXPECT_EQ(rig.host.log.Last(), "RequestGdiSnapshot 0");
     rig.reading.OnTclGdiSnapshot("/shots");
@@ -122,7 +122,7 @@ TEST(TargetFileReadingTest, ScriptRequestsGetTokens) {
 }
 
 TEST(TargetFileReadingTest, StopWithBlockedWorkerReturnsWithinTheBound) {
-    ReadingRig rig;
+    FileReadingRig rig;
     rig.host.hungTransfers = true;
     rig.reading.SetStopWait(50);
     rig.Queue({{"C:\\a", 5, 0}});
