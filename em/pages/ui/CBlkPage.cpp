@@ -8,7 +8,7 @@
 #include "EMInfoDecoder.h"
 
 namespace {
-const std::vector<EmGroupSpec>& Layout() {
+const std::vector<EmGroupSpec>& BlkLayout() {
     static const std::vector<EmGroupSpec> groups = {
         {"Uplink TBF",
          0,
@@ -80,7 +80,7 @@ const std::vector<EmGroupSpec>& Layout() {
     return groups;
 }
 
-EmPageOptions Options() {
+EmPageOptions BlkOptions() {
     EmPageOptions o;
     o.templateWidth = 520;
     o.templateHeight = 400;
@@ -111,7 +111,7 @@ QGroupBox* TimeslotGroup(const std::array<int, 8>& ids, std::array<QRadioButton*
 } // namespace
 
 CBlkPage::CBlkPage(int pageKind, QWidget* parent)
-    : EmPage(pageKind, Options(), parent), form_(Content(), Layout(), PageEdit) {
+    : EmPage(pageKind, BlkOptions(), parent), form_(Content(), BlkLayout(), PageEdit) {
     setObjectName(QStringLiteral("CBlkPage"));
     form_.AddToGroup(QStringLiteral("Uplink TBF"), TimeslotGroup(BlkModel::kUlTimeslotIds, ulRadios_));
     form_.AddToGroup(QStringLiteral("Downlink TBF"), TimeslotGroup(BlkModel::kDlTimeslotIds, dlRadios_));

@@ -7,7 +7,7 @@
 #include "EmForm.h"
 
 namespace {
-EmPageOptions Options() {
+EmPageOptions NeighborOptions() {
     EmPageOptions o;
     o.templateWidth = 558;
     o.templateHeight = 328;
@@ -15,7 +15,7 @@ EmPageOptions Options() {
 }
 } // namespace
 
-CNeighborCellPage::CNeighborCellPage(int pageKind, QWidget* parent) : EmPage(pageKind, Options(), parent) {
+CNeighborCellPage::CNeighborCellPage(int pageKind, QWidget* parent) : EmPage(pageKind, NeighborOptions(), parent) {
     setObjectName(QStringLiteral("CNeighborCellPage"));
     grid_ = MakeEmGrid(kGridId, NeighborCellModel::kRows, NeighborCellModel::kColumns, 1, 1, Content());
     grid_->setGeometry(MapDialogRect(QRect(6, 10, 346, 307)));

@@ -9,7 +9,7 @@
 #include "TargetCapability.h"
 
 namespace {
-const std::vector<EmGroupSpec>& Layout() {
+const std::vector<EmGroupSpec>& OthersLayout() {
     static const std::vector<EmGroupSpec> groups = {
         {"MM information",
          0,
@@ -49,7 +49,7 @@ const std::vector<EmGroupSpec>& Layout() {
     return groups;
 }
 
-EmPageOptions Options() {
+EmPageOptions OthersOptions() {
     EmPageOptions o;
     o.templateWidth = 420;
     o.templateHeight = 330;
@@ -64,9 +64,9 @@ QLineEdit* ReadOnlyEdit(QWidget* parent) {
 } // namespace
 
 COthersPage::COthersPage(int pageKind, QWidget* parent, const bool* tdd, OthersModel::Clock clock)
-    : EmPage(pageKind, Options(), parent),
+    : EmPage(pageKind, OthersOptions(), parent),
       model_(tdd ? *tdd : TargetCapability::Global().IsSupported(TargetCapability::kDbForTdd), std::move(clock)),
-      form_(Content(), Layout(), ReadOnlyEdit) {
+      form_(Content(), OthersLayout(), ReadOnlyEdit) {
     setObjectName(QStringLiteral("COthersPage"));
     const QString group = QStringLiteral("MMRR information");
     form_.AddToGroup(group, new QLabel(QStringLiteral("eq_plmn")));

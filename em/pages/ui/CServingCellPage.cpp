@@ -7,7 +7,7 @@
 #include "EMInfoDecoder.h"
 
 namespace {
-const std::vector<EmGroupSpec>& Layout() {
+const std::vector<EmGroupSpec>& ServingLayout() {
     static const std::vector<EmGroupSpec> groups = {
         {"Cell selection", 0, {{"crh", {1041}}, {"ms_txpwr", {1042}}, {"rxlev_access_min", {1043}}}, 3},
         {"Channel description",
@@ -122,7 +122,7 @@ const std::vector<EmGroupSpec>& Layout() {
     return groups;
 }
 
-EmPageOptions Options() {
+EmPageOptions ServingOptions() {
     EmPageOptions o;
     o.templateWidth = 479;
     o.templateHeight = 560;
@@ -132,7 +132,7 @@ EmPageOptions Options() {
 } // namespace
 
 CServingCellPage::CServingCellPage(int pageKind, QWidget* parent)
-    : EmPage(pageKind, Options(), parent), form_(Content(), Layout()) {
+    : EmPage(pageKind, ServingOptions(), parent), form_(Content(), ServingLayout()) {
     setObjectName(QStringLiteral("CServingCellPage"));
     // The carrier grid under its label: 8 x 8, no fixed rows or columns.
     form_.AddToGroup(QStringLiteral("Channel description"), new QLabel(QStringLiteral("arfcn")));
