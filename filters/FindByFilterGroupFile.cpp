@@ -5,22 +5,9 @@
 #include <fstream>
 #include <string_view>
 
-namespace {
+#include "IniFile.h"
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
+namespace {
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
@@ -53,7 +40,7 @@ void ReadSetting(const std::string& name, const std::vector<std::string>& keys,
         std::vector<L1ModuleEntry> modules = base.l1Modules;
         SetAllL1Filters(modules, 0);
         for (size_t i = 0; i < keys.size(); ++i) {
-            if (EqualNoCase(keys[i], "L1_Filter"))
+            if (EqualsNoCase(keys[i], "L1_Filter"))
                 ApplyL1FilterValue(values[i], modules, base.ftMode);
             else
                 ApplyL1FilterLine(keys[i], values[i], modules, base.modemTypes, base.ftMode);
@@ -63,7 +50,7 @@ void ReadSetting(const std::string& name, const std::vector<std::string>& keys,
         PsFindSet set{base.psModules, base.psSaps};
         SetAllPsModules(set.psModules, 0);
         for (size_t i = 0; i < keys.size(); ++i) {
-            if (EqualNoCase(keys[i], "ALL_SAP"))
+            if (EqualsNoCase(keys[i], "ALL_SAP"))
                 ApplyAllSapLine(values[i], set.psSaps, onMessage);
             else if (StartsWith(keys[i], "MOD_"))
                 ApplyPsModuleLine(keys[i], values[i], set.psModules);
@@ -80,7 +67,7 @@ bool HasSetting(const FindByFilterFileState& state, const std::string& name) {
 
 bool InSet(const std::set<std::string>& names, const std::string& name) {
     for (const std::string& n : names) {
-        if (EqualNoCase(n, name))
+        if (EqualsNoCase(n, name))
             return true;
     }
     return false;
@@ -140,9 +127,9 @@ FindByFilterGroup ReadGroups(const std::string& section, const std::vector<std::
     FindByFilterGroup group;
     group.name = GroupNameOf(section);
     for (size_t i = 0; i < keys.size() && i < values.size(); ++i) {
-        if (EqualNoCase(keys[i], "Case_sensitive")) {
-            group.caseSensitive = EqualNoCase(values[i], "true") ? 1 : 0;
-        } else if (EqualNoCase(keys[i], "criterion")) {
+        if (EqualsNoCase(keys[i], "Case_sensitive")) {
+            group.caseSensitive = EqualsNoCase(values[i], "true") ? 1 : 0;
+        } else if (EqualsNoCase(keys[i], "criterion")) {
             group.criterion = values[i];
         } else {
             group.codes.push_back(keys[i]);
