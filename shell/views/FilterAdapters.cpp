@@ -19,7 +19,10 @@
 FilterAdapters::FilterAdapters(CLumbrixApp& app, std::function<QWidget*()> parent)
     : app_(app), parent_(std::move(parent)) {}
 
-FilterAdapters::~FilterAdapters() = default;
+FilterAdapters::~FilterAdapters() {
+    for (QPointer<CFindByFilterDlg>& dialog : findDialogs_)
+        delete dialog.data();
+}
 
 bool FilterAdapters::Offers(FilterWindow window) const {
     return window == FilterWindow::DefaultFilter || window == FilterWindow::FilterSheet ||
@@ -227,9 +230,9 @@ FindByFilterResult FilterAdapters::RunFindByFilter(const FindByFilterRequest& re
     const int kind = static_cast<int>(request.kind);
     if (kind < 0 || kind > 3)
         return {};
-    std::unique_ptr<CFindByFilterDlg>& dialog = findDialogs_[kind];
+    QPointer<CFindByFilterDlg>& dialog = findDialogs_[kind];
     if (!dialog)
-        dialog = std::make_unique<CFindByFilterDlg>(parent_ ? parent_() : nullptr);
+        dialog = new CFindByFilterDlg(parent_ ? parent_() : nullptr);
     const FindState state = StateOf(settings, request.kind);
     FindByFilterGroups groups = GroupsOf(*state.groups);
 

@@ -15,6 +15,8 @@
 // kind's codes without the window).
 #include <functional>
 #include <memory>
+
+#include <QPointer>
 #include <string>
 #include <vector>
 
@@ -89,5 +91,7 @@ private:
     FilterSetting result_;
     std::vector<int> lastSelection_;
     std::function<LumbrixDocViews*(const CLumbrixDoc*)> docViews_;
-    std::unique_ptr<class CFindByFilterDlg> findDialogs_[4];
+    // One dialog object per record kind, kept between uses (its name counter
+    // and SIM count live on); children of the main frame, so guarded.
+    QPointer<class CFindByFilterDlg> findDialogs_[4];
 };

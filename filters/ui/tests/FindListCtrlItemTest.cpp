@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QListWidget>
+#include <QTest>
+
+#include <thread>
 
 #include "CommonHelpers.h"
 #include "FindListCtrlItem.h"
@@ -59,6 +62,17 @@ TEST_F(ListSearch, WithoutASelectionTheSearchBeginsAtOrAfterRowZero) {
     list.item(5)->setSelected(true);
     FindListCtrlItem(&list, "d", 0);
     EXPECT_EQ(Selected(), (std::vector<int>{5}));
+}
+
+TEST_F(ListSearch, ACallFromAWorkerRunsOnTheListsThread) {
+    list.setCurrentRow(0);
+    int32_t done = 0;
+    std::thread worker([&] { FindListCtrlItem(&list, "delta", 0, &done); });
+    worker.join();
+    EXPECT_EQ(done, 0); // posted, not run on the worker
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done == 1; }, 5000));
+    EXPECT_EQ(Selected(), (std::vector<int>{5}));
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(ListSearch, AnEmptyListFindsNothing) {
