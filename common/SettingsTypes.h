@@ -121,9 +121,3 @@ struct EmGraphConfig {
     bool operator==(const EmGraphConfig&) const = default;
 };
 
-// A named PS find-by-filter set.
-struct PsFindSet {
-    PsModuleMap psModules;
-    PsSapMap psSaps;
-    bool operator==(const PsFindSet&) const = default;
-};

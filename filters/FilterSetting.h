@@ -21,6 +21,14 @@ struct FilterSetting {
     bool operator==(const FilterSetting&) const = default;
 };
 
+// A stored PS filter setting of find by filter (a "DefaultFilter_" condition
+// names it): the master database's PS module and SAP maps.
+struct PsFindSet {
+    PsModuleMap psModules;
+    PsSapMap psSaps;
+    bool operator==(const PsFindSet&) const = default;
+};
+
 // The union of the named filters into the five parts. With no filter the
 // outputs are unchanged; otherwise each output starts as the first filter's
 // part and takes every flag that a further filter has set: L1 modules and

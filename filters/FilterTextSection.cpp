@@ -247,7 +247,12 @@ std::string ReadIniFileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return {};
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // A read error (the path names a folder) throws from the stream buffer.
+    try {
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 std::string_view TrimIniBlanks(std::string_view text) {

@@ -123,6 +123,16 @@ public:
     // outside the list. Read by find-all workers too.
     virtual bool CriterionOperand(int32_t /*index*/, std::string& /*text*/) { return false; }
 
+    // The same for the conditions and codes of one record kind (each view
+    // kind keeps its own); by default the kindless forms.
+    virtual bool EvaluateCriterion(FindRecordKind /*kind*/, const std::string& criterion,
+                                   const OperandMatch& matchOperand, bool& syntaxError) {
+        return EvaluateCriterion(criterion, matchOperand, syntaxError);
+    }
+    virtual bool CriterionOperand(FindRecordKind /*kind*/, int32_t index, std::string& text) {
+        return CriterionOperand(index, text);
+    }
+
     // -------------------------------------------------- filter windows
     // CFilterListDlg, modal, on the settings' named filters of the document.
     // Before it closes the frame of a deleted layer-1 filter view it calls

@@ -22,6 +22,26 @@ FindRecordKind RecordKindOf(TraceViewKind kind) {
 }
 } // namespace
 
+ShellTraceFilters::ShellTraceFilters(std::function<FilterServices&()> filters, RegData& settings)
+    : ShellTraceFilters(std::move(filters), settings, TraceViewKind::L1) {}
+
+ShellTraceFilters::ShellTraceFilters(std::function<FilterServices&()> filters, RegData& settings,
+                                     TraceViewKind kind)
+    : filters_(std::move(filters)), settings_(settings), kind_(kind) {}
+
+ShellTraceFilters::~ShellTraceFilters() = default;
+
+TraceFilterServices* ShellTraceFilters::ForKind(TraceViewKind kind) {
+    if (kind == kind_)
+        return this;
+    const auto at = static_cast<size_t>(kind);
+    if (at >= std::size(kinds_))
+        return this;
+    if (!kinds_[at])
+        kinds_[at].reset(new ShellTraceFilters(filters_, settings_, kind));
+    return kinds_[at].get();
+}
+
 TraceFindByFilterResult ShellTraceFilters::RunFindByFilter(const TraceFindByFilterRequest& request) {
     FindByFilterRequest r;
     r.kind = RecordKindOf(request.kind);
@@ -40,6 +60,15 @@ TraceFindByFilterResult ShellTraceFilters::RunFindByFilter(const TraceFindByFilt
     r.simCount = request.simCount;
     r.lastRow = request.lastRow;
     const FindByFilterResult a = filters_().RunFindByFilter(r);
+    // Not while a PS find all may read the map.
+    if (request.kind == TraceViewKind::Ps && request.findAllIdle) {
+        psStored_.clear();
+        for (const auto& [name, set] : r.conditionStore->findPsSets) {
+            FilterSetting& filter = psStored_[name];
+            filter.psModules = set.psModules;
+            filter.psSaps = set.psSaps;
+        }
+    }
     TraceFindByFilterResult result;
     result.code = a.code;
     result.caseSensitive = a.caseSensitive;
@@ -61,17 +90,20 @@ TraceFindByFilterResult ShellTraceFilters::RunFindByFilter(const TraceFindByFilt
 FindMatch ShellTraceFilters::Evaluate(const std::string& criterion,
                                       const std::function<bool(int32_t operand)>& leaf) {
     bool syntaxError = false;
-    const bool match = filters_().EvaluateCriterion(criterion, leaf, syntaxError);
+    const bool match = filters_().EvaluateCriterion(RecordKindOf(kind_), criterion, leaf, syntaxError);
     if (syntaxError)
         return FindMatch::SyntaxError;
     return match ? FindMatch::Yes : FindMatch::No;
 }
 
 bool ShellTraceFilters::Operand(int32_t index, std::string& text) {
-    return index >= 0 && filters_().CriterionOperand(index, text);
+    return index >= 0 && filters_().CriterionOperand(RecordKindOf(kind_), index, text);
 }
 
 const FilterSetting* ShellTraceFilters::SavedFilter(const std::string& operand) const {
+    const auto stored = psStored_.find(operand);
+    if (stored != psStored_.end())
+        return &stored->second;
     std::string_view name = operand;
     if (name.substr(0, kSavedFilterPrefix.size()) == kSavedFilterPrefix)
         name.remove_prefix(kSavedFilterPrefix.size());
@@ -85,6 +117,11 @@ const FilterSetting* ShellTraceFilters::SavedFilter(const std::string& operand) 
 }
 
 const std::vector<L1ModuleEntry>* ShellTraceFilters::SavedL1Filter(const std::string& name) {
+    // The find-by-filter dialog's stored settings first (under the whole
+    // condition text), then a named filter of that name.
+    const auto stored = settings_.findL1Sets.find(name);
+    if (stored != settings_.findL1Sets.end())
+        return &stored->second;
     const FilterSetting* filter = SavedFilter(name);
     return filter ? &filter->l1Modules : nullptr;
 }
@@ -118,8 +155,10 @@ void ShellTraceFilters::BindPsHooks(PsViewHooks& hooks) {
     hooks.evaluateCriterion = [this](const std::string& criterion, const std::function<bool(int32_t)>& match,
                                      bool& syntaxError) {
         syntaxError = false;
-        return filters_().EvaluateCriterion(criterion, match, syntaxError);
+        return filters_().EvaluateCriterion(FindRecordKind::Ps, criterion, match, syntaxError);
     };
-    hooks.operandAt = [this](int32_t index, std::string& operand) { return Operand(index, operand); };
+    hooks.operandAt = [this](int32_t index, std::string& operand) {
+        return index >= 0 && filters_().CriterionOperand(FindRecordKind::Ps, index, operand);
+    };
     hooks.savedFilter = [this](const std::string& operand) { return SavedFilter(operand); };
 }

@@ -13,10 +13,13 @@
 // filter list dialog is modal and no search runs under it).
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "FilterSetting.h"
 #include "TraceFilterServices.h"
 
 class FilterServices;
@@ -27,16 +30,22 @@ struct PsViewHooks;
 class ShellTraceFilters : public TraceFilterServices {
 public:
     // filters: the program's filter windows as they are wired at the call.
-    ShellTraceFilters(std::function<FilterServices&()> filters, RegData& settings)
-        : filters_(std::move(filters)), settings_(settings) {}
+    // This object serves the layer-1 kind; ForKind the others.
+    ShellTraceFilters(std::function<FilterServices&()> filters, RegData& settings);
+    ~ShellTraceFilters() override;
+
+    // The services of one view kind: its conditions, codes and stored
+    // settings (owned by this object).
+    TraceFilterServices* ForKind(TraceViewKind kind);
 
     TraceFindByFilterResult RunFindByFilter(const TraceFindByFilterRequest& request) override;
     FindMatch Evaluate(const std::string& criterion, const std::function<bool(int32_t operand)>& leaf) override;
     bool Operand(int32_t index, std::string& text) override;
     const std::vector<L1ModuleEntry>* SavedL1Filter(const std::string& name) override;
 
-    // The named filter of an operand "DefaultFilter_name" (or of a bare
-    // name); null when there is none.
+    // The filter of an operand "DefaultFilter_name": the PS setting the
+    // find-by-filter dialog stored under that text, else the named filter
+    // "name" (or of a bare name); null when there is none.
     const FilterSetting* SavedFilter(const std::string& operand) const;
 
     // The PS views' find by filter: the dialog, the evaluation, the operands
@@ -44,6 +53,14 @@ public:
     void BindPsHooks(PsViewHooks& hooks);
 
 private:
+    class KindFilters;
+    ShellTraceFilters(std::function<FilterServices&()> filters, RegData& settings, TraceViewKind kind);
+
     std::function<FilterServices&()> filters_;
     RegData& settings_;
+    TraceViewKind kind_ = TraceViewKind::L1;
+    // The dialog's stored PS settings as filters, taken after each PS dialog
+    // (searches run only after it closes, so workers read a settled map).
+    std::map<std::string, FilterSetting> psStored_;
+    std::unique_ptr<ShellTraceFilters> kinds_[4];
 };

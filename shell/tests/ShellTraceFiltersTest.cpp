@@ -114,4 +114,64 @@ TEST_F(ShellTraceFiltersTest, PsHooksGoThroughTheSameWindows) {
     EXPECT_EQ(hooks.savedFilter("DefaultFilter_Radio"), &settings.namedFilters[0]);
 }
 
+// Each view kind evaluates with its own conditions and codes: the kind
+// reaches the filter services with every evaluation and operand.
+class KindRecordingFilters : public FakeFilterServices {
+public:
+    std::vector<FindRecordKind> kinds;
+    bool EvaluateCriterion(FindRecordKind kind, const std::string& criterion, const OperandMatch& match,
+                           bool& syntaxError) override {
+        kinds.push_back(kind);
+        return FakeFilterServices::EvaluateCriterion(criterion, match, syntaxError);
+    }
+    bool CriterionOperand(FindRecordKind kind, int32_t index, std::string& text) override {
+        kinds.push_back(kind);
+        return FakeFilterServices::CriterionOperand(index, text);
+    }
+};
+
+TEST(ShellTraceFiltersKinds, EveryViewKindAsksWithItsOwnKindAndStoredSettingsServe) {
+    KindRecordingFilters fake;
+    fake.operands = {"x"};
+    RegData settings;
+    ShellTraceFilters filters{[&]() -> FilterServices& { return fake; }, settings};
+    EXPECT_EQ(filters.ForKind(TraceViewKind::L1), &filters);
+    const struct {
+        TraceViewKind view;
+        FindRecordKind asked;
+    } cases[] = {{TraceViewKind::L1, FindRecordKind::Layer1},
+                 {TraceViewKind::Sys, FindRecordKind::SystemTrace},
+                 {TraceViewKind::Info, FindRecordKind::Information}};
+    for (const auto& c : cases) {
+        fake.kinds.clear();
+        TraceFilterServices* kind = filters.ForKind(c.view);
+        EXPECT_EQ(kind, filters.ForKind(c.view)); // one object per kind
+        std::string text;
+        EXPECT_TRUE(kind->Operand(0, text));
+        kind->Evaluate("0", [](int32_t) { return true; });
+        EXPECT_EQ(fake.kinds, (std::vector<FindRecordKind>{c.asked, c.asked}));
+    }
+    PsViewHooks hooks;
+    filters.BindPsHooks(hooks);
+    fake.kinds.clear();
+    bool error = false;
+    std::string text;
+    hooks.operandAt(0, text);
+    hooks.evaluateCriterion("0", [](int32_t) { return true; }, error);
+    EXPECT_EQ(fake.kinds, (std::vector<FindRecordKind>{FindRecordKind::Ps, FindRecordKind::Ps}));
+
+    // The dialog's stored settings: the layer-1 store by the whole text, the
+    // PS store once a PS dialog has closed.
+    settings.findL1Sets["DefaultFilter_s"].resize(3);
+    const std::vector<L1ModuleEntry>* l1 = filters.SavedL1Filter("DefaultFilter_s");
+    ASSERT_NE(l1, nullptr);
+    EXPECT_EQ(l1->size(), 3u);
+    settings.findPsSets["DefaultFilter_p"].psSaps[4].flags = 3;
+    EXPECT_EQ(hooks.savedFilter("DefaultFilter_p"), nullptr);
+    hooks.runFindByFilter({});
+    const FilterSetting* ps = hooks.savedFilter("DefaultFilter_p");
+    ASSERT_NE(ps, nullptr);
+    EXPECT_EQ(ps->psSaps.at(4).flags, 3);
+}
+
 } // namespace

@@ -9,9 +9,14 @@
 //   services.filters = &filters;      // ShellServices, by the program
 //
 // Offered: the "Filter" sheet (CFilterSheet with CL1FilterPage and
-// CPSFilterPage), the named-filter list (CFilterListDlg) and the
-// default-filter dialog; find by filter is not (its commands stay disabled).
+// CPSFilterPage), the named-filter list (CFilterListDlg), the default-filter
+// dialog and find by filter (CFindByFilterDlg, one object per record kind,
+// on the settings' state of that kind; its criteria are evaluated with the
+// kind's codes without the window).
 #include <functional>
+#include <memory>
+
+#include <QPointer>
 #include <string>
 #include <vector>
 
@@ -43,6 +48,21 @@ public:
                                    const std::function<void(int32_t l1ViewKey)>& closeL1FilterView) override;
     FilterSheetResult RunFilterSheet(const FilterSheetParts& parts) override;
 
+    FindByFilterResult RunFindByFilter(const FindByFilterRequest& request) override;
+    using FilterServices::CriterionOperand;
+    using FilterServices::EvaluateCriterion;
+    bool EvaluateCriterion(FindRecordKind kind, const std::string& criterion, const OperandMatch& matchOperand,
+                           bool& syntaxError) override;
+    bool CriterionOperand(FindRecordKind kind, int32_t index, std::string& text) override;
+    // Without a kind: the layer-1 kind's.
+    bool EvaluateCriterion(const std::string& criterion, const OperandMatch& matchOperand,
+                           bool& syntaxError) override {
+        return EvaluateCriterion(FindRecordKind::Layer1, criterion, matchOperand, syntaxError);
+    }
+    bool CriterionOperand(int32_t index, std::string& text) override {
+        return CriterionOperand(FindRecordKind::Layer1, index, text);
+    }
+
     void SetFilterSources(const PsModuleMap& psModules, const PsSapMap& psSaps, const PsModuleMap& slavePsModules,
                           const PsSapMap& slaveSaps, const std::vector<L1ModuleEntry>& l1Modules) override;
     bool ApplyDefaultFilter(const std::string& name) override;
@@ -71,4 +91,7 @@ private:
     FilterSetting result_;
     std::vector<int> lastSelection_;
     std::function<LumbrixDocViews*(const CLumbrixDoc*)> docViews_;
+    // One dialog object per record kind, kept between uses (its name counter
+    // and SIM count live on); children of the main frame, so guarded.
+    QPointer<class CFindByFilterDlg> findDialogs_[4];
 };

@@ -91,8 +91,8 @@ void TraceViewShellServices::RefreshResult(CLumbrixDoc& doc, TraceViewKind kind,
 
 void TraceViewShellServices::Complete(CLumbrixDoc& doc, TraceViewKind kind, TraceViewServices& s) {
     CLumbrixDoc* d = &doc;
-    if (!s.filters)
-        s.filters = filters_;
+    if (!s.filters && filters_)
+        s.filters = filters_->ForKind(kind);
     if (!s.showResultView) {
         s.showResultView = [this, d](TraceViewKind k, int32_t key, const std::string& title) {
             ShowResult(*d, k, key, title);

@@ -7,6 +7,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QItemSelectionModel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -14,6 +17,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -21,6 +25,7 @@
 
 #include "CChildFrame.h"
 #include "CChkListBox.h"
+#include "CFindByFilterDlg.h"
 #include "CFindResultDlg.h"
 #include "CL1TraceView.h"
 #include "CLumbrixApp.h"
@@ -31,6 +36,7 @@
 #include "FindResultMap.h"
 #include "ControlChooser.h"
 #include "DialogTestSupport.h"
+#include "FilterAdapters.h"
 #include "FindAllFlags.h"
 #include "LogBuilder.h"
 #include "LumbrixDoc.h"
@@ -45,6 +51,7 @@
 #include "QtTestEnvironment.h"
 #include "SampleLogOpen.h"
 #include "SampleTargetDatabase.h"
+#include "ShellServices.h"
 #include "TempDir.h"
 #include "TraceListCore.h"
 #include "TraceListModel.h"
@@ -438,6 +445,96 @@ TEST_F(TraceViewFindTest, SavedFindResultsComeBackWhenTheLogIsOpened) {
         EXPECT_EQ(view->RowCount(), static_cast<int64_t>(key > 0 ? l1Records.size() : psRecords.size())) << key;
     }
     EXPECT_TRUE(boxes.texts.empty());
+}
+
+
+
+// Find by filter in the PS view as the program wires it: the "Find By Filter"
+// dialog opens, a condition added with "ADD" and "Find &next" selects the row
+// that shows it, "&Find all" fills a result window, and a broken criterion
+// shows "Syntax error.".
+class FindByFilterPerson : public ControlChooser {
+public:
+    int RunDialog(QDialog& dialog) override {
+        auto* find = dynamic_cast<CFindByFilterDlg*>(&dialog);
+        if (!find)
+            return QDialog::Rejected;
+        find->show();
+        QApplication::processEvents();
+        caption = find->windowTitle().toStdString();
+        auto* combo = find->Control<QComboBox>(CFindByFilterDlg::IDC_FIND);
+        auto* criterion = find->Control<QLineEdit>(CFindByFilterDlg::IDC_CRITERION);
+        if (!text.empty()) {
+            combo->setEditText(QString::fromStdString(text));
+            QPushButton* add = find->Control<QPushButton>(CFindByFilterDlg::IDC_ADD);
+            QTest::mouseClick(add->isVisible() ? add : find->Control<QPushButton>(CFindByFilterDlg::IDC_OR),
+                              Qt::LeftButton);
+        }
+        if (!typedCriterion.empty())
+            criterion->setText(QString::fromStdString(typedCriterion));
+        shownCriterion = criterion->text().toStdString();
+        if (!screenshot.isEmpty())
+            find->grab().save(screenshot, "PNG");
+        QTest::mouseClick(find->Control<QPushButton>(button), Qt::LeftButton);
+        return find->result();
+    }
+    std::string text;
+    std::string typedCriterion;
+    int button = 1;
+    std::string caption;
+    std::string shownCriterion;
+    QString screenshot;
+};
+
+TEST_F(TraceViewFindTest, FindByFilterInThePsViewFindsNextAllAndReportsASyntaxError) {
+    CTraceListView* list = ShownList("PS -1");
+    ASSERT_NE(list, nullptr);
+    auto* ps = dynamic_cast<CPSChildFrame*>(Adapter("PS -1")->InnerView());
+    ASSERT_NE(ps, nullptr);
+    // The program's filter windows, as ProgramWindows installs them.
+    FilterAdapters adapters(app, [this]() -> QWidget* { return shell.MainFrame(); });
+    ShellServices services;
+    services.filters = &adapters;
+    app.SetServices(&services);
+    FindByFilterPerson person;
+    SetControlChooser(&person);
+    person.text = "T3212";
+    person.screenshot = QString::fromStdString(temp.File("find_by_filter.png"));
+    list->Table()->selectionModel()->clear();
+    ps->OnFindByFilter();
+    EXPECT_EQ(person.caption, "Find By Filter");
+    EXPECT_EQ(person.shownCriterion, "0");
+    EXPECT_TRUE(WaitFor([&] { return !list->IsFindNextRunning(); }));
+    EXPECT_EQ(list->FirstSelectedRow(), 2);
+    EXPECT_EQ(app.m_settings.psCriteria, (std::vector<std::string>{"T3212"}));
+    EXPECT_TRUE(std::filesystem::exists(person.screenshot.toStdString()));
+    if (const char* keep = std::getenv("LUMBRIX_KEEP_SCREENSHOT"))
+        std::filesystem::copy_file(person.screenshot.toStdString(), keep,
+                                   std::filesystem::copy_options::overwrite_existing);
+
+    // The same condition, or-ed with a module name, over every row.
+    person.text = "MOD_CC";
+    person.screenshot.clear();
+    person.button = CFindByFilterDlg::IDC_FIND_ALL;
+    ps->OnFindByFilter();
+    EXPECT_EQ(person.shownCriterion, "(0|1)");
+    EXPECT_TRUE(WaitFor([&] { return !list->Core().IsFindAllRunning(); }));
+    const int32_t key = list->Core().FindAllResultKey();
+    DocViewWindow* result = shell.CurrentDocViews()->PSView(key);
+    ASSERT_NE(result, nullptr);
+    EXPECT_NE(LumbrixDocViews::FrameOf(result), nullptr);
+    EXPECT_EQ(list->Core().Window().Total(), 3);
+
+    boxes.texts.clear();
+    person.text.clear();
+    person.typedCriterion = "(0&";
+    person.button = 1;
+    list->Table()->selectionModel()->clear(); // from the top: no question about wrapping
+    ps->OnFindByFilter();
+    EXPECT_TRUE(WaitFor([&] { return !list->IsFindNextRunning(); }));
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{"Syntax error."}));
+    SetControlChooser(nullptr);
+    app.SetServices(nullptr);
 }
 
 } // namespace

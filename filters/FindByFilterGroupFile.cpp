@@ -1,0 +1,281 @@
+#include "FindByFilterGroupFile.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string_view>
+
+#include "IniFile.h"
+
+namespace {
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// The group a section names: the section name after "FindByFilter_"'s 13
+// characters (the reading and the export agree on it).
+std::string GroupNameOf(const std::string& section) {
+    constexpr size_t kPrefix = sizeof kFindByFilterGroupPrefix - 1;
+    return section.size() > kPrefix ? section.substr(kPrefix) : std::string();
+}
+
+std::string Format(const char* pattern, const std::string& path) {
+    std::string text = pattern;
+    text.replace(text.find("%s"), 2, path);
+    return text;
+}
+
+void Report(const FilterTextErrorFn& onMessage, const std::string& text) {
+    if (onMessage)
+        onMessage(text);
+}
+
+// The stored setting from its section's lines, started from the base with
+// every module off; the store of the state's kind takes it.
+void ReadSetting(const std::string& name, const std::vector<std::string>& keys,
+                 const std::vector<std::string>& values, const FindByFilterFileState& state,
+                 const FindByFilterSettingBase& base, const FilterTextErrorFn& onMessage) {
+    if (state.l1Store) {
+        std::vector<L1ModuleEntry> modules = base.l1Modules;
+        SetAllL1Filters(modules, 0);
+        for (size_t i = 0; i < keys.size(); ++i) {
+            if (EqualsNoCase(keys[i], "L1_Filter"))
+                ApplyL1FilterValue(values[i], modules, base.ftMode);
+            else
+                ApplyL1FilterLine(keys[i], values[i], modules, base.modemTypes, base.ftMode);
+        }
+        (*state.l1Store)[name] = std::move(modules);
+    } else if (state.psStore) {
+        PsFindSet set{base.psModules, base.psSaps};
+        SetAllPsModules(set.psModules, 0);
+        for (size_t i = 0; i < keys.size(); ++i) {
+            if (EqualsNoCase(keys[i], "ALL_SAP"))
+                ApplyAllSapLine(values[i], set.psSaps, onMessage);
+            else if (StartsWith(keys[i], "MOD_"))
+                ApplyPsModuleLine(keys[i], values[i], set.psModules);
+            else
+                ApplySapLine(keys[i], values[i], set.psSaps, onMessage);
+        }
+        (*state.psStore)[name] = std::move(set);
+    }
+}
+
+bool HasSetting(const FindByFilterFileState& state, const std::string& name) {
+    return (state.l1Store && state.l1Store->count(name)) || (state.psStore && state.psStore->count(name));
+}
+
+bool InSet(const std::set<std::string>& names, const std::string& name) {
+    for (const std::string& n : names) {
+        if (EqualsNoCase(n, name))
+            return true;
+    }
+    return false;
+}
+
+// Copies the file to path + ".tmp" without the sections named in remove and
+// puts the copy in its place. False with the message when the file cannot
+// be read or the copy cannot be written (the file is then unchanged).
+bool RemoveSections(const std::string& path, const std::set<std::string>& remove,
+                    const FilterTextErrorFn& onMessage) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        Report(onMessage, Format("Failed to open %s.", path));
+        return false;
+    }
+    const std::string tmpPath = path + ".tmp";
+    std::ofstream out(tmpPath, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        Report(onMessage, Format("Failed to open %s.", tmpPath));
+        return false;
+    }
+    bool dropping = false;
+    bool readWhole = false;
+    std::string line;
+    try {
+        while (std::getline(in, line)) {
+            const std::string_view trimmed = TrimIniBlanks(line);
+            if (trimmed.size() >= 2 && trimmed.front() == '[' && trimmed.back() == ']')
+                dropping = InSet(remove, std::string(trimmed.substr(1, trimmed.size() - 2)));
+            if (!dropping)
+                out << line << '\n';
+        }
+        readWhole = in.eof() && !in.bad();
+    } catch (const std::exception&) {
+        // A read error (the path names a folder) throws from the stream buffer.
+    }
+    out.close();
+    std::error_code error;
+    if (!readWhole || !out) {
+        std::filesystem::remove(tmpPath, error);
+        Report(onMessage, Format("Failed to open %s.", readWhole ? tmpPath : path));
+        return false;
+    }
+    std::filesystem::rename(tmpPath, path, error);
+    if (error) {
+        std::filesystem::remove(tmpPath, error);
+        Report(onMessage, Format("Failed to open %s.", path));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+FindByFilterGroup ReadGroups(const std::string& section, const std::vector<std::string>& keys,
+                             const std::vector<std::string>& values) {
+    FindByFilterGroup group;
+    group.name = GroupNameOf(section);
+    for (size_t i = 0; i < keys.size() && i < values.size(); ++i) {
+        if (EqualsNoCase(keys[i], "Case_sensitive")) {
+            group.caseSensitive = EqualsNoCase(values[i], "true") ? 1 : 0;
+        } else if (EqualsNoCase(keys[i], "criterion")) {
+            group.criterion = values[i];
+        } else {
+            group.codes.push_back(keys[i]);
+            group.conditions.push_back(values[i]);
+        }
+    }
+    return group;
+}
+
+bool WriteGroups(std::string& out, const FindByFilterGroups& groups, const std::set<std::string>& skip,
+                 const FilterTextErrorFn& onMessage) {
+    for (const auto& [name, group] : groups) {
+        if (skip.count(name))
+            continue;
+        if (group.codes.size() != group.conditions.size()) {
+            Report(onMessage, "Wrong codes and condition size");
+            return false;
+        }
+        out += "\n[";
+        out += kFindByFilterGroupPrefix;
+        out += name;
+        out += "]\nCase_sensitive = ";
+        out += group.caseSensitive == 1 ? "true" : "false";
+        out += '\n';
+        for (size_t i = 0; i < group.codes.size(); ++i) {
+            out += group.codes[i];
+            out += " = ";
+            out += group.conditions[i];
+            out += '\n';
+        }
+        out += "criterion =";
+        out += group.criterion;
+        out += '\n';
+    }
+    return true;
+}
+
+void WriteFindByFilterSetting(std::string& out, const FindByFilterFileState& state, const std::string& name) {
+    if (state.l1Store) {
+        const auto it = state.l1Store->find(name);
+        if (it != state.l1Store->end())
+            WriteL1FilterSection(out, it->second);
+    } else if (state.psStore) {
+        const auto it = state.psStore->find(name);
+        if (it != state.psStore->end())
+            WritePsFilterSections(out, it->second.psModules, {}, it->second.psSaps, {});
+    }
+}
+
+void ReadFindByFilterFile(const std::string& path, const FindByFilterFileState& state,
+                          const FindByFilterSettingBase& base, const FilterTextErrorFn& onMessage) {
+    if (path.empty() || !state.groups)
+        return;
+    std::vector<std::string> keys, values;
+    for (const IniSectionText& section : SplitIniSections(ReadIniFileText(path))) {
+        const bool setting = section.name.find(kFindByFilterSettingPrefix) != std::string::npos;
+        const bool group = !setting && section.name.find(kFindByFilterGroupPrefix) != std::string::npos;
+        if (!setting && !group)
+            continue;
+        keys.clear();
+        values.clear();
+        if (!ParseIniEntryLines(section.lines, section.name, keys, values, onMessage))
+            continue;
+        if (setting) {
+            ReadSetting(section.name, keys, values, state, base, onMessage);
+        } else {
+            FindByFilterGroup g = ReadGroups(section.name, keys, values);
+            const std::string name = g.name;
+            (*state.groups)[name] = std::move(g);
+        }
+    }
+}
+
+bool ExportGroups(const std::string& path, const FindByFilterFileState& state,
+                  const FilterTextErrorFn& onMessage) {
+    if (path.empty() || !state.groups)
+        return false;
+    const FindByFilterGroups& groups = *state.groups;
+    std::error_code error;
+    const bool exists = std::filesystem::exists(path, error);
+    if (exists && !std::filesystem::is_regular_file(path, error)) {
+        Report(onMessage, Format("Failed to open %s.", path));
+        return false;
+    }
+    if (exists)
+        std::filesystem::copy_file(path, path + ".bak", std::filesystem::copy_options::overwrite_existing, error);
+
+    std::set<std::string> used;
+    for (const auto& [name, group] : groups) {
+        for (const std::string& condition : group.conditions) {
+            if (StartsWith(condition, kFindByFilterSettingPrefix))
+                used.insert(condition);
+        }
+    }
+    std::set<std::string> remove;
+    if (state.changed) {
+        for (const auto& [name, mark] : *state.changed)
+            remove.insert(name);
+    }
+    std::set<std::string> groupsInFile, settingsInFile;
+    if (exists) {
+        std::vector<std::string> sections;
+        ReadIniSectionNames(path, sections);
+        for (const std::string& section : sections) {
+            if (section.find(kFindByFilterGroupPrefix) != std::string::npos) {
+                const std::string name = GroupNameOf(section);
+                if (groups.count(name))
+                    groupsInFile.insert(name);
+                else
+                    remove.insert(section);
+            } else if (section.find(kFindByFilterSettingPrefix) != std::string::npos) {
+                if (used.count(section))
+                    settingsInFile.insert(section);
+                else
+                    remove.insert(section);
+            }
+        }
+        if (!RemoveSections(path, remove, onMessage))
+            return false;
+    }
+
+    std::string text;
+    for (const std::string& name : used) {
+        if (!HasSetting(state, name))
+            continue;
+        if ((state.changed && state.changed->count(name)) || !settingsInFile.count(name)) {
+            text += "\n[";
+            text += name;
+            text += "]\n";
+            WriteFindByFilterSetting(text, state, name);
+        }
+    }
+    const bool whole = WriteGroups(text, groups, groupsInFile, onMessage);
+
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    if (out)
+        out << text;
+    out.close();
+    if (!out) {
+        Report(onMessage, Format("Failed to open %s.", path));
+        return false;
+    }
+    if (!whole)
+        return false;
+    if (state.changed)
+        state.changed->clear();
+    Report(onMessage, Format("Export to %s successfully.", path));
+    return true;
+}
