@@ -72,16 +72,11 @@ void ForEachSectionLine(const std::string& text, const std::string& section, Vis
     });
 }
 
-void Report(const FilterTextErrorFn& onError, const std::string& message) {
-    if (onError)
-        onError(message);
-}
-
 // The level of a SAP value, or -1 (with the message) when it is not 0 to 4.
 int SapLevel(const std::string& value, const std::string& key, const FilterTextErrorFn& onError) {
     const int level = ParseLeadingInt(value);
     if (level < 0 || level > 4) {
-        Report(onError, "The value of \"" + key + "\" should be 0, 1, 2, 3 or 4.");
+        ReportFilterText(onError, "The value of \"" + key + "\" should be 0, 1, 2, 3 or 4.");
         return -1;
     }
     return level;
@@ -285,12 +280,12 @@ bool SplitIniEntryLine(std::string_view line, const std::string& section, std::s
     if (eq == std::string_view::npos) {
         std::string message = "Expact \"=\" after \"";
         message.append(line).append("\" in section [").append(section).append("].");
-        Report(onError, message);
+        ReportFilterText(onError, message);
         return false;
     }
     key = TrimIniBlanks(line.substr(0, eq));
     if (key.empty()) {
-        Report(onError, "Lost field name in section [" + section + "].");
+        ReportFilterText(onError, "Lost field name in section [" + section + "].");
         return false;
     }
     value = TrimIniBlanks(line.substr(eq + 1));

@@ -26,6 +26,11 @@ using ModemTypeTable = std::map<std::string, std::vector<std::string>>;
 // two SAP level messages); the windows show them in a message box. May be
 // empty: the message is then dropped.
 using FilterTextErrorFn = std::function<void(const std::string& message)>;
+// Hands a message to onError when there is one.
+inline void ReportFilterText(const FilterTextErrorFn& onError, const std::string& message) {
+    if (onError)
+        onError(message);
+}
 
 // The closing line callers write after a section (after two line breaks).
 extern const char kFilterSectionSeparator[]; // ";" and 75 "="

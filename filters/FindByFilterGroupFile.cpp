@@ -26,11 +26,6 @@ std::string Format(const char* pattern, const std::string& path) {
     return text;
 }
 
-void Report(const FilterTextErrorFn& onMessage, const std::string& text) {
-    if (onMessage)
-        onMessage(text);
-}
-
 // The stored setting from its section's lines, started from the base with
 // every module off; the store of the state's kind takes it.
 void ReadSetting(const std::string& name, const std::vector<std::string>& keys,
@@ -80,13 +75,13 @@ bool RemoveSections(const std::string& path, const std::set<std::string>& remove
                     const FilterTextErrorFn& onMessage) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        Report(onMessage, Format("Failed to open %s.", path));
+        ReportFilterText(onMessage, Format("Failed to open %s.", path));
         return false;
     }
     const std::string tmpPath = path + ".tmp";
     std::ofstream out(tmpPath, std::ios::binary | std::ios::trunc);
     if (!out) {
-        Report(onMessage, Format("Failed to open %s.", tmpPath));
+        ReportFilterText(onMessage, Format("Failed to open %s.", tmpPath));
         return false;
     }
     bool dropping = false;
@@ -108,13 +103,13 @@ bool RemoveSections(const std::string& path, const std::set<std::string>& remove
     std::error_code error;
     if (!readWhole || !out) {
         std::filesystem::remove(tmpPath, error);
-        Report(onMessage, Format("Failed to open %s.", readWhole ? tmpPath : path));
+        ReportFilterText(onMessage, Format("Failed to open %s.", readWhole ? tmpPath : path));
         return false;
     }
     std::filesystem::rename(tmpPath, path, error);
     if (error) {
         std::filesystem::remove(tmpPath, error);
-        Report(onMessage, Format("Failed to open %s.", path));
+        ReportFilterText(onMessage, Format("Failed to open %s.", path));
         return false;
     }
     return true;
@@ -145,7 +140,7 @@ bool WriteGroups(std::string& out, const FindByFilterGroups& groups, const std::
         if (skip.count(name))
             continue;
         if (group.codes.size() != group.conditions.size()) {
-            Report(onMessage, "Wrong codes and condition size");
+            ReportFilterText(onMessage, "Wrong codes and condition size");
             return false;
         }
         out += "\n[";
@@ -211,7 +206,7 @@ bool ExportGroups(const std::string& path, const FindByFilterFileState& state,
     std::error_code error;
     const bool exists = std::filesystem::exists(path, error);
     if (exists && !std::filesystem::is_regular_file(path, error)) {
-        Report(onMessage, Format("Failed to open %s.", path));
+        ReportFilterText(onMessage, Format("Failed to open %s.", path));
         return false;
     }
     if (exists)
@@ -269,13 +264,13 @@ bool ExportGroups(const std::string& path, const FindByFilterFileState& state,
         out << text;
     out.close();
     if (!out) {
-        Report(onMessage, Format("Failed to open %s.", path));
+        ReportFilterText(onMessage, Format("Failed to open %s.", path));
         return false;
     }
     if (!whole)
         return false;
     if (state.changed)
         state.changed->clear();
-    Report(onMessage, Format("Export to %s successfully.", path));
+    ReportFilterText(onMessage, Format("Export to %s successfully.", path));
     return true;
 }
