@@ -32,16 +32,12 @@
 #include "ChartDemo.h"
 #include "CommonDialog.h"
 #include "CommonHelpers.h"
-#include "EmDecodingAdapters.h"
-#include "EmFrames.h"
-#include "EmPageAdapters.h"
 #include "L2gFileReader.h"
 #include "ShutdownSignals.h"
 #include "MainCommandIds.h"
 #include "MainFrameClose.h"
 #include "ProgramWindows.h"
 #include "QtShell.h"
-#include "ScriptConsoleAdapters.h"
 #include "ShellServices.h"
 #include "SoundOutput.h"
 #include "UiMessagePump.h"
@@ -133,9 +129,8 @@ int main(int argc, char** argv) {
 
     // The neighbours the program implements, wired into the shell (the
     // others keep their neutral stand-ins and their commands disabled).
-    EmDecodingAdapter emDecoding;
-    // Outlives the windows: the engineering-mode frames hold its views.
-    EmPageAdapters emPages;
+    // They outlive the windows: the engineering-mode frames hold their views.
+    ProgramNeighbours neighbours;
 
     // Every document gets its layer-2 coprocessor log reader.
     InstallL2CoproLogReaderFactory();
@@ -161,17 +156,7 @@ int main(int argc, char** argv) {
     if (!windows.Create())
         return 1;
     CMainFrame* frame = shell.MainFrame();
-    // The script console needs the main window's MDI area.
-    ScriptConsoleAdapter scriptConsole([frame] { return frame->MdiArea(); }, shell.MainWindowReceiver());
-    ShellServices& services = windows.Services();
-    // The engineering-mode windows keep their pages' scroll positions in the
-    // current worksheet's map.
-    emPages.Bind([&shell]() -> WindowMap* { return shell.EmWindows() ? shell.EmWindows()->CurrentEmMap() : nullptr; },
-                 [frame]() -> QWidget* { return frame; });
-    services.emDecoding = &emDecoding;
-    services.emPages = &emPages;
-    services.scriptConsole = &scriptConsole;
-    frame->SetServices(&services);
+    neighbours.Wire(windows, shell);
     if (QApplication::platformName() == "offscreen") {
         // No real screen: a typical desktop size instead of the plugin's.
         frame->resize(1400, 900);
@@ -211,7 +196,7 @@ int main(int argc, char** argv) {
             shell.PostCommand(kCmdTclEditor);
             QTimer::singleShot(200, frame, [&] {
                 for (const std::string& line : options.tclLines)
-                    services.ScriptConsole().RunTclCommand(line, 1, 1);
+                    windows.Services().ScriptConsole().RunTclCommand(line, 1, 1);
             });
         });
     }
@@ -245,7 +230,7 @@ int main(int argc, char** argv) {
     signalNotifier.reset();
     app.ExitInstance();
     // The script console's thread ends while the main window still stands.
-    scriptConsole.OnCloseDocument();
+    neighbours.Close();
     app.SetServices(nullptr);
     return rc;
 }

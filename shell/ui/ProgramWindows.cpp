@@ -12,12 +12,16 @@
 #include "CTwoRecentFileList.h"
 #include "ChartAdapters.h"
 #include "DialogCommands.h"
+#include "EmDecodingAdapters.h"
+#include "EmFrames.h"
+#include "EmPageAdapters.h"
 #include "FilterAdapters.h"
 #include "MainCommandIds.h"
 #include "MainFrameViews.h"
 #include "MainMenus.h"
 #include "ProgramFolder.h"
 #include "QtShell.h"
+#include "ScriptConsoleAdapters.h"
 #include "ToolCommands.h"
 
 namespace {
@@ -101,4 +105,36 @@ bool ProgramWindows::Create() {
     InstallDialogCommands(*frame, app_, shell_);
     InstallToolCommands(*frame, app_, shell_);
     return true;
+}
+
+ProgramNeighbours::ProgramNeighbours()
+    : emDecoding_(std::make_unique<EmDecodingAdapter>()), emPages_(std::make_unique<EmPageAdapters>()) {}
+
+ProgramNeighbours::~ProgramNeighbours() {
+    Close();
+}
+
+void ProgramNeighbours::Wire(ProgramWindows& windows, QtShell& shell) {
+    CMainFrame* frame = shell.MainFrame();
+    // The script console needs the main window's MDI area.
+    scriptConsole_ =
+        std::make_unique<ScriptConsoleAdapter>([frame] { return frame->MdiArea(); }, shell.MainWindowReceiver());
+    // The engineering-mode windows keep their pages' scroll positions in the
+    // current worksheet's map.
+    emPages_->Bind([&shell]() -> WindowMap* { return shell.EmWindows() ? shell.EmWindows()->CurrentEmMap() : nullptr; },
+                   [frame]() -> QWidget* { return frame; });
+    services_ = &windows.Services();
+    services_->emDecoding = emDecoding_.get();
+    services_->emPages = emPages_.get();
+    services_->scriptConsole = scriptConsole_.get();
+    frame->SetServices(services_);
+}
+
+void ProgramNeighbours::Close() {
+    if (!scriptConsole_)
+        return;
+    scriptConsole_->OnCloseDocument();
+    if (services_)
+        services_->scriptConsole = nullptr;
+    scriptConsole_.reset();
 }

@@ -8,6 +8,7 @@
 //   app.SetWindows(&shell);
 //   ProgramWindows windows(app, shell);
 //   if (!windows.Create()) ...
+//   neighbours.Wire(windows, shell);   // ProgramNeighbours made before app
 //   app.InitInstance(argv);
 #include <memory>
 
@@ -15,6 +16,9 @@
 
 class AppWorkspaces;
 class AuxLogAdapters;
+class EmDecodingAdapter;
+class EmPageAdapters;
+class ScriptConsoleAdapter;
 class ChartAdapters;
 class FilterAdapters;
 class CLumbrixApp;
@@ -44,4 +48,28 @@ private:
     std::unique_ptr<ChartAdapters> charts_;
     std::unique_ptr<AuxLogAdapters> auxLogs_;
     ShellServices services_;
+};
+
+// The neighbours whose windows live in the main frame's area: the
+// engineering-mode decoders and pages and the script console. Made before
+// the application and its shell, so that they outlive the frames that hold
+// their views.
+class ProgramNeighbours {
+public:
+    ProgramNeighbours();
+    ~ProgramNeighbours();
+    ProgramNeighbours(const ProgramNeighbours&) = delete;
+    ProgramNeighbours& operator=(const ProgramNeighbours&) = delete;
+
+    // Installs them in the windows' services once the main frame exists.
+    void Wire(ProgramWindows& windows, QtShell& shell);
+    // Ends the script console's thread while the main window still stands
+    // (after the application's exit, before the windows go).
+    void Close();
+
+private:
+    std::unique_ptr<EmDecodingAdapter> emDecoding_;
+    std::unique_ptr<EmPageAdapters> emPages_;
+    std::unique_ptr<ScriptConsoleAdapter> scriptConsole_;
+    ShellServices* services_ = nullptr;
 };

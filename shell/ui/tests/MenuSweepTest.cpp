@@ -177,12 +177,14 @@ protected:
     // have their items).
     void Start(bool withLog) {
         Stop();
+        neighbours = std::make_unique<ProgramNeighbours>();
         app = std::make_unique<CLumbrixApp>();
         shell = std::make_unique<QtShell>(*app);
         app->SetWindows(shell.get());
         shell->SetUnattended(true);
         windows = std::make_unique<ProgramWindows>(*app, *shell);
         ASSERT_TRUE(windows->Create());
+        neighbours->Wire(*windows, *shell);
         shell->MainFrame()->resize(1400, 900);
         shell->MainFrame()->show();
         app->InitInstance({"lumbrix"});
@@ -198,9 +200,12 @@ protected:
     void Stop() {
         if (app)
             app->ExitInstance();
+        if (neighbours)
+            neighbours->Close();
         windows.reset();
         shell.reset();
         app.reset();
+        neighbours.reset();
     }
 
     // Everything posted so far runs (commands post commands; the outside
@@ -315,6 +320,7 @@ protected:
         const std::vector<std::string> modals = closer.Take();
         const std::string printed = capture->Take();
         ++swept;
+        sweptIds.insert(id);
         EXPECT_EQ(printed.find("not available yet"), std::string::npos) << where << " command " << id;
         if (!shell->MainFrame())
             return false;
@@ -359,17 +365,23 @@ protected:
         std::vector<int> ids;
         for (const auto& [id, action] : shell->MainFrame()->Menus().Actions())
             ids.push_back(id);
-        for (int id : ids) {
-            if (id == kCmdExit)
-                continue; // last, below
-            shell->UpdateCommands();
-            QAction* action = shell->MainFrame()->Menus().Action(id);
-            if (!action || !action->isEnabled() || !action->isVisible())
-                continue;
-            if (!Sweep(withLog ? "log" : "empty", id, [action] { action->trigger(); }))
-                Start(withLog);
-            if (HasFatalFailure())
-                return;
+        // Commands that only an earlier one enables (the Tcl menu once Tcl
+        // Editor opened the console) get a second pass.
+        std::set<int> done;
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int id : ids) {
+                if (id == kCmdExit || done.count(id))
+                    continue; // Exit last, below
+                shell->UpdateCommands();
+                QAction* action = shell->MainFrame()->Menus().Action(id);
+                if (!action || !action->isEnabled() || !action->isVisible())
+                    continue;
+                done.insert(id);
+                if (!Sweep(withLog ? "log" : "empty", id, [action] { action->trigger(); }))
+                    Start(withLog);
+                if (HasFatalFailure())
+                    return;
+            }
         }
         // The views' context menus.
         if (withLog)
@@ -467,11 +479,13 @@ protected:
     UiMessagePump pump;
     ModalCloser closer;
     std::unique_ptr<StderrCapture> capture;
+    std::unique_ptr<ProgramNeighbours> neighbours;
     std::unique_ptr<CLumbrixApp> app;
     std::unique_ptr<QtShell> shell;
     std::unique_ptr<ProgramWindows> windows;
     std::string baseline;
     int swept = 0;
+    std::set<int> sweptIds;
 };
 
 TEST_F(MenuSweepTest, EveryCommandWithoutALogDoesWhatItShows) {
@@ -482,6 +496,9 @@ TEST_F(MenuSweepTest, EveryCommandWithoutALogDoesWhatItShows) {
 TEST_F(MenuSweepTest, EveryCommandWithALogDoesWhatItShows) {
     SweepMenus(true);
     EXPECT_GT(swept, 60);
+    // The script console's menu, reached through Tcl Editor.
+    for (int id : {kCmdTclEditor, kCmdTclRunScript, kCmdTclReset})
+        EXPECT_TRUE(sweptIds.count(id)) << "command " << id << " was never enabled";
     // The outside command of the run-time "E&xternal" menu ran on the log.
     EXPECT_TRUE(fs::exists(marker));
 }
