@@ -1,4 +1,5 @@
 #include "LumbrixDoc.h"
+#include "WiFiEngineerDB.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +34,12 @@ CLumbrixDoc::CLumbrixDoc(LumbrixDocHost& host)
     container_.host.showMessage = [this](const std::string& text) { host_.ShowMessage(text); };
     container_.host.codecCopyPath = host_.CodecCopyPath();
     queue_.SetStores(&hub_, &engine_);
+    // Large (its rings): on the heap, handed to the hub, which shows it every
+    // PS record it does not route elsewhere.
+    auto wifi = std::make_unique<WiFiEngineerDB>();
+    wifi_ = wifi.get();
+    wifi_->SetHost(host_.EmHost());
+    hub_.SetWiFiDecoder(std::move(wifi));
     checkpoint_ = std::make_unique<CaptureCheckpoint>(CheckpointSources{
         hub_, container_, recordLock_, psModules_, recordIndexes_, mscIndex_, localTimeAdjustment_});
     sounds_ = std::make_unique<SoundEffects>(

@@ -8,10 +8,9 @@
 #include "RecordTime.h"
 #include "TargetTypeDB.h"
 #include "TypedValue.h"
+#include "WiFiLinePrefix.h"
 
 namespace {
-constexpr std::string_view kWiFiPrefix = "[WIFI]";
-constexpr std::string_view kVoicePrefix = "[VoRTP]";
 
 bool IsTraceLine(int32_t kind) {
     return kind == kPsTrace || kind == kPsInternalTrace || kind == kPsBriefTrace;
@@ -176,9 +175,9 @@ void WiFiEngineerDB::HandleRecord(const PS_Trc_Prim& record) {
     // the lock nor an allocation.
     if (IsTraceLine(record.kind)) {
         const std::string_view text = record.text;
-        if (text.starts_with(kWiFiPrefix))
+        if (text.starts_with(kWiFiLinePrefix))
             HandleWiFiLine(record);
-        else if (text.starts_with(kVoicePrefix))
+        else if (text.starts_with(kVoiceLinePrefix))
             HandleVoiceLine(record);
         return;
     }
