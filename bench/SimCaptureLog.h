@@ -18,6 +18,7 @@
 struct SimCaptureRequest {
     double bytesPerSecond = 2e5; // the trace stream beside the reports and lines
     bool engineeringMode = false;
+    bool wifiLines = false; // the WiFi and voice drivers' lines and scan indication
     // Captures until it answers true (or 60 s pass: a failure).
     std::function<bool(CLumbrixDoc& capturing, const CaptureCounts& counts)> enough;
 };
@@ -32,6 +33,7 @@ inline bool CaptureSimLog(TempDir& dir, const std::string& path, const SimCaptur
         return false;
     SimTargetOptions options;
     options.bytesPerSecond = request.bytesPerSecond;
+    options.wifiLines = request.wifiLines;
     SimTarget target(targetDb.primaryDb, targetDb.l1Groups, options);
     ConsoleDocHost host;
     host.quiet = true;

@@ -115,6 +115,7 @@ struct WiFiRealLog {
         readerHost.quiet = true;
         SimCaptureRequest request;
         request.bytesPerSecond = 1e6;
+        request.wifiLines = true;
         // Four seconds of lines.
         request.enough = [](CLumbrixDoc& capturing, const CaptureCounts&) {
             return capturing.WiFiDecoder().WiFiLineCount() >= 36;
@@ -127,6 +128,12 @@ struct WiFiRealLog {
             return;
         }
         PS_Trc_PrimDB& store = doc->Hub().GetPsDB();
+        const WiFiEngineerDB& wifi = doc->WiFiDecoder();
+        const auto indication = [&wifi](const PS_Trc_Prim& r) {
+            const auto id = static_cast<int32_t>(r.msgId);
+            return r.kind == kPsPrimitive && (id == wifi.scanIndicationId || id == wifi.siteSurveyIndicationId ||
+                                              id == wifi.statisticIndicationId);
+        };
         for (int64_t i = 0; i < store.GetCount(); ++i) {
             PS_Trc_Prim record;
             if (!store.GetRecord(i, record, false))
@@ -135,7 +142,7 @@ struct WiFiRealLog {
             const bool line = record.kind == kPsTrace && (text.starts_with("[WIFI]") || text.starts_with("[VoRTP]"));
             if (line && text.starts_with("[WIFI]"))
                 wifiLines.push_back(std::move(record));
-            else if (!line)
+            else if (!line && !indication(record))
                 others.push_back(std::move(record));
         }
         if (wifiLines.empty() || others.empty())
@@ -146,7 +153,7 @@ struct WiFiRealLog {
     ConsoleDocHost readerHost;
     std::unique_ptr<CLumbrixDoc> doc;
     std::vector<PS_Trc_Prim> wifiLines;
-    std::vector<PS_Trc_Prim> others; // primitives, reports and other lines
+    std::vector<PS_Trc_Prim> others; // primitives but the WiFi indications, reports, other lines
     std::string error;
 };
 

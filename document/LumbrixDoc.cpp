@@ -1,5 +1,4 @@
 #include "LumbrixDoc.h"
-#include "WiFiEngineerDB.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include "L1Parameters.h"
 #include "RegData.h"
 #include "SoundEffects.h"
+#include "WiFiEngineerDB.h"
 
 namespace {
 std::atomic<CLumbrixDoc*> g_currentDocument{nullptr};

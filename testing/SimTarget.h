@@ -67,9 +67,11 @@ struct SimTargetOptions {
     std::string softwareVersion;
     SimGdiMode gdiMode = SimGdiMode::Memory;
     // An open-ended stream carries the WiFi driver's "[WIFI]" and voice
-    // driver's "[VoRTP]" lines a few times a second (prompt traces) and one
-    // scan indication, when the database has their types.
-    bool wifiLines = true;
+    // driver's "[VoRTP]" lines (prompt traces, a second's worth every
+    // second) and one scan indication, when the database has their types.
+    // The program's default (SimTargetCommandLine); off for the streams whose
+    // records tests count.
+    bool wifiLines = false;
 };
 
 // The byte a memory image holds at an address (the image's fill pattern).
