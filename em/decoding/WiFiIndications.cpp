@@ -55,6 +55,9 @@ public:
         FieldFormat element;
         element.flags = f->flags & FieldFormat::kUnsigned;
         element.byteSize = f->byteSize / n;
+        // More elements than bytes: a database that cannot be read.
+        if (element.byteSize <= 0)
+            return false;
         for (int32_t i = 0; i < n; ++i) {
             element.offset = f->offset + i * element.byteSize;
             TypedValue v;
