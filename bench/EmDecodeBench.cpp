@@ -21,6 +21,7 @@
 #include "EmReportBuilder.h"
 #include "LogDatabaseBlock.h"
 #include "LumbrixDoc.h"
+#include "SimCaptureLog.h"
 #include "SimEmReports.h"
 #include "SimTarget.h"
 #include "SimTargetCli.h"

@@ -9,15 +9,12 @@
 #include <vector>
 
 #include "ConsoleDocHost.h"
-#include "DocCapture.h"
 #include "EMInfoDecoder.h"
 #include "LogDatabaseBlock.h"
 #include "LumbrixDoc.h"
+#include "SimCaptureLog.h"
 #include "SimEmReports.h"
-#include "SimTarget.h"
-#include "SimTargetCli.h"
 #include "TempDir.h"
-#include "commModule.h"
 
 // A log of the simulated target with engineering mode on (every kind of its
 // mix at least once), saved by its capture document and opened again by a
@@ -29,47 +26,15 @@ struct EmRealLog {
         if (!LoadDatabaseFile(database, targetDb, &error))
             return;
         const std::string path = dir.File("em.lmg");
-        SimTargetOptions options;
-        options.bytesPerSecond = 2e5; // a modest trace stream beside the reports
-        SimTarget target(targetDb.primaryDb, targetDb.l1Groups, options);
         const SimEmReports mix(targetDb.primaryDb);
         const uint64_t wanted = mix.Kinds().size() + 4;
-        host.quiet = true;
-        host.loggingMode = 1;
-        host.loggingState = 3;
         readerHost.quiet = true;
-        {
-            CLumbrixDoc capturing(host);
-            const std::string slave = target.OpenPty(&error);
-            if (slave.empty() || !target.Start() || !LoadDatabaseFile(database, capturing.Engine(), &error)) {
-                error = "cannot start the simulated target: " + error;
-                return;
-            }
-            capturing.ConfigureSims();
-            if (!capturing.StartCapture(1, dir.File("capture.lmg"))) {
-                error = "cannot create the capture file";
-                return;
-            }
-            DocCapture capture(capturing);
-            int out = 0;
-            if (capture.Connect(slave) != commModule::kRunning || !capturing.Engine().SetPrimModFilter(false, &out) ||
-                !capturing.Engine().generalAckEvent.Wait(10000) || !capturing.Engine().EnableEmMode(&out)) {
-                error = "cannot connect and enter engineering mode";
-                return;
-            }
-            if (!capture.counts.WaitFor([&](const CaptureCounts& c) { return c.psOther >= wanted; }, 60000)) {
-                error = "too few engineering-mode reports arrived";
-                return;
-            }
-            capture.Disconnect();
-            target.Stop();
-            // Saved as the program saves a capture.
-            capturing.SetModifiedFlag(true);
-            if (!capturing.DoSave(path, true) || !capturing.WriteInfoBlock()) {
-                error = "cannot save the log";
-                return;
-            }
-        }
+        SimCaptureRequest request;
+        request.bytesPerSecond = 2e5; // a modest trace stream beside the reports
+        request.engineeringMode = true;
+        request.enough = [wanted](CLumbrixDoc&, const CaptureCounts& c) { return c.psOther >= wanted; };
+        if (!CaptureSimLog(dir, path, request, error))
+            return;
         doc = std::make_unique<CLumbrixDoc>(readerHost);
         if (!doc->OnOpenDocument(path)) {
             error = "the saved log did not open";
@@ -91,7 +56,6 @@ struct EmRealLog {
             error = "the saved log holds " + std::to_string(emRecords.size()) + " engineering-mode records";
     }
     TempDir dir{"lumbrix-bench"};
-    ConsoleDocHost host;       // the capture's
     ConsoleDocHost readerHost; // the reopened log's
     std::unique_ptr<CLumbrixDoc> doc;
     std::vector<int64_t> emRecords;

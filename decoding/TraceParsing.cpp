@@ -12,6 +12,7 @@
 #include "PsHeaderReader.h"
 #include "TargetTypeDB.h"
 #include "TraceDecoder.h"
+#include "WiFiLinePrefix.h"
 
 namespace {
 
@@ -889,8 +890,11 @@ void DecodeTextTrace(TraceDecoder& decoder, PsFrame& frame, bool wap) {
     } else if (decoder.DecodeFilterActive(frame) && !decoder.ModuleInFilter(r.srcModId)) {
         return;
     }
-    if (frame.redecode || !decoder.RawFrameLog()) {
-        const int headerSize = h.Size();
+    const int headerSize = h.Size();
+    // The WiFi decoder reads its lines live, before the record is stored.
+    const std::string_view carried(reinterpret_cast<const char*>(frame.data + headerSize),
+                                   static_cast<size_t>(std::max(0, frame.length - headerSize)));
+    if (frame.redecode || !decoder.RawFrameLog() || IsWiFiDecoderLine(carried)) {
         CarriedText(r.text, frame.data + headerSize, frame.length - headerSize, 256, 252);
         if (!wap)
             r.traceClass = 255;

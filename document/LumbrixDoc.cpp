@@ -14,6 +14,7 @@
 #include "L1Parameters.h"
 #include "RegData.h"
 #include "SoundEffects.h"
+#include "WiFiEngineerDB.h"
 
 namespace {
 std::atomic<CLumbrixDoc*> g_currentDocument{nullptr};
@@ -49,6 +50,12 @@ CLumbrixDoc::CLumbrixDoc(LumbrixDocHost& host)
     container_.host.showMessage = [this](const std::string& text) { host_.ShowMessage(text); };
     container_.host.codecCopyPath = host_.CodecCopyPath();
     queue_.SetStores(&hub_, &engine_);
+    // Large (its rings): on the heap, handed to the hub, which shows it every
+    // PS record it does not route elsewhere.
+    auto wifi = std::make_unique<WiFiEngineerDB>();
+    wifi_ = wifi.get();
+    wifi_->SetHost(host_.EmHost());
+    hub_.SetWiFiDecoder(std::move(wifi));
     checkpoint_ = std::make_unique<CaptureCheckpoint>(CheckpointSources{
         hub_, container_, recordLock_, psModules_, recordIndexes_, mscIndex_, localTimeAdjustment_});
     sounds_ = std::make_unique<SoundEffects>(

@@ -44,6 +44,7 @@
 
 class CaptureCheckpoint;
 class EmDecoderHost;
+class WiFiEngineerDB;
 class EmInfoPageTable;
 class LiveLogCopy;
 struct LiveCopySnapshot;
@@ -546,6 +547,9 @@ public:
     int64_t FirstIndexMapPosition() const { return firstIndexMapPosition_; }
     const EmDecoderList& EmDecoders() const { return emDecoders_; }
     EmDecoderList& EmDecoders() { return emDecoders_; }
+    // The WiFi engineering decoder, owned by the hub (LoggingDB::SetWiFiDecoder).
+    WiFiEngineerDB& WiFiDecoder() { return *wifi_; }
+    const WiFiEngineerDB& WiFiDecoder() const { return *wifi_; }
     std::vector<SimReportRecord>& SimReports() { return simReports_; }
     const L1ReportIdTable& TxPowerReportIds() const { return txPowerReportIds_; }
     const L1ReportIdTable& SleepModeReportIds() const { return sleepModeReportIds_; }
@@ -970,6 +974,7 @@ private:
     void ReadInfoBlock(FILE* f);
 
     EmDecoderList emDecoders_{hub_};
+    WiFiEngineerDB* wifi_ = nullptr; // the hub's
     int simCount_ = 1;
     int gsmSimCount_ = 0;
     int umtsSimCount_ = 0;

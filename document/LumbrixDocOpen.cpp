@@ -17,6 +17,7 @@
 #include "CaptureRecovery.h"
 #include "LogDatabaseBlock.h"
 #include "LumbrixDoc.h"
+#include "WiFiEngineerDB.h"
 #include "SleepModeViewPort.h"
 #include "RecordIndexFormat.h"
 #include "RegData.h"
@@ -431,6 +432,7 @@ void CLumbrixDoc::BindRecordStores() {
     // The log file, the frame cache, the record lock and the current map.
     container_.SetIndexSlots(container_.CurrentIndexMap());
     emDecoders_.SetDatabase(&engine_.primaryDb);
+    wifi_->SetDatabase(&engine_.primaryDb);
 }
 
 void CLumbrixDoc::BindEngineDecoders() {
@@ -443,6 +445,9 @@ void CLumbrixDoc::BindEngineDecoders() {
 void CLumbrixDoc::ConfigureSims() {
     emDecoders_.Clear();
     emDecoders_.SetHost(host_.EmHost());
+    // The WiFi decoder is bound here too: a capture reads no log's database.
+    wifi_->SetHost(host_.EmHost());
+    wifi_->SetDatabase(&engine_.primaryDb);
     simCount_ = 1;
     gsmSimCount_ = 0;
     umtsSimCount_ = 0;

@@ -87,6 +87,7 @@ enum MainFrameMessage : uint32_t {
     // that dispatches the reports).
     UM_EM_RESTART_MEASUREMENT_TIMER = 1250, // wParam SIM index: stop timer 313 + wParam; lParam 1: start it again
     UM_EM_MISSING_ENUM = 1251,              // payload std::string: an enumeration the database lacks
+    UM_WIFI_RESTART_TIMER = 1252,           // wParam timer 140, 141 or 142: stop it, start it with lParam ms
     UM_CLOSE_MEMDUMP_DLG = 1527,      // the memory-dump dialog closed
     UM_CLOSE_READVAR_DLG = 1528,      // the read-variable dialog closed
     UM_GPS_STATUS = 1824,             // wParam 1: GPS OK, otherwise invalid

@@ -22,6 +22,8 @@
 #include "SimGdiSnapshot.h"
 #include "TargetTypeDB.h"
 #include "TestTargetDb.h"
+#include "WiFiRecords.h"
+#include "EmReportBuilder.h"
 #include "Time.h"
 
 namespace {
@@ -272,6 +274,11 @@ void SimTraceSchedule::AppendPrimitive(uint64_t i, Bytes& out, const FrameFaults
 
 bool SimTraceSchedule::AppendEmPrimitive(uint64_t i, uint32_t module, const Bytes& local, const Bytes& peer,
                                          Bytes& out) const {
+    return AppendPrimitiveOf(103, i, module, 0, local, peer, out);
+}
+
+bool SimTraceSchedule::AppendPrimitiveOf(uint8_t type, uint64_t i, uint32_t module, uint32_t msgId,
+                                         const Bytes& local, const Bytes& peer, Bytes& out) const {
     if (!ModuleOn(module))
         return false;
     const Layout& l = *layout_;
@@ -280,11 +287,12 @@ bool SimTraceSchedule::AppendEmPrimitive(uint64_t i, uint32_t module, const Byte
     l.stamp.Store(p, i);
     StoreField(p, l.src.offset, l.src.size, module);
     StoreField(p, l.dest.offset, l.dest.size, module);
+    StoreField(p, l.msg.offset, l.msg.size, msgId);
     StoreField(p, l.localLen.offset, l.localLen.size, local.size());
     StoreField(p, l.peerLen.offset, l.peerLen.size, peer.size());
     payload.insert(payload.end(), local.begin(), local.end());
     payload.insert(payload.end(), peer.begin(), peer.end());
-    const Bytes wire = encoder_.PsFrame(103, payload);
+    const Bytes wire = encoder_.PsFrame(type, payload);
     out.insert(out.end(), wire.begin(), wire.end());
     return true;
 }
@@ -811,6 +819,11 @@ void SimTarget::FillOutput(Bytes& out, double elapsedSeconds, bool& waitForRate)
             ++emReportsSent_;
     }
     const bool bounded = options_.frames != 0;
+    // A bounded stream stays exactly its schedule.
+    if (options_.wifiLines && !bounded && elapsedSeconds >= nextWiFiAt_) {
+        nextWiFiAt_ = elapsedSeconds + 1.0 / kWiFiSecondsPerSecond;
+        AppendWiFiSecond(out);
+    }
     while (out.size() < kOutputBatch && (!bounded || next_ < options_.frames)) {
         if (options_.bytesPerSecond > 0 &&
             static_cast<double>(streamBytes_) >= options_.bytesPerSecond * elapsedSeconds) {
@@ -821,6 +834,46 @@ void SimTarget::FillOutput(Bytes& out, double elapsedSeconds, bool& waitForRate)
         schedule_.AppendWire(next_++, out);
         streamBytes_ += out.size() - before;
         ++framesDone_;
+    }
+}
+
+void SimTarget::AppendWiFiSecond(Bytes& out) {
+    const DataFormat* header = db_.FindStruct("tst_prompt_trace_header_struct", false);
+    if (!header || !emReports_)
+        return;
+    const uint32_t module = emReports_->Module();
+    if (!schedule_.ModuleOn(module))
+        return;
+    PsFrameBuilder build(db_);
+    const int second = wifiSecond_++;
+    const auto stamp = static_cast<int64_t>(next_ & 0xFFFFFFFFu);
+    for (const std::string& line : WiFiSecondOfLines(second)) {
+        Bytes payload = build.Struct("tst_prompt_trace_header_struct",
+                                     {{"frame_number", stamp}, {"time_stamp", stamp}, {"module_id", module}});
+        payload.insert(payload.end(), line.begin(), line.end());
+        const Bytes wire = encoder_.PsFrame(98, payload);
+        out.insert(out.end(), wire.begin(), wire.end());
+        ++(line.starts_with("[WIFI]") ? wifiLinesSent_ : voiceLinesSent_);
+    }
+    // One scan result: two access points.
+    int32_t scan = 0;
+    if (second == 0 && db_.Enums().FindValue(kWiFiIndicationMessages[0], scan) &&
+        db_.FindStruct(kWiFiIndicationStructs[0], false)) {
+        EmReportBuilder b(db_);
+        b.Start(kWiFiIndicationStructs[0]).Set("num", 2).Set("more_flag", 0);
+        const char* const names[] = {"CorvaneLab", "Guest"};
+        for (int e = 0; e < 2; ++e) {
+            const std::string entry = "bss_info[" + std::to_string(e) + "].";
+            for (int k = 0; k < 6; ++k)
+                b.Set(entry + "bssid[" + std::to_string(k) + "]", 0x10 * (e + 1) + k);
+            const std::string ssid = names[e];
+            for (size_t k = 0; k < ssid.size(); ++k)
+                b.Set(entry + "ssid[" + std::to_string(k) + "]", ssid[k]);
+            b.Set(entry + "ssid_len", static_cast<int64_t>(ssid.size())).Set(entry + "rssi", -50 - 12 * e);
+            b.Set(entry + "channel_number", 1 + 5 * e).Set(entry + "modulation_type", 2);
+        }
+        if (schedule_.AppendPrimitiveOf(96, next_, module, static_cast<uint32_t>(scan), b.Bytes(), {}, out))
+            ++wifiIndicationsSent_;
     }
 }
 

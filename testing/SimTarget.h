@@ -66,6 +66,12 @@ struct SimTargetOptions {
     std::string hardwareVersion;
     std::string softwareVersion;
     SimGdiMode gdiMode = SimGdiMode::Memory;
+    // An open-ended stream carries the WiFi driver's "[WIFI]" and voice
+    // driver's "[VoRTP]" lines (prompt traces, a second's worth every
+    // second) and one scan indication, when the database has their types.
+    // The program's default (SimTargetCommandLine); off for the streams whose
+    // records tests count.
+    bool wifiLines = false;
 };
 
 // The byte a memory image holds at an address (the image's fill pattern).
@@ -127,6 +133,10 @@ public:
     // appended) when the module filter holds the module back.
     bool AppendEmPrimitive(uint64_t i, uint32_t module, const Bytes& local, const Bytes& peer,
                            Bytes& out) const;
+    // The same for any primitive type and message (a WiFi driver indication:
+    // type 96).
+    bool AppendPrimitiveOf(uint8_t type, uint64_t i, uint32_t module, uint32_t msgId, const Bytes& local,
+                           const Bytes& peer, Bytes& out) const;
 
 private:
     struct Layout;
@@ -191,6 +201,10 @@ public:
     // TST_EM_MODE_CONFIG with enable 1 and one with enable 0.
     uint64_t EmReportsSent() const { return emReportsSent_.load(); }
     bool EmModeOn() const { return emMode_.load(); }
+    // "[WIFI]" and "[VoRTP]" lines and WiFi scan indications sent so far.
+    uint64_t WiFiLinesSent() const { return wifiLinesSent_.load(); }
+    uint64_t VoiceLinesSent() const { return voiceLinesSent_.load(); }
+    uint64_t WiFiIndicationsSent() const { return wifiIndicationsSent_.load(); }
     // Commands received so far, in order.
     std::vector<TstCommand> Commands() const;
     size_t CommandCount() const;
@@ -231,6 +245,14 @@ private:
     static constexpr const char* kFileTransferStruct = "tst_file_transfer_report_header_struct";
     static constexpr uint64_t kFileChunkBytes = 512;
     double nextEmAt_ = 0; // stream seconds of the next report (target thread)
+    // The WiFi lines (target thread): the seconds of lines sent.
+    void AppendWiFiSecond(Bytes& out);
+    static constexpr double kWiFiSecondsPerSecond = 1.0;
+    double nextWiFiAt_ = 0;
+    int wifiSecond_ = 0;
+    std::atomic<uint64_t> wifiLinesSent_{0};
+    std::atomic<uint64_t> voiceLinesSent_{0};
+    std::atomic<uint64_t> wifiIndicationsSent_{0};
 
     int master_ = -1;
     int slave_ = -1; // kept open so the port never hangs up

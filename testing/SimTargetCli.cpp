@@ -62,6 +62,8 @@ std::string SimTargetUsage() {
            "  --memory-base ADDR   start of the memory image memory reads see (default 0x1000)\n"
            "  --gdi-mode MODE      how GDI snapshots are answered: 'memory' (default), 'normal'\n"
            "                       (files read back by the host) or 'capture' (a JPEG file)\n"
+           "  --no-wifi            no WiFi and voice driver lines (sent once a second when the\n"
+           "                       stream has no end and the database has their types)\n"
            "  --duration SECONDS   stop after this time (default: until interrupted)\n"
            "  --exit-when-done     stop once the frames are out\n"
            "  --help               this text\n";
@@ -89,6 +91,8 @@ bool ParseSimTargetCommandLine(int argc, const char* const* argv, SimTargetComma
             out.help = true;
         } else if (arg == "--exit-when-done") {
             out.exitWhenDone = true;
+        } else if (arg == "--no-wifi") {
+            out.options.wifiLines = false;
         } else if (arg == "--device") {
             if (!value(v))
                 return false;

@@ -5,8 +5,16 @@
 
 #include "SimTarget.h"
 
-struct SimTargetCommandLine {
+// The program's stream: the defaults, with the WiFi and voice lines.
+inline SimTargetOptions ProgramSimTargetOptions() {
     SimTargetOptions options;
+    options.wifiLines = true;
+    return options;
+}
+
+struct SimTargetCommandLine {
+    // The program sends the WiFi and voice lines unless told --no-wifi.
+    SimTargetOptions options = ProgramSimTargetOptions();
     std::string device;       // --device: an existing tty instead of a new pseudo-terminal
     std::string databasePath; // --db: "" for the sample database beside the program
     double durationSeconds = 0;

@@ -7,6 +7,7 @@
 #include "LumbrixTran.h"
 #include "PsFrameBuilder.h"
 #include "TestTargetDb.h"
+#include "WiFiRecords.h"
 
 namespace {
 
@@ -141,6 +142,10 @@ void DeclareTypes(TestTargetDb& db) {
     for (const auto& m : kMessages)
         msgEnum += std::string(msgEnum.empty() ? "" : ", ") + m.name + (msgEnum.empty() ? " = 0x100" : "");
     db.Declare({{TestDecl::Enum, "msg_type", msgEnum}});
+    // The WiFi driver's indications (their ids in an enumeration of their
+    // own, so the simulated target's cycle of messages stays as it was):
+    // their local parameters are the driver's structures, with no header.
+    DeclareWiFiTypes(db);
     for (const auto& m : kMessages) {
         if (*m.members == 0) {
             db.Declare({{TestDecl::Message, m.name, ""}});
@@ -318,6 +323,10 @@ void DeclareStreamHeaders(TestTargetDb& db) {
     db.Struct("tst_log_prim_header_struct", PsFrameBuilder::PrimitiveHeaderMembers());
     db.Struct("tst_log_prim_header_compressed_struct", PsFrameBuilder::CompressedHeaderMembers());
     db.Struct("tst_simple_ack_struct", "kal_uint16 token; kal_uint16 pad");
+    // Prompt traces (the WiFi and voice drivers' lines): this header, then the text.
+    db.Struct("tst_prompt_trace_header_struct",
+              "kal_uint32 frame_number; kal_uint32 frame_number_2; kal_uint32 time_stamp; kal_uint16 sfn; "
+              "module_id_t module_id");
     // System traces: this header, then the text.
     db.Struct("tst_sys_trace_header_struct",
               "kal_uint32 frame_number; kal_uint32 frame_number_2; kal_uint32 time_stamp; kal_uint16 sfn; "

@@ -10,12 +10,14 @@
 //  4. starts the simulated target program on a pseudo-terminal, captures
 //     from it for a few seconds through the serial transport, the splitter
 //     and the decoders into a log document, with engineering mode on (the
-//     document's EM decoders fill their 2G, GPRS, 3G and VT value groups), saves the
+//     document's EM decoders fill their 2G, GPRS, 3G and VT value groups, its
+//     WiFi decoder its sample rings, BSS list and voice sessions), saves the
 //     log in the program folder's "Logs" folder, opens it again and prints
 //     what was decoded and where the log is.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -34,6 +36,7 @@
 #include "DocCapture.h"
 #include "DumpFileBuf.h"
 #include "EMInfoDecoder.h"
+#include "WiFiEngineerDB.h"
 #include "FrameEncoder.h"
 #include "LogDatabaseBlock.h"
 #include "LumbrixDoc.h"
@@ -268,6 +271,34 @@ EmCounts CountEmReports(const CLumbrixDoc& doc) {
     return counts;
 }
 
+// What the document's WiFi decoder took from the target's "[WIFI]" and
+// "[VoRTP]" lines and its scan indication.
+struct WiFiCounts {
+    int64_t wifiLines = 0, voiceLines = 0;
+    int32_t signal = 0, rate = 0, states = 0, messageSize = 0, queues = 0, extraQueue = 0;
+    size_t bss = 0, sessions = 0, events = 0, packets = 0;
+};
+WiFiCounts CountWiFi(const CLumbrixDoc& doc) {
+    const WiFiEngineerDB& w = doc.WiFiDecoder();
+    WiFiCounts c;
+    c.wifiLines = w.WiFiLineCount();
+    c.voiceLines = w.VoiceLineCount();
+    w.Lock();
+    c.signal = w.rssiCount;
+    c.rate = w.rateCount;
+    c.states = std::min({w.macCount, w.psCount, w.radioCount});
+    c.messageSize = w.messageSizeCount;
+    c.queues = std::min({w.txQueueCount[0], w.txQueueCount[1], w.txQueueCount[2], w.txQueueCount[3]});
+    c.extraQueue = w.txQueueExCount;
+    c.bss = w.bssList.size();
+    c.sessions = w.sessionMap.size();
+    c.events = w.eventMap.size();
+    for (const auto& [sid, session] : w.sessionMap)
+        c.packets += session.ulPackets.size() + session.dlPackets.size();
+    w.Unlock();
+    return c;
+}
+
 bool SimTargetCheck(const char* argv0, double seconds) {
     const std::string database = DefaultSampleDatabasePath(argv0);
     SimTargetChild target;
@@ -288,6 +319,7 @@ bool SimTargetCheck(const char* argv0, double seconds) {
     uint32_t bytes = 0;
     bool acked = false, memoryOk = false, saved = false, emOn = false;
     EmCounts em;
+    WiFiCounts wifi;
     double secs = 0;
     {
         // The capture goes into a log document, as the program's does: a new
@@ -324,6 +356,7 @@ bool SimTargetCheck(const char* argv0, double seconds) {
         secs = static_cast<double>(GetTickCount64() - t0) / 1000.0;
         c = capture.counts.Counts();
         em = CountEmReports(doc);
+        wifi = CountWiFi(doc);
         doc.SetModifiedFlag(true);
         saved = doc.DoSave(logPath, true) && doc.WriteInfoBlock();
     }
@@ -346,6 +379,13 @@ bool SimTargetCheck(const char* argv0, double seconds) {
                 "into %d groups\n",
                 static_cast<long long>(em.reports3g), em.filled3g, static_cast<long long>(em.reportsVt), em.filledVt);
 
+    std::printf("  WiFi: %lld [WIFI] lines and %lld [VoRTP] lines decoded; samples: signal %d, rate %d, states %d, "
+                "message size %d, each queue %d, extra queue %d; %zu BSS entries; %zu voice sessions, %zu events, "
+                "%zu packets\n",
+                static_cast<long long>(wifi.wifiLines), static_cast<long long>(wifi.voiceLines), wifi.signal,
+                wifi.rate, wifi.states, wifi.messageSize, wifi.queues, wifi.extraQueue, wifi.bss, wifi.sessions,
+                wifi.events, wifi.packets);
+
     // The saved log, opened again by a document of its own.
     bool reopened = false;
     int64_t l1 = 0, ps = 0;
@@ -362,7 +402,11 @@ bool SimTargetCheck(const char* argv0, double seconds) {
                 logOk ? "OK" : "FAILED");
     const bool emOk = emOn && em.reports > 0 && em.gsmFilled > 0 && em.gprsFilled > 0 && em.reports3g > 0 &&
                       em.reportsVt > 0;
-    const bool ok = acked && memoryOk && c.l1 > 0 && c.primitives > 0 && c.psErrors == 0 && logOk && emOk;
+    const bool wifiOk = wifi.wifiLines > 0 && wifi.voiceLines > 0 && wifi.signal > 0 && wifi.rate > 0 &&
+                        wifi.states > 0 && wifi.messageSize > 0 && wifi.queues > 0 && wifi.extraQueue > 0 &&
+                        wifi.bss > 0 && wifi.sessions > 0 && wifi.events > 0;
+    const bool ok =
+        acked && memoryOk && c.l1 > 0 && c.primitives > 0 && c.psErrors == 0 && logOk && emOk && wifiOk;
     std::printf("simulated target capture: %s\n", ok ? "OK" : "FAILED");
     return ok;
 }

@@ -631,6 +631,23 @@ TEST_F(TraceParsingTest, RawFrameLogLeavesTextsToTheRedecoding) {
     EXPECT_EQ(out_.Total(), 2u);
 }
 
+// The hub hands each live record to the WiFi decoder before it stores it:
+// the WiFi and voice drivers' lines keep their texts in a raw-frame capture.
+TEST_F(TraceParsingTest, RawFrameLogCarriesTheWiFiDecodersLines) {
+    decoder_.SetRawFrameLog(true);
+    const Bytes header = build_.Struct("tst_prompt_trace_header_struct", {{"time_stamp", 1}, {"module_id", kModL4c}});
+    const char* const lines[] = {"[WIFI] RSSI_SQ: -60, 40", "[VoRTP] DL-Jitter; sid=1, prebuf=2, fn=3", "[WIFI]",
+                                 "[WIF] RATE: 4", " [WIFI] RATE: 4", "[VoRTP"};
+    const char* const carried[] = {"[WIFI] RSSI_SQ: -60, 40", "[VoRTP] DL-Jitter; sid=1, prebuf=2, fn=3", "[WIFI]",
+                                   "", "", ""};
+    for (size_t i = 0; i < std::size(lines); ++i) {
+        out_.Clear();
+        Live(98, Cat({header, Text(lines[i])}));
+        ASSERT_EQ(out_.ps.records.size(), 1u) << lines[i];
+        EXPECT_EQ(out_.ps.records[0].text, carried[i]);
+    }
+}
+
 TEST_F(TraceParsingTest, SystemTraces) {
     const Bytes header =
         build_.Struct("tst_sys_trace_header_struct",

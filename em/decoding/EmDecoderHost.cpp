@@ -19,3 +19,7 @@ void PostingEmDecoderHost::RestartMeasurementTimer(int32_t simIndex, bool start)
 void PostingEmDecoderHost::ReportMissingEnum(std::string_view name) {
     PostMessageTo(Target(), UM_EM_MISSING_ENUM, 0, 0, OwnedPayload::Own(new std::string(name)));
 }
+
+void PostingEmDecoderHost::RestartWiFiTimer(int32_t timer, int32_t interval) {
+    PostMessageTo(Target(), UM_WIFI_RESTART_TIMER, static_cast<uintptr_t>(timer), interval);
+}

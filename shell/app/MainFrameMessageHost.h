@@ -196,6 +196,12 @@ public:
         (void)simIndex;
         (void)start;
     }
+    // The WiFi decoder handled a line of a sample group: timer (140, 141 or
+    // 142) stops and runs again with interval ms.
+    virtual void RestartWiFiTimer(int timer, int interval) {
+        (void)timer;
+        (void)interval;
+    }
 
     // ------------------------------------------------ record handlers
     // Timer 115 (the periodic restart of logging) killed: the target failed.

@@ -1,5 +1,6 @@
 #include "MainFrameReceiver.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "CopyDataRequest.h"
@@ -106,6 +107,10 @@ intptr_t MainFrameReceiver::Handle(WindowMessage& message) {
         return SetEngineeringPage(l);
     case UM_EM_RESTART_MEASUREMENT_TIMER:
         host_.RestartEmHistoryTimer(w > uintptr_t(INT_MAX) ? -1 : static_cast<int>(w), l == 1);
+        return 1;
+    case UM_WIFI_RESTART_TIMER:
+        host_.RestartWiFiTimer(w > uintptr_t(INT_MAX) ? -1 : static_cast<int>(w),
+                               static_cast<int>(std::clamp<intptr_t>(l, INT_MIN, INT_MAX)));
         return 1;
     case UM_EM_MISSING_ENUM:
         // The decoding thread went on; the user reads why its pages stay empty.

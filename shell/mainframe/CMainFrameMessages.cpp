@@ -161,6 +161,14 @@ public:
         if (start)
             frame_.SetTimer(CMainFrame::kEmHistoryTimerFirst + simIndex, CMainFrame::kEmHistoryPeriodMs);
     }
+    void RestartWiFiTimer(int timer, int interval) override {
+        // Only the WiFi decoder's own timers, and only a period a timer can run.
+        if (timer < CMainFrame::kWiFiStateTimer || timer > CMainFrame::kWiFiQueueTimer)
+            return;
+        frame_.KillTimer(timer);
+        if (interval > 0)
+            frame_.SetTimer(timer, interval);
+    }
     void ShowVtConfigRecord(const PS_Trc_Prim& record) override { owner_.ForwardVtEmConfig(record); }
     bool OtherMessage(WindowMessage& message) override { return owner_.OnFrameMessage(message); }
 

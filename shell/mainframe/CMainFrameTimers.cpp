@@ -102,14 +102,22 @@ void CMainFrame::OnTimer(int id) {
         again = RefreshEmWindows(*doc, id);
         break;
     case kWiFiStateTimer:
-        Services().EmDecoding().OnStateTimer(*doc);
-        break;
     case kWiFiVoiceTimer:
-        Services().EmDecoding().OnVoiceTimer(*doc);
+    case kWiFiQueueTimer: {
+        EmDecodingServices& em = Services().EmDecoding();
+        if (id == kWiFiStateTimer)
+            em.OnStateTimer(*doc);
+        else if (id == kWiFiVoiceTimer)
+            em.OnVoiceTimer(*doc);
+        else
+            em.OnQueueTimer(*doc);
+        // Again with the interval the user chose since (the WiFi pages').
+        const int interval = em.SampleInterval(*doc);
+        if (interval > 0 && timers_ && !timers_->IsTimerSet(id))
+            SetTimer(id, interval);
+        again = false;
         break;
-    case kWiFiQueueTimer:
-        Services().EmDecoding().OnQueueTimer(*doc);
-        break;
+    }
     case kAutoSaveTimer:
         // Saves only when connected in the logging or DNT mode.
         doc->PeriodicAutoSave();

@@ -375,9 +375,11 @@ TEST(MainFrameReceiverTest, EngineeringModeDecoderRequests) {
     EXPECT_EQ(rig.Send(UM_EM_RESTART_MEASUREMENT_TIMER, 0, 0), 1);
     EXPECT_EQ(rig.Send(UM_EM_MISSING_ENUM, 0, 0, OwnedPayload::Own(new std::string("flc_pool_em_status_enum"))), 1);
     EXPECT_EQ(rig.Send(UM_EM_MISSING_ENUM), 1); // no name: nothing shown
+    EXPECT_EQ(rig.Send(UM_WIFI_RESTART_TIMER, 141, 250), 1);
     EXPECT_EQ(rig.host.log.Calls(),
               (std::vector<std::string>{"RestartEmHistoryTimer 1 true", "RestartEmHistoryTimer 0 false",
-                                        "ShowMessage Failed to find flc_pool_em_status_enum in database !"}));
+                                        "ShowMessage Failed to find flc_pool_em_status_enum in database !",
+                                        "RestartWiFiTimer 141 250"}));
 }
 
 struct SearchCase {

@@ -1,6 +1,7 @@
 #include "EmDecodingAdapters.h"
 
 #include "LumbrixDoc.h"
+#include "WiFiEngineerDB.h"
 
 namespace {
 EMInfoDecoder* DecoderAt(CLumbrixDoc& doc, int decoder) {
@@ -33,4 +34,36 @@ void EmDecodingAdapter::SetActive(CLumbrixDoc& doc, int decoder, bool active) {
 bool EmDecodingAdapter::IsOldTbfFormat(const CLumbrixDoc& doc) const {
     const EmDecoderList& list = doc.EmDecoders();
     return list.Count() > 0 && list.At(0).IsOldTbfLayout();
+}
+
+// ------------------------------------------------------------------ WiFi
+
+int32_t EmDecodingAdapter::SampleInterval(const CLumbrixDoc& doc) const {
+    const WiFiEngineerDB& wifi = doc.WiFiDecoder();
+    ALockGuard guard(wifi.lock);
+    return wifi.sampleInterval;
+}
+
+void EmDecodingAdapter::SetSampleInterval(CLumbrixDoc& doc, int32_t milliseconds) {
+    WiFiEngineerDB& wifi = doc.WiFiDecoder();
+    ALockGuard guard(wifi.lock);
+    wifi.sampleInterval = milliseconds;
+}
+
+void EmDecodingAdapter::SetTimersStopped(CLumbrixDoc& doc, bool stopped) {
+    WiFiEngineerDB& wifi = doc.WiFiDecoder();
+    ALockGuard guard(wifi.lock);
+    wifi.timersStopped = stopped ? 1 : 0;
+}
+
+void EmDecodingAdapter::OnStateTimer(CLumbrixDoc& doc) {
+    doc.WiFiDecoder().OnStateTimer();
+}
+
+void EmDecodingAdapter::OnVoiceTimer(CLumbrixDoc& doc) {
+    doc.WiFiDecoder().OnVoiceTimer();
+}
+
+void EmDecodingAdapter::OnQueueTimer(CLumbrixDoc& doc) {
+    doc.WiFiDecoder().OnQueueTimer();
 }

@@ -6,7 +6,7 @@
 //   EmDecodingAdapter emDecoding;
 //   services.emDecoding = &emDecoding;
 //
-// The WiFi part keeps the interface's neutral answers.
+// The WiFi part drives the document's WiFiEngineerDB (timers 140 to 142).
 #include "EmDecodingServices.h"
 
 class EmDecodingAdapter : public EmDecodingServices {
@@ -18,4 +18,11 @@ public:
     void SetActive(CLumbrixDoc& doc, int decoder, bool active) override;
     // The first decoder's TBF layout; false without decoders.
     bool IsOldTbfFormat(const CLumbrixDoc& doc) const override;
+
+    int32_t SampleInterval(const CLumbrixDoc& doc) const override;
+    void SetSampleInterval(CLumbrixDoc& doc, int32_t milliseconds) override;
+    void SetTimersStopped(CLumbrixDoc& doc, bool stopped) override;
+    void OnStateTimer(CLumbrixDoc& doc) override;
+    void OnVoiceTimer(CLumbrixDoc& doc) override;
+    void OnQueueTimer(CLumbrixDoc& doc) override;
 };

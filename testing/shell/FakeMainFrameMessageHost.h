@@ -225,6 +225,7 @@ public:
     void RestartEmHistoryTimer(int simIndex, bool start) override {
         log.Record("RestartEmHistoryTimer", simIndex, start);
     }
+    void RestartWiFiTimer(int timer, int interval) override { log.Record("RestartWiFiTimer", timer, interval); }
     void ShowVtConfigRecord(const PS_Trc_Prim& record) override { log.Record("ShowVtConfigRecord", record.msgId); }
 
 private:

@@ -370,8 +370,10 @@ TEST(EmDecoderHostTest, RequestsArePostedToTheMainWindow) {
     host.PostSetPage(3);
     host.RestartMeasurementTimer(1, true);
     host.ReportMissingEnum("flc_pool_em_status_enum");
+    host.RestartWiFiTimer(142, 750);
     queue.Pump();
-    EXPECT_EQ(window.ids, (std::vector<uint32_t>{1159, UM_EM_RESTART_MEASUREMENT_TIMER, UM_EM_MISSING_ENUM}));
-    EXPECT_EQ(window.params, (std::vector<intptr_t>{3, 1, 0}));
+    EXPECT_EQ(window.ids, (std::vector<uint32_t>{1159, UM_EM_RESTART_MEASUREMENT_TIMER, UM_EM_MISSING_ENUM,
+                                                 UM_WIFI_RESTART_TIMER}));
+    EXPECT_EQ(window.params, (std::vector<intptr_t>{3, 1, 0, 750}));
     EXPECT_EQ(window.names, (std::vector<std::string>{"flc_pool_em_status_enum"}));
 }

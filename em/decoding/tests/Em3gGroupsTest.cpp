@@ -20,6 +20,7 @@ struct RecordingHost : EmDecoderHost {
     void PostSetPage(int32_t page) override { pages.push_back(page); }
     void RestartMeasurementTimer(int32_t simIndex, bool start) override { timers.emplace_back(simIndex, start); }
     void ReportMissingEnum(std::string_view name) override { missing.emplace_back(name); }
+    void RestartWiFiTimer(int32_t, int32_t) override {}
     std::vector<int32_t> pages;
     std::vector<std::pair<int32_t, bool>> timers;
     std::vector<std::string> missing;

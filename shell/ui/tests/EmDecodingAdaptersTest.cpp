@@ -9,10 +9,12 @@
 #include "EmReportBuilder.h"
 #include "FakeShellServices.h"
 #include "LumbrixDoc.h"
+#include "WiFiEngineerDB.h"
 #include "QtShell.h"
 #include "QtTestEnvironment.h"
 #include "SampleLogOpen.h"
 #include "TempDir.h"
+#include "WiFiRecords.h"
 
 namespace {
 class EmDecodingAdaptersTest : public testing::Test {
@@ -68,4 +70,41 @@ TEST_F(EmDecodingAdaptersTest, DrivesTheDocumentsDecoders) {
 
     // The sample build has the block report: the newer TBF page.
     EXPECT_FALSE(adapter.IsOldTbfFormat(*doc));
+}
+
+TEST_F(EmDecodingAdaptersTest, DrivesTheDocumentsWiFiDecoder) {
+    ASSERT_NE(doc, nullptr);
+    WiFiEngineerDB& wifi = doc->WiFiDecoder();
+    // Bound with the log's database: the sample build names the indications.
+    EXPECT_EQ(wifi.database, &doc->Engine().primaryDb);
+    EXPECT_NE(wifi.statisticIndicationId.load(), -1);
+
+    PS_Trc_Prim line = WiFiTraceRecord("[WIFI] RSSI_SQ: -55, 70");
+    doc->Hub().AddPsRecord(line);
+    EXPECT_EQ(wifi.rssiCount, 1);
+    adapter.OnStateTimer(*doc);
+    EXPECT_EQ(wifi.rssiCount, 2);
+    EXPECT_EQ(wifi.rateCount, 2);
+    PS_Trc_Prim voice = WiFiTraceRecord("[VoRTP] Enter DL::Start; sid=2");
+    doc->Hub().AddPsRecord(voice);
+    PS_Trc_Prim jitter = WiFiTraceRecord("[VoRTP] DL-Jitter; sid=2, overrun=4");
+    doc->Hub().AddPsRecord(jitter);
+    adapter.OnVoiceTimer(*doc);
+    EXPECT_EQ(wifi.sessionMap.at(2).overrunCount, 2);
+    adapter.OnQueueTimer(*doc);
+    EXPECT_EQ(wifi.messageSizeCount, 1);
+
+    EXPECT_EQ(adapter.SampleInterval(*doc), 1000);
+    adapter.SetSampleInterval(*doc, 400);
+    EXPECT_EQ(adapter.SampleInterval(*doc), 400);
+    adapter.SetTimersStopped(*doc, true);
+    EXPECT_EQ(wifi.timersStopped, 1);
+    adapter.SetTimersStopped(*doc, false);
+    EXPECT_EQ(wifi.timersStopped, 0);
+
+    // A new capture empties the tables with the record stores.
+    doc->Hub().Reset();
+    EXPECT_EQ(wifi.rssiCount, 0);
+    EXPECT_TRUE(wifi.sessionMap.empty());
+    EXPECT_EQ(adapter.SampleInterval(*doc), 400);
 }

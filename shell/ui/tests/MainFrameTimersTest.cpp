@@ -238,6 +238,14 @@ TEST(MainFrameTimerHandler, EachTimerIsKilledFirstAndSetAgainWhereItsWorkGoesOn)
     }
 }
 
+TEST_F(MainFrameTimers, TheWiFiTimersRunOnWithTheDecodersCurrentInterval) {
+    rig.fakes.emDecoding.sampleInterval = 250;
+    for (int id : {140, 141, 142}) {
+        rig.Fire(id, 1000);
+        EXPECT_EQ(rig.timers.PeriodOf(id), 250) << id;
+    }
+}
+
 TEST_F(MainFrameTimers, WithoutADocumentEveryTimerStopsAndOthersAreLeftAlone) {
     rig.owner.document = nullptr;
     rig.owner.gdiSnapshotOn = true;
