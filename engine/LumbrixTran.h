@@ -418,6 +418,41 @@ public:
     // 1 after 127.
     int32_t NextCommandToken();
     ACriticalSection scriptWaitLock;
+
+    // ------------- variable specifiers and typed copies (VariableSpecifier.cpp)
+    // A global variable's specifier ("v.a", "v->a", "p->q->a.b", "v[3].a",
+    // "v[1][2,5]->a") as the description the variable read needs: ID, Type
+    // (1 when the access starts through the variable as a pointer), size,
+    // offset, pointer offsets and field record. False for an unknown
+    // variable, type or field, a hop through a member that is not a single
+    // pointer to a structure or union, or a specifier without "." or "->".
+    bool ResolveVariableSpecifier(const std::string& specifier, const std::string& variableName,
+                                  NamedTypeDef& out);
+    // The same from the variable's structure (or union) definition; out's ID
+    // stays.
+    bool ParseVariableSpecifier(const std::string& specifier, const DataFormat* variableType, NamedTypeDef& out);
+    // Copies a value of one type between two buffers field by field (arrays,
+    // structures, unions by the selection tables, typedefs): pointer fields
+    // and the bytes between fields are not touched. False when the type
+    // names differ or a definition is missing.
+    bool CopyTypedValue(const TargetTypeDB& sourceDb, const FieldFormat& source, const uint8_t* sourceBytes,
+                        const TargetTypeDB& destinationDb, const FieldFormat& destination, uint8_t* destinationBytes);
+    bool CopyArrayValue(const TargetTypeDB& sourceDb, const FieldFormat& source, const uint8_t* sourceBytes,
+                        const TargetTypeDB& destinationDb, const FieldFormat& destination, uint8_t* destinationBytes);
+    bool CopyStructValue(const TargetTypeDB& sourceDb, const FieldFormat& source, const uint8_t* sourceBytes,
+                         const TargetTypeDB& destinationDb, const FieldFormat& destination,
+                         uint8_t* destinationBytes);
+    // The member the selection tables choose by the enclosing structure's
+    // selector field, else the first member.
+    bool CopyUnionValue(const TargetTypeDB& sourceDb, const FieldFormat& source, const uint8_t* sourceBytes,
+                        const TargetTypeDB& destinationDb, const FieldFormat& destination, uint8_t* destinationBytes);
+    bool CopyScalarValue(const TargetTypeDB& sourceDb, const FieldFormat& source, const uint8_t* sourceBytes,
+                         const TargetTypeDB& destinationDb, const FieldFormat& destination,
+                         uint8_t* destinationBytes);
+    // The structure whose fields CopyStructValue walks (for its unions'
+    // selectors); Tcl thread only.
+    const DataFormat* copyStruct = nullptr;
+    const uint8_t* copyStructBytes = nullptr;
     // ---------------- end Scriptor's commands
 
     // ------------------------------------------ target reads (TargetReads.cpp)
@@ -705,6 +740,11 @@ private:
 // a refused header, a length out of range, a block that does not inflate to
 // its plain length, or content that does not read cleanly.
 bool ReadDatabaseSection(ByteReader& in, LumbrixTran& engine);
+
+// The linear element index of a specifier's head ("v[3]", "v[1][2,5]"):
+// row-major over the brackets, every bracket after the first carrying its
+// dimension after a comma; -1 without a bracket or for a malformed one.
+int ParseArrayIndex(const std::string& head);
 
 // The local time as "h:m:s" (no leading zeros), as the command texts show it.
 std::string LocalClockText();
