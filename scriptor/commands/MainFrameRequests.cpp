@@ -109,17 +109,11 @@ int TextRequest(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], const char*
     return Reply(interp, SendTexts(id, 0, at, Arg(objv, 1)), failText);
 }
 
-// A line of a list by its index, into a reply buffer.
-int LineRequest(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], const char* usage, uint32_t id,
-                const char* failText) {
-    if (!TclThread::EnterCommand(interp, objc, objv, 2, usage))
-        return TCL_ERROR;
-    int index = 0;
-    if (Tcl_GetIntFromObj(interp, objv[1], &index) != TCL_OK)
-        return TCL_ERROR;
+// A request answered in a reply buffer: the buffer's text, or failText.
+int BufferRequest(Tcl_Interp* interp, uint32_t id, uintptr_t wParam, const char* failText) {
     WindowMessage m;
     m.id = id;
-    m.wParam = static_cast<uintptr_t>(static_cast<intptr_t>(index));
+    m.wParam = wParam;
     m.payload = OwnedPayload::Own(new RequestTextBuffer{});
     if (Send(m) == 0 || !m.payload) {
         Append(interp, failText);
@@ -128,6 +122,17 @@ int LineRequest(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], const char*
     const RequestTextBuffer& buffer = *static_cast<RequestTextBuffer*>(m.payload.Get());
     Append(interp, std::string(buffer.data(), strnlen(buffer.data(), buffer.size())));
     return TCL_OK;
+}
+
+// A line of a list by its index, into a reply buffer.
+int LineRequest(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], const char* usage, uint32_t id,
+                const char* failText) {
+    if (!TclThread::EnterCommand(interp, objc, objv, 2, usage))
+        return TCL_ERROR;
+    int index = 0;
+    if (Tcl_GetIntFromObj(interp, objv[1], &index) != TCL_OK)
+        return TCL_ERROR;
+    return BufferRequest(interp, id, static_cast<uintptr_t>(static_cast<intptr_t>(index)), failText);
 }
 
 int SearchRequestCommand(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], uint32_t id) {
@@ -423,16 +428,7 @@ int SetMemDumpType(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv
 int QWarning(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
     if (!Enter())
         return TCL_ERROR;
-    WindowMessage m;
-    m.id = UM_TCL_QWARNING;
-    m.payload = OwnedPayload::Own(new RequestTextBuffer{});
-    if (Send(m) == 0 || !m.payload) {
-        Append(interp, "TCL qwarning: can't send modem warning message.\r\n");
-        return TCL_ERROR;
-    }
-    const RequestTextBuffer& buffer = *static_cast<RequestTextBuffer*>(m.payload.Get());
-    Append(interp, std::string(buffer.data(), strnlen(buffer.data(), buffer.size())));
-    return TCL_OK;
+    return BufferRequest(interp, UM_TCL_QWARNING, 0, "TCL qwarning: can't send modem warning message.\r\n");
 }
 
 int GetLumInfoString(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {

@@ -1,7 +1,9 @@
 // The target control commands typed in the console, with the engine
 // connected to the simulated target over a pseudo-terminal (sample target
 // database).
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <regex>
 #include <string>
 #include <vector>
@@ -35,7 +37,8 @@ protected:
                                  0, 0, 0, ""),
                   2);
         connected = true;
-        engine.waitTimes.generalAck = 300;
+        // Short only where no answer comes (the machine may be busy).
+        engine.waitTimes.generalAck = options.razeAnswer == SimRazeAnswer::Silent ? 300 : 10000;
         auto h = std::make_shared<ScriptorHandOver>();
         h->engine = &engine;
         ScriptorState::Instance().SetHandOver(h);
@@ -130,4 +133,18 @@ TEST_F(SimTargetConsoleTest, EngineCommandsAnsweredOverTheLink) {
     std::string reply;
     EXPECT_TRUE(engine.QueryBufMonitorData(9, 0, reply, nullptr));
     EXPECT_EQ(reply, "C:\\ctrl.bin");
+    // Frames that are only recorded: a composed message and a trap filter.
+    const uint8_t composed[] = {0x55, 0x5A, 0x77, 0x01};
+    EXPECT_TRUE(engine.InjectMessage(composed, 4));
+    int out = 0;
+    EXPECT_TRUE(engine.SetTrapFilterAll(true, &out));
+    // UBDB, three file-save slices, the buffer query, then these two.
+    for (int i = 0; i < 100 && target->CommandCount() < 7; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::vector<TstCommand> commands = target->Commands();
+    ASSERT_EQ(commands.size(), 7u);
+    EXPECT_EQ(commands[5].frameType, 101);
+    EXPECT_EQ(commands[5].payload, Bytes(composed, composed + 4));
+    EXPECT_EQ(commands[6].name, "TST_SET_TRAP_FILTER_ALL");
+    EXPECT_EQ(commands[6].Body(), Bytes(32, 0xFF));
 }

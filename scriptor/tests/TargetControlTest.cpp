@@ -58,7 +58,7 @@ protected:
         target = owned.get();
         ASSERT_TRUE(engine.Channel(0).AttachModule(std::move(owned)));
         engine.InstallResponseHandlers(LumbrixTran::ResponseHandlerSet::Live);
-        engine.waitTimes.generalAck = 50;
+        engine.waitTimes.generalAck = 10000; // shortened where no answer comes
         auto h = std::make_shared<ScriptorHandOver>();
         h->engine = &engine;
         h->mainWindow = frame.Ref();
@@ -130,6 +130,7 @@ TEST_F(TargetControlTest, RazeStartAndStopByTheTargetsAnswer) {
                                  std::regex("1\\|Failed to stop RAZE! Received wrong report data\\. Please check the "
                                             "connection!\r\n" + kSpan)));
     target->SetDelivery("TST_RAZE_START_CMD", LoopbackTarget::Delivery::Never);
+    engine.waitTimes.generalAck = 50;
     EXPECT_TRUE(std::regex_match(Eval("start_RAZE"),
                                  std::regex("1\\|Failed to start RAZE! Timeout\\. Please check the connection!\r\n" +
                                             kSpan)));
