@@ -570,6 +570,10 @@ public:
     AEvent sleepModeEvent;
     AEvent sleepModeAbortEvent;
     AEvent rangeReplyEvent;
+    // The UBDB text reply's own event: its wait runs outside sendLock, where
+    // the range and tracer replies of the main program's commands must not
+    // end it or reset it.
+    AEvent ubdbReplyEvent;
     AEvent simpleAckEvent;
     AEvent fileSaveEvent;
     AEvent loopbackEvent;

@@ -99,7 +99,7 @@ bool LumbrixTran::UbdbCommand(int operation, uint8_t flag, std::string& data, in
     const bool withFlag = operation == 1 || operation == 2 || operation == 3 || operation == 5;
     std::string sentAt, sentEnd;
     {
-        TstExchange exchange(*this, {&rangeReplyEvent});
+        TstExchange exchange(*this, {&ubdbReplyEvent});
         const int32_t token = NextCommandToken();
         if (data.size() > size_t(kTstMaxPayload))
             return false;
@@ -135,12 +135,12 @@ bool LumbrixTran::UbdbCommand(int operation, uint8_t flag, std::string& data, in
         }
     }
     // The text other tools look for keeps its "8 seconds".
-    if (WaitScriptReply(*this, rangeReplyEvent, UtWait(*this, kUbdbExtraWaitMs), stop) != ReplyWait::Answered) {
+    if (WaitScriptReply(*this, ubdbReplyEvent, UtWait(*this, kUbdbExtraWaitMs), stop) != ReplyWait::Answered) {
         ReportMessage("UBDB operation: Failed to wait the response for 8 seconds!" +
                       TimeSpan(sentAt, LocalClockText()));
         return false;
     }
-    rangeReplyEvent.Reset();
+    ubdbReplyEvent.Reset();
     if (operation == 2 || operation == 5) {
         ALockGuard lock(replyLock);
         data = ubdbText;

@@ -177,6 +177,24 @@ TEST(ScriptorCommands, UbdbWaitDoesNotHoldTheSendLock) {
     EXPECT_EQ(t.target->ReceivedCount(), 2u);
 }
 
+TEST(ScriptorCommands, AReplyOfAnotherCommandDoesNotEndTheUbdbWait) {
+    ScriptorEngine t;
+    t.target->SetDelivery("TST_UBDB_CMD", LoopbackTarget::Delivery::Held);
+    AEvent stop;
+    bool result = true;
+    std::string data = "old";
+    std::thread script([&] { result = t.engine.UbdbCommand(2, 0, data, nullptr, &stop); });
+    while (t.target->ReceivedCount() < 1)
+        std::this_thread::yield();
+    // A memory-range or tracer reply of the main program's command.
+    t.engine.rangeReplyEvent.Set();
+    EXPECT_FALSE(t.engine.ubdbReplyEvent.IsSet());
+    stop.Set();
+    script.join();
+    EXPECT_FALSE(result);
+    EXPECT_EQ(data, "old");
+}
+
 TEST(ScriptorCommands, TrapMessagesCountAndIdsLittleEndian) {
     ScriptorEngine t;
     int out = 0;
