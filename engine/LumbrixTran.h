@@ -370,6 +370,91 @@ public:
     bool SendL1TraceFilter(int* out);
     // ---------------- end tst command builders, injection, filter commands
 
+    // ---------------- Scriptor's commands (ScriptorCommands.cpp)
+    // The commands only the script console sends. Results and "out" as for
+    // the builders above. The reply waits (UbdbCommand, FileSave,
+    // QueryBufMonitorData) hold sendLock only while they build and send: the
+    // wait runs outside it, serialised by scriptWaitLock, so the main
+    // program's own commands go on meanwhile. A wait ends on its time-out,
+    // on AbortWait and on the caller's stop event (optional).
+    static constexpr uint8_t kInjectFrameType = 101;
+    static constexpr int kFileSaveSlice = 1024;
+    static constexpr int64_t kUbdbExtraWaitMs = 2000;
+    static constexpr int64_t kBufMonitorExtraWaitMs = 15000;
+    // UtTimeout "INFINITE": the reply waits have no time-out.
+    static constexpr int32_t kNoUtTimeout = -1;
+    // The composed bytes as one frame of type 101 (no command header); at
+    // most kTstMaxPayload bytes.
+    bool InjectMessage(const uint8_t* bytes, int length);
+    // Header-only commands (the byte after the header 0); connection type 2
+    // also sends the slave target's copy through channel 2.
+    bool RebootTarget(int* out);
+    bool RebootForMmiAutoTest(int* out);
+    // TST_UBDB_CMD with the next command token; waits UtTimeout + 2 s for
+    // the text reply, which replaces data for the operations 2 and 5.
+    bool UbdbCommand(int operation, uint8_t flag, std::string& data, int* out, AEvent* stop = nullptr);
+    // A 16-bit count and the ids' low halves, little-endian.
+    bool SetTrapMessages(const std::vector<int>& ids, int* out);
+    // The buffer's first contentLength bytes lead every slice of the rest
+    // (kFileSaveSlice bytes each; one empty slice when there is no rest);
+    // waits UtTimeout for the reply to the last token. result: the bytes
+    // the replies report.
+    bool FileSave(int32_t firstToken, int32_t action, int32_t seekPosition, int32_t totalLength,
+                  int32_t contentLength, const uint8_t* buffer, int32_t* result, int32_t* lastToken, int* out,
+                  AEvent* stop = nullptr);
+    // which 0: control buffer, 1: FLC buffer. Waits UtTimeout + 15 s.
+    bool QueryBufMonitorData(int32_t token, int which, std::string& reply, int* out, AEvent* stop = nullptr);
+    bool SetTrapFilter(uint16_t sapId, bool trap, int* out);
+    bool SetTrapFilterAll(bool trap, int* out);
+    // GV_Struct with room for every pointer offset, then the data (exactly
+    // the variable's size).
+    bool WriteGlobalVariable(const NamedTypeDef& variable, const uint8_t* data, int length, int* out);
+    // A negative value is ignored; kNoUtTimeout through SetUtTimeoutInfinite.
+    // Over connection type 1 the shared-memory link gets it as its write
+    // time-out.
+    void SetUtTimeout(int64_t milliseconds);
+    void SetUtTimeoutInfinite();
+    // The command token counter the builders share: advanced before use,
+    // 1 after 127.
+    int32_t NextCommandToken();
+    ACriticalSection scriptWaitLock;
+
+    // ------------- variable specifiers and typed copies (VariableSpecifier.cpp)
+    // A global variable's specifier ("v.a", "v->a", "p->q->a.b", "v[3].a",
+    // "v[1][2,5]->a") as the description the variable read needs: ID, Type
+    // (1 when the access starts through the variable as a pointer), size,
+    // offset, pointer offsets and field record. False for an unknown
+    // variable, type or field, a hop through a member that is not a single
+    // pointer to a structure or union, or a specifier without "." or "->".
+    bool ResolveVariableSpecifier(const std::string& specifier, const std::string& variableName,
+                                  NamedTypeDef& out);
+    // The same from the variable's structure (or union) definition; out's ID
+    // stays.
+    bool ParseVariableSpecifier(const std::string& specifier, const DataFormat* variableType, NamedTypeDef& out);
+    // Copies a value of one type between two buffers field by field (arrays,
+    // structures, unions by the selection tables, typedefs): pointer fields
+    // and the bytes between fields are not touched. False when the type
+    // names differ or a definition is missing.
+    bool CopyTypedValue(const TargetTypeDB& sourceDb, const FieldFormat& source, const uint8_t* sourceBytes,
+                        const TargetTypeDB& destinationDb, const FieldFormat& destination, uint8_t* destinationBytes);
+    bool CopyArrayValue(const TargetTypeDB& sourceDb, const FieldFormat& source, const uint8_t* sourceBytes,
+                        const TargetTypeDB& destinationDb, const FieldFormat& destination, uint8_t* destinationBytes);
+    bool CopyStructValue(const TargetTypeDB& sourceDb, const FieldFormat& source, const uint8_t* sourceBytes,
+                         const TargetTypeDB& destinationDb, const FieldFormat& destination,
+                         uint8_t* destinationBytes);
+    // The member the selection tables choose by the enclosing structure's
+    // selector field, else the first member.
+    bool CopyUnionValue(const TargetTypeDB& sourceDb, const FieldFormat& source, const uint8_t* sourceBytes,
+                        const TargetTypeDB& destinationDb, const FieldFormat& destination, uint8_t* destinationBytes);
+    bool CopyScalarValue(const TargetTypeDB& sourceDb, const FieldFormat& source, const uint8_t* sourceBytes,
+                         const TargetTypeDB& destinationDb, const FieldFormat& destination,
+                         uint8_t* destinationBytes);
+    // The structure whose fields CopyStructValue walks (for its unions'
+    // selectors); Tcl thread only.
+    const DataFormat* copyStruct = nullptr;
+    const uint8_t* copyStructBytes = nullptr;
+    // ---------------- end Scriptor's commands
+
     // ------------------------------------------ target reads (TargetReads.cpp)
     // Reads out of the running target: memory in chunks, the memory-range
     // tables, a global variable, a file of the target's file system and the
@@ -485,6 +570,10 @@ public:
     AEvent sleepModeEvent;
     AEvent sleepModeAbortEvent;
     AEvent rangeReplyEvent;
+    // The UBDB text reply's own event: its wait runs outside sendLock, where
+    // the range and tracer replies of the main program's commands must not
+    // end it or reset it.
+    AEvent ubdbReplyEvent;
     AEvent simpleAckEvent;
     AEvent fileSaveEvent;
     AEvent loopbackEvent;
@@ -527,6 +616,7 @@ public:
     int32_t bufMonitorAckType = 0;
     std::string bufMonitorPath;
 
+    // UtTimeout in ms (kNoUtTimeout: none).
     int32_t commandTimeout = 6000;
     uint8_t asmEnabled = 0;
     uint8_t frameType = 0x63;
@@ -654,3 +744,11 @@ private:
 // a refused header, a length out of range, a block that does not inflate to
 // its plain length, or content that does not read cleanly.
 bool ReadDatabaseSection(ByteReader& in, LumbrixTran& engine);
+
+// The linear element index of a specifier's head ("v[3]", "v[1][2,5]"):
+// row-major over the brackets, every bracket after the first carrying its
+// dimension after a comma; -1 without a bracket or for a malformed one.
+int ParseArrayIndex(const std::string& head);
+
+// The local time as "h:m:s" (no leading zeros), as the command texts show it.
+std::string LocalClockText();

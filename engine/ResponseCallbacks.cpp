@@ -296,7 +296,7 @@ void LumbrixTran::InstallResponseHandlers(ResponseHandlerSet set) {
     Install(h.memoryReadHandler, &OnMemoryRead, self);
     Install(h.memoryRangeHandler, &OnMemoryRange, self);
     Install(h.ubdbHandler,
-            &OnTokenData<&LumbrixTran::ubdbToken, &LumbrixTran::ubdbText, &LumbrixTran::rangeReplyEvent>,
+            &OnTokenData<&LumbrixTran::ubdbToken, &LumbrixTran::ubdbText, &LumbrixTran::ubdbReplyEvent>,
             self);
     Install(h.softTracerHandler, &OnSoftTracer, self);
     Install(h.simpleAckHandler, &OnSimpleAck, self);

@@ -3,7 +3,7 @@
 // engine and decoding hub, and the console then runs the same engine
 // operations on that object from its own threads. Its own engine commands
 // (the UBDB command, file save, the buffer-monitor query) reset and wait on
-// the engine's rangeReplyEvent, fileSaveEvent and bufMonitorEvent with
+// the engine's ubdbReplyEvent, fileSaveEvent and bufMonitorEvent with
 // commandTimeout as their time-out and read the reply members the response
 // handlers fill; composed messages go out as tst frames of type 101.
 #include <string>

@@ -60,6 +60,19 @@ bool HeaderPlusOne(LumbrixTran& e, const TargetTypeDB& db, const std::string& co
     return raw ? e.SendRawTstFrame(e.frameType, header + 1) : e.SendTstFrame(e.frameType, header + 1, false);
 }
 
+// A command of its header and one byte; with connection type 2 the slave
+// target's copy, laid out by its own database, goes through the third
+// channel too (true only when both went).
+bool HeaderOnlyCommand(LumbrixTran& e, const std::string& command, int* out) {
+    TstExchange exchange(e, {});
+    int header = 0;
+    const bool first = HeaderPlusOne(e, e.primaryDb, command, false, out, header);
+    if (e.connectionType != 2 || header < 0)
+        return first;
+    const bool second = HeaderPlusOne(e, e.secondaryDb, command, true, out, header);
+    return header == -2 ? second : first && second;
+}
+
 // The general acknowledgement of command: status 2 without one in time,
 // 1 for another command or a return code other than 1.
 bool CheckGeneralAck(LumbrixTran& e, const std::string& command, int& status) {
@@ -313,15 +326,15 @@ bool LumbrixTran::SendDntLoggingDisconnect(int* out) {
 // ----------------------------------------------------------- single members
 
 bool LumbrixTran::ForceAssert(int* out) {
-    static const std::string command = "TST_FORCE_ASSERT_CMD";
-    TstExchange exchange(*this, {});
-    int header = 0;
-    const bool first = HeaderPlusOne(*this, primaryDb, command, false, out, header);
-    if (connectionType != 2 || header < 0)
-        return first;
-    // The slave target's copy, laid out by its own database, through the third channel.
-    const bool second = HeaderPlusOne(*this, secondaryDb, command, true, out, header);
-    return header == -2 ? second : first && second;
+    return HeaderOnlyCommand(*this, "TST_FORCE_ASSERT_CMD", out);
+}
+
+bool LumbrixTran::RebootTarget(int* out) {
+    return HeaderOnlyCommand(*this, "TST_REBOOT_TARGET_CMD", out);
+}
+
+bool LumbrixTran::RebootForMmiAutoTest(int* out) {
+    return HeaderOnlyCommand(*this, "TST_REBOOT_FOR_MMI_AUTO_TEST_CMD", out);
 }
 
 bool LumbrixTran::SendKdwpPacket(const uint8_t* data, int length, int* out) {

@@ -13,7 +13,7 @@
 // (const char*) unless std::string is named; pointers point into the sender's
 // memory and are valid during a sent message only, except where a posted
 // message carries its data as the payload. The script requests' structures
-// are in the shell's MainFrameMessageIds.h.
+// are in MainFrameMessageIds.h beside it.
 enum MainFrameMessage : uint32_t {
     // Remote control: the payload is a PeerRecord (PeerTransport.h); the
     // result is the command's.

@@ -109,6 +109,17 @@ int32_t DivideSize(int32_t size, int32_t divisor) {
 }
 } // namespace
 
+int FieldFormat::GetKind() const {
+    static constexpr int kKinds[12] = {0, 1, 2, 3, 4, 5, 6, 7, 10, 8, 9, 11}; // bits 17..28
+    const uint32_t typeBits = flags & 0x1FFE0000u;
+    if (typeBits == 0 || (typeBits & (typeBits - 1)) != 0)
+        return 12;
+    for (int bit = 17; bit <= 28; ++bit)
+        if (typeBits == (1u << bit))
+            return kKinds[bit - 17];
+    return 12;
+}
+
 void FieldFormat::DropFirstDimension() {
     const unsigned count = GetDimensionCount();
     if (count == 0)

@@ -55,6 +55,11 @@ public:
     bool IsUnion() const { return (flags & kUnion) != 0; }
     bool IsTypedef() const { return (flags & kTypedef) != 0; }
     bool IsUnsigned() const { return (flags & kUnsigned) != 0; }
+    // The kind of the type bits 17-28 when exactly one is set: 0..5 for
+    // char, short, int, long, long long and float, 6 and 7 for bits 23 and
+    // 24, 10 enumeration, 8 structure, 9 union, 11 typedef; 12 for none or
+    // several.
+    int GetKind() const;
 
     // The i-th dimension, outermost = 0; -1 when i, taken as unsigned, is not
     // below the length of the dimension list.

@@ -96,6 +96,20 @@ int TypedValue::KindWidth(int32_t valueKind) {
     }
 }
 
+void TypedValue::ConvertKind(int32_t newKind) {
+    const uint64_t widened = kind >= kInt8 && kind <= kUInt64 ? static_cast<uint64_t>(ToInt64()) : 0;
+    kind = newKind;
+    const int width = KindWidth(newKind);
+    if (width > 0)
+        value = widened & LowMask(width);
+}
+
+void TypedValue::Assign(const TypedValue& other) {
+    TypedValue converted = other;
+    converted.ConvertKind(kind);
+    Store(kind, converted.value);
+}
+
 void TypedValue::Store(int32_t valueKind, uint64_t bits) {
     kind = valueKind;
     const int width = KindWidth(valueKind);

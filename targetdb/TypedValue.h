@@ -78,6 +78,14 @@ public:
     // hex digits and a blank ("12 34 " for 0x1234).
     void ToByteString(std::string& out) const;
 
+    // Widens the value by its kind (kinds 0..4 with the sign, 5..9 with
+    // zeros, any other kind reads as 0), takes the new kind and keeps the
+    // new width's low bytes (the bytes above 0); a new kind above 9 leaves
+    // the value as it was.
+    void ConvertKind(int32_t newKind);
+    // Stores other, converted to this value's kind; the kind stays.
+    void Assign(const TypedValue& other);
+
     bool operator==(const TypedValue&) const = default;
 
     // The value in the machine's own form; a narrower kind uses the low bytes.

@@ -510,6 +510,63 @@ SimTarget::SimTarget(const TargetTypeDB& db, const L1TraceGroupTable& l1, const 
                  t.Encoder().QueryAck(static_cast<int32_t>(t.AnswerToken(c)), c.commandType, 1));
     });
     r.AnswerSimpleAcks("TST_SIMPLE_CMD");
+    // The script console's commands. UBDB: the operations that read (2, 5)
+    // get the node text "ubdb:" + the data they sent, the others an empty
+    // reply.
+    r.On("TST_UBDB_CMD", [](const TstCommand& c, LoopbackTarget& t) {
+        int64_t operation = 0, length = 0;
+        t.Field(c, "command", operation);
+        t.Field(c, "length", length);
+        const int32_t at = t.Encoder().Db().GetFieldOffset("buf", TestTypeDb::TstCommandStructName(c.name), 0);
+        const Bytes body = c.Body();
+        Bytes reply;
+        if ((operation == 2 || operation == 5) && at >= 0 && length > 0 &&
+            size_t(at) + size_t(length) <= body.size()) {
+            const std::string prefix = "ubdb:";
+            reply.assign(prefix.begin(), prefix.end());
+            reply.insert(reply.end(), body.begin() + at + 1, body.begin() + at + length);
+        }
+        t.Answer(TstReportType::kUbdbResponse,
+                 t.Encoder().UbdbResponse(static_cast<uint8_t>(t.AnswerToken(c)), static_cast<uint8_t>(operation),
+                                          reply));
+    });
+    // File save: every slice is answered with the bytes it carried behind
+    // the content.
+    r.On("TST_FILE_SAVE_CMD", [](const TstCommand& c, LoopbackTarget& t) {
+        int64_t action = 0, length = 0, content = 0;
+        t.Field(c, "action", action);
+        t.Field(c, "data_len", length);
+        t.Field(c, "content_offset", content);
+        t.Answer(TstReportType::kFileSave,
+                 t.Encoder().FileSave(static_cast<int32_t>(t.AnswerToken(c)), static_cast<int32_t>(action),
+                                      static_cast<int32_t>(length - content)));
+    });
+    for (const char* command : {"TST_QUERY_CTRL_BUF_MONITOR_DATA_CMD", "TST_QUERY_FLC_BUF_MONITOR_DATA_CMD"}) {
+        r.On(command, [path = options.bufMonitorPath](const TstCommand& c, LoopbackTarget& t) {
+            Bytes text; // UTF-16LE after the structure
+            for (char ch : path) {
+                text.push_back(static_cast<uint8_t>(ch));
+                text.push_back(0);
+            }
+            Bytes report = t.Encoder().Report(
+                "tst_query_buf_monitor_report_struct",
+                {{"token", t.AnswerToken(c)}, {"ack_type", 1}, {"path_length", static_cast<int64_t>(text.size())}});
+            report.insert(report.end(), text.begin(), text.end());
+            t.Answer(kBufMonitorReportType, report);
+        });
+    }
+    for (const char* command : {"TST_RAZE_START_CMD", "TST_RAZE_STOP_CMD"}) {
+        switch (options.razeAnswer) {
+        case SimRazeAnswer::Ack:
+            r.AnswerWithAck(command);
+            break;
+        case SimRazeAnswer::WrongAck:
+            r.AnswerWithAck(command, 1, "TST_FORCE_ASSERT_CMD");
+            break;
+        case SimRazeAnswer::Silent:
+            break;
+        }
+    }
     // A GDI snapshot of the built-in test picture, by the target's mode:
     // memory mode sends the report in pieces numbered from 0, then the end
     // piece; normal mode leaves a header file and the layers' buffer files

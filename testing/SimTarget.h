@@ -27,7 +27,10 @@
 // form) from a memory image, global variables by id, the filter commands
 // (TST_SET_PRIM_MOD_FILTER is also applied to the stream) and the injection
 // commands with a general acknowledgement (type 144, return code 1), simple
-// commands with the simple acknowledgement. The version report (type 120) is
+// commands with the simple acknowledgement, the script console's commands
+// (UBDB replies, file-save replies per slice, buffer-monitor replies, RAZE
+// start and stop by SimRazeAnswer; reboots, trap settings, variable writes
+// and composed frames of type 101 are only recorded). The version report (type 120) is
 // the first frame of the stream. Answers are sent between trace frames.
 #include <atomic>
 #include <cstdint>
@@ -49,6 +52,10 @@ struct TstCommand;
 // report in pieces (memory mode), a report naming the files it left for
 // the host to read (normal mode), or a screen capture's JPEG file.
 enum class SimGdiMode { Memory, Normal, Capture };
+
+// How the simulated target answers a RAZE start or stop: its general
+// acknowledgement, an acknowledgement naming another command, or nothing.
+enum class SimRazeAnswer { Ack, WrongAck, Silent };
 
 struct SimTargetOptions {
     uint64_t frames = 0;          // trace frames of the stream; 0: until stopped
@@ -72,6 +79,9 @@ struct SimTargetOptions {
     // The program's default (SimTargetCommandLine); off for the streams whose
     // records tests count.
     bool wifiLines = false;
+    SimRazeAnswer razeAnswer = SimRazeAnswer::Ack;
+    // The path text of the buffer-monitor replies.
+    std::string bufMonitorPath = "C:\\BufMonitor\\ctrl.bin";
 };
 
 // The byte a memory image holds at an address (the image's fill pattern).
@@ -244,6 +254,7 @@ private:
     static constexpr uint8_t kFileTransferReportType = 126;
     static constexpr const char* kFileTransferStruct = "tst_file_transfer_report_header_struct";
     static constexpr uint64_t kFileChunkBytes = 512;
+    static constexpr uint8_t kBufMonitorReportType = 147;
     double nextEmAt_ = 0; // stream seconds of the next report (target thread)
     // The WiFi lines (target thread): the seconds of lines sent.
     void AppendWiFiSecond(Bytes& out);

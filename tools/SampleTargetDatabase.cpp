@@ -113,7 +113,11 @@ void DeclareTypes(TestTargetDb& db) {
          "TST_KDWP_CONTROL_CMD, TST_VC_CMD, TST_GDI_SNAPSHOT_CMD, TST_RARU_QUERY_HEADER_CMD, "
          "TST_WRITE_MEMORY_CMD, TST_INJECT_AT_CMD, TST_INJECT_STRING_TO_MODULE, "
          "TST_INJECT_STRING_TO_TST_READER, TST_SET_PRIM_MOD_FILTER, TST_SET_PS_TRC_FILTER, "
-         "TST_SET_PRIM_SAP_FILTER, TST_SET_L1_TRC_FILTER"},
+         "TST_SET_PRIM_SAP_FILTER, TST_SET_L1_TRC_FILTER"
+         // The commands only the script console sends.
+         ", TST_REBOOT_TARGET_CMD, TST_REBOOT_FOR_MMI_AUTO_TEST_CMD, TST_UBDB_CMD, TST_SET_TRAP_MSG_CMD, "
+         "TST_FILE_SAVE_CMD, TST_QUERY_CTRL_BUF_MONITOR_DATA_CMD, TST_QUERY_FLC_BUF_MONITOR_DATA_CMD, "
+         "TST_SET_TRAP_FILTER, TST_SET_TRAP_FILTER_ALL, TST_WRITE_GLOBAL_VARIABLE"},
         {TestDecl::Enum, "tst_report_type", "TST_MEMORY_REPORT = 0x10, TST_ACK_REPORT, TST_LOOPBACK_REPORT"},
         {TestDecl::Struct, "local_para_hdr_struct",
          "sx_uint8 ref_count; sx_uint8 lp_reserved; sx_uint16 msg_len"},
@@ -243,6 +247,20 @@ void DeclareTstCommands(TestTargetDb& db) {
          "sx_uint16 src_mod_id; sx_uint16 dest_mod_id; sx_uint16 sap_id; sx_uint16 msg_id; "
          "sx_uint16 local_len; sx_uint16 peer_len"},
     });
+    // The script console's commands.
+    db.Declare({
+        {TestDecl::Struct, "tst_reboot_target_cmd_struct", "sx_uint8 reserved"},
+        {TestDecl::Struct, "tst_reboot_for_mmi_auto_test_cmd_struct", "sx_uint8 reserved"},
+        {TestDecl::Struct, "tst_ubdb_cmd_struct", "sx_uint32 token; sx_uint32 command; sx_uint32 length; sx_uint8 buf[4]"},
+        {TestDecl::Struct, "tst_set_trap_msg_cmd_struct", "sx_uint16 count; sx_uint16 msg_id[1]"},
+        {TestDecl::Struct, "tst_file_save_cmd_struct",
+         "sx_uint32 token; sx_uint32 action; sx_uint32 seek_pos; sx_uint32 data_len; sx_uint32 content_offset; "
+         "sx_uint8 data[4]"},
+        {TestDecl::Struct, "tst_query_ctrl_buf_monitor_data_cmd_struct", "sx_uint32 token"},
+        {TestDecl::Struct, "tst_set_trap_filter_struct", "sx_uint16 sap_id; sx_uint16 pad; sx_int32 is_trap"},
+        {TestDecl::Struct, "tst_set_trap_filter_all_struct", "sx_uint8 trap_filter[32]"},
+        {TestDecl::Struct, "tst_write_global_variable_struct", "sx_uint32 size1; sx_uint32 size2"},
+    });
     const EnumContent* commands = db.Db().FindEnum("tst_command_type");
     for (const Enumerator& command : commands->enumerators) {
         const std::string structName = LumbrixTran::GetCommandStructName(command.name);
@@ -255,6 +273,8 @@ void DeclareTstCommands(TestTargetDb& db) {
         {TestDecl::Typedef, "tst_raze_stop_cmd_struct", "struct tst_raze_start_cmd_struct"},
         {TestDecl::Typedef, "tst_raze_default_start_enable_cmd_struct", "struct tst_raze_start_cmd_struct"},
         {TestDecl::Typedef, "tst_raze_default_start_disable_cmd_struct", "struct tst_raze_start_cmd_struct"},
+        {TestDecl::Typedef, "tst_query_flc_buf_monitor_data_cmd_struct",
+         "struct tst_query_ctrl_buf_monitor_data_cmd_struct"},
     });
 }
 
@@ -266,6 +286,12 @@ void DeclareTargetReadReports(TestTargetDb& db) {
          "sx_uint8 token; sx_uint8 encoded; sx_uint16 pad; sx_uint32 address; sx_uint32 length; "
          "sx_uint8 buf[4]"},
         {TestDecl::Struct, "tst_gv_return", "sx_uint8 token; sx_uint32 size @ 1; sx_uint8 data[3] @ 5"},
+        {TestDecl::Struct, "tst_ubdb_response_struct",
+         "sx_uint8 token; sx_uint8 command; sx_uint32 length @ 2; sx_uint8 buf[2] @ 6"},
+        {TestDecl::Struct, "tst_file_save_report_headerstruct",
+         "sx_uint32 token; sx_uint32 action; sx_uint32 fill_data_len"},
+        {TestDecl::Struct, "tst_query_buf_monitor_report_struct",
+         "sx_uint8 token; sx_uint8 ack_type; sx_uint16 path_length; sx_uint8 buf[4]"},
         {TestDecl::Struct, "tst_query_memory_range_report_struct",
          "sx_uint8 token; sx_uint8 last; sx_uint16 mem_type_num; sx_uint32 mem_start; sx_uint32 mem_length"},
         {TestDecl::Struct, "tst_query_fcore_memory_range_report_struct",

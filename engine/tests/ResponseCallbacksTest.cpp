@@ -264,7 +264,8 @@ TEST_F(ResponseCallbacksTest, ValueRepliesFillTheirMembersAndEvents) {
     EXPECT_EQ(engine.sleepModeStatus, 6);
 
     h.ubdbHandler.fn(e, 8, std::string("u\0b", 3));
-    EXPECT_TRUE(engine.rangeReplyEvent.IsSet());
+    EXPECT_TRUE(engine.ubdbReplyEvent.IsSet());
+    EXPECT_FALSE(engine.rangeReplyEvent.IsSet());
     EXPECT_EQ(engine.ubdbToken, 8);
     EXPECT_EQ(engine.ubdbText, std::string("u\0b", 3));
 

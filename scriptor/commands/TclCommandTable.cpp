@@ -4,8 +4,10 @@
 
 #include <map>
 
+#include "MainFrameRequests.h"
 #include "MscErrorOutput.h"
 #include "ScriptCommands.h"
+#include "TargetControl.h"
 #include "TclThread.h"
 
 namespace {
@@ -53,6 +55,46 @@ const std::map<std::string, Tcl_ObjCmdProc*>& BuiltCommands() {
         {"ShowPrompt", ScriptCommands::ShowPrompt},
         {"set_msc_error_output", MscErrorCommands::SetMscErrorOutput},
         {"msc_error_output", MscErrorCommands::MscErrorOutputCmd},
+        // Requests to the main frame.
+        {"conn", MainFrameRequests::Conn},
+        {"disconn", MainFrameRequests::Disconn},
+        {"offlineconn", MainFrameRequests::OfflineConn},
+        {"gdi_snapshot", MainFrameRequests::GdiSnapshot},
+        {"screen_capture", MainFrameRequests::ScreenCapture},
+        {"setdefaultfilter", MainFrameRequests::SetDefaultFilter},
+        {"setvisiblefilter", MainFrameRequests::SetVisibleFilter},
+        {"logtofile", MainFrameRequests::LogToFile},
+        {"clear", MainFrameRequests::Clear},
+        {"cls", MainFrameRequests::Cls},
+        {"savetcltxt", MainFrameRequests::SaveTclTxt},
+        {"stopdump", MainFrameRequests::StopDump},
+        {"setautodump", MainFrameRequests::SetAutoDump},
+        {"setmemdumptype", MainFrameRequests::SetMemDumpType},
+        {"qwarning", MainFrameRequests::QWarning},
+        {"get_luminfo_string", MainFrameRequests::GetLumInfoString},
+        {"get_pslog_string", MainFrameRequests::GetPsLogString},
+        {"add_luminfo_string", MainFrameRequests::AddLumInfoString},
+        {"savepslogtxt", MainFrameRequests::SavePsLogTxt},
+        {"saveluminfotxt", MainFrameRequests::SaveLumInfoTxt},
+        {"l1validation", MainFrameRequests::L1Validation},
+        {"search_systrace_string", MainFrameRequests::SearchSysTraceString},
+        {"search_luminfo_string", MainFrameRequests::SearchLumInfoString},
+        {"search_pslog_string", MainFrameRequests::SearchPsLogString},
+        {"set_reconnect_same_port", MainFrameRequests::SetReconnectSamePort},
+        {"msc_error", MainFrameRequests::MscError},
+        // Target control.
+        {"resetm", TargetControl::Resetm},
+        {"rebootm", TargetControl::Rebootm},
+        {"force_assert_target", TargetControl::ForceAssertTarget},
+        {"start_RAZE", TargetControl::StartRaze},
+        {"stop_RAZE", TargetControl::StopRaze},
+        {"send_atcommand", TargetControl::SendAtCommand},
+        {"isdumping", TargetControl::IsDumping},
+        {"isdumperr", TargetControl::IsDumpErr},
+        {"qassert", TargetControl::QAssert},
+        {"qassertfilename", TargetControl::QAssertFileName},
+        {"set_ut_timeout_value", TargetControl::SetUtTimeoutValue},
+        {"assert_resetm", TargetControl::AssertResetm},
     };
     return built;
 }

@@ -1,0 +1,150 @@
+// The target control commands typed in the console, with the engine
+// connected to the simulated target over a pseudo-terminal (sample target
+// database).
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "L1RecordingReceivers.h"
+#include "LogDatabaseBlock.h"
+#include "LoopbackTarget.h"
+#include "LumbrixTran.h"
+#include "RecordingReceivers.h"
+#include "SerialPorts.h"
+#include "SimTarget.h"
+#include "TargetControl.h"
+#include "TclThreadFixture.h"
+
+namespace {
+
+class SimTargetConsoleTest : public TclThreadFixture {
+protected:
+    void Connect(SimTargetOptions options) {
+        std::string error;
+        ASSERT_TRUE(LoadDatabaseFile(LUMBRIX_SAMPLE_DB, targetDb, &error)) << error;
+        ASSERT_TRUE(LoadDatabaseFile(LUMBRIX_SAMPLE_DB, engine, &error)) << error;
+        options.startOnCommand = true;
+        options.frames = 0;
+        target = std::make_unique<SimTarget>(targetDb.primaryDb, targetDb.l1Groups, options);
+        const std::string slave = target->OpenPty(&error);
+        ASSERT_FALSE(slave.empty()) << error;
+        ASSERT_TRUE(target->Start());
+        const int type = 0, psPort = DeviceToComPort(slave), l1Port = -1, baud = 921600;
+        ASSERT_EQ(engine.Connect(&type, &psPort, &l1Port, &baud, &baud, &l1, &sys, &ps, &ps, &info, &info, {}, {}, {},
+                                 0, 0, 0, ""),
+                  2);
+        connected = true;
+        // Short only where no answer comes (the machine may be busy).
+        engine.waitTimes.generalAck = options.razeAnswer == SimRazeAnswer::Silent ? 300 : 10000;
+        auto h = std::make_shared<ScriptorHandOver>();
+        h->engine = &engine;
+        ScriptorState::Instance().SetHandOver(h);
+        ScriptorState::Instance().connected = true;
+    }
+    void TearDown() override {
+        TclThreadFixture::TearDown();
+        if (connected)
+            engine.Disconnect();
+        if (target)
+            target->Stop();
+    }
+    std::string Eval(const std::string& script) {
+        return Run("puts -nonewline \"[catch {" + script + "} r]|$r\"");
+    }
+    // The names of the commands the target received, the stream's start
+    // command aside.
+    std::vector<std::string> Commands() const {
+        std::vector<std::string> names;
+        for (const TstCommand& c : target->Commands())
+            names.push_back(c.name);
+        return names;
+    }
+
+    RecordingL1Receiver l1;
+    RecordingSysReceiver sys;
+    RecordingPsReceiver ps;
+    RecordingInfoReceiver info;
+    LumbrixTran targetDb;
+    LumbrixTran engine;
+    std::unique_ptr<SimTarget> target;
+    bool connected = false;
+};
+
+const std::string kSpan = "Time:from \\d+:\\d+:\\d+ to \\d+:\\d+:\\d+!\r\n";
+
+bool Has(const std::vector<std::string>& names, const std::string& name) {
+    for (const std::string& n : names)
+        if (n == name)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST_F(SimTargetConsoleTest, ResetmAndRazeStart) {
+    ASSERT_NO_FATAL_FAILURE(Connect({}));
+    Start();
+    EXPECT_EQ(Eval("resetm"), "0|");
+    EXPECT_EQ(Eval("start_RAZE"), "0|");
+    EXPECT_EQ(Eval("stop_RAZE"), "0|");
+    EXPECT_EQ(Eval("set_ut_timeout_value 100"), "0|");
+    const std::vector<std::string> names = Commands();
+    EXPECT_TRUE(Has(names, "TST_REBOOT_TARGET_CMD"));
+    EXPECT_TRUE(Has(names, "TST_RAZE_START_CMD"));
+    EXPECT_TRUE(Has(names, "TST_RAZE_STOP_CMD"));
+    EXPECT_EQ(engine.commandTimeout, 100);
+}
+
+TEST_F(SimTargetConsoleTest, RazeStartWithAWrongReport) {
+    SimTargetOptions options;
+    options.razeAnswer = SimRazeAnswer::WrongAck;
+    ASSERT_NO_FATAL_FAILURE(Connect(options));
+    Start();
+    EXPECT_TRUE(std::regex_match(Eval("start_RAZE"),
+                                 std::regex("1\\|Failed to start RAZE! Received wrong report data\\. Please check the "
+                                            "connection!\r\n" + kSpan)));
+}
+
+TEST_F(SimTargetConsoleTest, RazeStartOnASilentTarget) {
+    SimTargetOptions options;
+    options.razeAnswer = SimRazeAnswer::Silent;
+    ASSERT_NO_FATAL_FAILURE(Connect(options));
+    Start();
+    EXPECT_TRUE(std::regex_match(Eval("start_RAZE"),
+                                 std::regex("1\\|Failed to start RAZE! Timeout\\. Please check the connection!\r\n" +
+                                            kSpan)));
+}
+
+TEST_F(SimTargetConsoleTest, EngineCommandsAnsweredOverTheLink) {
+    SimTargetOptions options;
+    options.bufMonitorPath = "C:\\ctrl.bin";
+    ASSERT_NO_FATAL_FAILURE(Connect(options));
+    std::string data = "node";
+    EXPECT_TRUE(engine.UbdbCommand(2, 1, data, nullptr));
+    EXPECT_EQ(data, "ubdb:node");
+    std::vector<uint8_t> file(2049 + 4, 0x5A);
+    int32_t saved = 0, last = 0;
+    EXPECT_TRUE(engine.FileSave(3, 0, 0, int32_t(file.size()), 4, file.data(), &saved, &last, nullptr));
+    EXPECT_EQ(saved, 2049);
+    EXPECT_EQ(last, 5);
+    std::string reply;
+    EXPECT_TRUE(engine.QueryBufMonitorData(9, 0, reply, nullptr));
+    EXPECT_EQ(reply, "C:\\ctrl.bin");
+    // Frames that are only recorded: a composed message and a trap filter.
+    const uint8_t composed[] = {0x55, 0x5A, 0x77, 0x01};
+    EXPECT_TRUE(engine.InjectMessage(composed, 4));
+    int out = 0;
+    EXPECT_TRUE(engine.SetTrapFilterAll(true, &out));
+    // UBDB, three file-save slices, the buffer query, then these two.
+    for (int i = 0; i < 100 && target->CommandCount() < 7; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::vector<TstCommand> commands = target->Commands();
+    ASSERT_EQ(commands.size(), 7u);
+    EXPECT_EQ(commands[5].frameType, 101);
+    EXPECT_EQ(commands[5].payload, Bytes(composed, composed + 4));
+    EXPECT_EQ(commands[6].name, "TST_SET_TRAP_FILTER_ALL");
+    EXPECT_EQ(commands[6].Body(), Bytes(32, 0xFF));
+}
