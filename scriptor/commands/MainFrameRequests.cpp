@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "AEvent.h"
+#include "CommandHelpers.h"
 #include "MessageSink.h"
 #include "ScriptorState.h"
 #include "TargetControl.h"
@@ -31,16 +32,8 @@ struct RequestTexts {
     std::string second;
 };
 
-void Append(Tcl_Interp* interp, const std::string& text) {
-    Tcl_AppendResult(interp, text.c_str(), static_cast<char*>(nullptr));
-}
-
 std::string Arg(Tcl_Obj* const objv[], int i) {
     return Tcl_GetString(objv[i]);
-}
-
-bool Connected() {
-    return ScriptorState::Instance().connected.load();
 }
 
 intptr_t Send(WindowMessage& message) {
@@ -81,7 +74,7 @@ intptr_t SendStringObject(uint32_t id, std::string text, bool inLParam) {
 int Reply(Tcl_Interp* interp, intptr_t result, const char* failText) {
     if (result != 0)
         return TCL_OK;
-    Append(interp, failText);
+    AppendResult(interp, failText);
     return TCL_ERROR;
 }
 
@@ -116,11 +109,11 @@ int BufferRequest(Tcl_Interp* interp, uint32_t id, uintptr_t wParam, const char*
     m.wParam = wParam;
     m.payload = OwnedPayload::Own(new RequestTextBuffer{});
     if (Send(m) == 0 || !m.payload) {
-        Append(interp, failText);
+        AppendResult(interp, failText);
         return TCL_ERROR;
     }
     const RequestTextBuffer& buffer = *static_cast<RequestTextBuffer*>(m.payload.Get());
-    Append(interp, std::string(buffer.data(), strnlen(buffer.data(), buffer.size())));
+    AppendResult(interp, std::string(buffer.data(), strnlen(buffer.data(), buffer.size())));
     return TCL_OK;
 }
 
@@ -153,7 +146,7 @@ int SearchRequestCommand(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], ui
     if (objc == 4) {
         std::string error;
         if (!ParseSearchPosition(command, Arg(objv, 2), Arg(objv, 3), *search, error)) {
-            Append(interp, error);
+            AppendResult(interp, error);
             return TCL_ERROR;
         }
     }
@@ -163,10 +156,10 @@ int SearchRequestCommand(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], ui
     m.wParam = reinterpret_cast<uintptr_t>(search->text.c_str());
     m.payload = std::move(owned);
     if (Send(m) == 0 || !m.payload) {
-        Append(interp, "TCL " + command + ": can't send " + command + " message.\r\n");
+        AppendResult(interp, "TCL " + command + ": can't send " + command + " message.\r\n");
         return TCL_ERROR;
     }
-    Append(interp, std::to_string(static_cast<SearchRequest*>(m.payload.Get())->found));
+    AppendResult(interp, std::to_string(static_cast<SearchRequest*>(m.payload.Get())->found));
     return TCL_OK;
 }
 
@@ -292,7 +285,7 @@ std::string L1ValidationParameters(const std::vector<std::string>& arguments) {
 int Conn(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
     if (!Enter())
         return TCL_ERROR;
-    if (Connected()) {
+    if (TargetConnected()) {
         ScriptorState::Instance().ResetAssert();
         return TCL_OK;
     }
@@ -303,7 +296,7 @@ int Conn(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
 int Disconn(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
     if (!Enter())
         return TCL_ERROR;
-    if (!Connected())
+    if (!TargetConnected())
         return TCL_OK;
     return Reply(interp, SendTexts(UM_REMOTE_DISCONNECT, 0, TextAt::None, {}),
                  "TCL disconn: can't send disconn message.\r\n");
@@ -312,7 +305,7 @@ int Disconn(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
 int OfflineConn(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (!Enter())
         return TCL_ERROR;
-    if (Connected()) {
+    if (TargetConnected()) {
         ScriptorState::Instance().ResetAssert();
         return TCL_OK;
     }
@@ -321,7 +314,7 @@ int OfflineConn(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
         path = Arg(objv, 1);
         std::FILE* file = std::fopen(path.c_str(), "w+");
         if (!file) {
-            Append(interp, "TCL offlineconn: can't open file " + path + ".\r\n");
+            AppendResult(interp, "TCL offlineconn: can't open file " + path + ".\r\n");
             return TCL_ERROR;
         }
         std::fclose(file);
@@ -334,8 +327,8 @@ namespace {
 int FolderRequest(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], uint32_t id, const char* failText) {
     if (!Enter())
         return TCL_ERROR;
-    if (!Connected()) {
-        Append(interp, std::string(TclThread::kConnectFirst) + "\r\n");
+    if (!TargetConnected()) {
+        AppendResult(interp, std::string(TclThread::kConnectFirst) + "\r\n");
         return TCL_ERROR;
     }
     return Reply(interp, SendStringObject(id, objc > 1 ? Arg(objv, 1) : std::string(), false), failText);
@@ -346,8 +339,8 @@ int FilterRequest(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], bool need
                   const char* failText) {
     if (!Enter())
         return TCL_ERROR;
-    if (Connected() != needConnected) {
-        Append(interp, needConnected ? std::string(TclThread::kConnectFirst) + "\r\n" : kDisconnectFirst);
+    if (TargetConnected() != needConnected) {
+        AppendResult(interp, needConnected ? std::string(TclThread::kConnectFirst) + "\r\n" : kDisconnectFirst);
         return TCL_ERROR;
     }
     return TextRequest(interp, objc, objv, " [<DefaultFilterName>]", id, TextAt::LParam, failText);
@@ -459,8 +452,8 @@ int SaveLumInfoTxt(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv
 int L1Validation(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (!Enter())
         return TCL_ERROR;
-    if (!Connected()) {
-        Append(interp, std::string(TclThread::kConnectFirst) + "\r\n");
+    if (!TargetConnected()) {
+        AppendResult(interp, std::string(TclThread::kConnectFirst) + "\r\n");
         return TCL_ERROR;
     }
     if (objc < 2) {
@@ -533,7 +526,7 @@ int MscError(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         state.SetMemoryDumpEvent(nullptr);
     }
     Tcl_ResetResult(interp);
-    Append(interp, said + finalText);
+    AppendResult(interp, said + finalText);
     return TCL_ERROR;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "CommandHelpers.h"
 #include "ForkpChildren.h"
 #include "MessageCodecApi.h"
 #include "ScriptorState.h"
@@ -18,10 +19,6 @@
 
 namespace {
 constexpr int kAfterStepMs = 10;
-
-void Append(Tcl_Interp* interp, const std::string& text) {
-    Tcl_AppendResult(interp, text.c_str(), static_cast<char*>(nullptr));
-}
 
 // objv[0] renamed and the arguments as list words.
 int EvalWords(Tcl_Interp* interp, const char* command, int objc, Tcl_Obj* const objv[]) {
@@ -82,7 +79,7 @@ int Source(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     const int code = Tcl_EvalFile(interp, file.c_str());
     if (code != TCL_OK && !source.reported) {
         const int line = Tcl_GetErrorLine(interp);
-        Append(interp, "\r\nSource File Error!  FileName: " + file + ", line: " + std::to_string(line) + ".\r\n");
+        AppendResult(interp, "\r\nSource File Error!  FileName: " + file + ", line: " + std::to_string(line) + ".\r\n");
         source.reported = true;
         thread->ReportSourceError(file, line);
     }
@@ -90,7 +87,7 @@ int Source(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         source.depth = 0;
         source.reported = false;
         // The top-level script is over: how many checks failed, and where.
-        Append(interp, thread->MscOutput().Finish());
+        AppendResult(interp, thread->MscOutput().Finish());
     }
     return code;
 }
@@ -134,7 +131,7 @@ int Vwait(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (!thread)
         return TCL_ERROR;
     if (!ScriptorState::Instance().connected.load()) {
-        Append(interp, std::string(TclThread::kConnectFirst) + "\r\n");
+        AppendResult(interp, std::string(TclThread::kConnectFirst) + "\r\n");
         return TCL_ERROR;
     }
     if (objc != 2) {
@@ -157,13 +154,13 @@ int Dir(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     const std::string folder = objc == 2 ? Tcl_GetString(objv[1]) : ".";
     std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
     if (!dir) {
-        Append(interp, "Can't open the directory. Usage: dir [<directory>].\r\n");
+        AppendResult(interp, "Can't open the directory. Usage: dir [<directory>].\r\n");
         return TCL_ERROR;
     }
     std::string listing;
     while (const dirent* entry = readdir(dir.get()))
         listing += std::string(entry->d_name) + "\r\n";
-    Append(interp, listing);
+    AppendResult(interp, listing);
     return TCL_OK;
 }
 
@@ -182,7 +179,7 @@ int Forkp(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         if (words)
             Tcl_Free(reinterpret_cast<char*>(words));
         if (pid <= 0) {
-            Append(interp, "Failed to create process: " + line + "\r\n");
+            AppendResult(interp, "Failed to create process: " + line + "\r\n");
             return TCL_ERROR;
         }
         ForkpChildren::Instance().Adopt(pid);
@@ -196,7 +193,7 @@ int Forkp(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     }
     long handle = 0;
     if (Tcl_GetLongFromObj(nullptr, objv[2], &handle) != TCL_OK) {
-        Append(interp, "\r\nUsage:forkp <string> / -c <handle> / -k <handle>");
+        AppendResult(interp, "\r\nUsage:forkp <string> / -c <handle> / -k <handle>");
         return TCL_ERROR;
     }
     const std::string option = Tcl_GetString(objv[1]);
@@ -221,7 +218,7 @@ int Forkp(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         Tcl_SetObjResult(interp, Tcl_NewStringObj(killed ? "1" : "0", -1));
         return TCL_OK;
     }
-    Append(interp, "Usage: forkp <command string> / forkp -c <handle> / forkp -k <handle>\r\n");
+    AppendResult(interp, "Usage: forkp <command string> / forkp -c <handle> / forkp -k <handle>\r\n");
     return TCL_ERROR;
 }
 

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "AEvent.h"
+#include "CommandHelpers.h"
 #include "LumbrixTran.h"
 #include "MainFrameRequests.h"
 #include "ScriptorState.h"
@@ -25,17 +26,9 @@ constexpr int64_t kDumpEventWaitMs = 5000;
 std::mutex g_dumpPathMutex;
 std::string g_dumpPath;
 
-void Append(Tcl_Interp* interp, const std::string& text) {
-    Tcl_AppendResult(interp, text.c_str(), static_cast<char*>(nullptr));
-}
-
 LumbrixTran* Engine() {
     const auto handOver = ScriptorState::Instance().HandOver();
     return handOver ? handOver->engine : nullptr;
-}
-
-bool Connected() {
-    return ScriptorState::Instance().connected.load();
 }
 
 std::string Span(const std::string& from, const std::string& to) {
@@ -49,17 +42,17 @@ template <class Fn> int EngineCommand(Tcl_Interp* interp, const std::string& fai
     LumbrixTran* engine = Engine();
     if (engine && command(*engine))
         return TCL_OK;
-    Append(interp, failText + Span(from, LocalClockText()));
+    AppendResult(interp, failText + Span(from, LocalClockText()));
     return TCL_ERROR;
 }
 
 // The not-connected answer of resetm and rebootm (with a line end) and of
 // the assert and RAZE commands (the result set, without one).
 bool RefuseUnconnected(Tcl_Interp* interp, bool lineEnd) {
-    if (Connected())
+    if (TargetConnected())
         return false;
     if (lineEnd) {
-        Append(interp, std::string(TclThread::kConnectFirst) + "\r\n");
+        AppendResult(interp, std::string(TclThread::kConnectFirst) + "\r\n");
     } else {
         Tcl_SetObjResult(interp, Tcl_NewStringObj(TclThread::kConnectFirst, -1));
     }
@@ -81,7 +74,7 @@ int Raze(Tcl_Interp* interp, bool start) {
     LumbrixTran* engine = Engine();
     if (engine && engine->StartStopRaze(start, false, &status))
         return TCL_OK;
-    Append(interp, std::string(start ? "Failed to start RAZE! " : "Failed to stop RAZE! ") + RazeReason(status) +
+    AppendResult(interp, std::string(start ? "Failed to start RAZE! " : "Failed to stop RAZE! ") + RazeReason(status) +
                        " Please check the connection!\r\n" + Span(from, LocalClockText()));
     return TCL_ERROR;
 }
@@ -219,7 +212,7 @@ int SendAtCommand(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[
     int out = 0;
     if (engine && engine->InjectAtCommand(Tcl_GetString(objv[1]), &out))
         return TCL_OK;
-    Append(interp, "Failed to send AT command, please check the connection.\r\n");
+    AppendResult(interp, "Failed to send AT command, please check the connection.\r\n");
     return TCL_ERROR;
 }
 
@@ -240,7 +233,7 @@ int QAssert(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
         return TCL_ERROR;
     ScriptorState& state = ScriptorState::Instance();
     if (state.assertFlag.load())
-        Append(interp, state.AssertText());
+        AppendResult(interp, state.AssertText());
     return TCL_OK;
 }
 
@@ -249,7 +242,7 @@ int QAssertFileName(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
         return TCL_ERROR;
     ScriptorState& state = ScriptorState::Instance();
     if (state.assertFlag.load())
-        Append(interp, state.AssertFileName());
+        AppendResult(interp, state.AssertFileName());
     return TCL_OK;
 }
 
@@ -258,7 +251,7 @@ int SetUtTimeoutValue(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const o
         return TCL_ERROR;
     int64_t ms = 0;
     if (!ParseUtTimeout(Tcl_GetString(objv[1]), ms)) {
-        Append(interp, "TCL set_ut_timeout_value error: The timeout value must be \"INFINITE\" or larger than -1.\r\n");
+        AppendResult(interp, "TCL set_ut_timeout_value error: The timeout value must be \"INFINITE\" or larger than -1.\r\n");
         return TCL_ERROR;
     }
     if (LumbrixTran* engine = Engine()) {
@@ -303,7 +296,7 @@ int AssertResetm(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
     RunDumpSequence(*thread, interp, *event, kDumpEventWaitMs, true);
     // The main program forgets the event when it ends the dump.
     Tcl_ResetResult(interp);
-    Append(interp, "Assert or fatal error!!!!\r\n");
+    AppendResult(interp, "Assert or fatal error!!!!\r\n");
     return TCL_ERROR;
 }
 
