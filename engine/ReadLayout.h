@@ -9,6 +9,8 @@
 
 #include "TstPayload.h"
 
+// The structure that carries a global variable's request.
+inline constexpr const char* kVariableStruct = "GV_Struct";
 inline constexpr int kShortIndex = 1; // BasicTypeTables::I_DataSize: char, short, int, ...
 inline constexpr int kIntIndex = 2;
 

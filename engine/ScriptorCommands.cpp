@@ -21,7 +21,6 @@ constexpr const char* kTrapFilter = "TST_SET_TRAP_FILTER";
 constexpr const char* kTrapFilterAll = "TST_SET_TRAP_FILTER_ALL";
 constexpr const char* kWriteVariable = "TST_WRITE_GLOBAL_VARIABLE";
 constexpr const char* kWriteVariableStruct = "tst_write_global_variable_struct";
-constexpr const char* kVariableStruct = "GV_Struct";
 
 // How a reply wait of these commands ended.
 enum class ReplyWait { Answered, Ended };

@@ -21,7 +21,6 @@ constexpr const char* kQueryRange = "TST_QUERY_MEMORY_RANGE_CMD";
 constexpr const char* kQueryFcoreRange = "TST_QUERY_FCORE_MEMORY_RANGE_CMD";
 constexpr const char* kReadVariable = "TST_READ_GLOBAL_VARIABLE";
 constexpr const char* kReadVariableStruct = "tst_read_global_variable_struct";
-constexpr const char* kVariableStruct = "GV_Struct";
 constexpr const char* kFileTransfer = "TST_FILE_TRANSFER_CMD";
 constexpr const char* kRazeHeader = "TST_RAZE_QUERY_HEADER_CMD";
 // The path as UTF-16LE with its terminating zero; malformed UTF-8 gives
