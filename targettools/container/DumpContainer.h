@@ -179,6 +179,12 @@ public:
     // The entries completed so far.
     size_t Completed() const { return completed_; }
 
+    // Adds bytes to the next entry's planned size (the RAZE configuration
+    // block in front of the ring).
+    void AddToNextEntry(uint32_t bytes) {
+        if (completed_ < entries_.size())
+            entries_[completed_].uncompressedSize += bytes;
+    }
     // The next planned entry (index Completed()).
     bool BeginEntry(std::string& error);
     bool Append(const uint8_t* data, size_t size, std::string& error) { return entry_.Append(data, size, error); }
