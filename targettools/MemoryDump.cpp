@@ -676,5 +676,8 @@ int MemoryDumpWorker::Run() {
 
 void MemoryDumpWorker::Stop() {
     state_.running = false;
+    // A read waiting for the target ends now, not at its time-out.
+    if (IsStarted() && !finished_)
+        engine_.AbortWait();
     Join();
 }

@@ -261,8 +261,13 @@ void DeclareTargetReadReports(TestTargetDb& db) {
          "sx_uint8 token; sx_uint8 encoded; sx_uint16 pad; sx_uint32 address; sx_uint32 length; "
          "sx_uint8 buf[4]"},
         {TestDecl::Struct, "tst_gv_return", "sx_uint8 token; sx_uint32 size @ 1; sx_uint8 data[3] @ 5"},
+        // The memory-type report of a memory dump: mem_type_num records of
+        // (type, block count, then start and size per block) in buf.
+        {TestDecl::Struct, "tst_query_memory_range_report_header_struct",
+         "sx_uint8 token; sx_uint8 last; sx_uint16 mem_type_num"},
         {TestDecl::Struct, "tst_query_memory_range_report_struct",
-         "sx_uint8 token; sx_uint8 last; sx_uint16 mem_type_num; sx_uint32 mem_start; sx_uint32 mem_length"},
+         "sx_uint8 token; sx_uint8 last; sx_uint16 mem_type_num; sx_uint32 buf[2]"},
+        {TestDecl::Enum, "tst_mem_type_string_enum", "sys_mem__size__0x2000 = 1, dsp_mem__size__0x400 = 2"},
         {TestDecl::Struct, "tst_query_fcore_memory_range_report_struct",
          "sx_uint8 token; sx_uint8 last; sx_uint32 pad"},
         {TestDecl::Struct, "tst_file_transfer_report_header_struct",

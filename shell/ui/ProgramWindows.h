@@ -17,6 +17,7 @@ class AppWorkspaces;
 class AuxLogAdapters;
 class ChartAdapters;
 class FilterAdapters;
+class TargetToolAdapters;
 class CLumbrixApp;
 class QtShell;
 
@@ -43,5 +44,6 @@ private:
     std::unique_ptr<FilterAdapters> filters_;
     std::unique_ptr<ChartAdapters> charts_;
     std::unique_ptr<AuxLogAdapters> auxLogs_;
+    std::unique_ptr<TargetToolAdapters> targetTools_;
     ShellServices services_;
 };
