@@ -74,12 +74,15 @@ bool TargetToolAdapters::IsDialogOpen(ToolDialog dialog) const {
     return false;
 }
 
+// The dialog goes at once, its worker joined: the document and its engine
+// may go right after (the close message is posted, so no dialog is inside
+// one of its own handlers here).
 void TargetToolAdapters::CloseDialog(ToolDialog dialog) {
     if (dialog == ToolDialog::MemoryDump && memoryDump_) {
-        memoryDump_->deleteLater();
+        delete memoryDump_.data();
         memoryDump_ = nullptr;
     } else if (dialog == ToolDialog::ReadVariable && readVariable_) {
-        readVariable_->deleteLater();
+        delete readVariable_.data();
         readVariable_ = nullptr;
     }
 }
