@@ -44,6 +44,10 @@ public:
     using ExceptionRecordTools::DestroyView;
     virtual ~TargetToolServices() = default;
 
+    // Whether the implementation builds the command (a main-window command
+    // id of the target tools); the ones it does not build stay disabled.
+    virtual bool OffersCommand(int /*id*/) const { return true; }
+
     // ------------------------------------------------ replay thread
     // The document's ReplayThread: start (false: it did not start), resume
     // after a suspend, suspend, stop.

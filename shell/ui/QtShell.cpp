@@ -543,6 +543,12 @@ CommandContext QtShell::CurrentCommandContext() const {
         if (!implementation)
             c.absentServices.insert(service);
     }
+    // The target tools come command by command.
+    if (const TargetToolServices* tools = services.targetTools) {
+        c.offered = [tools](int id) {
+            return ServiceOfCommand(id) != CommandService::TargetTools || tools->OffersCommand(id);
+        };
+    }
     return c;
 }
 

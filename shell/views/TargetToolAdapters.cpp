@@ -9,6 +9,7 @@
 #include "LoggingState.h"
 #include "LumInfoLog.h"
 #include "LumbrixDoc.h"
+#include "MainCommandIds.h"
 #include "MessageSink.h"
 
 namespace {
@@ -39,6 +40,10 @@ TargetToolAdapters::TargetToolAdapters(CLumbrixApp& app, std::function<QWidget*(
 TargetToolAdapters::~TargetToolAdapters() {
     delete memoryDump_.data();
     delete readVariable_.data();
+}
+
+bool TargetToolAdapters::OffersCommand(int id) const {
+    return id == kCmdMemoryDump || id == kCmdReadTargetVariable;
 }
 
 bool TargetToolAdapters::OpenDialog(ToolDialog dialog, CLumbrixDoc& doc, const ReceiverRef& mainFrame) {

@@ -27,6 +27,8 @@ public:
     TargetToolAdapters(const TargetToolAdapters&) = delete;
     TargetToolAdapters& operator=(const TargetToolAdapters&) = delete;
 
+    // "Memory Dump..." and "Read Target Variable...".
+    bool OffersCommand(int id) const override;
     bool OpenDialog(ToolDialog dialog, CLumbrixDoc& doc, const ReceiverRef& mainFrame) override;
     bool IsDialogOpen(ToolDialog dialog) const override;
     void CloseDialog(ToolDialog dialog) override;
