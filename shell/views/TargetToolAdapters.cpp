@@ -11,6 +11,7 @@
 #include "LumbrixDoc.h"
 #include "MainCommandIds.h"
 #include "MessageSink.h"
+#include "ThreadHandOver.h"
 
 namespace {
 // The hooks of one document's dialog. The log goes straight to the
@@ -20,7 +21,7 @@ TargetToolHooks HooksFor(CLumbrixApp& app, CLumbrixDoc& doc, const ReceiverRef& 
     TargetToolHooks hooks;
     CLumbrixDoc* document = &doc;
     auto onUi = [](std::function<void()> work) {
-        QMetaObject::invokeMethod(qApp, std::move(work), Qt::QueuedConnection);
+        QMetaObject::invokeMethod(qApp, HandedOver(std::move(work)), Qt::QueuedConnection);
     };
     hooks.logLumInfo = [document](const std::string& line) { LogLumInfo(document, line); };
     hooks.postToMainFrame = [mainFrame](unsigned id) { PostMessageTo(mainFrame, id); };

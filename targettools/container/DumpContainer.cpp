@@ -165,7 +165,9 @@ uint64_t DumpTableSize(const std::vector<MemoryDumpEntry>& entries) {
 }
 
 std::vector<uint8_t> RazeConfigBlock(const uint8_t* config, uint32_t length) {
-    std::vector<uint8_t> block(kRazeTag.begin(), kRazeTag.end());
+    std::vector<uint8_t> block;
+    block.reserve(kRazeTag.size() + 4 + length);
+    block.insert(block.end(), kRazeTag.begin(), kRazeTag.end());
     PutU32(block, length + 4);
     block.insert(block.end(), config, config + length);
     return block;
@@ -201,6 +203,7 @@ bool DumpEntryWriter::Begin(MemoryDumpEntry& entry, FILE* file, std::string& err
     entry.name = TransformName(entry.name);
     entry.nameLength = TransformNameLength(uint32_t(entry.name.size()));
     std::vector<uint8_t> head;
+    head.reserve(16 + entry.name.size()); // reserved before the first field (no release-build warning)
     PutU32(head, entry.nameLength);
     head.insert(head.end(), entry.name.begin(), entry.name.end());
     sizesPosition_ = int64_t(entry.position) + int64_t(head.size());

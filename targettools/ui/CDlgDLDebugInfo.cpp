@@ -20,6 +20,7 @@
 #include "CommonDialog.h"
 #include "MainFrameMessages.h"
 #include "TargetToolWidgets.h"
+#include "ThreadHandOver.h"
 
 CDlgDLDebugInfo::CDlgDLDebugInfo(LumbrixTran& engine, TargetToolHooks hooks, QWidget* parent)
     : QDialog(parent), hooks_(std::move(hooks)), session_(engine, *this) {
@@ -164,7 +165,7 @@ void CDlgDLDebugInfo::closeEvent(QCloseEvent* event) {
 // ------------------------------------------------------------ DumpHost
 
 void CDlgDLDebugInfo::OnUi(std::function<void()> work) {
-    QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, HandedOver(std::move(work)), Qt::QueuedConnection);
 }
 
 void CDlgDLDebugInfo::LogLumInfo(const std::string& line) {

@@ -16,6 +16,7 @@
 #include "LumbrixTran.h"
 #include "MainFrameMessages.h"
 #include "TargetToolWidgets.h"
+#include "ThreadHandOver.h"
 
 CDlgReadVar::CDlgReadVar(LumbrixTran& engine, TargetToolHooks hooks, QWidget* parent, int64_t watchdogMs)
     : QDialog(parent), engine_(engine), hooks_(std::move(hooks)), reads_(engine, watchdogMs) {
@@ -79,10 +80,10 @@ void CDlgReadVar::Start(TargetReadWorker::Request request, bool readAll) {
     request.onRow = [this](size_t row) {
         QMetaObject::invokeMethod(
             this,
-            [this, row] {
+            HandedOver([this, row] {
                 if (QListWidgetItem* item = list_->item(int(row)))
                     list_->scrollToItem(item, QAbstractItemView::PositionAtTop);
-            },
+            }),
             Qt::QueuedConnection);
     };
     worker_ = std::make_unique<TargetReadWorker>(reads_, engine_, std::move(request));
