@@ -77,6 +77,9 @@ public:
     // folder; MemoryDumpStart starts a dump there (startedByScript: the
     // application's script-dump flag); MemoryDumpOnCancel ends a dump.
     virtual void MemoryDumpSetDumpPath(const std::string& /*folder*/) {}
+    // A dump worker is running (the document's dump-in-progress flag): a
+    // script's start-dump message is refused meanwhile.
+    virtual bool MemoryDumpInProgress() const { return false; }
     virtual void MemoryDumpStart(bool /*startedByScript*/) {}
     virtual void MemoryDumpOnCancel() {}
 

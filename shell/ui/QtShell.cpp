@@ -983,6 +983,10 @@ void QtShell::ShowThroughput(int kbps, bool psActive, bool l1Active) {
 void QtShell::FinishConnectedState() {
     UpdateCommands();
 }
+bool QtShell::IsDumpBusy() const {
+    return app_.Services().TargetTools().MemoryDumpInProgress();
+}
+
 // The memory dump reads the target over the connection that goes: its
 // dialog is cancelled (which ends the dump).
 void QtShell::CancelConnectionDialog() {

@@ -52,7 +52,9 @@ bool TargetToolAdapters::OpenDialog(ToolDialog dialog, CLumbrixDoc& doc, const R
     QWidget* window = nullptr;
     if (dialog == ToolDialog::MemoryDump) {
         if (!memoryDump_) {
-            memoryDump_ = new CDlgDLDebugInfo(doc.Engine(), HooksFor(app_, doc, mainFrame), parent);
+            TargetToolHooks hooks = HooksFor(app_, doc, mainFrame);
+            hooks.setDumpInProgress = [dumping = dumping_](bool on) { *dumping = on; };
+            memoryDump_ = new CDlgDLDebugInfo(doc.Engine(), std::move(hooks), parent);
             const int port = app_.m_settings.comPort;
             // USB ports (kind 1 and 2) and serial ports faster than 115,200 baud.
             const bool fastPort = (port / 1000 == 1 || port / 1000 == 2) || app_.m_settings.baudRate > 115200;

@@ -11,7 +11,9 @@
 // The other tools keep the interface's neutral answers.
 #include <QPointer>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 #include "CDlgDLDebugInfo.h"
 #include "CDlgReadVar.h"
@@ -35,6 +37,7 @@ public:
 
     void MemoryDumpSetDumpPath(const std::string& folder) override;
     void MemoryDumpStart(bool startedByScript) override;
+    bool MemoryDumpInProgress() const override { return *dumping_; }
     void MemoryDumpOnCancel() override;
 
     CDlgDLDebugInfo* MemoryDumpDialog() const { return memoryDump_; }
@@ -45,4 +48,7 @@ private:
     std::function<QWidget*()> dialogParent_;
     QPointer<CDlgDLDebugInfo> memoryDump_;
     QPointer<CDlgReadVar> readVariable_;
+    // Set by the dump worker at its start, cleared at its end and when the
+    // dialog is left.
+    std::shared_ptr<std::atomic<bool>> dumping_ = std::make_shared<std::atomic<bool>>(false);
 };

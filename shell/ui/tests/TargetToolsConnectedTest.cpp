@@ -97,6 +97,7 @@ TEST(TargetToolsConnectedTest, MemoryDumpAndReadVariableAgainstTheSimulatedTarge
     dump->SetDumpPath(folder.Path(), true);
     dump->findChild<QPushButton*>(QString::number(CDlgDLDebugInfo::IDC_MEMORY_DUMP))->click();
     ASSERT_TRUE(PumpUntil([&] { return dump->StatusText() == "Done"; })) << dump->StatusText().toStdString();
+    EXPECT_FALSE(shell.IsDumpBusy()); // the worker cleared the dump-in-progress flag
     const std::string written = folder.File("MemoryDump.bin");
     std::ifstream in(written, std::ios::binary);
     const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});

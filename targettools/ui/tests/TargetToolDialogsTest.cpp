@@ -143,7 +143,10 @@ TEST_F(TargetToolDialogsTest, ExitDuringADumpEndsTheContainerWithCode3) {
     // The answers are held: the dump is in its first read when it is left.
     rig.target->AnswerMemoryReads(kRead, kBase, Bytes(0x10000, 0x5A));
     rig.target->SetDelivery(kRead, LoopbackTarget::Delivery::Held);
-    auto dialog = std::make_unique<CDlgDLDebugInfo>(rig.engine, HooksFor(record));
+    std::atomic<bool> inProgress{false};
+    TargetToolHooks hooks = HooksFor(record);
+    hooks.setDumpInProgress = [&inProgress](bool on) { inProgress = on; };
+    auto dialog = std::make_unique<CDlgDLDebugInfo>(rig.engine, hooks);
     dialog->show();
     dialog->SetDumpPath(std::string(std::getenv("HOME")), true);
     dialog->Session().State().readTimeoutMs = 60000;
@@ -151,7 +154,9 @@ TEST_F(TargetToolDialogsTest, ExitDuringADumpEndsTheContainerWithCode3) {
                       Qt::LeftButton);
     EXPECT_EQ(dialog->StatusText(), "Downloading");
     ASSERT_TRUE(Pump([&] { return rig.target->ReceivedCount() >= 2; }));
+    EXPECT_TRUE(inProgress); // the worker reads
     QTest::mouseClick(dialog->findChild<QPushButton*>("2"), Qt::LeftButton); // "&Exit"
+    EXPECT_FALSE(inProgress);
     EXPECT_FALSE(dialog->Session().Running());
     const Bytes file = ReadFile(dialog->Session().State().writtenPath);
     DumpContainerContents contents;
