@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchPeakMemory.h"
 #include "McuJobList.h"
 #include "RazeFileBuilder.h"
 #include "TempDir.h"
@@ -115,20 +116,6 @@ const std::string& TarskFile() {
 int64_t FileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     return static_cast<int64_t>(in.tellg());
-}
-
-// Resets the peak resident size of this process; its peak in MB afterwards.
-void ResetPeakMemory() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-double PeakMemoryMb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0;
 }
 
 void ReadBench(benchmark::State& state, const std::string& path, uint32_t recordBytes) {

@@ -447,6 +447,19 @@ SimTarget::SimTarget(const TargetTypeDB& db, const L1TraceGroupTable& l1, const 
                  t.Encoder().MemoryRead(static_cast<uint8_t>(t.AnswerToken(c)),
                                         static_cast<uint32_t>(address), data));
     });
+    // The memory-range query of a memory dump: one memory-type report with
+    // the memory image as one sys_mem block.
+    r.On("TST_QUERY_MEMORY_RANGE_CMD", [this](const TstCommand&, LoopbackTarget& t) {
+        if (!db_.FindStruct("tst_query_memory_range_report_header_struct", false))
+            return;
+        Bytes report = t.Encoder().Report("tst_query_memory_range_report_struct",
+                                          {{"token", 0}, {"last", 1}, {"mem_type_num", 1}});
+        report.resize(4);
+        for (uint32_t word : {1u, 1u, options_.memoryBase, options_.memorySize})
+            for (int b = 0; b < 4; ++b)
+                report.push_back(static_cast<uint8_t>(word >> (8 * b)));
+        t.Answer(TstReportType::kMemoryRange, report);
+    });
     // Global variables: their bytes at their offset in the memory image. The
     // request carries GV_Struct (ID, offset, size) at its "data" field.
     r.On("TST_READ_GLOBAL_VARIABLE", [this](const TstCommand& c, LoopbackTarget& t) {

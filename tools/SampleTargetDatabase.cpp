@@ -292,8 +292,13 @@ void DeclareTargetReadReports(TestTargetDb& db) {
          "sx_uint32 token; sx_uint32 action; sx_uint32 fill_data_len"},
         {TestDecl::Struct, "tst_query_buf_monitor_report_struct",
          "sx_uint8 token; sx_uint8 ack_type; sx_uint16 path_length; sx_uint8 buf[4]"},
+        // The memory-type report of a memory dump: mem_type_num records of
+        // (type, block count, then start and size per block) in buf.
+        {TestDecl::Struct, "tst_query_memory_range_report_header_struct",
+         "sx_uint8 token; sx_uint8 last; sx_uint16 mem_type_num"},
         {TestDecl::Struct, "tst_query_memory_range_report_struct",
-         "sx_uint8 token; sx_uint8 last; sx_uint16 mem_type_num; sx_uint32 mem_start; sx_uint32 mem_length"},
+         "sx_uint8 token; sx_uint8 last; sx_uint16 mem_type_num; sx_uint32 buf[2]"},
+        {TestDecl::Enum, "tst_mem_type_string_enum", "sys_mem__size__0x2000 = 1, dsp_mem__size__0x400 = 2"},
         {TestDecl::Struct, "tst_query_fcore_memory_range_report_struct",
          "sx_uint8 token; sx_uint8 last; sx_uint32 pad"},
         {TestDecl::Struct, "tst_file_transfer_report_header_struct",

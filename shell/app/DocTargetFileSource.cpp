@@ -2,6 +2,7 @@
 
 #include "LumbrixDoc.h"
 #include "TargetActions.h"
+#include "EngineConfig.h"
 #include "WatchdogCall.h"
 
 bool DocTargetFileSource::TransferFile(const std::string& path, int32_t start, int* length, int* out) {
@@ -11,7 +12,7 @@ bool DocTargetFileSource::TransferFile(const std::string& path, int32_t start, i
         return false;
     // This worker's own watchdog: it ends this transfer's wait only.
     EngineTargetActions engine(doc_->Engine());
-    return GuardedTransferFile(engine, WatchdogCall::TimeoutFromConfig(), path, start, length, out);
+    return GuardedTransferFile(engine, WatchdogCall::TimeoutFromConfig(EngineConfig::Global().IniPath()), path, start, length, out);
 }
 
 void DocTargetFileSource::AbortTransfer() {

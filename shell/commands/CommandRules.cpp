@@ -681,6 +681,8 @@ CommandState EvaluateCommand(int id, const CommandContext& context) {
         if (service != CommandService::None && context.absentServices.count(service))
             state.enabled = false;
     }
+    if (context.offered && ServiceOfCommand(id) != CommandService::None && !context.offered(id))
+        state.enabled = false;
     return state;
 }
 

@@ -15,6 +15,7 @@
 //   capabilities, the application's options and the frame's own bars, panels
 //   and dialogs, and applies as written with or without a document (the mode
 //   and open commands must work at start-up, before any document exists).
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -141,6 +142,10 @@ struct CommandContext {
     // The neighbours the program has no implementation of: their commands
     // are disabled whatever their rules say.
     std::set<CommandService> absentServices;
+    // A neighbour that is installed but builds only some of its commands:
+    // false for a command of its that it does not offer (disabled). Empty:
+    // every command of an installed neighbour is offered.
+    std::function<bool(int id)> offered;
 };
 
 struct CommandState {

@@ -44,6 +44,10 @@ public:
     using ExceptionRecordTools::DestroyView;
     virtual ~TargetToolServices() = default;
 
+    // Whether the implementation builds the command (a main-window command
+    // id of the target tools); the ones it does not build stay disabled.
+    virtual bool OffersCommand(int /*id*/) const { return true; }
+
     // ------------------------------------------------ replay thread
     // The document's ReplayThread: start (false: it did not start), resume
     // after a suspend, suspend, stop.
@@ -73,6 +77,9 @@ public:
     // folder; MemoryDumpStart starts a dump there (startedByScript: the
     // application's script-dump flag); MemoryDumpOnCancel ends a dump.
     virtual void MemoryDumpSetDumpPath(const std::string& /*folder*/) {}
+    // A dump worker is running (the document's dump-in-progress flag): a
+    // script's start-dump message is refused meanwhile.
+    virtual bool MemoryDumpInProgress() const { return false; }
     virtual void MemoryDumpStart(bool /*startedByScript*/) {}
     virtual void MemoryDumpOnCancel() {}
 

@@ -427,3 +427,26 @@ TEST(CommandRulesTest, TheChartWindowsAndZoomServices) {
 }
 
 } // namespace
+
+namespace {
+
+// An installed neighbour that builds only some of its commands: the others
+// stay disabled whatever their rules say; commands of the shell are not asked.
+TEST(CommandRulesTest, ANeighbourOffersItsCommandsOneByOne) {
+    CommandContext context = Ctx(3, 1);
+    context.hasDocument = true;
+    ASSERT_TRUE(EvaluateCommand(kCmdMemoryDump, context).enabled);
+    ASSERT_TRUE(EvaluateCommand(kCmdConvertCallerAddress, context).enabled);
+    std::vector<int> asked;
+    context.offered = [&asked](int id) {
+        asked.push_back(id);
+        return id == kCmdMemoryDump;
+    };
+    EXPECT_TRUE(EvaluateCommand(kCmdMemoryDump, context).enabled);
+    EXPECT_FALSE(EvaluateCommand(kCmdConvertCallerAddress, context).enabled);
+    const bool zoom = EvaluateCommand(kCmdZoomIn, Ctx(3, 1)).enabled;
+    EXPECT_EQ(EvaluateCommand(kCmdZoomIn, context).enabled, zoom);
+    EXPECT_EQ(asked, (std::vector<int>{kCmdMemoryDump, kCmdConvertCallerAddress}));
+}
+
+} // namespace

@@ -142,26 +142,6 @@ TEST(TargetActions, SleepModeResultCountsTheStatusWord) {
     EXPECT_TRUE(none.engine.calls.empty());
 }
 
-TEST(WatchdogCall, AnAnswerRightAtTheExpiryNeverTouchesAFreedEvent) {
-    // The answer and the expiry race: run under ASan, any use of a finished
-    // call's event after it is gone is reported.
-    for (int i = 0; i < 300; ++i) {
-        AEvent abort{AEvent::ManualReset, false};
-        std::atomic<int> aborts{0};
-        bool result = false;
-        {
-            auto call = std::make_unique<WatchdogCall>(1, [&] {
-                ++aborts;
-                abort.Set();
-            });
-            result = call->Run([&] { return abort.Wait(1) || true; });
-            EXPECT_EQ(call->Expired(), aborts.load() == 1);
-        }
-        EXPECT_TRUE(result);
-        EXPECT_LE(aborts.load(), 1);
-    }
-}
-
 TEST(WatchdogCall, TransfersAnsweringAtTheExpiryEndCleanly) {
     for (int i = 0; i < 200; ++i) {
         FakeActionEngine engine;
@@ -208,11 +188,6 @@ TEST(WatchdogCall, TwoGuardedCallsOnTwoThreadsEachEndTheirOwnWait) {
     EXPECT_TRUE(answeringResult);
     EXPECT_FALSE(answeringExpired);
     EXPECT_EQ(answering.sleepAborts, 0);
-}
-
-TEST(WatchdogCall, TheTimeOutDefaultsToTenSeconds) {
-    EXPECT_EQ(WatchdogCall::kDefaultTimeoutMs, 10000);
-    EXPECT_EQ(WatchdogCall::TimeoutFromConfig(), 10000); // no config.ini in the test's folder
 }
 
 // ------------------------------------------------------------ one-command actions

@@ -22,6 +22,7 @@
 #include "ProgramFolder.h"
 #include "QtShell.h"
 #include "ScriptConsoleAdapters.h"
+#include "TargetToolAdapters.h"
 #include "ToolCommands.h"
 
 namespace {
@@ -75,6 +76,7 @@ ProgramWindows::~ProgramWindows() {
     // The GDI Snapshot frames may outlive these windows (the main frame goes
     // with the shell): nothing reaches the adapter once it is gone.
     services_.auxLogs = nullptr;
+    services_.targetTools = nullptr;
 }
 
 bool ProgramWindows::Create() {
@@ -94,6 +96,9 @@ bool ProgramWindows::Create() {
     // The GDI Snapshot frame's list and layer view.
     auxLogs_ = std::make_unique<AuxLogAdapters>(app_, shell_);
     services_.auxLogs = auxLogs_.get();
+    // The memory-dump and read-variable dialogs.
+    targetTools_ = std::make_unique<TargetToolAdapters>(app_, [this]() -> QWidget* { return shell_.MainFrame(); });
+    services_.targetTools = targetTools_.get();
     app_.CreateRecentLists();
     // The options kept in the profile rather than in workspaces.
     app_.m_settings.LoadProgramOptions();

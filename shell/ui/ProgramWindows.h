@@ -21,6 +21,7 @@ class EmPageAdapters;
 class ScriptConsoleAdapter;
 class ChartAdapters;
 class FilterAdapters;
+class TargetToolAdapters;
 class CLumbrixApp;
 class QtShell;
 
@@ -47,6 +48,7 @@ private:
     std::unique_ptr<FilterAdapters> filters_;
     std::unique_ptr<ChartAdapters> charts_;
     std::unique_ptr<AuxLogAdapters> auxLogs_;
+    std::unique_ptr<TargetToolAdapters> targetTools_;
     ShellServices services_;
 };
 

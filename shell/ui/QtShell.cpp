@@ -543,6 +543,12 @@ CommandContext QtShell::CurrentCommandContext() const {
         if (!implementation)
             c.absentServices.insert(service);
     }
+    // The target tools come command by command.
+    if (const TargetToolServices* tools = services.targetTools) {
+        c.offered = [tools](int id) {
+            return ServiceOfCommand(id) != CommandService::TargetTools || tools->OffersCommand(id);
+        };
+    }
     return c;
 }
 
@@ -977,6 +983,10 @@ void QtShell::ShowThroughput(int kbps, bool psActive, bool l1Active) {
 void QtShell::FinishConnectedState() {
     UpdateCommands();
 }
+bool QtShell::IsDumpBusy() const {
+    return app_.Services().TargetTools().MemoryDumpInProgress();
+}
+
 // The memory dump reads the target over the connection that goes: its
 // dialog is cancelled (which ends the dump).
 void QtShell::CancelConnectionDialog() {

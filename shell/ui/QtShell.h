@@ -157,6 +157,7 @@ public:
     void StopReplay() override;
     RegData* Settings() override;
     bool IsLoggingSuspended() const override;
+    bool IsDumpBusy() const override;
     int ArrangementChoice() const override;
     void SetArrangementChoice(int how) override;
     bool AddThroughputInfo() const override;

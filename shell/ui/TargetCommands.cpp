@@ -15,6 +15,7 @@
 #include "ShellServices.h"
 #include "TargetActions.h"
 #include "TargetCapability.h"
+#include "EngineConfig.h"
 #include "WatchdogCall.h"
 
 // ------------------------------------------------------------ filter windows
@@ -156,7 +157,7 @@ TargetCommands::TargetCommands(CLumbrixApp& app, QtShell& shell)
     : app_(app), shell_(shell), filterWindows_(std::make_unique<FilterWindows>(app)),
       filterHost_(std::make_unique<FilterHost>(app, shell)), actionHost_(std::make_unique<ActionHost>(app, shell)),
       filters_(std::make_unique<MainFrameFilterCommands>(*filterHost_, *filterWindows_)),
-      actions_(std::make_unique<TargetActions>(*actionHost_, WatchdogCall::TimeoutFromConfig())) {}
+      actions_(std::make_unique<TargetActions>(*actionHost_, WatchdogCall::TimeoutFromConfig(EngineConfig::Global().IniPath()))) {}
 
 TargetCommands::~TargetCommands() = default;
 

@@ -3,11 +3,10 @@
 #include <system_error>
 #include <thread>
 
-#include "EngineConfig.h"
 #include "IniFile.h"
 
-int64_t WatchdogCall::TimeoutFromConfig() {
-    const int seconds = GetPrivateProfileInt(kTimeoutSection, kTimeoutKey, 0, EngineConfig::Global().IniPath());
+int64_t WatchdogCall::TimeoutFromConfig(const std::string& iniPath) {
+    const int seconds = GetPrivateProfileInt(kTimeoutSection, kTimeoutKey, 0, iniPath);
     return seconds > 0 ? int64_t(seconds) * 1000 : kDefaultTimeoutMs;
 }
 

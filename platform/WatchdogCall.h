@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "AEvent.h"
 
@@ -23,8 +24,9 @@ public:
     // when absent or not positive.
     static constexpr const char* kTimeoutSection = "LUMBRIX_TIME_OUT";
     static constexpr const char* kTimeoutKey = "WATCHDOG_LIMIT";
-    // The time-out from the engine configuration's file.
-    static int64_t TimeoutFromConfig();
+    // The time-out from the engine configuration's file (its path: the
+    // engine configuration's IniPath).
+    static int64_t TimeoutFromConfig(const std::string& iniPath);
 
     WatchdogCall(int64_t timeoutMs, std::function<void()> endWait);
     ~WatchdogCall() = default;

@@ -1,0 +1,143 @@
+// The memory-dump and read-variable dialogs of the program while connected
+// to the simulated target: Advanced > "Memory Dump..." opens the dialog,
+// "&Memory Dump" writes "MemoryDump.bin" holding the target's memory image
+// and the document's log ends the dump with "[Memory Dump] Finish.";
+// "Read Target &Variable..." reads a variable without a failure message.
+// Both dialogs are saved as pictures.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QPushButton>
+#include <QThread>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "CDlgDLDebugInfo.h"
+#include "CDlgReadVar.h"
+#include "CLumbrixApp.h"
+#include "CMainFrame.h"
+#include "DumpContainer.h"
+#include "LogDatabaseBlock.h"
+#include "LumbrixDoc.h"
+#include "LumbrixTran.h"
+#include "MainCommandIds.h"
+#include "MainMenus.h"
+#include "ProgramWindows.h"
+#include "QtShell.h"
+#include "QtTestEnvironment.h"
+#include "SampleTargetConnect.h"
+#include "ShellServices.h"
+#include "SimTarget.h"
+#include "TargetToolAdapters.h"
+#include "TempDir.h"
+#include "UiMessagePump.h"
+
+namespace {
+
+bool PumpUntil(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 60000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(5);
+    }
+    return done();
+}
+
+} // namespace
+
+TEST(TargetToolsConnectedTest, MemoryDumpAndReadVariableAgainstTheSimulatedTarget) {
+    LumbrixTran targetDb;
+    std::string error;
+    ASSERT_TRUE(LoadDatabaseFile(LUMBRIX_SAMPLE_DB, targetDb, &error)) << error;
+    SimTargetOptions options;
+    options.frames = 200;
+    options.bytesPerSecond = 1.5e6;
+    SimTarget target(targetDb.primaryDb, targetDb.l1Groups, options);
+    const std::string slave = target.OpenPty(&error);
+    ASSERT_FALSE(slave.empty()) << error;
+    ASSERT_TRUE(target.Start());
+
+    // The program's windows and services, as shell/main builds them; the
+    // main window takes posted messages as the program does.
+    UiMessagePump pump;
+    CLumbrixApp app;
+    QtShell shell{app};
+    shell.SetUnattended(true);
+    app.SetWindows(&shell);
+    ProgramWindows windows(app, shell);
+    ASSERT_TRUE(windows.Create());
+    auto* installed = dynamic_cast<TargetToolAdapters*>(windows.Services().targetTools);
+    ASSERT_NE(installed, nullptr);
+    TargetToolAdapters& tools = *installed;
+    shell.MainFrame()->SetServices(&windows.Services());
+    shell.MainFrame()->show();
+    ASSERT_NO_FATAL_FAILURE(ConnectToSampleTarget(app, shell, slave));
+    const auto trigger = [&](int id) {
+        shell.UpdateCommands();
+        QAction* action = shell.MainFrame()->Menus().Action(id);
+        ASSERT_NE(action, nullptr) << id;
+        ASSERT_TRUE(action->isEnabled()) << id;
+        action->trigger();
+    };
+
+    // Advanced > Memory Dump...
+    ASSERT_NO_FATAL_FAILURE(trigger(kCmdMemoryDump));
+    CDlgDLDebugInfo* dump = tools.MemoryDumpDialog();
+    ASSERT_NE(dump, nullptr);
+    TempDir folder("lumbrix-dump-test");
+    dump->SetDumpPath(folder.Path(), true);
+    dump->findChild<QPushButton*>(QString::number(CDlgDLDebugInfo::IDC_MEMORY_DUMP))->click();
+    ASSERT_TRUE(PumpUntil([&] { return dump->StatusText() == "Done"; })) << dump->StatusText().toStdString();
+    EXPECT_FALSE(shell.IsDumpBusy()); // the worker cleared the dump-in-progress flag
+    const std::string written = folder.File("MemoryDump.bin");
+    std::ifstream in(written, std::ios::binary);
+    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
+    DumpContainerContents contents;
+    ASSERT_TRUE(ReadDumpContainer(file.data(), file.size(), contents, error)) << error;
+    ASSERT_EQ(contents.items.size(), 1u);
+    std::vector<uint8_t> content;
+    ASSERT_TRUE(ExtractDumpItem(file.data(), file.size(), contents, contents.items[0], content, error)) << error;
+    ASSERT_EQ(content.size(), options.memorySize);
+    for (uint32_t k = 0; k < options.memorySize; k += 997)
+        EXPECT_EQ(content[k], SimMemoryByte(options.memoryBase + k)) << k;
+    CLumbrixDoc* doc = app.CurrentDocument();
+    ASSERT_NE(doc, nullptr);
+    const std::string finish = "[LumInfo] [Memory Dump] Finish.Please see " + written + ".";
+    ASSERT_TRUE(PumpUntil([&] {
+        const auto lines = InfoLines(*doc);
+        return std::find(lines.begin(), lines.end(), finish) != lines.end();
+    })) << testing::PrintToString(InfoLines(*doc));
+    EXPECT_TRUE(dump->grab().save(QDir::current().absoluteFilePath("memory_dump_dialog.png"), "PNG"));
+
+    // Advanced > Read Target Variable...
+    ASSERT_NO_FATAL_FAILURE(trigger(kCmdReadTargetVariable));
+    CDlgReadVar* read = tools.ReadVariableDialog();
+    ASSERT_NE(read, nullptr);
+    auto* list = read->findChild<QListWidget*>(QString::number(CDlgReadVar::IDC_VARIABLES));
+    ASSERT_GT(list->count(), 0);
+    const auto items = list->findItems("g_mm_reg_status", Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1);
+    items.front()->setSelected(true);
+    const size_t boxes = shell.MessagesShown().size();
+    read->OnRead();
+    ASSERT_TRUE(PumpUntil([&] { return !read->Reading(); }));
+    EXPECT_EQ(shell.MessagesShown().size(), boxes) << testing::PrintToString(shell.MessagesShown());
+    EXPECT_EQ(doc->Engine().lastVariableName, "g_mm_reg_status");
+    EXPECT_TRUE(read->grab().save(QDir::current().absoluteFilePath("read_variable_dialog.png"), "PNG"));
+
+    // Exit closes both through the main frame.
+    read->OnCancel();
+    dump->OnCancel();
+    EXPECT_TRUE(PumpUntil([&] { return !tools.IsDialogOpen(ToolDialog::MemoryDump); }));
+    EXPECT_TRUE(PumpUntil([&] { return !tools.IsDialogOpen(ToolDialog::ReadVariable); }));
+    ASSERT_TRUE(app.Disconnect("", false, ""));
+}
