@@ -110,7 +110,7 @@ public:
     void FinishTclMemoryDump(bool ok) override { ++(ok ? finishedOk : finishedFailed); }
 };
 
-Bytes ReadFile(const std::string& path) {
+Bytes ReadDumpFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
@@ -129,7 +129,7 @@ struct DumpRig {
     }
     // The container's entries, each decompressed.
     std::vector<std::pair<std::string, Bytes>> Entries(const std::string& path, int* trailer = nullptr) {
-        const Bytes file = ReadFile(path);
+        const Bytes file = ReadDumpFile(path);
         DumpContainerContents contents;
         std::string error;
         EXPECT_TRUE(ReadDumpContainer(file.data(), file.size(), contents, error)) << error;
@@ -408,7 +408,7 @@ TEST(MemoryDumpWriting, AnExistingFileGivesANumberedName) {
     std::ofstream(Home() + "/MemoryDump_1.bin") << "old";
     ASSERT_TRUE(WriteMemoryDumpV4(rig.dump, {Type("sys_mem", {{0, 16}})}));
     EXPECT_EQ(rig.state.writtenPath, Home() + "/MemoryDump_2.bin");
-    EXPECT_EQ(ReadFile(Home() + "/MemoryDump.bin"), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(ReadDumpFile(Home() + "/MemoryDump.bin"), (Bytes{'o', 'l', 'd'}));
     EXPECT_EQ(rig.Entries(rig.state.writtenPath).at(0).second, Memory(0, 16));
 }
 
@@ -416,7 +416,7 @@ TEST(MemoryDumpWriting, ATotalOfZeroWritesOnlyTheMagic) {
     DumpRig rig;
     EXPECT_FALSE(WriteMemoryDumpV4(rig.dump, {Type("sys_mem", {{0x100, 0}, {0x200, 0}})}));
     EXPECT_EQ(rig.host.infos, std::vector<std::string>{"The total length of memory is zero."});
-    const Bytes file = ReadFile(rig.state.writtenPath);
+    const Bytes file = ReadDumpFile(rig.state.writtenPath);
     EXPECT_EQ(std::string(file.begin(), file.end()), "DBGINFOV4");
 }
 
@@ -425,8 +425,8 @@ TEST(MemoryDumpWriting, OneFilePerEntryHoldsTheRawBytes) {
     rig.state.singleMode = false;
     rig.state.dumpPath = NormalizeOutputPath(Home() + "/raw", false, true);
     ASSERT_TRUE(WriteMemoryDumpV4(rig.dump, {Type("sys_mem", {{0x20, 0x50}}), Type("dsp_mem", {{0x400, 0x30}})}));
-    EXPECT_EQ(ReadFile(Home() + "/raw/sys_mem_0x00000020.bin"), Memory(0x20, 0x50));
-    EXPECT_EQ(ReadFile(Home() + "/raw/dsp_mem_0x00000400.bin"), Memory(0x400, 0x30));
+    EXPECT_EQ(ReadDumpFile(Home() + "/raw/sys_mem_0x00000020.bin"), Memory(0x20, 0x50));
+    EXPECT_EQ(ReadDumpFile(Home() + "/raw/dsp_mem_0x00000400.bin"), Memory(0x400, 0x30));
 }
 
 TEST(MemoryDumpWriting, AStopBetweenEntriesKeepsTheFinishedOnesWithCode3) {
