@@ -86,7 +86,7 @@ protected:
     LoopbackTarget* target = nullptr;
 };
 
-const std::string kSpan = "Time:from \\d+:\\d+:\\d+ to \\d+:\\d+:\\d+!\r\n";
+const std::string kTimeSpan = "Time:from \\d+:\\d+:\\d+ to \\d+:\\d+:\\d+!\r\n";
 
 } // namespace
 
@@ -110,11 +110,11 @@ TEST_F(TargetControlTest, ResetRebootAssertAndAtCommands) {
                                                     "TST_FORCE_ASSERT_CMD", "TST_INJECT_AT_CMD"}));
     target->SetRefuse(true);
     EXPECT_TRUE(std::regex_match(Eval("resetm"), std::regex("1\\|Send resetm command fail! Please check the "
-                                                            "connection!\r\n" + kSpan)));
+                                                            "connection!\r\n" + kTimeSpan)));
     EXPECT_TRUE(std::regex_match(Eval("rebootm"), std::regex("1\\|Send rebootm command fail! Please check the "
-                                                             "connection!\r\n" + kSpan)));
+                                                             "connection!\r\n" + kTimeSpan)));
     EXPECT_TRUE(std::regex_match(Eval("force_assert_target"),
-                                 std::regex("1\\|Failed to assert target! Please check the connection!\r\n" + kSpan)));
+                                 std::regex("1\\|Failed to assert target! Please check the connection!\r\n" + kTimeSpan)));
     EXPECT_EQ(Eval("send_atcommand AT"), "1|Failed to send AT command, please check the connection.\r\n");
     EXPECT_EQ(Eval("send_atcommand"), "1|wrong # args: should be \"send_atcommand <at command string>\"");
 }
@@ -128,16 +128,16 @@ TEST_F(TargetControlTest, RazeStartAndStopByTheTargetsAnswer) {
     target->AnswerWithAck("TST_RAZE_STOP_CMD", 1, "TST_FORCE_ASSERT_CMD");
     EXPECT_TRUE(std::regex_match(Eval("stop_RAZE"),
                                  std::regex("1\\|Failed to stop RAZE! Received wrong report data\\. Please check the "
-                                            "connection!\r\n" + kSpan)));
+                                            "connection!\r\n" + kTimeSpan)));
     target->SetDelivery("TST_RAZE_START_CMD", LoopbackTarget::Delivery::Never);
     engine.waitTimes.generalAck = 50;
     EXPECT_TRUE(std::regex_match(Eval("start_RAZE"),
                                  std::regex("1\\|Failed to start RAZE! Timeout\\. Please check the connection!\r\n" +
-                                            kSpan)));
+                                            kTimeSpan)));
     target->SetRefuse(true);
     EXPECT_TRUE(std::regex_match(Eval("start_RAZE"),
                                  std::regex("1\\|Failed to start RAZE! Failed to send command\\. Please check the "
-                                            "connection!\r\n" + kSpan)));
+                                            "connection!\r\n" + kTimeSpan)));
 }
 
 TEST_F(TargetControlTest, UnitTestTimeOut) {
