@@ -263,7 +263,10 @@ const std::vector<RuleRow>& Rules() {
         {kCmdBusMonitorTrace, kCmdBusMonitorTrace,
          [](int, const CommandContext& c) { return Check(c.capTarskBusMonitor, c.busMonitorViewShown); }},
         {kCmdTclEditor, kCmdTclEditor,
-         [](int, const CommandContext& c) { return Check(c.mode >= 1 && c.mode <= 7, c.tclConsoleVisible); }},
+         // With a log open no console is made: only one made before opens.
+         [](int, const CommandContext& c) {
+             return Check(c.mode >= 1 && c.mode <= 7 && (c.state != kLogOpen || c.tclDocument), c.tclConsoleVisible);
+         }},
         // The Tcl document's commands: Run the Script while the console is
         // idle, Reset whenever the document exists. The message-instance and
         // global-variable dialogs (32786-32788) are not part of the program

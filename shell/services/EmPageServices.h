@@ -19,6 +19,10 @@ class EmPageServices {
 public:
     virtual ~EmPageServices() = default;
 
+    // Whether the command id of this neighbour (the WiFi dialogs) has its
+    // window yet; the menus disable the others.
+    virtual bool OffersCommand(int /*id*/) const { return true; }
+
     // ------------------------------------------------ engineering views
     virtual EngineerViewHandle* CreateEngineerView(CLumbrixDoc& /*doc*/) { return nullptr; }
     // The view's widget, which the frame takes as its content (null: none).

@@ -543,10 +543,20 @@ CommandContext QtShell::CurrentCommandContext() const {
         if (!implementation)
             c.absentServices.insert(service);
     }
-    // The target tools come command by command.
-    if (const TargetToolServices* tools = services.targetTools) {
-        c.offered = [tools](int id) {
-            return ServiceOfCommand(id) != CommandService::TargetTools || tools->OffersCommand(id);
+    // The target tools and the engineering-mode dialogs come command by
+    // command.
+    const TargetToolServices* tools = services.targetTools;
+    const EmPageServices* pages = services.emPages;
+    if (tools || pages) {
+        c.offered = [tools, pages](int id) {
+            switch (ServiceOfCommand(id)) {
+            case CommandService::TargetTools:
+                return !tools || tools->OffersCommand(id);
+            case CommandService::EmPages:
+                return !pages || pages->OffersCommand(id);
+            default:
+                return true;
+            }
         };
     }
     return c;

@@ -10,6 +10,7 @@
 #include "EmScrollStore.h"
 #include "LumbrixDoc.h"
 #include "LumbrixTran.h"
+#include "MainCommandIds.h"
 #include "MainFrameMessages.h"
 #include "MessageSink.h"
 
@@ -164,4 +165,8 @@ int EmPageAdapters::EngineerDialogActivePage() const {
 void EmPageAdapters::EngineerDialogOnTimer(int timerId) {
     if (dialog_->window && dialog_->window->Sheet())
         dialog_->window->Sheet()->OnTimer(timerId);
+}
+
+bool EmPageAdapters::OffersCommand(int id) const {
+    return id != kCmdWiFiEmViews && id != kCmdWiFiVoiceDriver;
 }

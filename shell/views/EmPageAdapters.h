@@ -24,6 +24,8 @@ public:
     // dialogParent: the window the dialog stays above.
     void Bind(std::function<WindowMap*()> currentEmMap, std::function<QWidget*()> dialogParent);
     ~EmPageAdapters() override;
+    // The WiFi engineering and voice-driver dialogs are not here yet.
+    bool OffersCommand(int id) const override;
     EmPageAdapters(const EmPageAdapters&) = delete;
     EmPageAdapters& operator=(const EmPageAdapters&) = delete;
 
