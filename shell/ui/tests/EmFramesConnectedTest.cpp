@@ -40,6 +40,7 @@
 #include "SimTarget.h"
 #include "TempDir.h"
 #include "UiMessagePump.h"
+#include "UiWait.h"
 
 namespace {
 
@@ -105,18 +106,6 @@ TEST(EmFramesConnectedTest, FramesOpenFromTheMenusWhileConnected) {
 
     ASSERT_TRUE(app.Disconnect("", false, ""));
     EXPECT_EQ(app.m_loggingState.State(), LiveState::Disconnected);
-}
-
-// Runs the user-interface thread until done() holds (thirty seconds at most:
-// a loaded machine is slow, never this slow).
-bool PumpUntil(const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 30000) {
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(10);
-    }
-    return done();
 }
 
 // A GDI snapshot while connected: the simulated target answers

@@ -39,20 +39,7 @@
 #include "TargetToolAdapters.h"
 #include "TempDir.h"
 #include "UiMessagePump.h"
-
-namespace {
-
-bool PumpToolsUntil(const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 60000) {
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(5);
-    }
-    return done();
-}
-
-} // namespace
+#include "UiWait.h"
 
 TEST(TargetToolsConnectedTest, MemoryDumpAndReadVariableAgainstTheSimulatedTarget) {
     LumbrixTran targetDb;
@@ -96,7 +83,7 @@ TEST(TargetToolsConnectedTest, MemoryDumpAndReadVariableAgainstTheSimulatedTarge
     TempDir folder("lumbrix-dump-test");
     dump->SetDumpPath(folder.Path(), true);
     dump->findChild<QPushButton*>(QString::number(CDlgDLDebugInfo::IDC_MEMORY_DUMP))->click();
-    ASSERT_TRUE(PumpToolsUntil([&] { return dump->StatusText() == "Done"; })) << dump->StatusText().toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return dump->StatusText() == "Done"; }, 60000)) << dump->StatusText().toStdString();
     EXPECT_FALSE(shell.IsDumpBusy()); // the worker cleared the dump-in-progress flag
     const std::string written = folder.File("MemoryDump.bin");
     std::ifstream in(written, std::ios::binary);
@@ -112,10 +99,10 @@ TEST(TargetToolsConnectedTest, MemoryDumpAndReadVariableAgainstTheSimulatedTarge
     CLumbrixDoc* doc = app.CurrentDocument();
     ASSERT_NE(doc, nullptr);
     const std::string finish = "[LumInfo] [Memory Dump] Finish.Please see " + written + ".";
-    ASSERT_TRUE(PumpToolsUntil([&] {
+    ASSERT_TRUE(PumpUntil([&] {
         const auto lines = InfoLines(*doc);
         return std::find(lines.begin(), lines.end(), finish) != lines.end();
-    })) << testing::PrintToString(InfoLines(*doc));
+    }, 60000)) << testing::PrintToString(InfoLines(*doc));
     EXPECT_TRUE(dump->grab().save(QDir::current().absoluteFilePath("memory_dump_dialog.png"), "PNG"));
 
     // Advanced > Read Target Variable...
@@ -129,7 +116,7 @@ TEST(TargetToolsConnectedTest, MemoryDumpAndReadVariableAgainstTheSimulatedTarge
     items.front()->setSelected(true);
     const size_t boxes = shell.MessagesShown().size();
     read->OnRead();
-    ASSERT_TRUE(PumpToolsUntil([&] { return !read->Reading(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !read->Reading(); }, 60000));
     EXPECT_EQ(shell.MessagesShown().size(), boxes) << testing::PrintToString(shell.MessagesShown());
     EXPECT_EQ(doc->Engine().lastVariableName, "g_mm_reg_status");
     EXPECT_TRUE(read->grab().save(QDir::current().absoluteFilePath("read_variable_dialog.png"), "PNG"));
@@ -137,7 +124,7 @@ TEST(TargetToolsConnectedTest, MemoryDumpAndReadVariableAgainstTheSimulatedTarge
     // Exit closes both through the main frame.
     read->OnCancel();
     dump->OnCancel();
-    EXPECT_TRUE(PumpToolsUntil([&] { return !tools.IsDialogOpen(ToolDialog::MemoryDump); }));
-    EXPECT_TRUE(PumpToolsUntil([&] { return !tools.IsDialogOpen(ToolDialog::ReadVariable); }));
+    EXPECT_TRUE(PumpUntil([&] { return !tools.IsDialogOpen(ToolDialog::MemoryDump); }, 60000));
+    EXPECT_TRUE(PumpUntil([&] { return !tools.IsDialogOpen(ToolDialog::ReadVariable); }, 60000));
     ASSERT_TRUE(app.Disconnect("", false, ""));
 }
