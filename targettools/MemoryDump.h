@@ -121,8 +121,8 @@ inline constexpr uint32_t kRelayStepLimit = 0xFC00;
 uint32_t MemoryTypeStep(const std::string& enumeratorName, uint32_t readStep, bool relayLimited, bool astCapable);
 
 // The element-count report (and the fcore one when given) as memory types.
-// False with the Part's message in error for a missing definition or counts
-// the report bytes do not hold.
+// False, with the message for the user in error, for a missing definition or
+// counts the report bytes do not hold.
 bool MemoryTypesFromElementCounts(const TargetTypeDB& db, const std::string& report, const std::string* fcoreReport,
                                   uint32_t readStep, std::vector<CMemoryTypeInfo>& types, std::string& error);
 // The memory-type reports as memory types.

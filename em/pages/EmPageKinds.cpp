@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-const std::vector<EmKindSpec>& EmKinds() {
-    static const std::vector<EmKindSpec> kinds = {
+const std::vector<EmKindEntry>& EmKinds() {
+    static const std::vector<EmKindEntry> kinds = {
         {1, "Serving Cell", {{"CServingCellPage", 171, "Serving Cell"}}},
         {2, "Neighbor Cell + Serving Cell", {{"CNeighborCellPage", 173, "Neighbor Cell + Serving Cell"}}},
         {3, "Top 10 Power Level", {{"CTopPage", 174, "Top 10 Power Level"}}},
@@ -30,7 +30,7 @@ const std::vector<EmKindSpec>& EmKinds() {
 }
 
 namespace {
-const EmKindSpec* FindKind(int kind) {
+const EmKindEntry* FindKind(int kind) {
     const auto& kinds = EmKinds();
     if (kind < 1 || kind > static_cast<int>(kinds.size()))
         return nullptr;
@@ -38,14 +38,14 @@ const EmKindSpec* FindKind(int kind) {
 }
 } // namespace
 
-const std::vector<EmPageSpec>& EmPagesOfKind(int kind) {
-    static const std::vector<EmPageSpec> none;
-    const EmKindSpec* k = FindKind(kind);
+const std::vector<EmPageEntry>& EmPagesOfKind(int kind) {
+    static const std::vector<EmPageEntry> none;
+    const EmKindEntry* k = FindKind(kind);
     return k ? k->pages : none;
 }
 
 const char* EmKindTitle(int kind) {
-    const EmKindSpec* k = FindKind(kind);
+    const EmKindEntry* k = FindKind(kind);
     return k ? k->windowTitle : "";
 }
 

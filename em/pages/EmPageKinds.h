@@ -6,16 +6,16 @@
 #include <cstdint>
 #include <vector>
 
-struct EmPageSpec {
+struct EmPageEntry {
     const char* className;
     int dialog;
     const char* tabTitle;
 };
 
-struct EmKindSpec {
+struct EmKindEntry {
     int kind;
     const char* windowTitle;
-    std::vector<EmPageSpec> pages;
+    std::vector<EmPageEntry> pages;
 };
 
 // Private messages of the pages: restore (0x485) and store (0x486) the
@@ -28,9 +28,9 @@ inline constexpr int kEmRefreshTimer = 122;
 inline constexpr int kEmFastRefreshTimer = 278;
 
 // The kinds 1 to 16 in order.
-const std::vector<EmKindSpec>& EmKinds();
+const std::vector<EmKindEntry>& EmKinds();
 // The kind's pages (none for a kind outside 1 to 16).
-const std::vector<EmPageSpec>& EmPagesOfKind(int kind);
+const std::vector<EmPageEntry>& EmPagesOfKind(int kind);
 // The kind's window title (empty for a kind outside 1 to 16).
 const char* EmKindTitle(int kind);
 // The timer that refreshes the kind's active page: 122, 278 for kind 12, 0

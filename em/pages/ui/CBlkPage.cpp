@@ -8,8 +8,8 @@
 #include "EMInfoDecoder.h"
 
 namespace {
-const std::vector<EmGroupSpec>& BlkLayout() {
-    static const std::vector<EmGroupSpec> groups = {
+const std::vector<EmGroupLayout>& BlkLayout() {
+    static const std::vector<EmGroupLayout> groups = {
         {"Uplink TBF",
          0,
          {{"TBF mode", {1108}},

@@ -42,9 +42,9 @@ CEngineerSheet::CEngineerSheet(std::vector<EMInfoDecoder*> decoders, const Targe
     : QTabWidget(parent), decoders_(std::move(decoders)), database_(database), engine_(engine), pageKind_(pageKind) {
     setObjectName(QStringLiteral("CEngineerSheet"));
     const EmPageRegistry& pages = registry ? *registry : EmPageRegistry::Global();
-    for (const EmPageSpec& spec : EmPagesOfKind(pageKind)) {
-        const QString title = QString::fromUtf8(spec.tabTitle);
-        EmPage* page = pages.Make(spec.className, pageKind, this);
+    for (const EmPageEntry& entry : EmPagesOfKind(pageKind)) {
+        const QString title = QString::fromUtf8(entry.tabTitle);
+        EmPage* page = pages.Make(entry.className, pageKind, this);
         if (!page)
             page = new EmPlaceholderPage(pageKind, title, this);
         page->SetScrollStore(store);

@@ -9,8 +9,8 @@
 #include "TargetCapability.h"
 
 namespace {
-const std::vector<EmGroupSpec>& OthersLayout() {
-    static const std::vector<EmGroupSpec> groups = {
+const std::vector<EmGroupLayout>& OthersLayout() {
+    static const std::vector<EmGroupLayout> groups = {
         {"MM information",
          0,
          {{"ID used in last location update", {1059}},

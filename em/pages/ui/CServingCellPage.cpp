@@ -7,8 +7,8 @@
 #include "EMInfoDecoder.h"
 
 namespace {
-const std::vector<EmGroupSpec>& ServingLayout() {
-    static const std::vector<EmGroupSpec> groups = {
+const std::vector<EmGroupLayout>& ServingLayout() {
+    static const std::vector<EmGroupLayout> groups = {
         {"Cell selection", 0, {{"crh", {1041}}, {"ms_txpwr", {1042}}, {"rxlev_access_min", {1043}}}, 3},
         {"Channel description",
          0,

@@ -9,19 +9,19 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-EmForm::EmForm(QWidget* content, const std::vector<EmGroupSpec>& groups, EditMaker editMaker) {
+EmForm::EmForm(QWidget* content, const std::vector<EmGroupLayout>& groups, EditMaker editMaker) {
     auto* columns = new QHBoxLayout(content);
     columns->setContentsMargins(4, 4, 4, 4);
     columns->setSpacing(4);
     std::vector<QVBoxLayout*> columnLayouts;
-    for (const EmGroupSpec& spec : groups) {
-        while (static_cast<int>(columnLayouts.size()) <= spec.column) {
+    for (const EmGroupLayout& group : groups) {
+        while (static_cast<int>(columnLayouts.size()) <= group.column) {
             auto* column = new QVBoxLayout;
             column->setSpacing(2);
             columns->addLayout(column, 1);
             columnLayouts.push_back(column);
         }
-        auto* box = new QGroupBox(QString::fromUtf8(spec.title), content);
+        auto* box = new QGroupBox(QString::fromUtf8(group.title), content);
         auto* boxLayout = new QVBoxLayout(box);
         boxLayout->setContentsMargins(4, 2, 4, 2);
         boxLayout->setSpacing(1);
@@ -30,9 +30,9 @@ EmForm::EmForm(QWidget* content, const std::vector<EmGroupSpec>& groups, EditMak
         grid->setVerticalSpacing(1);
         boxLayout->addLayout(grid);
         int index = 0;
-        for (const EmFieldSpec& field : spec.fields) {
-            const int row = index / spec.fieldsPerRow;
-            const int column = (index % spec.fieldsPerRow) * 2;
+        for (const EmFieldLayout& field : group.fields) {
+            const int row = index / group.fieldsPerRow;
+            const int column = (index % group.fieldsPerRow) * 2;
             ++index;
             grid->addWidget(new QLabel(QString::fromUtf8(field.label), box), row, column);
             auto* edits = new QHBoxLayout;
@@ -45,12 +45,12 @@ EmForm::EmForm(QWidget* content, const std::vector<EmGroupSpec>& groups, EditMak
             }
             grid->addLayout(edits, row, column + 1);
         }
-        for (int c = 1; c < spec.fieldsPerRow * 2; c += 2)
+        for (int c = 1; c < group.fieldsPerRow * 2; c += 2)
             grid->setColumnStretch(c, 1);
-        const QString title = QString::fromUtf8(spec.title);
+        const QString title = QString::fromUtf8(group.title);
         groups_[title] = box;
         groupLayouts_[title] = boxLayout;
-        columnLayouts[static_cast<size_t>(spec.column)]->addWidget(box);
+        columnLayouts[static_cast<size_t>(group.column)]->addWidget(box);
     }
     for (QVBoxLayout* column : columnLayouts)
         column->addStretch(1);

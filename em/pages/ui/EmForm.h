@@ -16,15 +16,15 @@ class QTableWidget;
 class QVBoxLayout;
 class QWidget;
 
-struct EmFieldSpec {
+struct EmFieldLayout {
     const char* label;
     std::vector<int> ids;
 };
 
-struct EmGroupSpec {
+struct EmGroupLayout {
     const char* title;
     int column; // 0, 1, ...
-    std::vector<EmFieldSpec> fields;
+    std::vector<EmFieldLayout> fields;
     int fieldsPerRow = 2;
 };
 
@@ -33,7 +33,7 @@ public:
     using EditMaker = std::function<QLineEdit*(QWidget* parent)>;
     // Builds the groups into content (a layout is set on it); editMaker makes
     // each edit box (a plain QLineEdit when null).
-    EmForm(QWidget* content, const std::vector<EmGroupSpec>& groups, EditMaker editMaker = nullptr);
+    EmForm(QWidget* content, const std::vector<EmGroupLayout>& groups, EditMaker editMaker = nullptr);
 
     QGroupBox* Group(const QString& title) const;
     // Places a widget under the fields of the group.
