@@ -116,7 +116,10 @@ ProgramNeighbours::ProgramNeighbours()
     : emDecoding_(std::make_unique<EmDecodingAdapter>()), emPages_(std::make_unique<EmPageAdapters>()) {}
 
 ProgramNeighbours::~ProgramNeighbours() {
-    Close();
+    // The windows (and their services) may be gone already: only the
+    // console's own thread is ended here.
+    if (scriptConsole_)
+        scriptConsole_->OnCloseDocument();
 }
 
 void ProgramNeighbours::Wire(ProgramWindows& windows, QtShell& shell) {
