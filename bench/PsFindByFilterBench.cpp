@@ -1,32 +1,41 @@
 // Find all by a find-by-filter criterion in the PS log: ten million records
-// of the synthetic PS source (a real capture's store sits behind the same
-// record source), each evaluated with ((0&1)|!2) over three text conditions
+// of the synthetic PS source and of a real log, each evaluated with ((0&1)|!2) over three text conditions
 // through the PS view's record matcher, on the find-all worker (records per
 // second on one thread).
 #include <benchmark/benchmark.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "ConsoleDocHost.h"
 #include "FindAllThread.h"
 #include "FindByFilterCriteria.h"
+#include "LogDatabaseBlock.h"
+#include "LumbrixDoc.h"
+#include "PsDocRecordSource.h"
 #include "PsSyntheticSource.h"
 #include "PsTraceSource.h"
 #include "RegData.h"
+#include "SimTargetCli.h"
+#include "TempDir.h"
 
 namespace {
 
 constexpr int64_t kPsRecords = 10'000'000;
 
-void BM_PsFindAllByCriterion10M(benchmark::State& state) {
+// Finds all records of source matching ((0&1)|!2) over conditions through
+// the PS view's record matcher on the find-all worker, once per iteration.
+void RunPsFindAll(benchmark::State& state, const std::function<std::unique_ptr<PsRecordSource>()>& makeSource,
+                  const std::vector<std::string>& conditions) {
     const std::vector<std::string> codes = {"0", "1", "2"};
-    const std::vector<std::string> conditions = {"Primitive", "MOD_1", "Trace"};
     int64_t hits = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        PsSyntheticSource source(kPsRecords);
+        const std::unique_ptr<PsRecordSource> source = makeSource();
         RegData settings;
-        PsTraceSource rows(source, settings, -1);
+        PsTraceSource rows(*source, settings, -1);
         rows.SetCriterionEvaluator([&codes](const std::string& criterion,
                                             const std::function<bool(int32_t)>& match, bool& syntaxError) {
             return EvaluateFindByFilterCriterion(criterion, codes, match, syntaxError);
@@ -54,6 +63,75 @@ void BM_PsFindAllByCriterion10M(benchmark::State& state) {
     state.counters["hits"] = static_cast<double>(hits);
     state.SetItemsProcessed(state.iterations() * kPsRecords);
 }
+
+void BM_PsFindAllByCriterion10M(benchmark::State& state) {
+    RunPsFindAll(
+        state, [] { return std::make_unique<PsSyntheticSource>(kPsRecords); }, {"Primitive", "MOD_1", "Trace"});
+}
 BENCHMARK(BM_PsFindAllByCriterion10M)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// The same find all over a real log: ten million PS traces entered as a
+// capture enters them, saved, and opened again in a fresh document, searched
+// through the document's PS store and the PS view's record source, as the
+// program's PS view searches a log it opened.
+constexpr const char* kRealLogLines[] = {
+    "[RRC] cell 460 rssi -71 state RRC_IDLE",
+    "[MM] location update timer T3212 started",
+    "[L4C] AT command received from the host",
+    "[RR] cell reselection to arfcn 62, rssi -80",
+    "[SM] PDP context 1 activated",
+};
+
+struct PsRealLog {
+    PsRealLog() : dir("bench-ps-find") {
+        ConsoleDocHost writerHost;
+        writerHost.quiet = true;
+        writerHost.loggingMode = 1;
+        writerHost.loggingState = 5;
+        const std::string path = dir.File("ps.lmg");
+        {
+            CLumbrixDoc doc(writerHost);
+            doc.Container().host.frameStoredLogs = false;
+            if (!LoadDatabaseFile(DefaultSampleDatabasePath(nullptr), doc.Engine(), &error) ||
+                !doc.OpenLogFile(1, nullptr, 0)) {
+                error = "cannot make the capture: " + error;
+                return;
+            }
+            PS_Trc_Prim ps;
+            ps.kind = kPsTrace;
+            for (int64_t i = 0; i < kPsRecords; ++i) {
+                ps.srcModId = static_cast<uint32_t>(i % 7);
+                ps.traceClass = static_cast<uint8_t>(i % 3);
+                ps.text = kRealLogLines[i % std::size(kRealLogLines)];
+                ps.time = static_cast<uint64_t>(i) * 10000;
+                doc.Intake().OnPsRecord(ps);
+            }
+            doc.SetModifiedFlag(true);
+            if (!doc.DoSave(path, true)) {
+                error = "save failed";
+                return;
+            }
+        }
+        readerHost.quiet = true;
+        reader = std::make_unique<CLumbrixDoc>(readerHost);
+        if (!reader->OnOpenDocument(path) || reader->Hub().GetPsDB().GetCount() < kPsRecords)
+            error = "open failed or records missing";
+    }
+    TempDir dir;
+    ConsoleDocHost readerHost;
+    std::unique_ptr<CLumbrixDoc> reader;
+    std::string error;
+};
+
+void BM_PsFindAllByCriterionRealLog10M(benchmark::State& state) {
+    static PsRealLog log;
+    if (!log.error.empty()) {
+        state.SkipWithError(log.error.c_str());
+        return;
+    }
+    RunPsFindAll(
+        state, [] { return std::make_unique<PsDocRecordSource>(*log.reader); }, {"cell", "rssi", "timer"});
+}
+BENCHMARK(BM_PsFindAllByCriterionRealLog10M)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 } // namespace

@@ -279,11 +279,33 @@ void PS_Trc_PrimDB::AppendModule(uint32_t moduleId, std::string& out) {
     AppendName(nameMaps_ && nameMaps_->ModuleName(moduleId, name_), out);
 }
 
+int64_t PS_Trc_PrimDB::MatchHeldRecordText(std::string_view search, int64_t index, const PS_Trc_Prim& held,
+                                           bool caseSensitive, const bool* columnFlags,
+                                           std::string_view extraText) {
+    ACriticalSection* const lock = CriticalSection();
+    if (!lock)
+        return -1;
+    ALockGuard guard(lock);
+    struct Holding {
+        PS_Trc_PrimDB& db;
+        ~Holding() {
+            db.held_ = nullptr;
+            db.heldIndex_ = -1;
+        }
+    } holding{*this};
+    held_ = &held;
+    heldIndex_ = index;
+    return MatchRecordText(search, index, caseSensitive, columnFlags, extraText);
+}
+
 bool PS_Trc_PrimDB::BuildRecordText(int64_t index, const bool* c, std::string& out) {
     out.clear();
-    if (!c || !GetRecord(index, scratch_, false))
+    if (!c)
         return false;
-    const PS_Trc_Prim& r = scratch_;
+    const PS_Trc_Prim* held = held_ && heldIndex_ == index ? held_ : nullptr;
+    if (!held && !GetRecord(index, scratch_, false))
+        return false;
+    const PS_Trc_Prim& r = held ? *held : scratch_;
     const PsNameMaps* names = nameMaps_;
     // The pieces most kinds share: a title, the frame number(s), the time stamp.
     auto head = [&](const char* title, bool bothFrameNumbers) {

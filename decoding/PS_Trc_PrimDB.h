@@ -76,6 +76,11 @@ public:
     // the FILE's buffer). kinds[i] is kPsEmpty for a record that cannot be
     // read.
     void ReadKinds(int64_t first, int64_t count, std::vector<int32_t>& kinds);
+    // MatchRecordText for a record the caller has read already (record
+    // index read into held): its text is built from held rather than from
+    // a second read.
+    int64_t MatchHeldRecordText(std::string_view search, int64_t index, const PS_Trc_Prim& held,
+                                bool caseSensitive, const bool* columnFlags, std::string_view extraText);
 
     void Reset() override;
 
@@ -101,5 +106,8 @@ private:
     const PsMessageNames* messageNames_ = nullptr;
     PS_Trc_PrimCache cache_{kPsRecordCacheSize};
     PS_Trc_Prim scratch_; // record of text building and copying
+    // The caller's record of MatchHeldRecordText (under the lock) and its index.
+    const PS_Trc_Prim* held_ = nullptr;
+    int64_t heldIndex_ = -1;
     std::string name_;    // scratch of name lookups
 };

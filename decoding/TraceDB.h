@@ -89,6 +89,7 @@ public:
     void SetFile(FILE* file) {
         file_ = file;
         end_->Forget();
+        readEnd_ = -1;
     }
     // Shares end (null: the store's own) with the other stores of the FILE.
     void ShareFileEnd(FileEnd* end) { end_ = end ? end : &ownEnd_; }
@@ -283,6 +284,11 @@ protected:
     void ForgetLastText();
 
     FILE* file_ = nullptr;
+    // Where the last record read in record mode ended (-1: unknown). A scan
+    // reads record after record, and while the FILE still stands there the
+    // next read needs no seek (a seek is a system call even inside the
+    // FILE's buffer).
+    int64_t readEnd_ = -1;
     BlockCacheFile* frameFile_ = nullptr;
     // Read without the lock by the threads that store records.
     std::atomic<ACriticalSection*> lock_{nullptr};
@@ -377,8 +383,19 @@ bool TraceDB::ReadWith(int64_t index, ReadStored readStored, ReadRaw readRaw) {
         return false;
     try {
         const int64_t position = PositionAt(index);
-        if (UsesRecordMode(false))
-            return fseeko(file_, position, SEEK_SET) == 0 && readStored();
+        if (UsesRecordMode(false)) {
+            // Only the FILE's own reads and seeks bring it back to where a
+            // read of ours ended (writes move it on), so reading on from
+            // there needs no seek.
+            const bool standsThere = position == readEnd_ && ftello(file_) == position;
+            readEnd_ = -1;
+            if (!standsThere && fseeko(file_, position, SEEK_SET) != 0)
+                return false;
+            if (!readStored())
+                return false;
+            readEnd_ = ftello(file_);
+            return true;
+        }
         return readRaw(position);
     } catch (...) {
         return false;

@@ -203,6 +203,79 @@ TEST_F(RecordStore, RecordModeRoundTripThroughTheLog) {
     ExpectAllRecords(sys, sysRecords, ps, psRecords, false);
 }
 
+// A scan reads on where the record before ended; whatever another store of
+// the same FILE reads or appends between two reads, and a record read twice
+// or backwards, gives each record as it was stored.
+TEST_F(RecordStore, RecordModeReadsOnAfterReadsAndAppendsBetween) {
+    TestLog log;
+    BindBoth(log);
+    std::vector<PS_Trc_Prim> psRecords;
+    std::vector<SYS_Trace> sysRecords;
+    for (int i = 0; i < 60; ++i) {
+        psRecords.push_back(MakePs(i));
+        ASSERT_TRUE(ps_.StoreRecord(psRecords.back(), false));
+    }
+    PS_Trc_Prim p;
+    SYS_Trace s;
+    for (int i = 0; i < 60; ++i) {
+        ASSERT_TRUE(ps_.GetRecord(i, p, false)) << i;
+        ASSERT_TRUE(SameRecord(psRecords[static_cast<size_t>(i)], p, false)) << i;
+        if (i % 5 == 1) { // an append between two reads
+            sysRecords.push_back(MakeSys(i));
+            ASSERT_TRUE(sys_.StoreRecord(sysRecords.back(), false));
+        }
+        if (i % 7 == 3) { // another store's read between two reads
+            ASSERT_TRUE(sys_.GetRecord(0, s, false));
+            ASSERT_TRUE(SameRecord(sysRecords[0], s, false));
+        }
+        if (i % 4 == 2) { // the same record again
+            ASSERT_TRUE(ps_.GetRecord(i, p, false)) << i;
+            ASSERT_TRUE(SameRecord(psRecords[static_cast<size_t>(i)], p, false)) << i;
+        }
+    }
+    for (int i = 59; i >= 0; --i) {
+        ASSERT_TRUE(ps_.GetRecord(i, p, false)) << i;
+        ASSERT_TRUE(SameRecord(psRecords[static_cast<size_t>(i)], p, false)) << i;
+    }
+    // Records appended after the scan are read after it, and the scan goes on.
+    psRecords.push_back(MakePs(60));
+    ASSERT_TRUE(ps_.StoreRecord(psRecords.back(), false));
+    for (int i = 58; i <= 60; ++i) {
+        ASSERT_TRUE(ps_.GetRecord(i, p, false)) << i;
+        ASSERT_TRUE(SameRecord(psRecords[static_cast<size_t>(i)], p, false)) << i;
+    }
+}
+
+// A caller that holds the record it read has the store's text built from
+// it: the same answers as a search that reads the record itself.
+TEST_F(RecordStore, MatchOnAHeldRecordAnswersAsTheStoresOwnSearch) {
+    TestLog log;
+    BindBoth(log);
+    std::vector<PS_Trc_Prim> records;
+    for (int i = 0; i < 12; ++i) {
+        records.push_back(MakePs(i));
+        ASSERT_TRUE(ps_.StoreRecord(records.back(), false));
+    }
+    const bool all[8] = {true, true, true, true, true, true, true, true};
+    const char* searches[] = {"1003", "50007", "TRACE", "trace", "zzz", "Error"};
+    for (int64_t i = 0; i < 12; ++i) {
+        PS_Trc_Prim held;
+        ASSERT_TRUE(ps_.GetRecord(i, held, false));
+        for (const char* search : searches)
+            for (const bool caseSensitive : {true, false}) {
+                const int64_t own = ps_.MatchRecordText(search, i, caseSensitive, all, "");
+                // The remembered text moves to another record first.
+                ps_.MatchRecordText("x", (i + 1) % 12, caseSensitive, all, "");
+                EXPECT_EQ(ps_.MatchHeldRecordText(search, i, held, caseSensitive, all, ""), own)
+                    << i << " " << search;
+            }
+    }
+    // The text comes from the held record, not from a read of the store.
+    PS_Trc_Prim other = records[0];
+    other.text = "held only";
+    EXPECT_EQ(ps_.MatchHeldRecordText("held only", 0, other, true, all, ""), 0);
+}
+
 TEST_F(RecordStore, RawFrameModeRoundTripOverTwoChainedSegments) {
     SetRawFrameLogFlag(true);
     TestLog log;

@@ -89,6 +89,12 @@ int64_t PsDocRecordSource::MatchRecordText(std::string_view search, int64_t reco
     return doc_.Hub().GetPsDB().MatchRecordText(search, record, caseSensitive, columns, extraText);
 }
 
+int64_t PsDocRecordSource::MatchHeldRecordText(std::string_view search, int64_t record, const PS_Trc_Prim& held,
+                                               bool caseSensitive, const bool* columns,
+                                               std::string_view extraText) {
+    return doc_.Hub().GetPsDB().MatchHeldRecordText(search, record, held, caseSensitive, columns, extraText);
+}
+
 // ---------------------------------------------------------------- names
 
 bool PsDocRecordSource::ModuleName(int32_t id, std::string& name) const {

@@ -27,6 +27,8 @@ public:
     bool ReadRecord(int64_t record, PS_Trc_Prim& out) override;
     int64_t MatchRecordText(std::string_view search, int64_t record, bool caseSensitive, const bool* columns,
                             std::string_view extraText) override;
+    int64_t MatchHeldRecordText(std::string_view search, int64_t record, const PS_Trc_Prim& held,
+                                bool caseSensitive, const bool* columns, std::string_view extraText) override;
 
     bool ModuleName(int32_t id, std::string& name) const override;
     bool SapName(int32_t id, std::string& name) const override;

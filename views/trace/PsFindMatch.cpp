@@ -112,13 +112,16 @@ bool PsFindMatcher::MatchOperand(int64_t record, int32_t operandIndex) {
         const FilterSetting* filter = settings_.savedFilter ? settings_.savedFilter(operand) : nullptr;
         return filter && MatchFilter(record, *filter) == record;
     }
+    static const bool kAllColumns[8] = {true, true, true, true, true, true, true, true};
+    if (!Load(record))
+        return source_.MatchRecordText(operand, record, settings_.caseSensitive, kAllColumns, {}) != -1;
     std::string suffix;
-    if (settings_.gpdMessageId >= 0 && Load(record)) {
+    if (settings_.gpdMessageId >= 0) {
         PsRowFormatter formatter(source_);
         suffix = formatter.GetGpdSuffix(record_, settings_.gpdMessageId);
     }
-    static const bool kAllColumns[8] = {true, true, true, true, true, true, true, true};
-    return source_.MatchRecordText(operand, record, settings_.caseSensitive, kAllColumns, suffix) != -1;
+    return source_.MatchHeldRecordText(operand, record, record_, settings_.caseSensitive, kAllColumns, suffix) !=
+           -1;
 }
 
 int PsFindMatcher::MatchField(std::string_view typeName, const uint8_t* bytes, size_t length,

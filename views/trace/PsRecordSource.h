@@ -60,6 +60,13 @@ public:
     // else -1.
     virtual int64_t MatchRecordText(std::string_view search, int64_t record, bool caseSensitive,
                                     const bool* columns, std::string_view extraText) = 0;
+    // The same search for a record the caller has read into held: a store
+    // may build the text from held instead of reading the record again.
+    virtual int64_t MatchHeldRecordText(std::string_view search, int64_t record, const PS_Trc_Prim& held,
+                                        bool caseSensitive, const bool* columns, std::string_view extraText) {
+        (void)held;
+        return MatchRecordText(search, record, caseSensitive, columns, extraText);
+    }
 
     // ------------------------------------------------ names of the database
     // Each false when the id is unknown.
