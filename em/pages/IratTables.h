@@ -1,0 +1,75 @@
+#pragma once
+// What the inter-RAT pages of the "3G/IRAT Status" window share: the names of
+// the parameter sources, the GSM serving cell with six neighbours, the UMTS
+// cell conversions and the three legends of coded parameters.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "EmFormValues.h"
+#include "EmValueGroups.h"
+
+namespace IratText {
+// The parameter source (ir_source 0 to 4): "Invalid", "SI2Q", "MI", "PSI3Q",
+// "PMO"; null for other values.
+const char* SourceName(uint32_t source);
+// cpich_rscp or rscp less 116, "%d".
+std::string Rscp(int32_t value);
+// (cpich_ec_n0 - 1) x 0.5 - 24, "%.1f".
+std::string EcN0(int32_t value);
+// "true" when not 0, else "false".
+std::string Bool(int64_t value);
+// "%.1f" of value.
+std::string Fixed1(double value);
+// A GSM neighbour's carrier: "PCS%u" of value - 1024 for 1536 to 1834, else "%u".
+std::string NeighbourArfcn(uint32_t value);
+} // namespace IratText
+
+// The GSM cell list: an untitled column with the row titles "Serving" and
+// "NC1" to "NC6", "Arfcn" and "RLA_C".
+constexpr int kIratGsmCellRows = 7;
+constexpr int kIratGsmCellColumns = 3;
+EmGridValues MakeIratGsmCells();
+void ShowIratGsmCells(const RrEmMeasurementReportInfo& m, EmGridValues& grid);
+
+// One legend: its name (the first cell) and the meaning of each code.
+struct IratLegend {
+    const char* name;
+    std::vector<const char*> meanings;
+};
+// "qsearch_i_tb", "fdd_qoffset_tb", "fdd_qmin_tb".
+const std::array<IratLegend, 3>& IratLegends();
+
+// The progress text and the parameter row of the two 2G inter-RAT pages: the
+// text of a progress code without a row, or of a source above 4, stays as it
+// was (the template's "Progress" and "Static" at first).
+struct IratProgressEntry {
+    uint32_t code;
+    const char* text;
+};
+
+class IratParameterRow {
+public:
+    // masks[source]: one character per column, '1' shown and '0' hidden.
+    IratParameterRow(std::vector<const char*> titles, std::array<const char*, 5> masks);
+
+    void ShowProgress(uint32_t progress, const std::vector<IratProgressEntry>& table);
+    // Source 0 empties the row; the other values write values (one a column).
+    void ShowParameters(uint32_t source, std::vector<std::string> values);
+
+    const std::string& Progress() const { return progress_; }
+    const std::string& Source() const { return source_; }
+    const EmGridValues& Row() const { return row_; }
+    const std::vector<const char*>& Titles() const { return titles_; }
+    // Whether each column is shown (all before the first source).
+    const std::vector<bool>& Shown() const { return shown_; }
+
+private:
+    std::vector<const char*> titles_;
+    std::array<const char*, 5> masks_;
+    std::string progress_ = "Progress";
+    std::string source_ = "Static";
+    EmGridValues row_;
+    std::vector<bool> shown_;
+};
