@@ -61,14 +61,6 @@ void GsmDedicatedModel::Show(const Groups& g) {
                                 u(p.qsearch_p), u(p.fdd_qoffset), u(p.fdd_rep_quant), u(p.fdd_multirat_reporting),
                                 u(p.fdd_qmin), u(p.fdd_reporting_offset), u(p.fdd_reporting_threshold)});
     ShowIratGsmCells(g.measurement, gsmCells_);
-    const RrmEmIr3gNeighborMeasInfo& n = g.neighbours;
-    for (size_t i = 0; i < static_cast<size_t>(kUmtsRows); ++i) {
-        const int row = static_cast<int>(i);
-        neighbours_.SetCell(row, 0, IratText::Bool(n.is_valid[i]));
-        neighbours_.SetCell(row, 1, u(n.uarfcn[i]));
-        neighbours_.SetCell(row, 2, u(n.scrambling_code[i]));
-        neighbours_.SetCell(row, 3, IratText::Rscp(n.cpich_rscp[i]));
-        neighbours_.SetCell(row, 4, IratText::EcN0(n.cpich_ec_n0[i]));
-        neighbours_.SetCell(row, 5, IratText::Bool(n.tx_diversity[i]));
-    }
+    for (size_t i = 0; i < static_cast<size_t>(kUmtsRows); ++i)
+        ShowIratFddCell(g.neighbours, i, neighbours_);
 }

@@ -26,6 +26,31 @@ std::string Fixed1(double value);
 std::string NeighbourArfcn(uint32_t value);
 } // namespace IratText
 
+// The first six columns of a UMTS cell row i of the reselection or
+// neighbour arrays into row of grid: FDD "Is_valid", "Uarfcn",
+// "scrambling_code", "cpich_rscp", "cpich_ec_n0", "tx_diversity"; TD-SCDMA
+// "Is_valid", "Uarfcn", "Cell_parameter", "rscp", "sctd", "tstd".
+template <size_t N, size_t M>
+void ShowIratFddCell(const RrmEmIrCellArrays<N, M>& a, size_t i, EmGridValues& grid) {
+    const int row = static_cast<int>(i);
+    grid.SetCell(row, 0, IratText::Bool(a.is_valid[i]));
+    grid.SetCell(row, 1, std::to_string(a.uarfcn[i]));
+    grid.SetCell(row, 2, std::to_string(a.scrambling_code[i]));
+    grid.SetCell(row, 3, IratText::Rscp(a.cpich_rscp[i]));
+    grid.SetCell(row, 4, IratText::EcN0(a.cpich_ec_n0[i]));
+    grid.SetCell(row, 5, IratText::Bool(a.tx_diversity[i]));
+}
+template <size_t N, size_t M>
+void ShowIratTddCell(const RrmEmIrCellArrays<N, M>& a, size_t i, EmGridValues& grid) {
+    const int row = static_cast<int>(i);
+    grid.SetCell(row, 0, IratText::Bool(a.is_valid[i]));
+    grid.SetCell(row, 1, std::to_string(a.uarfcn[i]));
+    grid.SetCell(row, 2, std::to_string(a.cell_parameter[i]));
+    grid.SetCell(row, 3, IratText::Rscp(a.rscp[i]));
+    grid.SetCell(row, 4, std::to_string(a.sctd[i]));
+    grid.SetCell(row, 5, IratText::Bool(a.tstd[i]));
+}
+
 // The GSM cell list: an untitled column with the row titles "Serving" and
 // "NC1" to "NC6", "Arfcn" and "RLA_C".
 constexpr int kIratGsmCellRows = 7;

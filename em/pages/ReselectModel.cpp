@@ -125,12 +125,7 @@ void ReselectModel::ShowFdd(const Groups& g) {
     const RrmEmIrReselectInfo& r = g.reselect;
     for (size_t i = 0; i < r.is_valid.size(); ++i) {
         const int row = static_cast<int>(i);
-        candidates_.SetCell(row, 0, IratText::Bool(r.is_valid[i]));
-        candidates_.SetCell(row, 1, u(r.uarfcn[i]));
-        candidates_.SetCell(row, 2, u(r.scrambling_code[i]));
-        candidates_.SetCell(row, 3, IratText::Rscp(r.cpich_rscp[i]));
-        candidates_.SetCell(row, 4, IratText::EcN0(r.cpich_ec_n0[i]));
-        candidates_.SetCell(row, 5, IratText::Bool(r.tx_diversity[i]));
+        ShowIratFddCell(r, i, candidates_);
         candidates_.SetCell(row, 6, u(r.umts_resel_counter[i]));
         candidates_.SetCell(row, 7, u(r.umts_resel_hit_duration[i]));
         candidates_.SetCell(row, 8, EmFormat::Binary8(r.hit_critiria[i]));
@@ -138,12 +133,7 @@ void ReselectModel::ShowFdd(const Groups& g) {
     const RrmEmIr3gNeighborMeasInfo& n = g.neighbours;
     for (size_t i = 0; i < n.is_valid.size(); ++i) {
         const int row = static_cast<int>(i);
-        neighbours_.SetCell(row, 0, IratText::Bool(n.is_valid[i]));
-        neighbours_.SetCell(row, 1, u(n.uarfcn[i]));
-        neighbours_.SetCell(row, 2, u(n.scrambling_code[i]));
-        neighbours_.SetCell(row, 3, IratText::Rscp(n.cpich_rscp[i]));
-        neighbours_.SetCell(row, 4, IratText::EcN0(n.cpich_ec_n0[i]));
-        neighbours_.SetCell(row, 5, IratText::Bool(n.tx_diversity[i]));
+        ShowIratFddCell(n, i, neighbours_);
         neighbours_.SetCell(row, 6, std::to_string(n.priority[i]));
         neighbours_.SetCell(row, 7, u(n.thr_high[i]));
         neighbours_.SetCell(row, 8, u(n.thr_low[i]));
@@ -161,23 +151,9 @@ void ReselectModel::ShowTdd(const Groups& g) {
                                 u(p.tdd_reporting_threshold)});
     const RrmEmIrReselectInfo& r = g.reselect;
     for (size_t i = 0; i < r.cell_parameter.size(); ++i) {
-        const int row = static_cast<int>(i);
-        candidates_.SetCell(row, 0, IratText::Bool(r.is_valid[i]));
-        candidates_.SetCell(row, 1, u(r.uarfcn[i]));
-        candidates_.SetCell(row, 2, u(r.cell_parameter[i]));
-        candidates_.SetCell(row, 3, IratText::Rscp(r.rscp[i]));
-        candidates_.SetCell(row, 4, u(r.sctd[i]));
-        candidates_.SetCell(row, 5, IratText::Bool(r.tstd[i]));
-        candidates_.SetCell(row, 6, u(r.umts_resel_counter[i]));
+        ShowIratTddCell(r, i, candidates_);
+        candidates_.SetCell(static_cast<int>(i), 6, u(r.umts_resel_counter[i]));
     }
-    const RrmEmIr3gNeighborMeasInfo& n = g.neighbours;
-    for (size_t i = 0; i < n.cell_parameter.size(); ++i) {
-        const int row = static_cast<int>(i);
-        neighbours_.SetCell(row, 0, IratText::Bool(n.is_valid[i]));
-        neighbours_.SetCell(row, 1, u(n.uarfcn[i]));
-        neighbours_.SetCell(row, 2, u(n.cell_parameter[i]));
-        neighbours_.SetCell(row, 3, IratText::Rscp(n.rscp[i]));
-        neighbours_.SetCell(row, 4, u(n.sctd[i]));
-        neighbours_.SetCell(row, 5, IratText::Bool(n.tstd[i]));
-    }
+    for (size_t i = 0; i < g.neighbours.cell_parameter.size(); ++i)
+        ShowIratTddCell(g.neighbours, i, neighbours_);
 }

@@ -8,7 +8,6 @@
 #include "EmForm.h"
 #include "EmReportList.h"
 #include "IratPageParts.h"
-#include "TargetCapability.h"
 
 namespace {
 EmPageOptions ReselectOptions() {
@@ -19,14 +18,10 @@ EmPageOptions ReselectOptions() {
     o.answersScrollMessages = false;
     return o;
 }
-
-bool TargetIsTdd(const bool* tdd) {
-    return tdd ? *tdd : TargetCapability::Global().IsSupported(TargetCapability::kDbForTdd);
-}
 } // namespace
 
 C2GCommonPage::C2GCommonPage(int pageKind, QWidget* parent, const bool* tdd)
-    : EmPage(pageKind, ReselectOptions(), parent), model_(TargetIsTdd(tdd)) {
+    : EmPage(pageKind, ReselectOptions(), parent), model_(IratTargetIsTdd(tdd)) {
     setObjectName(QStringLiteral("C2GCommonPage"));
     QWidget* content = Content();
     MakeEmStatic(content, "Inter-reselection progress :", {9, 11, 91, 8});

@@ -12,7 +12,6 @@
 #include "EmForm.h"
 #include "EmReportList.h"
 #include "IratPageParts.h"
-#include "TargetCapability.h"
 
 namespace {
 EmPageOptions UmtsDedicatedOptions() {
@@ -22,10 +21,6 @@ EmPageOptions UmtsDedicatedOptions() {
     o.needsReady = true;
     o.answersScrollMessages = false;
     return o;
-}
-
-bool UmtsTargetIsTdd(const bool* tdd) {
-    return tdd ? *tdd : TargetCapability::Global().IsSupported(TargetCapability::kDbForTdd);
 }
 
 // The texts of the template: id, text, place in dialog units.
@@ -101,7 +96,7 @@ QColor C3GDedicatedPage::LampColour(uint32_t colourRef) {
 }
 
 C3GDedicatedPage::C3GDedicatedPage(int pageKind, QWidget* parent, const bool* tdd)
-    : EmPage(pageKind, UmtsDedicatedOptions(), parent), model_(UmtsTargetIsTdd(tdd)) {
+    : EmPage(pageKind, UmtsDedicatedOptions(), parent), model_(IratTargetIsTdd(tdd)) {
     setObjectName(QStringLiteral("C3GDedicatedPage"));
     QWidget* content = Content();
     const bool td = model_.Tdd();

@@ -9,7 +9,6 @@
 #include "EmForm.h"
 #include "EmReportList.h"
 #include "IratPageParts.h"
-#include "TargetCapability.h"
 
 namespace {
 EmPageOptions MeasOptions() {
@@ -19,14 +18,10 @@ EmPageOptions MeasOptions() {
     o.needsReady = true;
     return o;
 }
-
-bool MeasTargetIsTdd(const bool* tdd) {
-    return tdd ? *tdd : TargetCapability::Global().IsSupported(TargetCapability::kDbForTdd);
-}
 } // namespace
 
 CMeasPage::CMeasPage(int pageKind, QWidget* parent, const bool* tdd)
-    : EmPage(pageKind, MeasOptions(), parent), model_(MeasTargetIsTdd(tdd)) {
+    : EmPage(pageKind, MeasOptions(), parent), model_(IratTargetIsTdd(tdd)) {
     setObjectName(QStringLiteral("CMeasPage"));
     QWidget* content = Content();
     const struct {

@@ -11,6 +11,11 @@
 #include "EmForm.h"
 #include "EmPage.h"
 #include "EmReportList.h"
+#include "TargetCapability.h"
+
+bool IratTargetIsTdd(const bool* tdd) {
+    return tdd ? *tdd : TargetCapability::Global().IsSupported(TargetCapability::kDbForTdd);
+}
 
 QLabel* MakeEmStatic(QWidget* parent, const char* text, const QRect& units, int id) {
     auto* label = new QLabel(QString::fromUtf8(text), parent);

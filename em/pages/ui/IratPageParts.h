@@ -14,6 +14,10 @@ class QRect;
 class QTableWidget;
 class QWidget;
 
+// The layout of a page made now: tdd when given, else the target feature
+// LUMBRIX_DB_FOR_TDD.
+bool IratTargetIsTdd(const bool* tdd);
+
 // A static text at a rectangle of dialog units; object name "static<id>"
 // when id is not 0.
 QLabel* MakeEmStatic(QWidget* parent, const char* text, const QRect& units, int id = 0);
