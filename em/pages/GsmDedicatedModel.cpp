@@ -35,20 +35,8 @@ const std::vector<IratProgressEntry>& GsmDedicatedModel::ProgressTable() {
     return table;
 }
 
-GsmDedicatedModel::Groups GsmDedicatedModel::Copy(const EMInfoDecoder& decoder) {
-    Groups g;
-    decoder.WithGroups([&g](const EmValueGroups& all) {
-        g.progress = all.rrmIrProgress;
-        g.parameter = all.rrmIrParameter;
-        g.neighbours = all.rrmIr3gNeighborMeas;
-        g.measurement = all.rrMeasurementReport;
-    });
-    g.autoSwitch = decoder.AutoPageSwitch();
-    return g;
-}
-
 void GsmDedicatedModel::Refresh(const EMInfoDecoder& decoder) {
-    Show(Copy(decoder));
+    Show(CopyIratGroups(decoder));
 }
 
 void GsmDedicatedModel::Show(const Groups& g) {

@@ -9,17 +9,11 @@ class EMInfoDecoder;
 
 class GsmDedicatedModel {
 public:
-    struct Groups {
-        RrmEmIrProgressInfo progress;
-        RrmEmIrParameterInfo parameter;
-        RrmEmIr3gNeighborMeasInfo neighbours;
-        RrEmMeasurementReportInfo measurement;
-        bool autoSwitch = false;
-    };
+    // (The reselection candidates are not shown here.)
+    using Groups = IratGroups;
     static constexpr int kUmtsRows = 6;
 
     GsmDedicatedModel();
-    static Groups Copy(const EMInfoDecoder& decoder);
     void Refresh(const EMInfoDecoder& decoder);
     void Show(const Groups& g);
 

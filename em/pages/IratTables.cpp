@@ -2,6 +2,21 @@
 
 #include <cstdio>
 
+#include "EMInfoDecoder.h"
+
+IratGroups CopyIratGroups(const EMInfoDecoder& decoder) {
+    IratGroups g;
+    decoder.WithGroups([&g](const EmValueGroups& all) {
+        g.progress = all.rrmIrProgress;
+        g.parameter = all.rrmIrParameter;
+        g.reselect = all.rrmIrReselect;
+        g.neighbours = all.rrmIr3gNeighborMeas;
+        g.measurement = all.rrMeasurementReport;
+    });
+    g.autoSwitch = decoder.AutoPageSwitch();
+    return g;
+}
+
 namespace IratText {
 
 const char* SourceName(uint32_t source) {

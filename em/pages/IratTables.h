@@ -10,6 +10,20 @@
 #include "EmFormValues.h"
 #include "EmValueGroups.h"
 
+class EMInfoDecoder;
+
+// The groups the 2G inter-RAT pages show and the decoder's page switching,
+// copied together under the decoder's lock.
+struct IratGroups {
+    RrmEmIrProgressInfo progress;
+    RrmEmIrParameterInfo parameter;
+    RrmEmIrReselectInfo reselect;
+    RrmEmIr3gNeighborMeasInfo neighbours;
+    RrEmMeasurementReportInfo measurement;
+    bool autoSwitch = false;
+};
+IratGroups CopyIratGroups(const EMInfoDecoder& decoder);
+
 namespace IratText {
 // The parameter source (ir_source 0 to 4): "Invalid", "SI2Q", "MI", "PSI3Q",
 // "PMO"; null for other values.

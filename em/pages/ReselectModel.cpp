@@ -86,21 +86,8 @@ const std::vector<IratProgressEntry>& ReselectModel::ProgressTable(bool tdd) {
     return tdd ? td : fdd;
 }
 
-ReselectModel::Groups ReselectModel::Copy(const EMInfoDecoder& decoder) {
-    Groups g;
-    decoder.WithGroups([&g](const EmValueGroups& all) {
-        g.progress = all.rrmIrProgress;
-        g.parameter = all.rrmIrParameter;
-        g.reselect = all.rrmIrReselect;
-        g.neighbours = all.rrmIr3gNeighborMeas;
-        g.measurement = all.rrMeasurementReport;
-    });
-    g.autoSwitch = decoder.AutoPageSwitch();
-    return g;
-}
-
 void ReselectModel::Refresh(const EMInfoDecoder& decoder) {
-    Show(Copy(decoder));
+    Show(CopyIratGroups(decoder));
 }
 
 void ReselectModel::Show(const Groups& g) {

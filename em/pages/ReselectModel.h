@@ -14,17 +14,9 @@ class EMInfoDecoder;
 
 class ReselectModel {
 public:
-    struct Groups {
-        RrmEmIrProgressInfo progress;
-        RrmEmIrParameterInfo parameter;
-        RrmEmIrReselectInfo reselect;
-        RrmEmIr3gNeighborMeasInfo neighbours;
-        RrEmMeasurementReportInfo measurement;
-        bool autoSwitch = false;
-    };
+    using Groups = IratGroups;
 
     explicit ReselectModel(bool tdd);
-    static Groups Copy(const EMInfoDecoder& decoder);
     void Refresh(const EMInfoDecoder& decoder);
     void Show(const Groups& g);
 
