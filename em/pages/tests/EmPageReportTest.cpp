@@ -58,6 +58,33 @@ TEST_F(EmPageReportTest, RefreshShowsOneReportWholeWhileReportsArrive) {
     EXPECT_GT(decoder.DecodedReportCount(), 1);
 }
 
+// The handover list read while the decoding thread appends to the sequence
+// and resets it now and then: every refresh shows a whole sequence, numbered
+// without gaps from the newest down to 0.
+TEST_F(EmPageReportTest, HandoverListStaysWholeWhileRecordsArriveAndResetsCome) {
+    EmReportBuilder b(db);
+    const PS_Trc_Prim record = b.Start("rrce_em_3g_handover_sequence_ind_struct")
+                                   .Set("uas_3g_general_status.service_status", 4)
+                                   .Record("UAS_3G_TDD128_HANDOVER_SEQUENCE_IND_STRUCT_INFO", kModule);
+    std::atomic<bool> stop{false};
+    std::thread decoding([&] {
+        for (size_t k = 1; !stop.load(); ++k) {
+            decoder.Dispatch(record);
+            if (k % 50 == 0)
+                decoder.Reset(0, 0);
+        }
+    });
+    UmtsDedicatedModel model(true);
+    for (int refresh = 0; refresh < 300; ++refresh) {
+        model.Refresh(decoder);
+        const auto& rows = model.Handovers();
+        for (size_t r = 0; r < rows.size(); ++r)
+            ASSERT_EQ(rows[r][0], std::to_string(rows.size() - 1 - r)) << "refresh " << refresh;
+    }
+    stop = true;
+    decoding.join();
+}
+
 // The report's amr_info_valid 2 is not 1: the seven AMR boxes are disabled
 // and empty, whatever the codec bits say.
 TEST_F(EmPageReportTest, AmrValidTwoFromAReportDisablesTheAmrBoxes) {
