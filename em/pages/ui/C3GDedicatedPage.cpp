@@ -58,7 +58,7 @@ const std::vector<UmtsStatic>& UmtsStatics() {
 }
 } // namespace
 
-// The lamp and the button-face band 10 pixels above and below it, drawn
+// The lamp and the face band 10 pixels above and below it, drawn
 // through an off-screen image. A child of the content, it follows the
 // page's scroll position.
 class C3GDedicatedPage::Lamp : public QWidget {
@@ -75,7 +75,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QImage image(size() * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(devicePixelRatioF());
-        image.fill(palette().color(QPalette::Button));
+        // The dialog face around the lamp (the page's own background).
+        image.fill(palette().color(QPalette::Window));
         {
             QPainter off(&image);
             off.setPen(QPen(colour_, 1));
