@@ -1,7 +1,7 @@
 // The engineering-mode pages over a real log's values, offscreen: one
-// refresh of the serving cell and of the neighbour cell page (the values
-// copied under the decoder's lock, formatted, placed in the boxes and grids;
-// goal: under 5 ms), and the page's lock hold alone (goal: under 50 us).
+// refresh of the serving cell, the neighbour cell and the 3G dedicated page
+// (the values copied under the decoder's lock, formatted, placed in the
+// boxes and grids; goal: under 5 ms), and the page's lock hold alone (goal: under 50 us).
 // The decoder is the reopened log's, fed every engineering-mode record of it
 // from the document's record store.
 #include <benchmark/benchmark.h>
@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <vector>
 
+#include "C3GDedicatedPage.h"
 #include "CNeighborCellPage.h"
 #include "CServingCellPage.h"
 #include "../EmRealLog.h"
@@ -37,6 +39,25 @@ EMInfoDecoder* FedDecoder(benchmark::State& state) {
     return &decoder;
 }
 
+// Times one refresh (timer timerId and the repaint it asks for) per
+// iteration, after before() (not timed); reports the 99th percentile and
+// the longest.
+void TimedRefreshes(benchmark::State& state, EmPage& page, int timerId, const std::function<void()>& before) {
+    std::vector<double> ms;
+    for (auto _ : state) {
+        before();
+        const auto t0 = std::chrono::steady_clock::now();
+        page.OnTimer(timerId);
+        QApplication::processEvents();
+        const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(took / 1000.0);
+        ms.push_back(took);
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    state.counters["max_ms"] = ms.back();
+}
+
 // Each iteration first feeds the decoder the next engineering-mode record
 // of the log (not timed), so the refresh shows changed values as it does
 // while reports come; the first refresh (every text new) is reported apart.
@@ -60,20 +81,8 @@ template <class Page> void PageRefresh(benchmark::State& state) {
     QApplication::processEvents();
     state.counters["first_ms"] =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - first).count();
-    std::vector<double> ms;
     size_t next = 0;
-    for (auto _ : state) {
-        decoder->Dispatch(records[next++ % records.size()]);
-        const auto t0 = std::chrono::steady_clock::now();
-        page.OnTimer(122);
-        QApplication::processEvents(); // the repaint the changed boxes ask for
-        const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        state.SetIterationTime(took / 1000.0);
-        ms.push_back(took);
-    }
-    std::sort(ms.begin(), ms.end());
-    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
-    state.counters["max_ms"] = ms.back();
+    TimedRefreshes(state, page, 122, [&] { decoder->Dispatch(records[next++ % records.size()]); });
 }
 
 void BM_EmServingCellPageRefresh(benchmark::State& state) {
@@ -85,6 +94,50 @@ void BM_EmNeighborCellPageRefresh(benchmark::State& state) {
     PageRefresh<CNeighborCellPage>(state);
 }
 BENCHMARK(BM_EmNeighborCellPageRefresh)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// One refresh of the "3G Dedicated" page (FDD layout) whose three cell lists
+// hold 64 rows between them and change every time, over the real log's
+// decoder: the groups copied under the lock, formatted, placed in the
+// lists, the lamp repainted (goal: under 5 ms). Before each refresh (not
+// timed) one more cell's levels change, as a UMTS cell report changes them.
+void BM_Em3GDedicatedPageRefresh(benchmark::State& state) {
+    EMInfoDecoder* decoder = FedDecoder(state);
+    if (!decoder)
+        return;
+    EmValueGroups groups = decoder->CopyGroups();
+    MemeEmUmtsCellStatusInfo& cells = groups.memeUmtsCellStatus;
+    cells.num_cells = 64;
+    for (size_t i = 0; i < cells.umts_cell_list.size(); ++i) {
+        MemeUmtsCell& c = cells.umts_cell_list[i];
+        c.cell_type = static_cast<uint8_t>(i % 3 == 0 ? 4 : i % 3 == 1 ? 0 : 2);
+        c.UARFCN = static_cast<uint16_t>(10700 + i);
+        c.PSC = static_cast<uint16_t>(i * 7);
+        c.RSCP = -4096 * 90;
+        c.ECN0 = -4096 * 6;
+    }
+    groups.memeGsmCellStatus.num_cells = 6;
+    groups.urrTgpsStatus.tgps_status[0].existed = true;
+    groups.slcePsDataRate.ps_number = 5;
+    decoder->ReplaceGroups(groups);
+    const bool fdd = false;
+    C3GDedicatedPage page(12, nullptr, &fdd);
+    page.resize(900, 700);
+    page.show();
+    page.SetDecoders({decoder});
+    page.SelectDecoder(0);
+    QApplication::processEvents();
+    page.OnTimer(278);
+    QApplication::processEvents();
+    size_t next = 0;
+    TimedRefreshes(state, page, 278, [&] {
+        MemeUmtsCell& c = cells.umts_cell_list[next++ % cells.umts_cell_list.size()];
+        c.RSCP -= 4096 / 2;
+        c.ECN0 += 4096 / 4;
+        groups.uas3gGeneralStatus.service_status = static_cast<uint32_t>(next % 5);
+        decoder->ReplaceGroups(groups);
+    });
+}
+BENCHMARK(BM_Em3GDedicatedPageRefresh)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The serving cell page's copy of its ten groups under the decoder's lock:
 // the lock hold of one refresh.

@@ -473,6 +473,15 @@ EmListRecords EMInfoDecoder::CopyLists() const {
     return lists_;
 }
 
+std::vector<HandoverRecord> EMInfoDecoder::CopyHandoverSequence(size_t first, size_t& length) const {
+    ALockGuard guard(lock_);
+    const std::vector<HandoverRecord>& sequence = lists_.handoverSequence;
+    length = sequence.size();
+    if (first >= length)
+        return {};
+    return {sequence.begin() + static_cast<std::ptrdiff_t>(first), sequence.end()};
+}
+
 bool EMInfoDecoder::PdpContextsReceived() const {
     ALockGuard guard(lock_);
     return pdpContextsReceived_;

@@ -333,6 +333,9 @@ public:
 
     // ------------------------------------------------ lists (copies)
     EmListRecords CopyLists() const;
+    // The handover sequence's records from index first on (none when first
+    // is past its end) and its length, taken together.
+    std::vector<HandoverRecord> CopyHandoverSequence(size_t first, size_t& length) const;
     // The text of a pool's FLC state; empty for another state or index.
     std::string GetFlcPoolStatusText(int32_t index) const;
 

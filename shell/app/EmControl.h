@@ -39,6 +39,7 @@ public:
     static constexpr int kKindCount = 16;
     static constexpr int kTop10PowerLevelKind = 3;
     static constexpr int kVtConfigKind = 14;
+    static constexpr int kIratKind = 12; // "3G/IRAT Status"
     static constexpr int kFirstSimCommand = 40387;
     static constexpr int kLastSimCommand = 40402;
     static constexpr int kFirstTxPowerCommand = 52060;
@@ -120,6 +121,10 @@ public:
     void RestoreEmGraph(int32_t id);
     // A "MSG_ID_MMI_VT_EM_GET_CONFIG_RSP" record.
     void ForwardVtEmConfig(const PS_Trc_Prim& record);
+    // UM_EM_SET_PAGE: page `page` of the "3G/IRAT Status" frame (0 "3G
+    // Common", 1 "3G Dedicated", 2 "2G Reselect", 3 "2G Dedicated") comes to
+    // the front, when the frame exists.
+    void SetIratPage(int page);
     // CLumbrixApp::SetWiFiEmValue.
     void SetWiFiEmValue(int value);
 

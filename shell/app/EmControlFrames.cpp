@@ -192,3 +192,8 @@ void EmControl::ForwardVtEmConfig(const PS_Trc_Prim& record) {
     if (host_.HasFrame(kVtConfigKind))
         host_.ForwardVtConfig(record);
 }
+
+void EmControl::SetIratPage(int page) {
+    if (host_.HasFrame(kIratKind))
+        host_.SetActivePage(kIratKind, page);
+}

@@ -94,6 +94,9 @@ public:
     // The "Video Telephony (Config)" page takes the record (the caller
     // checks the frame); false when the view has no page window.
     virtual bool ForwardVtConfig(const PS_Trc_Prim& record) = 0;
+    // Page `page` of the kind's frame becomes its sheet's active page,
+    // unless it is already.
+    virtual void SetActivePage(int32_t id, int page) = 0;
 
     // ------------------------------------------------ the EM dialog
     virtual bool HasEmDialog() const = 0;

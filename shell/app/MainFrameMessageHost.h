@@ -184,7 +184,8 @@ public:
     virtual bool IsTargetFileReading() const { return false; }
     virtual void SetTargetFileReading(bool reading) { (void)reading; }
     virtual void ShowTargetFileProgress() {}
-    // The engineering sheet shows page (only called when it is another one).
+    // UM_EM_SET_PAGE: the "3G/IRAT Status" window's sheet shows page (when
+    // it is another one).
     virtual void ActivateEngineeringPage(int page) { (void)page; }
     // One of the document's engineering-mode frames (1 to 16) closed.
     virtual void CloseEngineeringFrame(int n) { (void)n; }

@@ -361,9 +361,9 @@ intptr_t MainFrameReceiver::StartMemoryDump(WindowMessage& message) {
 intptr_t MainFrameReceiver::SetEngineeringPage(intptr_t page) {
     if (!host_.HasDocument())
         return 0;
-    EmPageServices& pages = host_.Services().EmPages();
-    if (pages.IsDialogOpen(EmDialog::Engineer) && page >= 0 && page <= INT_MAX &&
-        pages.EngineerDialogActivePage() != page)
+    // The page of the "3G/IRAT Status" window's sheet; the window itself
+    // leaves a page that is already active as it is.
+    if (page >= 0 && page <= INT_MAX)
         host_.ActivateEngineeringPage(static_cast<int>(page));
     return 1;
 }

@@ -130,6 +130,7 @@ public:
         return nullptr;
     }
     virtual void SetSleepMode(bool enabled) { (void)enabled; }
+    // UM_EM_SET_PAGE: page of the "3G/IRAT Status" window's sheet.
     virtual void ActivateEngineeringPage(int page) { (void)page; }
     // A "MSG_ID_MMI_VT_EM_GET_CONFIG_RSP" record for the "Video Telephony
     // (Config)" window, when it exists.

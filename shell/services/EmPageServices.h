@@ -40,6 +40,9 @@ public:
     virtual void RestoreScrollPosition(EngineerViewHandle* /*view*/) {}
     // A refresh timer (122 or 278) for the active page of the view's sheet.
     virtual void OnTimer(EngineerViewHandle* /*view*/, int /*timerId*/) {}
+    // Page `page` of the view's sheet becomes the active page, unless it is
+    // already (nothing for a page the sheet lacks).
+    virtual void SetActivePage(EngineerViewHandle* /*view*/, int /*page*/) {}
     // CVTConfigPage::OnGetConfigResponse: the first page of a "Video
     // Telephony (Config)" view shows the configuration in the record; false
     // when the view has no page window.

@@ -252,8 +252,14 @@ std::vector<HandlerCase> Cases() {
          1,
          {}},
         {"engineering page without document", NoDocument, UM_EM_SET_PAGE, "", "", 0, 3, 0, {}},
-        {"engineering page",
-         [](H& h) { h.neighbours.emPages.openDialogs.insert(EmDialog::Engineer); },
+        // The page of the "3G/IRAT Status" window, whatever the engineering
+        // dialog shows.
+        {"engineering page", {}, UM_EM_SET_PAGE, "", "", 0, 3, 1, {"ActivateEngineeringPage 3"}},
+        {"engineering page with the dialog open",
+         [](H& h) {
+             h.neighbours.emPages.openDialogs.insert(EmDialog::Engineer);
+             h.neighbours.emPages.engineerDialogActivePage = 3;
+         },
          UM_EM_SET_PAGE,
          "",
          "",
@@ -261,6 +267,7 @@ std::vector<HandlerCase> Cases() {
          3,
          1,
          {"ActivateEngineeringPage 3"}},
+        {"engineering page below 0", {}, UM_EM_SET_PAGE, "", "", 0, -1, 1, {}},
         {"unknown message", {}, 0x7777, "", "", 0, 0, 0, {}},
     };
 }

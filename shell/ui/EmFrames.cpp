@@ -420,6 +420,12 @@ bool EmFrames::ForwardVtConfig(const PS_Trc_Prim& record) {
            app_.Services().EmPages().OnGetConfigResponse(frame->EngineerView(), record);
 }
 
+void EmFrames::SetActivePage(int32_t id, int page) {
+    EmFrame* frame = FrameOf(id);
+    if (frame && frame->EngineerView())
+        app_.Services().EmPages().SetActivePage(frame->EngineerView(), page);
+}
+
 // ------------------------------------------------------------ the EM dialog
 
 bool EmFrames::HasEmDialog() const {

@@ -88,6 +88,7 @@ public:
     void AttachSource(int32_t id, int simIndex) override;
     void SetSimIndex(int32_t id, int simIndex) override;
     bool ForwardVtConfig(const PS_Trc_Prim& record) override;
+    void SetActivePage(int32_t id, int page) override;
     bool HasEmDialog() const override;
     bool OpenEmDialog() override;
     void ShowEmDialog() override;

@@ -1525,6 +1525,11 @@ void QtShell::ForwardVtEmConfig(const PS_Trc_Prim& record) {
         emFrames_->Control().ForwardVtEmConfig(record);
 }
 
+void QtShell::ActivateEngineeringPage(int page) {
+    if (emFrames_)
+        emFrames_->Control().SetIratPage(page);
+}
+
 void QtShell::CloseEngineeringFrame(int n) {
     if (emFrames_)
         emFrames_->DestroyFrame(n);

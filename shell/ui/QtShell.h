@@ -227,6 +227,7 @@ public:
     GdiSnapshotHandle* VisibleGdiSnapshotView() const override;
     void CloseEngineeringFrame(int n) override;
     void ForwardVtEmConfig(const PS_Trc_Prim& record) override;
+    void ActivateEngineeringPage(int page) override;
     MainFrameClose* Closer() const { return closer_.get(); }
     // The auto-save split notice (modeless) with the paths saved so far;
     // null while it is not shown.

@@ -115,6 +115,14 @@ void EmPageAdapters::OnTimer(EngineerViewHandle* view, int timerId) {
     view->view->OnTimer(timerId);
 }
 
+void EmPageAdapters::SetActivePage(EngineerViewHandle* view, int page) {
+    if (!view || !view->view)
+        return;
+    CEngineerSheet* sheet = view->view->Sheet();
+    if (sheet && page >= 0 && page < sheet->PageCount() && sheet->currentIndex() != page)
+        sheet->setCurrentIndex(page);
+}
+
 // ------------------------------------------------------------ the dialog
 
 bool EmPageAdapters::OpenDialog(EmDialog dialog, CLumbrixDoc& doc, const ReceiverRef& mainFrame) {

@@ -39,6 +39,7 @@ public:
     // The active page refreshes; a document whose decoders were made anew
     // (a log opened into it) gives the pages the new list first.
     void OnTimer(EngineerViewHandle* view, int timerId) override;
+    void SetActivePage(EngineerViewHandle* view, int page) override;
 
     bool OpenDialog(EmDialog dialog, CLumbrixDoc& doc, const ReceiverRef& mainFrame) override;
     bool IsDialogOpen(EmDialog dialog) const override;

@@ -123,6 +123,7 @@ public:
     void RestoreLayout(int32_t id, ViewPlacement&) override { log.Record("RestoreLayout", id); }
     void AttachSource(int32_t id, int sim) override { log.Record("AttachSource", id, sim); }
     void SetSimIndex(int32_t id, int sim) override { log.Record("SetSimIndex", id, sim); }
+    void SetActivePage(int32_t id, int page) override { log.Record("SetActivePage", id, page); }
     bool ForwardVtConfig(const PS_Trc_Prim&) override {
         log.Record("ForwardVtConfig");
         return true;

@@ -32,6 +32,7 @@ public:
     void SaveScrollPosition(EngineerViewHandle* view) override { log.Record("SaveScrollPosition", view); }
     void RestoreScrollPosition(EngineerViewHandle* view) override { log.Record("RestoreScrollPosition", view); }
     void OnTimer(EngineerViewHandle* view, int timerId) override { log.Record("OnTimer", view, timerId); }
+    void SetActivePage(EngineerViewHandle* view, int page) override { log.Record("SetActivePage", view, page); }
     bool OnGetConfigResponse(EngineerViewHandle* view, const PS_Trc_Prim& record) override {
         log.Record("OnGetConfigResponse", view, record);
         return configPageExists;

@@ -10,6 +10,7 @@
 #include "EMInfoDecoder.h"
 #include "EmReportBuilder.h"
 #include "ServingCellModel.h"
+#include "UmtsDedicatedModel.h"
 #include "TestTargetDb.h"
 
 namespace {
@@ -57,6 +58,33 @@ TEST_F(EmPageReportTest, RefreshShowsOneReportWholeWhileReportsArrive) {
     EXPECT_GT(decoder.DecodedReportCount(), 1);
 }
 
+// The handover list read while the decoding thread appends to the sequence
+// and resets it now and then: every refresh shows a whole sequence, numbered
+// without gaps from the newest down to 0.
+TEST_F(EmPageReportTest, HandoverListStaysWholeWhileRecordsArriveAndResetsCome) {
+    EmReportBuilder b(db);
+    const PS_Trc_Prim record = b.Start("rrce_em_3g_handover_sequence_ind_struct")
+                                   .Set("uas_3g_general_status.service_status", 4)
+                                   .Record("UAS_3G_TDD128_HANDOVER_SEQUENCE_IND_STRUCT_INFO", kModule);
+    std::atomic<bool> stop{false};
+    std::thread decoding([&] {
+        for (size_t k = 1; !stop.load(); ++k) {
+            decoder.Dispatch(record);
+            if (k % 50 == 0)
+                decoder.Reset(0, 0);
+        }
+    });
+    UmtsDedicatedModel model(true);
+    for (int refresh = 0; refresh < 300; ++refresh) {
+        model.Refresh(decoder);
+        const auto& rows = model.Handovers();
+        for (size_t r = 0; r < rows.size(); ++r)
+            ASSERT_EQ(rows[r][0], std::to_string(rows.size() - 1 - r)) << "refresh " << refresh;
+    }
+    stop = true;
+    decoding.join();
+}
+
 // The report's amr_info_valid 2 is not 1: the seven AMR boxes are disabled
 // and empty, whatever the codec bits say.
 TEST_F(EmPageReportTest, AmrValidTwoFromAReportDisablesTheAmrBoxes) {
@@ -72,6 +100,40 @@ TEST_F(EmPageReportTest, AmrValidTwoFromAReportDisablesTheAmrBoxes) {
         EXPECT_EQ(model.Values().Text(ServingCellModel::kAmrCmr), valid == 1 ? "AFS475" : "");
         EXPECT_EQ(model.Neighbours().Rows(), 32);
     }
+}
+
+// The TD-SCDMA handover list over the decoder's sequence: records arriving
+// one at a time stand newest on top; after a reset empties the sequence the
+// next record makes the list anew, numbered from 0.
+TEST_F(EmPageReportTest, HandoverListFollowsTheSequenceAcrossAReset) {
+    EmReportBuilder b(db);
+    const auto handover = [&](int status, int cell) {
+        b.Start("rrce_em_3g_handover_sequence_ind_struct")
+            .Set("uas_3g_general_status.service_status", status)
+            .Set("uas_3g_general_status.target_cell_info.physicalCellId", cell);
+        decoder.Dispatch(b.Record("UAS_3G_TDD128_HANDOVER_SEQUENCE_IND_STRUCT_INFO", kModule));
+    };
+    UmtsDedicatedModel model(true);
+    for (int n = 0; n < 3; ++n) {
+        handover(n, 10 + n);
+        model.Refresh(decoder);
+    }
+    ASSERT_EQ(model.Handovers().size(), 3u);
+    const char* types[] = {"INTER_TR_HHO", "INTRA_TM_HHO", "INTRA_TR_HHO"};
+    for (size_t row = 0; row < 3; ++row) {
+        EXPECT_EQ(model.Handovers()[row][0], std::to_string(2 - row));
+        EXPECT_EQ(model.Handovers()[row][1], types[row]);
+        EXPECT_EQ(model.Handovers()[row][7], std::to_string(12 - row));
+    }
+    decoder.Reset(0, 0);
+    model.Refresh(decoder);
+    EXPECT_EQ(model.Handovers().size(), 0u);
+    handover(8, 99);
+    model.Refresh(decoder);
+    ASSERT_EQ(model.Handovers().size(), 1u);
+    EXPECT_EQ(model.Handovers()[0][0], "0");
+    EXPECT_EQ(model.Handovers()[0][1], "HHO_REVERT");
+    EXPECT_EQ(model.Handovers()[0][7], "99");
 }
 
 } // namespace

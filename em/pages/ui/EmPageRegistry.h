@@ -32,3 +32,6 @@ private:
 // The pages of this library: serving cell, neighbour cell, CC/MM/RR and
 // EGPRS TBF pages.
 void RegisterBuiltInEmPages(EmPageRegistry& registry);
+// The "3G Dedicated", "2G Reselect", "2G Dedicated" and "3G Measurement
+// Parameters" pages.
+void RegisterIratEmPages(EmPageRegistry& registry);

@@ -21,6 +21,10 @@
 #include "EmFrames.h"
 #include "EmPage.h"
 #include "EmPageAdapters.h"
+#include "EmDecoderHost.h"
+#include "EmReportBuilder.h"
+#include "EMInfoDecoder.h"
+#include "TestTargetDb.h"
 #include "FakeShellServices.h"
 #include "GdiSnapshotFrames.h"
 #include "LogBuilder.h"
@@ -259,6 +263,60 @@ TEST_F(EmFramesTest, VideoTelephonyConfigRecordsReachItsFrameWhileItExists) {
     em->Frame(EmControl::kVtConfigKind)->hide(); // as another worksheet hides it
     send();
     EXPECT_EQ(fakes.emPages.log.CountNamed("OnGetConfigResponse"), 1u);
+}
+
+// A decoder's reports turn the "3G/IRAT Status" window's pages through the
+// main frame while "Auto switch" is on: a serving-cell report brings "3G
+// Common", an inter-RAT progress report in RRM state 6 "2G Dedicated".
+TEST_F(EmFramesTest, DecoderReportsTurnTheIratWindowsPage) {
+    MessageQueue::Main().BindToCurrentThread();
+    EmPageAdapters pages;
+    pages.Bind([this] { return em->CurrentEmMap(); }, [this]() -> QWidget* { return shell.MainFrame(); });
+    fakes.services.emPages = &pages;
+    TestTargetDb decl;
+    DeclareEmReportTypes(decl);
+    TargetTypeDB db;
+    decl.LoadInto(db);
+    constexpr uint32_t kModule = 10;
+    EMInfoDecoder decoder;
+    decoder.SetSourceModules(0, {static_cast<int32_t>(kModule)});
+    decoder.SetDatabase(&db);
+    PostingEmDecoderHost host(shell.MainWindowReceiver());
+    decoder.SetHost(&host);
+    EmReportBuilder b(db);
+    const PS_Trc_Prim servingCell = b.Start("csce_em_serv_cell_s_status_ind_struct").Record("CSCE_EM_SERV_CELL_IND_STRUCT_INFO", kModule);
+    const PS_Trc_Prim dedicated = b.Start("rrm_em_ir_progress_status_ind_struct")
+                                      .Set("rrm_state", 6)
+                                      .Record("RRM_EM_IR_PROGRESS_STATUS_IND_STRUCT_INFO", kModule);
+
+    decoder.Dispatch(dedicated); // no window yet: nothing to turn
+    MessageQueue::Main().Pump();
+    Trigger(kCmdEm3gIratStatus);
+    auto* view = dynamic_cast<CEngineerView*>(em->Frame(EmControl::kIratKind)->widget());
+    ASSERT_NE(view, nullptr);
+    CEngineerSheet* sheet = view->Sheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->currentIndex(), 0);
+    decoder.Dispatch(dedicated);
+    MessageQueue::Main().Pump();
+    EXPECT_EQ(sheet->currentIndex(), 3);
+    EXPECT_EQ(sheet->tabText(sheet->currentIndex()), "2G Dedicated");
+    decoder.Dispatch(servingCell);
+    MessageQueue::Main().Pump();
+    EXPECT_EQ(sheet->currentIndex(), 0);
+    // "Auto switch" off: the reports leave the page.
+    decoder.SetAutoPageSwitch(false);
+    decoder.Dispatch(dedicated);
+    MessageQueue::Main().Pump();
+    EXPECT_EQ(sheet->currentIndex(), 0);
+    // A page the sheet lacks changes nothing.
+    SendMessageTo(shell.MainWindowReceiver(), UM_EM_SET_PAGE, 0, 4);
+    EXPECT_EQ(sheet->currentIndex(), 0);
+
+    decoder.SetHost(nullptr);
+    em->DestroyFrame(EmControl::kIratKind);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    fakes.services.emPages = &fakes.emPages;
 }
 
 TEST_F(EmFramesTest, SimChoiceAlreadyCurrentDoesNothing) {
