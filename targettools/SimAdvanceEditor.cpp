@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "DecodedRecords.h"
+#include "TextFormat.h"
 
 std::string SimHexText(uint32_t value) {
     char text[16];
@@ -11,25 +12,9 @@ std::string SimHexText(uint32_t value) {
     return text;
 }
 
-void SimAdvanceEditor::Message(const std::string& text) const {
-    if (hooks_.showMessage)
-        hooks_.showMessage(text);
-}
-
-bool SimAdvanceEditor::LoadCnfIds() {
-    std::string message;
-    if (reader_.LoadCnfIds(db_, true, message))
-        return true;
-    if (!message.empty())
-        Message(message);
-    return false;
-}
-
 bool SimAdvanceEditor::BeginShowing(SimTreeSink& sink, std::vector<std::string>& simList) {
-    if (!requests_ || !db_) {
-        Message(SimTexts::kInitFailed);
+    if (!Prepared())
         return false;
-    }
     simList = SimListEntries(*db_);
     form_.simIndex = 0;
     form_.function = kSimFileInfo;
@@ -40,8 +25,8 @@ bool SimAdvanceEditor::BeginShowing(SimTreeSink& sink, std::vector<std::string>&
 }
 
 void SimAdvanceEditor::EndShowing() {
-    if (pending_ && hooks_.killTimer)
-        hooks_.killTimer();
+    if (pending_)
+        KillTimer();
     pending_ = false;
     form_.treeEnabled = true;
 }
@@ -126,7 +111,7 @@ void SimAdvanceEditor::OnSend() {
             return;
         }
         if (form_.function == kSimWrite && length > kSimMaxDataLength) {
-            Message(SimFormat(SimTexts::kTooLong, length));
+            Message(FormatText(SimTexts::kTooLong, length));
             return;
         }
         if (item) {
@@ -161,38 +146,17 @@ bool SimAdvanceEditor::SendRequest(int kind, const std::string& path, int record
     requestKind_ = kind;
     requestPath_ = path;
     requestRecord_ = record;
-    int error = 0;
-    const uint32_t fileNone = static_cast<uint32_t>(reader_.FileNoneValue());
-    const int sim = form_.simIndex;
-    bool ok = false;
-    if (requests_) {
-        if (kind == kSimFileInfo) {
-            ok = requests_->FileInfo(&path, fileNone, sim, &error);
-        } else if (kind == kSimRead) {
-            ok = requests_->Read(&path, fileNone, static_cast<uint32_t>(record), static_cast<uint32_t>(length), sim,
-                                 &error);
-        } else {
-            ok = requests_->Write(&path, fileNone, static_cast<uint32_t>(record), static_cast<uint32_t>(length),
-                                  writeBuffer_.data(), sim, &error);
-            writeBuffer_.clear();
-        }
-    }
-    if (ok && error == 0) {
-        EnableRequestControls(false);
-        form_.pathEnabled = false;
-        form_.treeEnabled = false;
-        if (hooks_.startTimer)
-            hooks_.startTimer();
-        return true;
-    }
-    static const char* const kNames[] = {"SIM_FILE_INFO_REQ", "SIM_FILE_READ_REQ", "SIM_FILE_WRITE_REQ"};
-    Message(std::string("Failed to send ") + kNames[kind] + ". Please see [View] -> [Lumbrix information]");
-    return false;
+    if (!Send(kind, &path, static_cast<uint32_t>(reader_.FileNoneValue()), record, length, form_.simIndex))
+        return false;
+    EnableRequestControls(false);
+    form_.pathEnabled = false;
+    form_.treeEnabled = false;
+    StartTimer();
+    return true;
 }
 
 void SimAdvanceEditor::OnSimCnf(const PS_Trc_Prim* record) {
-    if (hooks_.killTimer)
-        hooks_.killTimer();
+    KillTimer();
     SimFileItem* item = selected_;
     if (!pending_) {
         Message(SimTexts::kUnexpectedCnf);
@@ -264,14 +228,14 @@ void SimAdvanceEditor::HandleCnf(const PS_Trc_Prim& record, SimFileItem* item) {
         int para = 0;
         field("para", para);
         if (para != requestRecord_) {
-            Message(SimFormat("Error: Received an unmatched CNF message (record id = %d).", para));
+            Message(FormatText("Error: Received an unmatched CNF message (record id = %d).", para));
             return;
         }
         if (read) {
             int length = 0;
             field("length", length);
             if (length > kSimMaxDataLength || length < 0) {
-                Message(SimFormat(SimTexts::kDataTooLong, length));
+                Message(FormatText(SimTexts::kDataTooLong, length));
                 return;
             }
             showResult();
@@ -286,8 +250,7 @@ void SimAdvanceEditor::HandleCnf(const PS_Trc_Prim& record, SimFileItem* item) {
 }
 
 void SimAdvanceEditor::OnTimer() {
-    if (hooks_.killTimer)
-        hooks_.killTimer();
+    KillTimer();
     pending_ = false;
     Message("Timeout: The CNF message has not been recevied!");
     EnableRequestControls(true);

@@ -17,7 +17,7 @@
 #include "SimCnf.h"
 #include "SimFileTree.h"
 
-class SimAdvanceEditor {
+class SimAdvanceEditor : public SimEditorCore {
 public:
     static constexpr int kRows = 17;
     static constexpr int kColumns = 16;
@@ -42,12 +42,10 @@ public:
     SimAdvanceEditor(const SimAdvanceEditor&) = delete;
     SimAdvanceEditor& operator=(const SimAdvanceEditor&) = delete;
 
-    // Before each showing: the request sender and the database.
-    void SetRequests(SimRequests* requests) { requests_ = requests; }
-    void SetDatabase(const TargetTypeDB* db) { db_ = db; }
-    void SetHooks(SimEditorHooks hooks) { hooks_ = std::move(hooks); }
-    // False (with the message shown) when a name is missing: no showing.
-    bool LoadCnfIds();
+    // Before each showing: SetRequests, SetDatabase, SetHooks, then
+    // LoadCnfIds: false (with the message shown) when a name is missing, and
+    // the dialog is not shown.
+    bool LoadCnfIds() { return LoadNames(true); }
 
     // The start of a showing: the SIM list entries and the tree built into
     // sink (which selects "Custom EF"). False without requests or database.
@@ -68,7 +66,6 @@ public:
     bool Pending() const { return pending_; }
     SimFileItem* Selected() const { return selected_; }
     const SimFileTree& Tree() const { return tree_; }
-    const SimCnfReader& Reader() const { return reader_; }
 
 private:
     bool SendRequest(int kind, const std::string& path, int record, int length);
@@ -76,20 +73,14 @@ private:
     void HandleCnf(const PS_Trc_Prim& record, SimFileItem* item);
     void ShowItem(const SimFileItem* item);
     void EnableRequestControls(bool on);
-    void Message(const std::string& text) const;
 
     SimFileTree tree_;
-    SimCnfReader reader_;
-    SimRequests* requests_ = nullptr;
-    const TargetTypeDB* db_ = nullptr;
-    SimEditorHooks hooks_;
     Form form_;
     SimFileItem* selected_ = nullptr;
     int requestKind_ = kSimFileInfo;
     bool pending_ = false;
     std::string requestPath_;
     int requestRecord_ = 0;
-    std::vector<uint8_t> writeBuffer_;
 };
 
 // "%x" of a number (lower-case hex, no leading zeros).

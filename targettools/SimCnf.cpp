@@ -6,36 +6,13 @@
 #include "DecodedRecords.h"
 #include "LumbrixTran.h"
 #include "TargetTypeDB.h"
+#include "TextFormat.h"
 #include "TypedValue.h"
-
-std::string SimFormat(const char* format, int value) {
-    char text[256];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
-std::string SimFormat(const char* format, int first, int second) {
-    char text[256];
-    std::snprintf(text, sizeof text, format, first, second);
-    return text;
-}
-
-namespace {
-int SimHexDigitValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-} // namespace
 
 uint32_t ParseHexDigits(std::string_view text) {
     uint32_t value = 0;
     for (char c : text) {
-        const int digit = SimHexDigitValue(c);
+        const int digit = HexDigitValue(c);
         if (digit >= 0)
             value = value * 16 + static_cast<uint32_t>(digit);
     }
@@ -45,7 +22,7 @@ uint32_t ParseHexDigits(std::string_view text) {
 size_t HexDigitCount(std::string_view text) {
     size_t n = 0;
     for (char c : text)
-        n += SimHexDigitValue(c) >= 0 ? 1 : 0;
+        n += HexDigitValue(c) >= 0 ? 1 : 0;
     return n;
 }
 
@@ -85,6 +62,62 @@ bool EngineSimRequests::Write(const std::string* path, uint32_t fileIndex, uint3
                               const uint8_t* data, int simIndex, int* error) {
     return path ? engine_.WriteSimFileByPath(*path, fileIndex, para, length, data, simIndex, error)
                 : engine_.WriteSimFile(fileIndex, para, length, data, simIndex, error);
+}
+
+// ------------------------------------------------------------ editors
+
+bool SimEditorCore::LoadNames(bool withFileNone) {
+    std::string message;
+    if (reader_.LoadCnfIds(db_, withFileNone, message))
+        return true;
+    if (!message.empty())
+        Message(message);
+    return false;
+}
+
+bool SimEditorCore::Prepared() const {
+    if (requests_ && db_)
+        return true;
+    Message(SimTexts::kInitFailed);
+    return false;
+}
+
+void SimEditorCore::Message(const std::string& text) const {
+    if (hooks_.showMessage)
+        hooks_.showMessage(text);
+}
+
+void SimEditorCore::StartTimer() const {
+    if (hooks_.startTimer)
+        hooks_.startTimer();
+}
+
+void SimEditorCore::KillTimer() const {
+    if (hooks_.killTimer)
+        hooks_.killTimer();
+}
+
+bool SimEditorCore::Send(int kind, const std::string* path, uint32_t fileIndex, int record, int length,
+                         int simIndex) {
+    int error = 0;
+    const uint32_t para = static_cast<uint32_t>(record);
+    const uint32_t count = static_cast<uint32_t>(length);
+    bool ok = false;
+    if (requests_) {
+        if (kind == kSimFileInfo) {
+            ok = requests_->FileInfo(path, fileIndex, simIndex, &error);
+        } else if (kind == kSimRead) {
+            ok = requests_->Read(path, fileIndex, para, count, simIndex, &error);
+        } else {
+            ok = requests_->Write(path, fileIndex, para, count, writeBuffer_.data(), simIndex, &error);
+            writeBuffer_.clear();
+        }
+    }
+    if (ok && error == 0)
+        return true;
+    static const char* const kNames[] = {"SIM_FILE_INFO_REQ", "SIM_FILE_READ_REQ", "SIM_FILE_WRITE_REQ"};
+    Message(FillFirstString(SimTexts::kSendFailed, kNames[kind]));
+    return false;
 }
 
 // ------------------------------------------------------------ CNF decoding
@@ -176,13 +209,13 @@ bool SimBytesFromGrid(const SimGrid& grid, int length, const char* emptyText, st
     for (int i = 0; i < length; ++i) {
         const std::string text = grid.At(i);
         if (text.empty()) {
-            message = SimFormat(emptyText, i);
+            message = FormatText(emptyText, i);
             return false;
         }
         // A cell the length covers must be one byte: ParseHexDigits would
         // skip a stray character or keep only the low byte of "1ff".
         if (!IsHexByteText(text)) {
-            message = SimFormat(SimTexts::kNotHexByte, i);
+            message = FormatText(SimTexts::kNotHexByte, i);
             return false;
         }
         bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(ParseHexDigits(text));

@@ -41,11 +41,6 @@ constexpr const char* kUnmatchedOther = "Error: Received an unmatched CNF messag
 constexpr const char* kNoMemory = "Memory is insufficient.";
 } // namespace SimTexts
 
-// printf-style text with one int argument (the editors' messages).
-std::string SimFormat(const char* format, int value);
-// printf-style text with two int arguments.
-std::string SimFormat(const char* format, int first, int second);
-
 // The value of a hexadecimal text: lower-cased, every '0'-'9' / 'a'-'f'
 // shifts in its digit, every other character is skipped, overflow wraps
 // ("1A" and "1a" 26, "" and "xyz" 0, "0x10" 16).
@@ -129,6 +124,34 @@ private:
     int32_t writeCnfId_ = 0;
     int32_t successValue_ = 0;
     int32_t fileNoneValue_ = 0;
+};
+
+// What both editors' logic shares: the request sender, the database, the
+// window's hooks, the CNF reader and the write buffer.
+class SimEditorCore {
+public:
+    void SetRequests(SimRequests* requests) { requests_ = requests; }
+    void SetDatabase(const TargetTypeDB* db) { db_ = db; }
+    void SetHooks(SimEditorHooks hooks) { hooks_ = std::move(hooks); }
+    const SimCnfReader& Reader() const { return reader_; }
+
+protected:
+    // The database lookups; a missing name is shown.
+    bool LoadNames(bool withFileNone);
+    // Requests and database are there; else "Failed to initialize data.".
+    bool Prepared() const;
+    void Message(const std::string& text) const;
+    void StartTimer() const;
+    void KillTimer() const;
+    // Hands one request to the engine (a write takes the write buffer, which
+    // is then freed); false, with the failure message, when it did not go out.
+    bool Send(int kind, const std::string* path, uint32_t fileIndex, int record, int length, int simIndex);
+
+    SimCnfReader reader_;
+    SimRequests* requests_ = nullptr;
+    const TargetTypeDB* db_ = nullptr;
+    SimEditorHooks hooks_;
+    std::vector<uint8_t> writeBuffer_;
 };
 
 // A grid of cells of two hex digits, rows x columns, row by row.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "DecodedRecords.h"
+#include "TextFormat.h"
 
 const std::array<SimSpecificFile, 11> SimSpecificFileTable{{
     {"EFimsi", 0x6F07, 0, 9},
@@ -51,25 +52,9 @@ int SimEditor::FindSpecificFile(uint32_t id) {
     return -1;
 }
 
-void SimEditor::Message(const std::string& text) const {
-    if (hooks_.showMessage)
-        hooks_.showMessage(text);
-}
-
-bool SimEditor::LoadCnfIds() {
-    std::string message;
-    if (reader_.LoadCnfIds(db_, false, message))
-        return true;
-    if (!message.empty())
-        Message(message);
-    return false;
-}
-
 bool SimEditor::BeginShowing(std::vector<std::string>& simList) {
-    if (!requests_ || !db_) {
-        Message(SimTexts::kInitFailed);
+    if (!Prepared())
         return false;
-    }
     simList = SimListEntries(*db_);
     form_.simIndex = 0;
     form_.function = kSimFileInfo;
@@ -77,8 +62,8 @@ bool SimEditor::BeginShowing(std::vector<std::string>& simList) {
 }
 
 void SimEditor::EndShowing() {
-    if (state_ != kIdle && hooks_.killTimer)
-        hooks_.killTimer();
+    if (state_ != kIdle)
+        KillTimer();
     state_ = kIdle;
     form_.controlsEnabled = true;
 }
@@ -105,7 +90,7 @@ void SimEditor::OnSend() {
             sent = SendRequest(kSimRead, fileId, record, length);
         } else {
             if (length > kSimMaxDataLength) {
-                Message(SimFormat(SimTexts::kTooLong, length));
+                Message(FormatText(SimTexts::kTooLong, length));
                 return;
             }
             sent = SendWrite(form_.grid, fileId, record, length);
@@ -130,36 +115,15 @@ bool SimEditor::SendRequest(int kind, uint32_t fileId, int record, int length) {
     requestKind_ = kind;
     fileIndex_ = FileIdToIndex(fileId);
     requestRecord_ = record;
-    int error = 0;
-    const int sim = form_.simIndex;
-    const uint32_t index = static_cast<uint32_t>(fileIndex_);
-    bool ok = false;
-    if (requests_) {
-        if (kind == kSimFileInfo) {
-            ok = requests_->FileInfo(nullptr, index, sim, &error);
-        } else if (kind == kSimRead) {
-            ok = requests_->Read(nullptr, index, static_cast<uint32_t>(record), static_cast<uint32_t>(length), sim,
-                                 &error);
-        } else {
-            ok = requests_->Write(nullptr, index, static_cast<uint32_t>(record), static_cast<uint32_t>(length),
-                                  writeBuffer_.data(), sim, &error);
-            writeBuffer_.clear();
-        }
-    }
-    if (ok && error == 0) {
-        form_.controlsEnabled = false;
-        // The target answers an id outside the list as index 255 all the
-        // same; say so, the answer would not tell.
-        if (fileIndex_ == kUnknownIndex)
-            form_.status = SimFormat("File id %04X is not in the SIM file list (sent as index 255).",
-                                     static_cast<int>(fileId & 0xFFFF));
-        if (hooks_.startTimer)
-            hooks_.startTimer();
-        return true;
-    }
-    static const char* const kNames[] = {"SIM_FILE_INFO_REQ", "SIM_FILE_READ_REQ", "SIM_FILE_WRITE_REQ"};
-    Message(std::string("Failed to send ") + kNames[kind] + ". Please see [View] -> [Lumbrix information]");
-    return false;
+    if (!Send(kind, nullptr, static_cast<uint32_t>(fileIndex_), record, length, form_.simIndex))
+        return false;
+    form_.controlsEnabled = false;
+    // The target answers an id outside the list as index 255 all the same;
+    // say so, the answer would not tell.
+    if (fileIndex_ == kUnknownIndex)
+        form_.status = FormatText("File id %04X is not in the SIM file list (sent as index 255).", fileId & 0xFFFF);
+    StartTimer();
+    return true;
 }
 
 void SimEditor::OnConnect() {
@@ -199,8 +163,7 @@ void SimEditor::OnResetSpecific(int k) {
 }
 
 void SimEditor::OnSimCnf(const PS_Trc_Prim* record) {
-    if (hooks_.killTimer)
-        hooks_.killTimer();
+    KillTimer();
     switch (state_) {
     case kIdle:
         Message(SimTexts::kUnexpectedCnf);
@@ -227,14 +190,16 @@ void SimEditor::OnSimCnf(const PS_Trc_Prim* record) {
         form_.controlsEnabled = true;
 }
 
-bool SimEditor::CnfHead(const PS_Trc_Prim& record, std::string& type, int& fileIndex) {
+bool SimEditor::CnfHead(const PS_Trc_Prim& record, Head& head) {
     std::string message;
-    type = reader_.FindCnfStruct(record, message);
-    if (type.empty()) {
+    head.type = reader_.FindCnfStruct(record, message);
+    if (head.type.empty()) {
         Message(message);
         return false;
     }
-    fileIndex = Field(record, type, "file_idx");
+    head.index = Field(record, head.type, "file_idx");
+    head.fileId = static_cast<int>(IndexToFileId(head.index));
+    head.msgId = static_cast<int32_t>(record.msgId);
     return true;
 }
 
@@ -246,23 +211,23 @@ int SimEditor::Field(const PS_Trc_Prim& record, const std::string& type, const c
 
 namespace {
 std::string SimEditorFileRecordMismatch(int fileId, int para) {
-    return SimFormat("Error: Received an unmatched CNF message (file id = %d, record id = %d).", fileId, para);
+    return FormatText("Error: Received an unmatched CNF message (file id = %d, record id = %d).", fileId, para);
 }
 } // namespace
 
 void SimEditor::HandleCnf(const PS_Trc_Prim& record) {
-    std::string type;
-    int index = 0;
-    if (!CnfHead(record, type, index))
+    Head h;
+    if (!CnfHead(record, h))
         return;
-    const int fileId = static_cast<int>(IndexToFileId(index));
-    const int32_t id = static_cast<int32_t>(record.msgId);
+    const std::string& type = h.type;
+    const int index = h.index, fileId = h.fileId;
+    const int32_t id = h.msgId;
     int value = 0;
     if (id == reader_.FileInfoCnfId()) {
         if (requestKind_ != kSimFileInfo) {
             Message(SimTexts::kUnmatchedInfo);
         } else if (index != fileIndex_) {
-            Message(SimFormat("Error: Received an unmatched CNF message (file id = %d).", fileId));
+            Message(FormatText("Error: Received an unmatched CNF message (file id = %d).", fileId));
         } else {
             form_.status = reader_.GetResultName(Field(record, type, "result"));
             form_.fileSize = reader_.GetCnfFieldText(record, type, "file_size", value);
@@ -284,7 +249,7 @@ void SimEditor::HandleCnf(const PS_Trc_Prim& record) {
         if (read) {
             const int length = Field(record, type, "length");
             if (length > kSimMaxDataLength || length < 0) {
-                Message(SimFormat(SimTexts::kDataTooLong, length));
+                Message(FormatText(SimTexts::kDataTooLong, length));
                 return;
             }
             form_.status = reader_.GetResultName(Field(record, type, "result"));
@@ -298,12 +263,12 @@ void SimEditor::HandleCnf(const PS_Trc_Prim& record) {
 }
 
 bool SimEditor::HandleSpecificReadCnf(const PS_Trc_Prim& record) {
-    std::string type;
-    int index = 0;
-    if (!CnfHead(record, type, index))
+    Head h;
+    if (!CnfHead(record, h))
         return false;
-    const int fileId = static_cast<int>(IndexToFileId(index));
-    const int32_t id = static_cast<int32_t>(record.msgId);
+    const std::string& type = h.type;
+    const int index = h.index, fileId = h.fileId;
+    const int32_t id = h.msgId;
     if (id == reader_.FileInfoCnfId() || id == reader_.WriteCnfId()) {
         Message(id == reader_.FileInfoCnfId() ? SimTexts::kUnmatchedInfo : SimTexts::kUnmatchedWrite);
         return false;
@@ -324,11 +289,11 @@ bool SimEditor::HandleSpecificReadCnf(const PS_Trc_Prim& record) {
     }
     const int length = Field(record, type, "length");
     if (length != SimSpecificFileTable[static_cast<size_t>(k)].length) {
-        Message(SimFormat("Error: Received an unmatched CNF message (length = %d).", length));
+        Message(FormatText("Error: Received an unmatched CNF message (length = %d).", length));
         return false;
     }
     if (Field(record, type, "result") != reader_.SuccessValue()) {
-        Message(SimFormat("Get a failed SIM_READ_CNF (file id = %d).", fileId));
+        Message(FormatText("Get a failed SIM_READ_CNF (file id = %d).", fileId));
         return false;
     }
     SimFillGridFromCnf(reader_, record, type, length, form_.specific[static_cast<size_t>(k)], nullptr);
@@ -336,12 +301,12 @@ bool SimEditor::HandleSpecificReadCnf(const PS_Trc_Prim& record) {
 }
 
 void SimEditor::HandleSpecificWriteCnf(const PS_Trc_Prim& record) {
-    std::string type;
-    int index = 0;
-    if (!CnfHead(record, type, index))
+    Head h;
+    if (!CnfHead(record, h))
         return;
-    const int fileId = static_cast<int>(IndexToFileId(index));
-    const int32_t id = static_cast<int32_t>(record.msgId);
+    const std::string& type = h.type;
+    const int index = h.index, fileId = h.fileId;
+    const int32_t id = h.msgId;
     if (id == reader_.FileInfoCnfId() || id == reader_.ReadCnfId()) {
         Message(id == reader_.FileInfoCnfId() ? SimTexts::kUnmatchedInfo : SimTexts::kUnmatchedRead);
         return;
@@ -356,14 +321,13 @@ void SimEditor::HandleSpecificWriteCnf(const PS_Trc_Prim& record) {
         return;
     }
     if (Field(record, type, "result") != reader_.SuccessValue())
-        Message(SimFormat("Get a failed SIM_WRITE_CNF (file id = %d).", fileId));
+        Message(FormatText("Get a failed SIM_WRITE_CNF (file id = %d).", fileId));
 }
 
 void SimEditor::OnTimer() {
-    if (hooks_.killTimer)
-        hooks_.killTimer();
+    KillTimer();
     state_ = kIdle;
-    Message(SimFormat("Timeout: The CNF message has not been recevied (file id = %d, record id = %d).",
+    Message(FormatText("Timeout: The CNF message has not been recevied (file id = %d, record id = %d).",
                       static_cast<int>(IndexToFileId(fileIndex_)), requestRecord_));
     form_.controlsEnabled = true;
 }

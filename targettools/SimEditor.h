@@ -24,7 +24,7 @@ extern const std::array<SimSpecificFile, 11> SimSpecificFileTable;
 // The file ids whose positions are the target's file indices (87 entries).
 extern const std::array<uint16_t, 87> SimFileIndexTable;
 
-class SimEditor {
+class SimEditor : public SimEditorCore {
 public:
     static constexpr int kRows = 13;
     static constexpr int kColumns = 20;
@@ -52,10 +52,8 @@ public:
     // The specific file of a file id, -1 when none.
     static int FindSpecificFile(uint32_t id);
 
-    void SetRequests(SimRequests* requests) { requests_ = requests; }
-    void SetDatabase(const TargetTypeDB* db) { db_ = db; }
-    void SetHooks(SimEditorHooks hooks) { hooks_ = std::move(hooks); }
-    bool LoadCnfIds();
+    // As the SIM/USIM editor's, without FILE_NONE.
+    bool LoadCnfIds() { return LoadNames(false); }
     // The start of the showing: the SIM list. False without requests or database.
     bool BeginShowing(std::vector<std::string>& simList);
     void EndShowing();
@@ -81,20 +79,21 @@ private:
     void HandleCnf(const PS_Trc_Prim& record);
     bool HandleSpecificReadCnf(const PS_Trc_Prim& record);
     void HandleSpecificWriteCnf(const PS_Trc_Prim& record);
-    // The CNF's structure and file index; false (message shown) without one.
-    bool CnfHead(const PS_Trc_Prim& record, std::string& type, int& fileIndex);
+    // What every CNF handler reads first.
+    struct Head {
+        std::string type; // the local parameter's structure
+        int index = 0;    // "file_idx"
+        int fileId = 0;   // its file id (65535 outside the list)
+        int32_t msgId = 0;
+    };
+    // False (the message shown) for a CNF without its structure.
+    bool CnfHead(const PS_Trc_Prim& record, Head& head);
     int Field(const PS_Trc_Prim& record, const std::string& type, const char* path) const;
-    void Message(const std::string& text) const;
 
-    SimCnfReader reader_;
-    SimRequests* requests_ = nullptr;
-    const TargetTypeDB* db_ = nullptr;
-    SimEditorHooks hooks_;
     Form form_;
     int fileIndex_ = 0;
     int requestRecord_ = 0;
     int requestKind_ = kSimFileInfo;
     int state_ = kIdle;
     int connectIndex_ = 0;
-    std::vector<uint8_t> writeBuffer_;
 };

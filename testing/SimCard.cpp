@@ -163,7 +163,12 @@ SimCard::File SimCard::GetFile(uint16_t id) const {
     return at == files_.end() ? File{} : at->second;
 }
 
-void SimCard::AnswerOn(LoopbackTarget& target) {
+bool SimCard::AnswerOn(LoopbackTarget& target) {
+    const EnumContent* messages = target.Encoder().Db().GetMsgTypeEnum();
+    int32_t id = 0;
+    for (const char* cnf : {"MSG_ID_SIM_FILE_INFO_CNF", "MSG_ID_SIM_READ_CNF", "MSG_ID_SIM_WRITE_CNF"})
+        if (!messages || !messages->GetValue(cnf, id) || !target.Encoder().Db().Messages().GetLocalParamType(id))
+            return false;
     for (const char* command : kSimCardCommands) {
         target.On(command, [this](const TstCommand& c, LoopbackTarget& t) {
             const Bytes payload = Answer(c, t);
@@ -171,6 +176,7 @@ void SimCard::AnswerOn(LoopbackTarget& target) {
                 t.Answer(kSimCnfFrameType, payload);
         });
     }
+    return true;
 }
 
 Bytes SimCard::Answer(const TstCommand& c, LoopbackTarget& t) {

@@ -69,8 +69,9 @@ public:
     // KcGPRS, LOCIGPRS, ICCID and a short-message file of 5 records.
     SimCard();
 
-    // Installs the answers of the six SIM commands on target.
-    void AnswerOn(LoopbackTarget& target);
+    // Installs the answers of the six SIM commands on target; false (none
+    // installed) when the target's database lacks a CNF or its structure.
+    bool AnswerOn(LoopbackTarget& target);
 
     // Any thread (the target answers on its own).
     void SetFile(uint16_t id, File file);
