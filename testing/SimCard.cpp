@@ -171,9 +171,12 @@ bool SimCard::AnswerOn(LoopbackTarget& target) {
             return false;
     for (const char* command : kSimCardCommands) {
         target.On(command, [this](const TstCommand& c, LoopbackTarget& t) {
-            const Bytes payload = Answer(c, t);
-            if (!payload.empty())
-                t.Answer(kSimCnfFrameType, payload);
+            // A build whose CNFs lack a field the card writes gets no answer
+            // (the simulated target's thread must not end on it).
+            try {
+                t.Answer(kSimCnfFrameType, Answer(c, t));
+            } catch (const std::invalid_argument&) {
+            }
         });
     }
     return true;
