@@ -212,7 +212,7 @@ void SimAdvanceEditor::HandleCnf(const PS_Trc_Prim& record, SimFileItem* item) {
         const uint32_t proposed = std::min<uint32_t>(count == 0 ? size : size / count, kMaxRecordLength);
         const int start = count == 0 ? 0 : 1;
         form_.length = SimHexText(proposed);
-        form_.record = start == 0 ? "0" : "1";
+        form_.record = std::to_string(start);
         if (item) {
             item->length = static_cast<int>(proposed);
             item->record = start;
