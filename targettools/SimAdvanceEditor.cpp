@@ -1,15 +1,12 @@
 #include "SimAdvanceEditor.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "DecodedRecords.h"
 #include "TextFormat.h"
 
 std::string SimHexText(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%x", value);
-    return text;
+    return FormatText("%x", value);
 }
 
 bool SimAdvanceEditor::BeginShowing(SimTreeSink& sink, std::vector<std::string>& simList) {
@@ -56,11 +53,8 @@ void SimAdvanceEditor::ShowItem(const SimFileItem* item) {
     form_.recordCount = SimHexText(static_cast<uint32_t>(item->recordCount));
     form_.fileIndex.clear();
     const size_t shown = std::min(static_cast<size_t>(std::max(item->length, 0)), item->data.size());
-    for (size_t i = 0; i < shown; ++i) {
-        char cell[4];
-        std::snprintf(cell, sizeof cell, "%02x", item->data[i]);
-        form_.grid.Set(static_cast<int>(i), cell);
-    }
+    for (size_t i = 0; i < shown; ++i)
+        form_.grid.Set(static_cast<int>(i), FormatText("%02x", item->data[i]));
     form_.status = reader_.GetResultName(item->result);
     EnableRequestControls(true);
     form_.pathEnabled = !item->pathFixed;
