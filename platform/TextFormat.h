@@ -1,6 +1,6 @@
 #pragma once
-// Message texts: printf-style texts (made or appended to a string) and texts
-// with one "%s" place.
+// Message texts: printf-style texts (made or appended to a string), texts
+// with one "%s" place, and the digits of hexadecimal texts.
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -33,6 +33,17 @@ inline std::string FillFirstString(std::string_view format, std::string_view val
     text += value;
     text += format.substr(at + 2);
     return text;
+}
+
+// The value of a hexadecimal digit of either case; -1 for any other character.
+inline int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
 }
 
 // Appends printf-formatted text.

@@ -15,6 +15,7 @@
 #include "DebugOutput.h"
 #include "IniFile.h"
 #include "ProgramFolder.h"
+#include "TextFormat.h"
 
 // ---------------------------------------------------------------- the cipher
 
@@ -77,16 +78,6 @@ std::optional<DatabaseBlockKey>& RememberedKey() {
     return key;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 DatabaseBlockKey LoadKey() {
     std::string text;
     const IniFile ini = IniFile::Load(ProgramFilePath("config.ini"));
@@ -112,7 +103,7 @@ bool ParseDatabaseBlockKey(std::string_view text, DatabaseBlockKey& key) {
     for (char c : text) {
         if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
             continue;
-        const int d = HexDigit(c);
+        const int d = HexDigitValue(c);
         if (d < 0 || digits >= 2 * kDatabaseBlockKeySize)
             return false;
         parsed[digits / 2] = static_cast<uint8_t>((parsed[digits / 2] << 4) | d);

@@ -523,6 +523,7 @@ SimTarget::SimTarget(const TargetTypeDB& db, const L1TraceGroupTable& l1, const 
                  t.Encoder().QueryAck(static_cast<int32_t>(t.AnswerToken(c)), c.commandType, 1));
     });
     r.AnswerSimpleAcks("TST_SIMPLE_CMD");
+    simCard_.AnswerOn(r);
     // The script console's commands. UBDB: the operations that read (2, 5)
     // get the node text "ubdb:" + the data they sent, the others an empty
     // reply.

@@ -26,7 +26,8 @@
 // LoopbackTarget: memory reads (TST_READ_MEMORY_ADDR_CMD and the F-core
 // form) from a memory image, global variables by id, the filter commands
 // (TST_SET_PRIM_MOD_FILTER is also applied to the stream) and the injection
-// commands with a general acknowledgement (type 144, return code 1), simple
+// commands with a general acknowledgement (type 144, return code 1), the SIM
+// file requests from a test SIM card (SimCard: CNF primitives of type 104), simple
 // commands with the simple acknowledgement, the script console's commands
 // (UBDB replies, file-save replies per slice, buffer-monitor replies, RAZE
 // start and stop by SimRazeAnswer; reboots, trap settings, variable writes
@@ -42,6 +43,7 @@
 
 #include "AEvent.h"
 #include "FrameEncoder.h"
+#include "SimCard.h"
 
 class L1TraceGroupTable;
 class LoopbackTarget;
@@ -241,6 +243,7 @@ private:
     SimTraceSchedule schedule_;
     FrameEncoder encoder_;
     std::unique_ptr<LoopbackTarget> responder_;
+    SimCard simCard_; // answers the SIM editors when the database has the SIM CNFs
     std::unique_ptr<class SimEmReports> emReports_;
     std::atomic<bool> emMode_{false};
     std::atomic<uint64_t> emReportsSent_{0};

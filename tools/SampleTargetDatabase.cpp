@@ -6,6 +6,7 @@
 #include "EmReportBuilder.h"
 #include "LumbrixTran.h"
 #include "PsFrameBuilder.h"
+#include "SimCard.h"
 #include "TestTargetDb.h"
 #include "WiFiRecords.h"
 
@@ -44,7 +45,7 @@ const SampleMessage kMessages[] = {
     {"MSG_ID_SMS_SEND_CNF", "sx_uint8 ref; sx_uint8 result; sx_uint16 cause"},
     {"MSG_ID_SMS_DELIVER_IND", "sx_uint8 tpdu_len; sx_uint8 pad; sx_uint8 tpdu[176]"},
     {"MSG_ID_SIM_READ_REQ", "sx_uint16 file_id; sx_uint16 offset; sx_uint16 length; sx_uint8 access_id"},
-    {"MSG_ID_SIM_READ_CNF", "sx_uint16 result; sx_uint16 length; sx_uint8 data[256]; sx_uint8 access_id"},
+    {"MSG_ID_SIM_READ_CNF", kSimReadCnfMembers},
     {"MSG_ID_SIM_STATUS_IND", "sim_state_enum state; sx_uint8 slot"},
     {"MSG_ID_L1_CELL_SEARCH_REQ", "sx_uint16 arfcn_list[8]; sx_uint8 count; sx_uint8 band"},
     {"MSG_ID_L1_CELL_SEARCH_CNF", "sx_uint16 arfcn; sx_uint8 bsic; sx_int8 rssi"},
@@ -60,6 +61,9 @@ const SampleMessage kMessages[] = {
     {"MSG_ID_NVRAM_READ_REQ", "sx_uint16 file_idx; sx_uint16 record_idx; sx_uint16 rec_amount"},
     {"MSG_ID_NVRAM_READ_CNF", "sx_uint16 file_idx; sx_uint8 result; sx_uint8 pad; sx_uint16 length"},
     {"MSG_ID_TIMER_EXPIRY", "sx_uint16 timer_id; sx_uint16 event_id"},
+    // The SIM editors' confirmations (the test SIM card's layout).
+    {"MSG_ID_SIM_FILE_INFO_CNF", kSimFileInfoCnfMembers},
+    {"MSG_ID_SIM_WRITE_CNF", kSimWriteCnfMembers},
 };
 
 std::string LocalParamName(const std::string& message) {
@@ -479,6 +483,7 @@ void BuildFilterSet(LumbrixTran& engine) {
 
 bool FillSampleTargetDatabase(LumbrixTran& engine) {
     TestTargetDb db;
+    DeclareSimCardEnums(db);
     DeclareTypes(db);
     DeclareTstCommands(db);
     DeclareTargetReadReports(db);

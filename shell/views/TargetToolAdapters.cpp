@@ -6,6 +6,9 @@
 #include "CDlgDLDebugInfo.h"
 #include "CDlgReadVar.h"
 #include "CLumbrixApp.h"
+#include "CSIMAdvanceDlg.h"
+#include "CSimDlg.h"
+#include "CommonDialog.h"
 #include "LoggingState.h"
 #include "LumInfoLog.h"
 #include "LumbrixDoc.h"
@@ -44,7 +47,7 @@ TargetToolAdapters::~TargetToolAdapters() {
 }
 
 bool TargetToolAdapters::OffersCommand(int id) const {
-    return id == kCmdMemoryDump || id == kCmdReadTargetVariable;
+    return id == kCmdMemoryDump || id == kCmdReadTargetVariable || id == kCmdSimUsimEditor || id == kCmdSimEditor;
 }
 
 bool TargetToolAdapters::OpenDialog(ToolDialog dialog, CLumbrixDoc& doc, const ReceiverRef& mainFrame) {
@@ -115,4 +118,49 @@ void TargetToolAdapters::MemoryDumpStart(bool startedByScript) {
 void TargetToolAdapters::MemoryDumpOnCancel() {
     if (memoryDump_)
         memoryDump_->OnCancel();
+}
+
+namespace {
+SimEditorHooks SimMessageHooks() {
+    SimEditorHooks hooks;
+    hooks.showMessage = [](const std::string& text) { ShowDialogMessage(text); };
+    return hooks;
+}
+} // namespace
+
+// The editor looks the CNF names up in the engine's database first; a
+// missing one is reported and nothing is shown.
+bool TargetToolAdapters::RunSimAdvanceEditor(CLumbrixDoc& doc) {
+    if (!simAdvance_)
+        simAdvance_ = std::make_unique<SimAdvanceEditor>();
+    EngineSimRequests requests(doc.Engine());
+    simAdvance_->SetRequests(&requests);
+    simAdvance_->SetDatabase(&doc.Engine().primaryDb);
+    simAdvance_->SetHooks(SimMessageHooks());
+    bool shown = false;
+    if (simAdvance_->LoadCnfIds()) {
+        LoggingDB* hub = &doc.Hub();
+        CSIMAdvanceDlg dialog(*simAdvance_, [hub](ReceiverRef window) { hub->SetSimWindow(std::move(window)); },
+                              dialogParent_ ? dialogParent_() : nullptr);
+        dialog.exec();
+        shown = true;
+    }
+    simAdvance_->SetRequests(nullptr);
+    simAdvance_->SetDatabase(nullptr);
+    return shown;
+}
+
+bool TargetToolAdapters::RunSimEditor(CLumbrixDoc& doc) {
+    SimEditor editor;
+    EngineSimRequests requests(doc.Engine());
+    editor.SetRequests(&requests);
+    editor.SetDatabase(&doc.Engine().primaryDb);
+    editor.SetHooks(SimMessageHooks());
+    if (!editor.LoadCnfIds())
+        return false;
+    LoggingDB* hub = &doc.Hub();
+    CSimDlg dialog(editor, [hub](ReceiverRef window) { hub->SetSimWindow(std::move(window)); },
+                   dialogParent_ ? dialogParent_() : nullptr);
+    dialog.exec();
+    return true;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The shell's target-tool service over targettools/ui: the memory-dump
 // dialog (CDlgDLDebugInfo) and the read-variable dialog (CDlgReadVar) on the
-// document's engine. The dialogs post their close messages to the main
+// document's engine, and the modal SIM editors (CSIMAdvanceDlg, CSimDlg) on
+// its engine, database and hub. The SIM/USIM editor's file records live as
+// long as this object (the main frame), so they survive reopening. The dialogs post their close messages to the main
 // frame, which then calls CloseDialog; the dump's "[LumInfo]" lines go to
 // the document's information log, its state to the document's Scriptor.
 //
@@ -17,6 +19,7 @@
 
 #include "CDlgDLDebugInfo.h"
 #include "CDlgReadVar.h"
+#include "SimAdvanceEditor.h"
 #include "TargetToolServices.h"
 
 class CLumbrixApp;
@@ -29,7 +32,8 @@ public:
     TargetToolAdapters(const TargetToolAdapters&) = delete;
     TargetToolAdapters& operator=(const TargetToolAdapters&) = delete;
 
-    // "Memory Dump..." and "Read Target Variable...".
+    // "Memory Dump...", "Read Target Variable...", "Sim/USIM Editor..." and
+    // "Si&m Editor...".
     bool OffersCommand(int id) const override;
     bool OpenDialog(ToolDialog dialog, CLumbrixDoc& doc, const ReceiverRef& mainFrame) override;
     bool IsDialogOpen(ToolDialog dialog) const override;
@@ -39,6 +43,11 @@ public:
     void MemoryDumpStart(bool startedByScript) override;
     bool MemoryDumpInProgress() const override { return *dumping_; }
     void MemoryDumpOnCancel() override;
+
+    bool RunSimAdvanceEditor(CLumbrixDoc& doc) override;
+    bool RunSimEditor(CLumbrixDoc& doc) override;
+    // The SIM/USIM editor's logic and file records (made on first use).
+    SimAdvanceEditor* SimAdvance() const { return simAdvance_.get(); }
 
     CDlgDLDebugInfo* MemoryDumpDialog() const { return memoryDump_; }
     CDlgReadVar* ReadVariableDialog() const { return readVariable_; }
@@ -51,4 +60,5 @@ private:
     // Set by the dump worker at its start, cleared at its end and when the
     // dialog is left.
     std::shared_ptr<std::atomic<bool>> dumping_ = std::make_shared<std::atomic<bool>>(false);
+    std::unique_ptr<SimAdvanceEditor> simAdvance_;
 };

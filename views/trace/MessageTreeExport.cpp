@@ -6,21 +6,12 @@
 #include <cstdlib>
 
 #include "CommonHelpers.h"
+#include "TextFormat.h"
 
 namespace {
 
 bool IsDumpRow(const TreeNodeData* d) {
     return d && d->kind == kNodeText && d->columns.size() == kValueColumnCount;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -80,7 +71,8 @@ bool GetUnicodeBytes(const MessageTree& tree, TreeNode selected, std::vector<uin
             const std::string& hex = cd->columns[0];
             int pair = 0;
             for (size_t pos = 0; pos + 1 < hex.size() + 1 && pos < hex.size(); ++pair) {
-                const int hi = HexDigit(hex[pos]), lo = pos + 1 < hex.size() ? HexDigit(hex[pos + 1]) : -1;
+                const int hi = HexDigitValue(hex[pos]);
+                const int lo = pos + 1 < hex.size() ? HexDigitValue(hex[pos + 1]) : -1;
                 if (hi < 0 || lo < 0)
                     break;
                 bytes.push_back(static_cast<uint8_t>(hi << 4 | lo));

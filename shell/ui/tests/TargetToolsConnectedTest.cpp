@@ -3,11 +3,18 @@
 // "&Memory Dump" writes "MemoryDump.bin" holding the target's memory image
 // and the document's log ends the dump with "[Memory Dump] Finish.";
 // "Read Target &Variable..." reads a variable without a failure message.
-// Both dialogs are saved as pictures.
+// Both dialogs are saved as pictures. "Sim/USIM Editor..." reads IMSI from
+// the target's SIM card into the grid and "Si&m Editor..." reads the specific
+// files; both modal dialogs are saved as pictures too.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QListWidget>
@@ -24,6 +31,8 @@
 #include "CDlgReadVar.h"
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
+#include "CSIMAdvanceDlg.h"
+#include "CSimDlg.h"
 #include "DumpContainer.h"
 #include "LogDatabaseBlock.h"
 #include "LumbrixDoc.h"
@@ -41,44 +50,69 @@
 #include "UiMessagePump.h"
 #include "UiWait.h"
 
-TEST(TargetToolsConnectedTest, MemoryDumpAndReadVariableAgainstTheSimulatedTarget) {
-    LumbrixTran targetDb;
-    std::string error;
-    ASSERT_TRUE(LoadDatabaseFile(LUMBRIX_SAMPLE_DB, targetDb, &error)) << error;
-    SimTargetOptions options;
-    options.frames = 200;
-    options.bytesPerSecond = 1.5e6;
-    SimTarget target(targetDb.primaryDb, targetDb.l1Groups, options);
-    const std::string slave = target.OpenPty(&error);
-    ASSERT_FALSE(slave.empty()) << error;
-    ASSERT_TRUE(target.Start());
+namespace {
 
-    // The program's windows and services, as shell/main builds them; the
-    // main window takes posted messages as the program does.
-    UiMessagePump pump;
-    CLumbrixApp app;
-    QtShell shell{app};
-    shell.SetUnattended(true);
-    app.SetWindows(&shell);
-    ProgramWindows windows(app, shell);
-    ASSERT_TRUE(windows.Create());
-    auto* installed = dynamic_cast<TargetToolAdapters*>(windows.Services().targetTools);
-    ASSERT_NE(installed, nullptr);
-    TargetToolAdapters& tools = *installed;
-    shell.MainFrame()->SetServices(&windows.Services());
-    shell.MainFrame()->show();
-    ASSERT_NO_FATAL_FAILURE(ConnectToSampleTarget(app, shell, slave));
-    const auto trigger = [&](int id) {
+// The simulated target and the program's windows and services, as
+// shell/main builds them; the main window takes posted messages as the
+// program does.
+class TargetToolsConnectedTest : public testing::Test {
+protected:
+    void Connect() {
+        std::string error;
+        ASSERT_TRUE(LoadDatabaseFile(LUMBRIX_SAMPLE_DB, targetDb, &error)) << error;
+        options.frames = 200;
+        options.bytesPerSecond = 1.5e6;
+        target = std::make_unique<SimTarget>(targetDb.primaryDb, targetDb.l1Groups, options);
+        const std::string slave = target->OpenPty(&error);
+        ASSERT_FALSE(slave.empty()) << error;
+        ASSERT_TRUE(target->Start());
+        shell.SetUnattended(true);
+        app.SetWindows(&shell);
+        windows = std::make_unique<ProgramWindows>(app, shell);
+        ASSERT_TRUE(windows->Create());
+        tools = dynamic_cast<TargetToolAdapters*>(windows->Services().targetTools);
+        ASSERT_NE(tools, nullptr);
+        shell.MainFrame()->SetServices(&windows->Services());
+        shell.MainFrame()->show();
+        ASSERT_NO_FATAL_FAILURE(ConnectToSampleTarget(app, shell, slave));
+    }
+    void Trigger(int id) {
         shell.UpdateCommands();
         QAction* action = shell.MainFrame()->Menus().Action(id);
         ASSERT_NE(action, nullptr) << id;
         ASSERT_TRUE(action->isEnabled()) << id;
         action->trigger();
-    };
+    }
+
+    LumbrixTran targetDb;
+    SimTargetOptions options;
+    std::unique_ptr<SimTarget> target;
+    UiMessagePump pump;
+    CLumbrixApp app;
+    QtShell shell{app};
+    std::unique_ptr<ProgramWindows> windows;
+    TargetToolAdapters* tools = nullptr;
+};
+
+// The cells of a dialog's grid as one text, row by row.
+std::string SimGridText(QWidget& dialog, int id, int count) {
+    auto* grid = dialog.findChild<QTableWidget*>(QString::number(id));
+    std::string text;
+    for (int i = 0; grid && i < count; ++i)
+        text += grid->item(i / grid->columnCount(), i % grid->columnCount())->text().toStdString();
+    return text;
+}
+
+} // namespace
+
+TEST_F(TargetToolsConnectedTest, MemoryDumpAndReadVariableAgainstTheSimulatedTarget) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    std::string error;
+    const auto trigger = [this](int id) { Trigger(id); };
 
     // Advanced > Memory Dump...
     ASSERT_NO_FATAL_FAILURE(trigger(kCmdMemoryDump));
-    CDlgDLDebugInfo* dump = tools.MemoryDumpDialog();
+    CDlgDLDebugInfo* dump = tools->MemoryDumpDialog();
     ASSERT_NE(dump, nullptr);
     TempDir folder("lumbrix-dump-test");
     dump->SetDumpPath(folder.Path(), true);
@@ -107,7 +141,7 @@ TEST(TargetToolsConnectedTest, MemoryDumpAndReadVariableAgainstTheSimulatedTarge
 
     // Advanced > Read Target Variable...
     ASSERT_NO_FATAL_FAILURE(trigger(kCmdReadTargetVariable));
-    CDlgReadVar* read = tools.ReadVariableDialog();
+    CDlgReadVar* read = tools->ReadVariableDialog();
     ASSERT_NE(read, nullptr);
     auto* list = read->findChild<QListWidget*>(QString::number(CDlgReadVar::IDC_VARIABLES));
     ASSERT_GT(list->count(), 0);
@@ -124,7 +158,54 @@ TEST(TargetToolsConnectedTest, MemoryDumpAndReadVariableAgainstTheSimulatedTarge
     // Exit closes both through the main frame.
     read->OnCancel();
     dump->OnCancel();
-    EXPECT_TRUE(PumpUntil([&] { return !tools.IsDialogOpen(ToolDialog::MemoryDump); }, 60000));
-    EXPECT_TRUE(PumpUntil([&] { return !tools.IsDialogOpen(ToolDialog::ReadVariable); }, 60000));
+    EXPECT_TRUE(PumpUntil([&] { return !tools->IsDialogOpen(ToolDialog::MemoryDump); }, 60000));
+    EXPECT_TRUE(PumpUntil([&] { return !tools->IsDialogOpen(ToolDialog::ReadVariable); }, 60000));
+    ASSERT_TRUE(app.Disconnect("", false, ""));
+}
+
+TEST_F(TargetToolsConnectedTest, SimEditorsReadTheSimulatedTargetsCard) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    const size_t boxes = shell.MessagesShown().size();
+
+    // The modal dialogs are worked on from inside their own event loop.
+    std::string imsi, length, specific;
+    bool advanceSeen = false, simpleSeen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = dynamic_cast<CSIMAdvanceDlg*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        advanceSeen = true;
+        dialog->Tree()->setCurrentItem(dialog->FindEntry("SIM/[DF]GSM/IMSI"));
+        auto* lengthEdit = dialog->findChild<QLineEdit*>(QString::number(kSimLengthId));
+        dialog->OnSend(); // file information
+        PumpUntil([&] { return lengthEdit->text() == "9"; }, 30000);
+        length = lengthEdit->text().toStdString();
+        dialog->findChild<QComboBox*>(QString::number(kSimFunctionId))->setCurrentIndex(kSimRead);
+        dialog->OnSend();
+        PumpUntil([&] { return !SimGridText(*dialog, kSimGridId, 1).empty(); }, 30000);
+        imsi = SimGridText(*dialog, kSimGridId, 9);
+        dialog->grab().save(QDir::current().absoluteFilePath("sim_usim_editor_dialog.png"), "PNG");
+        dialog->reject();
+    });
+    ASSERT_NO_FATAL_FAILURE(Trigger(kCmdSimUsimEditor));
+    EXPECT_TRUE(advanceSeen);
+    EXPECT_EQ(length, "9");
+    EXPECT_EQ(imsi, "084906103254769810");
+
+    QTimer::singleShot(0, [&] {
+        auto* dialog = dynamic_cast<CSimDlg*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        simpleSeen = true;
+        dialog->OnConnect();
+        PumpUntil([&] { return !SimGridText(*dialog, CSimDlg::kSpecificGridIds[10], 1).empty(); }, 30000);
+        specific = SimGridText(*dialog, CSimDlg::kSpecificGridIds[0], 9);
+        dialog->grab().save(QDir::current().absoluteFilePath("sim_editor_dialog.png"), "PNG");
+        dialog->reject();
+    });
+    ASSERT_NO_FATAL_FAILURE(Trigger(kCmdSimEditor));
+    EXPECT_TRUE(simpleSeen);
+    EXPECT_EQ(specific, "084906103254769810");
+    EXPECT_EQ(shell.MessagesShown().size(), boxes) << testing::PrintToString(shell.MessagesShown());
     ASSERT_TRUE(app.Disconnect("", false, ""));
 }
