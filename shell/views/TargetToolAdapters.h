@@ -1,11 +1,17 @@
 #pragma once
 // The shell's target-tool service over targettools/ui: the memory-dump
 // dialog (CDlgDLDebugInfo) and the read-variable dialog (CDlgReadVar) on the
-// document's engine. The dialogs post their close messages to the main
-// frame, which then calls CloseDialog; the dump's "[LumInfo]" lines go to
-// the document's information log, its state to the document's Scriptor.
+// document's engine; the caller-address conversion over one DbgInfo
+// database (CDlgConvertCallerAddr, the lookups of the record handlers); the
+// system statistics window (CStatisticChildFrame) in the document's
+// statistics frame; and the NVRAM access and record pane the exception
+// viewer asks for. The dialogs post their close messages to the main frame,
+// which then calls CloseDialog; the dump's "[LumInfo]" lines go to the
+// document's information log, its state to the document's Scriptor.
 //
 //   TargetToolAdapters tools(app, [&shell] { return shell.MainFrame(); });
+//   tools.SetDbgInfoPathSource(...);      // the log's DbgInfo path
+//   tools.RegisterMakers(views.Factory()); // the statistics frame's content
 //   services.targetTools = &tools;
 //
 // The other tools keep the interface's neutral answers.
@@ -15,12 +21,17 @@
 #include <functional>
 #include <memory>
 
+#include <map>
+
 #include "CDlgDLDebugInfo.h"
 #include "CDlgReadVar.h"
+#include "DbgInfoDatabase.h"
 #include "TargetToolServices.h"
 
 class CLumbrixApp;
+class CStatisticChildFrame;
 class QWidget;
+class ViewFactory;
 
 class TargetToolAdapters : public TargetToolServices {
 public:
@@ -29,7 +40,8 @@ public:
     TargetToolAdapters(const TargetToolAdapters&) = delete;
     TargetToolAdapters& operator=(const TargetToolAdapters&) = delete;
 
-    // "Memory Dump..." and "Read Target Variable...".
+    // "Memory Dump...", "Read Target Variable...", "Convert the Caller
+    // Address..." and the statistics commands.
     bool OffersCommand(int id) const override;
     bool OpenDialog(ToolDialog dialog, CLumbrixDoc& doc, const ReceiverRef& mainFrame) override;
     bool IsDialogOpen(ToolDialog dialog) const override;
@@ -40,10 +52,57 @@ public:
     bool MemoryDumpInProgress() const override { return *dumping_; }
     void MemoryDumpOnCancel() override;
 
+    CallerAddressResult RunConvertCallerAddress(const CallerAddressRequest& request) override;
+    bool LookupCallerAddress(const std::string& path, const std::string& address, std::string& file,
+                             std::string& function, std::string& error) override;
+
+    StatisticViewHandle* CreateStatisticView(CLumbrixDoc& doc, const ReceiverRef& mainFrame) override;
+    void DestroyView(StatisticViewHandle* view) override;
+    ReceiverRef Receiver(StatisticViewHandle* view) override;
+    void ClearRecords(StatisticViewHandle* view) override;
+    bool RequestDynamicRead(StatisticViewHandle* view) override;
+    bool RequestNvramRead(StatisticViewHandle* view) override;
+    void SetStatus(StatisticViewHandle* view, const std::string& text) override;
+    bool SaveRecordsToFile(StatisticViewHandle* view, const std::string& path) override;
+
+    NvramAccessHandle* CreateNvramAccess(LumbrixTran& engine) override;
+    void DestroyNvramAccess(NvramAccessHandle* access) override;
+    bool Init(NvramAccessHandle* access, const TargetTypeDB& database, int mode) override;
+    bool SendRead(NvramAccessHandle* access) override;
+    bool SendReset(NvramAccessHandle* access) override;
+    const uint8_t* ParseCnf(NvramAccessHandle* access, const PS_Trc_Prim& record, uint32_t& length,
+                            int32_t& fileIndex, std::string& error) override;
+    bool ParseResetCnf(NvramAccessHandle* access, const PS_Trc_Prim& record, std::string& error) override;
+    NvramViewHandle* CreateNvramView() override;
+    void DestroyView(NvramViewHandle* view) override;
+    void ClearRecords(NvramViewHandle* view) override;
+    void ShowRecord(NvramViewHandle* view, const DataFormat& recordType, const uint8_t* data,
+                    size_t length) override;
+    void ShowText(NvramViewHandle* view, const std::string& text) override;
+
+    // The DbgInfo path of the open log's build (SysAnnotations::GetDbgInfoDBPath).
+    void SetDbgInfoPathSource(std::function<bool(std::string& path, std::string& error)> source) {
+        dbgInfoPath_ = std::move(source);
+    }
+    // The content of the documents' statistics frames.
+    void RegisterMakers(ViewFactory& factory);
+    // Answers the conversion dialog instead of a person (tests): called with
+    // the prepared dialog instead of running it; its result is the dialog's.
+    void SetDialogRunner(std::function<int(QDialog& dialog)> runner) { runDialog_ = std::move(runner); }
+
+    DbgInfoDatabase& DbgInfo() { return dbgInfo_; }
+    CStatisticChildFrame* StatisticFrame(StatisticViewHandle* view) const;
+    // A widget of the exception viewer's record pane (null: none).
+    static QWidget* NvramPaneWidget(NvramViewHandle* view);
     CDlgDLDebugInfo* MemoryDumpDialog() const { return memoryDump_; }
     CDlgReadVar* ReadVariableDialog() const { return readVariable_; }
 
 private:
+    // Converts every PS and/or SYS record of the current document.
+    void ConvertAllRecords(const std::string& path, bool ps, bool sys);
+    StatisticViewHandle* MakeStatisticView(CLumbrixDoc& doc, ReceiverRef mainFrame);
+    void PlaceStatisticFrame(StatisticViewHandle* view);
+
     CLumbrixApp& app_;
     std::function<QWidget*()> dialogParent_;
     QPointer<CDlgDLDebugInfo> memoryDump_;
@@ -51,4 +110,10 @@ private:
     // Set by the dump worker at its start, cleared at its end and when the
     // dialog is left.
     std::shared_ptr<std::atomic<bool>> dumping_ = std::make_shared<std::atomic<bool>>(false);
+    DbgInfoDatabase dbgInfo_;
+    std::function<bool(std::string& path, std::string& error)> dbgInfoPath_;
+    std::function<int(QDialog& dialog)> runDialog_;
+    // The statistics view of each document, and the frame content it goes in.
+    std::map<const CLumbrixDoc*, StatisticViewHandle*> statistics_;
+    std::map<const CLumbrixDoc*, QPointer<QWidget>> statisticHosts_;
 };
