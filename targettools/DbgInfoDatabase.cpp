@@ -334,24 +334,16 @@ bool DbgInfoDatabase::LookupLocked(const std::string& path, const std::string& a
         if (!LoadLocked(path, error))
             return false;
     }
+    if (const auto hit = cache_.find(address); hit != cache_.end()) {
+        file = hit->second.file;
+        function = hit->second.function;
+        return true;
+    }
     const uint32_t value = ParseAddress(address);
-    bool fromTables = false;
-    if (const auto hit = functionCache_.find(address); hit != functionCache_.end()) {
-        function = hit->second;
-    } else {
-        function = functionIndex_.Lookup(value);
-        functionCache_.emplace(address, function);
-        fromTables = true;
-    }
-    if (const auto hit = fileCache_.find(address); hit != fileCache_.end()) {
-        file = hit->second;
-    } else {
-        file = fileIndex_.Lookup(value);
-        fileCache_.emplace(address, file);
-        fromTables = true;
-    }
-    if (fromTables)
-        ++tableLookups_;
+    function = functionIndex_.Lookup(value);
+    file = fileIndex_.Lookup(value);
+    cache_.emplace(address, CachedAnswer{file, function});
+    ++tableLookups_;
     return true;
 }
 
@@ -385,8 +377,7 @@ void DbgInfoDatabase::ClearLocked() {
     files_.clear();
     functionIndex_.Clear();
     fileIndex_.Clear();
-    functionCache_.clear();
-    fileCache_.clear();
+    cache_.clear();
     tableLookups_ = 0;
 }
 

@@ -133,7 +133,12 @@ private:
     std::map<std::string, std::vector<AddressRange>> files_;
     RangeIndex functionIndex_;
     RangeIndex fileIndex_;
-    std::unordered_map<std::string, std::string> functionCache_;
-    std::unordered_map<std::string, std::string> fileCache_;
+    // The function and file caches: both answers of an address text are
+    // found together, so one entry holds the two.
+    struct CachedAnswer {
+        std::string file;
+        std::string function;
+    };
+    std::unordered_map<std::string, CachedAnswer> cache_;
     uint64_t tableLookups_ = 0;
 };
