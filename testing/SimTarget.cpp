@@ -524,6 +524,13 @@ SimTarget::SimTarget(const TargetTypeDB& db, const L1TraceGroupTable& l1, const 
     });
     r.AnswerSimpleAcks("TST_SIMPLE_CMD");
     simCard_.AnswerOn(r);
+    // The NVRAM statistics: a read is confirmed with the statistics record in
+    // the peer buffer, a reset and a flag clear with their confirmations.
+    r.On("TST_NVRAM_STATISTIC_CMD", [this](const TstCommand& c, LoopbackTarget& t) {
+        int64_t act = -1;
+        if (t.Field(c, "act", act))
+            AnswerNvramStatistics(static_cast<int32_t>(act), t);
+    });
     // The script console's commands. UBDB: the operations that read (2, 5)
     // get the node text "ubdb:" + the data they sent, the others an empty
     // reply.
@@ -731,6 +738,49 @@ bool SimTarget::OpenDevice(const std::string& path, std::string* error) {
     }
     slavePath_ = path;
     return true;
+}
+
+void SimTarget::AnswerNvramStatistics(int32_t act, LoopbackTarget& t) {
+    const EnumContent* messages = db_.GetMsgTypeEnum();
+    const EnumContent* actions = db_.FindEnum("nvram_actions");
+    const DataFormat* record = db_.FindStruct("stack_statistics_t", false);
+    int32_t read = -1, reset = -1, resetFlag = -1, readCnf = 0, resetCnf = 0, writeCnf = 0, lid = 0;
+    if (!messages || !actions || !record || !messages->GetValue("MSG_ID_NVRAM_READ_CNF", readCnf) ||
+        !messages->GetValue("MSG_ID_NVRAM_RESET_CNF", resetCnf) ||
+        !messages->GetValue("MSG_ID_NVRAM_WRITE_CNF", writeCnf) ||
+        !db_.Enums().FindValue("NVRAM_EF_SYS_STATISTICS_LID", lid))
+        return;
+    actions->GetValue("NVRAM_READ", read);
+    actions->GetValue("NVRAM_RESET", reset);
+    actions->GetValue("NVRAM_RESET_FLAG", resetFlag);
+    PS_Trc_Prim cnf;
+    cnf.srcModId = 0;
+    Bytes local;
+    Bytes peer;
+    if (act == read) {
+        cnf.msgId = static_cast<uint32_t>(readCnf);
+        local = t.Encoder().Report("nvram_read_cnf_struct", {{"file_idx", lid}, {"result", 0}});
+        // Peer buffer: its header (no free space), then the record's words.
+        peer = {0, 0, 0, 0, 0, 0};
+        const uint32_t words[] = {0x1200, 0x800, 0x400, 0x2000, 37, 0, 3};
+        for (uint32_t w : words)
+            for (int b = 0; b < 4; ++b)
+                peer.push_back(static_cast<uint8_t>(w >> (8 * b)));
+        peer.resize(6 + static_cast<size_t>(record->byteSize), 0);
+    } else if (act == reset) {
+        cnf.msgId = static_cast<uint32_t>(resetCnf);
+        local = t.Encoder().Report("nvram_reset_cnf_struct", {{"result", 0}});
+    } else if (act == resetFlag) {
+        cnf.msgId = static_cast<uint32_t>(writeCnf);
+        local = t.Encoder().Report("nvram_write_cnf_struct", {{"file_idx", lid}, {"result", 0}});
+    } else {
+        return;
+    }
+    cnf.SetLocalParam(local.data(), static_cast<uint16_t>(local.size()));
+    if (!peer.empty())
+        cnf.SetPeerMsg(peer.data(), static_cast<uint16_t>(peer.size()));
+    // Frame type 112: a statistics primitive.
+    t.Answer(112, PsFrameBuilder(db_).Primitive(cnf));
 }
 
 void SimTarget::ClosePort() {

@@ -234,6 +234,8 @@ private:
     void Run();
     void TakeInput(const uint8_t* bytes, size_t n);
     void HandleCommand(const uint8_t* wire, size_t n);
+    // The answers to TST_NVRAM_STATISTIC_CMD with action act.
+    void AnswerNvramStatistics(int32_t act, LoopbackTarget& t);
     void QueueAnswer(uint8_t type, const Bytes& payload);
     void FillOutput(Bytes& out, double elapsedSeconds, bool& waitForRate);
     void ClosePort();

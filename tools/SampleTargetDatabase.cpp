@@ -82,6 +82,35 @@ std::string EnumeratorList(const char* const* names, size_t count, const char* l
     return list + last;
 }
 
+// What the NVRAM statistics requests look up by name: the result and action
+// enumerations (no dynamic read: the simulated target has no dynamic
+// statistics report), the logical ids, the peer-buffer header, the confirmations
+// other than the read one (declared with the cycle's messages) and the
+// statistics record in its three forms (by the target's features).
+void DeclareNvramTypes(TestTargetDb& db) {
+    const std::string statistics = "sx_uint32 max_stack_used[4]; sx_uint32 ctrl_buff_peak; sx_uint32 assert_count; "
+                                   "sx_uint32 reset_count";
+    db.Declare({
+        {TestDecl::Enum, "nvram_errno_enum", "NVRAM_IO_ERRNO_OK = 0, NVRAM_IO_ERRNO_INVALID_LID, NVRAM_IO_ERRNO_FAIL"},
+        {TestDecl::Enum, "nvram_actions",
+         "NVRAM_READ, NVRAM_WRITE, NVRAM_RESET, NVRAM_RESET_FLAG"},
+        {TestDecl::Enum, "nvram_lid_enum", "NVRAM_EF_SYS_EXCEPTION_LID = 1, NVRAM_EF_SYS_STATISTICS_LID = 2"},
+        {TestDecl::Struct, "peer_buff_struct",
+         "sx_uint16 pdu_len; sx_uint8 ref_count; sx_uint8 pb_resvered; sx_uint8 free_header_space; "
+         "sx_uint8 free_tail_space"},
+        {TestDecl::Struct, "nvram_write_cnf_struct",
+         "local_para_hdr_struct hdr; sx_uint8 file_idx; sx_uint8 pad; sx_uint16 para; sx_uint8 result"},
+        {TestDecl::Struct, "nvram_reset_cnf_struct", "local_para_hdr_struct hdr; sx_uint8 result"},
+        {TestDecl::Message, "MSG_ID_NVRAM_WRITE_REQ", ""},
+        {TestDecl::Message, "MSG_ID_NVRAM_WRITE_CNF", "nvram_write_cnf_struct"},
+        {TestDecl::Message, "MSG_ID_NVRAM_RESET_REQ", ""},
+        {TestDecl::Message, "MSG_ID_NVRAM_RESET_CNF", "nvram_reset_cnf_struct"},
+        {TestDecl::Struct, "stack_statistics_t", statistics},
+        {TestDecl::Struct, "tst_stack_statistics_struct", statistics},
+        {TestDecl::Struct, "tst_dsp_stack_statistics_struct", statistics},
+    });
+}
+
 void DeclareTypes(TestTargetDb& db) {
     db.Declare({
         {TestDecl::Typedef, "sx_uint8", "unsigned char"},
@@ -149,7 +178,11 @@ void DeclareTypes(TestTargetDb& db) {
     std::string msgEnum;
     for (const auto& m : kMessages)
         msgEnum += std::string(msgEnum.empty() ? "" : ", ") + m.name + (msgEnum.empty() ? " = 0x100" : "");
+    // The NVRAM requests and confirmations of the statistics window, after
+    // the messages of the simulated target's cycle (which stays as it was).
+    msgEnum += ", MSG_ID_NVRAM_WRITE_REQ, MSG_ID_NVRAM_WRITE_CNF, MSG_ID_NVRAM_RESET_REQ, MSG_ID_NVRAM_RESET_CNF";
     db.Declare({{TestDecl::Enum, "msg_type", msgEnum}});
+    DeclareNvramTypes(db);
     // The WiFi driver's indications (their ids in an enumeration of their
     // own, so the simulated target's cycle of messages stays as it was):
     // their local parameters are the driver's structures, with no header.

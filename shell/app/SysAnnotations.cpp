@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "CommentTable.h"
+#include "DbgInfoDatabase.h"
 #include "PathComponent.h"
 #include "TargetToolServices.h"
 
@@ -32,15 +33,6 @@ std::string Replaced(std::string text, std::string_view from, char to) {
         if (from.find(c) != std::string_view::npos)
             c = to;
     return text;
-}
-
-// The word at pos (blanks before it skipped) up to the next blank.
-std::string WordAt(const std::string& text, size_t pos) {
-    pos = text.find_first_not_of(' ', pos);
-    if (pos == std::string::npos)
-        return {};
-    const size_t end = text.find(' ', pos);
-    return TrimSpaces(std::string_view(text).substr(pos, end == std::string::npos ? std::string::npos : end - pos));
 }
 } // namespace
 
@@ -183,25 +175,16 @@ bool SysAnnotations::ConvertSysCallerAddress(SysAnnotationHost& records, const s
 
 bool SysAnnotations::ConvertCallerAddressInText(const std::string& text, const std::string& path,
                                                 std::string& result) {
-    static constexpr std::string_view kCaller = "Caller Address";
     result.clear();
-    const size_t caller = text.find(kCaller);
-    if (caller == std::string::npos)
+    std::string address, line;
+    if (!ParseCallerAddressText(text, address, line))
         return false;
-    const size_t hex = text.find("0x", caller + kCaller.size() + 1);
-    if (hex == std::string::npos)
-        return false;
-    const std::string address = WordAt(text, hex);
-    const size_t lineLabel = text.find("Line:");
-    const std::string line = lineLabel == std::string::npos ? std::string() : WordAt(text, lineLabel + 5);
     std::string file, function, error;
     if (!tools_.LookupCallerAddress(path, address, file, function, error)) {
         result = error;
         return false;
     }
-    result = "File: " + file + ", Function: " + function;
-    if (!line.empty())
-        result += ", Line: " + line;
+    result = FormatCallerAddress(file, function, line);
     return true;
 }
 

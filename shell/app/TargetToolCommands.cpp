@@ -204,8 +204,7 @@ void TargetToolCommands::OnMemoryDump() {
 }
 
 void TargetToolCommands::OnConvertCallerAddress() {
-    if (!host_.Document())
-        return;
+    // One typed address needs no log: the dialog opens without one too.
     CallerAddressRequest request;
     request.option = callerAddressOption_;
     callerAddressOption_ = services_.TargetTools().RunConvertCallerAddress(request).option;

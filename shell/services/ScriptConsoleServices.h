@@ -31,6 +31,9 @@ public:
     virtual void ResetAssertFlag() {}
     // CTclDocument::SetAssertFlag: the target asserted (the record's text).
     virtual void SetAssertFlag(const std::string& /*assertText*/) {}
+    // CTclDocument::SetAssertFileName: the source file of a converted caller
+    // address (nothing without a console document).
+    virtual void SetAssertFileName(const std::string& /*fileName*/) {}
     // CTclDocument::StartMemoryDump: the target asked for its memory dump.
     virtual void StartMemoryDump() {}
     // Scriptor's dumping flag (a memory dump of the target runs).

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "CommonDialog.h"
 #include "ControlChooser.h"
 
 CDlgFileTransfer::CDlgFileTransfer(QWidget* parent) : QDialog(parent) {
@@ -40,15 +41,17 @@ CDlgFileTransfer::CDlgFileTransfer(QWidget* parent) : QDialog(parent) {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     ok_ = buttons->button(QDialogButtonBox::Ok);
     layout->addWidget(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-        if (!pcPath_->text().isEmpty() && !targetPath_->text().isEmpty())
-            accept();
-    });
+    QObject::connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnOK(); });
     QObject::connect(buttons, &QDialogButtonBox::rejected, this, [this] { reject(); });
     QObject::connect(browse_, &QPushButton::clicked, this, [this] { Browse(); });
-    QObject::connect(pcPath_, &QLineEdit::textChanged, this, [this] { UpdateOk(); });
-    QObject::connect(targetPath_, &QLineEdit::textChanged, this, [this] { UpdateOk(); });
-    UpdateOk();
+}
+
+void CDlgFileTransfer::OnOK() {
+    if (pcPath_->text().isEmpty() || targetPath_->text().isEmpty()) {
+        ShowDialogMessage(kNoPathText);
+        return;
+    }
+    accept();
 }
 
 FileTransferRequest CDlgFileTransfer::Request() const {
@@ -63,13 +66,15 @@ void CDlgFileTransfer::SetRequest(const FileTransferRequest& request) {
 
 void CDlgFileTransfer::Browse() {
     QFileDialog dialog(this, "File Path on PC");
-    dialog.setFileMode(toTarget_->isChecked() ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    const bool open = toTarget_->isChecked();
+    dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog.setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (open)
+        dialog.setDefaultSuffix("txt");
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    dialog.setNameFilter("All files (*.*)");
     if (!pcPath_->text().isEmpty())
         dialog.selectFile(pcPath_->text());
     if (GetControlChooser().RunDialog(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
         pcPath_->setText(dialog.selectedFiles().front());
-}
-
-void CDlgFileTransfer::UpdateOk() {
-    ok_->setEnabled(!pcPath_->text().isEmpty() && !targetPath_->text().isEmpty());
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The "File Transfer" dialog (301): a path on the PC with its "..." browse
-// button, a path on the target and the direction. OK is enabled only while
-// both paths are filled.
+// button, a path on the target and the direction. OK with a path missing
+// says "Please input the file path." and the dialog stays open.
 #include <QDialog>
 
 #include "TargetActions.h"
@@ -25,9 +25,12 @@ public:
     QRadioButton* ToPcButton() const { return toPc_; }
     QPushButton* OkButton() const { return ok_; }
 
-private:
+    static constexpr const char* kNoPathText = "Please input the file path.";
+    // "OK": both paths must be filled.
+    void OnOK();
+    // "...": an existing file for "From PC to target", else a file to save
+    // (asking before one is overwritten).
     void Browse();
-    void UpdateOk();
 
     QLineEdit* pcPath_ = nullptr;
     QLineEdit* targetPath_ = nullptr;

@@ -22,6 +22,7 @@
 #include "ProgramFolder.h"
 #include "QtShell.h"
 #include "ScriptConsoleAdapters.h"
+#include "ShellOutsideHosts.h"
 #include "TargetToolAdapters.h"
 #include "ToolCommands.h"
 
@@ -98,6 +99,11 @@ bool ProgramWindows::Create() {
     services_.auxLogs = auxLogs_.get();
     // The memory-dump and read-variable dialogs.
     targetTools_ = std::make_unique<TargetToolAdapters>(app_, [this]() -> QWidget* { return shell_.MainFrame(); });
+    targetTools_->SetDbgInfoPathSource([this](std::string& path, std::string& error) {
+        ShellOutsideHosts* outside = shell_.Outside();
+        return outside && outside->DeriveDbgInfoPath(path, error);
+    });
+    targetTools_->RegisterMakers(shell_.Views()->Factory());
     services_.targetTools = targetTools_.get();
     app_.CreateRecentLists();
     // The options kept in the profile rather than in workspaces.

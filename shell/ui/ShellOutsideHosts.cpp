@@ -219,6 +219,13 @@ bool ShellOutsideHosts::StartStatisticsRetrieval() {
     return statistics_->Start();
 }
 
+bool ShellOutsideHosts::DeriveDbgInfoPath(std::string& path, std::string& error) {
+    PublishPaths();
+    std::string source;
+    path.clear();
+    return annotations_->GetDbgInfoDBPath(source, path, error, true);
+}
+
 StatisticViewHandle* ShellOutsideHosts::ShowStatisticView() {
     CLumbrixDoc* doc = app_.CurrentDocument();
     MainFrameViews* views = shell_.Views();

@@ -50,6 +50,9 @@ public:
     // The statistics frame shown with the current document's statistic view
     // (made on first use, remade for another document); null without one.
     StatisticViewHandle* ShowStatisticView();
+    // The DbgInfo database of the current log's build (from its system
+    // trace, in the DbgInfo folder); false with the reason in error.
+    bool DeriveDbgInfoPath(std::string& path, std::string& error);
     void OnStatisticsTimer();
     StatisticsRetrieval& Statistics() { return *statistics_; }
     SysAnnotations& Annotations() { return *annotations_; }

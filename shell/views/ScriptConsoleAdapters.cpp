@@ -107,6 +107,11 @@ void ScriptConsoleAdapter::SetAssertFlag(const std::string& assertText) {
         document_->SetAssertFlag(assertText);
 }
 
+void ScriptConsoleAdapter::SetAssertFileName(const std::string& fileName) {
+    if (document_)
+        document_->SetAssertFileName(fileName);
+}
+
 void ScriptConsoleAdapter::StartMemoryDump() {
     if (document_)
         document_->StartMemoryDump();

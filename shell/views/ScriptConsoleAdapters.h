@@ -47,6 +47,7 @@ public:
     void ConnectState(bool connected) override;
     void ResetAssertFlag() override;
     void SetAssertFlag(const std::string& assertText) override;
+    void SetAssertFileName(const std::string& fileName) override;
     void StartMemoryDump() override;
     void SetDumping(bool dumping) override;
     void ResetRUZIRU(void* codecModule, const std::string& codecError) override;

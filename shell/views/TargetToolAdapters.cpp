@@ -1,20 +1,55 @@
 #include "TargetToolAdapters.h"
 
 #include <QApplication>
+
+#include <algorithm>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QVBoxLayout>
 #include <QWidget>
 
+#include "CDlgConvertCallerAddr.h"
 #include "CDlgDLDebugInfo.h"
 #include "CDlgReadVar.h"
 #include "CLumbrixApp.h"
+#include "CNvramView.h"
+#include "CProgressDlg.h"
 #include "CSIMAdvanceDlg.h"
 #include "CSimDlg.h"
+#include "CStatisticView.h"
+#include "CallerAddressConversion.h"
+#include "CommentTable.h"
 #include "CommonDialog.h"
+#include "ControlChooser.h"
+#include "DecodedRecords.h"
+#include "HubServices.h"
 #include "LoggingState.h"
 #include "LumInfoLog.h"
 #include "LumbrixDoc.h"
 #include "MainCommandIds.h"
+#include "MainFrameMessages.h"
 #include "MessageSink.h"
+#include "NvramAccess.h"
+#include "ShellServices.h"
 #include "ThreadHandOver.h"
+#include "ViewFactory.h"
+
+// One document's statistics view: its frame (owned by the frame content of
+// the document's statistics window once placed there, else by the handle).
+struct StatisticViewHandle {
+    CLumbrixDoc* doc = nullptr;
+    QPointer<CStatisticChildFrame> frame;
+};
+// The exception viewer's NVRAM access and record pane.
+struct NvramAccessHandle {
+    explicit NvramAccessHandle(LumbrixTran& e) : engine(e) {}
+    LumbrixTran& engine;
+    NvramAccess access;
+};
+struct NvramViewHandle {
+    QPointer<CNvramView> pane;
+};
 
 namespace {
 // The hooks of one document's dialog. The log goes straight to the
@@ -44,10 +79,15 @@ TargetToolAdapters::TargetToolAdapters(CLumbrixApp& app, std::function<QWidget*(
 TargetToolAdapters::~TargetToolAdapters() {
     delete memoryDump_.data();
     delete readVariable_.data();
+    for (auto& [doc, view] : statistics_) {
+        delete view->frame.data();
+        delete view;
+    }
 }
 
 bool TargetToolAdapters::OffersCommand(int id) const {
-    return id == kCmdMemoryDump || id == kCmdReadTargetVariable || id == kCmdSimUsimEditor || id == kCmdSimEditor;
+    return id == kCmdMemoryDump || id == kCmdReadTargetVariable || id == kCmdSimUsimEditor || id == kCmdSimEditor ||
+           id == kCmdConvertCallerAddress || id == kCmdShowStatistics || id == kCmdRetrieveStatistics;
 }
 
 bool TargetToolAdapters::OpenDialog(ToolDialog dialog, CLumbrixDoc& doc, const ReceiverRef& mainFrame) {
@@ -163,4 +203,304 @@ bool TargetToolAdapters::RunSimEditor(CLumbrixDoc& doc) {
                    dialogParent_ ? dialogParent_() : nullptr);
     dialog.exec();
     return true;
+}
+
+// ---------------------------------------------------------------- caller addresses
+
+namespace {
+// The records of one of the document's stores, read under its record lock.
+class DocumentCallerRecords : public CallerAddressRecordSource {
+public:
+    DocumentCallerRecords(CLumbrixDoc& doc, bool ps) : doc_(doc), ps_(ps) {}
+    int64_t Count() override {
+        ALockGuard lock(doc_.RecordLock());
+        return ps_ ? doc_.Hub().GetPsDB().GetCount() : doc_.Hub().GetSysDB().GetCount();
+    }
+    Fetch Read(int64_t index, CallerAddressRecord& out) override {
+        ALockGuard lock(doc_.RecordLock());
+        try {
+            if (ps_) {
+                if (!doc_.Hub().GetPsDB().GetRecord(index, psRecord_, false))
+                    return kSkip;
+                out.kind = psRecord_.kind;
+                out.text = psRecord_.text;
+                out.localTime = static_cast<uint64_t>(psRecord_.time);
+                out.time = psRecord_.timeStamp;
+                out.secondsTime = psRecord_.legacyTime;
+            } else {
+                if (!doc_.Hub().GetSysDB().GetRecord(index, sysRecord_, false))
+                    return kSkip;
+                out.kind = 0;
+                out.text = sysRecord_.text;
+                out.localTime = static_cast<uint64_t>(sysRecord_.time);
+                out.time = sysRecord_.timeStamp;
+                out.secondsTime = sysRecord_.legacyTime;
+            }
+        } catch (const std::exception&) {
+            return kStop;
+        }
+        return kRead;
+    }
+
+private:
+    CLumbrixDoc& doc_;
+    bool ps_;
+    PS_Trc_Prim psRecord_;
+    SYS_Trace sysRecord_;
+};
+} // namespace
+
+bool TargetToolAdapters::LookupCallerAddress(const std::string& path, const std::string& address,
+                                             std::string& file, std::string& function, std::string& error) {
+    return dbgInfo_.LookupCallerAddress(path, address, file, function, error);
+}
+
+CallerAddressResult TargetToolAdapters::RunConvertCallerAddress(const CallerAddressRequest& request) {
+    ConvertCallerAddrHooks hooks;
+    hooks.database = &dbgInfo_;
+    hooks.logOpen = [this] { return app_.m_loggingState.State() == LiveState::LogOpen && app_.CurrentDocument(); };
+    hooks.derivePath = [this](std::string& path, std::string& error) {
+        if (!dbgInfoPath_) {
+            error = "Failed to get DbgInfo DB path from SYS trace.";
+            return false;
+        }
+        return dbgInfoPath_(path, error);
+    };
+    hooks.convertAll = [this](const std::string& path, bool ps, bool sys) { ConvertAllRecords(path, ps, sys); };
+    hooks.setDbgInfoFolder = [this](const std::string& folder) { app_.m_settings.SetDatabaseFolder(folder); };
+    hooks.setAssertFileName = [this](const std::string& file) {
+        ScriptConsoleServices& console = app_.Services().ScriptConsole();
+        if (console.HasDocument())
+            console.SetAssertFileName(file);
+    };
+    QWidget* parent = dialogParent_ ? dialogParent_() : nullptr;
+    CDlgConvertCallerAddr dialog(std::move(hooks), parent);
+    // The views that hold an address pass its build time: only the path is chosen then.
+    const bool locked = !request.year.empty();
+    dialog.SetBuildInfo(request.year, request.month, request.day, request.hour, request.minute,
+                        request.callerAddress, request.option != 0, locked, request.text);
+    const int answer = runDialog_ ? runDialog_(dialog) : dialog.exec();
+    CallerAddressResult result;
+    result.option = dialog.AutoConvertDisabled() ? 1 : 0;
+    if (locked && answer == QDialog::Accepted)
+        result.dbgInfoPath = dialog.Path();
+    return result;
+}
+
+void TargetToolAdapters::ConvertAllRecords(const std::string& path, bool ps, bool sys) {
+    CLumbrixDoc* doc = app_.CurrentDocument();
+    if (!doc)
+        return;
+    auto addComment = [doc](int32_t kind) {
+        return [doc, kind](int64_t index, const CallerAddressRecord& record, const std::string& result) {
+            CommentTable& comments = doc->Comments();
+            const int32_t position = comments.AddComment(kind, record.localTime, static_cast<int32_t>(index),
+                                                         record.text, result, record.time, comments.CurrentGroup());
+            if (position >= 0 && static_cast<size_t>(position) < comments.Count())
+                comments.MutableAt(static_cast<size_t>(position)).secondsTime = record.secondsTime;
+        };
+    };
+    if (ps) {
+        DocumentCallerRecords records(*doc, true);
+        const int64_t count = records.Count();
+        CProgressDlg progress(dialogParent_ ? dialogParent_() : nullptr);
+        progress.setWindowTitle(QString::fromLatin1(kConvertingCallerAddressText));
+        progress.SetCancellable(true);
+        progress.Progress()->setRange(1, static_cast<int>(std::min<int64_t>(std::max<int64_t>(count, 1), 1 << 30)));
+        progress.show();
+        bool cancelled = false;
+        QObject::connect(&progress, &QDialog::rejected, [&cancelled] { cancelled = true; });
+        CallerAddressConversionHooks hooks;
+        hooks.addComment = addComment(kPsCallerCommentKind);
+        hooks.step = [&] {
+            progress.Progress()->setValue(progress.Progress()->value() + 1);
+            QCoreApplication::processEvents();
+            return !cancelled;
+        };
+        ConvertCallerAddresses(dbgInfo_, path, records, true, hooks);
+        progress.hide();
+    }
+    if (sys) {
+        DocumentCallerRecords records(*doc, false);
+        CallerAddressConversionHooks hooks;
+        hooks.addComment = addComment(kSysCallerCommentKind);
+        ConvertCallerAddresses(dbgInfo_, path, records, false, hooks);
+    }
+}
+
+// ---------------------------------------------------------------- statistics view
+
+StatisticViewHandle* TargetToolAdapters::MakeStatisticView(CLumbrixDoc& doc, ReceiverRef mainFrame) {
+    auto* view = new StatisticViewHandle;
+    view->doc = &doc;
+    CLumbrixDoc* d = &doc;
+    StatisticViewContext context;
+    context.engine = &doc.Engine();
+    context.registerWindow = [d](ReceiverRef window) { d->Hub().SetStatisticWindow(std::move(window)); };
+    context.loggingState = [d] { return d->Host().LoggingState(); };
+    context.loggingMode = [d] { return d->Host().LoggingMode(); };
+    context.postToMainFrame = [mainFrame](unsigned id) { PostMessageTo(mainFrame, id); };
+    context.columnWidths = &app_.m_settings.treeColumns;
+    context.closeFrame = [this, d] {
+        // Once placed, the window closes (it is hidden, as the user would).
+        QMetaObject::invokeMethod(
+            qApp,
+            [this, d] {
+                const auto host = statisticHosts_.find(d);
+                if (host != statisticHosts_.end() && host->second && host->second->parentWidget())
+                    host->second->parentWidget()->close();
+            },
+            Qt::QueuedConnection);
+    };
+    view->frame = new CStatisticChildFrame(std::move(context));
+    statistics_[&doc] = view;
+    PlaceStatisticFrame(view);
+    return view;
+}
+
+void TargetToolAdapters::PlaceStatisticFrame(StatisticViewHandle* view) {
+    const auto host = statisticHosts_.find(view->doc);
+    if (host == statisticHosts_.end() || !host->second || !view->frame)
+        return;
+    host->second->layout()->addWidget(view->frame);
+    view->frame->show();
+}
+
+StatisticViewHandle* TargetToolAdapters::CreateStatisticView(CLumbrixDoc& doc, const ReceiverRef& mainFrame) {
+    // One view per document: a new one replaces the old.
+    const auto old = statistics_.find(&doc);
+    if (old != statistics_.end())
+        DestroyView(old->second);
+    return MakeStatisticView(doc, mainFrame);
+}
+
+void TargetToolAdapters::DestroyView(StatisticViewHandle* view) {
+    if (!view)
+        return;
+    const auto entry = statistics_.find(view->doc);
+    if (entry != statistics_.end() && entry->second == view)
+        statistics_.erase(entry);
+    delete view->frame.data();
+    delete view;
+}
+
+void TargetToolAdapters::RegisterMakers(ViewFactory& factory) {
+    factory.Register(FrameKind::Statistics, [this](CLumbrixDoc& doc) {
+        auto* host = new QWidget;
+        auto* layout = new QVBoxLayout(host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        statisticHosts_[&doc] = host;
+        const auto view = statistics_.find(&doc);
+        if (view == statistics_.end())
+            MakeStatisticView(doc, ::MainWindowReceiver()); // a window restored with its worksheet
+        else
+            PlaceStatisticFrame(view->second);
+        return FrameContent{host, nullptr};
+    });
+}
+
+CStatisticChildFrame* TargetToolAdapters::StatisticFrame(StatisticViewHandle* view) const {
+    return view ? view->frame.data() : nullptr;
+}
+
+ReceiverRef TargetToolAdapters::Receiver(StatisticViewHandle* view) {
+    CStatisticChildFrame* frame = StatisticFrame(view);
+    return frame ? frame->View()->Ref() : ReceiverRef();
+}
+
+void TargetToolAdapters::ClearRecords(StatisticViewHandle* view) {
+    if (CStatisticChildFrame* frame = StatisticFrame(view))
+        frame->View()->ClearRecords();
+}
+
+bool TargetToolAdapters::RequestDynamicRead(StatisticViewHandle* view) {
+    CStatisticChildFrame* frame = StatisticFrame(view);
+    return frame && frame->View()->RequestDynamicRead();
+}
+
+bool TargetToolAdapters::RequestNvramRead(StatisticViewHandle* view) {
+    CStatisticChildFrame* frame = StatisticFrame(view);
+    return frame && frame->View()->RequestNvramRead();
+}
+
+void TargetToolAdapters::SetStatus(StatisticViewHandle* view, const std::string& text) {
+    if (CStatisticChildFrame* frame = StatisticFrame(view))
+        frame->View()->SetStatus(text);
+}
+
+bool TargetToolAdapters::SaveRecordsToFile(StatisticViewHandle* view, const std::string& path) {
+    CStatisticChildFrame* frame = StatisticFrame(view);
+    return frame && frame->View()->SaveRecordsToFile(path);
+}
+
+// ---------------------------------------------------------------- the exception viewer's NVRAM
+
+NvramAccessHandle* TargetToolAdapters::CreateNvramAccess(LumbrixTran& engine) {
+    return new NvramAccessHandle(engine);
+}
+
+void TargetToolAdapters::DestroyNvramAccess(NvramAccessHandle* access) {
+    delete access;
+}
+
+bool TargetToolAdapters::Init(NvramAccessHandle* access, const TargetTypeDB& database, int mode) {
+    if (!access)
+        return false;
+    std::string error;
+    if (access->access.Init(&access->engine, database, mode, error))
+        return true;
+    ShowDialogMessage(error);
+    return false;
+}
+
+bool TargetToolAdapters::SendRead(NvramAccessHandle* access) {
+    return access && access->access.SendRead();
+}
+
+bool TargetToolAdapters::SendReset(NvramAccessHandle* access) {
+    return access && access->access.SendReset();
+}
+
+const uint8_t* TargetToolAdapters::ParseCnf(NvramAccessHandle* access, const PS_Trc_Prim& record, uint32_t& length,
+                                            int32_t& fileIndex, std::string& error) {
+    length = 0;
+    return access ? access->access.ParseCnf(record, length, fileIndex, error) : nullptr;
+}
+
+bool TargetToolAdapters::ParseResetCnf(NvramAccessHandle* access, const PS_Trc_Prim& record, std::string& error) {
+    return access && access->access.ParseResetCnf(record, error);
+}
+
+NvramViewHandle* TargetToolAdapters::CreateNvramView() {
+    CLumbrixDoc* doc = app_.CurrentDocument();
+    auto* view = new NvramViewHandle;
+    view->pane = new CNvramView(doc ? &doc->Engine() : nullptr, &app_.m_settings.treeColumns);
+    return view;
+}
+
+void TargetToolAdapters::DestroyView(NvramViewHandle* view) {
+    if (!view)
+        return;
+    delete view->pane.data();
+    delete view;
+}
+
+void TargetToolAdapters::ClearRecords(NvramViewHandle* view) {
+    if (view && view->pane)
+        view->pane->ClearRecords();
+}
+
+void TargetToolAdapters::ShowRecord(NvramViewHandle* view, const DataFormat& recordType, const uint8_t* data,
+                                    size_t length) {
+    if (view && view->pane)
+        view->pane->ShowRecord(NvramRecordType(recordType.name), data, static_cast<uint32_t>(length), recordType.name);
+}
+
+void TargetToolAdapters::ShowText(NvramViewHandle* view, const std::string& text) {
+    if (view && view->pane)
+        view->pane->ShowText(text);
+}
+
+QWidget* TargetToolAdapters::NvramPaneWidget(NvramViewHandle* view) {
+    return view ? view->pane.data() : nullptr;
 }

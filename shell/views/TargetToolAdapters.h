@@ -1,13 +1,20 @@
 #pragma once
 // The shell's target-tool service over targettools/ui: the memory-dump
 // dialog (CDlgDLDebugInfo) and the read-variable dialog (CDlgReadVar) on the
-// document's engine, and the modal SIM editors (CSIMAdvanceDlg, CSimDlg) on
-// its engine, database and hub. The SIM/USIM editor's file records live as
-// long as this object (the main frame), so they survive reopening. The dialogs post their close messages to the main
-// frame, which then calls CloseDialog; the dump's "[LumInfo]" lines go to
-// the document's information log, its state to the document's Scriptor.
+// document's engine; the modal SIM editors (CSIMAdvanceDlg, CSimDlg) on its
+// engine, database and hub (the SIM/USIM editor's file records live as long
+// as this object, the main frame's, so they survive reopening); the
+// caller-address conversion over one DbgInfo database (CDlgConvertCallerAddr,
+// the lookups of the record handlers); the system statistics window
+// (CStatisticChildFrame) in the document's statistics frame; and the NVRAM
+// access and record pane the exception viewer asks for. The dialogs post
+// their close messages to the main frame, which then calls CloseDialog; the
+// dump's "[LumInfo]" lines go to the document's information log, its state
+// to the document's Scriptor.
 //
 //   TargetToolAdapters tools(app, [&shell] { return shell.MainFrame(); });
+//   tools.SetDbgInfoPathSource(...);      // the log's DbgInfo path
+//   tools.RegisterMakers(views.Factory()); // the statistics frame's content
 //   services.targetTools = &tools;
 //
 // The other tools keep the interface's neutral answers.
@@ -17,13 +24,18 @@
 #include <functional>
 #include <memory>
 
+#include <map>
+
 #include "CDlgDLDebugInfo.h"
 #include "CDlgReadVar.h"
+#include "DbgInfoDatabase.h"
 #include "SimAdvanceEditor.h"
 #include "TargetToolServices.h"
 
 class CLumbrixApp;
+class CStatisticChildFrame;
 class QWidget;
+class ViewFactory;
 
 class TargetToolAdapters : public TargetToolServices {
 public:
@@ -32,8 +44,9 @@ public:
     TargetToolAdapters(const TargetToolAdapters&) = delete;
     TargetToolAdapters& operator=(const TargetToolAdapters&) = delete;
 
-    // "Memory Dump...", "Read Target Variable...", "Sim/USIM Editor..." and
-    // "Si&m Editor...".
+    // "Memory Dump...", "Read Target Variable...", "Sim/USIM Editor...",
+    // "Si&m Editor...", "Convert the Caller Address..." and the statistics
+    // commands.
     bool OffersCommand(int id) const override;
     bool OpenDialog(ToolDialog dialog, CLumbrixDoc& doc, const ReceiverRef& mainFrame) override;
     bool IsDialogOpen(ToolDialog dialog) const override;
@@ -49,10 +62,58 @@ public:
     // The SIM/USIM editor's logic and file records (made on first use).
     SimAdvanceEditor* SimAdvance() const { return simAdvance_.get(); }
 
+
+    CallerAddressResult RunConvertCallerAddress(const CallerAddressRequest& request) override;
+    bool LookupCallerAddress(const std::string& path, const std::string& address, std::string& file,
+                             std::string& function, std::string& error) override;
+
+    StatisticViewHandle* CreateStatisticView(CLumbrixDoc& doc, const ReceiverRef& mainFrame) override;
+    void DestroyView(StatisticViewHandle* view) override;
+    ReceiverRef Receiver(StatisticViewHandle* view) override;
+    void ClearRecords(StatisticViewHandle* view) override;
+    bool RequestDynamicRead(StatisticViewHandle* view) override;
+    bool RequestNvramRead(StatisticViewHandle* view) override;
+    void SetStatus(StatisticViewHandle* view, const std::string& text) override;
+    bool SaveRecordsToFile(StatisticViewHandle* view, const std::string& path) override;
+
+    NvramAccessHandle* CreateNvramAccess(LumbrixTran& engine) override;
+    void DestroyNvramAccess(NvramAccessHandle* access) override;
+    bool Init(NvramAccessHandle* access, const TargetTypeDB& database, int mode) override;
+    bool SendRead(NvramAccessHandle* access) override;
+    bool SendReset(NvramAccessHandle* access) override;
+    const uint8_t* ParseCnf(NvramAccessHandle* access, const PS_Trc_Prim& record, uint32_t& length,
+                            int32_t& fileIndex, std::string& error) override;
+    bool ParseResetCnf(NvramAccessHandle* access, const PS_Trc_Prim& record, std::string& error) override;
+    NvramViewHandle* CreateNvramView() override;
+    void DestroyView(NvramViewHandle* view) override;
+    void ClearRecords(NvramViewHandle* view) override;
+    void ShowRecord(NvramViewHandle* view, const DataFormat& recordType, const uint8_t* data,
+                    size_t length) override;
+    void ShowText(NvramViewHandle* view, const std::string& text) override;
+
+    // The DbgInfo path of the open log's build (SysAnnotations::GetDbgInfoDBPath).
+    void SetDbgInfoPathSource(std::function<bool(std::string& path, std::string& error)> source) {
+        dbgInfoPath_ = std::move(source);
+    }
+    // The content of the documents' statistics frames.
+    void RegisterMakers(ViewFactory& factory);
+    // Answers the conversion dialog instead of a person (tests): called with
+    // the prepared dialog instead of running it; its result is the dialog's.
+    void SetDialogRunner(std::function<int(QDialog& dialog)> runner) { runDialog_ = std::move(runner); }
+
+    DbgInfoDatabase& DbgInfo() { return dbgInfo_; }
+    CStatisticChildFrame* StatisticFrame(StatisticViewHandle* view) const;
+    // A widget of the exception viewer's record pane (null: none).
+    static QWidget* NvramPaneWidget(NvramViewHandle* view);
     CDlgDLDebugInfo* MemoryDumpDialog() const { return memoryDump_; }
     CDlgReadVar* ReadVariableDialog() const { return readVariable_; }
 
 private:
+    // Converts every PS and/or SYS record of the current document.
+    void ConvertAllRecords(const std::string& path, bool ps, bool sys);
+    StatisticViewHandle* MakeStatisticView(CLumbrixDoc& doc, ReceiverRef mainFrame);
+    void PlaceStatisticFrame(StatisticViewHandle* view);
+
     CLumbrixApp& app_;
     std::function<QWidget*()> dialogParent_;
     QPointer<CDlgDLDebugInfo> memoryDump_;
@@ -61,4 +122,10 @@ private:
     // dialog is left.
     std::shared_ptr<std::atomic<bool>> dumping_ = std::make_shared<std::atomic<bool>>(false);
     std::unique_ptr<SimAdvanceEditor> simAdvance_;
+    DbgInfoDatabase dbgInfo_;
+    std::function<bool(std::string& path, std::string& error)> dbgInfoPath_;
+    std::function<int(QDialog& dialog)> runDialog_;
+    // The statistics view of each document, and the frame content it goes in.
+    std::map<const CLumbrixDoc*, StatisticViewHandle*> statistics_;
+    std::map<const CLumbrixDoc*, QPointer<QWidget>> statisticHosts_;
 };

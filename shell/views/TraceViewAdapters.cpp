@@ -12,6 +12,7 @@
 #include "CErrorMsgView.h"
 #include "LumbrixDocViews.h"
 #include "QtTimerService.h"
+#include "TargetToolAdapters.h"
 #include "TargetToolServices.h"
 #include "CL1TraceView.h"
 #include "CDetailView.h"
@@ -359,7 +360,11 @@ void RegisterExceptionViewMaker(ViewFactory& factory, std::function<TargetToolSe
         context.database = &doc.Engine().primaryDb;
         context.registerWindow = [d](ReceiverRef window) { d->Hub().SetExceptionWindow(std::move(window)); };
         context.loggingState = [d] { return d->Host().LoggingState(); };
-        auto* frame = new CErrorChildFrame(std::move(context), nullptr);
+        // The real target tools' record pane shows in the lower row.
+        std::function<QWidget*(NvramViewHandle*)> paneWidget;
+        if (dynamic_cast<TargetToolAdapters*>(context.tools))
+            paneWidget = [](NvramViewHandle* pane) { return TargetToolAdapters::NvramPaneWidget(pane); };
+        auto* frame = new CErrorChildFrame(std::move(context), std::move(paneWidget));
         // A failed initialisation closes the frame (its window, once shown).
         if (!frame->View()->Initialised()) {
             QPointer<CErrorChildFrame> guard(frame);

@@ -44,6 +44,7 @@ public:
     void ConnectState(bool connected) override { log.Record("ConnectState", connected); }
     void ResetAssertFlag() override { log.Record("ResetAssertFlag"); }
     void SetAssertFlag(const std::string& text) override { log.Record("SetAssertFlag", text); }
+    void SetAssertFileName(const std::string& file) override { log.Record("SetAssertFileName", file); }
     void StartMemoryDump() override { log.Record("StartMemoryDump"); }
     void SetDumping(bool dumping) override { log.Record("SetDumping", dumping); }
     void ResetRUZIRU(void* codecModule, const std::string& codecError) override {

@@ -3,6 +3,7 @@
 #include <tcl.h>
 
 #include <QAction>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -14,6 +15,7 @@
 
 #include "CDlgFileTransfer.h"
 #include "CLumbrixApp.h"
+#include "CommonHelpers.h"
 #include "CMainFrame.h"
 #include "FakeControlChooser.h"
 #include "FakeShellServices.h"
@@ -128,21 +130,68 @@ TEST(TargetCommands, FileTransferReachesTheConsoleAsAWellFormedList) {
 }
 
 TEST(TargetCommands, FileTransferDialogNeedsBothPathsAndCancelSendsNothing) {
-    CDlgFileTransfer dialog;
-    EXPECT_FALSE(dialog.OkButton()->isEnabled());
-    dialog.PcPathEdit()->setText("/pc/a");
-    EXPECT_FALSE(dialog.OkButton()->isEnabled());
-    dialog.TargetPathEdit()->setText("/t/a");
-    EXPECT_TRUE(dialog.OkButton()->isEnabled());
-    EXPECT_TRUE(dialog.ToTargetButton()->isChecked());
-    dialog.SetRequest({"/p", "/t", false});
-    EXPECT_TRUE(dialog.ToPcButton()->isChecked());
-    EXPECT_EQ(dialog.Request().targetPath, "/t");
+    std::vector<std::string> boxes;
+    SetCommonMessageBox([&boxes](std::string_view text, std::string_view) { boxes.emplace_back(text); });
+    {
+        CDlgFileTransfer dialog;
+        dialog.show();
+        // OK with one path missing says so and the dialog stays.
+        for (const char* pc : {"", "/pc/a"}) {
+            dialog.PcPathEdit()->setText(pc);
+            dialog.OkButton()->click();
+            EXPECT_TRUE(dialog.isVisible()) << pc;
+            EXPECT_NE(dialog.result(), QDialog::Accepted) << pc;
+        }
+        EXPECT_EQ(boxes, (std::vector<std::string>{"Please input the file path.", "Please input the file path."}));
+        dialog.PcPathEdit()->clear();
+        dialog.TargetPathEdit()->setText("/t/a");
+        dialog.OkButton()->click();
+        EXPECT_EQ(boxes.size(), 3u);
+        dialog.PcPathEdit()->setText("/pc/a");
+        dialog.OkButton()->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(boxes.size(), 3u);
+        EXPECT_TRUE(dialog.ToTargetButton()->isChecked());
+        dialog.SetRequest({"/p", "/t", false});
+        EXPECT_TRUE(dialog.ToPcButton()->isChecked());
+        EXPECT_EQ(dialog.Request().targetPath, "/t");
+    }
+    SetCommonMessageBox({});
 
     TargetRig rig;
     rig.neighbours.scriptConsole.hasDocument = true;
     rig.shell.Targets()->OnFileTransfer(); // the chooser cancels
     EXPECT_EQ(rig.neighbours.scriptConsole.log.CountNamed("RunTclCommand"), 0u);
+}
+
+TEST(TargetCommands, FileTransferBrowseOpensOrSavesByDirection) {
+    FakeControlChooser chooser;
+    CDlgFileTransfer dialog;
+    struct Seen {
+        QFileDialog::AcceptMode mode;
+        QFileDialog::FileMode files;
+        bool confirmsOverwrite;
+        QStringList filters;
+    } seen{};
+    const QString chosen = "/pc/new-file.bin";
+    chooser.dialogAnswer = [&](QDialog& d) {
+        auto& files = dynamic_cast<QFileDialog&>(d);
+        seen = {files.acceptMode(), files.fileMode(), !files.testOption(QFileDialog::DontConfirmOverwrite),
+                files.nameFilters()};
+        files.selectFile(chosen);
+        files.QDialog::accept();
+    };
+    dialog.ToTargetButton()->setChecked(true);
+    dialog.Browse();
+    EXPECT_EQ(seen.mode, QFileDialog::AcceptOpen);
+    EXPECT_EQ(seen.files, QFileDialog::ExistingFile);
+    EXPECT_EQ(seen.filters, QStringList{"All files (*.*)"});
+    dialog.ToPcButton()->setChecked(true);
+    dialog.Browse();
+    EXPECT_EQ(seen.mode, QFileDialog::AcceptSave);
+    EXPECT_EQ(seen.files, QFileDialog::AnyFile);
+    EXPECT_TRUE(seen.confirmsOverwrite);
+    EXPECT_EQ(dialog.PcPathEdit()->text(), chosen) << "a new file name is accepted for saving";
 }
 
 TEST(TargetCommands, FileTransferWithoutAConsoleSaysSo) {

@@ -26,13 +26,17 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "CDlgDLDebugInfo.h"
 #include "CDlgReadVar.h"
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
+#include "CNvramView.h"
 #include "CSIMAdvanceDlg.h"
 #include "CSimDlg.h"
+#include "CStatisticView.h"
+#include "CTreeListCtrl.h"
 #include "DumpContainer.h"
 #include "LogDatabaseBlock.h"
 #include "LumbrixDoc.h"
@@ -207,5 +211,42 @@ TEST_F(TargetToolsConnectedTest, SimEditorsReadTheSimulatedTargetsCard) {
     EXPECT_TRUE(simpleSeen);
     EXPECT_EQ(specific, "084906103254769810");
     EXPECT_EQ(shell.MessagesShown().size(), boxes) << testing::PrintToString(shell.MessagesShown());
+    ASSERT_TRUE(app.Disconnect("", false, ""));
+}
+
+TEST_F(TargetToolsConnectedTest, SystemStatisticsReadAndResetTheSimulatedTargetsRecords) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    // The system statistics window: "Read (NVRAM)" is confirmed by the
+    // target through the decoding hub and the record shows in the tree.
+    ASSERT_NO_FATAL_FAILURE(Trigger(kCmdRetrieveStatistics));
+    // The views have no meta-object of their own: picked by their type.
+    const auto childOf = [&](auto* typed) {
+        using T = std::remove_pointer_t<decltype(typed)>;
+        for (QWidget* w : shell.MainFrame()->findChildren<QWidget*>())
+            if (auto* found = dynamic_cast<T*>(w))
+                return found;
+        return static_cast<T*>(nullptr);
+    };
+    CStatisticView* statistics = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (statistics = childOf(statistics)) != nullptr; }))
+        << testing::PrintToString(shell.MessagesShown());
+    ASSERT_TRUE(statistics->Initialised()) << testing::PrintToString(shell.MessagesShown());
+    statistics->Button(CStatisticView::IDC_READ)->click();
+    ASSERT_TRUE(PumpUntil([&] { return statistics->StatusText() == "Status: Read successfully."; }, 60000))
+        << statistics->StatusText();
+    CNvramView* pane = childOf(static_cast<CNvramView*>(nullptr));
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(pane->HasRecords());
+    const MessageTree& tree = pane->Tree()->Tree();
+    EXPECT_EQ(tree.Text(tree.FirstChild(kNoNode)), "stack_statistics_t");
+    statistics->OnReset();
+    ASSERT_TRUE(PumpUntil([&] { return statistics->StatusText() == "Status: Reset successfully."; }, 60000))
+        << statistics->StatusText();
+    EXPECT_FALSE(pane->HasRecords());
+    statistics->Button(CStatisticView::IDC_READ)->click();
+    ASSERT_TRUE(PumpUntil([&] { return pane->HasRecords(); }, 60000)) << statistics->StatusText();
+    pane->OnExpand();
+    QWidget* statisticsFrame = statistics->parentWidget()->parentWidget();
+    EXPECT_TRUE(statisticsFrame->grab().save(QDir::current().absoluteFilePath("statistics_window.png"), "PNG"));
     ASSERT_TRUE(app.Disconnect("", false, ""));
 }

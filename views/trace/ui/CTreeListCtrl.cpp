@@ -190,6 +190,24 @@ void CTreeListCtrl::ShowRecord(const std::function<void(MessageTreeWalk& walk)>&
         view_->verticalScrollBar()->setValue(anchorPosition_);
 }
 
+void CTreeListCtrl::AppendRecord(const std::function<void(MessageTreeWalk& walk)>& fill) {
+    HideChoiceList();
+    if (!codec_.IsCurrent())
+        codec_.BindCodec();
+    const size_t before = tree_.Children(kNoNode).size();
+    model_->BeginReset();
+    walk_.BeginRecord();
+    if (fill)
+        fill(walk_);
+    model_->EndReset();
+    const std::vector<TreeNode>& roots = tree_.Children(kNoNode);
+    if (roots.size() > before)
+        SpanNotes(roots[before]);
+    // The reset folded the earlier records too.
+    if (autoExpand_)
+        ExpandToDepth(tree_.FirstChild(kNoNode), 0);
+}
+
 void CTreeListCtrl::ShowStruct(const FieldFormat& type, const uint8_t* data, int size, bool readOnly) {
     ShowRecord([&](MessageTreeWalk& walk) { walk.AddStruct(kNoNode, type, data, size, readOnly); }, readOnly);
 }

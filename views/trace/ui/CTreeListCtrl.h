@@ -41,6 +41,9 @@ public:
     // A record that is one structure (size kWholeBuffer for codec memory).
     void ShowStruct(const FieldFormat& type, const uint8_t* data, int size, bool readOnly = true);
     void ResetContent();
+    // Appends one record at the root below what is shown (the NVRAM pane
+    // lists several records); the expansion applies to it.
+    void AppendRecord(const std::function<void(MessageTreeWalk& walk)>& fill);
     // Shows a record by its kind (the detail pane); the peer-decoding mode
     // applies.
     void DisplayRecord(const TreeRecordInfo& info);
