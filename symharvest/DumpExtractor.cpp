@@ -688,8 +688,13 @@ void DumpExtractor::ExtractDumpBlocks(DumpFile& file, const std::string& folder,
         scanner.Finish();
         if (scanner.Found())
             loadInformation = scanner.Text();
-        if (formatError || int64_t(file.Position()) >= dataEnd)
+        if (formatError)
             break;
+        if (int64_t(file.Position()) >= dataEnd) {
+            // A complete container holds every entry its table lists.
+            formatError = fromTable && k + 1 < table.size() && trailerCode < 0;
+            break;
+        }
     }
     if (formatError)
         Message(std::string(kFormatError));
