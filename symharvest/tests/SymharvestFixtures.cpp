@@ -6,6 +6,8 @@
 
 #include "ByteStream.h"
 #include "DumpContainer.h"
+#include "RunProgram.h"
+#include "TempDir.h"
 
 namespace {
 std::string FixtureFileBytes(FILE* f) {
@@ -163,4 +165,32 @@ std::string Version1Container(const LegacyFixture& fixture, int trailerCode) {
     if (trailerCode >= 0)
         w.Trailer(trailerCode);
     return FixtureFileBytes(f);
+}
+
+namespace {
+void FixtureReplaceAll(std::string& bytes, const std::string& from, const std::string& to) {
+    for (size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + to.size()))
+        bytes.replace(at, from.size(), to);
+}
+} // namespace
+
+bool HaveCompiler() { return RunCommand("/usr/bin/gcc", {"--version"}, "/").exitCode == 0; }
+
+std::string CompileElfObject(const std::string& folder, const std::string& name, const std::string& source,
+                             bool wide, std::string& error) {
+    const std::string c = folder + "/" + name + ".c", o = folder + "/" + name + ".o";
+    if (!WriteWholeFile(c, "const char pad_first[] = \"pad\";\n" + source))
+        return {};
+    std::vector<std::string> args = {"-c", "-O0", "-fno-toplevel-reorder", "-fno-common", "-o", o, c};
+    if (!wide)
+        args.insert(args.begin(), "-m32");
+    const ProgramRun run = RunCommand("/usr/bin/gcc", args, folder);
+    if (run.exitCode != 0) {
+        error = run.err;
+        return {};
+    }
+    std::string bytes = ReadWholeFile(o);
+    FixtureReplaceAll(bytes, "Qrelease_", "@release_");
+    FixtureReplaceAll(bytes, "strQbuild_", "str@build_");
+    return WriteWholeFile(o, bytes) ? o : std::string();
 }

@@ -34,3 +34,11 @@ std::string Version1Container(const LegacyFixture& fixture, int trailerCode = -1
 
 // Content of n bytes of a repeating pattern.
 std::string PatternBytes(size_t n, uint8_t seed);
+
+// Compiles C source into <folder>/<name>.o with gcc (32-bit unless wide),
+// the strings in definition order behind a first one so that none sits at
+// offset 0; a 'Q' in the long version-symbol names becomes '@' in the object.
+// "" with the compiler's errors in error when it fails.
+std::string CompileElfObject(const std::string& folder, const std::string& name, const std::string& source,
+                             bool wide, std::string& error);
+bool HaveCompiler();
