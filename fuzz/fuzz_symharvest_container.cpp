@@ -9,19 +9,11 @@
 #include <vector>
 
 #include "DumpContainer.h"
+#include "DumpContainerSeeds.h"
 #include "DumpExtractor.h"
 #include "FuzzSeeds.h"
 
 namespace {
-std::string SymharvestSeedFile(FILE* f) {
-    std::string out(size_t(std::ftell(f)), '\0');
-    std::rewind(f);
-    if (std::fread(out.data(), 1, out.size(), f) != out.size())
-        out.clear();
-    std::fclose(f);
-    return out;
-}
-
 void SymharvestSeedU32(std::string& out, uint32_t v) {
     for (int i = 0; i < 4; ++i)
         out += char(uint8_t(v >> (8 * i)));
@@ -60,27 +52,9 @@ std::string SymharvestV4Seed(int code) {
         writer.EndEntry(error);
     }
     writer.Finish(code, error);
-    return SymharvestSeedFile(f);
+    return dump_seeds::TakeFile(f);
 }
 
-std::string SymharvestV1Seed() {
-    FILE* f = std::tmpfile();
-    LegacyDumpWriter w(f);
-    const uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    w.Magic();
-    w.FirstSizes(8, 4);
-    w.Bytes(bytes, 4);
-    w.SecondSizes(8, 4);
-    w.Bytes(bytes, 8);
-    w.RegisterCount(1);
-    w.RegisterSize(2);
-    w.Bytes(bytes, 2);
-    w.BeginSection("dsp_mem_0x00000010");
-    w.Bytes(bytes, 8);
-    w.EndSection();
-    w.Trailer(1);
-    return SymharvestSeedFile(f);
-}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -90,7 +64,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         write("edbginfo2", SymharvestEntrySeed("EDBGINFO"));
         write("v4", SymharvestV4Seed(-1));
         write("v4_cancelled", SymharvestV4Seed(3));
-        write("v1_incomplete", SymharvestV1Seed());
+        write("v1_incomplete", dump_seeds::Legacy(1));
     });
     return 0;
 }
