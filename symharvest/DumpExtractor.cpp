@@ -1,5 +1,6 @@
 #include "DumpExtractor.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -112,6 +113,12 @@ void LoadInfoScanner::Feed(const uint8_t* data, size_t size) {
 class DumpExtractor::DumpFile {
 public:
     explicit DumpFile(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {
+        // Only a regular file has a length to go by.
+        struct stat info {};
+        if (file_ && (fstat(fileno(file_), &info) != 0 || !S_ISREG(info.st_mode))) {
+            std::fclose(file_);
+            file_ = nullptr;
+        }
         if (file_ && fseeko(file_, 0, SEEK_END) == 0) {
             const off_t end = ftello(file_);
             size_ = end > 0 ? uint64_t(end) : 0;
@@ -518,7 +525,7 @@ DumpExtractor::TableState DumpExtractor::ReadDumpTable(DumpFile& file, bool bloc
     uint32_t count = 0, tableSize = 0, compressedSize = 0, checksum = 0;
     uint64_t dataPosition = 0;
     bool usable = file.U32(count) && file.U32(tableSize) && file.U32(compressedSize) && file.U32(checksum) &&
-                  file.U64(dataPosition) && compressedSize <= file.Left();
+                  file.U64(dataPosition) && compressedSize <= file.Left() && compressedSize <= kMaxBlockSize;
     std::vector<uint8_t> compressed;
     if (usable) {
         compressed.resize(compressedSize);

@@ -187,6 +187,20 @@ TEST(DumpExtractor, ZeroBlocksAndFailedBlocks) {
                                         "Failed to compare check sum of file: " + dir.File("out/a_0x00000000.bin")}));
     EXPECT_EQ(ReadWholeFile(dir.File("out/a_0x00000000.bin")), "");
     EXPECT_EQ(ReadWholeFile(dir.File("out/b_0x00000000.bin")), "world");
+
+    // The load information of a failed block does not count; the blocks after
+    // it are checked (and searched) but no longer written.
+    std::string e1 = BlockContainer({{"sys_mem", {std::string("[LoadInfo](bad)\0", 16),
+                                                  std::string("[LoadInfo](good)\0", 17)}}});
+    e1[28] ^= 0x01; // the table's checksum
+    const size_t dataStart = size_t(uint8_t(e1[32])) | size_t(uint8_t(e1[33])) << 8;
+    e1[dataStart + 4 + 7 + 4 + 8] ^= 0x01; // the first block's checksum
+    run = ExtractInto(dir, e1);
+    EXPECT_EQ(run.messages,
+              (std::vector<std::string>{"Failed to compare check sum of table",
+                                        "Failed to compare check sum of file: " + dir.File("out/sys_mem.bin")}));
+    EXPECT_EQ(run.loadInformation, "(good)");
+    EXPECT_EQ(ReadWholeFile(dir.File("out/sys_mem.bin")), "");
 }
 
 // Names from the container never leave the output folder.
@@ -277,8 +291,10 @@ TEST(DumpExtractor, VersionMarks) {
               std::vector<std::string>{"File format error. Failed to read header."});
     EXPECT_EQ(ExtractInto(dir, "DBG").messages, std::vector<std::string>{"File Format Error."});
     DumpExtractor extractor(nullptr);
-    extractor.ReadDumpContainer(dir.File("missing.bin"), dir.File("out/"));
-    EXPECT_EQ(extractor.Messages(), std::vector<std::string>{"Could not open the bin file."});
+    for (const char* path : {"missing.bin", "out"}) {
+        extractor.ReadDumpContainer(dir.File(path), dir.File("out/"));
+        EXPECT_EQ(extractor.Messages(), std::vector<std::string>{"Could not open the bin file."}) << path;
+    }
 }
 
 // The marker and its text are found across piece boundaries at every split;
