@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "DumpContainer.h"
 #include "ProgramFolder.h"
 #include "RunProgram.h"
 #include "SymharvestApp.h"
@@ -35,6 +36,27 @@ TEST(SymharvestProgram, ExtractsAVersion4DumpIntoTheFolder) {
         ASSERT_TRUE(WriteWholeFile(dir.File("source" + std::to_string(i)), regions[i].content));
         EXPECT_EQ(RunCommand("/usr/bin/cmp", {"source" + std::to_string(i), "out/" + names[i]}, dir.Path()).exitCode, 0)
             << names[i];
+    }
+    // Another zlib (python3's) reads every block alike: its stream gives the
+    // region file, with the stored Adler-32.
+    if (RunCommand("/usr/bin/python3", {"--version"}, dir.Path()).exitCode != 0)
+        return;
+    const std::string container = ReadWholeFile(dir.File("fixture.bin"));
+    DumpContainerContents contents;
+    std::string error;
+    ASSERT_TRUE(ReadDumpContainer(reinterpret_cast<const uint8_t*>(container.data()), container.size(), contents,
+                                  error));
+    ASSERT_EQ(contents.items.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        const auto& item = contents.items[i];
+        const std::string script = "import sys, zlib\n"
+                                   "d = open('fixture.bin', 'rb').read()[" + std::to_string(item.dataPosition) + ":" +
+                                   std::to_string(item.dataPosition + item.compressedSize) + "]\n"
+                                   "r = zlib.decompress(d)\n"
+                                   "sys.exit(0 if r == open(sys.argv[1], 'rb').read() and zlib.adler32(r) == " +
+                                   std::to_string(item.checksum) + " else 3)\n";
+        EXPECT_EQ(RunCommand("/usr/bin/python3", {"-c", script, "out/" + item.name}, dir.Path()).exitCode, 0)
+            << item.name;
     }
 }
 
