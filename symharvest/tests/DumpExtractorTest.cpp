@@ -208,7 +208,7 @@ TEST(DumpExtractor, HostileNamesStayInsideTheFolder) {
     const std::vector<FixtureEntry> entries = {
         {"../x", {"1"}}, {"/etc/y", {"2"}}, {"a\\..\\b", {"3"}}, {"..", {"4"}}, {".", {"5"}},
         {std::string("n\0m", 3), {"6"}}, {"ok", {"7"}}};
-    for (const std::string& magic : {"DBGINFOV2", "EDBGINFO"}) {
+    for (const char* magic : {"DBGINFOV2", "EDBGINFO"}) {
         TempDir dir;
         const ExtractRun run = ExtractInto(dir, EntryContainer(magic, entries));
         EXPECT_TRUE(run.messages.empty());
