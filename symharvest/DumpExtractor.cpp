@@ -217,6 +217,21 @@ std::string DumpExtractor::OutputFileName(const std::string& name, size_t n, boo
     return name + ".bin";
 }
 
+bool DumpExtractor::CancelRequested() {
+    if (!cancelled_ && cancel_ && cancel_->load(std::memory_order_relaxed))
+        cancelled_ = true;
+    return cancelled_;
+}
+
+void DumpExtractor::DiscardOutput(FILE*& out, const std::string& path) {
+    if (!out)
+        return;
+    std::fclose(out);
+    out = nullptr;
+    std::remove(path.c_str());
+    written_.erase(std::remove(written_.begin(), written_.end(), path), written_.end());
+}
+
 FILE* DumpExtractor::CreateOutput(const std::string& path, const char* mode) {
     FILE* out = std::fopen(path.c_str(), mode);
     if (out)
@@ -244,6 +259,7 @@ void DumpExtractor::ReportTrailer(bool blockLayout) {
 void DumpExtractor::ReadDumpContainer(const std::string& dumpPath, const std::string& folder) {
     messages_.clear();
     written_.clear();
+    cancelled_ = false;
     loadInformation.clear();
     DumpFile file(dumpPath);
     if (!file.IsOpen()) {
@@ -328,6 +344,8 @@ void DumpExtractor::ReadVersion1(DumpFile& file, const std::string& folder) {
     ok = ok && file.U32(stored) &&
          CopyDumpItems(file, UnscrambleValue(Scramble::D, stored), folder + "mm_register.bin");
     ok = ok && ExtractDumpTail(file, folder);
+    if (cancelled_)
+        return;
     if (!ok)
         Message(std::string(kFormatError));
     ReportTrailer(false);
@@ -336,6 +354,8 @@ void DumpExtractor::ReadVersion1(DumpFile& file, const std::string& folder) {
 DumpExtractor::CopyResult DumpExtractor::CopyContent(DumpFile& file, uint64_t size, FILE* out,
                                                      LoadInfoScanner* scanner) {
     for (uint64_t left = size; left > 0;) {
+        if (CancelRequested())
+            return CopyResult::Cancelled;
         const size_t piece = size_t(std::min<uint64_t>({left, kCopyPiece, file.Left()}));
         if (piece == 0)
             return CopyResult::ShortRead;
@@ -360,9 +380,12 @@ bool DumpExtractor::CopyDumpRegion(DumpFile& file, uint32_t size, const std::str
         Message("Could not open the file.");
         return false;
     }
-    bool ok = CopyContent(file, size, out, nullptr) == CopyResult::Ok;
-    ok = std::fclose(out) == 0 && ok;
-    return ok;
+    const CopyResult result = CopyContent(file, size, out, nullptr);
+    if (result == CopyResult::Cancelled) {
+        DiscardOutput(out, path);
+        return false;
+    }
+    return std::fclose(out) == 0 && result == CopyResult::Ok;
 }
 
 bool DumpExtractor::CopyDumpItems(DumpFile& file, uint32_t count, const std::string& path) {
@@ -374,21 +397,24 @@ bool DumpExtractor::CopyDumpItems(DumpFile& file, uint32_t count, const std::str
         Message("Could not open the file.");
         return false;
     }
-    bool ok = true;
-    for (uint32_t i = 0; i < count && ok; ++i) {
+    CopyResult result = CopyResult::Ok;
+    for (uint32_t i = 0; i < count && result == CopyResult::Ok; ++i) {
         uint32_t stored = 0;
-        ok = file.U32(stored) &&
-             CopyContent(file, DumpContainer::UnscrambleValue(DumpContainer::Scramble::E, stored), out, nullptr) ==
-                 CopyResult::Ok;
+        result = file.U32(stored) ? CopyContent(file, DumpContainer::UnscrambleValue(DumpContainer::Scramble::E, stored),
+                                                out, nullptr)
+                                  : CopyResult::ShortRead;
     }
-    ok = std::fclose(out) == 0 && ok;
-    return ok;
+    if (result == CopyResult::Cancelled) {
+        DiscardOutput(out, path);
+        return false;
+    }
+    return std::fclose(out) == 0 && result == CopyResult::Ok;
 }
 
 bool DumpExtractor::ExtractDumpTail(DumpFile& file, const std::string& folder) {
     for (size_t n = 0; !file.AtEnd(); ++n) {
         uint32_t stored = 0;
-        if (!file.U32(stored))
+        if (CancelRequested() || !file.U32(stored))
             return false;
         const uint32_t nameLength = DumpContainer::RestoreNameLength(stored);
         if (nameLength > file.Left())
@@ -398,14 +424,18 @@ bool DumpExtractor::ExtractDumpTail(DumpFile& file, const std::string& folder) {
         if (!file.ReadExact(name.data(), nameLength) || !file.U32(size))
             return false;
         name = DumpContainer::RestoreName(name);
-        FILE* out = CreateOutput(folder + OutputFileName(name, n, true), "wb");
+        const std::string path = folder + OutputFileName(name, n, true);
+        FILE* out = CreateOutput(path, "wb");
         if (!out) {
             Message("Failed to output file.");
             return false;
         }
-        bool ok = CopyContent(file, size, out, nullptr) == CopyResult::Ok;
-        ok = std::fclose(out) == 0 && ok;
-        if (!ok)
+        const CopyResult result = CopyContent(file, size, out, nullptr);
+        if (result == CopyResult::Cancelled) {
+            DiscardOutput(out, path);
+            return false;
+        }
+        if (std::fclose(out) != 0 || result != CopyResult::Ok)
             return false;
     }
     return true;
@@ -418,7 +448,7 @@ void DumpExtractor::ExtractDumpEntries(DumpFile& file, const std::string& folder
     bool formatError = false;
     for (size_t n = 0;; ++n) {
         Log("File position " + std::to_string(file.Position()));
-        if (file.AtEnd())
+        if (file.AtEnd() || CancelRequested())
             break;
         uint32_t stored = 0;
         if (!file.U32(stored)) {
@@ -442,9 +472,10 @@ void DumpExtractor::ExtractDumpEntries(DumpFile& file, const std::string& folder
             break;
         const std::string fileName = OutputFileName(name, n, false);
         Log("File name size: " + std::to_string(int32_t(nameSize)) + ", File name: " + fileName + ".");
+        const std::string outPath = folder + fileName;
         FILE* out = nullptr;
         if (!versionOnly) {
-            out = CreateOutput(folder + fileName, "wb");
+            out = CreateOutput(outPath, "wb");
             if (!out) {
                 Message("Failed to output file.");
                 formatError = true;
@@ -463,6 +494,10 @@ void DumpExtractor::ExtractDumpEntries(DumpFile& file, const std::string& folder
         LoadInfoScanner scanner(false);
         const bool scan = loadInformation.empty() && NameHasSysMem(name);
         CopyResult result = CopyContent(file, size, out, scan ? &scanner : nullptr);
+        if (result == CopyResult::Cancelled) {
+            DiscardOutput(out, outPath);
+            return;
+        }
         if (out && std::fclose(out) != 0 && result == CopyResult::Ok)
             result = CopyResult::ShortWrite;
         scanner.Finish();
@@ -589,6 +624,10 @@ bool DumpExtractor::InflateBlock(DumpFile& file, const Block& block, FILE* out, 
     buffer_.resize(std::min<size_t>(kInflatePiece, block.compressedSize));
     inflated_.resize(kInflatePiece);
     for (uint32_t left = block.compressedSize; left > 0;) {
+        if (CancelRequested()) {
+            inflateEnd(&stream);
+            return false;
+        }
         const size_t piece = std::min<size_t>(left, buffer_.size());
         if (!file.ReadExact(buffer_.data(), piece)) {
             if (ok)
@@ -647,6 +686,8 @@ void DumpExtractor::ExtractDumpBlocks(DumpFile& file, const std::string& folder,
     bool formatError = state == TableState::FormatError;
     const bool fromTable = state == TableState::Usable;
     for (size_t k = 0; !formatError; ++k) {
+        if (CancelRequested())
+            return;
         TableEntry entry;
         if (fromTable) {
             if (k >= table.size())
@@ -683,7 +724,12 @@ void DumpExtractor::ExtractDumpBlocks(DumpFile& file, const std::string& folder,
         for (const Block& block : entry.blocks) {
             if (block.compressedSize == 0 && block.uncompressedSize == 0)
                 continue;
-            if (!InflateBlock(file, block, out, outPath, scan ? &scanner : nullptr, formatError) && out) {
+            const bool inflated = InflateBlock(file, block, out, outPath, scan ? &scanner : nullptr, formatError);
+            if (cancelled_) {
+                DiscardOutput(out, outPath);
+                return;
+            }
+            if (!inflated && out) {
                 std::fclose(out);
                 out = nullptr;
             }

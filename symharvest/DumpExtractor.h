@@ -13,6 +13,7 @@
 // Entry names come from the container: each is reduced to one plain file name
 // ("entry_<n>.bin" when it holds '/', '\\' or a zero byte, or is empty, "."
 // or ".."), so every file stays inside the output folder.
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -66,6 +67,12 @@ public:
     void ReadDumpContainer(const std::string& dumpPath, const std::string& folder);
 
     void SetProgress(ProgressSink progress) { progress_ = std::move(progress); }
+    // A flag another thread may raise to give the run up: the reader stops
+    // before its next piece, removes the region file it was writing (the
+    // files it finished stay) and shows no message.
+    void SetCancel(const std::atomic<bool>* cancel) { cancel_ = cancel; }
+    // The last run was given up.
+    bool Cancelled() const { return cancelled_; }
     // True while a container is read only for its load information: no file
     // is written and reading stops at the first region that is not system memory.
     bool versionOnly = false;
@@ -107,16 +114,22 @@ private:
     bool ExtractDumpTail(DumpFile& file, const std::string& folder);
     // Copies size bytes of the container into out (may be null), scanning
     // them when scanner is set; false on a short read or write.
-    enum class CopyResult { Ok, ShortRead, ShortWrite };
+    enum class CopyResult { Ok, ShortRead, ShortWrite, Cancelled };
     CopyResult CopyContent(DumpFile& file, uint64_t size, FILE* out, LoadInfoScanner* scanner);
     // One zlib block into out (may be null): false with the message shown.
     bool InflateBlock(DumpFile& file, const Block& block, FILE* out, const std::string& outPath,
                       LoadInfoScanner* scanner, bool& formatError);
     FILE* CreateOutput(const std::string& path, const char* mode);
+    // Closes and removes a region file left incomplete by a cancelled run.
+    void DiscardOutput(FILE*& out, const std::string& path);
+    // True once the cancel flag was seen raised.
+    bool CancelRequested();
     void ReportTrailer(bool lowerCaseTexts);
 
     MessageSink messageSink_;
     ProgressSink progress_;
+    const std::atomic<bool>* cancel_ = nullptr;
+    bool cancelled_ = false;
     SymharvestLog* log_;
     std::vector<std::string> messages_;
     std::vector<std::string> written_;

@@ -10,7 +10,8 @@
 #include "SymharvestLog.h"
 
 const char* CSymharvestApp::Usage() {
-    return "Usage: symharvest [--log] <dump> [folder]\n"
+    return "Usage: symharvest                  (the dialog \"Extract Memory Dump File\")\n"
+           "       symharvest [--log] <dump> [folder]\n"
            "       symharvest [--log] --compare <elf> <dump>\n"
            "Extracts every memory region of a memory-dump container (\"MemoryDump.bin\")\n"
            "into a file of its own in folder (default: the dump's folder), or compares\n"
@@ -18,6 +19,7 @@ const char* CSymharvestApp::Usage() {
            "  --compare <elf>  read only the dump's load information and compare it\n"
            "  --log            write progress lines into \"Symharvest.log\" in the program folder\n"
            "  --help           this text\n"
+           "  --screenshot <png>  (the only option) the dialog into a PNG file, then end\n"
            "Exit status: 0 success, 1 failure, 2 compared without load information.\n";
 }
 

@@ -20,7 +20,7 @@ std::string SymharvestLog::LinePrefix(int hour, int minute, int second, int mill
 }
 
 void SymharvestLog::Write(const std::string& text) {
-    if (!on_)
+    if (!IsOn())
         return;
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);

@@ -4,15 +4,17 @@
 // are appended only while logging is switched on (F5 in the dialog, --log in
 // batch mode), each entry on a new line behind the local time and date
 // "hh:mm:ss:mmm yyyy/mm/dd ", the file opened and closed for every entry.
+#include <atomic>
 #include <string>
 
 class SymharvestLog {
 public:
     explicit SymharvestLog(std::string path);
     const std::string& Path() const { return path_; }
-    // Switched on once, it stays on for the life of the object.
-    void SwitchOn() { on_ = true; }
-    bool IsOn() const { return on_; }
+    // Switched on once, it stays on for the life of the object. The dialog
+    // switches it on while a worker thread may be writing.
+    void SwitchOn() { on_.store(true, std::memory_order_relaxed); }
+    bool IsOn() const { return on_.load(std::memory_order_relaxed); }
     void Write(const std::string& text);
 
     // "\nhh:mm:ss:mmm yyyy/mm/dd " for a moment in local time.
@@ -20,5 +22,5 @@ public:
 
 private:
     std::string path_;
-    bool on_ = false;
+    std::atomic<bool> on_{false};
 };

@@ -194,3 +194,31 @@ std::string CompileElfObject(const std::string& folder, const std::string& name,
     FixtureReplaceAll(bytes, "strQbuild_", "str@build_");
     return WriteWholeFile(o, bytes) ? o : std::string();
 }
+
+std::string VersionStringsSource(const std::string& branch, const std::string& version, const std::string& flavor,
+                                 const std::string& time) {
+    std::string source = "const char build_branch_str[] = \"" + branch + "\";\n";
+    source += "const char verno_str[] = \"" + version + "\";\n";
+    source += "const char build_flavor_str[] = \"" + flavor + "\";\n";
+    source += "const char build_date_time_str[] = \"" + time + "\";\n";
+    return source;
+}
+
+std::string SysMemWithLoadInfo(const std::string& text) {
+    std::string bytes = PatternBytes(5000, 3);
+    bytes += "[LoadInfo]";
+    bytes += text;
+    bytes += std::string(1, '\0');
+    bytes += PatternBytes(300, 4);
+    return bytes;
+}
+
+std::string NoiseBytes(size_t n, uint32_t seed) {
+    std::string out(n, '\0');
+    uint32_t state = seed * 2654435761u + 1;
+    for (size_t i = 0; i < n; ++i) {
+        state = state * 1664525u + 1013904223u;
+        out[i] = char(state >> 24);
+    }
+    return out;
+}

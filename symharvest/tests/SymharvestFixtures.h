@@ -42,3 +42,12 @@ std::string PatternBytes(size_t n, uint8_t seed);
 std::string CompileElfObject(const std::string& folder, const std::string& name, const std::string& source,
                              bool wide, std::string& error);
 bool HaveCompiler();
+
+// C source of the four short version strings, so that an image compiled from
+// it has the version "(branch)(version)(flavor)(time)".
+std::string VersionStringsSource(const std::string& branch, const std::string& version, const std::string& flavor,
+                                 const std::string& time);
+// The bytes of a dumped system memory holding "[LoadInfo]" and the text.
+std::string SysMemWithLoadInfo(const std::string& text);
+// n bytes zlib cannot shrink (a fixed pseudo-random sequence).
+std::string NoiseBytes(size_t n, uint32_t seed);

@@ -2,6 +2,7 @@
 // the version comparison and their exit statuses.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "DumpContainer.h"
@@ -82,7 +83,9 @@ TEST(SymharvestProgram, BatchFoldersAndFailures) {
     run = RunSymharvest(dir, {"missing.bin"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "Could not open the bin file.\n");
-    EXPECT_EQ(RunSymharvest(dir, {}).exitCode, 1);
+    run = RunSymharvest(dir, {"--log"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err.substr(0, 20), "No dump file given.\n");
     run = RunSymharvest(dir, {"--help"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out, CSymharvestApp::Usage());
@@ -172,4 +175,28 @@ TEST(SymharvestApp, CommandLines) {
         EXPECT_EQ(line.folder, c.folder);
         EXPECT_EQ(line.elfPath, c.elf);
     }
+}
+
+// The batch mode makes no application object: it runs where no display can
+// be had. Without a dump the program is the dialog (here written to a PNG).
+TEST(SymharvestProgram, BatchNeedsNoDisplayTheDialogDoes) {
+    TempDir dir;
+    ASSERT_TRUE(WriteWholeFile(dir.File("d.bin"), EntryContainer("DBGINFOV2", {{"a", {"xyz"}}})));
+    const std::string platform = getenv("QT_QPA_PLATFORM") ? getenv("QT_QPA_PLATFORM") : "";
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    ProgramRun run = RunSymharvest(dir, {"d.bin", "o"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadWholeFile(dir.File("o/a.bin")), "xyz");
+    EXPECT_NE(RunSymharvest(dir, {"--screenshot", "no_display.png"}).exitCode, 0);
+
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    run = RunSymharvest(dir, {"--screenshot", "dialog.png"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadWholeFile(dir.File("dialog.png")).substr(1, 3), "PNG");
+    if (platform.empty())
+        unsetenv("QT_QPA_PLATFORM");
+    else
+        setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
 }
