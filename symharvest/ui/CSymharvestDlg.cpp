@@ -237,7 +237,9 @@ void CSymharvestDlg::JobStarted() {
     progress_->Progress()->setRange(0, 100);
     progress_->SetCancellable(true);
     connect(progress_, &QDialog::rejected, this, [this] { model_.CancelJob(); });
-    progress_->show();
+    // Shown once the work takes longer than a glance; the commands are
+    // disabled meanwhile.
+    shown_.start();
     poll_->start();
 }
 
@@ -253,8 +255,11 @@ void CSymharvestDlg::JobEnded() {
 }
 
 void CSymharvestDlg::PollJob() {
-    if (progress_)
+    if (progress_) {
         progress_->Progress()->setValue(model_.ProgressPercent());
+        if (!progress_->isVisible() && shown_.elapsed() >= kProgressDelayMs)
+            progress_->show();
+    }
     model_.PollJob();
 }
 

@@ -5,6 +5,7 @@
 // the choosers, shows the messages and the progress of a running extraction
 // (which can be cancelled), takes dropped files and F5.
 #include <QDialog>
+#include <QElapsedTimer>
 
 #include <string>
 
@@ -34,6 +35,8 @@ public:
     static constexpr const char* kTitle = "Extract Memory Dump File";
     static constexpr const char* kAboutItem = "關於 Symharvest(&A)...";
     static constexpr const char* kMessageCaption = "Symharvest";
+    // A running extraction shows its progress window after this long.
+    static constexpr int kProgressDelayMs = 300;
 
     // The log "Symharvest.log" of the program folder, unless a path is given.
     explicit CSymharvestDlg(QWidget* parent = nullptr, const std::string& logPath = std::string());
@@ -79,6 +82,7 @@ private:
     QPushButton* buttons_[4];
     QTimer* poll_;
     CProgressDlg* progress_ = nullptr;
+    QElapsedTimer shown_;
 };
 
 // The dialog as the program runs it: QApplication, message boxes, the dialog

@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 
 const std::string kSymharvestUiVersion = "(MAIN)(W10.1)(DEFAULT)(2026)";
 
-QString Text(CSymharvestDlg& dialog, int id) {
+QString DialogText(CSymharvestDlg& dialog, int id) {
     if (auto* edit = dialog.Control<QLineEdit>(id))
         return edit->text();
     if (auto* label = dialog.Control<QLabel>(id))
@@ -40,13 +40,13 @@ QString Text(CSymharvestDlg& dialog, int id) {
     return "<none>";
 }
 
-void Click(CSymharvestDlg& dialog, int id) {
+void ClickDialogButton(CSymharvestDlg& dialog, int id) {
     QPushButton* button = dialog.Control<QPushButton>(id);
     ASSERT_NE(button, nullptr) << id;
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
-void Drop(CSymharvestDlg& dialog, const std::string& path) {
+void DropOnDialog(CSymharvestDlg& dialog, const std::string& path) {
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
     QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
@@ -56,7 +56,7 @@ void Drop(CSymharvestDlg& dialog, const std::string& path) {
     QApplication::sendEvent(&dialog, &drop);
 }
 
-bool Finished(CSymharvestDlg& dialog) {
+bool DialogJobEnded(CSymharvestDlg& dialog) {
     return WaitUntil([&] { return !dialog.Model().Busy(); });
 }
 
@@ -81,13 +81,13 @@ TEST_F(SymharvestDialogTest, ControlsTextsAndAbout) {
     CSymharvestDlg dialog;
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), "Extract Memory Dump File");
-    EXPECT_EQ(Text(dialog, 1000), "Extract Memory and Save");
-    EXPECT_EQ(Text(dialog, 1004), "&Extract Version and Compare");
-    EXPECT_EQ(Text(dialog, 1005), "...");
-    EXPECT_EQ(Text(dialog, 1007), "...");
-    EXPECT_EQ(Text(dialog, 1001), "") << "the status line starts empty";
+    EXPECT_EQ(DialogText(dialog, 1000), "Extract Memory and Save");
+    EXPECT_EQ(DialogText(dialog, 1004), "&Extract Version and Compare");
+    EXPECT_EQ(DialogText(dialog, 1005), "...");
+    EXPECT_EQ(DialogText(dialog, 1007), "...");
+    EXPECT_EQ(DialogText(dialog, 1001), "") << "the status line starts empty";
     for (int id : {1002, 1003, 1006, 1008})
-        EXPECT_EQ(Text(dialog, id), "") << id;
+        EXPECT_EQ(DialogText(dialog, id), "") << id;
     QStringList groups, labels;
     for (QGroupBox* box : dialog.findChildren<QGroupBox*>())
         groups << box->title();
@@ -127,25 +127,25 @@ TEST_F(SymharvestDialogTest, TheTwoCommands) {
     dialog.show();
     dialog.Control<QLineEdit>(1006)->setText(QString::fromStdString(dump_));
     chooser_.ThenFile(dir_.File("out"));
-    Click(dialog, 1000);
-    ASSERT_TRUE(Finished(dialog));
+    ClickDialogButton(dialog, 1000);
+    ASSERT_TRUE(DialogJobEnded(dialog));
     EXPECT_EQ(chooser_.lastTitle, "Set Output Path");
     EXPECT_EQ(chooser_.lastDirectory.toStdString(), dir_.Path());
     EXPECT_EQ(ReadWholeFile(dir_.File("out/sys_mem_0x00000000.bin")), SysMemWithLoadInfo(kSymharvestUiVersion));
     EXPECT_EQ(ReadWholeFile(dir_.File("out/sla_mem.bin")), PatternBytes(500, 1));
-    EXPECT_EQ(Text(dialog, 1002).toStdString(), kSymharvestUiVersion);
-    EXPECT_EQ(Text(dialog, 1001), "Finish.");
+    EXPECT_EQ(DialogText(dialog, 1002).toStdString(), kSymharvestUiVersion);
+    EXPECT_EQ(DialogText(dialog, 1001), "Finish.");
     EXPECT_TRUE(boxes_.texts.empty());
 
     fs::remove_all(dir_.File("out"));
     dialog.Control<QLineEdit>(1008)->setText(QString::fromStdString(elf));
-    Click(dialog, 1004);
-    ASSERT_TRUE(Finished(dialog));
-    EXPECT_EQ(Text(dialog, 1002).toStdString(), kSymharvestUiVersion);
-    EXPECT_EQ(Text(dialog, 1003).toStdString(), kSymharvestUiVersion);
+    ClickDialogButton(dialog, 1004);
+    ASSERT_TRUE(DialogJobEnded(dialog));
+    EXPECT_EQ(DialogText(dialog, 1002).toStdString(), kSymharvestUiVersion);
+    EXPECT_EQ(DialogText(dialog, 1003).toStdString(), kSymharvestUiVersion);
     EXPECT_EQ(boxes_.texts, std::vector<std::string>{"Pass version check."});
     EXPECT_EQ(boxes_.captions, std::vector<std::string>{"Symharvest"});
-    EXPECT_EQ(Text(dialog, 1001), "Finish.");
+    EXPECT_EQ(DialogText(dialog, 1001), "Finish.");
     EXPECT_FALSE(fs::exists(dir_.File("out"))) << "the version check writes no region";
     EXPECT_FALSE(fs::exists(dir_.File("sys_mem_0x00000000.bin")));
     EXPECT_EQ(chooser_.runs, 1);
@@ -164,8 +164,8 @@ TEST_F(SymharvestDialogTest, RecentPathsAfterARestart) {
         first.show();
         first.Control<QLineEdit>(1006)->setText(QString::fromStdString(dump_));
         first.Control<QLineEdit>(1008)->setText(QString::fromStdString(elf));
-        Click(first, 1004);
-        ASSERT_TRUE(Finished(first));
+        ClickDialogButton(first, 1004);
+        ASSERT_TRUE(DialogJobEnded(first));
         EXPECT_EQ(boxes_.texts, std::vector<std::string>{"Fail version check (Versions of bin and elf are different)!"});
     }
     CSymharvestDlg second;
@@ -179,12 +179,12 @@ TEST_F(SymharvestDialogTest, RecentPathsAfterARestart) {
             return int(QDialog::Accepted);
         });
     }
-    Click(second, 1005);
-    Click(second, 1007);
+    ClickDialogButton(second, 1005);
+    ClickDialogButton(second, 1007);
     EXPECT_EQ(offered, QStringList({QString::fromStdString(dump_), QString::fromStdString(elf)}));
     EXPECT_EQ(filters, QStringList({"bin Files (*.bin);;All Files (*)", "elf Files (*.elf);;All Files (*)"}));
-    EXPECT_EQ(Text(second, 1006).toStdString(), dump_);
-    EXPECT_EQ(Text(second, 1008).toStdString(), elf);
+    EXPECT_EQ(DialogText(second, 1006).toStdString(), dump_);
+    EXPECT_EQ(DialogText(second, 1008).toStdString(), elf);
 }
 
 // F5 (with the focus in an edit) switches the log on; a dropped ".BIN" is
@@ -199,16 +199,16 @@ TEST_F(SymharvestDialogTest, F5LogAndDroppedFiles) {
         dialog.show();
         QTest::keyClick(dialog.Control<QLineEdit>(1006), Qt::Key_F5);
         EXPECT_TRUE(dialog.Model().Log().IsOn());
-        Drop(dialog, dir_.File("V2.BIN"));
+        DropOnDialog(dialog, dir_.File("V2.BIN"));
         EXPECT_FALSE(dialog.Model().Busy());
-        EXPECT_EQ(Text(dialog, 1006), "");
+        EXPECT_EQ(DialogText(dialog, 1006), "");
         EXPECT_FALSE(fs::exists(dir_.File("c.bin")));
-        Drop(dialog, dir_.File("v2.bin"));
-        ASSERT_TRUE(Finished(dialog));
-        EXPECT_EQ(Text(dialog, 1006).toStdString(), dir_.File("v2.bin"));
+        DropOnDialog(dialog, dir_.File("v2.bin"));
+        ASSERT_TRUE(DialogJobEnded(dialog));
+        EXPECT_EQ(DialogText(dialog, 1006).toStdString(), dir_.File("v2.bin"));
         EXPECT_EQ(ReadWholeFile(dir_.File("a.bin")), "xy");
-        EXPECT_EQ(Text(dialog, 1002), "N/A. No load information.");
-        EXPECT_EQ(Text(dialog, 1001), "Finish.");
+        EXPECT_EQ(DialogText(dialog, 1002), "N/A. No load information.");
+        EXPECT_EQ(DialogText(dialog, 1001), "Finish.");
     }
     EXPECT_NE(ReadWholeFile(log).find("File size: 2."), std::string::npos);
     CSymharvestDlg next(nullptr, log);
@@ -234,19 +234,20 @@ TEST_F(SymharvestDialogTest, CancelFromTheProgressWindow) {
     });
     dialog.Control<QLineEdit>(1006)->setText(QString::fromStdString(dump_));
     chooser_.ThenFile(dir_.File("out"));
-    Click(dialog, 1000);
+    ClickDialogButton(dialog, 1000);
     ASSERT_TRUE(WaitUntil([&] { return atFirstStep.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
-    EXPECT_EQ(Text(dialog, 1001), "Extracting bin ...");
+    EXPECT_EQ(DialogText(dialog, 1001), "Extracting bin ...");
     EXPECT_FALSE(dialog.Control<QPushButton>(1000)->isEnabled());
     CProgressDlg* progress = dialog.ProgressWindow();
     ASSERT_NE(progress, nullptr);
-    EXPECT_TRUE(progress->isVisible());
+    ASSERT_TRUE(WaitUntil([&] { return progress->isVisible(); }));
+    EXPECT_TRUE(progress->IsCancellable());
     QPushButton* cancel = progress->findChild<QPushButton*>("2");
     ASSERT_NE(cancel, nullptr);
     QTest::mouseClick(cancel, Qt::LeftButton);
     release.set_value();
-    ASSERT_TRUE(Finished(dialog));
-    EXPECT_EQ(Text(dialog, 1001), "Cancelled.");
+    ASSERT_TRUE(DialogJobEnded(dialog));
+    EXPECT_EQ(DialogText(dialog, 1001), "Cancelled.");
     EXPECT_EQ(dialog.ProgressWindow(), nullptr);
     EXPECT_TRUE(dialog.Control<QPushButton>(1000)->isEnabled());
     EXPECT_EQ(ReadWholeFile(dir_.File("out/a.bin")), "aaa");
