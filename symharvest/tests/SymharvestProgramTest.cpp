@@ -177,6 +177,16 @@ TEST(SymharvestApp, CommandLines) {
     }
 }
 
+// Only the dialog links Qt: the core library needs none of it, directly or
+// through the libraries it loads.
+TEST(SymharvestProgram, TheCoreLinksNoQt) {
+    TempDir dir;
+    const ProgramRun run = RunCommand("/usr/bin/ldd", {SYMHARVEST_CORE_LIBRARY}, dir.Path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("libelf"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("libQt"), std::string::npos) << run.out;
+}
+
 // The batch mode makes no application object: it runs where no display can
 // be had. Without a dump the program is the dialog (here written to a PNG).
 TEST(SymharvestProgram, BatchNeedsNoDisplayTheDialogDoes) {
