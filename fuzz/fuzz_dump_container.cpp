@@ -9,19 +9,10 @@
 #include <vector>
 
 #include "DumpContainer.h"
+#include "DumpContainerSeeds.h"
 #include "FuzzSeeds.h"
 
 namespace {
-// The bytes written to f, which is closed.
-std::string TakeFile(FILE* f) {
-    std::string out(size_t(std::ftell(f)), '\0');
-    std::rewind(f);
-    if (std::fread(out.data(), 1, out.size(), f) != out.size())
-        out.clear();
-    std::fclose(f);
-    return out;
-}
-
 std::string SeedV4(size_t complete, int code) {
     CMemoryTypeInfo type("sys_mem", 1), raze("raze", 2);
     type.AddBlock(0, 0x80);
@@ -41,33 +32,16 @@ std::string SeedV4(size_t complete, int code) {
         writer.EndEntry(error);
     }
     writer.Finish(code, error);
-    return TakeFile(f);
+    return dump_seeds::TakeFile(f);
 }
 
-std::string SeedLegacy() {
-    FILE* f = std::tmpfile();
-    LegacyDumpWriter w(f);
-    const uint8_t bytes[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-    w.Magic();
-    w.FirstSizes(8, 4);
-    w.Bytes(bytes, 4);
-    w.SecondSizes(8, 4);
-    w.Bytes(bytes, 8);
-    w.RegisterCount(1);
-    w.RegisterSize(2);
-    w.Bytes(bytes, 2);
-    w.BeginSection("dsp_mem_0x00000010");
-    w.Bytes(bytes, 16);
-    w.EndSection();
-    return TakeFile(f);
-}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_seeds::WriteSeedsIfAsked([](const fuzz_seeds::Writer& write) {
         write("v4_complete", SeedV4(3, -1));
         write("v4_stopped", SeedV4(1, 3));
-        write("legacy", SeedLegacy());
+        write("legacy", dump_seeds::Legacy());
     });
     return 0;
 }

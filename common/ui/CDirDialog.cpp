@@ -54,6 +54,7 @@ bool CDirDialog::SelChanged(const std::string&, std::string& statusText) {
 
 int CDirDialog::DoBrowse() {
     path_ = NormaliseFolder(path_);
+    confirmed_ = false;
     FolderDialog dialog(owner_, QString::fromStdString(title_), QString::fromStdString(path_));
     QLabel* status = nullptr;
     if (statusText_) {
@@ -71,8 +72,10 @@ int CDirDialog::DoBrowse() {
                      });
     if (GetControlChooser().RunDialog(dialog) == QDialog::Accepted) {
         const QStringList chosen = dialog.selectedFiles();
-        if (!chosen.isEmpty() && !chosen.first().isEmpty())
+        if (!chosen.isEmpty() && !chosen.first().isEmpty()) {
             path_ = chosen.first().toStdString();
+            confirmed_ = true;
+        }
     }
     return 1;
 }

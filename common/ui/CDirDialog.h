@@ -18,6 +18,9 @@ public:
     int DoBrowse();
     // The chosen folder after a confirmed browse, else the (tidied) initial one.
     std::string GetPath() const { return path_; }
+    // The user confirmed a folder at the last browse (DoBrowse returns 1
+    // either way; a caller that must not go on after Cancel asks this).
+    bool Confirmed() const { return confirmed_; }
     // Whether the folder may be chosen; statusText is shown with the status
     // flag. The base takes every folder and shows no text.
     virtual bool SelChanged(const std::string& path, std::string& statusText);
@@ -29,5 +32,6 @@ private:
     std::string title_;
     std::string path_;
     bool statusText_;
+    bool confirmed_ = false;
     QWidget* owner_;
 };

@@ -390,6 +390,7 @@ TEST(DirDialog, StartsAtTheFolderItselfAndTakesTheChosenOne) {
     EXPECT_EQ(cancelled.DoBrowse(), 1);
     EXPECT_EQ(startedIn.toStdString(), dir.Path());
     EXPECT_EQ(cancelled.GetPath(), dir.Path());
+    EXPECT_FALSE(cancelled.Confirmed());
 
     CDirDialog chosen("Choose", dir.Path(), false);
     chooser.dialogAnswer = [&](QDialog& d) {
@@ -399,6 +400,11 @@ TEST(DirDialog, StartsAtTheFolderItselfAndTakesTheChosenOne) {
     };
     EXPECT_EQ(chosen.DoBrowse(), 1);
     EXPECT_EQ(chosen.GetPath(), dir.File("sub"));
+    EXPECT_TRUE(chosen.Confirmed());
+    // Cancelled the next time: not confirmed again.
+    chooser.dialogAnswer = [](QDialog& d) { d.reject(); };
+    chosen.DoBrowse();
+    EXPECT_FALSE(chosen.Confirmed());
 }
 
 // Accepts only folders named "ok", with a status text.
