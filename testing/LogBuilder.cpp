@@ -37,7 +37,15 @@ bool LogBuilder::Begin() {
         }
         host.codecCopyPath = codecPath_;
     }
-    return container_->OpenLogFile(1, path_, 0);
+    if (!container_->OpenLogFile(1, path_, 0))
+        return false;
+    if (options_.version == LogVersion{4, 0})
+        return true;
+    // The first map was written 4.0-wide: the narrower one fits at its start.
+    SetLogFormatVersion(options_.version.majorVersion, options_.version.minorVersion);
+    container_->SetVersion(options_.version);
+    container_->SetIndexSlots(container_->FirstIndexMap());
+    return true;
 }
 
 void LogBuilder::AddL1(L1_Trace record) {
