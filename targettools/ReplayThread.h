@@ -123,6 +123,8 @@ public:
     void ClearEmNotice() { emNoticePosted_ = false; }
 
     uint32_t Speed() const { return speed_; }
+    // The speed the replay plays at: while a seek runs, the one it returns to.
+    uint32_t PlaySpeed() const { return IsSeekingNow() ? previousSpeed_.load() : speed_.load(); }
     uint32_t TickInterval() const { return tickInterval_; }
     int64_t NextIndex(Stream s) const { return next_[s]; }
     int64_t Count(Stream s) const { return counts_[s]; }
