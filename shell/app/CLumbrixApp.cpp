@@ -92,6 +92,9 @@ void CLumbrixApp::LogDriverVersion(const std::string& device, bool targetPort) {
 }
 
 void CLumbrixApp::ForgetDocument(CLumbrixDoc* doc) {
+    // Its replay thread feeds the document's receivers: it ends first.
+    if (doc)
+        Services().TargetTools().ForgetDocument(*doc);
     if (const auto host = handlerHosts_.find(doc); host != handlerHosts_.end()) {
         // Under the document's record lock: no handler uses the host after.
         doc->SetHandlerHost(nullptr);

@@ -5,7 +5,10 @@
 
 #include "CDlgDLDebugInfo.h"
 #include "CDlgReadVar.h"
+#include "AppWindows.h"
 #include "CLumbrixApp.h"
+#include "GpsReceiver.h"
+#include "MainFrameMessages.h"
 #include "LoggingState.h"
 #include "LumInfoLog.h"
 #include "LumbrixDoc.h"
@@ -41,10 +44,85 @@ TargetToolAdapters::TargetToolAdapters(CLumbrixApp& app, std::function<QWidget*(
 TargetToolAdapters::~TargetToolAdapters() {
     delete memoryDump_.data();
     delete readVariable_.data();
+    delete replayDialog_.data();
+    for (auto& [doc, replay] : replays_)
+        replay->Stop();
 }
 
 bool TargetToolAdapters::OffersCommand(int id) const {
-    return id == kCmdMemoryDump || id == kCmdReadTargetVariable;
+    return id == kCmdMemoryDump || id == kCmdReadTargetVariable || id == kCmdReplayDialog;
+}
+
+// ------------------------------------------------------------------ replay
+
+ReplayThread& TargetToolAdapters::ReplayOf(CLumbrixDoc& doc) {
+    std::unique_ptr<ReplayThread>& replay = replays_[&doc];
+    if (!replay)
+        replay = std::make_unique<ReplayThread>();
+    return *replay;
+}
+
+bool TargetToolAdapters::InitReplay(CLumbrixDoc& doc, const std::string& path, int64_t firstIndexMap,
+                                    int gpsPort) {
+    ReplayThread& replay = ReplayOf(doc);
+    replay.Stop();
+    replay.SetMainFrame(MainWindowReceiver());
+    replay.showMessage = [this](const std::string& text) {
+        if (app_.Windows())
+            app_.Windows()->ShowMessage(text);
+    };
+    GpsReceiver* gps = gpsPort != -1 ? &app_.GpsReader() : nullptr;
+    RecordIntake& intake = doc.Intake();
+    try {
+        return replay.Init(path, firstIndexMap, &doc.Engine(), gps, {&intake, &intake, &intake, &intake.FirstInfo()});
+    } catch (const ReplayThreadEx&) {
+        // The document's own text for a log it cannot open.
+        if (app_.Windows())
+            app_.Windows()->ShowMessage("Failed to open input file.");
+        return false;
+    }
+}
+
+void TargetToolAdapters::ForgetDocument(CLumbrixDoc& doc) {
+    const auto it = replays_.find(&doc);
+    if (it == replays_.end())
+        return;
+    if (replayDialog_ && replayDialog_->property("lumbrixDocument").value<void*>() == &doc)
+        CloseDialog(ToolDialog::Replay);
+    it->second->Stop();
+    replays_.erase(it);
+}
+
+bool TargetToolAdapters::StartReplay(CLumbrixDoc& doc) {
+    ReplayThread& replay = ReplayOf(doc);
+    return replay.IsOpen() && replay.Start();
+}
+
+void TargetToolAdapters::ResumeReplay(CLumbrixDoc& doc) {
+    ReplayOf(doc).Resume();
+}
+
+void TargetToolAdapters::SuspendReplay(CLumbrixDoc& doc) {
+    ReplayOf(doc).Suspend();
+}
+
+void TargetToolAdapters::StopReplay(CLumbrixDoc& doc) {
+    ReplayOf(doc).Stop();
+}
+
+void TargetToolAdapters::EnableReplayDialog(bool enable) {
+    if (replayDialog_)
+        replayDialog_->EnablePlay(enable);
+}
+
+void TargetToolAdapters::ShowReplayPosition() {
+    if (replayDialog_)
+        replayDialog_->RefreshState();
+}
+
+void TargetToolAdapters::PressReplayStop() {
+    if (replayDialog_)
+        replayDialog_->OnStop();
 }
 
 bool TargetToolAdapters::OpenDialog(ToolDialog dialog, CLumbrixDoc& doc, const ReceiverRef& mainFrame) {
@@ -65,6 +143,22 @@ bool TargetToolAdapters::OpenDialog(ToolDialog dialog, CLumbrixDoc& doc, const R
         if (!readVariable_)
             readVariable_ = new CDlgReadVar(doc.Engine(), HooksFor(app_, doc, mainFrame), parent);
         window = readVariable_;
+    } else if (dialog == ToolDialog::Replay) {
+        if (!replayDialog_) {
+            ReplayDialogHooks hooks;
+            CLumbrixApp& app = app_;
+            hooks.loggingState = [&app] { return static_cast<int>(app.m_loggingState.State()); };
+            hooks.start = [&app] { app.StartConnectionThreads(false); };
+            hooks.pause = [&app] { app.PauseReplay(); };
+            hooks.resume = [&app] { app.StartConnectionThreads(true); };
+            hooks.stop = [&app] { app.StopReplay(); };
+            hooks.closed = [mainFrame] { PostMessageTo(mainFrame, UM_REPLAY_DLG_CLOSE); };
+            // Owned by the main window (no parent widget: a window of its own).
+            replayDialog_ = new CReplayDlg(ReplayOf(doc), std::move(hooks), nullptr);
+            replayDialog_->setProperty("lumbrixDocument", QVariant::fromValue<void*>(&doc));
+            (void)parent;
+        }
+        window = replayDialog_;
     } else {
         return false;
     }
@@ -79,6 +173,8 @@ bool TargetToolAdapters::IsDialogOpen(ToolDialog dialog) const {
         return memoryDump_ != nullptr;
     if (dialog == ToolDialog::ReadVariable)
         return readVariable_ != nullptr;
+    if (dialog == ToolDialog::Replay)
+        return replayDialog_ != nullptr;
     return false;
 }
 
@@ -92,6 +188,9 @@ void TargetToolAdapters::CloseDialog(ToolDialog dialog) {
     } else if (dialog == ToolDialog::ReadVariable && readVariable_) {
         delete readVariable_.data();
         readVariable_ = nullptr;
+    } else if (dialog == ToolDialog::Replay && replayDialog_) {
+        delete replayDialog_.data();
+        replayDialog_ = nullptr;
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The shell's target-tool service over targettools/ui: the memory-dump
 // dialog (CDlgDLDebugInfo) and the read-variable dialog (CDlgReadVar) on the
-// document's engine. The dialogs post their close messages to the main
+// document's engine, each document's replay thread (ReplayThread) with the
+// replay dialog (CReplayDlg), and the dump-file dialogs. The dialogs post their close messages to the main
 // frame, which then calls CloseDialog; the dump's "[LumInfo]" lines go to
 // the document's information log, its state to the document's Scriptor.
 //
@@ -13,10 +14,13 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "CDlgDLDebugInfo.h"
 #include "CDlgReadVar.h"
+#include "CReplayDlg.h"
+#include "ReplayThread.h"
 #include "TargetToolServices.h"
 
 class CLumbrixApp;
@@ -29,8 +33,22 @@ public:
     TargetToolAdapters(const TargetToolAdapters&) = delete;
     TargetToolAdapters& operator=(const TargetToolAdapters&) = delete;
 
-    // "Memory Dump..." and "Read Target Variable...".
+    // "Memory Dump...", "Read Target Variable...", "Replay" and the dump-file
+    // reading.
     bool OffersCommand(int id) const override;
+
+    bool InitReplay(CLumbrixDoc& doc, const std::string& path, int64_t firstIndexMap, int gpsPort) override;
+    void ForgetDocument(CLumbrixDoc& doc) override;
+    bool StartReplay(CLumbrixDoc& doc) override;
+    void ResumeReplay(CLumbrixDoc& doc) override;
+    void SuspendReplay(CLumbrixDoc& doc) override;
+    void StopReplay(CLumbrixDoc& doc) override;
+    void EnableReplayDialog(bool enable) override;
+    void ShowReplayPosition() override;
+    void PressReplayStop() override;
+    // The document's replay thread (made on first use).
+    ReplayThread& ReplayOf(CLumbrixDoc& doc);
+    CReplayDlg* ReplayDialog() const { return replayDialog_; }
     bool OpenDialog(ToolDialog dialog, CLumbrixDoc& doc, const ReceiverRef& mainFrame) override;
     bool IsDialogOpen(ToolDialog dialog) const override;
     void CloseDialog(ToolDialog dialog) override;
@@ -48,6 +66,8 @@ private:
     std::function<QWidget*()> dialogParent_;
     QPointer<CDlgDLDebugInfo> memoryDump_;
     QPointer<CDlgReadVar> readVariable_;
+    QPointer<CReplayDlg> replayDialog_;
+    std::map<CLumbrixDoc*, std::unique_ptr<ReplayThread>> replays_;
     // Set by the dump worker at its start, cleared at its end and when the
     // dialog is left.
     std::shared_ptr<std::atomic<bool>> dumping_ = std::make_shared<std::atomic<bool>>(false);
