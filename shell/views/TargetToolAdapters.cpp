@@ -1,10 +1,15 @@
 #include "TargetToolAdapters.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QWidget>
 
 #include "CDlgDLDebugInfo.h"
 #include "CDlgReadVar.h"
+#include "CReadDumpFileBatchDlg.h"
+#include "CReadDumpFileDlg.h"
+#include "DumpFileReading.h"
+#include "ModeCommands.h"
 #include "AppWindows.h"
 #include "CLumbrixApp.h"
 #include "GpsReceiver.h"
@@ -50,7 +55,115 @@ TargetToolAdapters::~TargetToolAdapters() {
 }
 
 bool TargetToolAdapters::OffersCommand(int id) const {
-    return id == kCmdMemoryDump || id == kCmdReadTargetVariable || id == kCmdReplayDialog;
+    return id == kCmdMemoryDump || id == kCmdReadTargetVariable || id == kCmdReplayDialog ||
+           id == kCmdOpenDumpFileBatch;
+}
+
+// ------------------------------------------------------------------ dump files
+
+namespace {
+
+// The application's part of a batch of dump files.
+class ShellDumpBatchHost final : public DumpFileBatchHost {
+public:
+    explicit ShellDumpBatchHost(CLumbrixApp& app) : app_(app) {}
+    // Where a parse's end goes (the dialog, on the UI thread).
+    std::function<void(bool)> parseDone;
+
+    bool DocumentExists() override { return app_.CurrentDocument() != nullptr; }
+    bool ExtractDatabase(const std::string& dump, std::string& database) override {
+        return app_.CheckDumpFileVersion(dump, database);
+    }
+    void SetDatabasePath(const std::string& path) override {
+        app_.m_settings.SetDatabasePath(path);
+        const size_t slash = path.rfind('/');
+        app_.m_settings.SetDatabaseFolder(slash != std::string::npos && slash > 0 ? path.substr(0, slash)
+                                                                                : std::string());
+    }
+    void EnterLoggingMode() override { app_.OnModeCommand(kCmdModeLogging); }
+    void ResetApplication() override {
+        if (CLumbrixDoc* doc = app_.CurrentDocument())
+            doc->ResetApplication();
+    }
+    bool LoggingReady() override { return app_.CurrentDocument() != nullptr; }
+    // The application's connect starts the reading of the dump (a batch
+    // reading returns at once).
+    void ConnectDump(const std::string& dump) override {
+        connected_ = dump;
+        app_.m_bReadingDumpFile = true;
+        app_.m_bBatchDumpReading = true;
+        app_.Connect(false, dump, false, false);
+    }
+    bool StartParse(const std::string&) override {
+        DumpFileReading* reading = app_.DumpReading();
+        if (!reading)
+            return false;
+        auto done = parseDone;
+        reading->SetDoneCallback([done](bool parsed) {
+            QMetaObject::invokeMethod(qApp, HandedOver([done, parsed] { done(parsed); }), Qt::QueuedConnection);
+        });
+        return true;
+    }
+    void CancelParse() override {
+        if (DumpFileReading* reading = app_.DumpReading())
+            reading->Stop();
+    }
+    void Disconnect() override {
+        app_.EndDumpReading();
+        app_.Disconnect(connected_, false, {});
+    }
+    std::string CurrentLogName() override {
+        CLumbrixDoc* doc = app_.CurrentDocument();
+        return doc ? doc->GetLogPath() : std::string();
+    }
+    bool SaveLogTo(const std::string& path) override {
+        CLumbrixDoc* doc = app_.CurrentDocument();
+        return doc && doc->SaveLogTo(path);
+    }
+    std::string LogBaseName() override { return app_.m_strAutoSaveBase; }
+    void SetLogBaseName(const std::string& base) override { app_.m_strAutoSaveBase = base; }
+    bool ResetOnStart() override { return app_.Windows() && app_.Windows()->IsClearWhenConnectChecked(); }
+    void SetResetOnStart(bool on) override {
+        if (app_.Windows())
+            app_.Windows()->SetClearWhenConnectChecked(on);
+    }
+    void ExitAfterBatch() override { PostMessageTo(MainWindowReceiver(), UM_EXIT_AFTER_BATCH); }
+    // The dialog's own.
+    void SetStatus(const std::string&) override {}
+    void SetProgress(int, int) override {}
+    void ShowNoDatabase(const std::string&) override {}
+    void ShowMessage(const std::string&) override {}
+    void Close() override {}
+
+private:
+    CLumbrixApp& app_;
+    std::string connected_;
+};
+
+} // namespace
+
+bool TargetToolAdapters::RunReadDumpFile(CLumbrixDoc&, const std::string&) {
+    DumpFileReading* reading = app_.DumpReading();
+    if (!reading)
+        return false;
+    CReadDumpFileDlg dialog(*reading, dialogParent_ ? dialogParent_() : nullptr);
+    dialog.showMessage = dumpDialogMessage;
+    dialog.exec();
+    return dialog.Parsed();
+}
+
+void TargetToolAdapters::RunReadDumpFileBatch(int /*conversionType*/, const std::vector<std::string>& autoStartFiles) {
+    ShellDumpBatchHost host(app_);
+    CReadDumpFileBatchDlg dialog(host, dialogParent_ ? dialogParent_() : nullptr);
+    host.parseDone = [&dialog](bool parsed) { dialog.OnParseDone(parsed ? 1 : 0); };
+    dialog.showMessage = dumpDialogMessage;
+    dialog.chooseFiles = dumpDialogFiles;
+    dialog.LoadPendingFiles(autoStartFiles);
+    if (batchDialogShown)
+        QTimer::singleShot(0, &dialog, [this, &dialog] { batchDialogShown(dialog); });
+    dialog.exec();
+    // A parse still running ends with the dialog.
+    app_.EndDumpReading();
 }
 
 // ------------------------------------------------------------------ replay

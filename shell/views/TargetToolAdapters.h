@@ -46,6 +46,15 @@ public:
     void EnableReplayDialog(bool enable) override;
     void ShowReplayPosition() override;
     void PressReplayStop() override;
+
+    bool RunReadDumpFile(CLumbrixDoc& doc, const std::string& path) override;
+    void RunReadDumpFileBatch(int conversionType, const std::vector<std::string>& autoStartFiles) override;
+    // The dump-file dialogs' message boxes and file choice (tests answer
+    // them; empty: Qt's).
+    std::function<void(const std::string&)> dumpDialogMessage;
+    std::function<std::vector<std::string>()> dumpDialogFiles;
+    // Called with the batch dialog once it is made (tests drive it).
+    std::function<void(class CReadDumpFileBatchDlg&)> batchDialogShown;
     // The document's replay thread (made on first use).
     ReplayThread& ReplayOf(CLumbrixDoc& doc);
     CReplayDlg* ReplayDialog() const { return replayDialog_; }
