@@ -215,7 +215,8 @@ CLumbrixDoc* CLumbrixApp::OpenDocumentForMode() {
     std::string path;
     const LiveMode mode = m_loggingState.Mode();
     if (mode == LiveMode::None || mode == LiveMode::Replay) {
-        if (mode == LiveMode::None && !m_strCmdLineLogPath.empty())
+        // A log named at start-up opens (or is replayed) without asking.
+        if (!m_strCmdLineLogPath.empty())
             path = m_strCmdLineLogPath;
         else if (!windows_->AskOpenLogPath(path))
             return nullptr;

@@ -228,6 +228,10 @@ CReplayDlg::CReplayDlg(ReplayThread& replay, ReplayDialogHooks hooks, QWidget* p
     setModal(false);
     auto* layout = new QVBoxLayout(this);
     lamp_ = NamedControl<CReplayStatic>(this, IDC_LAMP);
+    // Room for the state and both times side by side.
+    lamp_->setMinimumSize(lamp_->fontMetrics().horizontalAdvance(
+                              QStringLiteral("Seeking  00:00:00:000/00:00:00:000 0000/00/00")) + 40,
+                          30);
     layout->addWidget(lamp_);
     slider_ = NamedControl<CReplaySliderCtrl>(this, IDC_SLIDER);
     layout->addWidget(slider_);
