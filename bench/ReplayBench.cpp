@@ -58,14 +58,21 @@ public:
     bool ok = false;
 };
 
+// The log of state.range(0) records opened for replay; false (the state
+// told) when it did not open.
+bool OpenReplayBenchLog(benchmark::State& state, ReplayBenchLog& log, ReplayThread& replay, CountingReceivers& sink) {
+    if (log.Open(replay, sink))
+        return true;
+    state.SkipWithError("the log did not open for replay");
+    return false;
+}
+
 void BM_ReplayTicksAtX1000(benchmark::State& state) {
     ReplayBenchLog log(state.range(0), 1000);
     CountingReceivers sink;
     ReplayThread replay;
-    if (!log.Open(replay, sink)) {
-        state.SkipWithError("the log did not open for replay");
+    if (!OpenReplayBenchLog(state, log, replay, sink))
         return;
-    }
     replay.SetSpeed(1000);
     for (auto _ : state) {
         replay.Reset();
@@ -82,10 +89,8 @@ void BM_ReplaySeekThereAndBack(benchmark::State& state) {
     ReplayBenchLog log(state.range(0), 1000);
     CountingReceivers sink;
     ReplayThread replay;
-    if (!log.Open(replay, sink)) {
-        state.SkipWithError("the log did not open for replay");
+    if (!OpenReplayBenchLog(state, log, replay, sink))
         return;
-    }
     uint64_t start, current, end;
     replay.GetTimes(start, current, end);
     const uint64_t nearEnd = end - 2 * ReplayThread::kStep;

@@ -82,6 +82,8 @@ public:
     // table, record-index table and MSC view index sections (empty forms by
     // default).
     bool SaveSegment(const SegmentSectionWriters& writers = {});
+    // The segment's records, then SaveSegment.
+    bool AddSegment(const TestLogSegment& segment);
     void AddComment(LogCommentEntry comment);
     // Writes the info block (the comments given) and its trailer after the
     // last index map and closes the file. withInfoBlock false leaves the log

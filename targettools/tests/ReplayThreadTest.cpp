@@ -100,17 +100,8 @@ protected:
         LogBuilder log(engine, path, options);
         EXPECT_TRUE(log.Begin()) << log.Error();
         const int64_t first = log.Container().FirstIndexMap();
-        for (const TestLogSegment& s : segments) {
-            for (const L1_Trace& r : s.l1)
-                log.AddL1(r);
-            for (const SYS_Trace& r : s.sys)
-                log.AddSys(r);
-            for (const PS_Trc_Prim& r : s.ps)
-                log.AddPs(r);
-            for (const InfoText& r : s.info)
-                log.AddInfo(r);
-            EXPECT_TRUE(log.SaveSegment()) << log.Error();
-        }
+        for (const TestLogSegment& s : segments)
+            EXPECT_TRUE(log.AddSegment(s)) << log.Error();
         EXPECT_TRUE(log.Finish()) << log.Error();
         return first;
     }
@@ -425,7 +416,13 @@ TEST_F(ReplayThreadTest, TheThreadPlaysPausesSeeksAndEndsByItself) {
     replay.Suspend();
     EXPECT_TRUE(replay.Seek(At(30)));
     replay.Resume();
+    // The user interface reads and sets the shared state meanwhile.
     EXPECT_TRUE(spy.PumpUntil([&] {
+        uint64_t start, current, end;
+        replay.GetTimes(start, current, end);
+        EXPECT_LE(current, end);
+        if (!replay.IsSeeking())
+            replay.SetSpeed(1000);
         for (const MainWindowSpy::Seen& s : spy.seen)
             if (s.id == UM_REPLAY_END)
                 return true;
