@@ -105,6 +105,7 @@ void BM_ReplaySeekThereAndBack(benchmark::State& state) {
     }
     if (sink.count != 0)
         state.SkipWithError("a seek delivered records");
+    state.counters["records"] = static_cast<double>(replay.Count(ReplayThread::kSysStream));
 }
 BENCHMARK(BM_ReplaySeekThereAndBack)->Arg(10000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
