@@ -83,6 +83,7 @@ CReadDumpFileBatchDlg::CReadDumpFileBatchDlg(DumpFileBatchHost& app, QWidget* pa
     list_->setHeaderLabels({QStringLiteral("File Path")});
     list_->setRootIsDecorated(false);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list_->installEventFilter(this);
     layout->addWidget(list_);
     merge_ = NamedControl<QCheckBox>(this, IDC_MERGE, "Merge these dmp files into a lmg");
     layout->addWidget(merge_);
@@ -138,12 +139,14 @@ void CReadDumpFileBatchDlg::showEvent(QShowEvent* event) {
         QTimer::singleShot(0, this, [this] { OnStart(); });
 }
 
-void CReadDumpFileBatchDlg::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Delete && list_->hasFocus()) {
+bool CReadDumpFileBatchDlg::eventFilter(QObject* watched, QEvent* event) {
+    // The Delete key in the list removes the selected files.
+    if (watched == list_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
         OnDelete();
-        return;
+        return true;
     }
-    QDialog::keyPressEvent(event);
+    return QDialog::eventFilter(watched, event);
 }
 
 void CReadDumpFileBatchDlg::OnAdd() {
