@@ -365,6 +365,19 @@ TEST_F(ReplayThreadTest, AMissingFileAndACutChainRaiseTheirTexts) {
     }
 }
 
+TEST_F(ReplayThreadTest, AChainThatPointsBackIntoItselfEndsAfterOneRound) {
+    TestLogSegment s;
+    s.sys = {ReplaySys(1, "a"), ReplaySys(12, "b")};
+    const int64_t first = Build({s});
+    // The first header's next position names the header itself.
+    std::string bytes = ReadWholeFile(path);
+    const uint64_t self = static_cast<uint64_t>(first);
+    std::memcpy(&bytes[static_cast<size_t>(first) + 3 * 8], &self, 8);
+    ASSERT_TRUE(WriteWholeFile(path, bytes));
+    ASSERT_TRUE(replay.Init(path, first, &engine, nullptr, journal.Receivers()));
+    EXPECT_EQ(replay.Count(ReplayThread::kSysStream), 2);
+}
+
 TEST_F(ReplayThreadTest, MissingReceiversAndAnEndBeforeTheStartFailInit) {
     TestLogSegment s;
     s.sys = {ReplaySys(1, "a")};
