@@ -57,6 +57,8 @@ public:
                             int /*gpsPort*/) {
         return false;
     }
+    // The replay's next engineering-mode record posts UM_REPLAY_RECORD again.
+    virtual void ClearReplayEmNotice(CLumbrixDoc& /*doc*/) {}
     // The document goes: its replay thread is stopped and destroyed.
     virtual void ForgetDocument(CLumbrixDoc& /*doc*/) {}
     // Start (false: it did not start), resume after a suspend, suspend, stop.

@@ -206,6 +206,11 @@ void TargetToolAdapters::ForgetDocument(CLumbrixDoc& doc) {
     replays_.erase(it);
 }
 
+void TargetToolAdapters::ClearReplayEmNotice(CLumbrixDoc& doc) {
+    if (const auto it = replays_.find(&doc); it != replays_.end())
+        it->second->ClearEmNotice();
+}
+
 bool TargetToolAdapters::StartReplay(CLumbrixDoc& doc) {
     ReplayThread& replay = ReplayOf(doc);
     return replay.IsOpen() && replay.Start();

@@ -39,6 +39,7 @@ public:
 
     bool InitReplay(CLumbrixDoc& doc, const std::string& path, int64_t firstIndexMap, int gpsPort) override;
     void ForgetDocument(CLumbrixDoc& doc) override;
+    void ClearReplayEmNotice(CLumbrixDoc& doc) override;
     bool StartReplay(CLumbrixDoc& doc) override;
     void ResumeReplay(CLumbrixDoc& doc) override;
     void SuspendReplay(CLumbrixDoc& doc) override;
