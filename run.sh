@@ -47,6 +47,13 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   build/bin/lumbrix --screenshot "$shot" --quit-after 8 --tcl 'puts "Hello from the Tcl console"' \
     --command-at 2 --command 40220 "$settings"
   echo "screenshot of the main window: $shot"
+  # The self-check's capture played back in the Replay dialog.
+  log=$(ls -t "${XDG_CONFIG_HOME:-$HOME/.config}"/Korvane/Lumbrix/Logs/selfcheck_*.lmg 2>/dev/null | head -n 1 || true)
+  if [ -n "$log" ]; then
+    replay_shot="$PWD/build/lumbrix_replay.png"
+    build/bin/lumbrix --screenshot "$replay_shot" --quit-after 6 --replay "$log"
+    echo "replay of $log: $replay_shot and $replay_shot.replay.png"
+  fi
 else
   build/bin/lumbrix "$settings"
 fi

@@ -180,10 +180,12 @@ public:
     virtual void LoadRUZIRU() {}
     // The GPS port dialog (modal) on the settings' gpsComPort (-1: none).
     virtual void EditGpsPort() {}
-    // Starts the replay of the log at path from its first index map, with
-    // the document's engine and record callbacks and the GPS port (-1:
-    // none). False when it did not start (the replay has shown why).
-    virtual bool StartLogReplay(const std::string& path, int64_t firstIndexMapPosition, int gpsPort) {
+    // Prepares the replay of the log at path from its first index map, with
+    // the document's engine and record receivers and the GPS port (-1:
+    // none). False when it cannot be played (the replay has shown why).
+    virtual bool StartLogReplay(CLumbrixDoc& doc, const std::string& path, int64_t firstIndexMapPosition,
+                                int gpsPort) {
+        (void)doc;
         (void)path;
         (void)firstIndexMapPosition;
         (void)gpsPort;

@@ -576,7 +576,7 @@ bool CLumbrixDoc::LoadSlaveDatabase() {
 int CLumbrixDoc::StartReplay(const std::string& path) {
     host_.EditGpsPort();
     const int gpsPort = host_.Settings().gpsComPort;
-    return host_.StartLogReplay(path, firstIndexMapPosition_, gpsPort) ? 1 : 0;
+    return host_.StartLogReplay(*this, path, firstIndexMapPosition_, gpsPort) ? 1 : 0;
 }
 
 int CLumbrixDoc::IsLogVersionAtLeast33() const {

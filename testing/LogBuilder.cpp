@@ -37,7 +37,15 @@ bool LogBuilder::Begin() {
         }
         host.codecCopyPath = codecPath_;
     }
-    return container_->OpenLogFile(1, path_, 0);
+    if (!container_->OpenLogFile(1, path_, 0))
+        return false;
+    if (options_.version == LogVersion{4, 0})
+        return true;
+    // The first map was written 4.0-wide: the narrower one fits at its start.
+    SetLogFormatVersion(options_.version.majorVersion, options_.version.minorVersion);
+    container_->SetVersion(options_.version);
+    container_->SetIndexSlots(container_->FirstIndexMap());
+    return true;
 }
 
 void LogBuilder::AddL1(L1_Trace record) {
@@ -75,23 +83,25 @@ bool LogBuilder::Finish(bool withInfoBlock) {
     return container_->CloseLogFile() && ok;
 }
 
+bool LogBuilder::AddSegment(const TestLogSegment& segment) {
+    for (const L1_Trace& r : segment.l1)
+        AddL1(r);
+    for (const SYS_Trace& r : segment.sys)
+        AddSys(r);
+    for (const PS_Trc_Prim& r : segment.ps)
+        AddPs(r);
+    for (const InfoText& r : segment.info)
+        AddInfo(r);
+    return SaveSegment();
+}
+
 bool WriteTestLog(LumbrixTran& engine, const std::string& path, const std::vector<TestLogSegment>& segments,
                   const LogBuilderOptions& options, const std::vector<LogCommentEntry>& comments,
                   std::string* error) {
     LogBuilder log(engine, path, options);
     bool ok = log.Begin();
-    for (size_t i = 0; ok && i < segments.size(); ++i) {
-        const TestLogSegment& s = segments[i];
-        for (const L1_Trace& r : s.l1)
-            log.AddL1(r);
-        for (const SYS_Trace& r : s.sys)
-            log.AddSys(r);
-        for (const PS_Trc_Prim& r : s.ps)
-            log.AddPs(r);
-        for (const InfoText& r : s.info)
-            log.AddInfo(r);
-        ok = log.SaveSegment();
-    }
+    for (size_t i = 0; ok && i < segments.size(); ++i)
+        ok = log.AddSegment(segments[i]);
     for (const LogCommentEntry& c : comments)
         log.AddComment(c);
     ok = ok && log.Finish();

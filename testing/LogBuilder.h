@@ -47,6 +47,11 @@ struct LogBuilderOptions {
     uint8_t segmentMode = 1;
     // The body of the codec library copy entry (empty: an empty body).
     std::vector<uint8_t> codecCopy;
+    // The format version the segments are written in (index maps and index
+    // blocks take its slot width: 4 bytes before 4.0). The header still
+    // names 4.0: a reader given the first index map reads the chain in the
+    // process-wide version the builder leaves set.
+    LogVersion version{4, 0};
 };
 
 // The records of one segment.
@@ -77,6 +82,8 @@ public:
     // table, record-index table and MSC view index sections (empty forms by
     // default).
     bool SaveSegment(const SegmentSectionWriters& writers = {});
+    // The segment's records, then SaveSegment.
+    bool AddSegment(const TestLogSegment& segment);
     void AddComment(LogCommentEntry comment);
     // Writes the info block (the comments given) and its trailer after the
     // last index map and closes the file. withInfoBlock false leaves the log

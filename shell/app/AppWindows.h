@@ -108,6 +108,8 @@ public:
     // ---------------------------------------------------- connection (main frame)
     // The check box "Clear when Connect" of the auto-clear bar.
     virtual bool IsClearWhenConnectChecked() = 0;
+    // The batch dump-file reading clears it while it merges files.
+    virtual void SetClearWhenConnectChecked(bool on) { (void)on; }
     // The frame's per-connection flags start afresh.
     virtual void ResetConnectionFlags() = 0;
     // The auto-save bar's switch, folder and minutes into the settings.

@@ -92,6 +92,9 @@ void CLumbrixApp::LogDriverVersion(const std::string& device, bool targetPort) {
 }
 
 void CLumbrixApp::ForgetDocument(CLumbrixDoc* doc) {
+    // Its replay thread feeds the document's receivers: it ends first.
+    if (doc)
+        Services().TargetTools().ForgetDocument(*doc);
     if (const auto host = handlerHosts_.find(doc); host != handlerHosts_.end()) {
         // Under the document's record lock: no handler uses the host after.
         doc->SetHandlerHost(nullptr);
@@ -212,7 +215,8 @@ CLumbrixDoc* CLumbrixApp::OpenDocumentForMode() {
     std::string path;
     const LiveMode mode = m_loggingState.Mode();
     if (mode == LiveMode::None || mode == LiveMode::Replay) {
-        if (mode == LiveMode::None && !m_strCmdLineLogPath.empty())
+        // A log named at start-up opens (or is replayed) without asking.
+        if (!m_strCmdLineLogPath.empty())
             path = m_strCmdLineLogPath;
         else if (!windows_->AskOpenLogPath(path))
             return nullptr;

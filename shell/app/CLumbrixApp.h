@@ -263,6 +263,10 @@ public:
     static void ReceivedByteCounts(int64_t& l1Bytes, int64_t& psBytes);
     // The dump or PTD file being read runs (the batch reader polls it).
     bool IsDumpReadingActive() const;
+    // The reading of the dump file the document is connected to (null: none).
+    DumpFileReading* DumpReading() const { return dumpReading_.get(); }
+    // Stops the dump reading and joins it (nothing when none runs).
+    void EndDumpReading();
     static constexpr char kModeIncorrectText[] = "MODE is incorrect.";
     static constexpr char kConnectFailedText[] = "Failed to connect.\n\nPlease check the connection.";
     static constexpr char kSyncFailedText[] =
@@ -479,8 +483,6 @@ private:
     void StopValidationTimers(CLumbrixDoc& doc);
     void RefreshDocumentViews(CLumbrixDoc& doc);
     bool StartGpsReader(CLumbrixDoc& doc);
-    // The dump reading ends (stopped when still running) and is joined.
-    void EndDumpReading();
 
     AppWindows* windows_ = nullptr;
     WorkspaceCommands* workspaces_ = nullptr;

@@ -111,6 +111,11 @@ void ShellDocHost::StartProcessing() {
 void ShellDocHost::RunDisconnectCommand() {
     app_.OnDisconnect();
 }
+bool ShellDocHost::StartLogReplay(CLumbrixDoc& doc, const std::string& path, int64_t firstIndexMapPosition,
+                                  int gpsPort) {
+    return app_.Services().TargetTools().InitReplay(doc, path, firstIndexMapPosition, gpsPort);
+}
+
 void ShellDocHost::StopReplay() {
     app_.StopReplay();
 }

@@ -43,6 +43,8 @@ public:
     void StartProcessing() override;
     void RunDisconnectCommand() override;
     void StopReplay() override;
+    bool StartLogReplay(CLumbrixDoc& doc, const std::string& path, int64_t firstIndexMapPosition,
+                        int gpsPort) override;
     bool IsAsmOnSecondModem() const override;
     void LoadRUZIRU() override;
     bool OpenProgress() override;

@@ -29,6 +29,7 @@
 #include "AlsaSoundOutput.h"
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
+#include "CReplayDlg.h"
 #include "ChartDemo.h"
 #include "CommonDialog.h"
 #include "CommonHelpers.h"
@@ -47,6 +48,7 @@ namespace {
 struct Options {
     std::string screenshot;
     std::string chartDemo;
+    std::string replay; // a log replayed at start-up in its dialog
     double quitAfter = -1;
     std::vector<std::string> tclLines;
     std::vector<int> commands;
@@ -61,7 +63,7 @@ Options ParseOptions(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--screenshot" || a == "--quit-after" || a == "--chart-demo" || a == "--tcl" || a == "--command" ||
-            a == "--command-at") {
+            a == "--command-at" || a == "--replay") {
             if (i + 1 >= argc) {
                 o.error = a + " needs a value";
                 return o;
@@ -88,6 +90,8 @@ Options ParseOptions(int argc, char** argv) {
                 o.screenshot = v;
             } else if (a == "--chart-demo") {
                 o.chartDemo = v;
+            } else if (a == "--replay") {
+                o.replay = v;
             } else {
                 char* end = nullptr;
                 o.quitAfter = std::strtod(v.c_str(), &end);
@@ -211,9 +215,30 @@ int main(int argc, char** argv) {
         });
     }
 
+    if (!options.replay.empty()) {
+        // Replay mode on the log, the "Replay" dialog, and Play.
+        QTimer::singleShot(500, frame, [&] {
+            app.m_strCmdLineLogPath = options.replay;
+            shell.RunCommand(kCmdModeReplay);
+            shell.RunCommand(kCmdReplayDialog);
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* dialog = dynamic_cast<CReplayDlg*>(w))
+                    dialog->OnPlay();
+        });
+    }
+
     if (options.quitAfter >= 0) {
         QTimer::singleShot(static_cast<int>(options.quitAfter * 1000), frame, [&] {
             if (!options.screenshot.empty()) {
+                // The replay dialog is a window of its own: its picture
+                // goes beside the main window's.
+                for (QWidget* w : QApplication::topLevelWidgets()) {
+                    if (auto* dialog = dynamic_cast<CReplayDlg*>(w); dialog && dialog->isVisible()) {
+                        const std::string shot = options.screenshot + ".replay.png";
+                        if (dialog->grab().save(QString::fromStdString(shot), "PNG"))
+                            std::fprintf(stderr, "lumbrix: replay dialog written to %s\n", shot.c_str());
+                    }
+                }
                 // The windows that opened meanwhile (the system trace when
                 // its first records came) take their places first.
                 frame->ArrangeWindows(CMainFrame::kArrangeStored);

@@ -49,8 +49,19 @@ public:
     virtual bool OffersCommand(int /*id*/) const { return true; }
 
     // ------------------------------------------------ replay thread
-    // The document's ReplayThread: start (false: it did not start), resume
-    // after a suspend, suspend, stop.
+    // The document's ReplayThread (made on first use, ended with the
+    // document): Init on the log opened for replay from its first index map
+    // with the document's engine and receivers and the GPS output (gpsPort
+    // -1: none); false, after the message, when it cannot be played.
+    virtual bool InitReplay(CLumbrixDoc& /*doc*/, const std::string& /*path*/, int64_t /*firstIndexMap*/,
+                            int /*gpsPort*/) {
+        return false;
+    }
+    // The replay's next engineering-mode record posts UM_REPLAY_RECORD again.
+    virtual void ClearReplayEmNotice(CLumbrixDoc& /*doc*/) {}
+    // The document goes: its replay thread is stopped and destroyed.
+    virtual void ForgetDocument(CLumbrixDoc& /*doc*/) {}
+    // Start (false: it did not start), resume after a suspend, suspend, stop.
     virtual bool StartReplay(CLumbrixDoc& /*doc*/) { return false; }
     virtual void ResumeReplay(CLumbrixDoc& /*doc*/) {}
     virtual void SuspendReplay(CLumbrixDoc& /*doc*/) {}

@@ -381,3 +381,4 @@ void CCommandBars::ExchangeAutoSaveBar(RegData& settings, bool toSettings) {
 int CCommandBars::AutoClearIndex() const { return periodList_->currentIndex() < 0 ? 0 : periodList_->currentIndex(); }
 
 bool CCommandBars::IsClearWhenConnectChecked() const { return clearWhenConnect_->isChecked(); }
+void CCommandBars::SetClearWhenConnectChecked(bool on) { clearWhenConnect_->setChecked(on); }

@@ -103,6 +103,7 @@ public:
     void ExchangeAutoSaveBar(RegData& settings, bool toSettings);
     int AutoClearIndex() const;
     bool IsClearWhenConnectChecked() const;
+    void SetClearWhenConnectChecked(bool on);
     bool IsAutoDumpOn() const { return autoDump_; }
     // The dump type a script set (empty at start).
     std::string& DumpType() { return dumpType_; }

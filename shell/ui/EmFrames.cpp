@@ -265,10 +265,13 @@ void EmFrames::BuildEmInfoPageTable() {
     if (CLumbrixDoc* doc = Doc())
         doc->BuildEmInfoPageTable();
 }
-// The replayed EM records belong to the decoders; a reset clears them.
+// The replayed EM records belong to the decoders; a reset clears them, and
+// the replay's next engineering-mode record is announced again.
 void EmFrames::ClearReplayedEmRecords() {
     for (int i = 0; i < DecoderCount(); ++i)
         ResetDecoder(i, -1, -1);
+    if (CLumbrixDoc* doc = Doc())
+        app_.Services().TargetTools().ClearReplayEmNotice(*doc);
 }
 bool EmFrames::IsLogVersionAtLeast33() const {
     CLumbrixDoc* doc = Doc();

@@ -964,6 +964,10 @@ private:
 bool QtShell::IsClearWhenConnectChecked() {
     return frame_->CommandBarControls().IsClearWhenConnectChecked();
 }
+
+void QtShell::SetClearWhenConnectChecked(bool on) {
+    frame_->CommandBarControls().SetClearWhenConnectChecked(on);
+}
 void QtShell::ResetConnectionFlags() {
     frame_->ResetConnectionFlags();
 }

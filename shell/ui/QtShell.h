@@ -86,6 +86,7 @@ public:
     void PlaceScriptFrame(CLumbrixDoc& doc) override;
     void InvalidatePSModuleViews(CLumbrixDoc& doc) override;
     bool IsClearWhenConnectChecked() override;
+    void SetClearWhenConnectChecked(bool on) override;
     void ResetConnectionFlags() override;
     void StoreAutoSaveBar(RegData& settings) override;
     bool IsAutoDumpOn() override;

@@ -1,16 +1,17 @@
 #pragma once
 // The shell's target-tool service over targettools/ui: the memory-dump
 // dialog (CDlgDLDebugInfo) and the read-variable dialog (CDlgReadVar) on the
-// document's engine; the modal SIM editors (CSIMAdvanceDlg, CSimDlg) on its
-// engine, database and hub (the SIM/USIM editor's file records live as long
-// as this object, the main frame's, so they survive reopening); the
-// caller-address conversion over one DbgInfo database (CDlgConvertCallerAddr,
-// the lookups of the record handlers); the system statistics window
-// (CStatisticChildFrame) in the document's statistics frame; and the NVRAM
-// access and record pane the exception viewer asks for. The dialogs post
-// their close messages to the main frame, which then calls CloseDialog; the
-// dump's "[LumInfo]" lines go to the document's information log, its state
-// to the document's Scriptor.
+// document's engine; each document's replay thread (ReplayThread) with the
+// replay dialog (CReplayDlg), and the dump-file dialogs; the modal SIM
+// editors (CSIMAdvanceDlg, CSimDlg) on the document's engine, database and
+// hub (the SIM/USIM editor's file records live as long as this object, the
+// main frame's, so they survive reopening); the caller-address conversion
+// over one DbgInfo database (CDlgConvertCallerAddr, the lookups of the record
+// handlers); the system statistics window (CStatisticChildFrame) in the
+// document's statistics frame; and the NVRAM access and record pane the
+// exception viewer asks for. The dialogs post their close messages to the
+// main frame, which then calls CloseDialog; the dump's "[LumInfo]" lines go
+// to the document's information log, its state to the document's Scriptor.
 //
 //   TargetToolAdapters tools(app, [&shell] { return shell.MainFrame(); });
 //   tools.SetDbgInfoPathSource(...);      // the log's DbgInfo path
@@ -22,13 +23,16 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include <map>
 
 #include "CDlgDLDebugInfo.h"
 #include "CDlgReadVar.h"
+#include "CReplayDlg.h"
 #include "DbgInfoDatabase.h"
+#include "ReplayThread.h"
 #include "SimAdvanceEditor.h"
 #include "TargetToolServices.h"
 
@@ -45,9 +49,32 @@ public:
     TargetToolAdapters& operator=(const TargetToolAdapters&) = delete;
 
     // "Memory Dump...", "Read Target Variable...", "Sim/USIM Editor...",
-    // "Si&m Editor...", "Convert the Caller Address..." and the statistics
-    // commands.
+    // "Si&m Editor...", "Convert the Caller Address...", the statistics
+    // commands, "Replay" and the dump-file reading.
     bool OffersCommand(int id) const override;
+
+    bool InitReplay(CLumbrixDoc& doc, const std::string& path, int64_t firstIndexMap, int gpsPort) override;
+    void ForgetDocument(CLumbrixDoc& doc) override;
+    void ClearReplayEmNotice(CLumbrixDoc& doc) override;
+    bool StartReplay(CLumbrixDoc& doc) override;
+    void ResumeReplay(CLumbrixDoc& doc) override;
+    void SuspendReplay(CLumbrixDoc& doc) override;
+    void StopReplay(CLumbrixDoc& doc) override;
+    void EnableReplayDialog(bool enable) override;
+    void ShowReplayPosition() override;
+    void PressReplayStop() override;
+
+    bool RunReadDumpFile(CLumbrixDoc& doc, const std::string& path) override;
+    void RunReadDumpFileBatch(int conversionType, const std::vector<std::string>& autoStartFiles) override;
+    // The dump-file dialogs' message boxes and file choice (tests answer
+    // them; empty: Qt's).
+    std::function<void(const std::string&)> dumpDialogMessage;
+    std::function<std::vector<std::string>()> dumpDialogFiles;
+    // Called with the batch dialog once it is made (tests drive it).
+    std::function<void(class CReadDumpFileBatchDlg&)> batchDialogShown;
+    // The document's replay thread (made on first use).
+    ReplayThread& ReplayOf(CLumbrixDoc& doc);
+    CReplayDlg* ReplayDialog() const { return replayDialog_; }
     bool OpenDialog(ToolDialog dialog, CLumbrixDoc& doc, const ReceiverRef& mainFrame) override;
     bool IsDialogOpen(ToolDialog dialog) const override;
     void CloseDialog(ToolDialog dialog) override;
@@ -118,6 +145,8 @@ private:
     std::function<QWidget*()> dialogParent_;
     QPointer<CDlgDLDebugInfo> memoryDump_;
     QPointer<CDlgReadVar> readVariable_;
+    QPointer<CReplayDlg> replayDialog_;
+    std::map<CLumbrixDoc*, std::unique_ptr<ReplayThread>> replays_;
     // Set by the dump worker at its start, cleared at its end and when the
     // dialog is left.
     std::shared_ptr<std::atomic<bool>> dumping_ = std::make_shared<std::atomic<bool>>(false);

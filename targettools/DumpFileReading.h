@@ -4,9 +4,12 @@
 // of its own (LumbrixTran::DecodeDumpFile blocks until the file's end) and
 // every record goes to the document's record intake, as a live connection's
 // records do. Stop ends the reading early; the destructor stops and joins.
+// The dump-file dialogs learn of the end through SetDoneCallback.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "AEvent.h"
@@ -32,6 +35,10 @@ public:
     // instance a file that does not open).
     bool Succeeded() const { return result_.load() == 2; }
     const std::string& Path() const { return path_; }
+    // Called once with Succeeded() when the reading ends: on the reading's
+    // thread, or at once on the caller's when it has ended already (also
+    // when it never started). Replaces an earlier callback not yet called.
+    void SetDoneCallback(std::function<void(bool parsed)> done);
 
 private:
     class Worker;
@@ -40,4 +47,9 @@ private:
     AEvent done_{AEvent::ManualReset};
     std::atomic<int> result_{0};
     std::unique_ptr<Worker> worker_;
+    std::mutex doneMutex_;
+    std::function<void(bool)> onDone_;
+    bool doneReported_ = false;
+    // Marks the end and calls the callback (once).
+    void ReportDone();
 };

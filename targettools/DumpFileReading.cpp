@@ -19,7 +19,7 @@ public:
         request.sys = &doc.Intake();
         request.text = &doc.Intake().FirstInfo();
         owner_.result_ = doc.Engine().DecodeDumpFile(request);
-        owner_.done_.Set();
+        owner_.ReportDone();
         return 0;
     }
     // The replay may not have begun when the first stop arrives: the channel
@@ -49,8 +49,38 @@ bool DumpFileReading::Start() {
     if (worker_->Start())
         return true;
     worker_.reset();
-    done_.Set();
+    ReportDone();
     return false;
+}
+
+void DumpFileReading::ReportDone() {
+    std::function<void(bool)> done;
+    {
+        std::lock_guard<std::mutex> lock(doneMutex_);
+        done_.Set();
+        if (doneReported_)
+            return;
+        doneReported_ = !!onDone_;
+        done = std::move(onDone_);
+        onDone_ = nullptr;
+    }
+    if (done)
+        done(Succeeded());
+}
+
+void DumpFileReading::SetDoneCallback(std::function<void(bool parsed)> done) {
+    {
+        std::lock_guard<std::mutex> lock(doneMutex_);
+        if (!done_.IsSet()) {
+            onDone_ = std::move(done);
+            return;
+        }
+        if (doneReported_)
+            return;
+        doneReported_ = true;
+    }
+    if (done)
+        done(Succeeded());
 }
 
 bool DumpFileReading::WaitFinished(int64_t timeoutMs) {
