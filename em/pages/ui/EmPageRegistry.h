@@ -32,3 +32,5 @@ private:
 // The pages of this library: serving cell, neighbour cell, CC/MM/RR and
 // EGPRS TBF pages.
 void RegisterBuiltInEmPages(EmPageRegistry& registry);
+// The UMTS, GPRS NAS, layer-2, cell chart and video-telephony pages.
+void RegisterUmtsEmPages(EmPageRegistry& registry);

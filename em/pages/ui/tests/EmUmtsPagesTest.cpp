@@ -1,0 +1,105 @@
+// The UMTS, GPRS NAS and layer-2 pages offscreen: the sheet makes them by
+// kind, each in both layouts, filled from a decoder's hand-made values.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+
+#include "CEngineerSheet.h"
+#include "CUASBasicPage.h"
+#include "EMInfoDecoder.h"
+#include "QtTestEnvironment.h"
+
+namespace {
+
+EmValueGroups UasGroups() {
+    EmValueGroups g;
+    g.uas3gGeneralStatus.umts_rrc_state = 4;
+    g.uas3gGeneralStatus.service_status = 3;
+    g.uas3gGeneralStatus.psc = 220;
+    g.uas3gGeneralStatus.workingFreq = 10080;
+    g.shared3g.campedUarfcn = 10700;
+    g.shared3g.measTgtCellsLow = true;
+    g.sib3g.current.Sib_Scheduled = 0x9;
+    g.shared3g.servingSibMask = 0x8;
+    g.csceMultiplePlmn.multi_plmn_count = 1;
+    g.csceMultiplePlmn.multi_plmn_id[0] = {4, 6, 0, 0, 1, 15};
+    g.csceNeighCell.neigh_cells_count = 2;
+    g.csceNeighCell.neigh_cells[0].uarfcn_DL = 10713;
+    g.csceNeighCell.neigh_cells[1].uarfcn_DL = 10738;
+    g.urrSrncId.srnc = 42;
+    return g;
+}
+
+TEST(EmUmtsPagesTest, ThreeGCommonIsMadeForKindTwelve) {
+    EMInfoDecoder decoder;
+    CEngineerSheet sheet({&decoder}, nullptr, nullptr, 12, 0, nullptr);
+    EXPECT_NE(dynamic_cast<CUASBasicPage*>(sheet.Page(0)), nullptr);
+}
+
+TEST(EmUmtsPagesTest, ThreeGCommonInBothLayouts) {
+    for (bool tdd : {false, true}) {
+        EMInfoDecoder decoder;
+        decoder.ReplaceGroups(UasGroups());
+        CUASBasicPage page(12, nullptr, [tdd] { return tdd; });
+        page.SetDecoders({&decoder});
+        page.SelectDecoder(0);
+        page.resize(800, 600);
+        page.OnTimer(122);
+        EXPECT_EQ(page.Label(UasBasicModel::kRrcState)->text(), "RRC State : CELL_DCH") << tdd;
+        EXPECT_EQ(page.Label(UasBasicModel::kSrnc)->text(), "SRNC ID: 42");
+        EXPECT_EQ(page.Lamp()->Colour(), 0xFF0000u);
+        EXPECT_EQ(page.Box(1620)->text(), "      -");
+        EXPECT_TRUE(page.Box(1620)->isEnabled());
+        EXPECT_EQ(page.Box(1623)->text(), "      V");
+        EXPECT_FALSE(page.Box(1621)->isEnabled());
+        QTableWidget* serving = page.List(UasBasicModel::kServingList);
+        EXPECT_EQ(serving->columnCount(), tdd ? 10 : 17);
+        EXPECT_EQ(serving->horizontalHeaderItem(1)->text(), tdd ? "CellParamId" : "PSC");
+        QTableWidget* neighbours = page.List(UasBasicModel::kUmtsNeighbourList);
+        EXPECT_EQ(neighbours->rowCount(), 16);
+        EXPECT_EQ(neighbours->item(0, 0)->text(), "10713");
+        EXPECT_EQ(neighbours->item(1, 0)->text(), "10738");
+        EXPECT_EQ(neighbours->item(2, 0)->text(), "");
+        EXPECT_TRUE(neighbours->isEnabled());
+        EXPECT_FALSE(page.List(UasBasicModel::kGsmNeighbourList)->isEnabled());
+        EXPECT_EQ(page.Box(UasBasicModel::kFirstPlmn)->text(), tdd ? "" : "46001");
+        EXPECT_EQ(page.Label(UasBasicModel::kCarrierFreq)->isVisibleTo(&page), !tdd);
+        EXPECT_EQ(page.Label(UasBasicModel::kWorkingFreq)->isVisibleTo(&page), tdd);
+        if (tdd)
+            EXPECT_EQ(page.Label(UasBasicModel::kWorkingFreq)->text(), "Working Freq : 10080");
+        else
+            EXPECT_EQ(page.Label(UasBasicModel::kCarrierFreq)->text(), "Carrier Freq : 10700");
+    }
+}
+
+TEST(EmUmtsPagesTest, AutoSwitchTogglesTheDecodersFlag) {
+    EMInfoDecoder decoder;
+    CUASBasicPage page(12, nullptr, [] { return false; });
+    page.resize(800, 600);
+    // Without a source a click changes nothing.
+    page.AutoSwitchBox()->click();
+    EXPECT_TRUE(decoder.AutoPageSwitch());
+    page.SetDecoders({&decoder});
+    page.SelectDecoder(0);
+    page.OnTimer(122);
+    EXPECT_TRUE(page.AutoSwitchBox()->isChecked());
+    page.AutoSwitchBox()->click();
+    EXPECT_FALSE(decoder.AutoPageSwitch());
+    page.OnTimer(122);
+    EXPECT_FALSE(page.AutoSwitchBox()->isChecked());
+    page.AutoSwitchBox()->click();
+    EXPECT_TRUE(decoder.AutoPageSwitch());
+}
+
+TEST(EmUmtsPagesTest, NoSourceLeavesThePageEmpty) {
+    CUASBasicPage page(12, nullptr, [] { return false; });
+    page.OnTimer(122);
+    EXPECT_EQ(page.Label(UasBasicModel::kRrcState)->text(), "RRC State :");
+    EXPECT_EQ(page.Lamp()->Colour(), 0xFFFFFFu);
+    EXPECT_EQ(page.List(UasBasicModel::kServingList)->item(0, 0)->text(), "");
+}
+
+} // namespace
