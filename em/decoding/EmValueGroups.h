@@ -323,6 +323,7 @@ struct SmEmInfo { // SM_EM_INFO (its PDP context records)
 
 struct TcmEmContextInfo { // TCM_EM_CONTEXT_INFO (its data-speed records)
     std::array<TcmEmDataSpeed, 7> dataSpeed{};
+    uint8_t num_of_valid_entries = 0; // as reported; the records below it are valid
     bool operator==(const TcmEmContextInfo&) const = default;
 };
 

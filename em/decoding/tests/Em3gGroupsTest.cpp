@@ -147,6 +147,7 @@ TEST_F(Em3gGroupsTest, TcmDataSpeedsBelowTheValidEntries) {
     const TcmEmContextInfo g = d->CopyGroups().tcmContext;
     EXPECT_EQ(g.dataSpeed[1].data_speed_value, 40);
     EXPECT_EQ(g.dataSpeed[2].nsapi, 0);
+    EXPECT_EQ(g.num_of_valid_entries, 2);
 }
 
 TEST(Em3gPdpContextsTest, PlainTcmReportFillsEveryContextThenMarksThemReceived) {

@@ -9,8 +9,11 @@
 
 #include "CEngineerSheet.h"
 #include "CUASBasicPage.h"
+#include "CUpperPage.h"
 #include "EMInfoDecoder.h"
 #include "QtTestEnvironment.h"
+#include "TestTargetDb.h"
+#include <QComboBox>
 
 namespace {
 
@@ -100,6 +103,48 @@ TEST(EmUmtsPagesTest, NoSourceLeavesThePageEmpty) {
     EXPECT_EQ(page.Label(UasBasicModel::kRrcState)->text(), "RRC State :");
     EXPECT_EQ(page.Lamp()->Colour(), 0xFFFFFFu);
     EXPECT_EQ(page.List(UasBasicModel::kServingList)->item(0, 0)->text(), "");
+}
+
+TEST(EmUmtsPagesTest, GprsNasPageInBothForms) {
+    for (bool readable : {false, true}) {
+        TestTargetDb decl;
+        decl.Declare({{TestDecl::Struct, "sm_em_pdp_info_struct",
+                       readable ? "unsigned char nsapi; unsigned char human_readable_neg_delay_class"
+                                : "unsigned char nsapi"}});
+        TargetTypeDB db;
+        decl.LoadInto(db);
+        EMInfoDecoder decoder;
+        decoder.Reset(0, 2);
+        EmValueGroups g;
+        g.gmm.ms_state = 2;
+        g.tcmContext.num_of_valid_entries = 1;
+        g.tcmContext.dataSpeed[0] = {5, 3};
+        g.sm.pdp[0].nsapi = 5;
+        g.sm.pdp[0].pdp_context_status = 3;
+        g.sm.pdp[0].ip = {10, 0, 0, 1};
+        g.sm.pdp[1].nsapi = 6;
+        decoder.ReplaceGroups(g);
+        CEngineerSheet sheet({&decoder}, &db, nullptr, 9, 0, nullptr);
+        auto* page = dynamic_cast<CUpperPage*>(sheet.Page(0));
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->Model().Readable(), readable);
+        EXPECT_EQ(page->Form().Edit(UpperModel::kResidualBer)->text(), "0");
+        sheet.OnTimer(122);
+        EXPECT_EQ(page->Form().Edit(UpperModel::kMsState)->text(), "STANDBY");
+        EXPECT_EQ(page->Form().Edit(1682)->text(), "UMTS");
+        EXPECT_FALSE(page->Form().Edit(1683)->isEnabled());
+        // The raw form waits for the TCM contexts report; the readable one
+        // lists both NSAPIs.
+        EXPECT_EQ(page->NsapiCombo()->count(), readable ? 2 : 0);
+        EXPECT_EQ(page->Form().Edit(UpperModel::kIpv4)->text(), readable ? "10.0.0.1" : "");
+        EXPECT_EQ(page->Form().Edit(UpperModel::kDetailStatus)->text(), readable ? "PDP-ACTIVE" : "");
+        if (readable) {
+            page->NsapiCombo()->setCurrentIndex(1);
+            emit page->NsapiCombo()->activated(1);
+            EXPECT_EQ(page->Model().Selection(), 1);
+            EXPECT_EQ(page->Form().Edit(UpperModel::kDetailStatus)->text(), "PDP-INACTIVE");
+        }
+    }
 }
 
 } // namespace
