@@ -11,9 +11,8 @@
 #include <QVBoxLayout>
 
 #include "EMInfoDecoder.h"
-#include "EmAutoSwitch.h"
 #include "EmForm.h"
-#include "EmListControl.h"
+#include "EmUmtsControls.h"
 #include "TargetCapability.h"
 
 using M = UasBasicModel;
@@ -86,13 +85,7 @@ CUASBasicPage::CUASBasicPage(int pageKind, QWidget* parent, std::function<bool()
     status->addSpacing(20);
     status->addWidget(label(M::kSrnc, "SRNC ID:"));
     status->addSpacing(20);
-    autoSwitch_ = new QCheckBox(QStringLiteral("Auto switch"));
-    autoSwitch_->setObjectName(QStringLiteral("check%1").arg(M::kAutoSwitch));
-    connect(autoSwitch_, &QCheckBox::clicked, this, [this] {
-        EmToggleAutoSwitch(CurrentDecoder());
-        // The box shows the flag again at the next refresh.
-        autoSwitch_->setChecked(model_.AutoSwitch());
-    });
+    autoSwitch_ = MakeEmAutoSwitch(this);
     status->addWidget(autoSwitch_);
     status->addStretch(1);
     top->addLayout(status);

@@ -1,10 +1,13 @@
 // The UMTS access-stratum, GPRS NAS, layer-2, cell chart and video-telephony
 // configuration pages of the registry.
 #include "CUASBasicPage.h"
+#include "CUMACStatusPage.h"
 #include "CUpperPage.h"
 #include "EmPageRegistry.h"
 
 void RegisterUmtsEmPages(EmPageRegistry& registry) {
     registry.Register("CUASBasicPage", [](int kind, QWidget* parent) { return new CUASBasicPage(kind, parent); });
     registry.Register("CUpperPage", [](int kind, QWidget* parent) { return new CUpperPage(kind, parent); });
+    registry.Register("CUMACStatusPage", [](int kind, QWidget* parent) { return new CUMACStatusPage(kind, parent); });
+    registry.Register("CURLCStatusPage", [](int kind, QWidget* parent) { return new CURLCStatusPage(kind, parent); });
 }

@@ -9,6 +9,9 @@
 
 #include "CEngineerSheet.h"
 #include "CUASBasicPage.h"
+#include "CUMACStatusPage.h"
+#include "EmHistoryTable.h"
+#include "EmReportBuilder.h"
 #include "CUpperPage.h"
 #include "EMInfoDecoder.h"
 #include "QtTestEnvironment.h"
@@ -145,6 +148,59 @@ TEST(EmUmtsPagesTest, GprsNasPageInBothForms) {
             EXPECT_EQ(page->Form().Edit(UpperModel::kDetailStatus)->text(), "PDP-INACTIVE");
         }
     }
+}
+
+TEST(EmUmtsPagesTest, LayerTwoPagesShowTheirHistoriesNewestOnTop) {
+    TestTargetDb decl;
+    DeclareEmReportTypes(decl);
+    TargetTypeDB db;
+    decl.LoadInto(db);
+    EMInfoDecoder decoder;
+    decoder.SetSourceModules(0, {10});
+    decoder.SetDatabase(&db);
+    decoder.Reset(0, 0);
+    const auto send = [&](const char* kind, const char* field, int64_t value) {
+        EmReportBuilder b(db);
+        b.Start(EmReportStructName(kind)).Set(field, value);
+        decoder.Dispatch(b.Record(kind, 10));
+    };
+    CEngineerSheet sheet({&decoder}, &db, nullptr, 16, 0, nullptr);
+    auto* umac = dynamic_cast<CUMACStatusPage*>(sheet.Page(0));
+    auto* urlc = dynamic_cast<CURLCStatusPage*>(sheet.Page(1));
+    ASSERT_NE(umac, nullptr);
+    ASSERT_NE(urlc, nullptr);
+    EXPECT_EQ(umac->PoolList()->item(2, 0)->text(), "UL pool2");
+    send("UL2_EM_PS_DATA_RATE_STATUS_IND_STRUCT_INFO", "rx_mac_data_rate", 11);
+    send("UL2_EM_PS_DATA_RATE_STATUS_IND_STRUCT_INFO", "rx_mac_data_rate", 22);
+    send("UL2_EM_URLC_EVENT_STATUS_IND_STRUCT_INFO", "rb_id", 5);
+    send("UL2_EM_ADM_POOL_STATUS_IND_STRUCT_INFO", "dl_adm_pool_info.max_usage_kbytes", 12);
+    umac->OnTimer(122);
+    urlc->OnTimer(122);
+    QAbstractItemModel* rates = umac->RateList()->model();
+    ASSERT_EQ(rates->rowCount(), 2);
+    EXPECT_EQ(rates->index(0, 0).data().toString(), "1");
+    EXPECT_EQ(rates->index(0, 1).data().toString(), "22");
+    EXPECT_EQ(rates->index(1, 1).data().toString(), "11");
+    EXPECT_EQ(rates->headerData(1, Qt::Horizontal).toString(), "rx_mac_data_rate");
+    EXPECT_EQ(umac->PoolList()->item(0, 3)->text(), "12");
+    ASSERT_EQ(urlc->EventList()->model()->rowCount(), 1);
+    EXPECT_EQ(urlc->EventList()->model()->index(0, 1).data().toString(), "5");
+    EXPECT_EQ(urlc->EventList()->model()->columnCount(), 15);
+    // A new record is one row inserted at the top.
+    int inserted = -1;
+    QObject::connect(rates, &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int last) {
+        inserted = first * 100 + last;
+    });
+    send("UL2_EM_PS_DATA_RATE_STATUS_IND_STRUCT_INFO", "rx_mac_data_rate", 33);
+    umac->OnTimer(122);
+    EXPECT_EQ(inserted, 0);
+    EXPECT_EQ(rates->index(0, 1).data().toString(), "33");
+    EXPECT_EQ(rates->index(2, 0).data().toString(), "0");
+    // Auto switch on both pages.
+    umac->AutoSwitchBox()->click();
+    EXPECT_FALSE(decoder.AutoPageSwitch());
+    urlc->AutoSwitchBox()->click();
+    EXPECT_TRUE(decoder.AutoPageSwitch());
 }
 
 } // namespace

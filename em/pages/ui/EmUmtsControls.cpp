@@ -1,7 +1,12 @@
-#include "EmListControl.h"
+#include "EmUmtsControls.h"
 
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QTableWidget>
+
+#include "EMInfoDecoder.h"
+#include "EmAutoSwitch.h"
+#include "EmPage.h"
 
 QTableWidget* MakeEmList(int id, const std::vector<EmListColumn>& columns, int rows, QWidget* parent) {
     auto* list = new QTableWidget(rows, static_cast<int>(columns.size()), parent);
@@ -27,4 +32,15 @@ QTableWidget* MakeEmList(int id, const std::vector<EmListColumn>& columns, int r
             list->setItem(r, c, new QTableWidgetItem);
     list->setMinimumHeight(list->horizontalHeader()->sizeHint().height() + 16 * std::min(rows, 8) + 4);
     return list;
+}
+
+QCheckBox* MakeEmAutoSwitch(EmPage* page) {
+    auto* box = new QCheckBox(QStringLiteral("Auto switch"));
+    box->setObjectName(QStringLiteral("check1658"));
+    QObject::connect(box, &QCheckBox::clicked, page, [page, box] {
+        EMInfoDecoder* decoder = page->CurrentDecoder();
+        EmToggleAutoSwitch(decoder);
+        box->setChecked(decoder && decoder->AutoPageSwitch());
+    });
+    return box;
 }
