@@ -5,6 +5,7 @@
 #include "CEngineerDlg.h"
 #include "CEngineerSheet.h"
 #include "CEngineerView.h"
+#include "CVTConfigPage.h"
 #include "EMInfoDecoder.h"
 #include "EmPage.h"
 #include "EmScrollStore.h"
@@ -113,6 +114,16 @@ void EmPageAdapters::OnTimer(EngineerViewHandle* view, int timerId) {
         sheet->SetSimIndex(view->simIndex, sheet->PageKind());
     }
     view->view->OnTimer(timerId);
+}
+
+bool EmPageAdapters::OnGetConfigResponse(EngineerViewHandle* view, const PS_Trc_Prim& record) {
+    if (!view || !view->view || !view->view->Sheet())
+        return false;
+    auto* page = dynamic_cast<CVTConfigPage*>(view->view->Sheet()->Page(0));
+    if (!page)
+        return false;
+    page->OnGetConfigResponse(record);
+    return true;
 }
 
 // ------------------------------------------------------------ the dialog

@@ -39,6 +39,8 @@ public:
     // The active page refreshes; a document whose decoders were made anew
     // (a log opened into it) gives the pages the new list first.
     void OnTimer(EngineerViewHandle* view, int timerId) override;
+    // The "Video Telephony (Config)" page of the view shows the response.
+    bool OnGetConfigResponse(EngineerViewHandle* view, const PS_Trc_Prim& record) override;
 
     bool OpenDialog(EmDialog dialog, CLumbrixDoc& doc, const ReceiverRef& mainFrame) override;
     bool IsDialogOpen(EmDialog dialog) const override;

@@ -3,6 +3,7 @@
 #include "CUASBasicPage.h"
 #include "CUMACStatusPage.h"
 #include "CUpperPage.h"
+#include "CVTConfigPage.h"
 #include "EmPageRegistry.h"
 
 void RegisterUmtsEmPages(EmPageRegistry& registry) {
@@ -10,4 +11,5 @@ void RegisterUmtsEmPages(EmPageRegistry& registry) {
     registry.Register("CUpperPage", [](int kind, QWidget* parent) { return new CUpperPage(kind, parent); });
     registry.Register("CUMACStatusPage", [](int kind, QWidget* parent) { return new CUMACStatusPage(kind, parent); });
     registry.Register("CURLCStatusPage", [](int kind, QWidget* parent) { return new CURLCStatusPage(kind, parent); });
+    registry.Register("CVTConfigPage", [](int kind, QWidget* parent) { return new CVTConfigPage(kind, parent); });
 }

@@ -13,10 +13,12 @@
 #include "EmHistoryTable.h"
 #include "EmReportBuilder.h"
 #include "CUpperPage.h"
+#include "CVTConfigPage.h"
 #include "EMInfoDecoder.h"
 #include "QtTestEnvironment.h"
 #include "TestTargetDb.h"
 #include <QComboBox>
+#include <QPushButton>
 
 namespace {
 
@@ -201,6 +203,62 @@ TEST(EmUmtsPagesTest, LayerTwoPagesShowTheirHistoriesNewestOnTop) {
     EXPECT_FALSE(decoder.AutoPageSwitch());
     urlc->AutoSwitchBox()->click();
     EXPECT_TRUE(decoder.AutoPageSwitch());
+}
+
+// A target whose configuration messages the page finds; nothing is sent.
+struct VtPageLink : VtConfigLink {
+    explicit VtPageLink(const TargetTypeDB* database, std::vector<std::string>* log) : db(database), log(log) {}
+    const TargetTypeDB* Database() const override { return db; }
+    bool FindModule(const std::string&, int32_t& id) const override {
+        id = 4;
+        return true;
+    }
+    bool Inject(int32_t, int32_t messageId, const uint8_t*, int length) override {
+        log->push_back("inject " + std::to_string(messageId) + " " + std::to_string(length));
+        return true;
+    }
+    void ShowMessage(const std::string& text) override { log->push_back(text); }
+    const TargetTypeDB* db;
+    std::vector<std::string>* log;
+};
+
+TEST(EmUmtsPagesTest, VtConfigPageShowsTheResponseAndSendsTheChoices) {
+    TestTargetDb decl;
+    decl.Declare({
+        {TestDecl::Enum, "msg_type",
+         "MSG_ID_MMI_VT_EM_GET_CONFIG_REQ = 5, MSG_ID_MMI_VT_EM_GET_CONFIG_RSP, MSG_ID_MMI_VT_EM_SET_CONFIG_REQ"},
+        {TestDecl::Struct, "vt_cfg",
+         "char mux_level_choice; char wnsrp_choice; char audio_al_choice; char video_al_choice; "
+         "char video_reverse_data_type_choice; char video_codec_preference_choice; "
+         "char auto_drop_if_channel_fail_choice; char terminal_type_choice"},
+        {TestDecl::Struct, "vt_rsp", "vt_cfg em_config"},
+        {TestDecl::Message, "MSG_ID_MMI_VT_EM_GET_CONFIG_RSP", "vt_rsp"},
+        {TestDecl::Message, "MSG_ID_MMI_VT_EM_SET_CONFIG_REQ", "vt_rsp"},
+    });
+    TargetTypeDB db;
+    decl.LoadInto(db);
+    std::vector<std::string> log;
+    CVTConfigPage page;
+    EXPECT_EQ(page.Combo(0)->count(), 8);
+    EXPECT_EQ(page.Combo(0)->currentText(), "No Change");
+    page.SetLink(std::make_unique<VtPageLink>(&db, &log));
+    EXPECT_EQ(log, (std::vector<std::string>{"inject 5 0"}));
+    PS_Trc_Prim record;
+    const uint8_t local[8] = {3, 1, 0, 0, 0, 0, 1, 2};
+    record.SetLocalParam(local, sizeof local);
+    page.OnGetConfigResponse(record);
+    EXPECT_EQ(page.Combo(0)->currentText(), "MuxLevel 2");
+    EXPECT_EQ(page.Combo(1)->currentText(), "ON");
+    EXPECT_EQ(page.Combo(7)->currentText(), "Slave");
+    EXPECT_EQ(page.Combo(8)->currentText(), "No Change");
+    page.Combo(2)->setCurrentIndex(3);
+    page.ApplyButton()->click();
+    EXPECT_EQ(page.Model()->Choices()[2], 3);
+    EXPECT_EQ(log.at(1), "inject 7 8");
+    EXPECT_EQ(log.at(2), "Inject message successfully.");
+    page.ResetButton()->click();
+    EXPECT_EQ(page.Combo(0)->currentText(), "No Change");
+    EXPECT_EQ(log.back(), "inject 5 0");
 }
 
 } // namespace
