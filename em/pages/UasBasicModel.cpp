@@ -89,6 +89,27 @@ void UasApbcrColumns(UasRowWriter& w, int32_t priority, uint8_t high, uint8_t lo
     w.Put(Unsigned(low));
 }
 
+// UARFCN, CellParamId/PSC, (EcNo), RSCP, S satisfied, Srxlev, (Squal).
+void UasCellColumns(UasRowWriter& w, const CsceEm3gCellValues& c, bool tdd) {
+    w.Put(Unsigned(c.uarfcn_DL));
+    w.Put(Unsigned(c.psc));
+    if (!tdd)
+        w.Put(UasBasicModel::Q12(c.ec_no));
+    w.Put(UasBasicModel::Q12(c.rscp));
+    w.Put(UasTrueFalse(c.is_s_criteria_satisfied));
+    w.Put(UasBasicModel::Q12(c.srxlev));
+    if (!tdd)
+        w.Put(UasBasicModel::Q12(c.squal));
+}
+
+// The neighbour order of the first count cells.
+template <class Cells> std::vector<int> UasOrderOf(const Cells& cells, size_t count, const CsceEmRStatusInfo& r) {
+    std::vector<UasBasicModel::OrderEntry> entries;
+    for (size_t k = 0; k < std::min(count, cells.size()); ++k)
+        entries.push_back({cells[k].is_s_criteria_satisfied, cells[k].cellidx});
+    return UasBasicModel::NeighbourOrder(entries, r);
+}
+
 template <size_t N> const char* UasTableText(const char* const (&texts)[N], uint32_t v, const char* other) {
     return v < N ? texts[v] : other;
 }
@@ -514,15 +535,7 @@ void UasBasicModel::ShowSibBlock(const SibeEmSibStatus& s, uint32_t received, bo
 void UasBasicModel::ShowServingList(const Groups& g, bool tdd) {
     const CsceEmServCellStatus& s = g.serving;
     UasRowWriter w(Grid(kServingList), 0);
-    w.Put(Unsigned(s.uarfcn_DL));
-    w.Put(Unsigned(s.psc));
-    if (!tdd)
-        w.Put(Q12(s.ec_no));
-    w.Put(Q12(s.rscp));
-    w.Put(UasTrueFalse(s.is_s_criteria_satisfied));
-    w.Put(Q12(s.srxlev));
-    if (!tdd)
-        w.Put(Q12(s.squal));
+    UasCellColumns(w, s, tdd);
     UasReselectionColumns(w, g, s.cellidx, false);
     if (tdd)
         return;
@@ -540,23 +553,11 @@ void UasBasicModel::ShowServingList(const Groups& g, bool tdd) {
 
 void UasBasicModel::ShowUmtsNeighbours(const Groups& g, bool tdd) {
     EmGridValues& grid = Grid(kUmtsNeighbourList);
-    const size_t count = std::min<size_t>(g.neighbours.neigh_cells_count, g.neighbours.neigh_cells.size());
-    std::vector<OrderEntry> entries;
-    for (size_t k = 0; k < count; ++k)
-        entries.push_back({g.neighbours.neigh_cells[k].is_s_criteria_satisfied, g.neighbours.neigh_cells[k].cellidx});
-    const std::vector<int> order = NeighbourOrder(entries, g.r);
+    const std::vector<int> order = UasOrderOf(g.neighbours.neigh_cells, g.neighbours.neigh_cells_count, g.r);
     for (size_t row = 0; row < order.size(); ++row) {
         const CsceEmNeighCellStatus& c = g.neighbours.neigh_cells[static_cast<size_t>(order[row])];
         UasRowWriter w(grid, static_cast<int>(row));
-        w.Put(Unsigned(c.uarfcn_DL));
-        w.Put(Unsigned(c.psc));
-        if (!tdd)
-            w.Put(Q12(c.ec_no));
-        w.Put(Q12(c.rscp));
-        w.Put(UasTrueFalse(c.is_s_criteria_satisfied));
-        w.Put(Q12(c.srxlev));
-        if (!tdd)
-            w.Put(Q12(c.squal));
+        UasCellColumns(w, c, tdd);
         UasReselectionColumns(w, g, c.cellidx, true);
         if (!tdd)
             UasApbcrColumns(w, c.apbcr_priority, c.threshx_high, c.threshx_low);
@@ -566,12 +567,7 @@ void UasBasicModel::ShowUmtsNeighbours(const Groups& g, bool tdd) {
 
 void UasBasicModel::ShowGsmNeighbours(const Groups& g, bool tdd) {
     EmGridValues& grid = Grid(kGsmNeighbourList);
-    const size_t count = std::min<size_t>(g.neighbours.GSM_neigh_cells_count, g.neighbours.GSM_neigh_cells.size());
-    std::vector<OrderEntry> entries;
-    for (size_t k = 0; k < count; ++k)
-        entries.push_back(
-            {g.neighbours.GSM_neigh_cells[k].is_s_criteria_satisfied, g.neighbours.GSM_neigh_cells[k].cellidx});
-    const std::vector<int> order = NeighbourOrder(entries, g.r);
+    const std::vector<int> order = UasOrderOf(g.neighbours.GSM_neigh_cells, g.neighbours.GSM_neigh_cells_count, g.r);
     for (size_t row = 0; row < order.size(); ++row) {
         const CsceEm2gNeighCellStatus& c = g.neighbours.GSM_neigh_cells[static_cast<size_t>(order[row])];
         UasRowWriter w(grid, static_cast<int>(row));

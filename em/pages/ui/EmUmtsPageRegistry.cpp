@@ -2,6 +2,7 @@
 // configuration pages of the registry.
 #include "CUASBasicPage.h"
 #include "CUMACStatusPage.h"
+#include "CTopPage.h"
 #include "CUpperPage.h"
 #include "CVTConfigPage.h"
 #include "EmPageRegistry.h"
@@ -11,5 +12,6 @@ void RegisterUmtsEmPages(EmPageRegistry& registry) {
     registry.Register("CUpperPage", [](int kind, QWidget* parent) { return new CUpperPage(kind, parent); });
     registry.Register("CUMACStatusPage", [](int kind, QWidget* parent) { return new CUMACStatusPage(kind, parent); });
     registry.Register("CURLCStatusPage", [](int kind, QWidget* parent) { return new CURLCStatusPage(kind, parent); });
+    registry.Register("CTopPage", [](int kind, QWidget* parent) { return new CTopPage(kind, parent); });
     registry.Register("CVTConfigPage", [](int kind, QWidget* parent) { return new CVTConfigPage(kind, parent); });
 }

@@ -12,7 +12,10 @@
 #include "CUMACStatusPage.h"
 #include "EmHistoryTable.h"
 #include "EmReportBuilder.h"
+#include "CTopPage.h"
 #include "CUpperPage.h"
+#include "CGraph.h"
+#include <QScrollBar>
 #include "CVTConfigPage.h"
 #include "EMInfoDecoder.h"
 #include "QtTestEnvironment.h"
@@ -259,6 +262,29 @@ TEST(EmUmtsPagesTest, VtConfigPageShowsTheResponseAndSendsTheChoices) {
     page.ResetButton()->click();
     EXPECT_EQ(page.Combo(0)->currentText(), "No Change");
     EXPECT_EQ(log.back(), "inject 5 0");
+}
+
+TEST(EmUmtsPagesTest, TopPageFeedsTheChartAndNeverScrolls) {
+    EMInfoDecoder decoder;
+    EmValueGroups g;
+    g.rrMeasurementReport.serv_rla_in_quarter_dbm = -290;
+    g.rrMeasurementReport.nc_arfcn[0] = 1600;
+    decoder.ReplaceGroups(g);
+    CEngineerSheet sheet({&decoder}, nullptr, nullptr, 3, 0, nullptr);
+    auto* page = dynamic_cast<CTopPage*>(sheet.Page(0));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->Chart()->Series(0)->GetData(0), -50);
+    sheet.resize(300, 200);
+    sheet.OnTimer(122);
+    EXPECT_EQ(page->Chart()->Series(0)->GetData(0), -72);
+    int range = 0, flag = 0;
+    page->Chart()->Series(0)->GetDataRange(1, range, flag);
+    EXPECT_EQ(range, 576);
+    EXPECT_EQ(page->Scroll().VRange(), 0);
+    EXPECT_EQ(page->Scroll().HRange(), 0);
+    // The chart paints over the page.
+    const QImage image = page->ChartWidget()->grab().toImage();
+    EXPECT_EQ(image.size(), page->viewport()->size());
 }
 
 } // namespace
