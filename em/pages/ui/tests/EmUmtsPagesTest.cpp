@@ -17,6 +17,10 @@
 #include "CGraph.h"
 #include <QScrollBar>
 #include "CVTConfigPage.h"
+#include "FieldReading.h"
+#include "LoopbackTarget.h"
+#include "LumbrixTran.h"
+#include "commModule.h"
 #include "EMInfoDecoder.h"
 #include "QtTestEnvironment.h"
 #include "TestTargetDb.h"
@@ -285,6 +289,61 @@ TEST(EmUmtsPagesTest, TopPageFeedsTheChartAndNeverScrolls) {
     // The chart paints over the page.
     const QImage image = page->ChartWidget()->grab().toImage();
     EXPECT_EQ(image.size(), page->viewport()->size());
+}
+
+// The page over the engine: the set request reaches the target on channel 0
+// with the local parameter the choices give; a database without a required
+// field sends nothing.
+TEST(EmUmtsPagesTest, VtConfigApplyReachesTheTarget) {
+    for (bool withAutoDrop : {true, false}) {
+        SCOPED_TRACE(withAutoDrop);
+        TestTargetDb decl;
+        decl.Declare({
+            {TestDecl::Enum, "msg_type",
+             "MSG_ID_MMI_VT_EM_GET_CONFIG_REQ = 5, MSG_ID_MMI_VT_EM_GET_CONFIG_RSP, MSG_ID_MMI_VT_EM_SET_CONFIG_REQ"},
+            {TestDecl::Enum, "module_type", "MOD_NIL, MOD_L4C = 9"},
+            {TestDecl::Struct, "tst_inject_primitive_header_struct",
+             "unsigned short src_mod_id; unsigned short dest_mod_id; unsigned short sap_id; "
+             "unsigned short msg_id; unsigned short local_len; unsigned short peer_len"},
+            {TestDecl::Struct, "vt_cfg",
+             std::string("char mux_level_choice; char wnsrp_choice; char audio_al_choice; char video_al_choice; "
+                         "char video_reverse_data_type_choice; char video_codec_preference_choice; ") +
+                 (withAutoDrop ? "char auto_drop_if_channel_fail_choice; " : "") + "char terminal_type_choice"},
+            {TestDecl::Struct, "vt_set", "vt_cfg em_config"},
+            {TestDecl::Message, "MSG_ID_MMI_VT_EM_SET_CONFIG_REQ", "vt_set"},
+        });
+        std::vector<std::string> boxes;
+        SetTargetDbMessageBox([&boxes](std::string_view text) { boxes.emplace_back(text); });
+        {
+            LumbrixTran engine;
+            ASSERT_TRUE(decl.LoadInto(engine.primaryDb));
+            engine.BuildIdentifierNameTables();
+            auto owned = std::make_unique<LoopbackTarget>(engine.primaryDb, DecoderSink(engine.decoder));
+            LoopbackTarget& target = *owned;
+            ASSERT_TRUE(engine.Channel(0).AttachModule(std::move(owned)));
+            CVTConfigPage page;
+            page.SetEngine(&engine); // the get request: no local parameter
+            page.Combo(0)->setCurrentIndex(4);
+            page.ApplyButton()->click();
+            const std::vector<TstCommand> sent = target.Received();
+            if (withAutoDrop) {
+                ASSERT_EQ(sent.size(), 2u);
+                const std::vector<uint8_t> local = {3, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+                const std::vector<uint8_t>& payload = sent[1].payload;
+                // The header: from module -1 to MOD_L4C (9), SAP -1, the set
+                // request (7), eight bytes of local parameter, no peer buffer.
+                ASSERT_EQ(payload.size(), 12 + local.size());
+                EXPECT_EQ(std::vector<uint8_t>(payload.begin(), payload.begin() + 12),
+                          (std::vector<uint8_t>{0xFF, 0xFF, 9, 0, 0xFF, 0xFF, 7, 0, 8, 0, 0, 0}));
+                EXPECT_EQ(std::vector<uint8_t>(payload.end() - static_cast<long>(local.size()), payload.end()), local);
+                EXPECT_EQ(boxes, (std::vector<std::string>{"Inject message successfully."}));
+            } else {
+                EXPECT_EQ(sent.size(), 1u);
+                EXPECT_EQ(boxes, (std::vector<std::string>{"Failed to inject message."}));
+            }
+        }
+        SetTargetDbMessageBox(nullptr);
+    }
 }
 
 } // namespace
