@@ -195,14 +195,10 @@ TEST(EmUmtsPagesTest, LayerTwoPagesShowTheirHistoriesNewestOnTop) {
     ASSERT_EQ(urlc->EventList()->model()->rowCount(), 1);
     EXPECT_EQ(urlc->EventList()->model()->index(0, 1).data().toString(), "5");
     EXPECT_EQ(urlc->EventList()->model()->columnCount(), 15);
-    // A new record is one row inserted at the top.
-    int inserted = -1;
-    QObject::connect(rates, &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int last) {
-        inserted = first * 100 + last;
-    });
+    // A new record comes on top.
     send("UL2_EM_PS_DATA_RATE_STATUS_IND_STRUCT_INFO", "rx_mac_data_rate", 33);
     umac->OnTimer(122);
-    EXPECT_EQ(inserted, 0);
+    EXPECT_EQ(rates->rowCount(), 3);
     EXPECT_EQ(rates->index(0, 1).data().toString(), "33");
     EXPECT_EQ(rates->index(2, 0).data().toString(), "0");
     // Auto switch on both pages.
@@ -344,6 +340,50 @@ TEST(EmUmtsPagesTest, VtConfigApplyReachesTheTarget) {
         }
         SetTargetDbMessageBox(nullptr);
     }
+}
+
+// A history longer than the list: the view holds the rows it shows and its
+// scroll bar moves them; scrolled down, new records leave the rows in view.
+TEST(EmUmtsPagesTest, HistoryTableShowsAWindowOfTheHistory) {
+    std::vector<int> records;
+    EmHistoryTable table(1, {{"No.", 40}, {"Value", -1}}, [&records](size_t row, int column) {
+        const size_t i = records.size() - 1 - row;
+        return column == 0 ? std::to_string(i) : std::to_string(records[i]);
+    });
+    table.resize(300, 16 * 10);
+    table.show();
+    const auto add = [&](int n) {
+        EmHistorySync sync;
+        for (int k = 0; k < n; ++k)
+            records.push_back(static_cast<int>(records.size()) * 10);
+        sync.added = static_cast<size_t>(n);
+        table.Apply(sync, records.size());
+    };
+    add(1000);
+    QAbstractItemModel* m = table.model();
+    const int capacity = static_cast<int>(table.HistoryModel()->Capacity());
+    ASSERT_LT(capacity, 100);
+    EXPECT_EQ(m->rowCount(), capacity);
+    EXPECT_EQ(m->index(0, 0).data().toString(), "999");
+    EXPECT_EQ(table.ScrollBar()->maximum(), 1000 - capacity);
+    table.ScrollBar()->setValue(500);
+    EXPECT_EQ(m->index(0, 0).data().toString(), "499");
+    add(3);
+    EXPECT_EQ(m->index(0, 0).data().toString(), "499");
+    EXPECT_EQ(table.ScrollBar()->value(), 503);
+    table.ScrollBar()->setValue(0);
+    EXPECT_EQ(m->index(0, 0).data().toString(), "1002");
+    add(1);
+    EXPECT_EQ(m->index(0, 1).data().toString(), "10030");
+    // A reset shows the new history from the top.
+    records = {7, 8};
+    EmHistorySync reset;
+    reset.reset = true;
+    table.ScrollBar()->setValue(40);
+    table.Apply(reset, records.size());
+    EXPECT_EQ(m->rowCount(), 2);
+    EXPECT_EQ(m->index(0, 1).data().toString(), "8");
+    EXPECT_EQ(table.ScrollBar()->maximum(), 0);
 }
 
 } // namespace
