@@ -81,6 +81,12 @@ void EmPageAdapters::AttachSource(EngineerViewHandle* view, CLumbrixDoc& doc, in
     view->decoders = DecodersOf(doc);
     view->simIndex = simIndex;
     view->view->AttachSource(view->decoders, &doc.Engine().primaryDb, &doc.Engine(), kind, simIndex, store_.get());
+    // The video-telephony configuration page tells the user through the
+    // document, as the document's own messages do.
+    CEngineerSheet* sheet = view->view->Sheet();
+    for (int i = 0; sheet && i < sheet->PageCount(); ++i)
+        if (auto* page = dynamic_cast<CVTConfigPage*>(sheet->Page(i)))
+            page->SetMessageSink([docPtr = &doc](const std::string& text) { docPtr->Host().ShowMessage(text); });
 }
 
 void EmPageAdapters::SetSimIndex(EngineerViewHandle* view, int simIndex, int kind) {

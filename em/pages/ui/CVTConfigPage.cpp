@@ -14,7 +14,8 @@ namespace {
 // The engine of the page's document.
 class EngineVtConfigLink : public VtConfigLink {
 public:
-    explicit EngineVtConfigLink(LumbrixTran* engine) : engine_(engine) {}
+    EngineVtConfigLink(LumbrixTran* engine, std::function<void(const std::string&)> sink)
+        : engine_(engine), sink_(std::move(sink)) {}
     const TargetTypeDB* Database() const override { return engine_ ? &engine_->primaryDb : nullptr; }
     bool FindModule(const std::string& name, int32_t& id) const override {
         return engine_ && engine_->FindModuleId(name, id);
@@ -22,10 +23,16 @@ public:
     bool Inject(int32_t destination, int32_t messageId, const uint8_t* local, int length) override {
         return engine_ && engine_->InjectPrimitive(-1, destination, messageId, -1, local, length, nullptr, 0);
     }
-    void ShowMessage(const std::string& text) override { ShowTargetDbMessageBox(text); }
+    void ShowMessage(const std::string& text) override {
+        if (sink_)
+            sink_(text);
+        else
+            ShowTargetDbMessageBox(text);
+    }
 
 private:
     LumbrixTran* engine_;
+    std::function<void(const std::string&)> sink_;
 };
 
 EmPageOptions VtConfigOptions() {
@@ -37,7 +44,7 @@ EmPageOptions VtConfigOptions() {
 } // namespace
 
 CVTConfigPage::CVTConfigPage(int pageKind, QWidget* parent)
-    : EmPage(pageKind, VtConfigOptions(), parent), link_(std::make_unique<EngineVtConfigLink>(nullptr)) {
+    : EmPage(pageKind, VtConfigOptions(), parent), link_(std::make_unique<EngineVtConfigLink>(nullptr, nullptr)) {
     setObjectName(QStringLiteral("CVTConfigPage"));
     model_ = std::make_unique<VtConfigModel>(*link_);
     auto* top = new QVBoxLayout(Content());
@@ -76,15 +83,29 @@ CVTConfigPage::CVTConfigPage(int pageKind, QWidget* parent)
 CVTConfigPage::~CVTConfigPage() = default;
 
 void CVTConfigPage::SetEngine(LumbrixTran* engine) {
-    SetLink(std::make_unique<EngineVtConfigLink>(engine));
+    engine_ = engine;
+    SetLink(std::make_unique<EngineVtConfigLink>(engine, sink_));
+}
+
+void CVTConfigPage::SetMessageSink(std::function<void(const std::string&)> sink) {
+    sink_ = std::move(sink);
+    SetLink(std::make_unique<EngineVtConfigLink>(engine_, sink_));
 }
 
 void CVTConfigPage::SetLink(std::unique_ptr<VtConfigLink> link) {
     auto model = std::make_unique<VtConfigModel>(*link);
+    model->ResetChoices();
     model_ = std::move(model);
     link_ = std::move(link);
-    model_->RequestConfig();
     ShowChoices();
+}
+
+void CVTConfigPage::showEvent(QShowEvent* event) {
+    EmPage::showEvent(event);
+    if (requested_)
+        return;
+    requested_ = true;
+    model_->RequestConfig();
 }
 
 QComboBox* CVTConfigPage::Combo(int field) const {

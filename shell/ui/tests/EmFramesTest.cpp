@@ -18,6 +18,7 @@
 #include "CMainFrame.h"
 #include "CEngineerSheet.h"
 #include "CEngineerView.h"
+#include "CVTConfigPage.h"
 #include "EmFrames.h"
 #include "EmPage.h"
 #include "EmPageAdapters.h"
@@ -259,6 +260,31 @@ TEST_F(EmFramesTest, VideoTelephonyConfigRecordsReachItsFrameWhileItExists) {
     em->Frame(EmControl::kVtConfigKind)->hide(); // as another worksheet hides it
     send();
     EXPECT_EQ(fakes.emPages.log.CountNamed("OnGetConfigResponse"), 1u);
+}
+
+// The real "Video Telephony (Config)" page: it asks for the configuration
+// when first shown and tells the user through the document (the sample
+// database has no configuration messages); the main frame's response
+// records reach it.
+TEST_F(EmFramesTest, VideoTelephonyConfigPageTellsThroughTheDocumentAndTakesResponses) {
+    EmPageAdapters pages;
+    pages.Bind([this] { return em->CurrentEmMap(); }, [this]() -> QWidget* { return shell.MainFrame(); });
+    fakes.services.emPages = &pages;
+    const size_t before = shell.MessagesShown().size();
+    Trigger(kCmdEmVideoTelephonyConfig);
+    QApplication::processEvents();
+    QMdiSubWindow* frame = em->Frame(EmControl::kVtConfigKind);
+    ASSERT_NE(frame, nullptr);
+    auto* view = dynamic_cast<CEngineerView*>(frame->widget());
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(dynamic_cast<CVTConfigPage*>(view->Sheet()->Page(0)), nullptr);
+    ASSERT_EQ(shell.MessagesShown().size(), before + 1);
+    EXPECT_EQ(shell.MessagesShown().back(), "Failed to find MSG_ID_MMI_VT_EM_GET_CONFIG_REQ in msg_type definition.");
+    PS_Trc_Prim record;
+    EXPECT_TRUE(em->ForwardVtConfig(record));
+    em->DestroyFrame(EmControl::kVtConfigKind);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    fakes.services.emPages = &fakes.emPages;
 }
 
 TEST_F(EmFramesTest, SimChoiceAlreadyCurrentDoesNothing) {

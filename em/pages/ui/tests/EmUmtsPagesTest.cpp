@@ -245,6 +245,10 @@ TEST(EmUmtsPagesTest, VtConfigPageShowsTheResponseAndSendsTheChoices) {
     EXPECT_EQ(page.Combo(0)->count(), 8);
     EXPECT_EQ(page.Combo(0)->currentText(), "No Change");
     page.SetLink(std::make_unique<VtPageLink>(&db, &log));
+    EXPECT_TRUE(log.empty());
+    page.show(); // the first showing asks for the configuration
+    page.hide();
+    page.show();
     EXPECT_EQ(log, (std::vector<std::string>{"inject 5 0"}));
     PS_Trc_Prim record;
     const uint8_t local[8] = {3, 1, 0, 0, 0, 0, 1, 2};
@@ -318,7 +322,8 @@ TEST(EmUmtsPagesTest, VtConfigApplyReachesTheTarget) {
             LoopbackTarget& target = *owned;
             ASSERT_TRUE(engine.Channel(0).AttachModule(std::move(owned)));
             CVTConfigPage page;
-            page.SetEngine(&engine); // the get request: no local parameter
+            page.SetEngine(&engine);
+            page.show(); // the get request: no local parameter
             page.Combo(0)->setCurrentIndex(4);
             page.ApplyButton()->click();
             const std::vector<TstCommand> sent = target.Received();
