@@ -1,33 +1,9 @@
 #include "CTopPage.h"
 
-#include <QImage>
-#include <QPainter>
-
 #include "CGraph.h"
 #include "EMInfoDecoder.h"
-#include "QtChartCanvas.h"
+#include "EmChartWidget.h"
 #include "TopChartModel.h"
-
-// Paints a chart over its whole rectangle (double-buffered).
-class EmChartWidget : public QWidget {
-public:
-    EmChartWidget(CGraph* chart, QWidget* parent) : QWidget(parent), chart_(chart) {
-        setObjectName(QStringLiteral("EmChart"));
-        setAttribute(Qt::WA_OpaquePaintEvent);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        if (!chart_ || width() <= 0 || height() <= 0)
-            return;
-        QImage image(size(), QImage::Format_RGB32);
-        PaintChart(*chart_, image, rect());
-        QPainter(this).drawImage(0, 0, image);
-    }
-
-private:
-    CGraph* chart_;
-};
 
 namespace {
 EmPageOptions TopOptions() {

@@ -17,6 +17,9 @@
 #include "CGraph.h"
 #include <QScrollBar>
 #include "CVTConfigPage.h"
+#include "CVTPage.h"
+#include "EmChartWidget.h"
+#include "EmForm.h"
 #include "FieldReading.h"
 #include "LoopbackTarget.h"
 #include "LumbrixTran.h"
@@ -206,6 +209,82 @@ TEST(EmUmtsPagesTest, LayerTwoPagesShowTheirHistoriesNewestOnTop) {
     EXPECT_FALSE(decoder.AutoPageSwitch());
     urlc->AutoSwitchBox()->click();
     EXPECT_TRUE(decoder.AutoPageSwitch());
+}
+
+// The video-telephony status page over a decoder fed with reports: texts,
+// multiplex table, the sequence-count and rate charts; "Reset All" clears the
+// decoder's values and the charts start anew.
+TEST(EmUmtsPagesTest, VtStatusPageShowsTheCallAndResetsIt) {
+    TestTargetDb decl;
+    DeclareEmReportTypes(decl);
+    TargetTypeDB db;
+    decl.LoadInto(db);
+    EMInfoDecoder decoder;
+    decoder.SetSourceModules(0, {10});
+    decoder.SetDatabase(&db);
+    decoder.Reset(0, 0);
+    EmValueGroups g;
+    g.vt.callState = 1;
+    g.vt.incomingVideo.codec_type = 11;
+    decoder.ReplaceGroups(g);
+    const auto send = [&](const char* kind, std::vector<std::pair<const char*, int64_t>> fields) {
+        EmReportBuilder b(db);
+        b.Start(EmReportStructName(kind));
+        for (const auto& [field, value] : fields)
+            b.Set(field, value);
+        decoder.Dispatch(b.Record(kind, 10));
+    };
+    for (int i = 1; i <= 45; ++i)
+        send("VT_EM_STATISTIC_INFO", {{"vt_DL_video_frame_size", i * 1000}, {"vt_downlink_mc_tbl[4]", 7}});
+    send("VT_EM_INCOMING_XSRP_INFO", {{"sq", 20}, {"type", 0}});
+    send("VT_EM_INCOMING_XSRP_INFO", {{"sq", 20}, {"type", 0}});
+
+    CEngineerSheet sheet({&decoder}, &db, nullptr, 13, 0, nullptr);
+    auto* page = dynamic_cast<CVTPage*>(sheet.Page(0));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->PageKind(), 13);
+    sheet.resize(800, 600);
+    sheet.OnTimer(122);
+    EXPECT_EQ(page->Form().Edit(VtStatusModel::kCallState)->text(), "CONNECTED");
+    EXPECT_EQ(page->Form().Edit(1458)->text(), "H263");
+    EXPECT_EQ(page->Form().Edit(1484)->text(), "45000");
+    EXPECT_EQ(page->MuxGrid(true)->item(1, 0)->text(), "7");
+    EXPECT_EQ(page->MuxGrid(false)->item(1, 0)->text(), "0");
+    CGraph* dlVideo = page->RateChart(0);
+    EXPECT_EQ(dlVideo->XMinimum(), 6);
+    EXPECT_EQ(dlVideo->XMaximum(), 45);
+    EXPECT_EQ(dlVideo->Series(0)->GetData(0), 7);   // slot 6, the seventh sample
+    EXPECT_EQ(dlVideo->Series(0)->GetData(38), 45); // slot 4, the newest
+    EXPECT_EQ(page->RateChart(1)->Series(0)->GetData(0), 0);
+    CGraph* command = page->BarChart(0);
+    EXPECT_EQ(command->XMinimum(), 5);
+    EXPECT_EQ(command->XMaximum(), 20);
+    EXPECT_EQ(command->Series(14)->GetData(0), 2);
+    EXPECT_EQ(command->Series(13)->GetData(0), 0);
+    // The charts paint in their boxes.
+    auto* widget = page->findChild<EmChartWidget*>(QStringLiteral("chart1528"));
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->Chart(), dlVideo);
+    EXPECT_FALSE(widget->grab().toImage().isNull());
+    EXPECT_GT(page->Scroll().VRange() + page->Scroll().HRange(), 0);
+
+    page->ResetAllButton()->click();
+    EXPECT_EQ(decoder.CopyGroups().vt, VtEmGroups{});
+    EXPECT_EQ(decoder.CopyVtRings(), VtRings{});
+    EXPECT_EQ(page->Form().Edit(VtStatusModel::kCallState)->text(), "INIT");
+    EXPECT_EQ(page->Form().Edit(1484)->text(), "0");
+    for (int k = 0; k < VtStatusModel::kBarCharts; ++k) {
+        EXPECT_EQ(page->BarChart(k)->XMinimum(), -1) << k;
+        EXPECT_EQ(page->BarChart(k)->XMaximum(), 14) << k;
+        for (int i = 0; i < VtStatusModel::kBars; ++i)
+            EXPECT_EQ(page->BarChart(k)->Series(i)->GetData(0), 0) << k << " " << i;
+    }
+    for (int k = 0; k < VtStatusModel::kRateCharts; ++k) {
+        EXPECT_EQ(page->RateChart(k)->XMaximum(), 40) << k;
+        for (int i = 0; i < VtStatusModel::kRatePoints; ++i)
+            EXPECT_EQ(page->RateChart(k)->Series(0)->GetData(i), -1) << k << " " << i;
+    }
+    EXPECT_EQ(widget->Chart(), page->RateChart(0));
 }
 
 // A target whose configuration messages the page finds; nothing is sent.
