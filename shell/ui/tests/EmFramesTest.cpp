@@ -17,8 +17,10 @@
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
 #include "CEngineerSheet.h"
+#include "CGraph.h"
 #include "CEngineerView.h"
 #include "CVTConfigPage.h"
+#include "CVTPage.h"
 #include "EmFrames.h"
 #include "EmPage.h"
 #include "EmPageAdapters.h"
@@ -283,6 +285,28 @@ TEST_F(EmFramesTest, VideoTelephonyConfigPageTellsThroughTheDocumentAndTakesResp
     PS_Trc_Prim record;
     EXPECT_TRUE(em->ForwardVtConfig(record));
     em->DestroyFrame(EmControl::kVtConfigKind);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    fakes.services.emPages = &fakes.emPages;
+}
+
+// "Video Telephony" opens the real status page in its frame; the frame's
+// timer refreshes it.
+TEST_F(EmFramesTest, VideoTelephonyOpensTheStatusPage) {
+    EmPageAdapters pages;
+    pages.Bind([this] { return em->CurrentEmMap(); }, [this]() -> QWidget* { return shell.MainFrame(); });
+    fakes.services.emPages = &pages;
+    Trigger(kCmdEmVideoTelephony);
+    QApplication::processEvents();
+    QMdiSubWindow* frame = em->Frame(13);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->windowTitle(), "Video Telephony");
+    auto* view = dynamic_cast<CEngineerView*>(frame->widget());
+    ASSERT_NE(view, nullptr);
+    auto* page = dynamic_cast<CVTPage*>(view->Sheet()->Page(0));
+    ASSERT_NE(page, nullptr);
+    view->OnTimer(122);
+    EXPECT_EQ(page->BarChart(0)->XMaximum(), page->CurrentDecoder() ? 14 : 0);
+    em->DestroyFrame(13);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     fakes.services.emPages = &fakes.emPages;
 }
