@@ -162,20 +162,33 @@ TEST(EmUmtsPagesTest, GprsNasPageInBothForms) {
     }
 }
 
-TEST(EmUmtsPagesTest, LayerTwoPagesShowTheirHistoriesNewestOnTop) {
-    TestTargetDb decl;
-    DeclareEmReportTypes(decl);
-    TargetTypeDB db;
-    decl.LoadInto(db);
-    EMInfoDecoder decoder;
-    decoder.SetSourceModules(0, {10});
-    decoder.SetDatabase(&db);
-    decoder.Reset(0, 0);
-    const auto send = [&](const char* kind, const char* field, int64_t value) {
+// A decoder of SIM 1 (module 10) on a database with the report types, fed
+// with reports of the given fields.
+struct EmPagesReportFeed {
+    EmPagesReportFeed() {
+        TestTargetDb decl;
+        DeclareEmReportTypes(decl);
+        decl.LoadInto(db);
+        decoder.SetSourceModules(0, {10});
+        decoder.SetDatabase(&db);
+        decoder.Reset(0, 0);
+    }
+    void Send(const char* kind, const std::vector<std::pair<const char*, int64_t>>& fields) {
         EmReportBuilder b(db);
-        b.Start(EmReportStructName(kind)).Set(field, value);
+        b.Start(EmReportStructName(kind));
+        for (const auto& [field, value] : fields)
+            b.Set(field, value);
         decoder.Dispatch(b.Record(kind, 10));
-    };
+    }
+    TargetTypeDB db;
+    EMInfoDecoder decoder;
+};
+
+TEST(EmUmtsPagesTest, LayerTwoPagesShowTheirHistoriesNewestOnTop) {
+    EmPagesReportFeed feed;
+    TargetTypeDB& db = feed.db;
+    EMInfoDecoder& decoder = feed.decoder;
+    const auto send = [&](const char* kind, const char* field, int64_t value) { feed.Send(kind, {{field, value}}); };
     CEngineerSheet sheet({&decoder}, &db, nullptr, 16, 0, nullptr);
     auto* umac = dynamic_cast<CUMACStatusPage*>(sheet.Page(0));
     auto* urlc = dynamic_cast<CURLCStatusPage*>(sheet.Page(1));
@@ -215,29 +228,17 @@ TEST(EmUmtsPagesTest, LayerTwoPagesShowTheirHistoriesNewestOnTop) {
 // multiplex table, the sequence-count and rate charts; "Reset All" clears the
 // decoder's values and the charts start anew.
 TEST(EmUmtsPagesTest, VtStatusPageShowsTheCallAndResetsIt) {
-    TestTargetDb decl;
-    DeclareEmReportTypes(decl);
-    TargetTypeDB db;
-    decl.LoadInto(db);
-    EMInfoDecoder decoder;
-    decoder.SetSourceModules(0, {10});
-    decoder.SetDatabase(&db);
-    decoder.Reset(0, 0);
+    EmPagesReportFeed feed;
+    TargetTypeDB& db = feed.db;
+    EMInfoDecoder& decoder = feed.decoder;
     EmValueGroups g;
     g.vt.callState = 1;
     g.vt.incomingVideo.codec_type = 11;
     decoder.ReplaceGroups(g);
-    const auto send = [&](const char* kind, std::vector<std::pair<const char*, int64_t>> fields) {
-        EmReportBuilder b(db);
-        b.Start(EmReportStructName(kind));
-        for (const auto& [field, value] : fields)
-            b.Set(field, value);
-        decoder.Dispatch(b.Record(kind, 10));
-    };
     for (int i = 1; i <= 45; ++i)
-        send("VT_EM_STATISTIC_INFO", {{"vt_DL_video_frame_size", i * 1000}, {"vt_downlink_mc_tbl[4]", 7}});
-    send("VT_EM_INCOMING_XSRP_INFO", {{"sq", 20}, {"type", 0}});
-    send("VT_EM_INCOMING_XSRP_INFO", {{"sq", 20}, {"type", 0}});
+        feed.Send("VT_EM_STATISTIC_INFO", {{"vt_DL_video_frame_size", i * 1000}, {"vt_downlink_mc_tbl[4]", 7}});
+    feed.Send("VT_EM_INCOMING_XSRP_INFO", {{"sq", 20}, {"type", 0}});
+    feed.Send("VT_EM_INCOMING_XSRP_INFO", {{"sq", 20}, {"type", 0}});
 
     CEngineerSheet sheet({&decoder}, &db, nullptr, 13, 0, nullptr);
     auto* page = dynamic_cast<CVTPage*>(sheet.Page(0));
