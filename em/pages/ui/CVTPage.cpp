@@ -72,8 +72,8 @@ const std::vector<EmGroupLayout>& VtLayout() {
 
 EmPageOptions VtOptions() {
     EmPageOptions o;
-    o.templateWidth = 640;
-    o.templateHeight = 470;
+    o.templateWidth = 820;
+    o.templateHeight = 500;
     return o;
 }
 
@@ -103,7 +103,7 @@ CVTPage::CVTPage(int pageKind, QWidget* parent) : EmPage(pageKind, VtOptions(), 
         const VtStatusModel::ChartBox& box = VtStatusModel::BarCharts()[i];
         barWidgets_[i] = new EmChartWidget(nullptr);
         barWidgets_[i]->setObjectName(QStringLiteral("chart%1").arg(box.id));
-        barWidgets_[i]->setMinimumHeight(90);
+        barWidgets_[i]->setMinimumSize(150, 100);
         form_->AddToGroup(QString::fromUtf8(box.title), barWidgets_[i], 1);
     }
     for (size_t i = 0; i < rateWidgets_.size(); ++i) {
@@ -111,7 +111,7 @@ CVTPage::CVTPage(int pageKind, QWidget* parent) : EmPage(pageKind, VtOptions(), 
         form_->AddToGroup(QString::fromUtf8(box.title), new QLabel(QStringLiteral("Kbps")));
         rateWidgets_[i] = new EmChartWidget(nullptr);
         rateWidgets_[i]->setObjectName(QStringLiteral("chart%1").arg(box.id));
-        rateWidgets_[i]->setMinimumHeight(90);
+        rateWidgets_[i]->setMinimumSize(180, 110);
         form_->AddToGroup(QString::fromUtf8(box.title), rateWidgets_[i], 1);
     }
     MakeCharts();
