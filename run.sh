@@ -42,10 +42,10 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   export QT_QPA_PLATFORM=offscreen
   shot="$PWD/build/lumbrix_screenshot.png"
   # The Tcl window with a line run in its console shows in the screenshot too,
-  # and the Serving Cell window (Advanced menu) with the target's
-  # engineering-mode values.
+  # and the Serving Cell and 3G/IRAT Status windows (Advanced menu) with the
+  # target's engineering-mode values.
   build/bin/lumbrix --screenshot "$shot" --quit-after 8 --tcl 'puts "Hello from the Tcl console"' \
-    --command-at 2 --command 40220 "$settings"
+    --command-at 2 --command 40220 --command 40228 "$settings"
   echo "screenshot of the main window: $shot"
   # The self-check's capture played back in the Replay dialog.
   log=$(ls -t "${XDG_CONFIG_HOME:-$HOME/.config}"/Korvane/Lumbrix/Logs/selfcheck_*.lmg 2>/dev/null | head -n 1 || true)

@@ -176,6 +176,8 @@ public:
     int YTickCount() const { return yTickCount_; }
     int YInterval() const { return yInterval_; }
     int XTickCount() const { return xTickCount_; }
+    int XMinimum() const { return xMin_; }
+    int XMaximum() const { return xMax_; }
     int XInterval() const { return xInterval_; }
     int LargestPointCount() const { return largestPointCount_; }
     int CursorPosition() const { return cursor_; }

@@ -851,8 +851,9 @@ void WriteViewPlacement(ByteWriter& out, const ViewPlacement& p) {
 ByteReader& ReadViewPlacement(ByteReader& in, ViewPlacement& p, int32_t version) {
     if (in.Failed())
         return in;
-    ViewPlacement r;
-    r.showState = kShowStateHidden;
+    // Up to version 118 a record ends after showState; splitC and splitD then
+    // keep what the record held.
+    ViewPlacement r = p;
     WindowPlacement& w = r.placement;
     w.length = in.U32();
     w.flags = in.U32();
@@ -892,14 +893,16 @@ ByteReader& ReadViewPlacementMap(ByteReader& in, WindowMap& map, int32_t version
     if (in.Failed())
         return in;
     map.views.clear();
+    // A count of 0 or less is an empty map; above 1024 the file is damaged.
     const int32_t n = in.I32();
-    if (in.Failed() || n < 0 || n > kMaxSettingsStreamCount) {
+    if (in.Failed() || n > kMaxSettingsStreamCount) {
         in.Fail();
         return in;
     }
     for (int32_t i = 0; i < n && in.Ok(); ++i) {
         const int32_t id = in.I32();
         ViewPlacement p;
+        p.showState = kShowStateHidden;
         ReadViewPlacement(in, p, version);
         if (in.Ok())
             map.views.emplace(id, p);

@@ -44,13 +44,14 @@ struct ClientSize {
 // --------------------------------------------------------- window placements
 // ViewPlacement: the 44 placement bytes (length, flags, show command, the
 // minimised and maximised positions, the normal rectangle), then splitA,
-// splitB, showState and, from version 119, splitC and splitD. The reader
-// starts from (1, 200, 0, 0, 0).
+// splitB, showState and, from version 119, splitC and splitD; reading an
+// older version leaves the record's splitC and splitD as they were.
 void WriteViewPlacement(ByteWriter& out, const ViewPlacement& placement);
 ByteReader& ReadViewPlacement(ByteReader& in, ViewPlacement& placement, int32_t version);
 // WindowMap: int32 count, then count x {int32 view id, ViewPlacement}; the
-// name is not part of it. The reader empties the map first (the name stays)
-// and keeps the first entry of a view id. False when the map holds more
+// name is not part of it. The reader empties the map first (the name stays),
+// starts each entry from (1, 200, 0, 0, 0), keeps the first entry of a view
+// id and reads a stored count of 0 or less as an empty map. False when the map holds more
 // than 1024 entries (nothing written).
 bool WriteViewPlacementMap(ByteWriter& out, const WindowMap& map);
 ByteReader& ReadViewPlacementMap(ByteReader& in, WindowMap& map, int32_t version);

@@ -1,7 +1,8 @@
 // The engineering-mode pages over a real log's values, offscreen: one
-// refresh of the serving cell, the neighbour cell and the 3G dedicated page
-// (the values copied under the decoder's lock, formatted, placed in the
-// boxes and grids; goal: under 5 ms), and the page's lock hold alone (goal: under 50 us).
+// refresh of the serving cell, the neighbour cell and the 3G dedicated page,
+// and of the URLC page over a long history (the values copied under the
+// decoder's lock, formatted, placed in the boxes and grids; goal: under
+// 5 ms), and the page's lock hold alone (goal: under 50 us).
 // The decoder is the reopened log's, fed every engineering-mode record of it
 // from the document's record store.
 #include <benchmark/benchmark.h>
@@ -15,6 +16,9 @@
 
 #include "C3GDedicatedPage.h"
 #include "CNeighborCellPage.h"
+#include "CUMACStatusPage.h"
+#include "EmHistoryTable.h"
+#include "EmReportBuilder.h"
 #include "CServingCellPage.h"
 #include "../EmRealLog.h"
 
@@ -58,6 +62,21 @@ void TimedRefreshes(benchmark::State& state, EmPage& page, int timerId, const st
     state.counters["max_ms"] = ms.back();
 }
 
+// Shows the page at that size on the decoder and times its first refresh
+// (every text new) with the repaint.
+void ShowWithFirstRefresh(EmPage& page, int width, int height, EMInfoDecoder* decoder, benchmark::State& state) {
+    page.resize(width, height);
+    page.show();
+    page.SetDecoders({decoder});
+    page.SelectDecoder(0);
+    QApplication::processEvents();
+    const auto first = std::chrono::steady_clock::now();
+    page.OnTimer(122);
+    QApplication::processEvents();
+    state.counters["first_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - first).count();
+}
+
 // Each iteration first feeds the decoder the next engineering-mode record
 // of the log (not timed), so the refresh shows changed values as it does
 // while reports come; the first refresh (every text new) is reported apart.
@@ -71,16 +90,7 @@ template <class Page> void PageRefresh(benchmark::State& state) {
     for (size_t k = 0; k < records.size(); ++k)
         store.GetRecord(log->emRecords[k], records[k], false);
     Page page;
-    page.resize(600, 400);
-    page.show();
-    page.SetDecoders({decoder});
-    page.SelectDecoder(0);
-    QApplication::processEvents();
-    const auto first = std::chrono::steady_clock::now();
-    page.OnTimer(122);
-    QApplication::processEvents();
-    state.counters["first_ms"] =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - first).count();
+    ShowWithFirstRefresh(page, 600, 400, decoder, state);
     size_t next = 0;
     TimedRefreshes(state, page, 122, [&] { decoder->Dispatch(records[next++ % records.size()]); });
 }
@@ -158,5 +168,85 @@ void BM_EmServingCellLockHold(benchmark::State& state) {
     state.counters["hold_max_us"] = us.back();
 }
 BENCHMARK(BM_EmServingCellLockHold)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+namespace {
+
+// The "URLC Status" page over a history of 100,000 RLC events: the real
+// log's decoder takes one RLC event record again and again (the log's own,
+// or one built for its database when the log holds none);
+// each iteration adds one event (not timed) and refreshes the page (goal
+// after the first refresh: under 1 ms, whatever the history's length; the
+// repaint of the list's visible rows comes on top).
+void BM_EmUrlcPageRefresh(benchmark::State& state) {
+    EMInfoDecoder* decoder = FedDecoder(state);
+    if (!decoder)
+        return;
+    EmRealLog* log = RealLog(state);
+    PS_Trc_PrimDB& store = log->doc->Hub().GetPsDB();
+    // The log's RLC event record: the one that lengthens the history.
+    PS_Trc_Prim event;
+    bool found = false;
+    for (const int64_t i : log->emRecords) {
+        store.GetRecord(i, event, false);
+        size_t before = 0, after = 0;
+        decoder->WithLists([&before](const EmListRecords& l) { before = l.urlcEvents.size(); });
+        decoder->Dispatch(event);
+        decoder->WithLists([&after](const EmListRecords& l) { after = l.urlcEvents.size(); });
+        if (after > before) {
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        // The simulated target sends none: a synthetic one of the log's
+        // database, from the module the log's reports come from.
+        const TargetTypeDB& db = log->doc->Engine().primaryDb;
+        const char* kind = "UL2_EM_URLC_EVENT_STATUS_IND_STRUCT_INFO";
+        try {
+            EmReportBuilder b(db);
+            b.Start(EmReportStructName(kind)).Set("rb_id", 5).Set("rlc_action", 2);
+            event = b.Record(kind, SimEmReports(db).Module());
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            return;
+        }
+        size_t before = 0, after = 0;
+        decoder->WithLists([&before](const EmListRecords& l) { before = l.urlcEvents.size(); });
+        decoder->Dispatch(event);
+        decoder->WithLists([&after](const EmListRecords& l) { after = l.urlcEvents.size(); });
+        if (after == before) {
+            state.SkipWithError("the log's decoder takes no RLC event report");
+            return;
+        }
+    }
+    for (size_t n = 0; n < 100000; ++n)
+        decoder->Dispatch(event);
+    CURLCStatusPage page;
+    ShowWithFirstRefresh(page, 800, 500, decoder, state);
+    // Timed: the refresh (copy of the new record, the list's rows) and the
+    // repaint it asks for; the repaint of every visible row (all move down
+    // one) is counted apart.
+    std::vector<double> ms, refreshMs;
+    for (auto _ : state) {
+        decoder->Dispatch(event);
+        const auto t0 = std::chrono::steady_clock::now();
+        page.OnTimer(122);
+        const auto t1 = std::chrono::steady_clock::now();
+        QApplication::processEvents();
+        const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(took / 1000.0);
+        ms.push_back(took);
+        refreshMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    std::sort(refreshMs.begin(), refreshMs.end());
+    state.counters["refresh_p99_ms"] = refreshMs[std::min(refreshMs.size() - 1, refreshMs.size() * 99 / 100)];
+    state.counters["rows"] = static_cast<double>(page.EventList()->HistoryModel()->Count());
+    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    state.counters["max_ms"] = ms.back();
+}
+BENCHMARK(BM_EmUrlcPageRefresh)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -336,6 +336,12 @@ public:
     // The handover sequence's records from index first on (none when first
     // is past its end) and its length, taken together.
     std::vector<HandoverRecord> CopyHandoverSequence(size_t first, size_t& length) const;
+    // Calls f with the lists under the lock (a page copies the records it
+    // has not shown yet).
+    template <class F> void WithLists(F&& f) const {
+        ALockGuard guard(lock_);
+        f(static_cast<const EmListRecords&>(lists_));
+    }
     // The text of a pool's FLC state; empty for another state or index.
     std::string GetFlcPoolStatusText(int32_t index) const;
 

@@ -2,6 +2,8 @@
 // reselection, 3G neighbour measurements), layer 2 (data rates, buffer
 // pools, radio bearers and RLC), the PLMN list, the SRNC identity, RRC
 // configuration and the layer-1 HSPA configuration and error counters.
+#include <algorithm>
+
 #include "EMInfoDecoder.h"
 #include "EmDecoderHost.h"
 #include "EmReport.h"
@@ -157,6 +159,8 @@ void EMInfoDecoder::ReadAdmPool(const uint8_t* data, size_t length, int32_t inde
     pool.max_usage_kbytes = r.U16("max_usage_kbytes");
     if (pool.max_usage_kbytes > g.maxRecordKbytes)
         g.maxRecordKbytes = pool.max_usage_kbytes;
+    uint16_t& poolMax = g.poolMaxKbytes[downlink ? 0 : static_cast<size_t>(index) + 1];
+    poolMax = std::max(poolMax, pool.max_usage_kbytes);
     AppendHistoryText(pool.max_usage_kbytes, series, kMax);
     AppendHistoryText(g.maxRecordKbytes, series, kRecord);
     pool.avg_usage_kbytes = r.U16("avg_usage_kbytes");

@@ -124,6 +124,7 @@ void EMInfoDecoder::DecodeTcmDataSpeed(const uint8_t* data, int32_t length) {
     if (!OpenReport("tcm_mmi_em_info_struct", data, length, r))
         return;
     const uint8_t entries = r.U8("num_of_valid_entries");
+    groups_.tcmContext.num_of_valid_entries = entries;
     WalkArray(r, "data_speed", std::min<size_t>(entries, kPdpSlots),
               [this](const uint8_t* d, size_t n, int32_t i) { ReadDataSpeed(d, n, i); });
 }

@@ -323,6 +323,7 @@ struct SmEmInfo { // SM_EM_INFO (its PDP context records)
 
 struct TcmEmContextInfo { // TCM_EM_CONTEXT_INFO (its data-speed records)
     std::array<TcmEmDataSpeed, 7> dataSpeed{};
+    uint8_t num_of_valid_entries = 0; // as reported; the records below it are valid
     bool operator==(const TcmEmContextInfo&) const = default;
 };
 
@@ -752,6 +753,9 @@ struct Ul2EmAdmPoolStatusInfo { // UL2_EM_ADM_POOL_STATUS_IND_STRUCT_INFO
     AdmPoolInfo dl_adm_pool_info;
     std::array<AdmPoolInfo, 4> ul_adm_pool_info{};
     uint16_t maxRecordKbytes = 0; // the largest max_usage_kbytes since the reset
+    // The largest max_usage_kbytes of each pool since the reset: the downlink
+    // pool, then the four uplink pools.
+    std::array<uint16_t, 5> poolMaxKbytes{};
     bool operator==(const Ul2EmAdmPoolStatusInfo&) const = default;
 };
 

@@ -13,6 +13,13 @@ struct EmBoxValue {
     bool operator==(const EmBoxValue&) const = default;
 };
 
+// One column of a report-style list: its header and width in pixels; a
+// width of -n means (list width - 21) / n.
+struct EmListColumn {
+    const char* title;
+    int width;
+};
+
 class EmGridValues {
 public:
     EmGridValues(int rows = 0, int columns = 0)

@@ -1,6 +1,5 @@
 #include "OthersModel.h"
 
-#include <ctime>
 #include <iterator>
 
 #include "EMInfoDecoder.h"
@@ -8,16 +7,7 @@
 
 using namespace EmFormat;
 
-namespace {
-OthersModel::TimeOfDay LocalTimeOfDay() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return {local.tm_hour, local.tm_min};
-}
-} // namespace
-
-OthersModel::OthersModel(bool tdd, Clock clock) : tdd_(tdd), clock_(clock ? std::move(clock) : Clock(LocalTimeOfDay)) {}
+OthersModel::OthersModel(bool tdd, Clock clock) : tdd_(tdd), clock_(clock ? std::move(clock) : Clock(EmLocalTimeOfDay)) {}
 
 const char* OthersModel::BarringText(uint32_t v) {
     static const char* const texts[] = {"not barred", "ECC only", "all barred"};
@@ -31,15 +21,6 @@ const char* OthersModel::DomainText(uint32_t v) {
 
 const char* OthersModel::IdentityText(uint32_t v) {
     return v == 1 ? "IMSI" : v == 4 ? "TMSI" : "NONE";
-}
-
-std::string OthersModel::StartTime(TimeOfDay now, int32_t passedMinutes) {
-    int32_t m = now.hour * 60 + now.minute - passedMinutes;
-    // A timer may have run longer than a day: wrap into the day.
-    m %= 1440;
-    if (m < 0)
-        m += 1440;
-    return std::to_string(m / 60) + ":" + std::to_string(m % 60);
 }
 
 const std::vector<int>& OthersModel::AccessFieldIds() {

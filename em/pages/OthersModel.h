@@ -3,9 +3,8 @@
 // call-control channel and call, and the MM/RR PLMN lists with their two
 // grids. The T3212 start time is computed once, when the timer is seen
 // starting, from the local clock (injected for tests).
-#include <functional>
-
 #include "EmFormValues.h"
+#include "EmTimerStart.h"
 #include "EmValueGroups.h"
 
 class EMInfoDecoder;
@@ -32,12 +31,8 @@ public:
         kEqPlmnGrid = 1087,
         kForbidPlmnGrid = 1100,
     };
-    // The local time of day as hour (0-23) and minute.
-    struct TimeOfDay {
-        int hour = 0;
-        int minute = 0;
-    };
-    using Clock = std::function<TimeOfDay()>;
+    using TimeOfDay = EmTimeOfDay;
+    using Clock = EmClock;
 
     struct Groups {
         MmEmInfo mm;
@@ -61,9 +56,10 @@ public:
     static const char* BarringText(uint32_t v);
     static const char* DomainText(uint32_t v);
     static const char* IdentityText(uint32_t v);
-    // The start of a timer that has run passed minutes at the time now:
-    // "%d:%d" of the minutes of the day, wrapped past midnight.
-    static std::string StartTime(TimeOfDay now, int32_t passedMinutes);
+    // The start of a timer that has run passed minutes at the time now.
+    static std::string StartTime(TimeOfDay now, int32_t passedMinutes) {
+        return FormatTimerStartTime(now, passedMinutes);
+    }
 
     // The ids of the access-class and PPAC fields (hidden on TDD targets).
     static const std::vector<int>& AccessFieldIds();

@@ -5,6 +5,7 @@
 #include "CEngineerDlg.h"
 #include "CEngineerSheet.h"
 #include "CEngineerView.h"
+#include "CVTConfigPage.h"
 #include "EMInfoDecoder.h"
 #include "EmPage.h"
 #include "EmScrollStore.h"
@@ -80,6 +81,12 @@ void EmPageAdapters::AttachSource(EngineerViewHandle* view, CLumbrixDoc& doc, in
     view->decoders = DecodersOf(doc);
     view->simIndex = simIndex;
     view->view->AttachSource(view->decoders, &doc.Engine().primaryDb, &doc.Engine(), kind, simIndex, store_.get());
+    // The video-telephony configuration page tells the user through the
+    // document, as the document's own messages do.
+    CEngineerSheet* sheet = view->view->Sheet();
+    for (int i = 0; sheet && i < sheet->PageCount(); ++i)
+        if (auto* page = dynamic_cast<CVTConfigPage*>(sheet->Page(i)))
+            page->SetMessageSink([docPtr = &doc](const std::string& text) { docPtr->Host().ShowMessage(text); });
 }
 
 void EmPageAdapters::SetSimIndex(EngineerViewHandle* view, int simIndex, int kind) {
@@ -121,6 +128,16 @@ void EmPageAdapters::SetActivePage(EngineerViewHandle* view, int page) {
     CEngineerSheet* sheet = view->view->Sheet();
     if (sheet && page >= 0 && page < sheet->PageCount() && sheet->currentIndex() != page)
         sheet->setCurrentIndex(page);
+}
+
+bool EmPageAdapters::OnGetConfigResponse(EngineerViewHandle* view, const PS_Trc_Prim& record) {
+    if (!view || !view->view || !view->view->Sheet())
+        return false;
+    auto* page = dynamic_cast<CVTConfigPage*>(view->view->Sheet()->Page(0));
+    if (!page)
+        return false;
+    page->OnGetConfigResponse(record);
+    return true;
 }
 
 // ------------------------------------------------------------ the dialog

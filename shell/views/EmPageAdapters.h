@@ -40,6 +40,8 @@ public:
     // (a log opened into it) gives the pages the new list first.
     void OnTimer(EngineerViewHandle* view, int timerId) override;
     void SetActivePage(EngineerViewHandle* view, int page) override;
+    // The "Video Telephony (Config)" page of the view shows the response.
+    bool OnGetConfigResponse(EngineerViewHandle* view, const PS_Trc_Prim& record) override;
 
     bool OpenDialog(EmDialog dialog, CLumbrixDoc& doc, const ReceiverRef& mainFrame) override;
     bool IsDialogOpen(EmDialog dialog) const override;

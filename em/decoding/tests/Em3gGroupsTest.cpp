@@ -147,6 +147,7 @@ TEST_F(Em3gGroupsTest, TcmDataSpeedsBelowTheValidEntries) {
     const TcmEmContextInfo g = d->CopyGroups().tcmContext;
     EXPECT_EQ(g.dataSpeed[1].data_speed_value, 40);
     EXPECT_EQ(g.dataSpeed[2].nsapi, 0);
+    EXPECT_EQ(g.num_of_valid_entries, 2);
 }
 
 TEST(Em3gPdpContextsTest, PlainTcmReportFillsEveryContextThenMarksThemReceived) {
@@ -384,6 +385,13 @@ TEST_F(Em3gGroupsTest, AdmPoolsFeedTheirSeriesAndTheRecordOnlyGrows) {
     EXPECT_EQ(Series(29, "MAX_record"), (std::vector<int32_t>{50, 50}));
     EXPECT_EQ(Series(29, "Avg_usage"), (std::vector<int32_t>{20, 0}));
     EXPECT_EQ(d->CopyGroups().ul2AdmPoolStatus.maxRecordKbytes, 50);
+    // Each pool keeps its own maximum: pool 0's 40 does not raise pool 2's.
+    Send("UL2_EM_ADM_POOL_STATUS_IND_STRUCT_INFO",
+         {{"ul_adm_pool_info[0].max_usage_kbytes", 40}, {"ul_adm_pool_info[2].max_usage_kbytes", 10},
+          {"dl_adm_pool_info.max_usage_kbytes", 7}});
+    EXPECT_EQ(d->CopyGroups().ul2AdmPoolStatus.poolMaxKbytes, (std::array<uint16_t, 5>{7, 40, 0, 50, 0}));
+    d->Reset(3, 2);
+    EXPECT_EQ(d->CopyGroups().ul2AdmPoolStatus.poolMaxKbytes, (std::array<uint16_t, 5>{}));
 }
 
 // ------------------------------------------------------------------ 3G cells

@@ -50,6 +50,7 @@ CEngineerSheet::CEngineerSheet(std::vector<EMInfoDecoder*> decoders, const Targe
         page->SetScrollStore(store);
         addTab(page, title);
         page->SetDecoders(decoders_);
+        page->SetDatabase(database_);
         page->SetEngine(engine_);
         pages_.push_back(page);
     }

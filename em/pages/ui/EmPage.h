@@ -15,6 +15,7 @@
 class EMInfoDecoder;
 class EmScrollStore;
 class LumbrixTran;
+class TargetTypeDB;
 
 struct EmPageOptions {
     int templateWidth = 0; // dialog units
@@ -31,6 +32,9 @@ public:
     virtual void SetDecoders(std::vector<EMInfoDecoder*> decoders) { choice_.SetDecoders(std::move(decoders)); }
     // The engine, for the pages that ask the target database's layout.
     virtual void SetEngine(LumbrixTran* /*engine*/) {}
+    // The document's target database (may be null), handed over once with
+    // the decoders.
+    virtual void SetDatabase(const TargetTypeDB* /*database*/) {}
     void SelectDecoder(int32_t index) { choice_.SelectDecoder(index); }
     EMInfoDecoder* CurrentDecoder() const { return choice_.Current(); }
 

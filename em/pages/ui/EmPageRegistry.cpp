@@ -9,6 +9,7 @@ EmPageRegistry& EmPageRegistry::Global() {
     static EmPageRegistry registry = [] {
         EmPageRegistry r;
         RegisterBuiltInEmPages(r);
+        RegisterUmtsEmPages(r);
         return r;
     }();
     return registry;

@@ -35,3 +35,5 @@ void RegisterBuiltInEmPages(EmPageRegistry& registry);
 // The "3G Dedicated", "2G Reselect", "2G Dedicated" and "3G Measurement
 // Parameters" pages.
 void RegisterIratEmPages(EmPageRegistry& registry);
+// The UMTS, GPRS NAS, layer-2, cell chart and video-telephony pages.
+void RegisterUmtsEmPages(EmPageRegistry& registry);

@@ -17,7 +17,10 @@
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
 #include "CEngineerSheet.h"
+#include "CGraph.h"
 #include "CEngineerView.h"
+#include "CVTConfigPage.h"
+#include "CVTPage.h"
 #include "EmFrames.h"
 #include "EmPage.h"
 #include "EmPageAdapters.h"
@@ -315,6 +318,51 @@ TEST_F(EmFramesTest, DecoderReportsTurnTheIratWindowsPage) {
 
     decoder.SetHost(nullptr);
     em->DestroyFrame(EmControl::kIratKind);
+}
+
+// The real "Video Telephony (Config)" page: it asks for the configuration
+// when first shown and tells the user through the document (the sample
+// database has no configuration messages); the main frame's response
+// records reach it.
+TEST_F(EmFramesTest, VideoTelephonyConfigPageTellsThroughTheDocumentAndTakesResponses) {
+    EmPageAdapters pages;
+    pages.Bind([this] { return em->CurrentEmMap(); }, [this]() -> QWidget* { return shell.MainFrame(); });
+    fakes.services.emPages = &pages;
+    const size_t before = shell.MessagesShown().size();
+    Trigger(kCmdEmVideoTelephonyConfig);
+    QApplication::processEvents();
+    QMdiSubWindow* frame = em->Frame(EmControl::kVtConfigKind);
+    ASSERT_NE(frame, nullptr);
+    auto* view = dynamic_cast<CEngineerView*>(frame->widget());
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(dynamic_cast<CVTConfigPage*>(view->Sheet()->Page(0)), nullptr);
+    ASSERT_EQ(shell.MessagesShown().size(), before + 1);
+    EXPECT_EQ(shell.MessagesShown().back(), "Failed to find MSG_ID_MMI_VT_EM_GET_CONFIG_REQ in msg_type definition.");
+    PS_Trc_Prim record;
+    EXPECT_TRUE(em->ForwardVtConfig(record));
+    em->DestroyFrame(EmControl::kVtConfigKind);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    fakes.services.emPages = &fakes.emPages;
+}
+
+// "Video Telephony" opens the real status page in its frame; the frame's
+// timer refreshes it.
+TEST_F(EmFramesTest, VideoTelephonyOpensTheStatusPage) {
+    EmPageAdapters pages;
+    pages.Bind([this] { return em->CurrentEmMap(); }, [this]() -> QWidget* { return shell.MainFrame(); });
+    fakes.services.emPages = &pages;
+    Trigger(kCmdEmVideoTelephony);
+    QApplication::processEvents();
+    QMdiSubWindow* frame = em->Frame(13);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->windowTitle(), "Video Telephony");
+    auto* view = dynamic_cast<CEngineerView*>(frame->widget());
+    ASSERT_NE(view, nullptr);
+    auto* page = dynamic_cast<CVTPage*>(view->Sheet()->Page(0));
+    ASSERT_NE(page, nullptr);
+    view->OnTimer(122);
+    EXPECT_EQ(page->BarChart(0)->XMaximum(), page->CurrentDecoder() ? 14 : 0);
+    em->DestroyFrame(13);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     fakes.services.emPages = &fakes.emPages;
 }

@@ -114,6 +114,8 @@ TEST(EmSheetTest, TimerRefreshesTheActivePageExceptOfKind14) {
         view.OnTimer(278);
         EXPECT_EQ(page->refreshes - before, kind == 14 ? 0 : 2) << kind;
     }
+    // The real pages again for the tests that follow.
+    RegisterUmtsEmPages(EmPageRegistry::Global());
 }
 
 TEST(EmSheetTest, ServingCellPageShowsTheDecodersValues) {

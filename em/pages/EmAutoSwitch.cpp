@@ -1,0 +1,8 @@
+#include "EmAutoSwitch.h"
+
+#include "EMInfoDecoder.h"
+
+void EmToggleAutoSwitch(EMInfoDecoder* decoder) {
+    if (decoder)
+        decoder->SetAutoPageSwitch(!decoder->AutoPageSwitch());
+}
