@@ -12,7 +12,7 @@ function(lumbrix_library name)
   endif()
   if(NOT ARG_SOURCES)
     # A folder whose first code has not arrived yet.
-    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/lumbrix_${name}_empty.cpp "")
+    lumbrix_write_if_different(${CMAKE_CURRENT_BINARY_DIR}/lumbrix_${name}_empty.cpp "")
     set(ARG_SOURCES ${CMAKE_CURRENT_BINARY_DIR}/lumbrix_${name}_empty.cpp)
   endif()
   add_library(lumbrix_${name} SHARED ${ARG_SOURCES})
