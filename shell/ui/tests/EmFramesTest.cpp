@@ -318,6 +318,8 @@ TEST_F(EmFramesTest, DecoderReportsTurnTheIratWindowsPage) {
 
     decoder.SetHost(nullptr);
     em->DestroyFrame(EmControl::kIratKind);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    fakes.services.emPages = &fakes.emPages;
 }
 
 // The real "Video Telephony (Config)" page: it asks for the configuration
