@@ -135,7 +135,8 @@ TEST(DefaultFilterConnectedTest, SetDefaultFilterSendsTheUnionToTheTarget) {
     const char* const filterCommands[] = {"TST_SET_L1_TRC_FILTER", "TST_SET_PRIM_MOD_FILTER", "TST_SET_PS_TRC_FILTER",
                                           "TST_SET_PRIM_SAP_FILTER"};
     std::set<std::string> sent;
-    QTest::qWaitFor(
+    // The checks below tell which did not come.
+    (void)QTest::qWaitFor(
         [&] {
             const std::vector<TstCommand> commands = target->Commands();
             for (size_t i = commandsBefore; i < commands.size(); ++i)
