@@ -50,6 +50,10 @@ CLumbrixDoc::CLumbrixDoc(LumbrixDocHost& host)
     container_.host.showMessage = [this](const std::string& text) { host_.ShowMessage(text); };
     container_.host.codecCopyPath = host_.CodecCopyPath();
     queue_.SetStores(&hub_, &engine_);
+    // PS record texts carry the engine's module, SAP and message names (what
+    // a text search and a find by filter look for), in a capture as in a log.
+    hub_.GetPsDB().SetNameMaps(&recordNames_);
+    hub_.GetPsDB().SetMessageDB(&recordNames_);
     // Large (its rings): on the heap, handed to the hub, which shows it every
     // PS record it does not route elsewhere.
     auto wifi = std::make_unique<WiFiEngineerDB>();

@@ -26,6 +26,7 @@
 #include "FindResultMap.h"
 #include "L2CoproLogReader.h"
 #include "LogFileContainer.h"
+#include "EngineRecordNames.h"
 #include "LoggingDB.h"
 #include "LumbrixDocTables.h"
 #include "LumbrixTran.h"
@@ -928,6 +929,9 @@ private:
 
     LumbrixDocHost& host_;
     LumbrixTran engine_;
+    // The names the PS store writes into record texts (before the store,
+    // which keeps a pointer to them).
+    EngineRecordNames recordNames_{engine_};
     LoggingDB hub_;
     ACriticalSection recordLock_;
     ACriticalSection counterLock_;

@@ -436,10 +436,9 @@ void CLumbrixDoc::BindRecordStores() {
 }
 
 void CLumbrixDoc::BindEngineDecoders() {
-    // Stored frames are decoded again by the engine's decoders; PS texts
-    // take the engine's names.
+    // Stored frames are decoded again by the engine's decoders (PS texts
+    // take the engine's names: bound at construction).
     hub_.SetRedecoders(&engine_.decoder, &engine_.l1Decoder, &engine_.asmContext);
-    hub_.GetPsDB().SetNameMaps(engine_.decoder.NameMaps());
 }
 
 void CLumbrixDoc::ConfigureSims() {

@@ -406,10 +406,24 @@ std::string NumberedPath(const std::string& path) {
 }
 } // namespace
 
+// A dump without a path asks for one; the chosen path is normalised and its
+// folders made. False when the user cancelled: nothing is written, and a dump
+// that wrote nothing is no success.
+static bool HaveDumpPath(const DumpContext& dump) {
+    MemoryDumpState& state = dump.state;
+    if (!state.dumpPath.empty())
+        return true;
+    const std::string chosen = dump.host.ChooseDumpPath(state.running);
+    if (chosen.empty())
+        return false;
+    state.dumpPath = NormalizeOutputPath(chosen, state.singleMode, true);
+    return true;
+}
+
 bool WriteMemoryDumpV4(const DumpContext& dump, const std::vector<CMemoryTypeInfo>& types) {
     MemoryDumpState& state = dump.state;
-    if (state.dumpPath.empty())
-        return true; // nothing chosen: nothing written
+    if (!HaveDumpPath(dump))
+        return false;
     uint64_t total = 0;
     for (const CMemoryTypeInfo& type : types)
         total += type.TotalSize();
@@ -542,8 +556,8 @@ bool WriteMemoryDumpV4(const DumpContext& dump, const std::vector<CMemoryTypeInf
 
 bool WriteLegacyMemoryDump(const DumpContext& dump, const LegacyRanges& ranges) {
     MemoryDumpState& state = dump.state;
-    if (state.dumpPath.empty())
-        return true;
+    if (!HaveDumpPath(dump))
+        return false;
     uint64_t total = uint64_t(ranges.internalSize) + ranges.externalSize;
     for (const auto& block : ranges.dspBlocks)
         total += block.second;

@@ -56,6 +56,11 @@ public:
     // The retry question "Failed to read memory." asked on the UI thread:
     // true for Retry. Answers false (Cancel) at once once stop is set.
     virtual bool AskRetry(const std::atomic<bool>& /*stop*/) { return false; }
+    // A dump started without a path: the chooser of "..." asked on the UI
+    // thread (a save-file dialog in the single mode, the folder dialog "Set
+    // Output Path" in the other). The chosen path, empty when the user
+    // cancelled; empty at once once running is cleared.
+    virtual std::string ChooseDumpPath(const std::atomic<bool>& /*running*/) { return {}; }
     // UM_INJECT_ASSERT_CALLBACK to the main frame.
     virtual void InjectAssertCallback() {}
     // The document and Scriptor: dump-in-progress flag, SetTclDumping,

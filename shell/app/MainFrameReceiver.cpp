@@ -352,9 +352,13 @@ intptr_t MainFrameReceiver::StartMemoryDump(WindowMessage& message) {
     TargetToolServices& tools = host_.Services().TargetTools();
     if (!tools.IsDialogOpen(ToolDialog::MemoryDump))
         return 1;
+    // The script's own folder makes a dump that asks nothing; without one the
+    // auto-dump folder is taken and the dump is the user's (it asks for a
+    // path when that folder is empty too).
     const auto* folder = static_cast<const std::string*>(message.payload.Get());
-    tools.MemoryDumpSetDumpPath(folder ? *folder : host_.AutoDumpFolder());
-    tools.MemoryDumpStart(true);
+    const bool ownFolder = folder && !folder->empty();
+    tools.MemoryDumpSetDumpPath(ownFolder ? *folder : host_.AutoDumpFolder());
+    tools.MemoryDumpStart(true, !ownFolder);
     return 1;
 }
 

@@ -86,12 +86,14 @@ public:
 
     // The memory-dump dialog (CDlgDLDebugInfo): SetDumpPath shows the
     // folder; MemoryDumpStart starts a dump there (startedByScript: the
-    // application's script-dump flag); MemoryDumpOnCancel ends a dump.
+    // application's script-dump flag; interactive: the dump tells the user
+    // and asks, and the dialog stays open after it); MemoryDumpOnCancel ends
+    // a dump.
     virtual void MemoryDumpSetDumpPath(const std::string& /*folder*/) {}
     // A dump worker is running (the document's dump-in-progress flag): a
     // script's start-dump message is refused meanwhile.
     virtual bool MemoryDumpInProgress() const { return false; }
-    virtual void MemoryDumpStart(bool /*startedByScript*/) {}
+    virtual void MemoryDumpStart(bool /*startedByScript*/, bool /*interactive*/) {}
     virtual void MemoryDumpOnCancel() {}
 
     // CValidationDlg for one validation test case of the target database:

@@ -526,10 +526,18 @@ TEST(MainFrameReceiver, AutoDumpSettingAndMemoryDump) {
     EXPECT_EQ(rig.Send(UM_START_MEMORY_DUMP), 1);
     EXPECT_EQ(rig.host.log.Calls(), (std::vector<std::string>{"SetScriptDump true", "SendCommand 40423"}));
     EXPECT_EQ(tools.log.Calls(),
-              (std::vector<std::string>{"MemoryDumpSetDumpPath /dumps/d/", "MemoryDumpStart true"}));
+              (std::vector<std::string>{"MemoryDumpSetDumpPath /dumps/d/", "MemoryDumpStart true true"}))
+        << "a dump on the auto-dump folder is the user's";
     tools.log.Clear();
     EXPECT_EQ(rig.Send(UM_START_MEMORY_DUMP, 0, 0, OwnedPayload::Own(new std::string("/dumps/script"))), 1);
-    EXPECT_TRUE(tools.log.Called("MemoryDumpSetDumpPath /dumps/script"));
+    EXPECT_EQ(tools.log.Calls(),
+              (std::vector<std::string>{"MemoryDumpSetDumpPath /dumps/script", "MemoryDumpStart true false"}))
+        << "the script's own folder: a dump that asks nothing";
+    tools.log.Clear();
+    EXPECT_EQ(rig.Send(UM_START_MEMORY_DUMP, 0, 0, OwnedPayload::Own(new std::string())), 1);
+    EXPECT_EQ(tools.log.Calls(),
+              (std::vector<std::string>{"MemoryDumpSetDumpPath /dumps/d/", "MemoryDumpStart true true"}))
+        << "an empty folder is no folder";
 
     tools.log.Clear();
     EXPECT_EQ(rig.Send(UM_TCL_STOPDUMP), 1);

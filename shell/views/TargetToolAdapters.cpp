@@ -360,15 +360,16 @@ void TargetToolAdapters::MemoryDumpSetDumpPath(const std::string& folder) {
         memoryDump_->SetDumpPath(folder, true);
 }
 
-void TargetToolAdapters::MemoryDumpStart(bool startedByScript) {
+void TargetToolAdapters::MemoryDumpStart(bool startedByScript, bool interactive) {
     if (!memoryDump_)
         return;
-    if (startedByScript) {
-        // The message-started flag stays for the rest of the run; the
-        // script's dump asks nothing and the dialog closes at its end.
+    // The message-started flag stays for the rest of the run: failed reads
+    // are retried without asking.
+    if (startedByScript)
         memoryDump_->SetScriptStarted(true);
-        memoryDump_->SetDumpPath(memoryDump_->Session().DumpPath(), false);
-    }
+    // A dump that is not interactive tells nobody and the dialog closes at
+    // its end; an interactive one without a path asks for one.
+    memoryDump_->SetDumpPath(memoryDump_->Session().DumpPath(), interactive);
     memoryDump_->StartMemoryDump();
 }
 

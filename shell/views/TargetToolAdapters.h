@@ -80,7 +80,7 @@ public:
     void CloseDialog(ToolDialog dialog) override;
 
     void MemoryDumpSetDumpPath(const std::string& folder) override;
-    void MemoryDumpStart(bool startedByScript) override;
+    void MemoryDumpStart(bool startedByScript, bool interactive) override;
     bool MemoryDumpInProgress() const override { return *dumping_; }
     void MemoryDumpOnCancel() override;
 

@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -20,6 +22,7 @@
 #include "MemoryDump.h"
 #include "TargetCapability.h"
 #include "TargetTypeDB.h"
+#include "TempDir.h"
 #include "TestTargetDb.h"
 
 namespace {
@@ -108,6 +111,13 @@ public:
     }
     void InjectAssertCallback() override { ++injected; }
     void FinishTclMemoryDump(bool ok) override { ++(ok ? finishedOk : finishedFailed); }
+    // The path chooser of a dump without a path: empty is a cancel.
+    std::string chosenPath;
+    int pathQuestions = 0;
+    std::string ChooseDumpPath(const std::atomic<bool>&) override {
+        ++pathQuestions;
+        return chosenPath;
+    }
 };
 
 Bytes ReadDumpFile(const std::string& path) {
@@ -427,6 +437,61 @@ TEST(MemoryDumpWriting, OneFilePerEntryHoldsTheRawBytes) {
     ASSERT_TRUE(WriteMemoryDumpV4(rig.dump, {Type("sys_mem", {{0x20, 0x50}}), Type("dsp_mem", {{0x400, 0x30}})}));
     EXPECT_EQ(ReadDumpFile(Home() + "/raw/sys_mem_0x00000020.bin"), Memory(0x20, 0x50));
     EXPECT_EQ(ReadDumpFile(Home() + "/raw/dsp_mem_0x00000400.bin"), Memory(0x400, 0x30));
+}
+
+// A dump without a path asks for one in both modes and in the legacy form; a
+// cancelled chooser writes nothing and the dump ends as no success.
+TEST(MemoryDumpWriting, ADumpWithoutAPathAsksForOneAndACancelIsNoSuccess) {
+    struct Case {
+        const char* what;
+        bool singleMode;
+        bool legacy;
+        const char* chosen; // under the test's folder; null: cancelled
+        const char* written;
+    } cases[] = {
+        {"one file per entry", false, false, "raw", "raw/sys_mem_0x00000020.bin"},
+        {"one file per entry, cancelled", false, false, nullptr, nullptr},
+        {"single container", true, false, "one.bin", "one.bin"},
+        {"single container, cancelled", true, false, nullptr, nullptr},
+        {"legacy", true, true, "old.bin", "old.bin"},
+        {"legacy, cancelled", true, true, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        DumpRig rig;
+        rig.state.singleMode = c.singleMode;
+        rig.state.dumpPath.clear();
+        if (c.chosen)
+            rig.host.chosenPath = dir.File(c.chosen);
+        LegacyRanges legacy;
+        legacy.internalStart = 0x20;
+        legacy.internalSize = 0x40;
+        const bool ok = c.legacy ? WriteLegacyMemoryDump(rig.dump, legacy)
+                                 : WriteMemoryDumpV4(rig.dump, {Type("sys_mem", {{0x20, 0x40}})});
+        EndDump(rig.dump, ok);
+        EXPECT_EQ(rig.host.pathQuestions, 1);
+        EXPECT_EQ(ok, c.chosen != nullptr);
+        EXPECT_EQ(rig.host.finishedOk, c.chosen ? 1 : 0);
+        EXPECT_EQ(rig.host.finishedFailed, c.chosen ? 0 : 1);
+        const bool finishLine = std::any_of(rig.host.lines.begin(), rig.host.lines.end(), [](const std::string& l) {
+            return l.rfind("[Memory Dump] Finish.", 0) == 0;
+        });
+        EXPECT_EQ(finishLine, c.chosen != nullptr);
+        EXPECT_EQ(std::count(rig.host.infos.begin(), rig.host.infos.end(), "Finish Memory Dump."), c.chosen ? 1 : 0);
+        if (!c.chosen) {
+            EXPECT_EQ(rig.host.lines.front(), "[Memory Dump] Failed. Exit before dump finished.");
+            EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "nothing is written";
+            continue;
+        }
+        EXPECT_EQ(rig.state.writtenPath, c.singleMode ? dir.File(c.written) : dir.File(c.chosen) + "/");
+        const Bytes written = ReadDumpFile(dir.File(c.written));
+        if (c.singleMode) {
+            EXPECT_GT(written.size(), 0x40u);
+        } else {
+            EXPECT_EQ(written, Memory(0x20, 0x40));
+        }
+    }
 }
 
 TEST(MemoryDumpWriting, AStopBetweenEntriesKeepsTheFinishedOnesWithCode3) {

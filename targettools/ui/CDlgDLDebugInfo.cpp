@@ -17,7 +17,9 @@
 #include <chrono>
 
 #include "CDlgMemoryDumpInfo.h"
+#include "CDirDialog.h"
 #include "CommonDialog.h"
+#include "ControlChooser.h"
 #include "MainFrameMessages.h"
 #include "TargetToolWidgets.h"
 #include "ThreadHandOver.h"
@@ -109,26 +111,33 @@ void CDlgDLDebugInfo::OnAssert() {
         session_.ForceAssert();
 }
 
-void CDlgDLDebugInfo::OnBrowsePath() {
+std::string CDlgDLDebugInfo::ChooseOutputPath() {
     for (QPushButton* b : {dump_, browse_, exit_})
         b->setEnabled(false);
-    QString chosen;
+    std::string chosen;
     if (session_.State().singleMode) {
         QFileDialog dialog(this, QString(), path_->text(), "bin Files (*.bin);;All Files (*)");
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.selectFile("MemoryDump.bin");
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            chosen = dialog.selectedFiles().front();
+        if (GetControlChooser().RunDialog(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            chosen = dialog.selectedFiles().front().toStdString();
     } else {
-        chosen = QFileDialog::getExistingDirectory(this, "Set Output Path", path_->text());
-        if (!chosen.isEmpty())
+        CDirDialog folder("Set Output Path", path_->text().toStdString(), false, this);
+        folder.DoBrowse();
+        chosen = folder.GetPath(); // a cancelled chooser leaves the starting folder
+        if (!chosen.empty() && chosen.back() != '/')
             chosen += '/';
     }
-    if (!chosen.isEmpty())
-        SetDumpPath(chosen.toStdString(), session_.State().interactive);
     for (QPushButton* b : {dump_, browse_, exit_})
         b->setEnabled(true);
     dump_->setEnabled(!session_.Running());
+    return chosen;
+}
+
+void CDlgDLDebugInfo::OnBrowsePath() {
+    const std::string chosen = ChooseOutputPath();
+    if (!chosen.empty())
+        SetDumpPath(chosen, session_.State().interactive);
 }
 
 void CDlgDLDebugInfo::OnDumpProgress(int percent) { ShowStatus(QString("Status: %1%").arg(percent)); }
@@ -185,28 +194,52 @@ void CDlgDLDebugInfo::Progress(int percent) {
     OnUi([this, percent] { OnDumpProgress(percent); });
 }
 
-bool CDlgDLDebugInfo::AskRetry(const std::atomic<bool>& running) {
-    auto answer = std::make_shared<RetryAnswer>();
-    OnUi([this, answer] {
-        static const std::string question = "Failed to read memory.";
-        bool retry = false;
-        if (session_.State().running) {
-            retry = hooks_.askRetry
-                        ? hooks_.askRetry(question)
-                        : QMessageBox::question(info_ ? static_cast<QWidget*>(info_) : this, kMessageCaption,
-                                                QString::fromStdString(question),
-                                                QMessageBox::Retry | QMessageBox::Cancel) == QMessageBox::Retry;
-        }
+bool CDlgDLDebugInfo::AskOnUi(std::function<void()> question, const std::atomic<bool>& running) {
+    struct Answer {
+        std::mutex mutex;
+        std::condition_variable ready;
+        bool answered = false;
+    };
+    auto answer = std::make_shared<Answer>();
+    OnUi([this, answer, question = std::move(question)] {
+        if (session_.State().running)
+            question();
         std::lock_guard<std::mutex> lock(answer->mutex);
         answer->answered = true;
-        answer->retry = retry;
         answer->ready.notify_all();
     });
     // Leaving the dialog clears the running flag: that answers Cancel.
     std::unique_lock<std::mutex> lock(answer->mutex);
     while (!answer->answered && running)
         answer->ready.wait_for(lock, std::chrono::milliseconds(50));
-    return answer->answered && answer->retry && running;
+    return answer->answered && running;
+}
+
+bool CDlgDLDebugInfo::AskRetry(const std::atomic<bool>& running) {
+    auto retry = std::make_shared<bool>(false);
+    const bool answered = AskOnUi(
+        [this, retry] {
+            static const std::string question = "Failed to read memory.";
+            *retry = hooks_.askRetry
+                         ? hooks_.askRetry(question)
+                         : QMessageBox::question(info_ ? static_cast<QWidget*>(info_) : this, kMessageCaption,
+                                                 QString::fromStdString(question),
+                                                 QMessageBox::Retry | QMessageBox::Cancel) == QMessageBox::Retry;
+        },
+        running);
+    return answered && *retry;
+}
+
+std::string CDlgDLDebugInfo::ChooseDumpPath(const std::atomic<bool>& running) {
+    auto chosen = std::make_shared<std::string>();
+    const bool answered = AskOnUi(
+        [this, chosen] {
+            *chosen = ChooseOutputPath();
+            if (!chosen->empty())
+                path_->setText(QString::fromStdString(NormalizeOutputPath(*chosen, session_.State().singleMode, false)));
+        },
+        running);
+    return answered ? *chosen : std::string();
 }
 
 void CDlgDLDebugInfo::InjectAssertCallback() {

@@ -61,6 +61,9 @@ private:
     void OnMemoryDump();
     void OnAssert();
     void OnBrowsePath();
+    // The chooser of "..." for the output mode: the chosen path, empty when
+    // cancelled.
+    std::string ChooseOutputPath();
     void OnTimer();
     void OnDumpProgress(int percent);
     void OnDumpError(const std::string& error, const std::string& hint);
@@ -73,6 +76,7 @@ private:
     void PostDumpError(const std::string& error, const std::string& hint) override;
     void Progress(int percent) override;
     bool AskRetry(const std::atomic<bool>& running) override;
+    std::string ChooseDumpPath(const std::atomic<bool>& running) override;
     void InjectAssertCallback() override;
     void SetDumpInProgress(bool on) override;
     void SetTclDumping(bool on) override;
@@ -80,14 +84,10 @@ private:
     void FinishTclMemoryDump(bool ok) override;
     // Runs on the UI thread (dropped when the dialog is gone).
     void OnUi(std::function<void()> work);
-
-    // The retry question between the worker and the UI thread.
-    struct RetryAnswer {
-        std::mutex mutex;
-        std::condition_variable ready;
-        bool answered = false;
-        bool retry = false;
-    };
+    // A question the worker waits for: asked on the UI thread while the dump
+    // runs. False when the dump was stopped first (leaving the dialog answers
+    // Cancel); the question then keeps its answer to itself.
+    bool AskOnUi(std::function<void()> question, const std::atomic<bool>& running);
 
     TargetToolHooks hooks_;
     MemoryDumpSession session_;

@@ -61,7 +61,9 @@ public:
     void ShowReplayPosition() override { log.Record("ShowReplayPosition"); }
     void PressReplayStop() override { log.Record("PressReplayStop"); }
     void MemoryDumpSetDumpPath(const std::string& folder) override { log.Record("MemoryDumpSetDumpPath", folder); }
-    void MemoryDumpStart(bool startedByScript) override { log.Record("MemoryDumpStart", startedByScript); }
+    void MemoryDumpStart(bool startedByScript, bool interactive) override {
+        log.Record("MemoryDumpStart", startedByScript, interactive);
+    }
     void MemoryDumpOnCancel() override { log.Record("MemoryDumpOnCancel"); }
     bool OpenValidationDialog(CLumbrixDoc& doc, const L1ValidationDef& entry, const DataFormat& localParameter,
                               const FilterSetting* namedFilter, const ReceiverRef& mainFrame) override {

@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -71,29 +72,18 @@ public:
 
 TEST(DefaultFilterConnectedTest, SetDefaultFilterSendsTheUnionToTheTarget) {
     LumbrixTran targetDb;
-    std::string error;
-    ASSERT_TRUE(LoadDatabaseFile(LUMBRIX_SAMPLE_DB, targetDb, &error)) << error;
-    SimTargetOptions options;
-    options.frames = 200;
-    options.bytesPerSecond = 1.5e6;
-    SimTarget target(targetDb.primaryDb, targetDb.l1Groups, options);
-    const std::string slave = target.OpenPty(&error);
-    ASSERT_FALSE(slave.empty()) << error;
-    ASSERT_TRUE(target.Start());
+    std::unique_ptr<SimTarget> target;
+    std::string slave;
+    ASSERT_NO_FATAL_FAILURE(StartSampleTarget(targetDb, 200, target, slave));
 
-    CLumbrixApp app;
-    QtShell shell{app};
-    shell.SetUnattended(true);
-    app.SetWindows(&shell);
-    ProgramWindows windows(app, shell);
-    ASSERT_TRUE(windows.Create());
-    shell.MainFrame()->resize(1300, 900);
-    shell.MainFrame()->show();
-    ASSERT_NO_FATAL_FAILURE(ConnectToSampleTarget(app, shell, slave));
+    ConnectedProgram program;
+    ASSERT_NO_FATAL_FAILURE(program.Start(slave));
+    CLumbrixApp& app = program.app;
+    QtShell& shell = program.shell;
 
     TickTwo person;
     SetControlChooser(&person);
-    const size_t commandsBefore = target.CommandCount();
+    const size_t commandsBefore = target->CommandCount();
     const size_t messages = shell.MessagesShown().size();
     shell.UpdateCommands();
     QAction* action = shell.MainFrame()->Menus().Action(kCmdSetDefaultFilter);
@@ -145,9 +135,10 @@ TEST(DefaultFilterConnectedTest, SetDefaultFilterSendsTheUnionToTheTarget) {
     const char* const filterCommands[] = {"TST_SET_L1_TRC_FILTER", "TST_SET_PRIM_MOD_FILTER", "TST_SET_PS_TRC_FILTER",
                                           "TST_SET_PRIM_SAP_FILTER"};
     std::set<std::string> sent;
-    QTest::qWaitFor(
+    // The checks below tell which did not come.
+    (void)QTest::qWaitFor(
         [&] {
-            const std::vector<TstCommand> commands = target.Commands();
+            const std::vector<TstCommand> commands = target->Commands();
             for (size_t i = commandsBefore; i < commands.size(); ++i)
                 sent.insert(commands[i].name);
             return std::all_of(std::begin(filterCommands), std::end(filterCommands),

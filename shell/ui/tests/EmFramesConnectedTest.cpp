@@ -44,22 +44,6 @@
 
 namespace {
 
-// The simulated target on a pseudo terminal over the sample database,
-// sending frames PS frames at 1.5 MB/s.
-void StartSampleTarget(LumbrixTran& targetDb, uint64_t frames, std::unique_ptr<SimTarget>& target,
-                       std::string& slave, SimGdiMode gdiMode = SimGdiMode::Memory) {
-    std::string error;
-    ASSERT_TRUE(LoadDatabaseFile(LUMBRIX_SAMPLE_DB, targetDb, &error)) << error;
-    SimTargetOptions options;
-    options.frames = frames;
-    options.bytesPerSecond = 1.5e6;
-    options.gdiMode = gdiMode;
-    target = std::make_unique<SimTarget>(targetDb.primaryDb, targetDb.l1Groups, options);
-    slave = target->OpenPty(&error);
-    ASSERT_FALSE(slave.empty()) << error;
-    ASSERT_TRUE(target->Start());
-}
-
 TEST(EmFramesConnectedTest, FramesOpenFromTheMenusWhileConnected) {
     LumbrixTran targetDb;
     std::unique_ptr<SimTarget> target;

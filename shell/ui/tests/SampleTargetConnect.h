@@ -4,13 +4,35 @@
 // lines of the document's information log.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "CLumbrixApp.h"
+#include "CMainFrame.h"
+#include "LogDatabaseBlock.h"
 #include "LumbrixDoc.h"
+#include "LumbrixTran.h"
+#include "ProgramWindows.h"
 #include "QtShell.h"
 #include "SerialPorts.h"
+#include "SimTarget.h"
+
+// The simulated target on a pseudo terminal over the sample database,
+// sending `frames` frames at 1.5 MB/s.
+inline void StartSampleTarget(LumbrixTran& targetDb, uint64_t frames, std::unique_ptr<SimTarget>& target,
+                              std::string& slave, SimGdiMode gdiMode = SimGdiMode::Memory) {
+    std::string error;
+    ASSERT_TRUE(LoadDatabaseFile(LUMBRIX_SAMPLE_DB, targetDb, &error)) << error;
+    SimTargetOptions options;
+    options.frames = frames;
+    options.bytesPerSecond = 1.5e6;
+    options.gdiMode = gdiMode;
+    target = std::make_unique<SimTarget>(targetDb.primaryDb, targetDb.l1Groups, options);
+    slave = target->OpenPty(&error);
+    ASSERT_FALSE(slave.empty()) << error;
+    ASSERT_TRUE(target->Start());
+}
 
 // Settings for the pseudo terminal slave, logging mode, Connect; the test
 // fails when no connection results.
@@ -39,3 +61,22 @@ inline std::vector<std::string> InfoLines(CLumbrixDoc& doc) {
     }
     return lines;
 }
+
+// The program as it is built (its windows and services, as shell/main makes
+// them), unattended, its main window shown and connected to the simulated
+// target on slave.
+struct ConnectedProgram {
+    CLumbrixApp app;
+    QtShell shell{app};
+    std::unique_ptr<ProgramWindows> windows;
+
+    void Start(const std::string& slave) {
+        shell.SetUnattended(true);
+        app.SetWindows(&shell);
+        windows = std::make_unique<ProgramWindows>(app, shell);
+        ASSERT_TRUE(windows->Create());
+        shell.MainFrame()->resize(1300, 900);
+        shell.MainFrame()->show();
+        ASSERT_NO_FATAL_FAILURE(ConnectToSampleTarget(app, shell, slave));
+    }
+};

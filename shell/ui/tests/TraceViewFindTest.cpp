@@ -33,6 +33,7 @@
 #include "CPSChildFrame.h"
 #include "CSummaryView.h"
 #include "CSysTraceView.h"
+#include "FindByFilterPerson.h"
 #include "FindResultMap.h"
 #include "ControlChooser.h"
 #include "DialogTestSupport.h"
@@ -453,39 +454,6 @@ TEST_F(TraceViewFindTest, SavedFindResultsComeBackWhenTheLogIsOpened) {
 // dialog opens, a condition added with "ADD" and "Find &next" selects the row
 // that shows it, "&Find all" fills a result window, and a broken criterion
 // shows "Syntax error.".
-class FindByFilterPerson : public ControlChooser {
-public:
-    int RunDialog(QDialog& dialog) override {
-        auto* find = dynamic_cast<CFindByFilterDlg*>(&dialog);
-        if (!find)
-            return QDialog::Rejected;
-        find->show();
-        QApplication::processEvents();
-        caption = find->windowTitle().toStdString();
-        auto* combo = find->Control<QComboBox>(CFindByFilterDlg::IDC_FIND);
-        auto* criterion = find->Control<QLineEdit>(CFindByFilterDlg::IDC_CRITERION);
-        if (!text.empty()) {
-            combo->setEditText(QString::fromStdString(text));
-            QPushButton* add = find->Control<QPushButton>(CFindByFilterDlg::IDC_ADD);
-            QTest::mouseClick(add->isVisible() ? add : find->Control<QPushButton>(CFindByFilterDlg::IDC_OR),
-                              Qt::LeftButton);
-        }
-        if (!typedCriterion.empty())
-            criterion->setText(QString::fromStdString(typedCriterion));
-        shownCriterion = criterion->text().toStdString();
-        if (!screenshot.isEmpty())
-            find->grab().save(screenshot, "PNG");
-        QTest::mouseClick(find->Control<QPushButton>(button), Qt::LeftButton);
-        return find->result();
-    }
-    std::string text;
-    std::string typedCriterion;
-    int button = 1;
-    std::string caption;
-    std::string shownCriterion;
-    QString screenshot;
-};
-
 TEST_F(TraceViewFindTest, FindByFilterInThePsViewFindsNextAllAndReportsASyntaxError) {
     CTraceListView* list = ShownList("PS -1");
     ASSERT_NE(list, nullptr);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -20,12 +22,14 @@
 #include "CDlgMemoryDumpInfo.h"
 #include "CDlgReadVar.h"
 #include "CommonHelpers.h"
+#include "FakeControlChooser.h"
 #include "LoopbackTarget.h"
 #include "LumbrixTran.h"
 #include "MainFrameMessages.h"
 #include "PsFrameBuilder.h"
 #include "QtTestEnvironment.h"
 #include "TargetCapability.h"
+#include "TempDir.h"
 #include "TestTargetDb.h"
 #include "TstBuilderTestDb.h"
 
@@ -195,6 +199,69 @@ TEST_F(TargetToolDialogsTest, ASilentTargetTimesOutAndTheRetryQuestionComesFromT
     const Bytes file = ReadFile(dialog->Session().State().writtenPath);
     EXPECT_EQ(DumpContainer::TrailerCodeAtEnd(file.data(), file.size()), 0);
     dialog->OnCancel();
+}
+
+// In the one-file-per-entry mode a dump without a path shows the folder
+// dialog "Set Output Path" on the UI thread: the chosen folder gets one raw
+// file per entry; a cancelled dialog writes nothing and reports no success.
+TEST_F(TargetToolDialogsTest, ADumpWithoutAPathAsksForAFolderAndACancelIsNoSuccess) {
+    rig.target->AnswerMemoryReads(kRead, kBase, Bytes(0x10000, 0x5A));
+    const std::thread::id uiThread = std::this_thread::get_id();
+    for (const bool choose : {true, false}) {
+        SCOPED_TRACE(choose ? "chosen" : "cancelled");
+        TempDir dir;
+        const std::string folder = dir.File("out");
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+        FakeControlChooser chooser;
+        QString title;
+        std::thread::id askedOn;
+        chooser.dialogAnswer = [&](QDialog& d) {
+            title = d.windowTitle();
+            askedOn = std::this_thread::get_id();
+            if (!choose) {
+                d.reject();
+                return;
+            }
+            static_cast<QFileDialog&>(d).selectFile(QString::fromStdString(folder));
+            d.accept();
+        };
+        {
+            std::lock_guard<std::mutex> lock(record.mutex);
+            record.lines.clear();
+            record.boxes.clear();
+        }
+        std::atomic<int> finishedOk{0}, finishedFailed{0};
+        TargetToolHooks hooks = HooksFor(record);
+        hooks.finishTclMemoryDump = [&](bool ok) { ++(ok ? finishedOk : finishedFailed); };
+        auto dialog = std::make_unique<CDlgDLDebugInfo>(rig.engine, hooks);
+        dialog->show();
+        dialog->Session().State().singleMode = false;
+        dialog->SetDumpPath("", true);
+        dialog->StartMemoryDump();
+        ASSERT_TRUE(Pump([&] { return dialog->StatusText() == "Done"; }));
+        EXPECT_EQ(chooser.dialogCalls, 1);
+        EXPECT_EQ(title, "Set Output Path");
+        EXPECT_EQ(askedOn, uiThread);
+        EXPECT_EQ(finishedOk, choose ? 1 : 0);
+        EXPECT_EQ(finishedFailed, choose ? 0 : 1);
+        const bool finished = record.LineSeen("[Memory Dump] Finish. Please see *.bin in " + folder + "/.");
+        EXPECT_EQ(finished, choose);
+        EXPECT_EQ(record.LineSeen("[Memory Dump] Failed. Exit before dump finished."), !choose);
+        {
+            std::lock_guard<std::mutex> lock(record.mutex);
+            EXPECT_EQ(std::count(record.boxes.begin(), record.boxes.end(), "Finish Memory Dump."), choose ? 1 : 0);
+        }
+        const QStringList files = QDir(QString::fromStdString(folder)).entryList(QDir::Files);
+        if (choose) {
+            EXPECT_EQ(files.size(), 64);
+            EXPECT_EQ(ReadFile(folder + "/sys_mem_0x00010000.bin"), Bytes(0x400, 0x5A));
+            EXPECT_EQ(dialog->findChild<QLineEdit*>(QString::number(CDlgDLDebugInfo::IDC_PATH))->text().toStdString(),
+                      folder + "/");
+        } else {
+            EXPECT_TRUE(files.isEmpty());
+        }
+        dialog->OnCancel();
+    }
 }
 
 TEST_F(TargetToolDialogsTest, ReadVariableChecksItsValuesBeforeSendingAnything) {
