@@ -156,7 +156,9 @@ void EMInfoDecoder::AdvanceVtRing(int32_t ring) {
         return;
     VtRings::State& s = vtRings_.state[static_cast<size_t>(ring)];
     ++s.count;
-    if (s.count >= VtRings::kSlots)
+    // The oldest sample goes only when this one was written over it: after
+    // exactly kSlots samples the first is still the oldest.
+    if (s.count > VtRings::kSlots)
         s.oldest = NextVtSlot(s.oldest);
     s.write = NextVtSlot(s.write);
 }

@@ -698,13 +698,21 @@ TEST_F(Em3gGroupsTest, VtRingsWrapAfterFortySamples) {
     d->GetVtRing(4, oldest, count);
     EXPECT_EQ(oldest, 0);
     EXPECT_EQ(count, 39);
-    Send("VT_EM_STATISTIC_INFO", {});
+    // The fortieth fills the last slot: the first sample is still there and
+    // still the oldest; the forty-first is written over it.
+    Send("VT_EM_STATISTIC_INFO", {{"vt_UL_audio_frame_size", 39}});
     d->GetVtRing(4, oldest, count);
-    EXPECT_EQ(oldest, 1);
+    EXPECT_EQ(oldest, 0);
     EXPECT_EQ(count, 40);
     EXPECT_EQ(d->CopyVtRings().state[4].write, 0);
+    EXPECT_EQ(d->CopyVtRings().samples[4][0], 0);
+    Send("VT_EM_STATISTIC_INFO", {{"vt_UL_audio_frame_size", 40}});
+    d->GetVtRing(4, oldest, count);
+    EXPECT_EQ(oldest, 1);
+    EXPECT_EQ(count, 41);
+    EXPECT_EQ(d->CopyVtRings().samples[4][0], 40);
     d->GetVtRing(8, oldest, count); // no such ring: untouched
-    EXPECT_EQ(count, 40);
+    EXPECT_EQ(count, 41);
     d->ResetVtRings();
     EXPECT_EQ(d->CopyVtRings().state[4], VtRings::State{});
 }
