@@ -254,8 +254,11 @@ TEST(EmUmtsPagesTest, VtStatusPageShowsTheCallAndResetsIt) {
     CGraph* dlVideo = page->RateChart(0);
     EXPECT_EQ(dlVideo->XMinimum(), 6);
     EXPECT_EQ(dlVideo->XMaximum(), 45);
-    EXPECT_EQ(dlVideo->Series(0)->GetData(0), 7);   // slot 6, the seventh sample
-    EXPECT_EQ(dlVideo->Series(0)->GetData(38), 45); // slot 4, the newest
+    // The forty samples kept, oldest first: the sixth (slot 5) to the newest
+    // (slot 4).
+    EXPECT_EQ(dlVideo->Series(0)->GetData(0), 6);
+    EXPECT_EQ(dlVideo->Series(0)->GetData(38), 44);
+    EXPECT_EQ(dlVideo->Series(0)->GetData(39), 45);
     EXPECT_EQ(page->RateChart(1)->Series(0)->GetData(0), 0);
     CGraph* command = page->BarChart(0);
     EXPECT_EQ(command->XMinimum(), 5);
