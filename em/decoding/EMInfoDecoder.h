@@ -138,6 +138,12 @@ public:
         ALockGuard guard(lock_);
         f(static_cast<const EmValueGroups&>(groups_));
     }
+    // Calls f with the value history under the lock (the graphs copy what
+    // one painting needs and paint without it).
+    template <class F> void WithHistory(F&& f) const {
+        ALockGuard guard(lock_);
+        f(static_cast<const EmHistoryMap&>(history_));
+    }
 
     int32_t SimIndex() const;
     std::vector<int32_t> AcceptedKeys() const;

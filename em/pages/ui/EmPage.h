@@ -16,6 +16,10 @@ class EMInfoDecoder;
 class EmScrollStore;
 class LumbrixTran;
 
+// The scroll code of a scroll-bar action (QAbstractSlider::SliderAction);
+// known is false for an action without one.
+EmScrollCode EmScrollCodeOfAction(int action, bool& known);
+
 struct EmPageOptions {
     int templateWidth = 0; // dialog units
     int templateHeight = 0;
