@@ -128,6 +128,8 @@ public:
     // Puts groups in place of the decoder's (a saved state, a test's lists).
     void ReplaceGroups(const EmValueGroups& groups);
     EmHistoryMap CopyHistory() const;
+    // Puts a history in place of the decoder's (a test's samples).
+    void ReplaceHistory(EmHistoryMap history);
     std::vector<PdpContextRecord> CopyPdpContexts() const;
     std::vector<int32_t> CopyFlcPoolStatus() const;
     bool PdpContextsReceived() const;

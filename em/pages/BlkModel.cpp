@@ -113,8 +113,13 @@ void BlkModel::Show(const Groups& g) {
     u16(1222, t.dl_window_size);
     num8(1217, t.dl_out_of_memory);
 
-    for (int i = 0; i < 8; ++i) {
-        ulTimeslots_[static_cast<size_t>(i)] = (t.ul_ts_allocation >> i) & 1 ? 0 : -1;
-        dlTimeslots_[static_cast<size_t>(i)] = (t.dl_ts_allocation >> i) & 1 ? 0 : -1;
-    }
+    ulTimeslots_ = TimeslotRadios(t.ul_ts_allocation);
+    dlTimeslots_ = TimeslotRadios(t.dl_ts_allocation);
+}
+
+std::array<int32_t, 8> BlkModel::TimeslotRadios(uint32_t allocation) {
+    std::array<int32_t, 8> radios{};
+    for (size_t i = 0; i < radios.size(); ++i)
+        radios[i] = (allocation >> i) & 1 ? 0 : -1;
+    return radios;
 }

@@ -42,6 +42,9 @@ public:
     static const char* DownlinkStatusName(uint32_t v);
     static const char* RlcModeName(uint32_t v);
     static const char* MacModeName(uint32_t v);
+    // The radio states of the timeslots "0" to "7": 0 (checked) for each set
+    // bit of the allocation, -1 for the others.
+    static std::array<int32_t, 8> TimeslotRadios(uint32_t allocation);
 
 private:
     EmFormValues values_;

@@ -1,11 +1,7 @@
 #include "CBlkPage.h"
 
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QRadioButton>
-
-#include "DSP_Edit.h"
 #include "EMInfoDecoder.h"
+#include "EmTimeslotRadios.h"
 
 namespace {
 const std::vector<EmGroupLayout>& BlkLayout() {
@@ -87,34 +83,13 @@ EmPageOptions BlkOptions() {
     return o;
 }
 
-QLineEdit* PageEdit(QWidget* parent) {
-    return new DSP_Edit(parent, false);
-}
-
-// Eight radio buttons "0" to "7" under "Timeslot allocation"; they show the
-// allocation and take no clicks.
-QGroupBox* TimeslotGroup(const std::array<int, 8>& ids, std::array<QRadioButton*, 8>& radios) {
-    auto* box = new QGroupBox(QStringLiteral("Timeslot allocation"));
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(4, 2, 4, 2);
-    for (size_t i = 0; i < 8; ++i) {
-        auto* radio = new QRadioButton(QString::number(i), box);
-        radio->setObjectName(QStringLiteral("radio%1").arg(ids[i]));
-        radio->setAutoExclusive(false);
-        radio->setAttribute(Qt::WA_TransparentForMouseEvents);
-        radio->setFocusPolicy(Qt::NoFocus);
-        radios[i] = radio;
-        row->addWidget(radio);
-    }
-    return box;
-}
 } // namespace
 
 CBlkPage::CBlkPage(int pageKind, QWidget* parent)
-    : EmPage(pageKind, BlkOptions(), parent), form_(Content(), BlkLayout(), PageEdit) {
+    : EmPage(pageKind, BlkOptions(), parent), form_(Content(), BlkLayout(), MakeEmPageDspEdit) {
     setObjectName(QStringLiteral("CBlkPage"));
-    form_.AddToGroup(QStringLiteral("Uplink TBF"), TimeslotGroup(BlkModel::kUlTimeslotIds, ulRadios_));
-    form_.AddToGroup(QStringLiteral("Downlink TBF"), TimeslotGroup(BlkModel::kDlTimeslotIds, dlRadios_));
+    form_.AddToGroup(QStringLiteral("Uplink TBF"), EmTimeslotGroup(BlkModel::kUlTimeslotIds, ulRadios_));
+    form_.AddToGroup(QStringLiteral("Downlink TBF"), EmTimeslotGroup(BlkModel::kDlTimeslotIds, dlRadios_));
     FinishSetUp();
 }
 
@@ -123,16 +98,7 @@ void CBlkPage::Refresh() {
     if (!decoder)
         return;
     model_.Refresh(*decoder);
-    for (const auto& [id, box] : model_.Values().Boxes()) {
-        auto* edit = static_cast<DSP_Edit*>(form_.Edit(id));
-        if (!edit)
-            continue;
-        if (edit->isEnabled() != box.enabled)
-            edit->EnableEdit(box.enabled);
-        edit->SetTextMarkChanged(box.text);
-    }
-    for (size_t i = 0; i < 8; ++i) {
-        ulRadios_[i]->setChecked(model_.UlTimeslots()[i] == 0);
-        dlRadios_[i]->setChecked(model_.DlTimeslots()[i] == 0);
-    }
+    ApplyEmDspBoxes(form_, model_.Values());
+    ApplyEmTimeslots(ulRadios_, model_.UlTimeslots());
+    ApplyEmTimeslots(dlRadios_, model_.DlTimeslots());
 }

@@ -199,11 +199,15 @@ template <class F> bool CEmGraphView::WithHistory(F&& f) const {
 }
 
 void CEmGraphView::AttachSource(std::vector<EMInfoDecoder*> decoders, int32_t viewId, int index) {
-    decoders_ = std::move(decoders);
     viewId_ = viewId;
+    SetDecoders(std::move(decoders), index);
+    QMetaObject::invokeMethod(this, [this] { OnRestoreState(); }, Qt::QueuedConnection);
+}
+
+void CEmGraphView::SetDecoders(std::vector<EMInfoDecoder*> decoders, int index) {
+    decoders_ = std::move(decoders);
     bound_ = true;
     SelectDecoder(index);
-    QMetaObject::invokeMethod(this, [this] { OnRestoreState(); }, Qt::QueuedConnection);
 }
 
 void CEmGraphView::SelectDecoder(int index) {

@@ -60,6 +60,9 @@ public:
     void SetLinks(Links links);
     // Binds decoder index of the list (a valid index) and posts the restore.
     void AttachSource(std::vector<EMInfoDecoder*> decoders, int32_t viewId, int index);
+    // A new list of the document's decoders (a log opened into it), showing
+    // decoder index; nothing is restored.
+    void SetDecoders(std::vector<EMInfoDecoder*> decoders, int index);
     // The decoder of the SIM switched to: the graph plots its history (none
     // outside the list); items, styles and zoom stay, label states go.
     void SelectDecoder(int index);

@@ -29,4 +29,5 @@ void RegisterBuiltInEmPages(EmPageRegistry& registry) {
                       [](int kind, QWidget* parent) { return new CNeighborCellPage(kind, parent); });
     registry.Register("COthersPage", [](int kind, QWidget* parent) { return new COthersPage(kind, parent); });
     registry.Register("CBlkPage", [](int kind, QWidget* parent) { return new CBlkPage(kind, parent); });
+    RegisterChartEmPages(registry);
 }

@@ -32,3 +32,6 @@ private:
 // The pages of this library: serving cell, neighbour cell, CC/MM/RR and
 // EGPRS TBF pages.
 void RegisterBuiltInEmPages(EmPageRegistry& registry);
+// The chart pages: power level history, FLC pools, GPRS TBF status and
+// real-time graph.
+void RegisterChartEmPages(EmPageRegistry& registry);
