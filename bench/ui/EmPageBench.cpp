@@ -18,30 +18,11 @@
 
 namespace {
 
-// The real log's SIM-1 decoder after every engineering-mode record of it.
-EMInfoDecoder* FedDecoder(benchmark::State& state) {
-    EmRealLog* log = RealLog(state);
-    if (!log)
-        return nullptr;
-    static bool fed = false;
-    EMInfoDecoder& decoder = log->doc->EmDecoders().At(0);
-    if (!fed) {
-        PS_Trc_PrimDB& store = log->doc->Hub().GetPsDB();
-        PS_Trc_Prim record;
-        for (const int64_t i : log->emRecords) {
-            store.GetRecord(i, record, false);
-            decoder.Dispatch(record);
-        }
-        fed = true;
-    }
-    return &decoder;
-}
-
 // Each iteration first feeds the decoder the next engineering-mode record
 // of the log (not timed), so the refresh shows changed values as it does
 // while reports come; the first refresh (every text new) is reported apart.
 template <class Page> void PageRefresh(benchmark::State& state) {
-    EMInfoDecoder* decoder = FedDecoder(state);
+    EMInfoDecoder* decoder = RealLogFedDecoder(state);
     if (!decoder)
         return;
     EmRealLog* log = RealLog(state);
@@ -89,7 +70,7 @@ BENCHMARK(BM_EmNeighborCellPageRefresh)->UseManualTime()->Unit(benchmark::kMilli
 // The serving cell page's copy of its ten groups under the decoder's lock:
 // the lock hold of one refresh.
 void BM_EmServingCellLockHold(benchmark::State& state) {
-    EMInfoDecoder* decoder = FedDecoder(state);
+    EMInfoDecoder* decoder = RealLogFedDecoder(state);
     if (!decoder)
         return;
     std::vector<double> us;
