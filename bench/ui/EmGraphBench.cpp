@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <chrono>
 
-#include "CEmGraphView.h"
 #include "../EmRealLog.h"
+#include "CEmGraphView.h"
 
 namespace {
 
@@ -23,7 +23,8 @@ double EmGraphBenchMs(std::chrono::steady_clock::time_point t0) {
 
 // Paints the view once per iteration; the lock hold (the scene's copy) is
 // measured by a second model over the same history.
-void EmGraphPaint(benchmark::State& state, EMInfoDecoder& decoder, const std::vector<int32_t>& items, int zoomOuts) {
+void EmGraphPaint(benchmark::State& state, EMInfoDecoder& decoder, const std::vector<int32_t>& items,
+                  int zoomOuts) {
     CEmGraphView view;
     view.resize(1070, 670);
     view.show();
@@ -83,7 +84,8 @@ EMInfoDecoder& EmGraphBenchSynthetic() {
     if (!filled) {
         EmHistoryMap h;
         for (int32_t x = 0; x < 100000; ++x) {
-            const uint64_t t = 134000000000000000ull + static_cast<uint64_t>(x) * EmHistoryMap::kTicksPerFrame;
+            const uint64_t t =
+                134000000000000000ull + static_cast<uint64_t>(x) * EmHistoryMap::kTicksPerFrame;
             for (int label = 0; label < 10; ++label)
                 h.Append(1000 + x, t, -400000 + ((x * 37 + label * 9000) % 280000), 5,
                          std::to_string(10700 + label) + "/" + std::to_string(label));
@@ -98,6 +100,11 @@ void BM_EmGraphPaintMillionSamples(benchmark::State& state) {
     EmGraphPaint(state, EmGraphBenchSynthetic(), {5}, static_cast<int>(state.range(0)));
 }
 // Zoom outs 0, 3 and 7: 0.25, 1/32 and 1/512 pixel per frame.
-BENCHMARK(BM_EmGraphPaintMillionSamples)->Arg(0)->Arg(3)->Arg(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmGraphPaintMillionSamples)
+    ->Arg(0)
+    ->Arg(3)
+    ->Arg(7)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

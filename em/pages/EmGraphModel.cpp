@@ -88,12 +88,25 @@ uint32_t EmGraphHsv(double h, double s, double v) {
     const double hp = std::fmod(h, 360.0) / 60.0;
     const double x = c * (1 - std::fabs(std::fmod(hp, 2.0) - 1));
     double r = 0, g = 0, b = 0;
-    if (hp < 1) { r = c; g = x; }
-    else if (hp < 2) { r = x; g = c; }
-    else if (hp < 3) { g = c; b = x; }
-    else if (hp < 4) { g = x; b = c; }
-    else if (hp < 5) { r = x; b = c; }
-    else { r = c; b = x; }
+    if (hp < 1) {
+        r = c;
+        g = x;
+    } else if (hp < 2) {
+        r = x;
+        g = c;
+    } else if (hp < 3) {
+        g = c;
+        b = x;
+    } else if (hp < 4) {
+        g = x;
+        b = c;
+    } else if (hp < 5) {
+        r = x;
+        b = c;
+    } else {
+        r = c;
+        b = x;
+    }
     const double m = v - c;
     auto byte = [m](double f) { return static_cast<int>(std::lround((f + m) * 255.0)); };
     return EmGraphColorRef(byte(r), byte(g), byte(b));
@@ -110,7 +123,7 @@ const std::array<uint32_t, kEmGraphPaletteSize>& EmGraphPalette() {
         p[kEmGraphPaletteSize - 1] = kLast;
         // Bright tones, then deeper and paler ones, around the hue circle; a
         // tone already taken is passed over.
-        const double levels[][2] = {{1.0, 0.85}, {0.75, 0.70}, {1.0, 0.55}, {0.55, 0.80},
+        const double levels[][2] = {{1.0, 0.85},  {0.75, 0.70}, {1.0, 0.55},  {0.55, 0.80},
                                     {0.85, 0.40}, {0.45, 0.60}, {0.70, 0.95}, {0.90, 0.30}};
         size_t next = 10;
         for (const auto& level : levels) {
@@ -150,7 +163,8 @@ EmGraphSamples::const_iterator EmGraphFirstAtOrAfter(const EmGraphSamples& sampl
 // One past the last sample at or before x.
 EmGraphSamples::const_iterator EmGraphPastAtOrBefore(EmGraphSamples::const_iterator from,
                                                      const EmGraphSamples& samples, int32_t x) {
-    return std::upper_bound(from, samples.end(), x, [](int32_t v, const EmHistorySample& s) { return v < s.x; });
+    return std::upper_bound(from, samples.end(), x,
+                            [](int32_t v, const EmHistorySample& s) { return v < s.x; });
 }
 
 // A pixel coordinate kept well inside the integer range.
@@ -280,7 +294,8 @@ void EmGraphModel::BuildXAxis(const EmHistoryMap& history, int32_t labelWidth, E
     const int64_t lastV = static_cast<int64_t>(lastX_) - firstX_;
     double px = scene.left;
     for (int64_t v = xStart_; v <= lastV && static_cast<int32_t>(px) <= scene.right; v += k, px += dx)
-        scene.xTicks.push_back({static_cast<int32_t>(px), EmGraphTimeText(history, static_cast<int32_t>(v), useLocalTime_)});
+        scene.xTicks.push_back(
+            {static_cast<int32_t>(px), EmGraphTimeText(history, static_cast<int32_t>(v), useLocalTime_)});
 }
 
 void EmGraphModel::BuildYAxis(const EmGraphTableEntry& e, EmGraphScene& scene) const {
@@ -333,7 +348,9 @@ void EmGraphModel::BuildCurves(const EmHistoryMap& history, int32_t itemId, EmGr
             continue;
         auto found = series.labels.find(label);
         if (found == series.labels.end())
-            found = series.labels.emplace(label, EmGraphLabelState{EmGraphLabelColor(label, itemId), 0, 0, false}).first;
+            found =
+                series.labels.emplace(label, EmGraphLabelState{EmGraphLabelColor(label, itemId), 0, 0, false})
+                    .first;
         found->second.visible = true;
         EmGraphCurve curve;
         curve.label = label;
@@ -358,10 +375,11 @@ void EmGraphModel::BuildCursor(const EmHistoryMap& history, EmGraphScene& scene)
     const EmGraphTableEntry* e = EmGraphFindItem(selected_);
     if (!e || e->maxValue == e->minValue)
         return;
-    const double perRaw = static_cast<double>(scene.bottom - scene.top) / (static_cast<double>(e->maxValue) - e->minValue);
+    const double perRaw =
+        static_cast<double>(scene.bottom - scene.top) / (static_cast<double>(e->maxValue) - e->minValue);
     const double raw = cursorY_ / perRaw + e->minValue;
-    scene.cursorValue = e->scale == 0 ? EmGraphFormatInt(static_cast<int64_t>(raw))
-                                      : EmGraphFormat("%.2f", raw / e->scale);
+    scene.cursorValue =
+        e->scale == 0 ? EmGraphFormatInt(static_cast<int64_t>(raw)) : EmGraphFormat("%.2f", raw / e->scale);
 }
 
 EmGraphScene EmGraphModel::BuildScene(const EmHistoryMap& history, int32_t labelWidth) {
@@ -440,7 +458,8 @@ EmGraphModel::ClickResult EmGraphModel::OnLeftButton(int32_t x, int32_t y) {
     }
     if (x >= kLeft && y < plotHeight_ + kTop) {
         const int64_t at = static_cast<int64_t>(xStart_) + static_cast<int64_t>((x - kLeft) / zoom_);
-        cursorX_ = static_cast<int32_t>(std::clamp<int64_t>(at, firstX_, std::numeric_limits<int32_t>::max()));
+        cursorX_ =
+            static_cast<int32_t>(std::clamp<int64_t>(at, firstX_, std::numeric_limits<int32_t>::max()));
         cursorY_ = std::min(plotHeight_, plotHeight_ + kTop - y);
         return ClickResult::CursorMoved;
     }
@@ -468,16 +487,33 @@ int32_t EmGraphModel::HScroll(EmScrollCode code, int32_t trackPos) {
     int64_t step = 0;
     const int64_t page = static_cast<int64_t>(plotWidth_ / zoom_);
     switch (code) {
-    case EmScrollCode::kLineUp: step = -1; break;
-    case EmScrollCode::kLineDown: step = 1; break;
-    case EmScrollCode::kPageUp: step = -page; break;
-    case EmScrollCode::kPageDown: step = page; break;
-    case EmScrollCode::kThumbTrack: step = static_cast<int64_t>(trackPos) - xStart_; break;
-    case EmScrollCode::kTop: step = -static_cast<int64_t>(xStart_); break;
-    case EmScrollCode::kBottom: step = static_cast<int64_t>(hScrollMax_) - xStart_; break;
-    case EmScrollCode::kOther: step = 0; break;
+    case EmScrollCode::kLineUp:
+        step = -1;
+        break;
+    case EmScrollCode::kLineDown:
+        step = 1;
+        break;
+    case EmScrollCode::kPageUp:
+        step = -page;
+        break;
+    case EmScrollCode::kPageDown:
+        step = page;
+        break;
+    case EmScrollCode::kThumbTrack:
+        step = static_cast<int64_t>(trackPos) - xStart_;
+        break;
+    case EmScrollCode::kTop:
+        step = -static_cast<int64_t>(xStart_);
+        break;
+    case EmScrollCode::kBottom:
+        step = static_cast<int64_t>(hScrollMax_) - xStart_;
+        break;
+    case EmScrollCode::kOther:
+        step = 0;
+        break;
     }
-    step = std::clamp<int64_t>(step, -static_cast<int64_t>(xStart_), static_cast<int64_t>(hScrollMax_) - xStart_);
+    step = std::clamp<int64_t>(step, -static_cast<int64_t>(xStart_),
+                               static_cast<int64_t>(hScrollMax_) - xStart_);
     xStart_ += static_cast<int32_t>(step);
     return static_cast<int32_t>(step);
 }
@@ -485,16 +521,33 @@ int32_t EmGraphModel::HScroll(EmScrollCode code, int32_t trackPos) {
 int32_t EmGraphModel::VScroll(EmScrollCode code, int32_t trackPos) {
     int64_t step = 0;
     switch (code) {
-    case EmScrollCode::kLineUp: step = -1; break;
-    case EmScrollCode::kLineDown: step = 1; break;
-    case EmScrollCode::kPageUp: step = -std::min(vScrollPos_, kRowHeight); break;
-    case EmScrollCode::kPageDown: step = std::min(vScrollMax_ - vScrollPos_, kRowHeight); break;
-    case EmScrollCode::kThumbTrack: step = static_cast<int64_t>(trackPos) - vScrollPos_; break;
-    case EmScrollCode::kTop: step = -static_cast<int64_t>(vScrollPos_); break;
-    case EmScrollCode::kBottom: step = static_cast<int64_t>(vScrollMax_) - vScrollPos_; break;
-    case EmScrollCode::kOther: step = 0; break;
+    case EmScrollCode::kLineUp:
+        step = -1;
+        break;
+    case EmScrollCode::kLineDown:
+        step = 1;
+        break;
+    case EmScrollCode::kPageUp:
+        step = -std::min(vScrollPos_, kRowHeight);
+        break;
+    case EmScrollCode::kPageDown:
+        step = std::min(vScrollMax_ - vScrollPos_, kRowHeight);
+        break;
+    case EmScrollCode::kThumbTrack:
+        step = static_cast<int64_t>(trackPos) - vScrollPos_;
+        break;
+    case EmScrollCode::kTop:
+        step = -static_cast<int64_t>(vScrollPos_);
+        break;
+    case EmScrollCode::kBottom:
+        step = static_cast<int64_t>(vScrollMax_) - vScrollPos_;
+        break;
+    case EmScrollCode::kOther:
+        step = 0;
+        break;
     }
-    step = std::clamp<int64_t>(step, -static_cast<int64_t>(vScrollPos_), static_cast<int64_t>(vScrollMax_) - vScrollPos_);
+    step = std::clamp<int64_t>(step, -static_cast<int64_t>(vScrollPos_),
+                               static_cast<int64_t>(vScrollMax_) - vScrollPos_);
     vScrollPos_ += static_cast<int32_t>(step);
     return static_cast<int32_t>(step);
 }

@@ -78,7 +78,7 @@ struct EmGraphPoint {
     bool operator==(const EmGraphPoint&) const = default;
 };
 struct EmGraphText {
-    int32_t pos = 0; // pixel x (x axis) or y (y axis) the text belongs to
+    int32_t pos = 0;  // pixel x (x axis) or y (y axis) the text belongs to
     std::string text; // empty: a tick without text
 };
 struct EmGraphCurve {
@@ -106,15 +106,15 @@ struct EmGraphScene {
     int32_t legendX = 0;       // the legend column's x
     int32_t legendHeaderY = 0; // the "+" box's baseline
     std::vector<EmGraphText> xTicks;
-    bool yAxis = false; // an item is selected: values on the y axis
+    bool yAxis = false;               // an item is selected: values on the y axis
     std::vector<EmGraphText> yLabels; // major ticks with their values
     std::vector<int32_t> yMinorTicks;
     std::vector<EmGraphSceneSeries> series;
-    int32_t cursorY = 0;             // the horizontal cursor line
-    bool cursorLine = false;         // the vertical line inside the plot
-    int32_t cursorPx = 0;            // its pixel x
-    std::string cursorTime;          // the time label (empty: none)
-    std::string cursorValue;         // the selected item's value at the cursor height
+    int32_t cursorY = 0;     // the horizontal cursor line
+    bool cursorLine = false; // the vertical line inside the plot
+    int32_t cursorPx = 0;    // its pixel x
+    std::string cursorTime;  // the time label (empty: none)
+    std::string cursorValue; // the selected item's value at the cursor height
 };
 
 // ------------------------------------------------------------ the model
@@ -204,7 +204,8 @@ private:
     void ApplyFollow();
     void BuildXAxis(const EmHistoryMap& history, int32_t labelWidth, EmGraphScene& scene) const;
     void BuildYAxis(const EmGraphTableEntry& entry, EmGraphScene& scene) const;
-    void BuildCurves(const EmHistoryMap& history, int32_t itemId, EmGraphSeries& series, EmGraphSceneSeries& out);
+    void BuildCurves(const EmHistoryMap& history, int32_t itemId, EmGraphSeries& series,
+                     EmGraphSceneSeries& out);
     void BuildCursor(const EmHistoryMap& history, EmGraphScene& scene) const;
     int32_t PixelX(int32_t x) const;
 

@@ -17,8 +17,8 @@ bool FlcPoolSelection::Sync(uint64_t generation, const FlcPoolMap& names) {
     return true;
 }
 
-std::vector<int32_t> FlcMoveRows(const std::vector<int32_t>& rowIds, std::vector<int> chosenRows, FlcPoolMap& from,
-                                 FlcPoolMap& to) {
+std::vector<int32_t> FlcMoveRows(const std::vector<int32_t>& rowIds, std::vector<int> chosenRows,
+                                 FlcPoolMap& from, FlcPoolMap& to) {
     std::sort(chosenRows.begin(), chosenRows.end());
     chosenRows.erase(std::unique(chosenRows.begin(), chosenRows.end()), chosenRows.end());
     std::vector<bool> chosen(rowIds.size(), false);

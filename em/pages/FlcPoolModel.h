@@ -35,8 +35,8 @@ private:
 // rows hold rowIds from the source map to the destination (an id the source
 // map lacks is only dropped from the list). Returns the ids of the rows
 // that stay, in order; nothing changes without chosen rows.
-std::vector<int32_t> FlcMoveRows(const std::vector<int32_t>& rowIds, std::vector<int> chosenRows, FlcPoolMap& from,
-                                 FlcPoolMap& to);
+std::vector<int32_t> FlcMoveRows(const std::vector<int32_t>& rowIds, std::vector<int> chosenRows,
+                                 FlcPoolMap& from, FlcPoolMap& to);
 
 class PsHistoryAxes {
 public:

@@ -6,8 +6,8 @@
 
 namespace {
 constexpr HistorySeriesEntry kHistorySeries[HistoryPageModel::kSeriesCount] = {
-    {"Serving Cell", 0x0000FF}, {"Top 1", 0x3399FF}, {"Top 2", 0x00C000}, {"Top 3", 0xFF0000},
-    {"Top 4", 0x9933FF},        {"Top 5", 0xCF9300}, {"Top 6", 0x000080}, {"Top 7", 0x007C54},
+    {"Serving Cell", 0x0000FF}, {"Top 1", 0x3399FF}, {"Top 2", 0x00C000},  {"Top 3", 0xFF0000},
+    {"Top 4", 0x9933FF},        {"Top 5", 0xCF9300}, {"Top 6", 0x000080},  {"Top 7", 0x007C54},
     {"Top 8", 0xC00000},        {"Top 9", 0xCC0099}, {"Top 10", 0x808080},
 };
 constexpr int32_t kHistoryIntervals[] = {20, 10, 5, 2, 1};

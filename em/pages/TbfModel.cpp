@@ -85,7 +85,9 @@ void TbfNewModel::Refresh(const EMInfoDecoder& decoder) {
 void TbfNewModel::Show(const RrEmTbfInfo& tbf, const RrEmBlkInfo& b) {
     const uint8_t mode = tbf.tbf.tbf_mode;
     values_.SetOrDisable(kTbfMode, mode != kTbfInvalid8,
-                         mode == 0 ? "GPRS_TBF" : mode == 1 ? "EGPRS_TBF" : Unsigned(mode));
+                         mode == 0   ? "GPRS_TBF"
+                         : mode == 1 ? "EGPRS_TBF"
+                                     : Unsigned(mode));
     values_.SetOrDisable(kUlBsn, b.ul_bsn1 != kTbfInvalid16, Unsigned(b.ul_bsn1));
     values_.SetOrDisable(kDlBsn, b.dl_bsn1 != kTbfInvalid16, Unsigned(b.dl_bsn1));
     auto bar = [](uint8_t v, uint32_t limit) { return v <= limit ? static_cast<int32_t>(v) : 0; };
@@ -93,8 +95,10 @@ void TbfNewModel::Show(const RrEmTbfInfo& tbf, const RrEmBlkInfo& b) {
     values_.SetOrDisable(kUlCodingScheme, b.ul_coding_scheme != kTbfInvalid8, Unsigned(b.ul_coding_scheme));
     values_.SetOrDisable(kDlCodingScheme, b.dl_coding_scheme != kTbfInvalid8, Unsigned(b.dl_coding_scheme));
     bars_[kBepChart] = {bar(b.dl_8psk_mean_bep_lev, 31), bar(b.dl_gmsk_mean_bep_lev, 31)};
-    values_.SetOrDisable(k8pskMeanBep, b.dl_8psk_mean_bep_lev != kTbfInvalid8, Unsigned(b.dl_8psk_mean_bep_lev));
-    values_.SetOrDisable(kGmskMeanBep, b.dl_gmsk_mean_bep_lev != kTbfInvalid8, Unsigned(b.dl_gmsk_mean_bep_lev));
+    values_.SetOrDisable(k8pskMeanBep, b.dl_8psk_mean_bep_lev != kTbfInvalid8,
+                         Unsigned(b.dl_8psk_mean_bep_lev));
+    values_.SetOrDisable(kGmskMeanBep, b.dl_gmsk_mean_bep_lev != kTbfInvalid8,
+                         Unsigned(b.dl_gmsk_mean_bep_lev));
     ulTimeslotCount_ = CountBits(tbf.tbf.ul_ts_allocation);
     dlTimeslotCount_ = CountBits(tbf.tbf.dl_ts_allocation);
     bars_[kSlotChart] = {ulTimeslotCount_, dlTimeslotCount_};

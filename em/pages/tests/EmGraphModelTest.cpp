@@ -35,8 +35,8 @@ EmHistoryMap GraphTestHistory(int32_t last, const std::vector<std::pair<int32_t,
     const uint64_t t0 = GraphTestTime();
     for (int32_t x = 0; x <= last; ++x)
         for (const auto& [item, label] : curves)
-            h.Append(1000 + x, t0 + static_cast<uint64_t>(x) * EmHistoryMap::kTicksPerFrame, -491520 + x * step, item,
-                     label);
+            h.Append(1000 + x, t0 + static_cast<uint64_t>(x) * EmHistoryMap::kTicksPerFrame,
+                     -491520 + x * step, item, label);
     return h;
 }
 
@@ -100,7 +100,8 @@ TEST(EmGraphTableTest, LabelWTakesTheItemIntoItsColour) {
     EXPECT_NE(EmGraphLabelColor("W", 5), EmGraphLabelColor("W", 6));
     EXPECT_EQ(EmGraphLabelColor("W", 5), EmGraphPalette()[('W' + 5) % 178]);
     EXPECT_EQ(EmGraphLabelColor("10700/33", 5), EmGraphLabelColor("10700/33", 9));
-    EXPECT_EQ(EmGraphLabelColor("Max BLER", 2), EmGraphPalette()[(77 + 97 + 120 + 32 + 66 + 76 + 69 + 82) % 178]);
+    EXPECT_EQ(EmGraphLabelColor("Max BLER", 2),
+              EmGraphPalette()[(77 + 97 + 120 + 32 + 66 + 76 + 69 + 82) % 178]);
 }
 
 // ------------------------------------------------------------ series
@@ -118,7 +119,8 @@ TEST(EmGraphSeriesTest, AddRemoveAndSelection) {
     } cases[] = {
         {"a new item is selected", {{'a', 5, 0, 5}, {'a', 2, 0, 2}}},
         {"adding a plotted item keeps the selection", {{'a', 5, 0, 5}, {'a', 2, 0, 2}, {'a', 5, 3, 2}}},
-        {"removing the selected selects the first", {{'a', 9, 0, 9}, {'a', 5, 0, 5}, {'a', 2, 0, 2}, {'r', 2, 0, 5}}},
+        {"removing the selected selects the first",
+         {{'a', 9, 0, 9}, {'a', 5, 0, 5}, {'a', 2, 0, 2}, {'r', 2, 0, 5}}},
         {"removing another keeps it", {{'a', 9, 0, 9}, {'a', 5, 0, 5}, {'r', 9, 0, 5}}},
         {"removing the last leaves none", {{'a', 9, 0, 9}, {'r', 9, 0, -1}}},
         {"id 4 is no item", {{'a', 4, 0, -1}}},
@@ -228,7 +230,8 @@ TEST(EmGraphSceneTest, TimeAndLocalTimeLabels) {
     wide.UpdateLayout(1050, 650, false);
     wide.HScroll(EmScrollCode::kTop, 0);
     const EmGraphScene past = wide.BuildScene(h, 60);
-    EXPECT_TRUE(std::any_of(past.xTicks.begin(), past.xTicks.end(), [](const EmGraphText& t) { return t.text.empty(); }));
+    EXPECT_TRUE(std::any_of(past.xTicks.begin(), past.xTicks.end(),
+                            [](const EmGraphText& t) { return t.text.empty(); }));
 }
 
 TEST(EmGraphSceneTest, LabelStepIsTheFirstMultipleOfFiveThatFits) {
@@ -236,8 +239,8 @@ TEST(EmGraphSceneTest, LabelStepIsTheFirstMultipleOfFiveThatFits) {
         int32_t width;
         float zoom;
         int32_t k;
-    } cases[] = {{60, 80.0f, 1}, {60, 60.0f, 1}, {60, 5.0f, 15}, {60, 0.25f, 240}, {61, 0.25f, 245},
-                 {60, 1.0f / 4096, 245760}};
+    } cases[] = {{60, 80.0f, 1},   {60, 60.0f, 1},   {60, 5.0f, 15},
+                 {60, 0.25f, 240}, {61, 0.25f, 245}, {60, 1.0f / 4096, 245760}};
     for (const auto& c : cases)
         EXPECT_EQ(EmGraphModel::LabelStep(c.width, c.zoom), c.k) << c.width << " " << c.zoom;
 }
@@ -358,9 +361,9 @@ TEST(EmGraphScrollTest, StepsAreClamped) {
     const struct {
         EmScrollCode code;
         int32_t track, from, step;
-    } cases[] = {{EmScrollCode::kLineDown, 0, 6800, 0},   {EmScrollCode::kPageUp, 0, 6800, -3200},
-                 {EmScrollCode::kPageUp, 0, 100, -100},   {EmScrollCode::kThumbTrack, 9999, 0, 6800},
-                 {EmScrollCode::kTop, 0, 500, -500},      {EmScrollCode::kBottom, 0, 500, 6300}};
+    } cases[] = {{EmScrollCode::kLineDown, 0, 6800, 0}, {EmScrollCode::kPageUp, 0, 6800, -3200},
+                 {EmScrollCode::kPageUp, 0, 100, -100}, {EmScrollCode::kThumbTrack, 9999, 0, 6800},
+                 {EmScrollCode::kTop, 0, 500, -500},    {EmScrollCode::kBottom, 0, 500, 6300}};
     for (const auto& c : cases) {
         EmGraphModel m;
         m.SetExtent(0, 10000);
@@ -377,7 +380,8 @@ TEST(EmGraphCursorTest, ValuesAtOrBeforeTheCursor) {
     EmHistoryMap h;
     const uint64_t t0 = GraphTestTime();
     for (int32_t x : {10, 20, 30})
-        h.Append(1000 + x, t0 + static_cast<uint64_t>(x) * EmHistoryMap::kTicksPerFrame, x * 7, 23, "Max_usage");
+        h.Append(1000 + x, t0 + static_cast<uint64_t>(x) * EmHistoryMap::kTicksPerFrame, x * 7, 23,
+                 "Max_usage");
     h.Append(1050, t0 + 50 * EmHistoryMap::kTicksPerFrame, 99, 23, "late");
     // (the first sample of the history is x 0 at frame 1010)
     EmGraphModel m = GraphTestModel(h);

@@ -37,7 +37,9 @@ TEST(HistoryPageModelTest, ZoomSteps) {
         int32_t bottom, top;
         int levelAfter;
         int32_t bottomAfter, topAfter;
-    } outs[] = {{1, -250, -50, 0, -450, -50}, {2, -350, -250, 1, -450, -250}, {3, -450, -410, 2, -450, -350},
+    } outs[] = {{1, -250, -50, 0, -450, -50},
+                {2, -350, -250, 1, -450, -250},
+                {3, -450, -410, 2, -450, -350},
                 {1, -100, -60, 0, -450, -50}};
     for (const auto& c : outs) {
         m.SetLevels(c.level, c.bottom, c.top);
@@ -55,7 +57,7 @@ TEST(HistoryPageModelTest, PanningStopsAtTheLimits) {
         int n; // positive: up, negative: down
         int32_t bottomAfter, topAfter;
     } cases[] = {
-        {3, -91, -51, 5, -89, -49},   {3, -449, -409, -5, -451, -411}, {0, -450, -50, 5, -450, -50},
+        {3, -91, -51, 5, -89, -49},    {3, -449, -409, -5, -451, -411}, {0, -450, -50, 5, -450, -50},
         {0, -450, -50, -5, -450, -50}, {2, -300, -200, 2, -290, -190},  {2, -300, -200, -2, -310, -210},
     };
     for (const auto& c : cases) {

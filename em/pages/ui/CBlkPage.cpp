@@ -1,8 +1,5 @@
 #include "CBlkPage.h"
 
-#include "EMInfoDecoder.h"
-#include "EmTimeslotRadios.h"
-
 namespace {
 const std::vector<EmGroupLayout>& BlkLayout() {
     static const std::vector<EmGroupLayout> groups = {
@@ -56,7 +53,8 @@ const std::vector<EmGroupLayout>& BlkLayout() {
           {"gmsk_mean_bep_lev", {1206}},
           {"8psk_mean_bep_lev", {1208}}},
          2},
-        {"", 1,
+        {"",
+         1,
          {{"tn_mean_bep_lev", {1361, 1363, 1364, 1365, 1366, 1367, 1368, 1369}},
           {"tn_interference_lev", {1370, 1371, 1372, 1373, 1378, 1379, 1380, 1381}}},
          1},
@@ -86,19 +84,7 @@ EmPageOptions BlkOptions() {
 } // namespace
 
 CBlkPage::CBlkPage(int pageKind, QWidget* parent)
-    : EmPage(pageKind, BlkOptions(), parent), form_(Content(), BlkLayout(), MakeEmPageDspEdit) {
+    : EmTimeslotFormPage(pageKind, BlkOptions(), BlkLayout(), "Uplink TBF", "Downlink TBF", parent) {
     setObjectName(QStringLiteral("CBlkPage"));
-    form_.AddToGroup(QStringLiteral("Uplink TBF"), EmTimeslotGroup(BlkModel::kUlTimeslotIds, ulRadios_));
-    form_.AddToGroup(QStringLiteral("Downlink TBF"), EmTimeslotGroup(BlkModel::kDlTimeslotIds, dlRadios_));
     FinishSetUp();
-}
-
-void CBlkPage::Refresh() {
-    const EMInfoDecoder* decoder = CurrentDecoder();
-    if (!decoder)
-        return;
-    model_.Refresh(*decoder);
-    ApplyEmDspBoxes(form_, model_.Values());
-    ApplyEmTimeslots(ulRadios_, model_.UlTimeslots());
-    ApplyEmTimeslots(dlRadios_, model_.DlTimeslots());
 }

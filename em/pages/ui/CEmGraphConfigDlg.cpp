@@ -43,9 +43,11 @@ CEmGraphConfigDlg::CEmGraphConfigDlg(bool tdd, QWidget* parent) : QDialog(parent
     auto* actionBox = new QGroupBox(QStringLiteral("Action"), this);
     action_ = EmGraphRadioGroup(this, actionBox, {"Add", "Remove"}, "Action");
     auto* styleBox = new QGroupBox(QStringLiteral("Line style"), this);
-    lineStyle_ = EmGraphRadioGroup(this, styleBox, {"Direct", "Dash", "Dot", "Edge", "Edge dot", "None"}, "LineStyle");
+    lineStyle_ =
+        EmGraphRadioGroup(this, styleBox, {"Direct", "Dash", "Dot", "Edge", "Edge dot", "None"}, "LineStyle");
     auto* shapeBox = new QGroupBox(QStringLiteral("Shape"), this);
-    shape_ = EmGraphRadioGroup(this, shapeBox, {"Rectangle", "Circle", "Triangle", "Cross", "Bar", "None"}, "Shape");
+    shape_ = EmGraphRadioGroup(this, shapeBox, {"Rectangle", "Circle", "Triangle", "Cross", "Bar", "None"},
+                               "Shape");
     grid->addWidget(actionBox, 1, 0);
     grid->addWidget(styleBox, 1, 1);
     grid->addWidget(shapeBox, 1, 2);

@@ -67,7 +67,8 @@ void EmGraphMarker(QPainter& p, EmGraphMarkerShape shape, int x, int y, const QC
 }
 
 // One label's curve: markers (or bars) and the lines between the samples.
-void EmGraphDrawLabelCurve(QPainter& p, const EmGraphCurve& curve, const EmGraphSceneSeries& series, int axisY) {
+void EmGraphDrawLabelCurve(QPainter& p, const EmGraphCurve& curve, const EmGraphSceneSeries& series,
+                           int axisY) {
     const QColor c = series.selected ? kEmGraphSelectedColor : EmGraphQColor(curve.color);
     const QPen linePen(c, 1, EmGraphPenStyle(series.lineStyle));
     const bool bar = series.shape == EmGraphMarkerShape::Bar;
@@ -117,9 +118,11 @@ void EmGraphDrawLegend(QPainter& p, const EmGraphSceneSeries& s, int x) {
     int ry = y + row;
     for (const EmGraphLegendRow& r : s.rows) {
         p.setPen(EmGraphQColor(r.color));
-        p.drawText(QRect(x + 16, ry, 116, row), Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(r.label));
+        p.drawText(QRect(x + 16, ry, 116, row), Qt::AlignLeft | Qt::AlignVCenter,
+                   QString::fromStdString(r.label));
         p.setPen(Qt::black);
-        p.drawText(QRect(x + 133, ry, 1000, row), Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(r.value));
+        p.drawText(QRect(x + 133, ry, 1000, row), Qt::AlignLeft | Qt::AlignVCenter,
+                   QString::fromStdString(r.value));
         ry += row;
     }
 }
@@ -176,12 +179,12 @@ CEmGraphView::CEmGraphView(QWidget* parent) : QAbstractScrollArea(parent) {
     for (Qt::Orientation o : {Qt::Horizontal, Qt::Vertical}) {
         QScrollBar* bar = o == Qt::Horizontal ? horizontalScrollBar() : verticalScrollBar();
         bar->setSingleStep(1);
-        connect(bar, &QAbstractSlider::actionTriggered, this, [this, o](int action) { ScrollAction(o, action); });
+        connect(bar, &QAbstractSlider::actionTriggered, this,
+                [this, o](int action) { ScrollAction(o, action); });
     }
     // The notification that closes a drag.
-    connect(horizontalScrollBar(), &QAbstractSlider::sliderReleased, this, [this] {
-        model_.HScroll(EmScrollCode::kOther, 0);
-    });
+    connect(horizontalScrollBar(), &QAbstractSlider::sliderReleased, this,
+            [this] { model_.HScroll(EmScrollCode::kOther, 0); });
     resize(800, 600);
 }
 
@@ -201,7 +204,8 @@ template <class F> bool CEmGraphView::WithHistory(F&& f) const {
 void CEmGraphView::AttachSource(std::vector<EMInfoDecoder*> decoders, int32_t viewId, int index) {
     viewId_ = viewId;
     SetDecoders(std::move(decoders), index);
-    QMetaObject::invokeMethod(this, [this] { OnRestoreState(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { OnRestoreState(); }, Qt::QueuedConnection);
 }
 
 void CEmGraphView::SetDecoders(std::vector<EMInfoDecoder*> decoders, int index) {
@@ -211,8 +215,9 @@ void CEmGraphView::SetDecoders(std::vector<EMInfoDecoder*> decoders, int index) 
 }
 
 void CEmGraphView::SelectDecoder(int index) {
-    decoder_ = index >= 0 && static_cast<size_t>(index) < decoders_.size() ? decoders_[static_cast<size_t>(index)]
-                                                                           : nullptr;
+    decoder_ = index >= 0 && static_cast<size_t>(index) < decoders_.size()
+                   ? decoders_[static_cast<size_t>(index)]
+                   : nullptr;
     if (!WithHistory([this](const EmHistoryMap& h) { model_.Rebind(&h); }))
         model_.Rebind(nullptr);
     Relayout(false);
@@ -339,8 +344,8 @@ QMenu* CEmGraphView::MakeContextMenu(QWidget* parent) {
 }
 
 void CEmGraphView::RunAddRemove() {
-    const bool tdd = links_.tdd ? links_.tdd()
-                                : TargetCapability::Global().IsSupported(TargetCapability::kDbForTdd);
+    const bool tdd =
+        links_.tdd ? links_.tdd() : TargetCapability::Global().IsSupported(TargetCapability::kDbForTdd);
     CEmGraphConfigDlg dialog(tdd, this);
     const bool ok = dialogRunner_ ? dialogRunner_(dialog) : dialog.exec() == QDialog::Accepted;
     if (!ok)

@@ -41,9 +41,9 @@ public:
 
     // What the program gives the view.
     struct Links {
-        EmScrollStore* store = nullptr;                           // scroll positions per view id
-        std::map<int32_t, EmGraphConfig>* savedGraphs = nullptr;  // items and zoom per view id
-        TraceSyncSender* sync = nullptr;                          // the other views follow the cursor
+        EmScrollStore* store = nullptr;                          // scroll positions per view id
+        std::map<int32_t, EmGraphConfig>* savedGraphs = nullptr; // items and zoom per view id
+        TraceSyncSender* sync = nullptr;                         // the other views follow the cursor
         // The cursor moved by a click: post it to the other shown graphs.
         std::function<void(int32_t viewId, int32_t cursorX)> cursorMoved;
         // Refreshes happen only while there is a current document.

@@ -14,15 +14,6 @@
 #include "EMInfoDecoder.h"
 #include "EmChartPane.h"
 
-namespace {
-EmPageOptions HistoryOptions() {
-    EmPageOptions o;
-    o.templateWidth = 460;
-    o.templateHeight = 270;
-    return o;
-}
-} // namespace
-
 // The chart's area: passes the mouse on to the page.
 class CHistoryPage::Pane : public EmChartPane {
 public:
@@ -46,7 +37,8 @@ private:
     CHistoryPage& page_;
 };
 
-CHistoryPage::CHistoryPage(int pageKind, QWidget* parent) : EmPage(pageKind, HistoryOptions(), parent) {
+CHistoryPage::CHistoryPage(int pageKind, QWidget* parent)
+    : EmPage(pageKind, EmPageOptionsOfSize(460, 270), parent) {
     setObjectName(QStringLiteral("CHistoryPage"));
     QWidget* content = Content();
     const QRect area(QPoint(0, 0), content->size());

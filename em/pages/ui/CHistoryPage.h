@@ -20,9 +20,9 @@ public:
     static constexpr int kZoomOutId = 1088;
     static constexpr int kCellListId = 1085;
     static constexpr int kCheckListMessage = 0x465;
-    static constexpr const char* kNoteText =
-        "The graph will update its value periodically.  If Lumbrix doesn't receive the EM message on time, the "
-        "latest received value will be used.";
+    static constexpr const char* kNoteText = "The graph will update its value periodically.  If Lumbrix "
+                                             "doesn't receive the EM message on time, the "
+                                             "latest received value will be used.";
     static constexpr const char* kFailedText = "Failed to create histroy graph.";
 
     explicit CHistoryPage(int pageKind = 4, QWidget* parent = nullptr);

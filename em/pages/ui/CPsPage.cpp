@@ -17,13 +17,6 @@
 #include "LumbrixTran.h"
 
 namespace {
-EmPageOptions PsOptions(int width, int height) {
-    EmPageOptions o;
-    o.templateWidth = width;
-    o.templateHeight = height;
-    return o;
-}
-
 std::vector<int> PsChosenRows(const QListWidget* box) {
     std::vector<int> rows;
     for (const QListWidgetItem* item : box->selectedItems())
@@ -42,7 +35,7 @@ void PsFillBox(QListWidget* box, const FlcPoolMap& map) {
 
 // ------------------------------------------------------------ CPsPage
 
-CPsPage::CPsPage(int pageKind, QWidget* parent) : EmPage(pageKind, PsOptions(440, 250), parent) {
+CPsPage::CPsPage(int pageKind, QWidget* parent) : EmPage(pageKind, EmPageOptionsOfSize(440, 250), parent) {
     setObjectName(QStringLiteral("CPsPage"));
     QWidget* content = Content();
     auto* box = new QGroupBox(QStringLiteral("Pool information"), content);
@@ -93,9 +86,9 @@ void CPsPage::SyncPools() {
     FlcPoolSelection& selection = FlcPoolSelection::Global();
     FlcPoolMap names;
     LoadPoolNames(db, names);
-    if (selection.Sync(db.ContentGeneration(), names) || unselectedBox_->count() + selectedBox_->count() !=
-                                                             static_cast<int>(selection.Unselected().size() +
-                                                                              selection.Selected().size()))
+    if (selection.Sync(db.ContentGeneration(), names) ||
+        unselectedBox_->count() + selectedBox_->count() !=
+            static_cast<int>(selection.Unselected().size() + selection.Selected().size()))
         FillBoxes();
 }
 
@@ -173,8 +166,9 @@ protected:
     }
     void mouseMoveEvent(QMouseEvent* e) override {
         const QPoint p = e->position().toPoint();
-        setCursor(chart_ == PsHistoryAxes::kThroughput && std::abs(p.x() - page_.cursorX_) <= 1 ? Qt::SizeHorCursor
-                                                                                              : Qt::ArrowCursor);
+        setCursor(chart_ == PsHistoryAxes::kThroughput && std::abs(p.x() - page_.cursorX_) <= 1
+                      ? Qt::SizeHorCursor
+                      : Qt::ArrowCursor);
         page_.OnMouseMove(p.x(), p.y());
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
@@ -187,7 +181,8 @@ private:
     PsHistoryAxes::Chart chart_;
 };
 
-CPsHistoryPage::CPsHistoryPage(int pageKind, QWidget* parent) : EmPage(pageKind, PsOptions(460, 300), parent) {
+CPsHistoryPage::CPsHistoryPage(int pageKind, QWidget* parent)
+    : EmPage(pageKind, EmPageOptionsOfSize(460, 300), parent) {
     setObjectName(QStringLiteral("CPsHistoryPage"));
     QWidget* content = Content();
     poolChart_ = std::make_unique<CGraph>(21);
@@ -225,7 +220,8 @@ CPsHistoryPage::CPsHistoryPage(int pageKind, QWidget* parent) : EmPage(pageKind,
     poolPane_->setGeometry(QRect(QPoint(c.left(), c.top()), QPoint(poolBox_->x() - 1, middle)));
     poolPane_->SetChart(poolChart_.get());
     throughputPane_ = new Pane(*this, PsHistoryAxes::kThroughput, content);
-    throughputPane_->setGeometry(QRect(QPoint(c.left(), middle), QPoint(std::max(c.right(), 680), c.bottom())));
+    throughputPane_->setGeometry(
+        QRect(QPoint(c.left(), middle), QPoint(std::max(c.right(), 680), c.bottom())));
     throughputPane_->SetChart(throughputChart_.get());
     FinishSetUp();
 }
@@ -239,7 +235,8 @@ void CPsHistoryPage::ApplyAxes() {
     const PsHistoryAxes::Axis& p = axes_.Pool();
     poolChart_->SetYTickLimits(p.bottom, p.top, PsHistoryAxes::Interval(PsHistoryAxes::kPool, p.zoom));
     const PsHistoryAxes::Axis& t = axes_.Throughput();
-    throughputChart_->SetYTickLimits(t.bottom, t.top, PsHistoryAxes::Interval(PsHistoryAxes::kThroughput, t.zoom));
+    throughputChart_->SetYTickLimits(t.bottom, t.top,
+                                     PsHistoryAxes::Interval(PsHistoryAxes::kThroughput, t.zoom));
     if (poolPane_)
         poolPane_->update();
     if (throughputPane_)

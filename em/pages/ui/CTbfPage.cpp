@@ -28,13 +28,6 @@ const std::vector<EmGroupLayout>& TbfLayout() {
     return groups;
 }
 
-EmPageOptions TbfOptions(int width, int height) {
-    EmPageOptions o;
-    o.templateWidth = width;
-    o.templateHeight = height;
-    return o;
-}
-
 const std::vector<EmGroupLayout>& TbfNewLayout() {
     static const std::vector<EmGroupLayout> groups = {
         {"(M) CS", 0, {{"UL", {TbfNewModel::kUlCodingScheme}}, {"DL", {TbfNewModel::kDlCodingScheme}}}, 2},
@@ -58,25 +51,15 @@ const std::vector<EmGroupLayout>& TbfNewLayout() {
 } // namespace
 
 CTbfPage::CTbfPage(int pageKind, QWidget* parent)
-    : EmPage(pageKind, TbfOptions(380, 230), parent), form_(Content(), TbfLayout(), MakeEmPageDspEdit) {
+    : EmTimeslotFormPage(pageKind, EmPageOptionsOfSize(380, 230), TbfLayout(), "Uplink TBF status",
+                         "Downlink TBF status", parent) {
     setObjectName(QStringLiteral("CTbfPage"));
-    form_.AddToGroup(QStringLiteral("Uplink TBF status"), EmTimeslotGroup(TbfModel::kUlTimeslotIds, ulRadios_));
-    form_.AddToGroup(QStringLiteral("Downlink TBF status"), EmTimeslotGroup(TbfModel::kDlTimeslotIds, dlRadios_));
     FinishSetUp();
 }
 
-void CTbfPage::Refresh() {
-    const EMInfoDecoder* decoder = CurrentDecoder();
-    if (!decoder)
-        return;
-    model_.Refresh(*decoder);
-    ApplyEmDspBoxes(form_, model_.Values());
-    ApplyEmTimeslots(ulRadios_, model_.UlTimeslots());
-    ApplyEmTimeslots(dlRadios_, model_.DlTimeslots());
-}
-
 CTbfPageNew::CTbfPageNew(int pageKind, QWidget* parent)
-    : EmPage(pageKind, TbfOptions(420, 200), parent), form_(Content(), TbfNewLayout(), MakeEmPageDspEdit) {
+    : EmPage(pageKind, EmPageOptionsOfSize(420, 200), parent),
+      form_(Content(), TbfNewLayout(), MakeEmPageDspEdit) {
     setObjectName(QStringLiteral("CTbfPageNew"));
     const char* titles[] = {"(M) CS", "BEP level", "Time slot"};
     for (int c = 0; c < 3; ++c) {

@@ -8,27 +8,15 @@
 
 #include "EmForm.h"
 #include "EmPage.h"
+#include "EmTimeslotRadios.h"
 #include "TbfModel.h"
 
 class CGraph;
 class EmChartPane;
-class QRadioButton;
 
-class CTbfPage : public EmPage {
+class CTbfPage : public EmTimeslotFormPage<TbfModel> {
 public:
     explicit CTbfPage(int pageKind = 6, QWidget* parent = nullptr);
-    void Refresh() override;
-
-    const TbfModel& Model() const { return model_; }
-    const EmForm& Form() const { return form_; }
-    QRadioButton* UlTimeslot(int i) const { return ulRadios_[static_cast<size_t>(i)]; }
-    QRadioButton* DlTimeslot(int i) const { return dlRadios_[static_cast<size_t>(i)]; }
-
-private:
-    TbfModel model_;
-    EmForm form_;
-    std::array<QRadioButton*, 8> ulRadios_{};
-    std::array<QRadioButton*, 8> dlRadios_{};
 };
 
 class CTbfPageNew : public EmPage {

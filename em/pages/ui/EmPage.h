@@ -28,6 +28,14 @@ struct EmPageOptions {
     bool answersScrollMessages = true; // 0x485 / 0x486
 };
 
+// The options of a page of that template size and nothing else.
+inline EmPageOptions EmPageOptionsOfSize(int templateWidth, int templateHeight) {
+    EmPageOptions o;
+    o.templateWidth = templateWidth;
+    o.templateHeight = templateHeight;
+    return o;
+}
+
 class EmPage : public QAbstractScrollArea {
 public:
     EmPage(int pageKind, const EmPageOptions& options, QWidget* parent = nullptr);

@@ -12,15 +12,15 @@
 #include "CHistoryPage.h"
 #include "CPsPage.h"
 #include "CTbfPage.h"
+#include "DSP_Edit.h"
+#include "EMInfoDecoder.h"
+#include "EmChartPane.h"
+#include "EmPageRegistry.h"
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QTreeWidget>
-#include "DSP_Edit.h"
-#include "EmChartPane.h"
-#include <QLineEdit>
 #include <QRadioButton>
-#include "EMInfoDecoder.h"
-#include "EmPageRegistry.h"
+#include <QTreeWidget>
 
 namespace {
 
@@ -72,7 +72,8 @@ TEST(HistoryPageTest, RegistryMakesTheChartPages) {
     const struct {
         const char* name;
         int kind;
-    } cases[] = {{"CHistoryPage", 4}, {"CTbfPage", 6}, {"CTbfPageNew", 8}, {"CPsPage", 10}, {"CPsHistoryPage", 11}};
+    } cases[] = {
+        {"CHistoryPage", 4}, {"CTbfPage", 6}, {"CTbfPageNew", 8}, {"CPsPage", 10}, {"CPsHistoryPage", 11}};
     for (const auto& c : cases) {
         std::unique_ptr<EmPage> page(EmPageRegistry::Global().Make(c.name, c.kind, nullptr));
         ASSERT_NE(page, nullptr) << c.name;
@@ -123,7 +124,8 @@ TEST(TbfPagesTest, OlderRecordAndRealTimeGraphFromTheDecoder) {
 }
 
 TEST(FlcPagesTest, MovingPoolsAndTheirStatus) {
-    FlcPoolSelection::Global().Sync(0xFEED0001, {{0, "P0"}, {1, "P1"}, {2, "P2"}, {3, "P3"}, {4, "P4"}, {5, "P5"}});
+    FlcPoolSelection::Global().Sync(0xFEED0001,
+                                    {{0, "P0"}, {1, "P1"}, {2, "P2"}, {3, "P3"}, {4, "P4"}, {5, "P5"}});
     CPsPage page;
     QListWidget* unselected = page.UnselectedBox();
     ASSERT_EQ(unselected->count(), 6);

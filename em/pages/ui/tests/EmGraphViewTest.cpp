@@ -138,8 +138,9 @@ TEST(EmGraphViewTest, PaintingOfTwoItemsByPixels) {
     EXPECT_EQ(GraphViewPixel(image, 50 + 125, rscpY), QColor(255, 0, 0));
     // Max BLER 500 of 0 .. 1000 in the label's own colour.
     const uint32_t c = EmGraphLabelColor("Max BLER", 2);
-    EXPECT_EQ(GraphViewPixel(image, 50 + 125, bottom - 300),
-              QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>(c >> 16)));
+    EXPECT_EQ(
+        GraphViewPixel(image, 50 + 125, bottom - 300),
+        QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>(c >> 16)));
     // The axes in black, the cursor lines in blue.
     EXPECT_EQ(GraphViewPixel(image, 400, bottom), QColor(Qt::black));
     EXPECT_EQ(GraphViewPixel(image, 50, 100), QColor(Qt::black));
