@@ -484,72 +484,17 @@ void EmGraphModel::ZoomOut() {
 
 int32_t EmGraphModel::HScroll(EmScrollCode code, int32_t trackPos) {
     followNewest_ = xStart_ == hScrollMax_;
-    int64_t step = 0;
-    const int64_t page = static_cast<int64_t>(plotWidth_ / zoom_);
-    switch (code) {
-    case EmScrollCode::kLineUp:
-        step = -1;
-        break;
-    case EmScrollCode::kLineDown:
-        step = 1;
-        break;
-    case EmScrollCode::kPageUp:
-        step = -page;
-        break;
-    case EmScrollCode::kPageDown:
-        step = page;
-        break;
-    case EmScrollCode::kThumbTrack:
-        step = static_cast<int64_t>(trackPos) - xStart_;
-        break;
-    case EmScrollCode::kTop:
-        step = -static_cast<int64_t>(xStart_);
-        break;
-    case EmScrollCode::kBottom:
-        step = static_cast<int64_t>(hScrollMax_) - xStart_;
-        break;
-    case EmScrollCode::kOther:
-        step = 0;
-        break;
-    }
-    step = std::clamp<int64_t>(step, -static_cast<int64_t>(xStart_),
-                               static_cast<int64_t>(hScrollMax_) - xStart_);
-    xStart_ += static_cast<int32_t>(step);
-    return static_cast<int32_t>(step);
+    // A page is the plot's width in x units (at most 800 x 4096).
+    const auto page = static_cast<int32_t>(plotWidth_ / zoom_);
+    const int32_t step = EmPageScroll::StepFor(code, xStart_, hScrollMax_, trackPos, page);
+    xStart_ += step;
+    return step;
 }
 
 int32_t EmGraphModel::VScroll(EmScrollCode code, int32_t trackPos) {
-    int64_t step = 0;
-    switch (code) {
-    case EmScrollCode::kLineUp:
-        step = -1;
-        break;
-    case EmScrollCode::kLineDown:
-        step = 1;
-        break;
-    case EmScrollCode::kPageUp:
-        step = -std::min(vScrollPos_, kRowHeight);
-        break;
-    case EmScrollCode::kPageDown:
-        step = std::min(vScrollMax_ - vScrollPos_, kRowHeight);
-        break;
-    case EmScrollCode::kThumbTrack:
-        step = static_cast<int64_t>(trackPos) - vScrollPos_;
-        break;
-    case EmScrollCode::kTop:
-        step = -static_cast<int64_t>(vScrollPos_);
-        break;
-    case EmScrollCode::kBottom:
-        step = static_cast<int64_t>(vScrollMax_) - vScrollPos_;
-        break;
-    case EmScrollCode::kOther:
-        step = 0;
-        break;
-    }
-    step = std::clamp<int64_t>(step, -static_cast<int64_t>(vScrollPos_),
-                               static_cast<int64_t>(vScrollMax_) - vScrollPos_);
-    vScrollPos_ += static_cast<int32_t>(step);
-    return static_cast<int32_t>(step);
+    const int32_t step = EmPageScroll::StepFor(code, vScrollPos_, vScrollMax_, trackPos, kRowHeight);
+    vScrollPos_ += step;
+    return step;
 }
 
 void EmGraphModel::Restore(int32_t xStart, int32_t vScrollPos, const EmGraphConfig* saved) {
