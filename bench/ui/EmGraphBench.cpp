@@ -88,7 +88,7 @@ EMInfoDecoder& EmGraphBenchSynthetic() {
                 134000000000000000ull + static_cast<uint64_t>(x) * EmHistoryMap::kTicksPerFrame;
             for (int label = 0; label < 10; ++label)
                 h.Append(1000 + x, t, -400000 + ((x * 37 + label * 9000) % 280000), 5,
-                         std::to_string(10700 + label) + "/" + std::to_string(label));
+                         std::to_string(10700 + label).append("/").append(std::to_string(label)));
         }
         decoder.ReplaceHistory(std::move(h));
         filled = true;

@@ -11,15 +11,15 @@ const std::array<int, 8> TbfModel::kUlTimeslotIds = {1111, 1126, 1157, 1158, 116
 const std::array<int, 8> TbfModel::kDlTimeslotIds = {1200, 1201, 1202, 1203, 1204, 1205, 1206, 1207};
 
 namespace {
-std::string TbfRelCause(const std::string& name, uint8_t value) {
-    return name.empty() ? std::to_string(static_cast<int32_t>(value)) : name;
-}
 constexpr uint32_t kTbfInvalid8 = 255;
 constexpr uint32_t kTbfInvalid16 = 65535;
 } // namespace
 
 std::string TbfModel::CodingSchemeText(uint32_t value) {
-    return value <= 3 ? "CodingScheme " + std::to_string(value + 1) : std::string();
+    std::string text;
+    if (value <= 3)
+        text.append("CodingScheme ").append(std::to_string(value + 1));
+    return text;
 }
 
 void TbfModel::Refresh(const EMInfoDecoder& decoder) {
@@ -31,12 +31,12 @@ void TbfModel::Refresh(const EMInfoDecoder& decoder) {
 void TbfModel::Show(const RrEmTbfInfo& info) {
     const RrEmTbfOldRecord& t = info.tbfOld;
     values_.Set(1106, BlkModel::UplinkStatusName(t.ul_tbf_status));
-    values_.Set(1107, TbfRelCause(info.ulRelCauseName, t.ul_rel_cause));
+    values_.Set(1107, BlkModel::RelCauseText(info.ulRelCauseName, t.ul_rel_cause));
     values_.Set(1194, CodingSchemeText(t.ul_coding_scheme));
     values_.Set(1193, BlkModel::RlcModeName(t.ul_rlc_mode));
     values_.Set(1110, BlkModel::MacModeName(t.ul_mac_mode));
     values_.Set(1197, BlkModel::DownlinkStatusName(t.dl_tbf_status));
-    values_.Set(1198, TbfRelCause(info.dlRelCauseName, t.dl_rel_cause));
+    values_.Set(1198, BlkModel::RelCauseText(info.dlRelCauseName, t.dl_rel_cause));
     values_.Set(1209, CodingSchemeText(t.dl_coding_scheme));
     values_.Set(1208, BlkModel::RlcModeName(t.dl_rlc_mode));
     values_.Set(1199, BlkModel::MacModeName(t.dl_mac_mode));
