@@ -57,6 +57,7 @@ void EmGraphPaint(benchmark::State& state, EMInfoDecoder& decoder, const std::ve
     }
     std::sort(lockMs.begin(), lockMs.end());
     state.counters["lock_max_ms"] = lockMs.empty() ? 0 : lockMs.back();
+    state.counters["lock_p50_ms"] = lockMs.empty() ? 0 : lockMs[lockMs.size() / 2];
     state.counters["samples_drawn"] = static_cast<double>(drawn);
     size_t held = 0;
     decoder.WithHistory([&](const EmHistoryMap& h) { held = h.SampleCount(); });

@@ -355,12 +355,34 @@ void EmGraphModel::BuildCurves(const EmHistoryMap& history, int32_t itemId, EmGr
         EmGraphCurve curve;
         curve.label = label;
         curve.color = found->second.color;
-        curve.points.reserve(static_cast<size_t>(past - first));
-        for (auto s = first; s != past; ++s) {
-            const double py = range == 0 ? bottom
-                                         : bottom - std::floor((static_cast<double>(s->value) - e->minValue) *
-                                                               (bottom - kTop) / range);
-            curve.points.push_back({PixelX(s->x), EmGraphClampPixel(py)});
+        // Samples that share a pixel column add nothing but that column's
+        // first, lowest, highest and last point (in their order): a curve
+        // keeps at most four points per column however many samples it has,
+        // and a column's samples are only compared, not converted.
+        const double yScale = range == 0 ? 0 : (bottom - kTop) / range;
+        auto pixelY = [&](int32_t value) {
+            return EmGraphClampPixel(bottom -
+                                     std::floor((static_cast<double>(value) - e->minValue) * yScale));
+        };
+        curve.points.reserve(static_cast<size_t>(std::min<int64_t>(past - first, 4 * (plotWidth_ + 2))));
+        for (auto s = first; s != past;) {
+            const int32_t px = PixelX(s->x);
+            const auto end =
+                std::upper_bound(s, past, px, [this](int32_t column, const EmHistorySample& sample) {
+                    return column < PixelX(sample.x);
+                });
+            auto low = s, high = s; // the largest and the smallest value
+            for (auto t = s + 1; t != end; ++t) {
+                if (t->value > low->value)
+                    low = t;
+                if (t->value < high->value)
+                    high = t;
+            }
+            EmGraphSamples::const_iterator kept[4] = {s, std::min(low, high), std::max(low, high), end - 1};
+            for (int k = 0; k < 4; ++k)
+                if (k == 0 || kept[k] != kept[k - 1])
+                    curve.points.push_back({px, pixelY(kept[k]->value)});
+            s = end;
         }
         out.curves.push_back(std::move(curve));
     }

@@ -179,13 +179,38 @@ TEST(EmGraphSceneTest, CurvePixelsAndOnlyVisibleSamples) {
     m.AddSeries(5, EmGraphMarkerShape::Rect, EmGraphLineStyle::Direct);
     const EmGraphScene scene = m.BuildScene(h, 60);
     const auto& pts = scene.series[0].curves[0].points;
-    ASSERT_EQ(pts.size(), 3202u) << "x 1000 to 1000 + 3201";
-    EXPECT_EQ(pts.front().x, 50);
-    EXPECT_EQ(pts[4].x, 51);
+    // x 1000 to 1000 + 3201, four per pixel column, rising: each column keeps
+    // its first and last sample.
+    ASSERT_EQ(pts.size(), 1602u);
+    EXPECT_EQ(pts[0].x, 50);
+    EXPECT_EQ(pts[1].x, 50);
+    EXPECT_EQ(pts[2].x, 51);
+    EXPECT_GT(pts[0].y, pts[1].y);
     // value -491520 + 1000 * 4096 far above the top: kept in range, not drawn small.
     EXPECT_LT(pts.front().y, scene.top);
     EXPECT_EQ(scene.right, 850);
     EXPECT_EQ(scene.bottom, 620);
+}
+
+TEST(EmGraphSceneTest, AColumnKeepsItsFirstLowestHighestAndLast) {
+    // Six samples at x 0 to 2, one pixel column at zoom 0.25, then one at x 4.
+    const int32_t values[] = {500, 900, 100, 600, 700, 300};
+    EmHistoryMap h;
+    const uint64_t t0 = GraphTestTime();
+    int32_t x = 0;
+    for (int32_t v : values) {
+        h.Append(1000 + x / 2, t0 + static_cast<uint64_t>(x / 2) * EmHistoryMap::kTicksPerFrame, v, 2, "Max BLER");
+        ++x;
+    }
+    h.Append(1004, t0 + 4 * EmHistoryMap::kTicksPerFrame, 400, 2, "Max BLER");
+    EmGraphModel m = GraphTestModel(h);
+    m.AddSeries(2, EmGraphMarkerShape::Rect, EmGraphLineStyle::Direct);
+    const EmGraphScene scene = m.BuildScene(h, 60);
+    const auto& pts = scene.series[0].curves[0].points;
+    const int32_t b = 620;
+    const std::vector<EmGraphPoint> expected = {
+        {50, b - 300}, {50, b - 540}, {50, b - 60}, {50, b - 180}, {51, b - 240}};
+    EXPECT_EQ(pts, expected);
 }
 
 TEST(EmGraphSceneTest, SelectedItemDecidesTheYAxis) {
@@ -325,7 +350,9 @@ TEST(EmGraphZoomTest, FortyZoomOutsStayFinite) {
     EXPECT_TRUE(std::isfinite(m.Zoom()));
     const EmGraphScene scene = m.BuildScene(h, 60);
     EXPECT_LE(scene.xTicks.size(), 2u);
-    EXPECT_EQ(scene.series[0].curves[0].points.size(), 3001u);
+    // 3001 samples in one or two pixel columns: at most four points each.
+    EXPECT_LE(scene.series[0].curves[0].points.size(), 8u);
+    EXPECT_GE(scene.series[0].curves[0].points.size(), 2u);
     EXPECT_EQ(m.HScroll(EmScrollCode::kPageDown, 0), 0);
     for (int i = 0; i < 40; ++i)
         m.ZoomIn();
