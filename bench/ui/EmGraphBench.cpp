@@ -1,7 +1,8 @@
 // The engineering-mode graph's painting, offscreen into its 1050 x 650
 // image (an 800-pixel plot). Goals: one paint of 10^6 samples over 10 labels
 // under 10 ms, growing with the visible samples only; the decoder's lock
-// held under 2 ms per paint (the scene's copy). Over the real log's decoder
+// held under 2 ms per paint (the copy of the samples that came since the last
+// paint). Over the real log's decoder
 // (its history from the engineering-mode records of the log), and beside it
 // a synthetic history of 10^6 samples at three zooms: 3,200, 25,600 and all
 // 100,000 x units of each label in view.
@@ -21,8 +22,13 @@ double EmGraphBenchMs(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// Paints the view once per iteration; the lock hold (the scene's copy) is
-// measured by a second model over the same history.
+// Paints the view once per iteration. The lock hold is the view's copy of
+// what the history gained since its last painting (EmHistoryCopy::Sync,
+// the only work done under the decoder's lock): measured over a history
+// that gains kNewPerPaint samples on each plotted label between paintings,
+// and once for the first painting, which copies the plotted items whole.
+constexpr int kEmGraphNewPerPaint = 100;
+
 void EmGraphPaint(benchmark::State& state, EMInfoDecoder& decoder, const std::vector<int32_t>& items,
                   int zoomOuts) {
     CEmGraphView view;
@@ -37,23 +43,46 @@ void EmGraphPaint(benchmark::State& state, EMInfoDecoder& decoder, const std::ve
         view.ZoomOut();
     view.Refresh();
     const QSize size = view.viewport()->size();
+    // The growing history the lock hold is measured over.
+    EmHistoryMap live = decoder.CopyHistory();
+    EmHistoryCopy copy;
+    auto t0 = std::chrono::steady_clock::now();
+    copy.Sync(live, items);
+    state.counters["lock_first_ms"] = EmGraphBenchMs(t0);
+    int32_t x = live.LastX();
+    uint64_t tick = live.Segments().empty() ? 134000000000000000ull : live.Segments().back().tickLast;
     std::vector<double> lockMs;
     size_t drawn = 0;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
+        t0 = std::chrono::steady_clock::now();
         QImage image = view.Render(size);
         benchmark::DoNotOptimize(image.constBits());
         state.SetIterationTime(EmGraphBenchMs(t0) / 1000.0);
-        EmGraphModel copy = view.Model();
-        decoder.WithHistory([&](const EmHistoryMap& h) {
-            const auto l0 = std::chrono::steady_clock::now();
-            const EmGraphScene scene = copy.BuildScene(h, 60);
-            lockMs.push_back(EmGraphBenchMs(l0));
-            drawn = 0;
-            for (const EmGraphSceneSeries& s : scene.series)
-                for (const EmGraphCurve& c : s.curves)
-                    drawn += c.points.size();
-        });
+        state.PauseTiming();
+        for (int k = 0; k < kEmGraphNewPerPaint; ++k) {
+            ++x;
+            tick += EmHistoryMap::kTicksPerFrame;
+            const int32_t frame = live.FrameNumberAt(live.LastX()) + 1;
+            for (int32_t id : items) {
+                const auto item = live.Items().find(id);
+                if (item == live.Items().end())
+                    continue;
+                std::vector<std::string> labels;
+                for (const auto& [label, samples] : item->second)
+                    labels.push_back(label);
+                for (const std::string& label : labels)
+                    live.Append(frame, tick, -300000 + (x % 1000) * 100, id, label);
+            }
+        }
+        const auto l0 = std::chrono::steady_clock::now();
+        copy.Sync(live, items);
+        lockMs.push_back(EmGraphBenchMs(l0));
+        const EmGraphScene scene = view.Model().BuildScene(copy.Map(), 60);
+        drawn = 0;
+        for (const EmGraphSceneSeries& s : scene.series)
+            for (const EmGraphCurve& c : s.curves)
+                drawn += c.points.size();
+        state.ResumeTiming();
     }
     std::sort(lockMs.begin(), lockMs.end());
     state.counters["lock_max_ms"] = lockMs.empty() ? 0 : lockMs.back();

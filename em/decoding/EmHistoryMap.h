@@ -9,6 +9,7 @@
 // Not locked: the owning decoder holds its lock around every call.
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,6 +31,15 @@ struct EmHistorySegment {
 
 class EmHistoryMap {
 public:
+    EmHistoryMap();
+    // A copy starts a history of its own (see EmHistoryCopy); a move carries
+    // the history on.
+    EmHistoryMap(const EmHistoryMap& other);
+    EmHistoryMap& operator=(const EmHistoryMap& other);
+    EmHistoryMap(EmHistoryMap&& other) noexcept;
+    EmHistoryMap& operator=(EmHistoryMap&& other) noexcept;
+    ~EmHistoryMap() = default;
+
     // Label -> samples in the order of appending (labels ordered byte-wise).
     using ItemHistory = std::map<std::string, std::vector<EmHistorySample>, std::less<>>;
 
@@ -63,7 +73,36 @@ public:
     // Samples held in all series.
     size_t SampleCount() const;
 
+    // Samples are only ever appended, until Clear: the number of this run of
+    // appending, unique in the process (a copy, a cleared map and a map moved
+    // from start a new one).
+    uint64_t Epoch() const { return epoch_; }
+
 private:
+    friend class EmHistoryCopy;
+    static uint64_t NewEpoch();
+
     std::map<int32_t, ItemHistory> items_;
     std::vector<EmHistorySegment> segments_;
+    uint64_t epoch_;
+};
+
+// A private copy of some series of a history that another thread appends to,
+// kept up to date by copying only what the history gained since the last
+// Sync: the owner of the history holds its lock for Sync alone and reads the
+// copy without it.
+//
+//   decoder.WithHistory([&](const EmHistoryMap& h) { copy.Sync(h, {5, 2}); });
+//   Draw(copy.Map());
+class EmHistoryCopy {
+public:
+    // The samples of the series (item ids) that source gained since the last
+    // Sync, and all its segments; the other series go. A source cleared,
+    // replaced or another one than last time is copied whole.
+    void Sync(const EmHistoryMap& source, const std::vector<int32_t>& series);
+    const EmHistoryMap& Map() const { return map_; }
+
+private:
+    EmHistoryMap map_;
+    uint64_t sourceEpoch_ = 0;
 };

@@ -434,8 +434,12 @@ QImage CEmGraphView::Render(const QSize& size) {
         return image;
     const QFontMetrics fm(font());
     const int32_t labelWidth = fm.horizontalAdvance(QStringLiteral("99999999")) + 2;
-    EmGraphScene scene;
-    WithHistory([&](const EmHistoryMap& h) { scene = model_.BuildScene(h, labelWidth); });
+    std::vector<int32_t> items;
+    items.reserve(model_.Series().size());
+    for (const auto& [id, series] : model_.Series())
+        items.push_back(id);
+    WithHistory([&](const EmHistoryMap& h) { plotted_.Sync(h, items); });
+    const EmGraphScene scene = model_.BuildScene(plotted_.Map(), labelWidth);
     QPainter p(&image);
     p.setFont(font());
     p.setClipRect(QRect(QPoint(0, 0), size));

@@ -2,9 +2,11 @@
 // The engineering-mode graph: chosen values of one decoder's history plotted
 // against time, a cursor that reads every label's value and moves the other
 // graphs and views to its moment, zoom, scrolling, and the x axis in frame
-// numbers or local time. The model (EmGraphModel) does the arithmetic; the
-// view copies one painting's scene under the decoder's lock and paints it
-// into an off-screen image without the lock.
+// numbers or local time. The model (EmGraphModel) does the arithmetic; under
+// the decoder's lock the view only brings its own copy of the plotted items'
+// samples up to date (the samples that came since the last painting), then
+// builds the scene from the copy and paints it into an off-screen image
+// without the lock.
 //
 //   auto* view = new CEmGraphView;
 //   view->SetLinks(links);                     // store, saved graphs, sync, peers
@@ -18,10 +20,10 @@
 #include <vector>
 
 #include "EmGraphModel.h"
+#include "EmHistoryMap.h"
 
 class CEmGraphConfigDlg;
 class EMInfoDecoder;
-class EmHistoryMap;
 class EmScrollStore;
 class QMenu;
 class TraceSyncSender;
@@ -111,6 +113,7 @@ private:
     bool bound_ = false; // AttachSource ran
     int32_t viewId_ = 0;
     EmGraphModel model_;
+    EmHistoryCopy plotted_; // the plotted items' samples (painting only)
     Links links_;
     DialogRunner dialogRunner_;
     bool syncingBars_ = false;
