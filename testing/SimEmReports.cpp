@@ -39,12 +39,15 @@ constexpr int64_t kSimUarfcn = 10700;
 constexpr int64_t kSimServingPsc = 33;
 constexpr int64_t kSimNeighbourPsc = 120;
 
-// A level of round: two slow sines (periods of about 40 and 13 rounds), a
-// different phase per field, never leaving centre +- swing.
-int64_t SimLevel(const SimField& f, int64_t round, int64_t place) {
+// A level of round: two slow sines (periods of about 40 and 13 rounds),
+// never leaving centre +- swing. The phase follows centre and swing, so that
+// one cell's level reported by two kinds (the serving cell's RSCP and the
+// active set's) is the same wave.
+int64_t SimLevel(const SimField& f, int64_t round) {
     constexpr double kTwoPi = 2.0 * std::numbers::pi;
-    const double a = kTwoPi * static_cast<double>(round) / 40.0 + static_cast<double>(place);
-    const double b = kTwoPi * static_cast<double>(round) / 13.0 + 2.0 * static_cast<double>(place);
+    const auto phase = static_cast<double>((f.centre * 7 + f.swing * 13) % 628) / 100.0;
+    const double a = kTwoPi * static_cast<double>(round) / 40.0 + phase;
+    const double b = kTwoPi * static_cast<double>(round) / 13.0 + 2.0 * phase;
     const double wave = 0.75 * std::sin(a) + 0.25 * std::sin(b);
     return f.centre + std::llround(static_cast<double>(f.swing) * wave);
 }
@@ -201,7 +204,7 @@ void SimEmReports::Report(uint64_t n, Bytes& local, Bytes& peer) const {
                     builder_->Set(field.path, field.centre);
                     break;
                 case SimValueRule::Level:
-                    builder_->Set(field.path, SimLevel(field, round, step));
+                    builder_->Set(field.path, SimLevel(field, round));
                     break;
                 }
                 ++step;
