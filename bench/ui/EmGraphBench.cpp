@@ -26,7 +26,8 @@ double EmGraphBenchMs(std::chrono::steady_clock::time_point t0) {
 // what the history gained since its last painting (EmHistoryCopy::Sync,
 // the only work done under the decoder's lock): measured over a history
 // that gains kNewPerPaint samples on each plotted label between paintings,
-// and once for the first painting, which copies the plotted items whole.
+// and for the first painting, which copies the plotted items whole over
+// several holds (lock_first_ms: the longest; first_copy_ms: all of them).
 constexpr int kEmGraphNewPerPaint = 100;
 
 void EmGraphPaint(benchmark::State& state, EMInfoDecoder& decoder, const std::vector<int32_t>& items,
@@ -46,9 +47,17 @@ void EmGraphPaint(benchmark::State& state, EMInfoDecoder& decoder, const std::ve
     // The growing history the lock hold is measured over.
     EmHistoryMap live = decoder.CopyHistory();
     EmHistoryCopy copy;
+    // The first copy, over several holds of the lock: the longest hold.
+    double firstMs = 0;
     auto t0 = std::chrono::steady_clock::now();
-    copy.Sync(live, items);
-    state.counters["lock_first_ms"] = EmGraphBenchMs(t0);
+    for (bool complete = false; !complete;) {
+        copy.MakeRoom();
+        const auto h0 = std::chrono::steady_clock::now();
+        complete = copy.Sync(live, items);
+        firstMs = std::max(firstMs, EmGraphBenchMs(h0));
+    }
+    state.counters["lock_first_ms"] = firstMs;
+    state.counters["first_copy_ms"] = EmGraphBenchMs(t0);
     int32_t x = live.LastX();
     uint64_t tick = live.Segments().empty() ? 134000000000000000ull : live.Segments().back().tickLast;
     std::vector<double> lockMs;
@@ -74,6 +83,7 @@ void EmGraphPaint(benchmark::State& state, EMInfoDecoder& decoder, const std::ve
                     live.Append(frame, tick, -300000 + (x % 1000) * 100, id, label);
             }
         }
+        copy.MakeRoom();
         const auto l0 = std::chrono::steady_clock::now();
         copy.Sync(live, items);
         lockMs.push_back(EmGraphBenchMs(l0));

@@ -127,7 +127,7 @@ size_t EmHistoryMap::SampleCount() const {
     return n;
 }
 
-void EmHistoryCopy::Sync(const EmHistoryMap& source, const std::vector<int32_t>& series) {
+bool EmHistoryCopy::Sync(const EmHistoryMap& source, const std::vector<int32_t>& series, size_t budget) {
     if (source.epoch_ != sourceEpoch_) {
         map_.items_.clear();
         sourceEpoch_ = source.epoch_;
@@ -139,6 +139,7 @@ void EmHistoryCopy::Sync(const EmHistoryMap& source, const std::vector<int32_t>&
         else
             ++it;
     }
+    bool complete = true;
     for (int32_t id : series) {
         const auto from = source.items_.find(id);
         if (from == source.items_.end()) {
@@ -154,7 +155,23 @@ void EmHistoryCopy::Sync(const EmHistoryMap& source, const std::vector<int32_t>&
             // Within one epoch the source only grows: the copy is a prefix.
             if (kept.size() > samples.size())
                 kept.clear();
-            kept.insert(kept.end(), samples.begin() + static_cast<std::ptrdiff_t>(kept.size()), samples.end());
+            const size_t take = std::min(samples.size() - kept.size(), budget);
+            const auto start = samples.begin() + static_cast<std::ptrdiff_t>(kept.size());
+            kept.insert(kept.end(), start, start + static_cast<std::ptrdiff_t>(take));
+            budget -= take;
+            complete = complete && kept.size() == samples.size();
+        }
+    }
+    return complete;
+}
+
+void EmHistoryCopy::MakeRoom() {
+    constexpr size_t kLeast = 1024;
+    for (auto& [id, item] : map_.items_) {
+        for (auto& [label, samples] : item) {
+            const size_t room = std::max(kLeast, samples.size() / 4);
+            if (samples.capacity() - samples.size() < room)
+                samples.reserve(samples.size() + 2 * room);
         }
     }
 }

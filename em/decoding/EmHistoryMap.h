@@ -92,14 +92,27 @@ private:
 // Sync: the owner of the history holds its lock for Sync alone and reads the
 // copy without it.
 //
-//   decoder.WithHistory([&](const EmHistoryMap& h) { copy.Sync(h, {5, 2}); });
+//   bool done = false;
+//   while (!done) {
+//       copy.MakeRoom();                        // without the lock
+//       decoder.WithHistory([&](const EmHistoryMap& h) { done = copy.Sync(h, {5, 2}); });
+//   }
 //   Draw(copy.Map());
 class EmHistoryCopy {
 public:
+    // Room for what a history gains between two paintings (a quarter of what
+    // each label holds, at least 1024 samples), so that Sync seldom moves a
+    // label's samples while the lock is held.
+    void MakeRoom();
+    // Samples one Sync copies at the most (1 MiB): a long history is copied
+    // over several holds of its lock.
+    static constexpr size_t kSyncBudget = size_t{1} << 17;
+
     // The samples of the series (item ids) that source gained since the last
-    // Sync, and all its segments; the other series go. A source cleared,
-    // replaced or another one than last time is copied whole.
-    void Sync(const EmHistoryMap& source, const std::vector<int32_t>& series);
+    // Sync, up to budget of them, and all its segments; the other series go.
+    // A source cleared, replaced or another one than last time is copied
+    // anew. True once the copy holds all of the series' samples.
+    bool Sync(const EmHistoryMap& source, const std::vector<int32_t>& series, size_t budget = kSyncBudget);
     const EmHistoryMap& Map() const { return map_; }
 
 private:

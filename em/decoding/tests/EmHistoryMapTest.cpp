@@ -171,3 +171,40 @@ TEST(EmHistoryMapTest, SyncedCopyFollowsGrowthClearAndReplacement) {
     copy.Sync(source, {17});
     expectSame(copy, source, {17});
 }
+
+// Room made before a Sync keeps the copy's samples in place while a history
+// gains less than that room.
+TEST(EmHistoryMapTest, RoomMadeBeforeASyncKeepsTheSamplesInPlace) {
+    EmHistoryMap source;
+    for (int32_t f = 0; f < 5000; ++f)
+        source.Append(f, kT0 + static_cast<uint64_t>(f) * kFrame, f, 5, "a");
+    EmHistoryCopy copy;
+    copy.Sync(source, {5});
+    copy.MakeRoom();
+    const EmHistorySample* before = copy.Map().Items().at(5).at("a").data();
+    for (int32_t f = 5000; f < 6000; ++f)
+        source.Append(f, kT0 + static_cast<uint64_t>(f) * kFrame, f, 5, "a");
+    copy.Sync(source, {5});
+    EXPECT_EQ(copy.Map().Items().at(5).at("a").data(), before);
+    EXPECT_EQ(copy.Map().Items(), source.Items());
+}
+
+// A budget smaller than the history: each Sync copies at most that many
+// samples, and the copy is whole once Sync says so.
+TEST(EmHistoryMapTest, SyncWithinABudgetCatchesUpOverSeveralCalls) {
+    EmHistoryMap source;
+    for (int32_t f = 0; f < 250; ++f) {
+        source.Append(f, kT0 + static_cast<uint64_t>(f) * kFrame, f, 5, "a");
+        source.Append(f, kT0 + static_cast<uint64_t>(f) * kFrame, -f, 5, "b");
+    }
+    EmHistoryCopy copy;
+    int calls = 0;
+    for (bool complete = false; !complete; ++calls) {
+        ASSERT_LT(calls, 10);
+        const size_t before = copy.Map().SampleCount();
+        complete = copy.Sync(source, {5}, 100);
+        EXPECT_LE(copy.Map().SampleCount() - before, 100u);
+    }
+    EXPECT_EQ(calls, 5);
+    EXPECT_EQ(copy.Map().Items(), source.Items());
+}

@@ -438,7 +438,12 @@ QImage CEmGraphView::Render(const QSize& size) {
     items.reserve(model_.Series().size());
     for (const auto& [id, series] : model_.Series())
         items.push_back(id);
-    WithHistory([&](const EmHistoryMap& h) { plotted_.Sync(h, items); });
+    // A long history not copied yet comes over several holds of the lock.
+    for (bool complete = false; !complete;) {
+        plotted_.MakeRoom();
+        if (!WithHistory([&](const EmHistoryMap& h) { complete = plotted_.Sync(h, items); }))
+            break;
+    }
     const EmGraphScene scene = model_.BuildScene(plotted_.Map(), labelWidth);
     QPainter p(&image);
     p.setFont(font());

@@ -71,6 +71,15 @@ void StartSampleTarget(LumbrixTran& targetDb, uint64_t frames, std::unique_ptr<S
     ASSERT_TRUE(target->Start());
 }
 
+// Runs a menu command of the main window, which must be enabled.
+void EmConnectedTrigger(QtShell& shell, int id) {
+    shell.UpdateCommands();
+    QAction* action = shell.MainFrame()->Menus().Action(id);
+    ASSERT_NE(action, nullptr) << id;
+    EXPECT_TRUE(action->isEnabled()) << id;
+    action->trigger();
+}
+
 TEST(EmFramesConnectedTest, FramesOpenFromTheMenusWhileConnected) {
     LumbrixTran targetDb;
     std::unique_ptr<SimTarget> target;
@@ -92,13 +101,7 @@ TEST(EmFramesConnectedTest, FramesOpenFromTheMenusWhileConnected) {
     shell.MainFrame()->show();
     ASSERT_NO_FATAL_FAILURE(ConnectToSampleTarget(app, shell, slave));
 
-    const auto trigger = [&](int id) {
-        shell.UpdateCommands();
-        QAction* action = shell.MainFrame()->Menus().Action(id);
-        ASSERT_NE(action, nullptr) << id;
-        EXPECT_TRUE(action->isEnabled()) << id;
-        action->trigger();
-    };
+    const auto trigger = [&](int id) { EmConnectedTrigger(shell, id); };
     const size_t messages = shell.MessagesShown().size();
     trigger(kCmdEmServingCell);
     EmFrames* em = shell.EmWindows();
@@ -156,13 +159,7 @@ TEST(EmFramesConnectedTest, GraphAndLevelHistoryFollowTheSimulatedReports) {
     shell.MainFrame()->show();
     ASSERT_NO_FATAL_FAILURE(ConnectToSampleTarget(app, shell, slave));
 
-    const auto trigger = [&](int id) {
-        shell.UpdateCommands();
-        QAction* action = shell.MainFrame()->Menus().Action(id);
-        ASSERT_NE(action, nullptr) << id;
-        EXPECT_TRUE(action->isEnabled()) << id;
-        action->trigger();
-    };
+    const auto trigger = [&](int id) { EmConnectedTrigger(shell, id); };
     ASSERT_NO_FATAL_FAILURE(trigger(kCmdEmPowerLevelHistory));
     ASSERT_NO_FATAL_FAILURE(trigger(kCmdEmGraph));
     EmFrames* em = shell.EmWindows();
