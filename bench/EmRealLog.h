@@ -70,3 +70,22 @@ inline EmRealLog* RealLog(benchmark::State& state) {
     state.SkipWithError(log.error.c_str());
     return nullptr;
 }
+
+// The real log's SIM-1 decoder after every engineering-mode record of it.
+inline EMInfoDecoder* RealLogFedDecoder(benchmark::State& state) {
+    EmRealLog* log = RealLog(state);
+    if (!log)
+        return nullptr;
+    static bool fed = false;
+    EMInfoDecoder& decoder = log->doc->EmDecoders().At(0);
+    if (!fed) {
+        PS_Trc_PrimDB& store = log->doc->Hub().GetPsDB();
+        PS_Trc_Prim record;
+        for (const int64_t i : log->emRecords) {
+            store.GetRecord(i, record, false);
+            decoder.Dispatch(record);
+        }
+        fed = true;
+    }
+    return &decoder;
+}

@@ -14,8 +14,14 @@ class TargetTypeDB;
 
 class SimEmReports {
 public:
-    // Reports per second while engineering mode is on.
-    static constexpr double kPerSecond = 10.0;
+    // Reports per second while engineering mode is on: every kind about once
+    // a second.
+    static constexpr double kPerSecond = 30.0;
+    // The layer-1 frame (4.615 ms) the target's clock shows after seconds of
+    // streaming: the time stamp its reports carry.
+    static uint32_t FrameAt(double seconds) {
+        return seconds > 0 ? static_cast<uint32_t>(static_cast<uint64_t>(seconds / 0.004615)) : 0;
+    }
 
     explicit SimEmReports(const TargetTypeDB& db);
     ~SimEmReports();

@@ -272,19 +272,22 @@ void SimTraceSchedule::AppendPrimitive(uint64_t i, Bytes& out, const FrameFaults
     out.insert(out.end(), wire.begin(), wire.end());
 }
 
-bool SimTraceSchedule::AppendEmPrimitive(uint64_t i, uint32_t module, const Bytes& local, const Bytes& peer,
-                                         Bytes& out) const {
-    return AppendPrimitiveOf(103, i, module, 0, local, peer, out);
+bool SimTraceSchedule::AppendEmPrimitive(uint64_t i, uint32_t l1Frame, uint32_t module, const Bytes& local,
+                                         const Bytes& peer, Bytes& out) const {
+    return AppendPrimitiveOf(103, i, module, 0, local, peer, out, &l1Frame);
 }
 
 bool SimTraceSchedule::AppendPrimitiveOf(uint8_t type, uint64_t i, uint32_t module, uint32_t msgId,
-                                         const Bytes& local, const Bytes& peer, Bytes& out) const {
+                                         const Bytes& local, const Bytes& peer, Bytes& out,
+                                         const uint32_t* timeStamp) const {
     if (!ModuleOn(module))
         return false;
     const Layout& l = *layout_;
     Bytes payload(static_cast<size_t>(l.size), 0);
     uint8_t* p = payload.data();
     l.stamp.Store(p, i);
+    if (timeStamp)
+        StoreField(p, l.stamp.timeStamp.offset, l.stamp.timeStamp.size, *timeStamp);
     StoreField(p, l.src.offset, l.src.size, module);
     StoreField(p, l.dest.offset, l.dest.size, module);
     StoreField(p, l.msg.offset, l.msg.size, msgId);
@@ -936,7 +939,8 @@ void SimTarget::FillOutput(Bytes& out, double elapsedSeconds, bool& waitForRate)
         Bytes local, peer;
         const uint64_t n = emReportsSent_.load();
         emReports_->Report(n, local, peer);
-        if (schedule_.AppendEmPrimitive(next_, emReports_->Module(), local, peer, out))
+        if (schedule_.AppendEmPrimitive(next_, SimEmReports::FrameAt(elapsedSeconds), emReports_->Module(), local,
+                                        peer, out))
             ++emReportsSent_;
     }
     const bool bounded = options_.frames != 0;

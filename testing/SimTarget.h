@@ -140,15 +140,16 @@ public:
     bool AppendWire(uint64_t i, Bytes& out) const;
     // Totals of frames [0, count) under the current module filter.
     SimStreamTotals Totals(uint64_t count) const;
-    // An engineering-mode primitive (PS type 103) stamped as frame i, with
-    // its local parameter and peer buffer, appended to out; false (nothing
-    // appended) when the module filter holds the module back.
-    bool AppendEmPrimitive(uint64_t i, uint32_t module, const Bytes& local, const Bytes& peer,
+    // An engineering-mode primitive (PS type 103) numbered as frame i with
+    // the target's layer-1 frame as its time stamp, with its local parameter
+    // and peer buffer, appended to out; false (nothing appended) when the
+    // module filter holds the module back.
+    bool AppendEmPrimitive(uint64_t i, uint32_t l1Frame, uint32_t module, const Bytes& local, const Bytes& peer,
                            Bytes& out) const;
     // The same for any primitive type and message (a WiFi driver indication:
-    // type 96).
+    // type 96); timeStamp, when given, replaces frame i's time stamp.
     bool AppendPrimitiveOf(uint8_t type, uint64_t i, uint32_t module, uint32_t msgId, const Bytes& local,
-                           const Bytes& peer, Bytes& out) const;
+                           const Bytes& peer, Bytes& out, const uint32_t* timeStamp = nullptr) const;
 
 private:
     struct Layout;

@@ -16,32 +16,13 @@
 
 #include "C3GDedicatedPage.h"
 #include "CNeighborCellPage.h"
+#include "CServingCellPage.h"
 #include "CUMACStatusPage.h"
 #include "EmHistoryTable.h"
 #include "EmReportBuilder.h"
-#include "CServingCellPage.h"
 #include "../EmRealLog.h"
 
 namespace {
-
-// The real log's SIM-1 decoder after every engineering-mode record of it.
-EMInfoDecoder* FedDecoder(benchmark::State& state) {
-    EmRealLog* log = RealLog(state);
-    if (!log)
-        return nullptr;
-    static bool fed = false;
-    EMInfoDecoder& decoder = log->doc->EmDecoders().At(0);
-    if (!fed) {
-        PS_Trc_PrimDB& store = log->doc->Hub().GetPsDB();
-        PS_Trc_Prim record;
-        for (const int64_t i : log->emRecords) {
-            store.GetRecord(i, record, false);
-            decoder.Dispatch(record);
-        }
-        fed = true;
-    }
-    return &decoder;
-}
 
 // Times one refresh (timer timerId and the repaint it asks for) per
 // iteration, after before() (not timed); reports the 99th percentile and
@@ -81,7 +62,7 @@ void ShowWithFirstRefresh(EmPage& page, int width, int height, EMInfoDecoder* de
 // of the log (not timed), so the refresh shows changed values as it does
 // while reports come; the first refresh (every text new) is reported apart.
 template <class Page> void PageRefresh(benchmark::State& state) {
-    EMInfoDecoder* decoder = FedDecoder(state);
+    EMInfoDecoder* decoder = RealLogFedDecoder(state);
     if (!decoder)
         return;
     EmRealLog* log = RealLog(state);
@@ -111,7 +92,7 @@ BENCHMARK(BM_EmNeighborCellPageRefresh)->UseManualTime()->Unit(benchmark::kMilli
 // lists, the lamp repainted (goal: under 5 ms). Before each refresh (not
 // timed) one more cell's levels change, as a UMTS cell report changes them.
 void BM_Em3GDedicatedPageRefresh(benchmark::State& state) {
-    EMInfoDecoder* decoder = FedDecoder(state);
+    EMInfoDecoder* decoder = RealLogFedDecoder(state);
     if (!decoder)
         return;
     EmValueGroups groups = decoder->CopyGroups();
@@ -152,7 +133,7 @@ BENCHMARK(BM_Em3GDedicatedPageRefresh)->UseManualTime()->Unit(benchmark::kMillis
 // The serving cell page's copy of its ten groups under the decoder's lock:
 // the lock hold of one refresh.
 void BM_EmServingCellLockHold(benchmark::State& state) {
-    EMInfoDecoder* decoder = FedDecoder(state);
+    EMInfoDecoder* decoder = RealLogFedDecoder(state);
     if (!decoder)
         return;
     std::vector<double> us;
@@ -180,7 +161,7 @@ namespace {
 // after the first refresh: under 1 ms, whatever the history's length; the
 // repaint of the list's visible rows comes on top).
 void BM_EmUrlcPageRefresh(benchmark::State& state) {
-    EMInfoDecoder* decoder = FedDecoder(state);
+    EMInfoDecoder* decoder = RealLogFedDecoder(state);
     if (!decoder)
         return;
     EmRealLog* log = RealLog(state);

@@ -458,6 +458,11 @@ void EMInfoDecoder::ReplaceGroups(const EmValueGroups& groups) {
     groups_ = groups;
 }
 
+void EMInfoDecoder::ReplaceHistory(EmHistoryMap history) {
+    ALockGuard guard(lock_);
+    history_ = std::move(history);
+}
+
 EmHistoryMap EMInfoDecoder::CopyHistory() const {
     ALockGuard guard(lock_);
     return history_;

@@ -128,6 +128,8 @@ public:
     // Puts groups in place of the decoder's (a saved state, a test's lists).
     void ReplaceGroups(const EmValueGroups& groups);
     EmHistoryMap CopyHistory() const;
+    // Puts a history in place of the decoder's (a test's samples).
+    void ReplaceHistory(EmHistoryMap history);
     std::vector<PdpContextRecord> CopyPdpContexts() const;
     std::vector<int32_t> CopyFlcPoolStatus() const;
     bool PdpContextsReceived() const;
@@ -137,6 +139,12 @@ public:
     template <class F> void WithGroups(F&& f) const {
         ALockGuard guard(lock_);
         f(static_cast<const EmValueGroups&>(groups_));
+    }
+    // Calls f with the value history under the lock (the graphs copy what
+    // one painting needs and paint without it).
+    template <class F> void WithHistory(F&& f) const {
+        ALockGuard guard(lock_);
+        f(static_cast<const EmHistoryMap&>(history_));
     }
 
     int32_t SimIndex() const;

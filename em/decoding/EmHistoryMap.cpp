@@ -1,8 +1,48 @@
 #include "EmHistoryMap.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 #include "Time.h"
+
+uint64_t EmHistoryMap::NewEpoch() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+EmHistoryMap::EmHistoryMap() : epoch_(NewEpoch()) {}
+
+EmHistoryMap::EmHistoryMap(const EmHistoryMap& other)
+    : items_(other.items_), segments_(other.segments_), epoch_(NewEpoch()) {}
+
+EmHistoryMap& EmHistoryMap::operator=(const EmHistoryMap& other) {
+    if (this != &other) {
+        items_ = other.items_;
+        segments_ = other.segments_;
+        epoch_ = NewEpoch();
+    }
+    return *this;
+}
+
+EmHistoryMap::EmHistoryMap(EmHistoryMap&& other) noexcept
+    : items_(std::move(other.items_)), segments_(std::move(other.segments_)), epoch_(other.epoch_) {
+    other.items_.clear();
+    other.segments_.clear();
+    other.epoch_ = NewEpoch();
+}
+
+EmHistoryMap& EmHistoryMap::operator=(EmHistoryMap&& other) noexcept {
+    if (this != &other) {
+        items_ = std::move(other.items_);
+        segments_ = std::move(other.segments_);
+        epoch_ = other.epoch_;
+        other.items_.clear();
+        other.segments_.clear();
+        other.epoch_ = NewEpoch();
+    }
+    return *this;
+}
 
 int32_t EmHistoryMap::ConvertTick(int32_t frame, uint64_t time) {
     if (segments_.empty()) {
@@ -44,6 +84,7 @@ void EmHistoryMap::Append(int32_t frame, uint64_t time, int32_t value, int32_t s
 void EmHistoryMap::Clear() {
     items_.clear();
     segments_.clear();
+    epoch_ = NewEpoch();
 }
 
 int32_t EmHistoryMap::FirstX() const {
@@ -84,4 +125,53 @@ size_t EmHistoryMap::SampleCount() const {
         for (const auto& [label, samples] : item)
             n += samples.size();
     return n;
+}
+
+bool EmHistoryCopy::Sync(const EmHistoryMap& source, const std::vector<int32_t>& series, size_t budget) {
+    if (source.epoch_ != sourceEpoch_) {
+        map_.items_.clear();
+        sourceEpoch_ = source.epoch_;
+    }
+    map_.segments_ = source.segments_;
+    for (auto it = map_.items_.begin(); it != map_.items_.end();) {
+        if (std::find(series.begin(), series.end(), it->first) == series.end())
+            it = map_.items_.erase(it);
+        else
+            ++it;
+    }
+    bool complete = true;
+    for (int32_t id : series) {
+        const auto from = source.items_.find(id);
+        if (from == source.items_.end()) {
+            map_.items_.erase(id);
+            continue;
+        }
+        EmHistoryMap::ItemHistory& to = map_.items_[id];
+        for (const auto& [label, samples] : from->second) {
+            auto at = to.find(label);
+            if (at == to.end())
+                at = to.emplace(label, std::vector<EmHistorySample>{}).first;
+            std::vector<EmHistorySample>& kept = at->second;
+            // Within one epoch the source only grows: the copy is a prefix.
+            if (kept.size() > samples.size())
+                kept.clear();
+            const size_t take = std::min(samples.size() - kept.size(), budget);
+            const auto start = samples.begin() + static_cast<std::ptrdiff_t>(kept.size());
+            kept.insert(kept.end(), start, start + static_cast<std::ptrdiff_t>(take));
+            budget -= take;
+            complete = complete && kept.size() == samples.size();
+        }
+    }
+    return complete;
+}
+
+void EmHistoryCopy::MakeRoom() {
+    constexpr size_t kLeast = 1024;
+    for (auto& [id, item] : map_.items_) {
+        for (auto& [label, samples] : item) {
+            const size_t room = std::max(kLeast, samples.size() / 4);
+            if (samples.capacity() - samples.size() < room)
+                samples.reserve(samples.size() + 2 * room);
+        }
+    }
 }

@@ -9,6 +9,7 @@
 // Not locked: the owning decoder holds its lock around every call.
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,6 +31,15 @@ struct EmHistorySegment {
 
 class EmHistoryMap {
 public:
+    EmHistoryMap();
+    // A copy starts a history of its own (see EmHistoryCopy); a move carries
+    // the history on.
+    EmHistoryMap(const EmHistoryMap& other);
+    EmHistoryMap& operator=(const EmHistoryMap& other);
+    EmHistoryMap(EmHistoryMap&& other) noexcept;
+    EmHistoryMap& operator=(EmHistoryMap&& other) noexcept;
+    ~EmHistoryMap() = default;
+
     // Label -> samples in the order of appending (labels ordered byte-wise).
     using ItemHistory = std::map<std::string, std::vector<EmHistorySample>, std::less<>>;
 
@@ -63,7 +73,49 @@ public:
     // Samples held in all series.
     size_t SampleCount() const;
 
+    // Samples are only ever appended, until Clear: the number of this run of
+    // appending, unique in the process (a copy, a cleared map and a map moved
+    // from start a new one).
+    uint64_t Epoch() const { return epoch_; }
+
 private:
+    friend class EmHistoryCopy;
+    static uint64_t NewEpoch();
+
     std::map<int32_t, ItemHistory> items_;
     std::vector<EmHistorySegment> segments_;
+    uint64_t epoch_;
+};
+
+// A private copy of some series of a history that another thread appends to,
+// kept up to date by copying only what the history gained since the last
+// Sync: the owner of the history holds its lock for Sync alone and reads the
+// copy without it.
+//
+//   bool done = false;
+//   while (!done) {
+//       copy.MakeRoom();                        // without the lock
+//       decoder.WithHistory([&](const EmHistoryMap& h) { done = copy.Sync(h, {5, 2}); });
+//   }
+//   Draw(copy.Map());
+class EmHistoryCopy {
+public:
+    // Room for what a history gains between two paintings (a quarter of what
+    // each label holds, at least 1024 samples), so that Sync seldom moves a
+    // label's samples while the lock is held.
+    void MakeRoom();
+    // Samples one Sync copies at the most (1 MiB): a long history is copied
+    // over several holds of its lock.
+    static constexpr size_t kSyncBudget = size_t{1} << 17;
+
+    // The samples of the series (item ids) that source gained since the last
+    // Sync, up to budget of them, and all its segments; the other series go.
+    // A source cleared, replaced or another one than last time is copied
+    // anew. True once the copy holds all of the series' samples.
+    bool Sync(const EmHistoryMap& source, const std::vector<int32_t>& series, size_t budget = kSyncBudget);
+    const EmHistoryMap& Map() const { return map_; }
+
+private:
+    EmHistoryMap map_;
+    uint64_t sourceEpoch_ = 0;
 };

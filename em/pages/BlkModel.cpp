@@ -16,10 +16,11 @@ template <size_t N> const char* NameOf(const char* const (&names)[N], uint32_t v
 constexpr uint32_t kInvalid8 = 255;
 constexpr uint32_t kInvalid16 = 65535;
 
-std::string RelCause(const std::string& name, uint8_t value) {
+} // namespace
+
+std::string BlkModel::RelCauseText(const std::string& name, uint8_t value) {
     return name.empty() ? std::to_string(static_cast<int32_t>(value)) : name;
 }
-} // namespace
 
 const char* BlkModel::UplinkStatusName(uint32_t v) {
     static const char* const names[] = {"Inactive", "Access", "Active"};
@@ -94,7 +95,7 @@ void BlkModel::Show(const Groups& g) {
     auto text8 = [&v](int id, uint8_t value, std::string text) { v.SetOrDisable(id, value != kInvalid8, std::move(text)); };
     auto num8 = [&](int id, uint8_t value) { text8(id, value, Unsigned(value)); };
     text8(kUlTbfStatus, t.ul_tbf_status, UplinkStatusName(t.ul_tbf_status));
-    text8(kUlRelCause, t.ul_rel_cause, RelCause(g.tbf.ulRelCauseName, t.ul_rel_cause));
+    text8(kUlRelCause, t.ul_rel_cause, RelCauseText(g.tbf.ulRelCauseName, t.ul_rel_cause));
     text8(1193, t.ul_rlc_mode, RlcModeName(t.ul_rlc_mode));
     text8(1110, t.ul_mac_mode, MacModeName(t.ul_mac_mode));
     u16(1197, t.number_rlc_octect);
@@ -105,7 +106,7 @@ void BlkModel::Show(const Groups& g) {
     u16(1214, t.ul_tqi);
     u16(1215, t.ul_window_size);
     text8(1109, t.dl_tbf_status, DownlinkStatusName(t.dl_tbf_status));
-    text8(1112, t.dl_rel_cause, RelCause(g.tbf.dlRelCauseName, t.dl_rel_cause));
+    text8(1112, t.dl_rel_cause, RelCauseText(g.tbf.dlRelCauseName, t.dl_rel_cause));
     text8(1216, t.dl_rlc_mode, RlcModeName(t.dl_rlc_mode));
     text8(1113, t.dl_mac_mode, MacModeName(t.dl_mac_mode));
     num8(1220, t.dl_tfi);
@@ -113,8 +114,13 @@ void BlkModel::Show(const Groups& g) {
     u16(1222, t.dl_window_size);
     num8(1217, t.dl_out_of_memory);
 
-    for (int i = 0; i < 8; ++i) {
-        ulTimeslots_[static_cast<size_t>(i)] = (t.ul_ts_allocation >> i) & 1 ? 0 : -1;
-        dlTimeslots_[static_cast<size_t>(i)] = (t.dl_ts_allocation >> i) & 1 ? 0 : -1;
-    }
+    ulTimeslots_ = TimeslotRadios(t.ul_ts_allocation);
+    dlTimeslots_ = TimeslotRadios(t.dl_ts_allocation);
+}
+
+std::array<int32_t, 8> BlkModel::TimeslotRadios(uint32_t allocation) {
+    std::array<int32_t, 8> radios{};
+    for (size_t i = 0; i < radios.size(); ++i)
+        radios[i] = (allocation >> i) & 1 ? 0 : -1;
+    return radios;
 }

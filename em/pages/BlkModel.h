@@ -42,6 +42,11 @@ public:
     static const char* DownlinkStatusName(uint32_t v);
     static const char* RlcModeName(uint32_t v);
     static const char* MacModeName(uint32_t v);
+    // A release cause: its enumerator name, or the number without one.
+    static std::string RelCauseText(const std::string& name, uint8_t value);
+    // The radio states of the timeslots "0" to "7": 0 (checked) for each set
+    // bit of the allocation, -1 for the others.
+    static std::array<int32_t, 8> TimeslotRadios(uint32_t allocation);
 
 private:
     EmFormValues values_;

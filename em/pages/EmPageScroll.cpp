@@ -13,6 +13,10 @@ bool EmPageScroll::Resize(int32_t cx, int32_t cy) {
 }
 
 int32_t EmPageScroll::StepFor(EmScrollCode code, int32_t pos, int32_t range, int32_t trackPos) {
+    return StepFor(code, pos, range, trackPos, kPageStep);
+}
+
+int32_t EmPageScroll::StepFor(EmScrollCode code, int32_t pos, int32_t range, int32_t trackPos, int32_t pageStep) {
     int32_t step = 0;
     switch (code) {
     case EmScrollCode::kLineUp:
@@ -22,10 +26,10 @@ int32_t EmPageScroll::StepFor(EmScrollCode code, int32_t pos, int32_t range, int
         step = 1;
         break;
     case EmScrollCode::kPageUp:
-        step = -std::min(pos, kPageStep);
+        step = -std::min(pos, pageStep);
         break;
     case EmScrollCode::kPageDown:
-        step = std::min(range - pos, kPageStep);
+        step = std::min(range - pos, pageStep);
         break;
     case EmScrollCode::kThumbTrack:
         step = trackPos - pos;

@@ -38,6 +38,8 @@ public:
     // thumb track - pos, top -pos, bottom range - pos, else 0; clamped so the
     // position stays in 0 to range.
     static int32_t StepFor(EmScrollCode code, int32_t pos, int32_t range, int32_t trackPos);
+    // The same rule with another page step.
+    static int32_t StepFor(EmScrollCode code, int32_t pos, int32_t range, int32_t trackPos, int32_t pageStep);
 
     int32_t HRange() const { return hRange_; }
     int32_t VRange() const { return vRange_; }

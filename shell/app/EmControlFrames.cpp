@@ -157,6 +157,9 @@ int32_t EmControl::OnNewEmGraph() {
     host_.MoveFrame(id, kGraphWidth, kGraphHeight);
     RecordNewPlacement(host_.CurrentEmMap(), id);
     FinishFrame(id);
+    // A target that switches its reports per window gives the graph its own.
+    if (host_.IndependentUpdate())
+        ChangeEmItems(id, true);
     return id;
 }
 
@@ -180,6 +183,8 @@ void EmControl::RestoreEmGraph(int32_t id) {
         entry->second.showState = kShowStateShown;
         host_.ApplyPlacement(id, entry->second.placement);
         FinishFrame(id);
+        if (host_.IndependentUpdate())
+            ChangeEmItems(id, true);
         return;
     }
     entry->second.showState = kShowStateShown;

@@ -50,6 +50,8 @@ public:
 
     // ------------------------------------------------ graph views
     virtual EmGraphViewHandle* CreateGraphView(CLumbrixDoc& /*doc*/) { return nullptr; }
+    // The graph's widget, which the frame takes as its content (null: none).
+    virtual QWidget* GraphViewWidget(EmGraphViewHandle* /*view*/) { return nullptr; }
     virtual void DestroyView(EmGraphViewHandle* /*view*/) {}
     // CEmGraphView::AttachSource: binds the graph (id 0x10000 + n) to the
     // document's decoder list and its database's EM value tables, plotting

@@ -321,9 +321,11 @@ bool EmFrames::CreateFrame(int32_t id, const std::string& title) {
         return false;
     EmPageServices& pages = app_.Services().EmPages();
     auto* frame = new EmFrame(id, pages, *doc);
-    // The engineering view is the frame's content (an empty pane while the
-    // pages offer none, as for the graphs).
-    QWidget* content = frame->EngineerView() ? pages.EngineerViewWidget(frame->EngineerView()) : nullptr;
+    // The engineering or graph view is the frame's content (an empty pane
+    // while the pages offer none).
+    QWidget* content = frame->EngineerView() ? pages.EngineerViewWidget(frame->EngineerView())
+                       : frame->GraphView()  ? pages.GraphViewWidget(frame->GraphView())
+                                             : nullptr;
     frame->setWidget(content ? content : new QWidget);
     frame->setWindowTitle(QString::fromStdString(title));
     frame->SetCloseRule([this](ShellViewFrame& f) { return OnFrameClose(static_cast<EmFrame&>(f)); });

@@ -137,6 +137,10 @@ void ProgramNeighbours::Wire(ProgramWindows& windows, QtShell& shell) {
     // current worksheet's map.
     emPages_->Bind([&shell]() -> WindowMap* { return shell.EmWindows() ? shell.EmWindows()->CurrentEmMap() : nullptr; },
                    [frame]() -> QWidget* { return frame; });
+    // The graphs keep their items in the application's map (written with the
+    // workspace) and move the other views through its synchronisation switch.
+    CLumbrixApp& app = windows.App();
+    emPages_->BindGraphs({&app.m_settings.emGraphs, &app.m_syncSwitch, [&app] { return app.CurrentDocument(); }});
     services_ = &windows.Services();
     services_->emDecoding = emDecoding_.get();
     services_->emPages = emPages_.get();

@@ -40,6 +40,7 @@ public:
     // The services the program runs on; the program adds the neighbours it
     // wires itself (set before a document opens).
     ShellServices& Services() { return services_; }
+    CLumbrixApp& App() { return app_; }
 
 private:
     CLumbrixApp& app_;

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "CEmGraphView.h"
 #include "CErrorMsgView.h"
 #include "CL1TraceView.h"
 #include "CMscView.h"
@@ -80,6 +81,8 @@ bool ActiveViewHandles(QWidget* frame, int id) {
         return InfoHandles(id) && HasWork(*info, info->RowCount(), Searched(info->Criteria()), id);
     if (auto* msc = ViewIn<CMscView>(frame))
         return msc->Handles(id);
+    if (ViewIn<CEmGraphView>(frame))
+        return id == kCmdZoomIn || id == kCmdZoomOut;
     return false;
 }
 
@@ -96,6 +99,8 @@ bool RunActiveViewCommand(QWidget* frame, int id) {
         info->RunCommand(id);
     else if (auto* msc = ViewIn<CMscView>(frame))
         msc->RunCommand(id);
+    else if (auto* graph = ViewIn<CEmGraphView>(frame))
+        id == kCmdZoomIn ? graph->ZoomIn() : graph->ZoomOut();
     return true;
 }
 

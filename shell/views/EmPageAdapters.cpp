@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "CEmGraphView.h"
 #include "CEngineerDlg.h"
 #include "CEngineerSheet.h"
 #include "CEngineerView.h"
@@ -14,11 +15,19 @@
 #include "MainCommandIds.h"
 #include "MainFrameMessages.h"
 #include "MessageSink.h"
+#include "WorksheetLists.h"
 
 struct EngineerViewHandle {
     QPointer<CEngineerView> view;
     CLumbrixDoc* doc = nullptr;
     std::vector<EMInfoDecoder*> decoders; // the list the pages have
+    int simIndex = 0;
+};
+
+struct EmGraphViewHandle {
+    QPointer<CEmGraphView> view;
+    CLumbrixDoc* doc = nullptr;
+    std::vector<EMInfoDecoder*> decoders; // the list the graph has
     int simIndex = 0;
 };
 
@@ -48,6 +57,10 @@ EmPageAdapters::EmPageAdapters() : store_(std::make_unique<Store>(nullptr)), dia
 void EmPageAdapters::Bind(std::function<WindowMap*()> currentEmMap, std::function<QWidget*()> dialogParent) {
     store_->map_ = std::move(currentEmMap);
     dialogParent_ = std::move(dialogParent);
+}
+
+void EmPageAdapters::BindGraphs(EmGraphLinks links) {
+    graphLinks_ = std::move(links);
 }
 
 EmPageAdapters::~EmPageAdapters() {
@@ -138,6 +151,96 @@ bool EmPageAdapters::OnGetConfigResponse(EngineerViewHandle* view, const PS_Trc_
         return false;
     page->OnGetConfigResponse(record);
     return true;
+}
+
+// ------------------------------------------------------------ graphs
+
+EmGraphViewHandle* EmPageAdapters::CreateGraphView(CLumbrixDoc& doc) {
+    auto* handle = new EmGraphViewHandle;
+    handle->view = new CEmGraphView;
+    handle->doc = &doc;
+    CEmGraphView::Links links;
+    links.store = store_.get();
+    links.savedGraphs = graphLinks_.savedGraphs;
+    links.sync = graphLinks_.sync;
+    links.cursorMoved = [this, handle](int32_t, int32_t cursorX) { PostCursor(*handle, cursorX); };
+    if (graphLinks_.currentDocument)
+        links.hasDocument = [current = graphLinks_.currentDocument] { return current() != nullptr; };
+    handle->view->SetLinks(std::move(links));
+    graphs_.insert(handle);
+    return handle;
+}
+
+QWidget* EmPageAdapters::GraphViewWidget(EmGraphViewHandle* view) {
+    return view ? view->view.data() : nullptr;
+}
+
+void EmPageAdapters::DestroyView(EmGraphViewHandle* view) {
+    if (!view)
+        return;
+    graphs_.erase(view);
+    if (view->view && !view->view->parent())
+        delete view->view.data();
+    else if (view->view)
+        view->view->SetLinks({}); // the frame deletes it later: it calls nothing of ours
+    delete view;
+}
+
+void EmPageAdapters::AttachSource(EmGraphViewHandle* view, CLumbrixDoc& doc, int simIndex, int32_t graphId) {
+    if (!view || !view->view)
+        return;
+    view->doc = &doc;
+    view->decoders = DecodersOf(doc);
+    view->simIndex = simIndex;
+    const int index = simIndex >= 0 && static_cast<size_t>(simIndex) < view->decoders.size() ? simIndex : 0;
+    view->view->AttachSource(view->decoders, graphId, index);
+}
+
+void EmPageAdapters::SelectDecoder(EmGraphViewHandle* view, int index) {
+    if (!view || !view->view)
+        return;
+    view->simIndex = index;
+    view->view->SelectDecoder(index);
+}
+
+void EmPageAdapters::SaveScrollPosition(EmGraphViewHandle* view) {
+    if (view && view->view)
+        view->view->OnStoreState();
+}
+
+void EmPageAdapters::RestoreScrollPosition(EmGraphViewHandle* view) {
+    if (view && view->view)
+        view->view->OnRestoreState();
+}
+
+void EmPageAdapters::OnTimer(EmGraphViewHandle* view, int timerId) {
+    if (!view || !view->view || !view->doc)
+        return;
+    std::vector<EMInfoDecoder*> decoders = DecodersOf(*view->doc);
+    if (decoders != view->decoders) {
+        view->decoders = std::move(decoders);
+        view->view->SetDecoders(view->decoders, view->simIndex);
+    }
+    view->view->OnTimer(timerId);
+}
+
+void EmPageAdapters::PostCursor(const EmGraphViewHandle& from, int32_t cursorX) {
+    const WindowMap* map = store_->CurrentMap();
+    if (!map || !from.view)
+        return;
+    for (EmGraphViewHandle* other : graphs_) {
+        if (other == &from || other->doc != from.doc || !other->view ||
+            other->view->ViewId() == from.view->ViewId() || !MapShowsView(*map, other->view->ViewId()))
+            continue;
+        QPointer<CEmGraphView> target = other->view;
+        QMetaObject::invokeMethod(
+            target.data(),
+            [target, cursorX] {
+                if (target)
+                    target->OnGraphCursor(cursorX);
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 // ------------------------------------------------------------ the dialog

@@ -7,15 +7,30 @@
 //
 //   EmPageAdapters emPages;   // outlives the windows whose frames hold its views
 //   emPages.Bind([&shell] { return shell.EmWindows()->CurrentEmMap(); }, [&] { return mainWindow; });
+//   emPages.BindGraphs({&app.m_settings.emGraphs, &app.m_syncSwitch, [&app] { return app.CurrentDocument(); }});
 //   services.emPages = &emPages;
 //
-// The graph views and the WiFi dialogs keep the interface's neutral answers.
+// The graphs keep their items and zoom per view id in the application's
+// saved graph map, send their cursor's time through the synchronisation
+// switch and post it to the other graphs of the document shown in the
+// current worksheet. The WiFi dialogs keep the interface's neutral answers.
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 
 #include "EmPageServices.h"
 
+struct EmGraphConfig;
 struct WindowMap;
+class TraceSyncSender;
+
+// What the graphs use of the application.
+struct EmGraphLinks {
+    std::map<int32_t, EmGraphConfig>* savedGraphs = nullptr;
+    TraceSyncSender* sync = nullptr;
+    std::function<CLumbrixDoc*()> currentDocument;
+};
 
 class EmPageAdapters : public EmPageServices {
 public:
@@ -23,6 +38,7 @@ public:
     // currentEmMap: the current worksheet's map (null when there is none);
     // dialogParent: the window the dialog stays above.
     void Bind(std::function<WindowMap*()> currentEmMap, std::function<QWidget*()> dialogParent);
+    void BindGraphs(EmGraphLinks links);
     ~EmPageAdapters() override;
     // The WiFi engineering and voice-driver dialogs are not here yet.
     bool OffersCommand(int id) const override;
@@ -43,6 +59,16 @@ public:
     // The "Video Telephony (Config)" page of the view shows the response.
     bool OnGetConfigResponse(EngineerViewHandle* view, const PS_Trc_Prim& record) override;
 
+    EmGraphViewHandle* CreateGraphView(CLumbrixDoc& doc) override;
+    QWidget* GraphViewWidget(EmGraphViewHandle* view) override;
+    void DestroyView(EmGraphViewHandle* view) override;
+    void AttachSource(EmGraphViewHandle* view, CLumbrixDoc& doc, int simIndex, int32_t graphId) override;
+    void SelectDecoder(EmGraphViewHandle* view, int index) override;
+    void SaveScrollPosition(EmGraphViewHandle* view) override;
+    void RestoreScrollPosition(EmGraphViewHandle* view) override;
+    // A document whose decoders were made anew gives the graph the new list.
+    void OnTimer(EmGraphViewHandle* view, int timerId) override;
+
     bool OpenDialog(EmDialog dialog, CLumbrixDoc& doc, const ReceiverRef& mainFrame) override;
     bool IsDialogOpen(EmDialog dialog) const override;
     bool IsDialogVisible(EmDialog dialog) const override;
@@ -52,7 +78,12 @@ public:
     void EngineerDialogOnTimer(int timerId) override;
 
 private:
+    // Posts the cursor to the document's other graphs shown in the worksheet.
+    void PostCursor(const EmGraphViewHandle& from, int32_t cursorX);
+
     struct Store;
+    EmGraphLinks graphLinks_;
+    std::set<EmGraphViewHandle*> graphs_;
     struct Dialog;
     std::unique_ptr<Store> store_;
     std::function<QWidget*()> dialogParent_;

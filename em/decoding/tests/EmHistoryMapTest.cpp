@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 
 #include "EmHistoryMap.h"
 
@@ -113,4 +114,97 @@ TEST(EmHistoryMapTest, FormatTimeAtWritesTheClockTimeWithoutZoneConversion) {
     // 217 frames later is one second on (217 x 4.615 ms = 1.0015 s).
     ASSERT_EQ(m.FormatTimeAt(217, text), 0);
     EXPECT_STREQ(text, "13:05:10");
+}
+
+// A copy kept up to date: after each Sync it holds exactly the source's
+// samples of the series asked for and all its segments, whether the source
+// grew, was cleared and regrew past the copy's length, or was replaced by a
+// copy of itself.
+TEST(EmHistoryMapTest, SyncedCopyFollowsGrowthClearAndReplacement) {
+    auto expectSame = [](const EmHistoryCopy& copy, const EmHistoryMap& source, const std::vector<int32_t>& series) {
+        EXPECT_EQ(copy.Map().Segments(), source.Segments());
+        std::map<int32_t, EmHistoryMap::ItemHistory> wanted;
+        for (int32_t id : series)
+            if (source.Items().count(id))
+                wanted[id] = source.Items().at(id);
+        EXPECT_EQ(copy.Map().Items(), wanted);
+    };
+    EmHistoryMap source;
+    EmHistoryCopy copy;
+    int32_t frame = 100;
+    auto append = [&](EmHistoryMap& m, int n) {
+        for (int i = 0; i < n; ++i, ++frame) {
+            const uint64_t t = kT0 + static_cast<uint64_t>(frame) * kFrame;
+            m.Append(frame, t, frame, 5, "10700/33");
+            m.Append(frame, t, -frame, 2, "Max BLER");
+            if (i % 2 == 0)
+                m.Append(frame, t, frame * 2, 9, "10700/120");
+        }
+    };
+    append(source, 10);
+    copy.Sync(source, {5, 9});
+    expectSame(copy, source, {5, 9});
+    // Growth: only what came since is added, and a new label joins.
+    append(source, 3);
+    source.Append(frame, kT0 + static_cast<uint64_t>(frame) * kFrame, 1, 5, "10563/7");
+    copy.Sync(source, {5, 9});
+    expectSame(copy, source, {5, 9});
+    // An item no longer asked for goes; one asked for anew comes whole.
+    copy.Sync(source, {2, 5});
+    expectSame(copy, source, {2, 5});
+    // Cleared and regrown beyond the copy's length: nothing old stays.
+    source.Clear();
+    frame = 5000;
+    append(source, 30);
+    copy.Sync(source, {2, 5});
+    expectSame(copy, source, {2, 5});
+    // Replaced by an earlier copy of itself that grew otherwise: copied anew.
+    EmHistoryMap earlier = source;
+    append(source, 5);
+    copy.Sync(source, {2, 5});
+    frame += 100;
+    append(earlier, 10);
+    source = std::move(earlier);
+    copy.Sync(source, {2, 5});
+    expectSame(copy, source, {2, 5});
+    // An item the source does not have stays out.
+    copy.Sync(source, {17});
+    expectSame(copy, source, {17});
+}
+
+// Room made before a Sync keeps the copy's samples in place while a history
+// gains less than that room.
+TEST(EmHistoryMapTest, RoomMadeBeforeASyncKeepsTheSamplesInPlace) {
+    EmHistoryMap source;
+    for (int32_t f = 0; f < 5000; ++f)
+        source.Append(f, kT0 + static_cast<uint64_t>(f) * kFrame, f, 5, "a");
+    EmHistoryCopy copy;
+    copy.Sync(source, {5});
+    copy.MakeRoom();
+    const EmHistorySample* before = copy.Map().Items().at(5).at("a").data();
+    for (int32_t f = 5000; f < 6000; ++f)
+        source.Append(f, kT0 + static_cast<uint64_t>(f) * kFrame, f, 5, "a");
+    copy.Sync(source, {5});
+    EXPECT_EQ(copy.Map().Items().at(5).at("a").data(), before);
+    EXPECT_EQ(copy.Map().Items(), source.Items());
+}
+
+// A budget smaller than the history: each Sync copies at most that many
+// samples, and the copy is whole once Sync says so.
+TEST(EmHistoryMapTest, SyncWithinABudgetCatchesUpOverSeveralCalls) {
+    EmHistoryMap source;
+    for (int32_t f = 0; f < 250; ++f) {
+        source.Append(f, kT0 + static_cast<uint64_t>(f) * kFrame, f, 5, "a");
+        source.Append(f, kT0 + static_cast<uint64_t>(f) * kFrame, -f, 5, "b");
+    }
+    EmHistoryCopy copy;
+    int calls = 0;
+    for (bool complete = false; !complete; ++calls) {
+        ASSERT_LT(calls, 10);
+        const size_t before = copy.Map().SampleCount();
+        complete = copy.Sync(source, {5}, 100);
+        EXPECT_LE(copy.Map().SampleCount() - before, 100u);
+    }
+    EXPECT_EQ(calls, 5);
+    EXPECT_EQ(copy.Map().Items(), source.Items());
 }

@@ -1,12 +1,5 @@
 #include "CBlkPage.h"
 
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QRadioButton>
-
-#include "DSP_Edit.h"
-#include "EMInfoDecoder.h"
-
 namespace {
 const std::vector<EmGroupLayout>& BlkLayout() {
     static const std::vector<EmGroupLayout> groups = {
@@ -60,7 +53,8 @@ const std::vector<EmGroupLayout>& BlkLayout() {
           {"gmsk_mean_bep_lev", {1206}},
           {"8psk_mean_bep_lev", {1208}}},
          2},
-        {"", 1,
+        {"",
+         1,
          {{"tn_mean_bep_lev", {1361, 1363, 1364, 1365, 1366, 1367, 1368, 1369}},
           {"tn_interference_lev", {1370, 1371, 1372, 1373, 1378, 1379, 1380, 1381}}},
          1},
@@ -87,52 +81,10 @@ EmPageOptions BlkOptions() {
     return o;
 }
 
-QLineEdit* PageEdit(QWidget* parent) {
-    return new DSP_Edit(parent, false);
-}
-
-// Eight radio buttons "0" to "7" under "Timeslot allocation"; they show the
-// allocation and take no clicks.
-QGroupBox* TimeslotGroup(const std::array<int, 8>& ids, std::array<QRadioButton*, 8>& radios) {
-    auto* box = new QGroupBox(QStringLiteral("Timeslot allocation"));
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(4, 2, 4, 2);
-    for (size_t i = 0; i < 8; ++i) {
-        auto* radio = new QRadioButton(QString::number(i), box);
-        radio->setObjectName(QStringLiteral("radio%1").arg(ids[i]));
-        radio->setAutoExclusive(false);
-        radio->setAttribute(Qt::WA_TransparentForMouseEvents);
-        radio->setFocusPolicy(Qt::NoFocus);
-        radios[i] = radio;
-        row->addWidget(radio);
-    }
-    return box;
-}
 } // namespace
 
 CBlkPage::CBlkPage(int pageKind, QWidget* parent)
-    : EmPage(pageKind, BlkOptions(), parent), form_(Content(), BlkLayout(), PageEdit) {
+    : EmTimeslotFormPage(pageKind, BlkOptions(), BlkLayout(), "Uplink TBF", "Downlink TBF", parent) {
     setObjectName(QStringLiteral("CBlkPage"));
-    form_.AddToGroup(QStringLiteral("Uplink TBF"), TimeslotGroup(BlkModel::kUlTimeslotIds, ulRadios_));
-    form_.AddToGroup(QStringLiteral("Downlink TBF"), TimeslotGroup(BlkModel::kDlTimeslotIds, dlRadios_));
     FinishSetUp();
-}
-
-void CBlkPage::Refresh() {
-    const EMInfoDecoder* decoder = CurrentDecoder();
-    if (!decoder)
-        return;
-    model_.Refresh(*decoder);
-    for (const auto& [id, box] : model_.Values().Boxes()) {
-        auto* edit = static_cast<DSP_Edit*>(form_.Edit(id));
-        if (!edit)
-            continue;
-        if (edit->isEnabled() != box.enabled)
-            edit->EnableEdit(box.enabled);
-        edit->SetTextMarkChanged(box.text);
-    }
-    for (size_t i = 0; i < 8; ++i) {
-        ulRadios_[i]->setChecked(model_.UlTimeslots()[i] == 0);
-        dlRadios_[i]->setChecked(model_.DlTimeslots()[i] == 0);
-    }
 }

@@ -7,8 +7,7 @@
 #include "EmScrollStore.h"
 #include "WorksheetLists.h"
 
-namespace {
-EmScrollCode CodeOf(int action, bool& known) {
+EmScrollCode EmScrollCodeOfAction(int action, bool& known) {
     known = true;
     switch (action) {
     case QAbstractSlider::SliderSingleStepSub:
@@ -30,7 +29,6 @@ EmScrollCode CodeOf(int action, bool& known) {
         return EmScrollCode::kOther;
     }
 }
-} // namespace
 
 EmPage::EmPage(int pageKind, const EmPageOptions& options, QWidget* parent)
     : QAbstractScrollArea(parent),
@@ -65,7 +63,7 @@ void EmPage::OnTimer(int) {
 
 void EmPage::ScrollAction(Qt::Orientation orientation, int action) {
     bool known = false;
-    const EmScrollCode code = CodeOf(action, known);
+    const EmScrollCode code = EmScrollCodeOfAction(action, known);
     if (!known)
         return;
     const bool vertical = orientation == Qt::Vertical;

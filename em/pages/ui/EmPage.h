@@ -17,6 +17,10 @@ class EmScrollStore;
 class LumbrixTran;
 class TargetTypeDB;
 
+// The scroll code of a scroll-bar action (QAbstractSlider::SliderAction);
+// known is false for an action without one.
+EmScrollCode EmScrollCodeOfAction(int action, bool& known);
+
 struct EmPageOptions {
     int templateWidth = 0; // dialog units
     int templateHeight = 0;
@@ -24,6 +28,14 @@ struct EmPageOptions {
     bool needsReady = false;          // size changes count once set up
     bool answersScrollMessages = true; // 0x485 / 0x486
 };
+
+// The options of a page of that template size and nothing else.
+inline EmPageOptions EmPageOptionsOfSize(int templateWidth, int templateHeight) {
+    EmPageOptions o;
+    o.templateWidth = templateWidth;
+    o.templateHeight = templateHeight;
+    return o;
+}
 
 class EmPage : public QAbstractScrollArea {
 public:

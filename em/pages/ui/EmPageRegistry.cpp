@@ -31,4 +31,5 @@ void RegisterBuiltInEmPages(EmPageRegistry& registry) {
     registry.Register("COthersPage", [](int kind, QWidget* parent) { return new COthersPage(kind, parent); });
     registry.Register("CBlkPage", [](int kind, QWidget* parent) { return new CBlkPage(kind, parent); });
     RegisterIratEmPages(registry);
+    RegisterChartEmPages(registry);
 }

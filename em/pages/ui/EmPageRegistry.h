@@ -37,3 +37,6 @@ void RegisterBuiltInEmPages(EmPageRegistry& registry);
 void RegisterIratEmPages(EmPageRegistry& registry);
 // The UMTS, GPRS NAS, layer-2, cell chart and video-telephony pages.
 void RegisterUmtsEmPages(EmPageRegistry& registry);
+// The chart pages: power level history, FLC pools, GPRS TBF status and
+// real-time graph.
+void RegisterChartEmPages(EmPageRegistry& registry);

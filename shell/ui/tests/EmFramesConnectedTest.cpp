@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QThread>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -22,11 +23,20 @@
 #include "CGDILayerView.h"
 #include "CGDIListView.h"
 #include "CLumbrixApp.h"
+#include "CEmGraphView.h"
+#include "CGraph.h"
+#include "CHistoryPage.h"
+#include "CEngineerSheet.h"
+#include "CEngineerView.h"
 #include "CMainFrame.h"
+#include "EMInfoDecoder.h"
 #include "EmFrames.h"
+#include "EmPage.h"
+#include "EmPageAdapters.h"
 #include "GdiSnapshotFrames.h"
 #include "GdiSnapshotReader.h"
 #include "LogDatabaseBlock.h"
+#include "LumbrixDoc.h"
 #include "LumbrixTran.h"
 #include "MainCommandIds.h"
 #include "MainFrameMessages.h"
@@ -36,6 +46,7 @@
 #include "QtTestEnvironment.h"
 #include "SampleTargetConnect.h"
 #include "ShellServices.h"
+#include "SimEmReports.h"
 #include "SimGdiSnapshot.h"
 #include "SimTarget.h"
 #include "TempDir.h"
@@ -43,6 +54,15 @@
 #include "UiWait.h"
 
 namespace {
+
+// Runs a menu command of the main window, which must be enabled.
+void EmConnectedTrigger(QtShell& shell, int id) {
+    shell.UpdateCommands();
+    QAction* action = shell.MainFrame()->Menus().Action(id);
+    ASSERT_NE(action, nullptr) << id;
+    EXPECT_TRUE(action->isEnabled()) << id;
+    action->trigger();
+}
 
 TEST(EmFramesConnectedTest, FramesOpenFromTheMenusWhileConnected) {
     LumbrixTran targetDb;
@@ -65,13 +85,7 @@ TEST(EmFramesConnectedTest, FramesOpenFromTheMenusWhileConnected) {
     shell.MainFrame()->show();
     ASSERT_NO_FATAL_FAILURE(ConnectToSampleTarget(app, shell, slave));
 
-    const auto trigger = [&](int id) {
-        shell.UpdateCommands();
-        QAction* action = shell.MainFrame()->Menus().Action(id);
-        ASSERT_NE(action, nullptr) << id;
-        EXPECT_TRUE(action->isEnabled()) << id;
-        action->trigger();
-    };
+    const auto trigger = [&](int id) { EmConnectedTrigger(shell, id); };
     const size_t messages = shell.MessagesShown().size();
     trigger(kCmdEmServingCell);
     EmFrames* em = shell.EmWindows();
@@ -90,6 +104,123 @@ TEST(EmFramesConnectedTest, FramesOpenFromTheMenusWhileConnected) {
 
     ASSERT_TRUE(app.Disconnect("", false, ""));
     EXPECT_EQ(app.m_loggingState.State(), LiveState::Disconnected);
+}
+
+// The simulated target's engineering-mode reports in the graph and the
+// received-level history: an EM Graph with "RSCP of Active Set" and "Max
+// BLER" draws both curves, which move on as reports come, and the history
+// holds the serving cell and its neighbours at levels inside its chart.
+// Screenshots of the main window at two moments (em_graph_connected_1.png,
+// em_graph_connected_2.png).
+TEST(EmFramesConnectedTest, GraphAndLevelHistoryFollowTheSimulatedReports) {
+    LumbrixTran targetDb;
+    std::string error;
+    ASSERT_TRUE(LoadDatabaseFile(LUMBRIX_SAMPLE_DB, targetDb, &error)) << error;
+    SimTargetOptions options;
+    options.bytesPerSecond = 1e5; // an endless stream
+    auto target = std::make_unique<SimTarget>(targetDb.primaryDb, targetDb.l1Groups, options);
+    const std::string slave = target->OpenPty(&error);
+    ASSERT_FALSE(slave.empty()) << error;
+    ASSERT_TRUE(target->Start());
+
+    EmPageAdapters pages;
+    AuxLogServices snapshotPages;
+    ShellServices services;
+    services.auxLogs = &snapshotPages;
+    services.emPages = &pages;
+    CLumbrixApp app;
+    app.SetServices(&services);
+    QtShell shell{app};
+    shell.SetUnattended(true);
+    app.SetWindows(&shell);
+    pages.Bind([&shell] { return shell.EmWindows()->CurrentEmMap(); }, [&shell]() -> QWidget* {
+        return shell.MainFrame();
+    });
+    pages.BindGraphs({&app.m_settings.emGraphs, &app.m_syncSwitch, [&app] { return app.CurrentDocument(); }});
+    ASSERT_TRUE(shell.CreateMainFrame());
+    shell.MainFrame()->SetServices(&services); // its timers refresh the pages
+    shell.MainFrame()->resize(1400, 900);
+    shell.MainFrame()->show();
+    ASSERT_NO_FATAL_FAILURE(ConnectToSampleTarget(app, shell, slave));
+
+    const auto trigger = [&](int id) { EmConnectedTrigger(shell, id); };
+    ASSERT_NO_FATAL_FAILURE(trigger(kCmdEmPowerLevelHistory));
+    ASSERT_NO_FATAL_FAILURE(trigger(kCmdEmGraph));
+    EmFrames* em = shell.EmWindows();
+    ASSERT_NE(em->Frame(4), nullptr);
+    QMdiSubWindow* graphFrame = em->Frame(EmControl::kFirstGraphId);
+    ASSERT_NE(graphFrame, nullptr);
+    auto* graph = dynamic_cast<CEmGraphView*>(graphFrame->widget());
+    ASSERT_NE(graph, nullptr);
+    QApplication::processEvents(); // the graph's restore
+    ASSERT_TRUE(graph->Model().AddSeries(2, EmGraphMarkerShape::Rect, EmGraphLineStyle::Direct));
+    ASSERT_TRUE(graph->Model().AddSeries(5, EmGraphMarkerShape::Circle, EmGraphLineStyle::Direct));
+    em->Frame(4)->setGeometry(0, 0, 620, 560);
+    graphFrame->setGeometry(620, 0, 700, 560);
+    ASSERT_NE(graph->Decoder(), nullptr);
+    EMInfoDecoder& decoder = *graph->Decoder();
+    auto* levels = dynamic_cast<CEngineerView*>(em->Frame(4)->widget());
+    ASSERT_NE(levels, nullptr);
+    auto* page = dynamic_cast<CHistoryPage*>(levels->Sheet()->ActivePage());
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->Chart(), nullptr);
+    EXPECT_EQ(page->CurrentDecoder(), &decoder);
+
+    // The curves' points as the graph would paint them now.
+    const auto curves = [&] {
+        std::map<int32_t, std::vector<EmGraphPoint>> points;
+        EmGraphModel model = graph->Model();
+        const EmGraphScene scene = model.BuildScene(decoder.CopyHistory(), 60);
+        for (const EmGraphSceneSeries& s : scene.series)
+            for (const EmGraphCurve& c : s.curves)
+                points[s.itemId].insert(points[s.itemId].end(), c.points.begin(), c.points.end());
+        return points;
+    };
+    const auto drawn = [&](size_t atLeast) {
+        return [&, atLeast] {
+            graph->Refresh();
+            const auto p = curves();
+            return p.count(2) && p.count(5) && p.at(2).size() >= atLeast && p.at(5).size() >= atLeast &&
+                   page->Chart()->Series(0)->GetData(1) < 0;
+        };
+    };
+    ASSERT_TRUE(PumpUntil(drawn(3), 60000)) << target->EmReportsSent() << " reports sent";
+    const auto first = curves();
+    const int32_t firstLastX = graph->Model().LastX();
+    const QString shot1 = QDir::current().absoluteFilePath("em_graph_connected_1.png");
+    EXPECT_TRUE(shell.MainFrame()->grab().save(shot1, "PNG")) << shot1.toStdString();
+    // Every drawn point lies inside the plot (values inside the items' ranges).
+    for (const auto& [id, points] : first) {
+        for (const EmGraphPoint& p : points) {
+            EXPECT_GT(p.y, EmGraphModel::kTop) << id;
+            EXPECT_LT(p.y, EmGraphModel::kTop + graph->Model().PlotHeight()) << id;
+        }
+    }
+    ASSERT_TRUE(PumpUntil(drawn(first.at(2).size() + 3), 60000)) << target->EmReportsSent() << " reports sent";
+    const QString shot2 = QDir::current().absoluteFilePath("em_graph_connected_2.png");
+    EXPECT_TRUE(shell.MainFrame()->grab().save(shot2, "PNG")) << shot2.toStdString();
+    EXPECT_GT(graph->Model().LastX(), firstLastX);
+    EXPECT_NE(curves(), first);
+
+    // The serving cell and six neighbours in the received-level history.
+    const EMInfoDecoder::RingState ring = decoder.MeasurementRingState();
+    const EMInfoDecoder::MeasurementRing samples = decoder.CopyMeasurementRing();
+    const auto last = static_cast<size_t>(ring.last);
+    for (size_t series = 0; series <= 6; ++series) {
+        EXPECT_NE(samples[series][last].arfcn, 0) << series;
+        EXPECT_GE(samples[series][last].level, -450) << series;
+        EXPECT_LE(samples[series][last].level, -50) << series;
+    }
+    // The page's chart took the ring at the main window's last refresh.
+    const EMInfoDecoder::RingState shown = decoder.MeasurementRingState();
+    for (int series = 0; series <= 6; ++series) {
+        std::vector<int> points;
+        for (int i = 0; i < std::min(shown.count, 121); ++i)
+            points.push_back(page->Chart()->Series(series)->GetData(i));
+        EXPECT_LE(*std::max_element(points.begin(), points.end()), -50) << series << testing::PrintToString(points);
+        EXPECT_GE(*std::min_element(points.begin(), points.end()), -450) << series << testing::PrintToString(points);
+    }
+    ASSERT_TRUE(app.Disconnect("", false, ""));
 }
 
 // A GDI snapshot while connected: the simulated target answers

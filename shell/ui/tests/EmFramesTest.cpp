@@ -13,21 +13,22 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPixmap>
+#include <QTest>
 
+#include "CEmGraphView.h"
+#include "CEngineerSheet.h"
+#include "CEngineerView.h"
+#include "CGraph.h"
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
-#include "CEngineerSheet.h"
-#include "CGraph.h"
-#include "CEngineerView.h"
 #include "CVTConfigPage.h"
 #include "CVTPage.h"
+#include "EmDecoderHost.h"
 #include "EmFrames.h"
+#include "EMInfoDecoder.h"
 #include "EmPage.h"
 #include "EmPageAdapters.h"
-#include "EmDecoderHost.h"
 #include "EmReportBuilder.h"
-#include "EMInfoDecoder.h"
-#include "TestTargetDb.h"
 #include "FakeShellServices.h"
 #include "GdiSnapshotFrames.h"
 #include "LogBuilder.h"
@@ -43,6 +44,8 @@
 #include "QtTestEnvironment.h"
 #include "SampleTargetDatabase.h"
 #include "TempDir.h"
+#include "TestTargetDb.h"
+#include "TraceSyncToken.h"
 #include "WorksheetLists.h"
 
 namespace {
@@ -175,6 +178,55 @@ TEST_F(EmFramesTest, RealPagesFillTheFrameAndKeepTheirScrollPosition) {
     EXPECT_EQ(page->Scroll().VPos(), 11);
     // The frames go before the adapter that made their views.
     em->DestroyFrame(2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    fakes.services.emPages = &fakes.emPages;
+}
+
+// The real graphs in their frames: the view is the frame's content, Zoom in
+// reaches the active graph, a click moves the other shown graph's cursor and
+// sends the time, and a closed graph leaves its items and zoom in the
+// application's map for the next one of its number.
+TEST_F(EmFramesTest, RealGraphsFillTheFrameAndKeepTheirItems) {
+    struct RecordingSync : TraceSyncSender {
+        std::vector<TraceSyncToken> tokens;
+        void SendSyncToken(const TraceSyncToken& token) override { tokens.push_back(token); }
+    } sync;
+    EmPageAdapters pages;
+    pages.Bind([this] { return em->CurrentEmMap(); }, [this]() -> QWidget* { return shell.MainFrame(); });
+    pages.BindGraphs({&app.m_settings.emGraphs, &sync, [this] { return app.CurrentDocument(); }});
+    fakes.services.emPages = &pages;
+    ASSERT_GT(app.CurrentDocument()->EmDecoders().Count(), 0u);
+    EMInfoDecoder& decoder = app.CurrentDocument()->EmDecoders().At(0);
+    EmHistoryMap history;
+    for (int32_t x = 0; x <= 2000; ++x)
+        history.Append(100 + x, 134000000000000000ull + static_cast<uint64_t>(x) * EmHistoryMap::kTicksPerFrame,
+                       300, 2, "Max BLER");
+    decoder.ReplaceHistory(history);
+    Trigger(kCmdEmGraph);
+    Trigger(kCmdEmGraph);
+    QApplication::processEvents();
+    auto* a = dynamic_cast<CEmGraphView*>(em->Frame(0x10000)->widget());
+    auto* b = dynamic_cast<CEmGraphView*>(em->Frame(0x10001)->widget());
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->Decoder(), &decoder);
+    a->Model().AddSeries(2, EmGraphMarkerShape::Circle, EmGraphLineStyle::Dash);
+    shell.MainFrame()->MdiArea()->setActiveSubWindow(em->Frame(0x10000));
+    Trigger(kCmdZoomIn);
+    EXPECT_EQ(a->Model().Zoom(), 0.5f);
+    QTest::mouseClick(a->viewport(), Qt::LeftButton, {}, QPoint(60, 60));
+    QApplication::processEvents(); // the posted cursor
+    ASSERT_EQ(sync.tokens.size(), 1u);
+    EXPECT_TRUE(sync.tokens[0].Has(SyncToken_Struct::kLocalTime));
+    EXPECT_EQ(b->Model().CursorX(), a->Model().CursorX());
+    EXPECT_GT(a->Model().CursorX(), 0);
+    em->Frame(0x10000)->close();
+    QApplication::processEvents();
+    ASSERT_EQ(app.m_settings.emGraphs.count(0x10000), 1u);
+    EXPECT_EQ(app.m_settings.emGraphs.at(0x10000).items, (std::set<EmGraphItem>{{2, 1, 1}}));
+    EXPECT_EQ(app.m_settings.emGraphs.at(0x10000).zoom, 0.5f);
+    em->DestroyFrame(0x10000);
+    em->DestroyFrame(0x10001);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     fakes.services.emPages = &fakes.emPages;
 }

@@ -72,8 +72,8 @@ TEST(EmSheetTest, KindsGiveTheirTabsInOrder) {
     EXPECT_NE(dynamic_cast<CServingCellPage*>(serving.Page(0)), nullptr);
     CEngineerSheet blk(d.List(), nullptr, nullptr, 7, 0, nullptr);
     EXPECT_NE(dynamic_cast<CBlkPage*>(blk.Page(0)), nullptr);
-    CEngineerSheet tbf(d.List(), nullptr, nullptr, 6, 0, nullptr);
-    EXPECT_EQ(tbf.Page(0)->objectName(), "EmPlaceholderPage");
+    CEngineerSheet upper(d.List(), nullptr, nullptr, 9, 0, nullptr);
+    EXPECT_EQ(upper.Page(0)->objectName(), "EmPlaceholderPage");
 }
 
 TEST(EmSheetTest, SimIndexChoosesTheDecoderOfEveryPage) {
