@@ -26,7 +26,7 @@ struct EmHistorySync {
 };
 
 // The records of one decoder history that a page shows.
-template <class Record> class EmHistoryCopy {
+template <class Record> class EmRecordsShown {
 public:
     // Takes the records of source not copied yet. A source shorter than the
     // copy (the decoder's reset emptied it) replaces the copy entirely.
@@ -67,8 +67,8 @@ public:
 
     const EmGridValues& Pools() const { return pools_; }
     bool AutoSwitch() const { return autoSwitch_; }
-    const EmHistoryCopy<PsDataRateSample>& Rates() const { return rates_; }
-    const EmHistoryCopy<HsdschReconfigRecord>& Reconfigs() const { return reconfigs_; }
+    const EmRecordsShown<PsDataRateSample>& Rates() const { return rates_; }
+    const EmRecordsShown<HsdschReconfigRecord>& Reconfigs() const { return reconfigs_; }
 
     // The cell text of history record index in column c.
     static std::string RateCell(const PsDataRateSample& r, size_t index, int column);
@@ -81,8 +81,8 @@ public:
 private:
     EmGridValues pools_{kPoolRows, 4};
     bool autoSwitch_ = false;
-    EmHistoryCopy<PsDataRateSample> rates_;
-    EmHistoryCopy<HsdschReconfigRecord> reconfigs_;
+    EmRecordsShown<PsDataRateSample> rates_;
+    EmRecordsShown<HsdschReconfigRecord> reconfigs_;
 };
 
 class UrlcStatusModel {
@@ -91,7 +91,7 @@ public:
 
     EmHistorySync Refresh(const EMInfoDecoder& decoder);
     bool AutoSwitch() const { return autoSwitch_; }
-    const EmHistoryCopy<UrlcEventRecord>& Events() const { return events_; }
+    const EmRecordsShown<UrlcEventRecord>& Events() const { return events_; }
     // Takes the records of events not copied yet (a test's or benchmark's
     // own history).
     EmHistorySync Sync(const std::vector<UrlcEventRecord>& events) { return events_.Sync(events); }
@@ -105,5 +105,5 @@ public:
 
 private:
     bool autoSwitch_ = false;
-    EmHistoryCopy<UrlcEventRecord> events_;
+    EmRecordsShown<UrlcEventRecord> events_;
 };

@@ -28,7 +28,7 @@ protected:
     void SendRate(int64_t rxMac) { Send("UL2_EM_PS_DATA_RATE_STATUS_IND_STRUCT_INFO", {{"rx_mac_data_rate", rxMac}}); }
     // The texts of column c of a history from the top row down.
     template <class Record, class Cell>
-    static std::vector<std::string> ColumnTexts(const EmHistoryCopy<Record>& h, int c, Cell cell) {
+    static std::vector<std::string> ColumnTexts(const EmRecordsShown<Record>& h, int c, Cell cell) {
         std::vector<std::string> texts;
         for (size_t row = 0; row < h.Count(); ++row) {
             const size_t i = h.RecordOfRow(row);
@@ -140,7 +140,7 @@ TEST_F(UmtsL2ModelTest, RlcEventTexts) {
 }
 
 TEST(EmHistoryCopyTest, SyncAppendsOnlyTheNewRecords) {
-    EmHistoryCopy<int> copy;
+    EmRecordsShown<int> copy;
     const struct {
         std::vector<int> source;
         bool reset;
