@@ -73,7 +73,11 @@ TEST(EmSheetTest, KindsGiveTheirTabsInOrder) {
     CEngineerSheet blk(d.List(), nullptr, nullptr, 7, 0, nullptr);
     EXPECT_NE(dynamic_cast<CBlkPage*>(blk.Page(0)), nullptr);
     CEngineerSheet upper(d.List(), nullptr, nullptr, 9, 0, nullptr);
-    EXPECT_EQ(upper.Page(0)->objectName(), "EmPlaceholderPage");
+    EXPECT_EQ(upper.Page(0)->objectName(), "CUpperPage");
+    // A page whose class no one registered shows a labelled placeholder.
+    const EmPageRegistry none;
+    CEngineerSheet unregistered(d.List(), nullptr, nullptr, 9, 0, nullptr, nullptr, &none);
+    EXPECT_EQ(unregistered.Page(0)->objectName(), "EmPlaceholderPage");
 }
 
 TEST(EmSheetTest, SimIndexChoosesTheDecoderOfEveryPage) {
