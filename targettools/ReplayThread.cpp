@@ -11,6 +11,7 @@
 #include "MainFrameMessages.h"
 #include "RecordIndexFormat.h"
 #include "TargetCapability.h"
+#include "WiFiEngineerDB.h"
 
 namespace {
 
@@ -19,6 +20,12 @@ const char* const kReplayStreamNames[ReplayThread::kStreamCount] = {"L1", "SYS",
 } // namespace
 
 ReplayThread::ReplayThread() {
+    // The private store has decoders of its own, as every hub does; the
+    // replay only fetches stored records, so none of them is shown one.
+    auto wifi = std::make_unique<WiFiEngineerDB>();
+    wifi_ = wifi.get();
+    store_.SetWiFiDecoder(std::move(wifi));
+    emDecoders_.Add(0, {}, nullptr);
     SetSpeed(1);
     Reset();
 }
@@ -74,6 +81,8 @@ bool ReplayThread::OpenLog(const std::string& path, int64_t firstIndexHeader, Lu
         store_.SetLog(f, &cache_, &storeLock_);
         store_.SetRedecoders(&engine->decoder, &engine->l1Decoder, &engine->asmContext);
         store_.GetPsDB().SetNameMaps(engine->decoder.NameMaps());
+        emDecoders_.SetDatabase(&engine->primaryDb);
+        wifi_->SetDatabase(&engine->primaryDb);
         const LogVersion version = LogFormatVersion();
         const bool frameStored = RawFrameLogFlag();
         const bool l1TimeMaps = TargetCapability::Global().IsSupported(TargetCapability::kPsNoFn);

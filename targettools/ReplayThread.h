@@ -42,6 +42,7 @@
 #include "AEvent.h"
 #include "AThread.h"
 #include "BlockCacheFile.h"
+#include "EmDecoderList.h"
 #include "LoggingDB.h"
 #include "MessageSink.h"
 
@@ -51,6 +52,7 @@ class L1RecordReceiver;
 class SysRecordReceiver;
 class PsRecordReceiver;
 class InfoTextReceiver;
+class WiFiEngineerDB;
 
 // Raised by ReplayThread::OpenLog with the text the user is shown.
 class ReplayThreadEx : public std::runtime_error {
@@ -129,6 +131,11 @@ public:
     int64_t NextIndex(Stream s) const { return next_[s]; }
     int64_t Count(Stream s) const { return counts_[s]; }
     bool IsOpen() const { return file_ != nullptr; }
+    // The private store's engineering-mode decoders and WiFi decoder: bound
+    // to the engine's database by OpenLog, they see no record (the replayed
+    // records reach the document's own decoders through the receivers).
+    const EmDecoderList& EmDecoders() const { return emDecoders_; }
+    const WiFiEngineerDB& WiFiDecoder() const { return *wifi_; }
 
     // One tick without its wait (the thread body's step, also the tests'
     // hook): false when the replay reached its end (UM_REPLAY_END posted).
@@ -205,6 +212,8 @@ private:
     ACriticalSection storeLock_;
     BlockCacheFile cache_;
     LoggingDB store_;
+    WiFiEngineerDB* wifi_ = nullptr; // the private store's
+    EmDecoderList emDecoders_{store_};
     // Work records of the tick.
     L1_Trace l1_;
     SYS_Trace sys_;

@@ -22,6 +22,7 @@
 #include "SampleTargetDatabase.h"
 #include "TargetCapability.h"
 #include "TempDir.h"
+#include "WiFiEngineerDB.h"
 
 namespace {
 
@@ -179,6 +180,50 @@ TEST_F(ReplayThreadTest, TicksDeliverDueRecordsStreamByStreamInTheOrderL1SysPsIn
     EXPECT_EQ(journal.Take(), (Lines{"INFO b"}));
     EXPECT_EQ(Posted(), (std::vector<uint32_t>{UM_REPLAY_END}));
     EXPECT_EQ(Clock(), At(51));
+}
+
+// The document's side of a replay: the receivers hand every PS record to a
+// hub, which shows it to its engineering-mode decoders and its WiFi decoder.
+struct ReplayEmCounter final : EmPrimitiveDecoder {
+    void Dispatch(const PS_Trc_Prim& r) override { texts.push_back(r.text); }
+    std::vector<std::string> texts;
+};
+struct ReplayHubFeed final : L1RecordReceiver, SysRecordReceiver, PsRecordReceiver, InfoTextReceiver {
+    void OnL1Record(const L1_Trace&) override {}
+    void OnSysRecord(const SYS_Trace&) override {}
+    void OnPsRecord(const PS_Trc_Prim& r) override {
+        PS_Trc_Prim copy = r;
+        hub.AddPsRecord(copy);
+    }
+    void OnInfoText(const InfoText&) override {}
+    LoggingDB hub;
+};
+
+TEST_F(ReplayThreadTest, ReplayedEmReportsAndWiFiLinesReachTheReceivingHubsDecodersNotThePrivateStores) {
+    TestLogSegment s;
+    s.ps = {ReplayPs(2, kPsEmPrimitive, "em1"), ReplayPs(5, kPsTrace, "[WIFI] LastBSSFrameRXTime: 77"),
+            ReplayPs(12, kPsEmPrimitive, "em2"), ReplayPs(30, kPsPrimitive, "end")};
+    const int64_t first = Build({s});
+    ReplayHubFeed feed;
+    ReplayEmCounter em;
+    feed.hub.AddEmDecoder(&em);
+    auto wifiOwned = std::make_unique<WiFiEngineerDB>();
+    WiFiEngineerDB& wifi = *wifiOwned;
+    feed.hub.SetWiFiDecoder(std::move(wifiOwned));
+    ASSERT_TRUE(replay.Init(path, first, &engine, nullptr, {&feed, &feed, &feed, &feed}));
+
+    // The private store's decoders are bound to the engine's database.
+    ASSERT_EQ(replay.EmDecoders().Count(), 1u);
+    EXPECT_EQ(replay.EmDecoders().At(0).Database(), &engine.primaryDb);
+    EXPECT_EQ(replay.WiFiDecoder().database, &engine.primaryDb);
+
+    while (replay.RunTick()) {
+    }
+    EXPECT_EQ(em.texts, (Lines{"em1", "em2"}));
+    EXPECT_EQ(wifi.bssFrameRxTime, 77);
+    // Fetching stored records shows them to no decoder of the private store.
+    EXPECT_EQ(replay.WiFiDecoder().bssFrameRxTime, 0);
+    feed.hub.ClearEmDecoders();
 }
 
 TEST_F(ReplayThreadTest, GetTimesNeverReportsATimePastTheEnd) {
