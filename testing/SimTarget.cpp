@@ -527,8 +527,8 @@ SimTarget::SimTarget(const TargetTypeDB& db, const L1TraceGroupTable& l1, const 
     });
     r.AnswerSimpleAcks("TST_SIMPLE_CMD");
     simCard_.AnswerOn(r);
-    // The NVRAM statistics: a read is confirmed with the statistics record in
-    // the peer buffer, a reset and a flag clear with their confirmations.
+    // The NVRAM statistics: a read (stored or dynamic) is confirmed with the
+    // statistics record in the peer buffer, a reset and a flag clear with their confirmations.
     r.On("TST_NVRAM_STATISTIC_CMD", [this](const TstCommand& c, LoopbackTarget& t) {
         int64_t act = -1;
         if (t.Field(c, "act", act))
@@ -747,20 +747,23 @@ void SimTarget::AnswerNvramStatistics(int32_t act, LoopbackTarget& t) {
     const EnumContent* messages = db_.GetMsgTypeEnum();
     const EnumContent* actions = db_.FindEnum("nvram_actions");
     const DataFormat* record = db_.FindStruct("stack_statistics_t", false);
-    int32_t read = -1, reset = -1, resetFlag = -1, readCnf = 0, resetCnf = 0, writeCnf = 0, lid = 0;
+    int32_t read = -1, readDynamic = -1, reset = -1, resetFlag = -1, readCnf = 0, resetCnf = 0, writeCnf = 0, lid = 0;
     if (!messages || !actions || !record || !messages->GetValue("MSG_ID_NVRAM_READ_CNF", readCnf) ||
         !messages->GetValue("MSG_ID_NVRAM_RESET_CNF", resetCnf) ||
         !messages->GetValue("MSG_ID_NVRAM_WRITE_CNF", writeCnf) ||
         !db_.Enums().FindValue("NVRAM_EF_SYS_STATISTICS_LID", lid))
         return;
     actions->GetValue("NVRAM_READ", read);
+    actions->GetValue("NVRAM_READ_DYNAMIC", readDynamic);
     actions->GetValue("NVRAM_RESET", reset);
     actions->GetValue("NVRAM_RESET_FLAG", resetFlag);
     PS_Trc_Prim cnf;
     cnf.srcModId = 0;
     Bytes local;
     Bytes peer;
-    if (act == read) {
+    // The dynamic read is answered like the stored one: the statistics
+    // record as the target keeps it now.
+    if (act == read || (readDynamic != -1 && act == readDynamic)) {
         cnf.msgId = static_cast<uint32_t>(readCnf);
         local = t.Encoder().Report("nvram_read_cnf_struct", {{"file_idx", lid}, {"result", 0}});
         // Peer buffer: its header (no free space), then the record's words.

@@ -83,8 +83,8 @@ std::string EnumeratorList(const char* const* names, size_t count, const char* l
 }
 
 // What the NVRAM statistics requests look up by name: the result and action
-// enumerations (no dynamic read: the simulated target has no dynamic
-// statistics report), the logical ids, the peer-buffer header, the confirmations
+// enumerations (the dynamic read last, so the other actions keep their
+// values), the logical ids, the peer-buffer header, the confirmations
 // other than the read one (declared with the cycle's messages) and the
 // statistics record in its three forms (by the target's features).
 void DeclareNvramTypes(TestTargetDb& db) {
@@ -93,7 +93,7 @@ void DeclareNvramTypes(TestTargetDb& db) {
     db.Declare({
         {TestDecl::Enum, "nvram_errno_enum", "NVRAM_IO_ERRNO_OK = 0, NVRAM_IO_ERRNO_INVALID_LID, NVRAM_IO_ERRNO_FAIL"},
         {TestDecl::Enum, "nvram_actions",
-         "NVRAM_READ, NVRAM_WRITE, NVRAM_RESET, NVRAM_RESET_FLAG"},
+         "NVRAM_READ, NVRAM_WRITE, NVRAM_RESET, NVRAM_RESET_FLAG, NVRAM_READ_DYNAMIC"},
         {TestDecl::Enum, "nvram_lid_enum", "NVRAM_EF_SYS_EXCEPTION_LID = 1, NVRAM_EF_SYS_STATISTICS_LID = 2"},
         {TestDecl::Struct, "peer_buff_struct",
          "sx_uint16 pdu_len; sx_uint8 ref_count; sx_uint8 pb_resvered; sx_uint8 free_header_space; "

@@ -37,7 +37,14 @@ StatisticsRetrieval::StatisticsRetrieval(TargetToolServices& tools, TimerService
                                          StatisticsRetrievalHost& host, std::string folder,
                                          std::function<StatisticsBuild()> build,
                                          std::function<StatisticsTime()> clock)
-    : tools_(tools), timers_(timers), host_(host), folder_(std::move(folder)), build_(std::move(build)),
+    : StatisticsRetrieval([&tools]() -> TargetToolServices& { return tools; }, timers, host, std::move(folder),
+                          std::move(build), std::move(clock)) {}
+
+StatisticsRetrieval::StatisticsRetrieval(TargetToolsSource tools, TimerService& timers,
+                                         StatisticsRetrievalHost& host, std::string folder,
+                                         std::function<StatisticsBuild()> build,
+                                         std::function<StatisticsTime()> clock)
+    : tools_(std::move(tools)), timers_(timers), host_(host), folder_(std::move(folder)), build_(std::move(build)),
       clock_(std::move(clock)) {
     if (!folder_.empty() && folder_.back() != '/')
         folder_ += '/';
@@ -59,7 +66,7 @@ void StatisticsRetrieval::GiveUp() {
 
 bool StatisticsRetrieval::Start() {
     StatisticViewHandle* view = host_.StatisticView();
-    if (!view || !tools_.RequestDynamicRead(view)) {
+    if (!view || !tools_().RequestDynamicRead(view)) {
         host_.CloseStatisticFrame();
         return false;
     }
@@ -76,7 +83,7 @@ void StatisticsRetrieval::OnAnswer() {
     case 1:
         // The NVRAM request that cannot go out ends the retrieval: nothing
         // would ever move it on.
-        if (!view || !tools_.RequestNvramRead(view)) {
+        if (!view || !tools_().RequestNvramRead(view)) {
             GiveUp();
             return;
         }
@@ -117,7 +124,7 @@ void StatisticsRetrieval::OnTimer() {
         const std::string file = std::move(pendingFile_);
         pendingFile_.clear();
         if (view) {
-            tools_.SaveRecordsToFile(view, file);
+            tools_().SaveRecordsToFile(view, file);
             savedFile_ = file;
             host_.CloseStatisticFrame();
         }
@@ -131,10 +138,10 @@ void StatisticsRetrieval::OnTimer() {
         return;
     }
     if (stage_ == 1)
-        tools_.RequestDynamicRead(view);
+        tools_().RequestDynamicRead(view);
     else
-        tools_.RequestNvramRead(view);
+        tools_().RequestNvramRead(view);
     ++retries_;
-    tools_.SetStatus(view, "Retry... (" + std::to_string(retries_) + ")");
+    tools_().SetStatus(view, "Retry... (" + std::to_string(retries_) + ")");
     StartTimer(kAnswerTimeoutMs);
 }

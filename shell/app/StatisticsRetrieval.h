@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "ShellServiceTypes.h"
+
 class TargetToolServices;
 class TimerService;
 struct StatisticViewHandle;
@@ -62,6 +64,9 @@ public:
 
     // folder: where the "Statistics/" tree goes (the program folder);
     // build and clock are asked when the file is named.
+    StatisticsRetrieval(TargetToolsSource tools, TimerService& timers, StatisticsRetrievalHost& host,
+                        std::string folder, std::function<StatisticsBuild()> build,
+                        std::function<StatisticsTime()> clock);
     StatisticsRetrieval(TargetToolServices& tools, TimerService& timers, StatisticsRetrievalHost& host,
                         std::string folder, std::function<StatisticsBuild()> build,
                         std::function<StatisticsTime()> clock);
@@ -88,7 +93,7 @@ private:
     // Closes the frame and disconnects; back to idle.
     void GiveUp();
 
-    TargetToolServices& tools_;
+    TargetToolsSource tools_;
     TimerService& timers_;
     StatisticsRetrievalHost& host_;
     std::string folder_;

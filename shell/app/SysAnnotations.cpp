@@ -36,7 +36,11 @@ std::string Replaced(std::string text, std::string_view from, char to) {
 }
 } // namespace
 
-SysAnnotations::SysAnnotations(SysAnnotationHost& host, TargetToolServices& tools) : host_(host), tools_(tools) {}
+SysAnnotations::SysAnnotations(SysAnnotationHost& host, TargetToolServices& tools)
+    : SysAnnotations(host, [&tools]() -> TargetToolServices& { return tools; }) {}
+
+SysAnnotations::SysAnnotations(SysAnnotationHost& host, TargetToolsSource tools)
+    : host_(host), tools_(std::move(tools)) {}
 
 void SysAnnotations::PublishPaths(const std::string& dbgInfoSetting, const std::string& databaseFile) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -180,7 +184,7 @@ bool SysAnnotations::ConvertCallerAddressInText(const std::string& text, const s
     if (!ParseCallerAddressText(text, address, line))
         return false;
     std::string file, function, error;
-    if (!tools_.LookupCallerAddress(path, address, file, function, error)) {
+    if (!tools_().LookupCallerAddress(path, address, file, function, error)) {
         result = error;
         return false;
     }

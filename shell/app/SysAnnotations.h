@@ -15,6 +15,8 @@
 #include <mutex>
 #include <string>
 
+#include "ShellServiceTypes.h"
+
 class CommentTable;
 class TargetToolServices;
 
@@ -53,6 +55,7 @@ public:
     static constexpr char kNoBuildLineText[] = "Failed to get DbgInfo DB path from SYS trace.";
 
     SysAnnotations(SysAnnotationHost& host, TargetToolServices& tools);
+    SysAnnotations(SysAnnotationHost& host, TargetToolsSource tools);
 
     // The application's DbgInfo path setting and the file name of the
     // document's target database, published by the user-interface thread.
@@ -112,7 +115,7 @@ private:
                           const std::string& comment);
 
     SysAnnotationHost& host_;
-    TargetToolServices& tools_;
+    TargetToolsSource tools_;
     mutable std::mutex mutex_;
     std::string dbgInfoSetting_;
     std::string databaseFile_;

@@ -15,6 +15,7 @@
 // nothing changed, false, null, 0): that is what the shell sees while a
 // neighbour is not there (ShellServices).
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class ASMTrace;
@@ -41,3 +42,9 @@ using ReceiverRef = std::shared_ptr<ReceiverLink>;
 // How opening a frame that a neighbour owns went; the shell shows its own
 // message for each failure.
 enum class FrameOpenResult { Opened, TemplateFailed, FrameFailed };
+
+class TargetToolServices;
+// Where the target tools are found when they are used: the program installs
+// its services after the main frame's hosts are made, so a host that keeps
+// the tools asks for them each time.
+using TargetToolsSource = std::function<TargetToolServices&()>;

@@ -109,7 +109,9 @@ private:
 };
 
 ShellOutsideHosts::ShellOutsideHosts(CLumbrixApp& app, QtShell& shell) : app_(app), shell_(shell) {
-    TargetToolServices& tools = app_.Services().TargetTools();
+    // The program's services are installed after the main frame is made:
+    // the tools are looked up when used.
+    const TargetToolsSource tools = [this]() -> TargetToolServices& { return app_.Services().TargetTools(); };
     statistics_ = std::make_unique<StatisticsRetrieval>(
         tools, *shell_.Timers(), *this, GetProgramFolder(), [this] { return BuildOf(app_.CurrentDocument()); },
         LocalTimeNow);

@@ -27,6 +27,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "CDlgDLDebugInfo.h"
 #include "CDlgReadVar.h"
@@ -43,12 +44,15 @@
 #include "LumbrixTran.h"
 #include "MainCommandIds.h"
 #include "MainMenus.h"
+#include "ProgramFolder.h"
 #include "ProgramWindows.h"
 #include "QtShell.h"
 #include "QtTestEnvironment.h"
 #include "SampleTargetConnect.h"
+#include "ShellOutsideHosts.h"
 #include "ShellServices.h"
 #include "SimTarget.h"
+#include "StatisticsRetrieval.h"
 #include "TargetToolAdapters.h"
 #include "TempDir.h"
 #include "UiMessagePump.h"
@@ -249,4 +253,51 @@ TEST_F(TargetToolsConnectedTest, SystemStatisticsReadAndResetTheSimulatedTargets
     QWidget* statisticsFrame = statistics->parentWidget()->parentWidget();
     EXPECT_TRUE(statisticsFrame->grab().save(QDir::current().absoluteFilePath("statistics_window.png"), "PNG"));
     ASSERT_TRUE(app.Disconnect("", false, ""));
+}
+
+TEST_F(TargetToolsConnectedTest, AutomaticStatisticsReadAtDisconnectSavesBothAnswers) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    // With "Auto Read Statistics" on, the disconnect first reads the
+    // target's dynamic statistics, then the NVRAM ones, into the statistics
+    // window, saves the tree to a file and only then disconnects.
+    app.m_settings.autoReadStatistics = 1;
+    // The shell's hosts are made before the program's services (as in
+    // shell/main): the retrieval finds the statistics view all the same.
+    StatisticsRetrieval& retrieval = shell.Outside()->Statistics();
+    ASSERT_NO_FATAL_FAILURE(Trigger(kCmdDisconnect));
+    ASSERT_EQ(retrieval.Stage(), 1) << testing::PrintToString(shell.MessagesShown());
+    CNvramView* pane = nullptr;
+    for (QWidget* w : shell.MainFrame()->findChildren<QWidget*>())
+        if (auto* found = dynamic_cast<CNvramView*>(w))
+            pane = found;
+    ASSERT_NE(pane, nullptr);
+    // Both answers come (the NVRAM read goes out only on the dynamic one's
+    // answer; a request left unanswered would end the retrieval without a
+    // save); the tree shows both records during the pause before the save.
+    ASSERT_TRUE(PumpUntil([&] { return retrieval.Stage() != 1; }, 60000));
+    ASSERT_TRUE(PumpUntil([&] { return retrieval.Stage() != 2; }, 60000));
+    ASSERT_TRUE(retrieval.SavedFile().empty());
+    ASSERT_NE(shell.Outside()->StatisticView(), nullptr) << "the retrieval gave up";
+    ASSERT_TRUE(pane->HasRecords());
+    const MessageTree& tree = pane->Tree()->Tree();
+    std::vector<std::string> records;
+    for (TreeNode n = tree.FirstChild(kNoNode); n != kNoNode; n = tree.NextSibling(n))
+        records.push_back(tree.Text(n));
+    EXPECT_EQ(records, (std::vector<std::string>{"stack_statistics_t", "stack_statistics_t"}));
+    EXPECT_EQ(app.m_loggingState.State(), LiveState::Connected); // the disconnect waits for the save
+    // The NVRAM answer, the pause, the save; the view is gone after it.
+    ASSERT_TRUE(PumpUntil([&] { return !retrieval.SavedFile().empty(); }, 60000))
+        << "stage " << retrieval.Stage() << " retries " << retrieval.Retries();
+    EXPECT_EQ(retrieval.Stage(), 0);
+    EXPECT_EQ(retrieval.SavedFile().rfind(GetProgramFolder() + "/Statistics/", 0), 0u) << retrieval.SavedFile();
+    std::ifstream in(retrieval.SavedFile());
+    const std::string saved((std::istreambuf_iterator<char>(in)), {});
+    // Both answers stay in the tree: the automatic reads do not clear it.
+    size_t savedRecords = 0;
+    for (size_t at = saved.find("stack_statistics_t"); at != std::string::npos;
+         at = saved.find("stack_statistics_t", at + 1))
+        ++savedRecords;
+    EXPECT_EQ(savedRecords, 2u) << saved;
+    EXPECT_NE(saved.find("ctrl_buff_peak = 0x00000025"), std::string::npos) << saved; // the target's value
+    EXPECT_NE(app.m_loggingState.State(), LiveState::Connected);
 }
