@@ -14,7 +14,7 @@
 //       dialog.exec();
 //   }
 #include "SimAdvanceEditor.h"
-#include "SimDialogParts.h"
+#include "SimDialogCommon.h"
 
 class QTreeWidget;
 class QTreeWidgetItem;

@@ -8,7 +8,7 @@
 #include <array>
 #include <vector>
 
-#include "SimDialogParts.h"
+#include "SimDialogCommon.h"
 #include "SimEditor.h"
 
 class QPushButton;

@@ -11,7 +11,7 @@
 #include "EMInfoDecoder.h"
 #include "EmForm.h"
 #include "EmReportList.h"
-#include "IratPageParts.h"
+#include "IratPageWidgets.h"
 
 namespace {
 EmPageOptions UmtsDedicatedOptions() {

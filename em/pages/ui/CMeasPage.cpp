@@ -8,7 +8,7 @@
 #include "EMInfoDecoder.h"
 #include "EmForm.h"
 #include "EmReportList.h"
-#include "IratPageParts.h"
+#include "IratPageWidgets.h"
 
 namespace {
 EmPageOptions MeasOptions() {

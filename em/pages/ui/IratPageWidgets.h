@@ -1,5 +1,5 @@
 #pragma once
-// The parts the pages of the "3G/IRAT Status" window share: texts placed in
+// What the pages of the "3G/IRAT Status" window share: texts placed in
 // dialog units, the "Auto switch" check box that turns the decoder's
 // automatic page switching, the inter-RAT parameter list whose columns the
 // parameter source shows and hides, and the three legend lists.

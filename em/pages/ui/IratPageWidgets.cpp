@@ -1,4 +1,4 @@
-#include "IratPageParts.h"
+#include "IratPageWidgets.h"
 
 #include <QCheckBox>
 #include <QHeaderView>

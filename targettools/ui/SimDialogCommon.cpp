@@ -1,4 +1,4 @@
-#include "SimDialogParts.h"
+#include "SimDialogCommon.h"
 
 #include <QComboBox>
 #include <QGridLayout>
