@@ -149,14 +149,14 @@ public:
         uint8_t bytes[4];
         if (!ReadExact(bytes, 4))
             return false;
-        value = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+        value = LoadLe32(bytes);
         return true;
     }
     bool U64(uint64_t& value) {
-        uint32_t low = 0, high = 0;
-        if (!U32(low) || !U32(high))
+        uint8_t bytes[8];
+        if (!ReadExact(bytes, 8))
             return false;
-        value = uint64_t(high) << 32 | low;
+        value = LoadLe64(bytes);
         return true;
     }
     // A position past the end leaves the file at its end (nothing more to read).

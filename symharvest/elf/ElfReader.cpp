@@ -8,6 +8,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "ByteStream.h"
+
 namespace {
 bool ElfNamesEqual(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -23,8 +25,6 @@ std::string_view ElfStringAt(const uint8_t* table, size_t size, uint32_t offset)
     const char* start = reinterpret_cast<const char*>(table + offset);
     return std::string_view(start, strnlen(start, size - offset));
 }
-
-uint32_t ElfLe32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
 // The version strings, long names first; the first matching prefix wins.
 constexpr std::array<std::string_view, 8> kVersionPrefixes = {
@@ -165,12 +165,12 @@ bool ElfReader::WalkSymbols(bool armSkip, std::string& error, Visit&& visit) {
          offset += symtab->entrySize) {
         const uint8_t* p = symtab->data + offset;
         ElfSymbol symbol;
-        symbol.name = ElfStringAt(strtab->data, strtab->size, ElfLe32(p));
-        symbol.value = ElfLe32(p + 4);
-        symbol.size = ElfLe32(p + 8);
+        symbol.name = ElfStringAt(strtab->data, strtab->size, LoadLe32(p));
+        symbol.value = LoadLe32(p + 4);
+        symbol.size = LoadLe32(p + 8);
         symbol.info = p[12];
         symbol.other = p[13];
-        symbol.sectionIndex = uint16_t(p[14] | p[15] << 8);
+        symbol.sectionIndex = LoadLe16(p + 14);
         if (!skipRuleUsed && ElfNamesEqual(symbol.name, "$m")) {
             // The first mapping symbol tells how many of the following
             // symbols to pass over (0: all that remain).
