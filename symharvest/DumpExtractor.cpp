@@ -693,6 +693,13 @@ void DumpExtractor::ExtractDumpBlocks(DumpFile& file, const std::string& folder,
             if (k >= table.size())
                 break;
             entry = std::move(table[k]);
+            // Entries follow one another: one that begins in bytes already
+            // read would have them inflated again (a few records could
+            // make one large block expand without end).
+            if (k > 0 && entry.position < file.Position()) {
+                formatError = true;
+                break;
+            }
             const uint64_t header =
                 uint64_t(entry.nameLength) + (blockCounts ? 12 * uint64_t(entry.blocks.size()) + 8 : 16);
             if ((file.Position() != entry.position && !file.Seek(entry.position)) || header > file.Left() ||

@@ -8,7 +8,8 @@
 // their constants and transformations); versions 2 and 3 ("DBGINFOV2"/"V3")
 // and the extended header "EDBGINFO" (1: block table, 2: plain entries) come
 // from other producers. The container is streamed: no region is held whole,
-// offsets are 64-bit and every size is checked against the bytes left.
+// offsets are 64-bit, every size is checked against the bytes left and a
+// table entry may not begin in bytes an earlier entry took.
 //
 // Entry names come from the container: each is reduced to one plain file name
 // ("entry_<n>.bin" when it holds '/', '\\' or a zero byte, or is empty, "."

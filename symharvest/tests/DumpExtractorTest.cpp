@@ -5,6 +5,9 @@
 
 #include <filesystem>
 
+#include <zlib.h>
+
+#include "ByteStream.h"
 #include "DumpContainer.h"
 #include "DumpExtractor.h"
 #include "SymharvestFixtures.h"
@@ -271,6 +274,53 @@ TEST(DumpExtractor, HostileSizesAreFormatErrors) {
     std::string v3 = EntryContainer("DBGINFOV3", {{"a", {"abc"}}});
     v3[9] ^= 0x40;
     EXPECT_EQ(ExtractInto(dir, v3).messages, std::vector<std::string>{"File Format Error."});
+}
+
+// Entries follow one another in the data area: a table entry that points back
+// into bytes already read is refused, since a few table records could
+// otherwise have one large block inflated again and again.
+TEST(DumpExtractor, TableEntryPointingBackIsAFormatError) {
+    const std::string content = PatternBytes(4000, 5);
+    const std::string container = BlockContainer({{"a", {content}}, {"b", {content}}});
+    // The table: "TABE", count, plain size, compressed size, checksum, data position.
+    const auto le32 = [&](size_t at) { return LoadLe32(reinterpret_cast<const uint8_t*>(container.data() + at)); };
+    ASSERT_EQ(container.compare(12, 4, "TABE"), 0);
+    std::string table(le32(20), '\0');
+    uLongf plainSize = uLongf(table.size());
+    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(table.data()), &plainSize,
+                         reinterpret_cast<const Bytef*>(container.data() + 40), le32(24)),
+              Z_OK);
+    // Each record: name length, a one-letter name, the block count, one block, the position.
+    const size_t record = 4 + 1 + 4 + 12 + 8;
+    ASSERT_EQ(table.size(), 2 * record);
+    const std::string original = table;
+    table.replace(2 * record - 8, 8, table.substr(record - 8, 8)); // "b" at the position of "a"
+
+    const auto rewrite = [&](const std::string& plain) {
+        std::string out = container;
+        uLongf size = compressBound(uLong(plain.size()));
+        std::string packed(size, '\0');
+        EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
+                            reinterpret_cast<const Bytef*>(plain.data()), uLong(plain.size()), 5),
+                  Z_OK);
+        packed.resize(size);
+        const uint32_t sum = DumpContainer::Checksum(reinterpret_cast<const uint8_t*>(plain.data()), plain.size());
+        for (int i = 0; i < 4; ++i) {
+            out[24 + size_t(i)] = char(uint8_t(size >> (8 * i)));
+            out[28 + size_t(i)] = char(uint8_t(sum >> (8 * i)));
+        }
+        out.replace(40, packed.size(), packed);
+        return out;
+    };
+    TempDir dir;
+    // The table rewritten as it was still reads both entries.
+    ExtractRun run = ExtractInto(dir, rewrite(original));
+    EXPECT_TRUE(run.messages.empty());
+    EXPECT_EQ(run.files, (std::vector<std::string>{"a.bin", "b.bin"}));
+    run = ExtractInto(dir, rewrite(table));
+    EXPECT_EQ(run.messages, std::vector<std::string>{"File Format Error."});
+    EXPECT_EQ(run.files, std::vector<std::string>{"a.bin"});
+    EXPECT_EQ(ReadWholeFile(dir.File("out/a.bin")), content);
 }
 
 // The version mark: 5 and above is refused, anything not "V<n>" is version 1.
