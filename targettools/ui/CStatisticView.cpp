@@ -7,8 +7,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <cstdio>
-
 #include "CNvramView.h"
 #include "CommonDialog.h"
 #include "DecodedRecords.h"
@@ -16,14 +14,15 @@
 #include "LumbrixTran.h"
 #include "TargetToolWidgets.h"
 #include "TargetTypeDB.h"
+#include "TextFormat.h"
 
 namespace {
 constexpr int kLoggingStateLogOpen = 2;
 constexpr int kLoggingModeNoNvramRead = 2;
 
 std::string StatisticShortText(uint32_t length, int32_t size) {
-    char text[160];
-    std::snprintf(text, sizeof text, CStatisticView::kTooShortText, static_cast<int>(length), static_cast<int>(size));
+    std::string text;
+    AppendFormat(text, CStatisticView::kTooShortText, static_cast<int>(length), static_cast<int>(size));
     return text;
 }
 } // namespace
