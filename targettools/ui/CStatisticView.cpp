@@ -241,8 +241,7 @@ intptr_t CStatisticView::OnNvramCnf(std::unique_ptr<PS_Trc_Prim> record) {
     case kReset:
         pending_ = kNone;
         if (access_.ParseResetCnf(*record, error)) {
-            if (pane_)
-                pane_->ClearRecords();
+            ClearRecords();
             SetStatus("Reset successfully.");
         } else {
             SetStatus(error);
