@@ -16,6 +16,8 @@
 #include "CommonDialog.h"
 #include "ControlChooser.h"
 #include "MessageTree.h"
+#include "PsRecordText.h"
+#include "TextFormat.h"
 
 const std::vector<std::string>& CNvramView::ColumnNames() {
     static const std::vector<std::string> names = {"Element", "Hex", "Dec", "Oct", "Ascii", "Bit", "Enum"};
@@ -67,12 +69,8 @@ bool CNvramView::HasRecords() const {
 bool CNvramView::SaveToFile(const std::string& path) {
     FILE* out = std::fopen(path.c_str(), "w");
     if (!out) {
-        const int code = errno;
-        char text[64];
-        std::snprintf(text, sizeof text, ". Error code: %d", code);
-        std::string message = "Can't create file : ";
-        message += path;
-        message += text;
+        std::string message;
+        AppendFormat(message, kCantCreateFileText, path.c_str(), errno);
         Message(message);
         return false;
     }

@@ -31,7 +31,6 @@ public:
         IDR_MENU = 181,
     };
     static constexpr int kCustomizeValue = 17;
-    static constexpr const char* kCreateFileText = "Can't create file : %s. Error code: %d";
     static const std::vector<std::string>& ColumnNames();
 
     // engine: decodes the records (null: none yet); widths: the

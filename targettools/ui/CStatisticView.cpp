@@ -7,8 +7,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <cstdio>
-
 #include "CNvramView.h"
 #include "CommonDialog.h"
 #include "DecodedRecords.h"
@@ -16,14 +14,15 @@
 #include "LumbrixTran.h"
 #include "TargetToolWidgets.h"
 #include "TargetTypeDB.h"
+#include "TextFormat.h"
 
 namespace {
 constexpr int kLoggingStateLogOpen = 2;
 constexpr int kLoggingModeNoNvramRead = 2;
 
 std::string StatisticShortText(uint32_t length, int32_t size) {
-    char text[160];
-    std::snprintf(text, sizeof text, CStatisticView::kTooShortText, static_cast<int>(length), static_cast<int>(size));
+    std::string text;
+    AppendFormat(text, CStatisticView::kTooShortText, static_cast<int>(length), static_cast<int>(size));
     return text;
 }
 } // namespace
@@ -242,8 +241,7 @@ intptr_t CStatisticView::OnNvramCnf(std::unique_ptr<PS_Trc_Prim> record) {
     case kReset:
         pending_ = kNone;
         if (access_.ParseResetCnf(*record, error)) {
-            if (pane_)
-                pane_->ClearRecords();
+            ClearRecords();
             SetStatus("Reset successfully.");
         } else {
             SetStatus(error);

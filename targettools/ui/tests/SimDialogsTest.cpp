@@ -61,7 +61,10 @@ protected:
         }
     }
     SimWindowRegistration Registration() {
-        return [this](ReceiverRef window) { hub.SetSimWindow(std::move(window)); };
+        return [this](ReceiverRef window) {
+            simWindow = window;
+            hub.SetSimWindow(std::move(window));
+        };
     }
     template <class T> static T* Control(QWidget& dialog, int id) {
         return dialog.findChild<T*>(QString::number(id));
@@ -79,6 +82,7 @@ protected:
     SimCard card;
     EngineSimRequests requests{rig.engine};
     std::vector<std::string> boxes;
+    ReceiverRef simWindow; // what the dialog last registered with the hub
 };
 
 TEST_F(SimDialogsTest, TheUsimEditorReadsImsiAndShowsItAgainAfterReopening) {
@@ -88,6 +92,7 @@ TEST_F(SimDialogsTest, TheUsimEditorReadsImsiAndShowsItAgainAfterReopening) {
     ASSERT_TRUE(editor.LoadCnfIds());
     {
         CSIMAdvanceDlg dialog(editor, Registration());
+        EXPECT_EQ(simWindow, dialog.Ref());
         EXPECT_EQ(dialog.windowTitle().toStdString(), "Advance Sim/USIM Editor");
         QTreeWidget* tree = dialog.Tree();
         EXPECT_EQ(tree->currentItem()->text(0), "Custom EF");
@@ -126,7 +131,9 @@ TEST_F(SimDialogsTest, TheUsimEditorReadsImsiAndShowsItAgainAfterReopening) {
         EXPECT_FALSE(Control<QPushButton>(dialog, kSimSendId)->isEnabled());
         dialog.reject();
     }
-    // After closing, the hub no longer posts to the dialog.
+    // Closing took the dialog off the hub: a CNF that comes now goes to no
+    // window.
+    EXPECT_EQ(simWindow, nullptr);
     const size_t sent = rig.target->ReceivedCount();
     int error = 0;
     const std::string path = "7F206F07";

@@ -165,6 +165,7 @@ TEST_F(StatisticViewTest, ResetAndClearFlagConfirmations) {
     Deliver(CStatisticView::UM_NVRAM_CNF, NvramRecord(0, kResetCnf, {kOk, 0}, {}));
     EXPECT_EQ(View().StatusText(), "Status: Reset successfully.");
     EXPECT_TRUE(Roots().empty());
+    EXPECT_EQ(View().KeptRecords(), 0u) << "the records the pane showed go with it";
     View().OnClearFlag();
     Deliver(CStatisticView::UM_NVRAM_CNF, NvramRecord(0, kWriteCnf, {kSysLid, 0, 1, 0, kFail, 0}, {}));
     EXPECT_EQ(View().StatusText(), "Status: Received a failed CNF message.");
