@@ -9,21 +9,18 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "BenchPsLog.h"
 #include "CallerAddressConversion.h"
 #include "CommentTable.h"
-#include "ConsoleDocHost.h"
 #include "DbgInfoDatabase.h"
 #include "DbgInfoFileBuilder.h"
 #include "DecodedRecords.h"
 #include "DocumentCallerRecords.h"
-#include "LogDatabaseBlock.h"
 #include "LumbrixDoc.h"
-#include "SimTargetCli.h"
 #include "TempDir.h"
 
 namespace {
@@ -147,45 +144,15 @@ private:
 
 // The same records in a real log: entered into a capturing document, saved
 // as a capture is saved and opened again.
-struct ConvertBenchRealLog {
-    explicit ConvertBenchRealLog(uint32_t end) : dir("lumbrix-convert-bench") {
-        ConsoleDocHost writerHost;
-        writerHost.quiet = true;
-        writerHost.loggingMode = 1;
-        writerHost.loggingState = 5;
-        const std::string path = dir.File("ps.lmg");
-        {
-            CLumbrixDoc doc(writerHost);
-            doc.Container().host.frameStoredLogs = false;
-            if (!LoadDatabaseFile(DefaultSampleDatabasePath(nullptr), doc.Engine(), &error) ||
-                !doc.OpenLogFile(1, nullptr, 0)) {
-                error = "cannot make the capture: " + error;
-                return;
-            }
-            PS_Trc_Prim ps;
-            for (int64_t i = 0; i < kConvertBenchRecords; ++i) {
-                ps.kind = ConvertBenchKind(i);
-                ps.srcModId = static_cast<uint32_t>(i % 7);
-                ps.time = 132000000000000000ull + static_cast<uint64_t>(i) * 10000;
-                ps.timeStamp = static_cast<uint32_t>(i);
-                ConvertBenchText(i, end, ps.text);
-                doc.Intake().OnPsRecord(ps);
-            }
-            doc.SetModifiedFlag(true);
-            if (!doc.DoSave(path, true)) {
-                error = "save failed";
-                return;
-            }
-        }
-        readerHost.quiet = true;
-        reader = std::make_unique<CLumbrixDoc>(readerHost);
-        if (!reader->OnOpenDocument(path) || reader->Hub().GetPsDB().GetCount() < kConvertBenchRecords)
-            error = "open failed or records missing";
-    }
-    TempDir dir;
-    ConsoleDocHost readerHost;
-    std::unique_ptr<CLumbrixDoc> reader;
-    std::string error;
+struct ConvertBenchRealLog : BenchPsLog {
+    explicit ConvertBenchRealLog(uint32_t end)
+        : BenchPsLog("lumbrix-convert-bench", kConvertBenchRecords, [end](int64_t i, PS_Trc_Prim& ps) {
+              ps.kind = ConvertBenchKind(i);
+              ps.srcModId = static_cast<uint32_t>(i % 7);
+              ps.time = 132000000000000000ull + static_cast<uint64_t>(i) * 10000;
+              ps.timeStamp = static_cast<uint32_t>(i);
+              ConvertBenchText(i, end, ps.text);
+          }) {}
 };
 
 void BM_ConvertMillionPsRecords(benchmark::State& state) {
