@@ -1,12 +1,11 @@
 #include "NvramAccess.h"
 
-#include <cstdio>
-
 #include "DecodedRecords.h"
 #include "FieldReading.h"
 #include "LumbrixTran.h"
 #include "TargetCapability.h"
 #include "TargetTypeDB.h"
+#include "TextFormat.h"
 
 namespace {
 constexpr int kNvramUnsigned8 = 3;
@@ -20,18 +19,6 @@ const char* NvramStatisticsStruct() {
     if (caps.IsSupported(TargetCapability::kStatisticsStringReplacing))
         return "tst_stack_statistics_struct";
     return "stack_statistics_t";
-}
-
-std::string NvramFormat(const char* format, int a) {
-    char text[160];
-    std::snprintf(text, sizeof text, format, a);
-    return text;
-}
-
-std::string NvramFormat(const char* format, int a, int b) {
-    char text[160];
-    std::snprintf(text, sizeof text, format, a, b);
-    return text;
 }
 } // namespace
 
@@ -159,7 +146,7 @@ const uint8_t* NvramAccess::ParseCnf(const PS_Trc_Prim& record, uint32_t& length
         return local;
     }
     if (static_cast<int32_t>(record.msgId) != readCnfId) {
-        error = NvramFormat(kUnmatchedText, static_cast<int>(record.msgId));
+        error = FormatText(kUnmatchedText, static_cast<int>(record.msgId));
         return nullptr;
     }
     const FieldFormat* cnf = GetCnfStructChecked(*database_, static_cast<int32_t>(record.msgId), localLen);
@@ -171,7 +158,7 @@ const uint8_t* NvramAccess::ParseCnf(const PS_Trc_Prim& record, uint32_t& length
     const auto result = static_cast<int32_t>(ReadFieldValue(db, local, localLen, "result", cnf->typeName, kNvramUnsigned8));
     fileIndex = fileIdx;
     if (result != okResult) {
-        error = NvramFormat(kFailedCnfText, fileIdx, para);
+        error = FormatText(kFailedCnfText, fileIdx, para);
         return nullptr;
     }
     const uint8_t* peer = record.peerMsg.get();
@@ -195,7 +182,7 @@ bool NvramAccess::ParseResultCnf(const PS_Trc_Prim& record, int32_t cnfId, bool 
     if (!engine || !database_)
         return false;
     if (static_cast<int32_t>(record.msgId) != cnfId) {
-        error = NvramFormat(kUnmatchedText, static_cast<int>(record.msgId));
+        error = FormatText(kUnmatchedText, static_cast<int>(record.msgId));
         return false;
     }
     const uint8_t* local = record.localParam.get();
