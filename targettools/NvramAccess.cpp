@@ -31,10 +31,7 @@ FieldFormat NvramRecordType(const std::string& structName) {
 
 NvramAccess::NvramAccess() = default;
 
-NvramAccess::~NvramAccess() {
-    exceptionRecordTypes.clear();
-    statisticsRecordTypes.clear();
-}
+NvramAccess::~NvramAccess() = default;
 
 bool NvramAccess::Init(LumbrixTran* tran, const TargetTypeDB& database, int mode, std::string& error) {
     engine = nullptr;
@@ -177,8 +174,7 @@ const uint8_t* NvramAccess::ParseCnf(const PS_Trc_Prim& record, uint32_t& length
     return nullptr;
 }
 
-bool NvramAccess::ParseResultCnf(const PS_Trc_Prim& record, int32_t cnfId, bool withFileIndex,
-                                 std::string& error) const {
+bool NvramAccess::ParseResultCnf(const PS_Trc_Prim& record, int32_t cnfId, std::string& error) const {
     if (!engine || !database_)
         return false;
     if (static_cast<int32_t>(record.msgId) != cnfId) {
@@ -190,11 +186,6 @@ bool NvramAccess::ParseResultCnf(const PS_Trc_Prim& record, int32_t cnfId, bool 
     const FieldFormat* cnf = GetCnfStructChecked(*database_, cnfId, localLen);
     if (!cnf)
         return false;
-    if (withFileIndex) {
-        // Read as the target lays them out before the result (not used further).
-        ReadFieldValue(*database_, local, localLen, "file_idx", cnf->typeName, kNvramUnsigned8);
-        ReadFieldValue(*database_, local, localLen, "para", cnf->typeName, kNvramUnsigned16);
-    }
     const int64_t result = ReadFieldValue(*database_, local, localLen, "result", cnf->typeName, kNvramUnsigned8);
     if (result == okResult)
         return true;
@@ -203,9 +194,9 @@ bool NvramAccess::ParseResultCnf(const PS_Trc_Prim& record, int32_t cnfId, bool 
 }
 
 bool NvramAccess::ParseResetCnf(const PS_Trc_Prim& record, std::string& error) const {
-    return ParseResultCnf(record, resetCnfId, false, error);
+    return ParseResultCnf(record, resetCnfId, error);
 }
 
 bool NvramAccess::ParseWriteCnf(const PS_Trc_Prim& record, std::string& error) const {
-    return ParseResultCnf(record, writeCnfId, true, error);
+    return ParseResultCnf(record, writeCnfId, error);
 }
