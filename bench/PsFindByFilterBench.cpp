@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchPsLog.h"
 #include "ConsoleDocHost.h"
 #include "FindAllThread.h"
 #include "FindByFilterCriteria.h"
@@ -82,45 +83,15 @@ constexpr const char* kRealLogLines[] = {
     "[SM] PDP context 1 activated",
 };
 
-struct PsRealLog {
-    PsRealLog() : dir("bench-ps-find") {
-        ConsoleDocHost writerHost;
-        writerHost.quiet = true;
-        writerHost.loggingMode = 1;
-        writerHost.loggingState = 5;
-        const std::string path = dir.File("ps.lmg");
-        {
-            CLumbrixDoc doc(writerHost);
-            doc.Container().host.frameStoredLogs = false;
-            if (!LoadDatabaseFile(DefaultSampleDatabasePath(nullptr), doc.Engine(), &error) ||
-                !doc.OpenLogFile(1, nullptr, 0)) {
-                error = "cannot make the capture: " + error;
-                return;
-            }
-            PS_Trc_Prim ps;
-            ps.kind = kPsTrace;
-            for (int64_t i = 0; i < kPsRecords; ++i) {
-                ps.srcModId = static_cast<uint32_t>(i % 7);
-                ps.traceClass = static_cast<uint8_t>(i % 3);
-                ps.text = kRealLogLines[i % std::size(kRealLogLines)];
-                ps.time = static_cast<uint64_t>(i) * 10000;
-                doc.Intake().OnPsRecord(ps);
-            }
-            doc.SetModifiedFlag(true);
-            if (!doc.DoSave(path, true)) {
-                error = "save failed";
-                return;
-            }
-        }
-        readerHost.quiet = true;
-        reader = std::make_unique<CLumbrixDoc>(readerHost);
-        if (!reader->OnOpenDocument(path) || reader->Hub().GetPsDB().GetCount() < kPsRecords)
-            error = "open failed or records missing";
-    }
-    TempDir dir;
-    ConsoleDocHost readerHost;
-    std::unique_ptr<CLumbrixDoc> reader;
-    std::string error;
+struct PsRealLog : BenchPsLog {
+    PsRealLog()
+        : BenchPsLog("bench-ps-find", kPsRecords, [](int64_t i, PS_Trc_Prim& ps) {
+              ps.kind = kPsTrace;
+              ps.srcModId = static_cast<uint32_t>(i % 7);
+              ps.traceClass = static_cast<uint8_t>(i % 3);
+              ps.text = kRealLogLines[i % std::size(kRealLogLines)];
+              ps.time = static_cast<uint64_t>(i) * 10000;
+          }) {}
 };
 
 void BM_PsFindAllByCriterionRealLog10M(benchmark::State& state) {

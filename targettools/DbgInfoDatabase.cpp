@@ -1,7 +1,6 @@
 #include "DbgInfoDatabase.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -9,26 +8,9 @@
 #include <sys/stat.h>
 
 #include "ByteStream.h"
+#include "TextFormat.h"
 
 namespace {
-// The format texts take one %s or two %d; built by appending (no printf of
-// outside text).
-std::string DbgInfoWithPath(std::string_view format, const std::string& path) {
-    std::string out;
-    const size_t mark = format.find("%s");
-    out.append(format.substr(0, mark));
-    out += path;
-    out.append(format.substr(mark + 2));
-    return out;
-}
-
-std::string DbgInfoNewerText() {
-    char text[256];
-    std::snprintf(text, sizeof text, DbgInfoDatabase::kNewerVersionText, DbgInfoDatabase::kNewestMajor,
-                  DbgInfoDatabase::kNewestMinor);
-    return text;
-}
-
 std::string DbgInfoReplaced(std::string text, std::string_view from, char to) {
     for (char& c : text)
         if (from.find(c) != std::string_view::npos)
@@ -101,15 +83,8 @@ uint32_t DbgInfoDatabase::ParseAddress(const std::string& text) {
     size_t i = text.compare(0, 2, "0x") == 0 || text.compare(0, 2, "0X") == 0 ? 2 : 0;
     uint64_t value = 0;
     for (; i < text.size(); ++i) {
-        const char c = text[i];
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
+        const int digit = HexDigitValue(text[i]);
+        if (digit < 0)
             break;
         value = value * 16 + static_cast<uint64_t>(digit);
         if (value > 0xFFFFFFFFull)
@@ -220,12 +195,12 @@ bool DbgInfoDatabase::LoadLocked(const std::string& path, std::string& error) {
     ClearLocked();
     struct stat info {};
     if (path.empty() || ::stat(path.c_str(), &info) != 0) {
-        error = DbgInfoWithPath(kMissingText, path);
+        error = FillFirstString(kMissingText, path);
         return false;
     }
     std::ifstream in(path, std::ios::binary);
     if (!in || S_ISDIR(info.st_mode)) {
-        error = DbgInfoWithPath(kOpenFailedText, path);
+        error = FillFirstString(kOpenFailedText, path);
         return false;
     }
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -249,7 +224,7 @@ bool DbgInfoDatabase::ParseLocked(const uint8_t* data, size_t size, const std::s
     if (in.Failed())
         return parseFailed();
     if (major > kNewestMajor || (major == kNewestMajor && minor > kNewestMinor)) {
-        error = DbgInfoNewerText();
+        error = FormatText(kNewerVersionText, kNewestMajor, kNewestMinor);
         return false;
     }
     std::string project, second, version, buildTime;

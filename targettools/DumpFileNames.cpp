@@ -1,5 +1,7 @@
 #include "DumpFileNames.h"
 
+#include "DialogRules.h"
+
 std::string DumpFileNameOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -13,13 +15,14 @@ std::string ParsingStatusText(const std::string& path, bool single) {
 }
 
 std::string DumpBaseName(const std::string& path) {
-    const size_t dot = path.find_last_of('.');
-    return dot == std::string::npos ? path : path.substr(0, dot);
+    return CutExtension(path);
 }
 
+// A folder's "_" is not the file name's: the cut stays within the name.
 std::string CutAtLastUnderscore(const std::string& name) {
     const size_t cut = name.find_last_of('_');
-    return cut == std::string::npos ? name : name.substr(0, cut);
+    const size_t slash = name.find_last_of('/');
+    return cut == std::string::npos || (slash != std::string::npos && cut < slash) ? name : name.substr(0, cut);
 }
 
 std::string BatchLogName(const std::string& current, const std::string& base, bool lastFile) {

@@ -1,12 +1,11 @@
 #include "NvramAccess.h"
 
-#include <cstdio>
-
 #include "DecodedRecords.h"
 #include "FieldReading.h"
 #include "LumbrixTran.h"
 #include "TargetCapability.h"
 #include "TargetTypeDB.h"
+#include "TextFormat.h"
 
 namespace {
 constexpr int kNvramUnsigned8 = 3;
@@ -21,18 +20,6 @@ const char* NvramStatisticsStruct() {
         return "tst_stack_statistics_struct";
     return "stack_statistics_t";
 }
-
-std::string NvramFormat(const char* format, int a) {
-    char text[160];
-    std::snprintf(text, sizeof text, format, a);
-    return text;
-}
-
-std::string NvramFormat(const char* format, int a, int b) {
-    char text[160];
-    std::snprintf(text, sizeof text, format, a, b);
-    return text;
-}
 } // namespace
 
 FieldFormat NvramRecordType(const std::string& structName) {
@@ -44,10 +31,7 @@ FieldFormat NvramRecordType(const std::string& structName) {
 
 NvramAccess::NvramAccess() = default;
 
-NvramAccess::~NvramAccess() {
-    exceptionRecordTypes.clear();
-    statisticsRecordTypes.clear();
-}
+NvramAccess::~NvramAccess() = default;
 
 bool NvramAccess::Init(LumbrixTran* tran, const TargetTypeDB& database, int mode, std::string& error) {
     engine = nullptr;
@@ -159,7 +143,7 @@ const uint8_t* NvramAccess::ParseCnf(const PS_Trc_Prim& record, uint32_t& length
         return local;
     }
     if (static_cast<int32_t>(record.msgId) != readCnfId) {
-        error = NvramFormat(kUnmatchedText, static_cast<int>(record.msgId));
+        error = FormatText(kUnmatchedText, static_cast<int>(record.msgId));
         return nullptr;
     }
     const FieldFormat* cnf = GetCnfStructChecked(*database_, static_cast<int32_t>(record.msgId), localLen);
@@ -171,7 +155,7 @@ const uint8_t* NvramAccess::ParseCnf(const PS_Trc_Prim& record, uint32_t& length
     const auto result = static_cast<int32_t>(ReadFieldValue(db, local, localLen, "result", cnf->typeName, kNvramUnsigned8));
     fileIndex = fileIdx;
     if (result != okResult) {
-        error = NvramFormat(kFailedCnfText, fileIdx, para);
+        error = FormatText(kFailedCnfText, fileIdx, para);
         return nullptr;
     }
     const uint8_t* peer = record.peerMsg.get();
@@ -190,12 +174,11 @@ const uint8_t* NvramAccess::ParseCnf(const PS_Trc_Prim& record, uint32_t& length
     return nullptr;
 }
 
-bool NvramAccess::ParseResultCnf(const PS_Trc_Prim& record, int32_t cnfId, bool withFileIndex,
-                                 std::string& error) const {
+bool NvramAccess::ParseResultCnf(const PS_Trc_Prim& record, int32_t cnfId, std::string& error) const {
     if (!engine || !database_)
         return false;
     if (static_cast<int32_t>(record.msgId) != cnfId) {
-        error = NvramFormat(kUnmatchedText, static_cast<int>(record.msgId));
+        error = FormatText(kUnmatchedText, static_cast<int>(record.msgId));
         return false;
     }
     const uint8_t* local = record.localParam.get();
@@ -203,11 +186,6 @@ bool NvramAccess::ParseResultCnf(const PS_Trc_Prim& record, int32_t cnfId, bool 
     const FieldFormat* cnf = GetCnfStructChecked(*database_, cnfId, localLen);
     if (!cnf)
         return false;
-    if (withFileIndex) {
-        // Read as the target lays them out before the result (not used further).
-        ReadFieldValue(*database_, local, localLen, "file_idx", cnf->typeName, kNvramUnsigned8);
-        ReadFieldValue(*database_, local, localLen, "para", cnf->typeName, kNvramUnsigned16);
-    }
     const int64_t result = ReadFieldValue(*database_, local, localLen, "result", cnf->typeName, kNvramUnsigned8);
     if (result == okResult)
         return true;
@@ -216,9 +194,9 @@ bool NvramAccess::ParseResultCnf(const PS_Trc_Prim& record, int32_t cnfId, bool 
 }
 
 bool NvramAccess::ParseResetCnf(const PS_Trc_Prim& record, std::string& error) const {
-    return ParseResultCnf(record, resetCnfId, false, error);
+    return ParseResultCnf(record, resetCnfId, error);
 }
 
 bool NvramAccess::ParseWriteCnf(const PS_Trc_Prim& record, std::string& error) const {
-    return ParseResultCnf(record, writeCnfId, true, error);
+    return ParseResultCnf(record, writeCnfId, error);
 }

@@ -82,7 +82,7 @@ public:
 
 private:
     // The "result" check shared by the reset and write confirmations.
-    bool ParseResultCnf(const PS_Trc_Prim& record, int32_t cnfId, bool withFileIndex, std::string& error) const;
+    bool ParseResultCnf(const PS_Trc_Prim& record, int32_t cnfId, std::string& error) const;
 
     const TargetTypeDB* database_ = nullptr;
 };

@@ -29,6 +29,7 @@
 #include "CommonDialog.h"
 #include "ControlChooser.h"
 #include "DecodedRecords.h"
+#include "DocumentCallerRecords.h"
 #include "GpsReceiver.h"
 #include "HubServices.h"
 #include "MainFrameMessages.h"
@@ -425,49 +426,6 @@ bool TargetToolAdapters::RunSimEditor(CLumbrixDoc& doc) {
 
 // ---------------------------------------------------------------- caller addresses
 
-namespace {
-// The records of one of the document's stores, read under its record lock.
-class DocumentCallerRecords : public CallerAddressRecordSource {
-public:
-    DocumentCallerRecords(CLumbrixDoc& doc, bool ps) : doc_(doc), ps_(ps) {}
-    int64_t Count() override {
-        ALockGuard lock(doc_.RecordLock());
-        return ps_ ? doc_.Hub().GetPsDB().GetCount() : doc_.Hub().GetSysDB().GetCount();
-    }
-    Fetch Read(int64_t index, CallerAddressRecord& out) override {
-        ALockGuard lock(doc_.RecordLock());
-        try {
-            if (ps_) {
-                if (!doc_.Hub().GetPsDB().GetRecord(index, psRecord_, false))
-                    return kSkip;
-                out.kind = psRecord_.kind;
-                out.text = psRecord_.text;
-                out.localTime = static_cast<uint64_t>(psRecord_.time);
-                out.time = psRecord_.timeStamp;
-                out.secondsTime = psRecord_.legacyTime;
-            } else {
-                if (!doc_.Hub().GetSysDB().GetRecord(index, sysRecord_, false))
-                    return kSkip;
-                out.kind = 0;
-                out.text = sysRecord_.text;
-                out.localTime = static_cast<uint64_t>(sysRecord_.time);
-                out.time = sysRecord_.timeStamp;
-                out.secondsTime = sysRecord_.legacyTime;
-            }
-        } catch (const std::exception&) {
-            return kStop;
-        }
-        return kRead;
-    }
-
-private:
-    CLumbrixDoc& doc_;
-    bool ps_;
-    PS_Trc_Prim psRecord_;
-    SYS_Trace sysRecord_;
-};
-} // namespace
-
 bool TargetToolAdapters::LookupCallerAddress(const std::string& path, const std::string& address,
                                              std::string& file, std::string& function, std::string& error) {
     return dbgInfo_.LookupCallerAddress(path, address, file, function, error);
@@ -511,11 +469,7 @@ void TargetToolAdapters::ConvertAllRecords(const std::string& path, bool ps, boo
         return;
     auto addComment = [doc](int32_t kind) {
         return [doc, kind](int64_t index, const CallerAddressRecord& record, const std::string& result) {
-            CommentTable& comments = doc->Comments();
-            const int32_t position = comments.AddComment(kind, record.localTime, static_cast<int32_t>(index),
-                                                         record.text, result, record.time, comments.CurrentGroup());
-            if (position >= 0 && static_cast<size_t>(position) < comments.Count())
-                comments.MutableAt(static_cast<size_t>(position)).secondsTime = record.secondsTime;
+            AddCallerAddressComment(doc->Comments(), kind, index, record, result);
         };
     };
     if (ps) {

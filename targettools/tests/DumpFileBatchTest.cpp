@@ -22,6 +22,8 @@ TEST(DumpFileNames, BaseNamesStatusTextsAndLogNames) {
         {"/d/run.1.dmp", "/d/run.1", "Parsing run.1.dmp..."},
         {"/d/plain", "/d/plain", "Parsing plain..."},
         {"noslash.dmp", "noslash", "Parsing noslash.dmp..."},
+        // A folder's dot is no extension.
+        {"/d/run.2/plain", "/d/run.2/plain", "Parsing plain..."},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(DumpBaseName(c.path), c.base);
@@ -35,7 +37,11 @@ TEST(DumpFileNames, BaseNamesStatusTextsAndLogNames) {
     EXPECT_EQ(BatchLogName("/d/b_3.lmg", "/d/a", false), "/d/a.lmg");
     EXPECT_EQ(MergedLogName("/d/first.dmp"), "/d/first_merg.lmg");
     EXPECT_EQ(MergedLogName("/d/first"), "/d/first_merg.lmg");
+    EXPECT_EQ(MergedLogName("/d/run.2/first"), "/d/run.2/first_merg.lmg");
     EXPECT_EQ(PreviousLogName("/d/a_3.lmg"), "/d/a.lmg");
+    // A folder's "_" is not cut: the log stays in its folder.
+    EXPECT_EQ(PreviousLogName("/d/my_logs/a.lmg").rfind("/d/my_logs/a", 0), 0u);
+    EXPECT_EQ(BatchLogName("/d/my_logs/a.lmg", "/d/my", false), "/d/my.lmg");
     EXPECT_EQ(NoDatabaseText({"/d/x.dmp", "/d/y.dmp"}),
               "Below dmp files don't have DB.\r\nPlease enter logging mode first.\r\n/d/x.dmp\r\n/d/y.dmp\r\n");
 }
