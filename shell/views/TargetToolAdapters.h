@@ -26,8 +26,6 @@
 #include <map>
 #include <memory>
 
-#include <map>
-
 #include "CDlgDLDebugInfo.h"
 #include "CDlgReadVar.h"
 #include "CReplayDlg.h"
