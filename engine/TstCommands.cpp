@@ -6,6 +6,7 @@
 
 #include "ModuleThread.h"
 #include "TargetCapability.h"
+#include "TextFormat.h"
 #include "TstPayload.h"
 #include "commModule.h"
 
@@ -241,20 +242,10 @@ bool LumbrixTran::ConfigureEmInfo(const uint8_t* request, int requestLength, uin
 
 std::array<uint8_t, 6> LumbrixTran::SimPathBytes(const std::string& path) {
     std::array<uint8_t, 6> bytes{};
-    auto digit = [](char c, int& v) {
-        if (c >= '0' && c <= '9')
-            v = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            v = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            v = c - 'A' + 10;
-        else
-            return false;
-        return true;
-    };
     for (size_t p = 0; p + 1 < path.size() && p < 12; p += 2) {
-        int hi = 0, lo = 0;
-        if (!digit(path[p], hi) || !digit(path[p + 1], lo))
+        const int hi = HexDigitValue(path[p]);
+        const int lo = HexDigitValue(path[p + 1]);
+        if (hi < 0 || lo < 0)
             break; // the hexadecimal digits end here
         bytes[p / 2] = static_cast<uint8_t>(hi << 4 | lo);
     }

@@ -32,6 +32,7 @@ public:
     // (asking before one is overwritten).
     void Browse();
 
+private:
     QLineEdit* pcPath_ = nullptr;
     QLineEdit* targetPath_ = nullptr;
     QPushButton* browse_ = nullptr;

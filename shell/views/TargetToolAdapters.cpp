@@ -37,7 +37,6 @@
 #include "LumInfoLog.h"
 #include "LumbrixDoc.h"
 #include "MainCommandIds.h"
-#include "MainFrameMessages.h"
 #include "MessageSink.h"
 #include "NvramAccess.h"
 #include "ShellServices.h"

@@ -26,8 +26,6 @@
 #include <map>
 #include <memory>
 
-#include <map>
-
 #include "CDlgDLDebugInfo.h"
 #include "CDlgReadVar.h"
 #include "CReplayDlg.h"
@@ -117,6 +115,7 @@ public:
     void ShowRecord(NvramViewHandle* view, const DataFormat& recordType, const uint8_t* data,
                     size_t length) override;
     void ShowText(NvramViewHandle* view, const std::string& text) override;
+    QWidget* NvramPaneWidget(NvramViewHandle* view) override;
 
     // The DbgInfo path of the open log's build (SysAnnotations::GetDbgInfoDBPath).
     void SetDbgInfoPathSource(std::function<bool(std::string& path, std::string& error)> source) {
@@ -130,8 +129,6 @@ public:
 
     DbgInfoDatabase& DbgInfo() { return dbgInfo_; }
     CStatisticChildFrame* StatisticFrame(StatisticViewHandle* view) const;
-    // A widget of the exception viewer's record pane (null: none).
-    static QWidget* NvramPaneWidget(NvramViewHandle* view);
     CDlgDLDebugInfo* MemoryDumpDialog() const { return memoryDump_; }
     CDlgReadVar* ReadVariableDialog() const { return readVariable_; }
 

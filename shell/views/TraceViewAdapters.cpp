@@ -12,7 +12,6 @@
 #include "CErrorMsgView.h"
 #include "LumbrixDocViews.h"
 #include "QtTimerService.h"
-#include "TargetToolAdapters.h"
 #include "TargetToolServices.h"
 #include "CL1TraceView.h"
 #include "CDetailView.h"
@@ -360,10 +359,10 @@ void RegisterExceptionViewMaker(ViewFactory& factory, std::function<TargetToolSe
         context.database = &doc.Engine().primaryDb;
         context.registerWindow = [d](ReceiverRef window) { d->Hub().SetExceptionWindow(std::move(window)); };
         context.loggingState = [d] { return d->Host().LoggingState(); };
-        // The real target tools' record pane shows in the lower row.
-        std::function<QWidget*(NvramViewHandle*)> paneWidget;
-        if (dynamic_cast<TargetToolAdapters*>(context.tools))
-            paneWidget = [](NvramViewHandle* pane) { return TargetToolAdapters::NvramPaneWidget(pane); };
+        // The target tools' record pane shows in the lower row.
+        std::function<QWidget*(NvramViewHandle*)> paneWidget = [tools = context.tools](NvramViewHandle* pane) {
+            return tools ? tools->NvramPaneWidget(pane) : nullptr;
+        };
         auto* frame = new CErrorChildFrame(std::move(context), std::move(paneWidget));
         // A failed initialisation closes the frame (its window, once shown).
         if (!frame->View()->Initialised()) {

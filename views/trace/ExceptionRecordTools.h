@@ -21,6 +21,7 @@ inline constexpr const char* kExceptionRecordTypes[6] = {
 class DataFormat;
 class LumbrixTran;
 class PS_Trc_Prim;
+class QWidget; // (ui side only: the widget the frame embeds)
 class TargetTypeDB;
 struct NvramViewHandle;   // a CNvramView (the record pane)
 struct NvramAccessHandle; // an NvramAccess
@@ -64,4 +65,7 @@ public:
     virtual void ShowRecord(NvramViewHandle* /*view*/, const DataFormat& /*recordType*/, const uint8_t* /*data*/,
                             size_t /*length*/) {}
     virtual void ShowText(NvramViewHandle* /*view*/, const std::string& /*text*/) {}
+    // The pane's widget, which the exception frame shows in its lower row
+    // (null: none, the frame shows an empty one).
+    virtual QWidget* NvramPaneWidget(NvramViewHandle* /*view*/) { return nullptr; }
 };
