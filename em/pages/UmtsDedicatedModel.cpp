@@ -1,5 +1,7 @@
 #include "UmtsDedicatedModel.h"
 
+#include <iterator>
+
 #include "EMInfoDecoder.h"
 #include "EmPageFormat.h"
 #include "IratTables.h"
@@ -279,9 +281,13 @@ void UmtsDedicatedModel::ShowHandovers(const std::vector<HandoverRecord>& record
     const size_t first = length - std::min(length, records.size());
     if (first != handovers_.size())
         return; // not the records the list lacks
-    for (size_t k = 0; k < records.size(); ++k) {
+    // Newest on top: the new rows, newest first, go in front in one move
+    // (a row put in front per record would move the whole list each time).
+    std::vector<HandoverRow> added;
+    added.reserve(records.size());
+    for (size_t k = records.size(); k-- > 0;) {
         const HandoverRecord& h = records[k];
-        HandoverRow row;
+        HandoverRow& row = added.emplace_back();
         row[0] = std::to_string(first + k);
         row[1] = HandoverType(h.service_status);
         row[2] = std::to_string(h.old_primary_uarfcn_DL);
@@ -290,6 +296,7 @@ void UmtsDedicatedModel::ShowHandovers(const std::vector<HandoverRecord>& record
         row[5] = std::to_string(h.target_primary_uarfcn_DL);
         row[6] = std::to_string(h.target_working_uarfcn);
         row[7] = std::to_string(h.target_physicalCellId);
-        handovers_.insert(handovers_.begin(), std::move(row));
     }
+    handovers_.insert(handovers_.begin(), std::make_move_iterator(added.begin()),
+                      std::make_move_iterator(added.end()));
 }
