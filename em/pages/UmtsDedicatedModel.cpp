@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "ACriticalSection.h"
 #include "EMInfoDecoder.h"
 #include "EmPageFormat.h"
 #include "IratTables.h"
@@ -128,6 +129,14 @@ void UmtsDedicatedModel::Refresh(const EMInfoDecoder& decoder) {
     Show(Copy(decoder));
     if (!tdd_)
         return;
+    // The generation and the records together: a reset since the last look
+    // empties the list, however long the sequence grew again.
+    ALockGuard guard(decoder.Lock());
+    const uint64_t generation = decoder.ListsGeneration();
+    if (generation != handoverGeneration_) {
+        handovers_.clear();
+        handoverGeneration_ = generation;
+    }
     size_t length = 0;
     std::vector<HandoverRecord> records = decoder.CopyHandoverSequence(handovers_.size(), length);
     if (length < handovers_.size())
