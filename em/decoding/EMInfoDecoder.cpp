@@ -183,6 +183,7 @@ void EMInfoDecoder::Reset(int32_t flcPoolCount, int32_t maxPdp) {
         flcPoolStatus_.assign(static_cast<size_t>(flcPoolCount), 0);
     history_.Clear();
     lists_ = EmListRecords{};
+    ++listsGeneration_;
     ResetVtValues();
 }
 
@@ -485,6 +486,11 @@ std::vector<HandoverRecord> EMInfoDecoder::CopyHandoverSequence(size_t first, si
     if (first >= length)
         return {};
     return {sequence.begin() + static_cast<std::ptrdiff_t>(first), sequence.end()};
+}
+
+uint64_t EMInfoDecoder::ListsGeneration() const {
+    ALockGuard guard(lock_);
+    return listsGeneration_;
 }
 
 bool EMInfoDecoder::PdpContextsReceived() const {

@@ -350,6 +350,11 @@ public:
         ALockGuard guard(lock_);
         f(static_cast<const EmListRecords&>(lists_));
     }
+    // The lists only grow until a Reset empties them: the number of resets
+    // so far. A page that keeps a copy compares it to tell lists that were
+    // emptied and grew again since its last look from lists that only grew
+    // (read it under Lock() together with the records).
+    uint64_t ListsGeneration() const;
     // The text of a pool's FLC state; empty for another state or index.
     std::string GetFlcPoolStatusText(int32_t index) const;
 
@@ -367,6 +372,7 @@ private:
     uint64_t currentTime_ = 0;
     EmHistoryMap history_;
     EmListRecords lists_;
+    uint64_t listsGeneration_ = 0;
     VtRings vtRings_;
     // The missing FLC enumeration was reported for the database bound now.
     bool flcEnumReported_ = false;

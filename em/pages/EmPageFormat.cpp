@@ -38,6 +38,18 @@ std::string Arfcn(uint32_t value, bool pcs) {
     return text;
 }
 
+bool PcsChannel(uint32_t reported, uint32_t& channel) {
+    const bool pcs = reported >= 1536 && reported <= 1834;
+    channel = pcs ? reported - 1024 : reported;
+    return pcs;
+}
+
+std::string NeighbourArfcn(uint32_t reported) {
+    uint32_t channel = 0;
+    const bool pcs = PcsChannel(reported, channel);
+    return Arfcn(channel, pcs);
+}
+
 std::string Hex2(uint8_t v) {
     static const char digits[] = "0123456789abcdef";
     std::string text(2, '0');

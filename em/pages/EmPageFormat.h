@@ -17,6 +17,11 @@ std::string TrueFalse(int64_t v);
 std::string Binary8(uint32_t v);
 // A carrier number, "PCS%d" when pcs is set, else "%d".
 std::string Arfcn(uint32_t value, bool pcs);
+// A GSM neighbour's carrier as reported: 1536 to 1834 are the PCS channels
+// reported - 1024 (true, channel set), any other is itself (false).
+bool PcsChannel(uint32_t reported, uint32_t& channel);
+// Its text: "PCS%u" of a PCS channel, else "%u".
+std::string NeighbourArfcn(uint32_t reported);
 // Two lower-case hexadecimal digits ("0a").
 std::string Hex2(uint8_t v);
 // "%d " of value, then "(" name ")" when the database has the enumeration

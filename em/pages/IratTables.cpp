@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "EMInfoDecoder.h"
+#include "EmPageFormat.h"
 
 IratGroups CopyIratGroups(const EMInfoDecoder& decoder) {
     IratGroups g;
@@ -42,15 +43,6 @@ std::string Fixed1(double value) {
     return text;
 }
 
-std::string NeighbourArfcn(uint32_t value) {
-    if (value >= 1536 && value <= 1834) {
-        std::string text = "PCS";
-        text += std::to_string(value - 1024);
-        return text;
-    }
-    return std::to_string(value);
-}
-
 } // namespace IratText
 
 EmGridValues MakeIratGsmCells() {
@@ -71,7 +63,7 @@ void ShowIratGsmCells(const RrEmMeasurementReportInfo& m, EmGridValues& grid) {
     grid.SetCell(0, 2, std::to_string(m.serv_rla_in_quarter_dbm / 4));
     for (size_t i = 0; i < 6; ++i) {
         const int row = static_cast<int>(i) + 1;
-        grid.SetCell(row, 1, IratText::NeighbourArfcn(m.nc_arfcn[i]));
+        grid.SetCell(row, 1, EmFormat::NeighbourArfcn(m.nc_arfcn[i]));
         grid.SetCell(row, 2, std::to_string(m.rla_in_quarter_dbm[i] / 4));
     }
 }

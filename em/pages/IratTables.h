@@ -36,8 +36,6 @@ std::string EcN0(int32_t value);
 std::string Bool(int64_t value);
 // "%.1f" of value.
 std::string Fixed1(double value);
-// A GSM neighbour's carrier: "PCS%u" of value - 1024 for 1536 to 1834, else "%u".
-std::string NeighbourArfcn(uint32_t value);
 } // namespace IratText
 
 // The first six columns of a UMTS cell row i of the reselection or

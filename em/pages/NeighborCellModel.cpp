@@ -46,8 +46,7 @@ void NeighborCellModel::Show(const RrEmMeasurementReportInfo& m) {
         const int row = i + 2;
         const uint8_t s = m.nc_info_status[k];
         const uint16_t arfcn = m.nc_arfcn[k];
-        const bool pcs = arfcn >= 1536 && arfcn <= 1834;
-        grid_.SetCell(row, kArfcn, EmFormat::Arfcn(pcs ? arfcn - 1024u : arfcn, pcs));
+        grid_.SetCell(row, kArfcn, EmFormat::NeighbourArfcn(arfcn));
         grid_.SetCell(row, kRssi, Q(m.rla_in_quarter_dbm[k]));
         const bool measured = (s & 2) != 0;
         grid_.SetCell(row, kC1, measured ? Q(m.c1[k]) : "");

@@ -16,9 +16,9 @@ int TopChartModel::Whole(int32_t quarters) {
 }
 
 void TopChartModel::Channel(uint16_t channel, int& value, int& pcsFlag) {
-    const bool pcs = channel >= 1536 && channel <= 1834;
-    value = pcs ? channel - 1024 : channel;
-    pcsFlag = pcs ? 1 : 0;
+    uint32_t number = 0;
+    pcsFlag = EmFormat::PcsChannel(channel, number) ? 1 : 0;
+    value = static_cast<int>(number);
 }
 
 std::unique_ptr<CGraph> TopChartModel::MakeChart() {

@@ -1,5 +1,8 @@
 #include "UmtsDedicatedModel.h"
 
+#include <iterator>
+
+#include "ACriticalSection.h"
 #include "EMInfoDecoder.h"
 #include "EmPageFormat.h"
 #include "IratTables.h"
@@ -126,6 +129,14 @@ void UmtsDedicatedModel::Refresh(const EMInfoDecoder& decoder) {
     Show(Copy(decoder));
     if (!tdd_)
         return;
+    // The generation and the records together: a reset since the last look
+    // empties the list, however long the sequence grew again.
+    ALockGuard guard(decoder.Lock());
+    const uint64_t generation = decoder.ListsGeneration();
+    if (generation != handoverGeneration_) {
+        handovers_.clear();
+        handoverGeneration_ = generation;
+    }
     size_t length = 0;
     std::vector<HandoverRecord> records = decoder.CopyHandoverSequence(handovers_.size(), length);
     if (length < handovers_.size())
@@ -279,9 +290,13 @@ void UmtsDedicatedModel::ShowHandovers(const std::vector<HandoverRecord>& record
     const size_t first = length - std::min(length, records.size());
     if (first != handovers_.size())
         return; // not the records the list lacks
-    for (size_t k = 0; k < records.size(); ++k) {
+    // Newest on top: the new rows, newest first, go in front in one move
+    // (a row put in front per record would move the whole list each time).
+    std::vector<HandoverRow> added;
+    added.reserve(records.size());
+    for (size_t k = records.size(); k-- > 0;) {
         const HandoverRecord& h = records[k];
-        HandoverRow row;
+        HandoverRow& row = added.emplace_back();
         row[0] = std::to_string(first + k);
         row[1] = HandoverType(h.service_status);
         row[2] = std::to_string(h.old_primary_uarfcn_DL);
@@ -290,6 +305,7 @@ void UmtsDedicatedModel::ShowHandovers(const std::vector<HandoverRecord>& record
         row[5] = std::to_string(h.target_primary_uarfcn_DL);
         row[6] = std::to_string(h.target_working_uarfcn);
         row[7] = std::to_string(h.target_physicalCellId);
-        handovers_.insert(handovers_.begin(), std::move(row));
     }
+    handovers_.insert(handovers_.begin(), std::make_move_iterator(added.begin()),
+                      std::make_move_iterator(added.end()));
 }

@@ -10,6 +10,7 @@
 //   model.Refresh(decoder);  // copies under the decoder's lock
 //   lamp.setColor(model.LampColour());
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -116,4 +117,5 @@ private:
     EmGridValues active_, monitored_, detected_, gsm_, gaps_, bearers_;
     EmGridValues fdpch_, primaryBler_, secondaryBler_, ackRate_;
     std::vector<HandoverRow> handovers_;
+    uint64_t handoverGeneration_ = 0; // the decoder's lists generation they belong to
 };

@@ -87,9 +87,10 @@ UmacStatusModel::Changes UmacStatusModel::Refresh(const EMInfoDecoder& decoder) 
     // The histories grow on the decoder's thread: copy under its lock.
     ALockGuard guard(decoder.Lock());
     decoder.WithGroups([&pools](const EmValueGroups& v) { pools = v.ul2AdmPoolStatus; });
+    const uint64_t generation = decoder.ListsGeneration();
     decoder.WithLists([&](const EmListRecords& lists) {
-        changes.rates = rates_.Sync(lists.psDataRateSamples);
-        changes.reconfigs = reconfigs_.Sync(lists.hsdschReconfigEvents);
+        changes.rates = rates_.Sync(lists.psDataRateSamples, generation);
+        changes.reconfigs = reconfigs_.Sync(lists.hsdschReconfigEvents, generation);
     });
     autoSwitch_ = decoder.AutoPageSwitch();
     ShowPools(pools);
@@ -165,7 +166,11 @@ std::string UrlcStatusModel::EventCell(const UrlcEventRecord& r, size_t index, i
 
 EmHistorySync UrlcStatusModel::Refresh(const EMInfoDecoder& decoder) {
     EmHistorySync sync;
-    decoder.WithLists([&](const EmListRecords& lists) { sync = events_.Sync(lists.urlcEvents); });
+    {
+        ALockGuard guard(decoder.Lock());
+        const uint64_t generation = decoder.ListsGeneration();
+        decoder.WithLists([&](const EmListRecords& lists) { sync = events_.Sync(lists.urlcEvents, generation); });
+    }
     autoSwitch_ = decoder.AutoPageSwitch();
     return sync;
 }

@@ -11,6 +11,7 @@
 //   const UmacStatusModel::Changes c = model.Refresh(decoder);
 //   if (c.rates.reset) ...; else if (c.rates.added) ...;   // the list's rows
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,11 +29,15 @@ struct EmHistorySync {
 // The records of one decoder history that a page shows.
 template <class Record> class EmRecordsShown {
 public:
-    // Takes the records of source not copied yet. A source shorter than the
-    // copy (the decoder's reset emptied it) replaces the copy entirely.
-    EmHistorySync Sync(const std::vector<Record>& source) {
+    // Takes the records of source not copied yet. A source of another
+    // generation than the records held (the decoder's lists generation: a
+    // reset emptied it since, however long it grew again) or shorter than the
+    // copy replaces the copy entirely.
+    EmHistorySync Sync(const std::vector<Record>& source, uint64_t generation = 0) {
         EmHistorySync result;
-        if (source.size() < records_.size()) {
+        const bool otherGeneration = generation != generation_ && !records_.empty();
+        generation_ = generation;
+        if (otherGeneration || source.size() < records_.size()) {
             records_ = source;
             result.reset = true;
             return result;
@@ -48,6 +53,7 @@ public:
 
 private:
     std::vector<Record> records_;
+    uint64_t generation_ = 0;
 };
 
 class UmacStatusModel {

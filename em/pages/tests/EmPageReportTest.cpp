@@ -11,6 +11,7 @@
 #include "EmReportBuilder.h"
 #include "ServingCellModel.h"
 #include "UmtsDedicatedModel.h"
+#include "UmtsL2Model.h"
 #include "TestTargetDb.h"
 
 namespace {
@@ -134,6 +135,48 @@ TEST_F(EmPageReportTest, HandoverListFollowsTheSequenceAcrossAReset) {
     EXPECT_EQ(model.Handovers()[0][0], "0");
     EXPECT_EQ(model.Handovers()[0][1], "HHO_REVERT");
     EXPECT_EQ(model.Handovers()[0][7], "99");
+}
+
+// A reset between two refreshes after which the sequence grew longer than
+// the list: the list holds only the new records, and the URLC page's copy
+// of the RLC events likewise.
+TEST_F(EmPageReportTest, ListsAreMadeAnewWhenAResetIsFollowedByMoreRecords) {
+    EmReportBuilder b(db);
+    const auto handover = [&](int cell) {
+        b.Start("rrce_em_3g_handover_sequence_ind_struct")
+            .Set("uas_3g_general_status.target_cell_info.physicalCellId", cell);
+        decoder.Dispatch(b.Record("UAS_3G_TDD128_HANDOVER_SEQUENCE_IND_STRUCT_INFO", kModule));
+    };
+    const auto urlcEvent = [&](int rb) {
+        b.Start(EmReportStructName("UL2_EM_URLC_EVENT_STATUS_IND_STRUCT_INFO")).Set("rb_id", rb);
+        decoder.Dispatch(b.Record("UL2_EM_URLC_EVENT_STATUS_IND_STRUCT_INFO", kModule));
+    };
+    UmtsDedicatedModel model(true);
+    UrlcStatusModel urlc;
+    for (int n = 0; n < 2; ++n) {
+        handover(10 + n);
+        urlcEvent(10 + n);
+    }
+    model.Refresh(decoder);
+    urlc.Refresh(decoder);
+    ASSERT_EQ(model.Handovers().size(), 2u);
+    ASSERT_EQ(urlc.Events().Count(), 2u);
+    decoder.Reset(0, 0);
+    for (int n = 0; n < 3; ++n) {
+        handover(20 + n);
+        urlcEvent(20 + n);
+    }
+    model.Refresh(decoder);
+    const EmHistorySync sync = urlc.Refresh(decoder);
+    ASSERT_EQ(model.Handovers().size(), 3u);
+    for (size_t row = 0; row < 3; ++row) {
+        EXPECT_EQ(model.Handovers()[row][0], std::to_string(2 - row));
+        EXPECT_EQ(model.Handovers()[row][7], std::to_string(22 - row));
+    }
+    EXPECT_TRUE(sync.reset);
+    ASSERT_EQ(urlc.Events().Count(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(urlc.Events().At(i).rb_id, static_cast<int32_t>(20 + i));
 }
 
 } // namespace

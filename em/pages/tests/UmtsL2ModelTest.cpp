@@ -143,18 +143,24 @@ TEST(EmHistoryCopyTest, SyncAppendsOnlyTheNewRecords) {
     EmRecordsShown<int> copy;
     const struct {
         std::vector<int> source;
+        uint64_t generation;
         bool reset;
         size_t added;
         std::vector<int> records;
     } steps[] = {
-        {{1, 2, 3}, false, 3, {1, 2, 3}},
-        {{1, 2, 3}, false, 0, {1, 2, 3}},
-        {{1, 2, 3, 4}, false, 1, {1, 2, 3, 4}},
-        {{9}, true, 0, {9}},
-        {{}, true, 0, {}},
+        {{1, 2, 3}, 0, false, 3, {1, 2, 3}},
+        {{1, 2, 3}, 0, false, 0, {1, 2, 3}},
+        {{1, 2, 3, 4}, 0, false, 1, {1, 2, 3, 4}},
+        {{9}, 0, true, 0, {9}},
+        {{}, 0, true, 0, {}},
+        {{1, 2}, 0, false, 2, {1, 2}},
+        // Emptied and grown past the copy between two looks: the generation
+        // tells, and nothing old stays.
+        {{5, 6, 7}, 1, true, 0, {5, 6, 7}},
+        {{5, 6, 7, 8}, 1, false, 1, {5, 6, 7, 8}},
     };
     for (const auto& s : steps) {
-        const EmHistorySync r = copy.Sync(s.source);
+        const EmHistorySync r = copy.Sync(s.source, s.generation);
         EXPECT_EQ(r.reset, s.reset);
         EXPECT_EQ(r.added, s.added);
         std::vector<int> records;
