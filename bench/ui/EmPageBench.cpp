@@ -216,7 +216,11 @@ void BM_EmUrlcPageRefresh(benchmark::State& state) {
             return;
         }
     }
-    for (size_t n = 0; n < 100000; ++n)
+    // The decoder is shared by every run of the benchmark: its history is
+    // brought up to 100,000 events, not lengthened by as many each run.
+    size_t held = 0;
+    decoder->WithLists([&held](const EmListRecords& l) { held = l.urlcEvents.size(); });
+    for (size_t n = held; n < 100000; ++n)
         decoder->Dispatch(event);
     CURLCStatusPage page;
     ShowWithFirstRefresh(page, 800, 500, decoder, state);
