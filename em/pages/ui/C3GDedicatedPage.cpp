@@ -189,12 +189,7 @@ void C3GDedicatedPage::Refresh() {
     if (!decoder)
         return;
     model_.Refresh(*decoder);
-    for (const auto& [id, box] : model_.Texts().Boxes()) {
-        QLabel* label = Text(id);
-        const QString text = QString::fromStdString(box.text);
-        if (label && label->text() != text)
-            label->setText(text);
-    }
+    ApplyEmLabels(texts_, model_.Texts());
     autoSwitch_->setChecked(model_.AutoSwitch());
     lamp_->SetColour(ToQColor(model_.LampColour()));
     const struct {
