@@ -70,16 +70,10 @@ const std::vector<EmGroupLayout>& VtLayout() {
     return groups;
 }
 
-EmPageOptions VtOptions() {
-    EmPageOptions o;
-    o.templateWidth = 820;
-    o.templateHeight = 500;
-    return o;
-}
-
 } // namespace
 
-CVTPage::CVTPage(int pageKind, QWidget* parent) : EmPage(pageKind, VtOptions(), parent) {
+CVTPage::CVTPage(int pageKind, QWidget* parent)
+    : EmPage(pageKind, EmPageOptionsOfSize(820, 500), parent) {
     setObjectName(QStringLiteral("CVTPage"));
     form_ = std::make_unique<EmForm>(Content(), VtLayout());
     for (const auto& [id, edit] : form_->Edits())
