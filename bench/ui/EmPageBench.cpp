@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "C3GDedicatedPage.h"
@@ -61,7 +62,9 @@ void ShowWithFirstRefresh(EmPage& page, int width, int height, EMInfoDecoder* de
 // Each iteration first feeds the decoder the next engineering-mode record
 // of the log (not timed), so the refresh shows changed values as it does
 // while reports come; the first refresh (every text new) is reported apart.
-template <class Page> void PageRefresh(benchmark::State& state) {
+// The page is made of args and shown at width x height.
+template <class Page, class... Args>
+void PageRefresh(benchmark::State& state, int width, int height, Args&&... args) {
     EMInfoDecoder* decoder = RealLogFedDecoder(state);
     if (!decoder)
         return;
@@ -70,23 +73,31 @@ template <class Page> void PageRefresh(benchmark::State& state) {
     std::vector<PS_Trc_Prim> records(log->emRecords.size());
     for (size_t k = 0; k < records.size(); ++k)
         store.GetRecord(log->emRecords[k], records[k], false);
-    Page page;
-    ShowWithFirstRefresh(page, 600, 400, decoder, state);
+    Page page(std::forward<Args>(args)...);
+    ShowWithFirstRefresh(page, width, height, decoder, state);
     size_t next = 0;
     TimedRefreshes(state, page, 122, [&] { decoder->Dispatch(records[next++ % records.size()]); });
 }
 
 void BM_EmServingCellPageRefresh(benchmark::State& state) {
-    PageRefresh<CServingCellPage>(state);
+    PageRefresh<CServingCellPage>(state, 600, 400);
 }
 BENCHMARK(BM_EmServingCellPageRefresh)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_EmNeighborCellPageRefresh(benchmark::State& state) {
-    PageRefresh<CNeighborCellPage>(state);
+    PageRefresh<CNeighborCellPage>(state, 600, 400);
 }
 BENCHMARK(BM_EmNeighborCellPageRefresh)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// One refresh of the "3G Dedicated" page (FDD layout) whose three cell lists
+// One refresh of the "3G Dedicated" page (FDD layout) as the log's records
+// come: its 3G reports (general status, the cells' levels) change the page.
+void BM_Em3GDedicatedPageRealLogRefresh(benchmark::State& state) {
+    const bool fdd = false;
+    PageRefresh<C3GDedicatedPage>(state, 900, 700, 12, nullptr, &fdd);
+}
+BENCHMARK(BM_Em3GDedicatedPageRealLogRefresh)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same page with its three cell lists full: they
 // hold 64 rows between them and change every time, over the real log's
 // decoder: the groups copied under the lock, formatted, placed in the
 // lists, the lamp repainted (goal: under 5 ms). Before each refresh (not
@@ -95,7 +106,9 @@ void BM_Em3GDedicatedPageRefresh(benchmark::State& state) {
     EMInfoDecoder* decoder = RealLogFedDecoder(state);
     if (!decoder)
         return;
-    EmValueGroups groups = decoder->CopyGroups();
+    // The log's own values come back at the end for the benchmarks after.
+    const EmValueGroups logGroups = decoder->CopyGroups();
+    EmValueGroups groups = logGroups;
     MemeEmUmtsCellStatusInfo& cells = groups.memeUmtsCellStatus;
     cells.num_cells = 64;
     for (size_t i = 0; i < cells.umts_cell_list.size(); ++i) {
@@ -127,6 +140,7 @@ void BM_Em3GDedicatedPageRefresh(benchmark::State& state) {
         groups.uas3gGeneralStatus.service_status = static_cast<uint32_t>(next % 5);
         decoder->ReplaceGroups(groups);
     });
+    decoder->ReplaceGroups(logGroups);
 }
 BENCHMARK(BM_Em3GDedicatedPageRefresh)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -202,7 +216,11 @@ void BM_EmUrlcPageRefresh(benchmark::State& state) {
             return;
         }
     }
-    for (size_t n = 0; n < 100000; ++n)
+    // The decoder is shared by every run of the benchmark: its history is
+    // brought up to 100,000 events, not lengthened by as many each run.
+    size_t held = 0;
+    decoder->WithLists([&held](const EmListRecords& l) { held = l.urlcEvents.size(); });
+    for (size_t n = held; n < 100000; ++n)
         decoder->Dispatch(event);
     CURLCStatusPage page;
     ShowWithFirstRefresh(page, 800, 500, decoder, state);

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QTableWidget>
 
+#include "ControlSupport.h"
 #include "DialogUnits.h"
 #include "EMInfoDecoder.h"
 #include "EmForm.h"
@@ -90,11 +91,6 @@ protected:
 private:
     QColor colour_ = Qt::white;
 };
-
-QColor C3GDedicatedPage::LampColour(uint32_t colourRef) {
-    return QColor(static_cast<int>(colourRef & 0xFF), static_cast<int>((colourRef >> 8) & 0xFF),
-                  static_cast<int>((colourRef >> 16) & 0xFF));
-}
 
 C3GDedicatedPage::C3GDedicatedPage(int pageKind, QWidget* parent, const bool* tdd)
     : EmPage(pageKind, UmtsDedicatedOptions(), parent), model_(IratTargetIsTdd(tdd)) {
@@ -193,14 +189,9 @@ void C3GDedicatedPage::Refresh() {
     if (!decoder)
         return;
     model_.Refresh(*decoder);
-    for (const auto& [id, box] : model_.Texts().Boxes()) {
-        QLabel* label = Text(id);
-        const QString text = QString::fromStdString(box.text);
-        if (label && label->text() != text)
-            label->setText(text);
-    }
+    ApplyEmLabels(texts_, model_.Texts());
     autoSwitch_->setChecked(model_.AutoSwitch());
-    lamp_->SetColour(LampColour(model_.LampColour()));
+    lamp_->SetColour(ToQColor(model_.LampColour()));
     const struct {
         int id;
         const EmGridValues& values;

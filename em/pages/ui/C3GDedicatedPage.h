@@ -29,8 +29,6 @@ public:
     // 1817, 1653, 1654, 1655).
     QTableWidget* List(int id) const;
 
-    static QColor LampColour(uint32_t colourRef);
-
 private:
     class Lamp;
     void ApplyHandovers();

@@ -7,6 +7,7 @@
 #include <QScrollBar>
 
 #include "CEmGraphConfigDlg.h"
+#include "ControlSupport.h"
 #include "EMInfoDecoder.h"
 #include "EmPage.h"
 #include "EmScrollStore.h"
@@ -15,11 +16,6 @@
 #include "WorksheetLists.h"
 
 namespace {
-QColor EmGraphQColor(uint32_t colorRef) {
-    return QColor(static_cast<int>(colorRef & 0xFF), static_cast<int>((colorRef >> 8) & 0xFF),
-                  static_cast<int>((colorRef >> 16) & 0xFF));
-}
-
 const QColor kEmGraphSelectedColor(255, 0, 0); // COLORREF 0x0000FF
 const QColor kEmGraphCursorColor(0, 0, 255);   // COLORREF 0xFF0000
 
@@ -69,7 +65,7 @@ void EmGraphMarker(QPainter& p, EmGraphMarkerShape shape, int x, int y, const QC
 // One label's curve: markers (or bars) and the lines between the samples.
 void EmGraphDrawLabelCurve(QPainter& p, const EmGraphCurve& curve, const EmGraphSceneSeries& series,
                            int axisY) {
-    const QColor c = series.selected ? kEmGraphSelectedColor : EmGraphQColor(curve.color);
+    const QColor c = series.selected ? kEmGraphSelectedColor : ToQColor(curve.color);
     const QPen linePen(c, 1, EmGraphPenStyle(series.lineStyle));
     const bool bar = series.shape == EmGraphMarkerShape::Bar;
     const EmGraphPoint* previous = nullptr;
@@ -117,7 +113,7 @@ void EmGraphDrawLegend(QPainter& p, const EmGraphSceneSeries& s, int x) {
     p.drawText(QRect(x + 58, y, 1000, row), Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(s.name));
     int ry = y + row;
     for (const EmGraphLegendRow& r : s.rows) {
-        p.setPen(EmGraphQColor(r.color));
+        p.setPen(ToQColor(r.color));
         p.drawText(QRect(x + 16, ry, 116, row), Qt::AlignLeft | Qt::AlignVCenter,
                    QString::fromStdString(r.label));
         p.setPen(Qt::black);

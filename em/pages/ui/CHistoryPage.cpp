@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include "ACriticalSection.h"
 #include "CChkListBox.h"
 #include "CGraph.h"
 #include "DialogUnits.h"
@@ -90,9 +91,15 @@ void CHistoryPage::Refresh() {
     const EMInfoDecoder* decoder = CurrentDecoder();
     if (!decoder || !chart_)
         return;
-    // Start and count together; the slots in one copy.
-    const EMInfoDecoder::RingState state = decoder->MeasurementRingState();
-    const EMInfoDecoder::MeasurementRing ring = decoder->CopyMeasurementRing();
+    // Start, count and slots under one hold of the lock: a sample written
+    // between two copies would put the newest value at the oldest place.
+    EMInfoDecoder::RingState state;
+    EMInfoDecoder::MeasurementRing ring;
+    {
+        ALockGuard guard(decoder->Lock());
+        state = decoder->MeasurementRingState();
+        ring = decoder->CopyMeasurementRing();
+    }
     model_.Fill(*chart_, state.start, state.count, ring);
     pane_->update();
 }

@@ -73,9 +73,7 @@ void CMeasPage::Refresh() {
     if (!decoder)
         return;
     model_.Refresh(*decoder);
-    for (const auto& [id, box] : model_.Texts().Boxes())
-        if (QLabel* label = Text(id))
-            label->setText(QString::fromStdString(box.text));
+    ApplyEmLabels(texts_, model_.Texts());
     for (int l = 0; l < MeasModel::kListCount; ++l)
         ApplyEmGrid(lists_[static_cast<size_t>(l)], model_.Grid(MeasModel::List(l)));
 }

@@ -2,7 +2,7 @@
 
 #include "CGraph.h"
 #include "EMInfoDecoder.h"
-#include "EmChartWidget.h"
+#include "EmChartPane.h"
 #include "TopChartModel.h"
 
 namespace {
@@ -15,7 +15,9 @@ EmPageOptions TopOptions() {
 CTopPage::CTopPage(int pageKind, QWidget* parent)
     : EmPage(pageKind, TopOptions(), parent), chart_(TopChartModel::MakeChart()) {
     setObjectName(QStringLiteral("CTopPage"));
-    widget_ = new EmChartWidget(chart_.get(), viewport());
+    widget_ = new EmChartPane(viewport());
+    widget_->setObjectName(QStringLiteral("EmChart"));
+    widget_->SetChart(chart_.get());
     FinishSetUp();
 }
 

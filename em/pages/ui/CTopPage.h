@@ -7,7 +7,7 @@
 #include "EmPage.h"
 
 class CGraph;
-class EmChartWidget;
+class EmChartPane;
 
 class CTopPage : public EmPage {
 public:
@@ -23,5 +23,5 @@ protected:
 
 private:
     std::unique_ptr<CGraph> chart_;
-    EmChartWidget* widget_;
+    EmChartPane* widget_;
 };

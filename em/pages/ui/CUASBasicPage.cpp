@@ -200,12 +200,7 @@ void CUASBasicPage::Refresh() {
     if (!decoder)
         return;
     model_.Refresh(*decoder, tdd_());
-    for (const auto& [id, value] : model_.Labels().Boxes()) {
-        QLabel* l = Label(id);
-        const QString text = QString::fromStdString(value.text);
-        if (l && l->text() != text)
-            l->setText(text);
-    }
+    ApplyEmLabels(labels_, model_.Labels());
     for (const auto& [id, value] : model_.Boxes().Boxes()) {
         if (QLineEdit* e = Box(id)) {
             SetTextIfChanged(e, value.text);

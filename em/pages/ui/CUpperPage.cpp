@@ -79,13 +79,6 @@ const std::vector<EmGroupLayout>& UpperLayout() {
     return groups;
 }
 
-EmPageOptions UpperOptions() {
-    EmPageOptions o;
-    o.templateWidth = 523;
-    o.templateHeight = 607;
-    return o;
-}
-
 QLineEdit* UpperEdit(QWidget* parent) {
     auto* edit = new QLineEdit(parent);
     edit->setReadOnly(true);
@@ -94,7 +87,7 @@ QLineEdit* UpperEdit(QWidget* parent) {
 } // namespace
 
 CUpperPage::CUpperPage(int pageKind, QWidget* parent, EmClock clock)
-    : EmPage(pageKind, UpperOptions(), parent),
+    : EmPage(pageKind, EmPageOptionsOfSize(523, 607), parent),
       clock_(clock),
       model_(false, clock),
       form_(Content(), UpperLayout(), UpperEdit) {

@@ -34,17 +34,11 @@ private:
     LumbrixTran* engine_;
     std::function<void(const std::string&)> sink_;
 };
-
-EmPageOptions VtConfigOptions() {
-    EmPageOptions o;
-    o.templateWidth = 300;
-    o.templateHeight = 260;
-    return o;
-}
 } // namespace
 
 CVTConfigPage::CVTConfigPage(int pageKind, QWidget* parent)
-    : EmPage(pageKind, VtConfigOptions(), parent), link_(std::make_unique<EngineVtConfigLink>(nullptr, nullptr)) {
+    : EmPage(pageKind, EmPageOptionsOfSize(300, 260), parent),
+      link_(std::make_unique<EngineVtConfigLink>(nullptr, nullptr)) {
     setObjectName(QStringLiteral("CVTConfigPage"));
     model_ = std::make_unique<VtConfigModel>(*link_);
     auto* top = new QVBoxLayout(Content());

@@ -10,7 +10,7 @@
 #include "ACriticalSection.h"
 #include "CGraph.h"
 #include "EMInfoDecoder.h"
-#include "EmChartWidget.h"
+#include "EmChartPane.h"
 #include "EmForm.h"
 
 namespace {
@@ -70,16 +70,10 @@ const std::vector<EmGroupLayout>& VtLayout() {
     return groups;
 }
 
-EmPageOptions VtOptions() {
-    EmPageOptions o;
-    o.templateWidth = 820;
-    o.templateHeight = 500;
-    return o;
-}
-
 } // namespace
 
-CVTPage::CVTPage(int pageKind, QWidget* parent) : EmPage(pageKind, VtOptions(), parent) {
+CVTPage::CVTPage(int pageKind, QWidget* parent)
+    : EmPage(pageKind, EmPageOptionsOfSize(820, 500), parent) {
     setObjectName(QStringLiteral("CVTPage"));
     form_ = std::make_unique<EmForm>(Content(), VtLayout());
     for (const auto& [id, edit] : form_->Edits())
@@ -101,7 +95,7 @@ CVTPage::CVTPage(int pageKind, QWidget* parent) : EmPage(pageKind, VtOptions(), 
 
     for (size_t i = 0; i < barWidgets_.size(); ++i) {
         const VtStatusModel::ChartBox& box = VtStatusModel::BarCharts()[i];
-        barWidgets_[i] = new EmChartWidget(nullptr);
+        barWidgets_[i] = new EmChartPane;
         barWidgets_[i]->setObjectName(QStringLiteral("chart%1").arg(box.id));
         barWidgets_[i]->setMinimumSize(150, 100);
         form_->AddToGroup(QString::fromUtf8(box.title), barWidgets_[i], 1);
@@ -109,7 +103,7 @@ CVTPage::CVTPage(int pageKind, QWidget* parent) : EmPage(pageKind, VtOptions(), 
     for (size_t i = 0; i < rateWidgets_.size(); ++i) {
         const VtStatusModel::ChartBox& box = VtStatusModel::RateCharts()[i];
         form_->AddToGroup(QString::fromUtf8(box.title), new QLabel(QStringLiteral("Kbps")));
-        rateWidgets_[i] = new EmChartWidget(nullptr);
+        rateWidgets_[i] = new EmChartPane;
         rateWidgets_[i]->setObjectName(QStringLiteral("chart%1").arg(box.id));
         rateWidgets_[i]->setMinimumSize(180, 110);
         form_->AddToGroup(QString::fromUtf8(box.title), rateWidgets_[i], 1);
@@ -168,9 +162,9 @@ void CVTPage::Refresh() {
     form_->Apply(model_.Values());
     ApplyEmGrid(incomingMux_, model_.IncomingMux());
     ApplyEmGrid(outgoingMux_, model_.OutgoingMux());
-    for (EmChartWidget* w : barWidgets_)
+    for (EmChartPane* w : barWidgets_)
         w->update();
-    for (EmChartWidget* w : rateWidgets_)
+    for (EmChartPane* w : rateWidgets_)
         w->update();
 }
 

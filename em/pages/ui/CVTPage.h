@@ -12,7 +12,7 @@
 #include "VtStatusModel.h"
 
 class CGraph;
-class EmChartWidget;
+class EmChartPane;
 class EmForm;
 class QPushButton;
 class QTableWidget;
@@ -40,8 +40,8 @@ private:
     std::unique_ptr<EmForm> form_;
     std::array<std::unique_ptr<CGraph>, VtStatusModel::kBarCharts> bars_;
     std::array<std::unique_ptr<CGraph>, VtStatusModel::kRateCharts> rates_;
-    std::array<EmChartWidget*, VtStatusModel::kBarCharts> barWidgets_{};
-    std::array<EmChartWidget*, VtStatusModel::kRateCharts> rateWidgets_{};
+    std::array<EmChartPane*, VtStatusModel::kBarCharts> barWidgets_{};
+    std::array<EmChartPane*, VtStatusModel::kRateCharts> rateWidgets_{};
     QTableWidget* incomingMux_;
     QTableWidget* outgoingMux_;
     QPushButton* resetAll_;

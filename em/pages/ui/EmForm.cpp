@@ -80,6 +80,17 @@ void SetTextIfChanged(QLineEdit* edit, const std::string& text) {
         edit->setText(value);
 }
 
+void ApplyEmLabels(const std::map<int, QLabel*>& labels, const EmFormValues& values) {
+    for (const auto& [id, box] : values.Boxes()) {
+        const auto found = labels.find(id);
+        if (found == labels.end() || !found->second)
+            continue;
+        const QString text = QString::fromStdString(box.text);
+        if (found->second->text() != text)
+            found->second->setText(text);
+    }
+}
+
 void EmForm::Apply(const EmFormValues& values) const {
     for (const auto& [id, box] : values.Boxes()) {
         QLineEdit* edit = Edit(id);

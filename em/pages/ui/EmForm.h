@@ -11,6 +11,7 @@
 #include "EmFormValues.h"
 
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QTableWidget;
 class QVBoxLayout;
@@ -55,3 +56,6 @@ QTableWidget* MakeEmGrid(int id, int rows, int columns, int fixedRows, int fixed
 void ApplyEmGrid(QTableWidget* grid, const EmGridValues& values);
 // Sets the text only when it differs.
 void SetTextIfChanged(QLineEdit* edit, const std::string& text);
+// Each value's text on the label of its id (ids without a label are passed
+// over), set only when it differs.
+void ApplyEmLabels(const std::map<int, QLabel*>& labels, const EmFormValues& values);

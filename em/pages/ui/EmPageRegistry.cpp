@@ -9,7 +9,6 @@ EmPageRegistry& EmPageRegistry::Global() {
     static EmPageRegistry registry = [] {
         EmPageRegistry r;
         RegisterBuiltInEmPages(r);
-        RegisterUmtsEmPages(r);
         return r;
     }();
     return registry;
@@ -31,5 +30,6 @@ void RegisterBuiltInEmPages(EmPageRegistry& registry) {
     registry.Register("COthersPage", [](int kind, QWidget* parent) { return new COthersPage(kind, parent); });
     registry.Register("CBlkPage", [](int kind, QWidget* parent) { return new CBlkPage(kind, parent); });
     RegisterIratEmPages(registry);
+    RegisterUmtsEmPages(registry);
     RegisterChartEmPages(registry);
 }

@@ -29,8 +29,8 @@ private:
     std::map<std::string, Maker> makers_;
 };
 
-// The pages of this library: serving cell, neighbour cell, CC/MM/RR and
-// EGPRS TBF pages.
+// Every page of this library: the serving cell, neighbour cell, CC/MM/RR and
+// EGPRS TBF pages, and those of the three below.
 void RegisterBuiltInEmPages(EmPageRegistry& registry);
 // The "3G Dedicated", "2G Reselect", "2G Dedicated" and "3G Measurement
 // Parameters" pages.

@@ -34,8 +34,8 @@ QTableWidget* MakeEmList(int id, const std::vector<EmListColumn>& columns, int r
     return list;
 }
 
-QCheckBox* MakeEmAutoSwitch(EmPage* page) {
-    auto* box = new QCheckBox(QStringLiteral("Auto switch"));
+QCheckBox* MakeEmAutoSwitch(EmPage* page, QWidget* parent) {
+    auto* box = new QCheckBox(QStringLiteral("Auto switch"), parent);
     box->setObjectName(QStringLiteral("check1658"));
     QObject::connect(box, &QCheckBox::clicked, page, [page, box] {
         EMInfoDecoder* decoder = page->CurrentDecoder();

@@ -19,4 +19,4 @@ QTableWidget* MakeEmList(int id, const std::vector<EmListColumn>& columns, int r
 
 // The check box "Auto switch" (object name "check1658"): a click toggles the
 // page's decoder flag and the box shows the flag (nothing without a decoder).
-QCheckBox* MakeEmAutoSwitch(EmPage* page);
+QCheckBox* MakeEmAutoSwitch(EmPage* page, QWidget* parent = nullptr);

@@ -6,11 +6,11 @@
 #include <QTableWidget>
 
 #include "DialogUnits.h"
-#include "EMInfoDecoder.h"
 #include "EmFormValues.h"
 #include "EmForm.h"
 #include "EmPage.h"
 #include "EmReportList.h"
+#include "EmUmtsControls.h"
 #include "TargetCapability.h"
 
 bool IratTargetIsTdd(const bool* tdd) {
@@ -26,16 +26,9 @@ QLabel* MakeEmStatic(QWidget* parent, const char* text, const QRect& units, int 
 }
 
 QCheckBox* MakeIratAutoSwitch(EmPage* page, const QRect& units) {
-    auto* box = new QCheckBox(QStringLiteral("Auto switch"), page->Content());
-    box->setObjectName(QStringLiteral("check1658"));
+    QCheckBox* box = MakeEmAutoSwitch(page, page->Content());
     box->setGeometry(MapDialogRect(units));
-    QObject::connect(box, &QCheckBox::clicked, page, [page] { ToggleIratAutoSwitch(page); });
     return box;
-}
-
-void ToggleIratAutoSwitch(EmPage* page) {
-    if (EMInfoDecoder* decoder = page->CurrentDecoder())
-        decoder->SetAutoPageSwitch(!decoder->AutoPageSwitch());
 }
 
 QTableWidget* MakeIratParameterList(const IratParameterRow& row, const QRect& units, QWidget* parent, int& unit) {

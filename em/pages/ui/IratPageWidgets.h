@@ -22,12 +22,9 @@ bool IratTargetIsTdd(const bool* tdd);
 // when id is not 0.
 QLabel* MakeEmStatic(QWidget* parent, const char* text, const QRect& units, int id = 0);
 
-// The check box 1658: a click inverts the current decoder's autoPageSwitch;
-// the refresh sets the box from the decoder.
+// The "Auto switch" box of the UMTS pages (MakeEmAutoSwitch) on the page's
+// content at a rectangle of dialog units.
 QCheckBox* MakeIratAutoSwitch(EmPage* page, const QRect& units);
-// OnAutoSwitch: inverts the page's current decoder's autoPageSwitch (nothing
-// without one).
-void ToggleIratAutoSwitch(EmPage* page);
 
 // The parameter list 1655: one row, every column (W - 5) / n wide; returns
 // that width (the column unit).

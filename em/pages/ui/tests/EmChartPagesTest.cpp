@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTest>
 
 #include "CChkListBox.h"
 #include "CEngineerSheet.h"
@@ -44,13 +45,15 @@ TEST(HistoryPageTest, ChartFollowsTheRing) {
 TEST(HistoryPageTest, ZoomButtonsAndFocus) {
     CHistoryPage page;
     page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
     EXPECT_FALSE(page.ZoomOutButton()->isEnabled());
     for (int i = 0; i < 4; ++i)
         page.ZoomInButton()->click();
     EXPECT_EQ(page.Model().LevelBottom(), -70);
     EXPECT_EQ(page.Model().LevelTop(), -50);
     EXPECT_FALSE(page.ZoomInButton()->isEnabled());
-    EXPECT_TRUE(page.ZoomOutButton()->hasFocus() || QApplication::focusWidget() == nullptr);
+    EXPECT_TRUE(page.ZoomOutButton()->hasFocus());
     EXPECT_EQ(page.Chart()->YInterval(), 1);
     page.OnWheel(-120);
     EXPECT_EQ(page.Model().LevelTop(), -55);

@@ -18,7 +18,7 @@
 #include <QScrollBar>
 #include "CVTConfigPage.h"
 #include "CVTPage.h"
-#include "EmChartWidget.h"
+#include "EmChartPane.h"
 #include "EmForm.h"
 #include "FieldReading.h"
 #include "LoopbackTarget.h"
@@ -266,7 +266,7 @@ TEST(EmUmtsPagesTest, VtStatusPageShowsTheCallAndResetsIt) {
     EXPECT_EQ(command->Series(14)->GetData(0), 2);
     EXPECT_EQ(command->Series(13)->GetData(0), 0);
     // The charts paint in their boxes.
-    auto* widget = page->findChild<EmChartWidget*>(QStringLiteral("chart1528"));
+    auto* widget = page->findChild<EmChartPane*>(QStringLiteral("chart1528"));
     ASSERT_NE(widget, nullptr);
     EXPECT_EQ(widget->Chart(), dlVideo);
     EXPECT_FALSE(widget->grab().toImage().isNull());

@@ -115,10 +115,15 @@ TEST(IratPagesTest, AutoSwitchClickedTwiceAndTheBoxesFollowTheDecoder) {
         pages[i]->OnTimer(278);
         EXPECT_EQ(boxes[i]->isChecked(), before) << i;
     }
-    // Without a decoder a click changes nothing of any decoder.
+    // Without a decoder a click changes nothing of any decoder, and the box
+    // shows no flag set (a cleared box stays clear).
+    decoder.SetAutoPageSwitch(false);
+    reselect.OnTimer(278);
+    ASSERT_FALSE(boxes[0]->isChecked());
     reselect.SelectDecoder(5);
     boxes[0]->click();
-    EXPECT_EQ(decoder.AutoPageSwitch(), before);
+    EXPECT_FALSE(decoder.AutoPageSwitch());
+    EXPECT_FALSE(boxes[0]->isChecked());
 }
 
 // The colour of the page's pixel at the lamp's centre as it is on screen.
