@@ -1,5 +1,8 @@
 #include "ReplayGeometry.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "CommonHelpers.h"
 
 namespace replay_geometry {
@@ -23,12 +26,20 @@ std::vector<std::string> SpeedTexts() {
     return texts;
 }
 
+namespace {
+// Whole seconds as a slider value: a span beyond the slider's range (a
+// record stamped near time 0 among today's) stands at its end.
+int ReplaySliderSeconds(uint64_t span) {
+    return static_cast<int>(std::min<uint64_t>(span / kSecond, std::numeric_limits<int>::max()));
+}
+} // namespace
+
 int SliderMaximum(uint64_t origin, uint64_t last) {
-    return last > origin ? static_cast<int>((last - origin) / kSecond) : 0;
+    return last > origin ? ReplaySliderSeconds(last - origin) : 0;
 }
 
 int SliderPosition(uint64_t offset) {
-    return static_cast<int>(offset / kSecond);
+    return ReplaySliderSeconds(offset);
 }
 
 uint64_t SliderTime(uint64_t origin, int position) {

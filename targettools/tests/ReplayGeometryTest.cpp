@@ -2,6 +2,8 @@
 // click on the channel, the seek message's halves and the lamp's symbols.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "LogFormatVersion.h"
 #include "ReplayGeometry.h"
 
@@ -30,6 +32,9 @@ TEST(ReplayGeometry, SliderSecondsAndSeekHalves) {
     EXPECT_EQ(SliderMaximum(100, 100 + 3 * kSecond), 3);
     EXPECT_EQ(SliderMaximum(100, 50), 0);
     EXPECT_EQ(SliderPosition(kSecond * 7 + 9), 7);
+    // Spans beyond the slider's range stand at its end, never negative.
+    EXPECT_EQ(SliderMaximum(0, 0x01D0000000000000ull), std::numeric_limits<int>::max());
+    EXPECT_EQ(SliderPosition(~uint64_t{0}), std::numeric_limits<int>::max());
     EXPECT_EQ(SliderTime(5, 3), 5 + 3 * kSecond);
     const uint64_t t = 0x01D0000012345678ull;
     EXPECT_EQ(SeekHigh(t), 0x01D00000u);
