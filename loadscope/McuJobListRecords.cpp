@@ -570,11 +570,25 @@ void ReserveFor(McuJobList& list, int64_t count, bool extra) {
     }
 }
 
+// Gives back what the reservation made from the file size left unused. A
+// buffer this large comes straight from its own memory mapping, whose pages
+// stay untouched (and cost no memory) until an entry is written there:
+// shrinking it would only copy every entry into a new buffer, holding both at
+// once, for address space alone. Smaller buffers are shrunk.
+constexpr size_t kShrinkCopyLimit = size_t{64} << 20;
+
+template <class Vector> void ShrinkToSize(Vector& v) {
+    using Entry = typename Vector::value_type;
+    if (v.capacity() == v.size() || v.capacity() > kShrinkCopyLimit / sizeof(Entry))
+        return;
+    v.shrink_to_fit();
+}
+
 void ShrinkAll(McuJobList& list) {
     try {
-        list.shrink_to_fit();
-        list.customJobs.shrink_to_fit();
-        list.extraInfos.shrink_to_fit();
+        ShrinkToSize<std::vector<McuJob>>(list);
+        ShrinkToSize(list.customJobs);
+        ShrinkToSize(list.extraInfos);
     } catch (const std::exception&) {
     }
 }

@@ -525,3 +525,16 @@ TEST_F(RazeFileTest, SideFileWrittenWhileLoggingReadsBack) {
     ASSERT_EQ(list.extraInfos.size(), 2u);
     EXPECT_EQ(list.extraInfos[0].values, (std::vector<int>{0x454C4449})); // the payload's first 4 bytes: "IDLE"
 }
+
+TEST_F(RazeFileTest, ASmallReadGivesBackTheUnusedReservation) {
+    // Function records make custom jobs but no timeline job, so the timeline
+    // reserved one entry per record and used fewer.
+    B b;
+    b.Flags(B::kOldClock).JobSize(12);
+    b.Record(B::Task("IDLE"), 10, 1).Record(B::FunctionEntry("fa"), 20, 1).Record(B::FunctionExit("fa"), 25, 1);
+    b.Record(B::Task("A"), 30, 1);
+    ASSERT_TRUE(Read(b.Prefixed(3))) << error;
+    EXPECT_EQ(Rows(list), (std::vector<JobRow>{{"IDLE", 1, 21}, {"A", 21, 121}}));
+    EXPECT_EQ(list.capacity(), list.size());
+    EXPECT_EQ(list.customJobs.capacity(), list.customJobs.size());
+}
