@@ -591,6 +591,15 @@ SimTarget::SimTarget(const TargetTypeDB& db, const L1TraceGroupTable& l1, const 
             break;
         }
     }
+    // Sleep mode on or off: done at once (status 0) with the command's token.
+    r.On("TST_SLEEP_MODE_CMD", [this](const TstCommand& c, LoopbackTarget& t) {
+        int64_t token = 0;
+        t.Field(c, "token", token);
+        if (!db_.FindStruct(kSleepModeReportStruct, false))
+            return;
+        t.Answer(kSleepModeReportType,
+                 t.Encoder().Report(kSleepModeReportStruct, {{"token", token}, {"status", 0}}));
+    });
     // A GDI snapshot of the built-in test picture, by the target's mode:
     // memory mode sends the report in pieces numbered from 0, then the end
     // piece; normal mode leaves a header file and the layers' buffer files

@@ -255,6 +255,8 @@ private:
     // The files snapshots left on the target (path as the host names it,
     // compared ignoring case), read with TST_FILE_TRANSFER_CMD.
     std::map<std::string, Bytes> targetFiles_;
+    static constexpr uint8_t kSleepModeReportType = 125;
+    static constexpr const char* kSleepModeReportStruct = "tst_sleep_mode_report_struct";
     static constexpr uint8_t kGdiReportType = 124;
     static constexpr const char* kGdiReportStruct = "tst_gdi_snapshot_report_struct";
     static constexpr uint8_t kFileTransferReportType = 126;

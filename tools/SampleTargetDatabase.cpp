@@ -341,6 +341,8 @@ void DeclareTargetReadReports(TestTargetDb& db) {
         {TestDecl::Struct, "tst_file_transfer_report_header_struct",
          "sx_uint32 frame_number; sx_uint32 time_stamp; sx_uint16 sfn; sx_uint8 token; sx_uint8 pad; "
          "sx_uint32 start_address; sx_uint16 path_length; sx_uint16 data_length"},
+        {TestDecl::Struct, "tst_sleep_mode_report_struct",
+         "sx_uint32 frame_number; sx_uint32 time_stamp; sx_uint16 sfn; sx_uint8 token; sx_uint8 status"},
         {TestDecl::Struct, "tst_gdi_snapshot_report_struct",
          "sx_uint32 frame_number; sx_uint32 time_stamp; sx_uint16 sfn; sx_int8 status; sx_uint8 layer_count; "
          "sx_uint8 drive_index; sx_uint8 token; sx_uint16 clip_index; sx_uint16 clip_length; sx_uint16 pad; "

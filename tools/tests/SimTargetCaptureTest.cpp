@@ -174,6 +174,12 @@ TEST_F(SimTargetCapture, EveryFrameIsAccountedForAndCommandsRoundTrip) {
     ASSERT_TRUE(host_.engine.ReadMemory(0x1100, 1000, 256, memory.data(), false, 0, false, &out));
     for (uint32_t k = 0; k < memory.size(); ++k)
         ASSERT_EQ(memory[k], SimMemoryByte(0x1100 + k)) << k;
+    // Sleep mode off and on again, as a target-file reading brackets itself:
+    // each answered at its first send.
+    ASSERT_TRUE(host_.engine.SetSleepMode(false, &out));
+    EXPECT_EQ(host_.engine.sleepModeState, 0);
+    ASSERT_TRUE(host_.engine.SetSleepMode(true, &out));
+    EXPECT_EQ(host_.engine.sleepModeState, 1);
 
     ASSERT_TRUE(target_->WaitStreamed(kBound));
     const SimStreamTotals totals = target_->Schedule().Totals(options.frames);

@@ -2,11 +2,34 @@
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
+#include <QPainter>
+#include <QPixmap>
 #include <QResizeEvent>
 
 #include <algorithm>
 
 #include "CommonUiHelpers.h"
+
+namespace {
+
+// The mark every snapshot row shows before its frame number: a small framed
+// picture (a screen with a blue sky over green ground), 16 x 16.
+const QPixmap& GdiSnapshotRowMark() {
+    static const QPixmap mark = [] {
+        QPixmap p(16, 16);
+        p.fill(Qt::transparent);
+        QPainter painter(&p);
+        painter.setPen(QColor(64, 64, 64));
+        painter.setBrush(QColor(120, 170, 230));
+        painter.drawRect(1, 2, 13, 11);
+        painter.fillRect(2, 9, 12, 4, QColor(90, 160, 80));
+        painter.fillRect(10, 4, 3, 3, QColor(250, 220, 60));
+        return p;
+    }();
+    return mark;
+}
+
+} // namespace
 
 // The rows as a table model: the count is set, the texts are fetched when
 // asked (the last row fetched is kept, a row asks for three texts).
@@ -27,6 +50,8 @@ public:
             return QColor(Qt::black);
         if (role == Qt::TextAlignmentRole)
             return static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter);
+        if (role == Qt::DecorationRole)
+            return index.column() == 0 && index.row() < count_ ? QVariant(GdiSnapshotRowMark()) : QVariant();
         if (role != Qt::DisplayRole)
             return {};
         const GdiSnapshotRow* row = Row(index.row());

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QPixmap>
 
 #include <vector>
 
@@ -43,6 +44,16 @@ TEST_F(CGDIListViewTest, RowsColumnsAndAGoneReport) {
     view.SetItemCount(4);
     for (int c = 0; c < 3; ++c)
         EXPECT_EQ(view.Text(2, c), "");
+    // Every row, a gone one too, shows its mark before the frame number, on
+    // white with black text; the other columns show text only.
+    QAbstractItemModel& model = *view.model();
+    for (int row : {0, 2}) {
+        const QPixmap mark = model.data(model.index(row, 0), Qt::DecorationRole).value<QPixmap>();
+        EXPECT_EQ(mark.size(), QSize(16, 16)) << row;
+        EXPECT_FALSE(model.data(model.index(row, 1), Qt::DecorationRole).isValid()) << row;
+        EXPECT_EQ(model.data(model.index(row, 2), Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
+        EXPECT_EQ(model.data(model.index(row, 2), Qt::ForegroundRole).value<QColor>(), QColor(Qt::black));
+    }
     // A dragged column edge is kept in the width list.
     view.horizontalHeader()->resizeSection(1, 90);
     EXPECT_EQ(widths[1], 90);
