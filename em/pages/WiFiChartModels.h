@@ -23,7 +23,7 @@
 #include "WiFiEngineerDB.h"
 #include "WiFiPageRules.h"
 
-class CGraph;
+#include "CGraph.h"
 
 // The database's hold flags, by member.
 using WiFiHoldFlag = uint8_t WiFiEngineerDB::*;
