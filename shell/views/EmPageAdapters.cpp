@@ -41,6 +41,8 @@ struct EmPageAdapters::Dialog {
     QPointer<CEngineerDlg> window;
     QPointer<CWiFiEngineerDlg> wifi;
     QPointer<CWiFiVoiceDriverDlg> voice;
+    CLumbrixDoc* wifiDoc = nullptr; // the document of the WiFi dialogs
+    CLumbrixDoc* voiceDoc = nullptr;
 };
 
 namespace {
@@ -290,9 +292,11 @@ bool EmPageAdapters::OpenDialog(EmDialog dialog, CLumbrixDoc& doc, const Receive
         } else if (dialog == EmDialog::WiFiEngineer) {
             dialog_->wifi =
                 MakeWiFiDialog<CWiFiEngineerDlg>(parent, doc, mainFrame, UM_CLOSE_WIFI_EM_DLG, storeInterval_);
+            dialog_->wifiDoc = &doc;
         } else {
             dialog_->voice =
                 MakeWiFiDialog<CWiFiVoiceDriverDlg>(parent, doc, mainFrame, UM_CLOSE_WIFI_VOICE_DLG, storeInterval_);
+            dialog_->voiceDoc = &doc;
         }
     }
     QWidget* window = DialogWindow(dialog);
@@ -322,17 +326,24 @@ void EmPageAdapters::CloseDialog(EmDialog dialog) {
     if (dialog == EmDialog::Engineer) {
         dialog_->window->SetCloseHandler(nullptr);
         dialog_->window = nullptr;
-    } else if (dialog == EmDialog::WiFiEngineer) {
-        dialog_->wifi->SetLinks({});
-        dialog_->wifi->Sheet()->ReleaseHolds();
-        dialog_->wifi = nullptr;
     } else {
-        dialog_->voice->SetLinks({});
-        dialog_->voice->Sheet()->ReleaseHolds();
-        dialog_->voice = nullptr;
+        auto* wifi = static_cast<WiFiDialog*>(window);
+        wifi->SetLinks({});
+        wifi->Detach();
+        if (dialog == EmDialog::WiFiEngineer)
+            dialog_->wifi = nullptr;
+        else
+            dialog_->voice = nullptr;
     }
     window->hide();
     window->deleteLater();
+}
+
+void EmPageAdapters::ForgetDocument(CLumbrixDoc& doc) {
+    if (dialog_->wifi && dialog_->wifiDoc == &doc)
+        CloseDialog(EmDialog::WiFiEngineer);
+    if (dialog_->voice && dialog_->voiceDoc == &doc)
+        CloseDialog(EmDialog::WiFiVoiceDriver);
 }
 
 void EmPageAdapters::RefreshTimerInterval(EmDialog dialog) {

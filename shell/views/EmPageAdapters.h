@@ -77,6 +77,8 @@ public:
     void HideDialog(EmDialog dialog) override;
     void CloseDialog(EmDialog dialog) override;
     void RefreshTimerInterval(EmDialog dialog) override;
+    // The WiFi dialogs opened on the document close.
+    void ForgetDocument(CLumbrixDoc& doc) override;
     int EngineerDialogActivePage() const override;
     void EngineerDialogOnTimer(int timerId) override;
 

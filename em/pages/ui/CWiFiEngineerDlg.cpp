@@ -29,6 +29,11 @@ void WiFiSheet::OnTimer() {
         page->OnTimer();
 }
 
+void WiFiSheet::Stop() {
+    clock_.stop();
+    blockSignals(true);
+}
+
 void WiFiSheet::ReleaseHolds() {
     for (int i = 0; i < count(); ++i)
         if (WiFiPage* page = Page(i))
@@ -87,68 +92,35 @@ void CWiFiVoiceDriverSheet::RefreshTimerInterval() {
 
 // ------------------------------------------------------------ dialogs
 
-namespace {
-void WiFiDialogFrame(QDialog& dialog, const char* name, const char* title) {
-    dialog.setObjectName(QString::fromLatin1(name));
-    dialog.setWindowTitle(QString::fromLatin1(title));
-    dialog.setModal(false);
-    dialog.resize(980, 720);
-    auto* layout = new QVBoxLayout(&dialog);
+WiFiDialog::WiFiDialog(QWidget* parent, const char* name, const char* title) : QDialog(parent) {
+    setObjectName(QString::fromLatin1(name));
+    setWindowTitle(QString::fromLatin1(title));
+    setModal(false);
+    resize(980, 720);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 }
-} // namespace
 
-CWiFiEngineerDlg::CWiFiEngineerDlg(QWidget* parent) : QDialog(parent) {
-    WiFiDialogFrame(*this, "CWiFiEngineerDlg", "WiFi Engineer Mode");
-}
-
-CWiFiEngineerDlg::~CWiFiEngineerDlg() {
-    if (sheet_)
-        sheet_->ReleaseHolds();
-}
-
-void CWiFiEngineerDlg::OnInitDialog() {
+void WiFiDialog::OnInitDialog() {
     delete sheet_;
-    sheet_ = new CWiFiEngineerSheet(db_, links_, this);
+    sheet_ = MakeSheet(db_, links_);
     layout()->addWidget(sheet_);
 }
 
-void CWiFiEngineerDlg::RefreshTimerInterval() {
+void WiFiDialog::RefreshTimerInterval() {
     if (sheet_)
         sheet_->RefreshTimerInterval();
 }
 
-void CWiFiEngineerDlg::done(int result) {
-    if (sheet_)
+void WiFiDialog::Detach() {
+    if (sheet_) {
+        sheet_->Stop();
         sheet_->ReleaseHolds();
-    QDialog::done(result);
-    if (links_.onClose)
-        links_.onClose();
+    }
 }
 
-CWiFiVoiceDriverDlg::CWiFiVoiceDriverDlg(QWidget* parent) : QDialog(parent) {
-    WiFiDialogFrame(*this, "CWiFiVoiceDriverDlg", "WiFi Voice Driver");
-}
-
-CWiFiVoiceDriverDlg::~CWiFiVoiceDriverDlg() {
-    if (sheet_)
-        sheet_->ReleaseHolds();
-}
-
-void CWiFiVoiceDriverDlg::OnInitDialog() {
-    delete sheet_;
-    sheet_ = new CWiFiVoiceDriverSheet(db_, links_, this);
-    layout()->addWidget(sheet_);
-}
-
-void CWiFiVoiceDriverDlg::RefreshTimerInterval() {
-    if (sheet_)
-        sheet_->RefreshTimerInterval();
-}
-
-void CWiFiVoiceDriverDlg::done(int result) {
-    if (sheet_)
-        sheet_->ReleaseHolds();
+void WiFiDialog::done(int result) {
+    Detach();
     QDialog::done(result);
     if (links_.onClose)
         links_.onClose();

@@ -38,6 +38,10 @@ public:
     WiFiPage* Page(int i) const;
     // Every page lets go of its hold flags.
     void ReleaseHolds();
+    // No more refreshes (the clock and the tab changes).
+    void Stop();
+    // The page with the interval edit shows the sample interval again.
+    virtual void RefreshTimerInterval() {}
     QTimer& Clock() { return clock_; }
 
 protected:
@@ -51,7 +55,7 @@ class CWiFiEngineerSheet : public WiFiSheet {
 public:
     CWiFiEngineerSheet(WiFiEngineerDB* db, const WiFiDialogLinks& links, QWidget* parent = nullptr);
     // The BSS Info page shows the sample interval again.
-    void RefreshTimerInterval();
+    void RefreshTimerInterval() override;
 };
 
 class CWiFiVoiceDriverSheet : public WiFiSheet {
@@ -61,40 +65,56 @@ public:
     void SetSession(int32_t session);
     // One value for the sheet and its pages; 0 when a sheet is made.
     static int32_t s_nCurrentSession;
-    void RefreshTimerInterval();
+    void RefreshTimerInterval() override;
 };
 
-class CWiFiEngineerDlg : public QDialog {
+// The two dialogs' common part: the sheet, the links, the close.
+class WiFiDialog : public QDialog {
 public:
-    explicit CWiFiEngineerDlg(QWidget* parent = nullptr);
-    ~CWiFiEngineerDlg() override;
     // Before OnInitDialog.
     void SetSource(WiFiEngineerDB* db) { db_ = db; }
     void SetLinks(WiFiDialogLinks links) { links_ = std::move(links); }
+    // Builds the sheet with all its pages.
     void OnInitDialog();
+    // The interval edit shows the database's sample interval again.
     void RefreshTimerInterval();
-    CWiFiEngineerSheet* Sheet() const { return sheet_; }
+    WiFiSheet* BaseSheet() const { return sheet_; }
+    // Every way of closing ends here: the clock stopped, holds cleared, the
+    // main window told.
     void done(int result) override;
+    // The dialog lets go of the database before it goes (its document
+    // closes): no refresh reads it again, no hold flag stays set. The window
+    // itself may go later; its destruction touches no database.
+    void Detach();
+
+protected:
+    WiFiDialog(QWidget* parent, const char* name, const char* title);
+    virtual WiFiSheet* MakeSheet(WiFiEngineerDB* db, const WiFiDialogLinks& links) = 0;
 
 private:
     WiFiEngineerDB* db_ = nullptr;
     WiFiDialogLinks links_;
-    CWiFiEngineerSheet* sheet_ = nullptr;
+    WiFiSheet* sheet_ = nullptr;
 };
 
-class CWiFiVoiceDriverDlg : public QDialog {
+class CWiFiEngineerDlg : public WiFiDialog {
 public:
-    explicit CWiFiVoiceDriverDlg(QWidget* parent = nullptr);
-    ~CWiFiVoiceDriverDlg() override;
-    void SetSource(WiFiEngineerDB* db) { db_ = db; }
-    void SetLinks(WiFiDialogLinks links) { links_ = std::move(links); }
-    void OnInitDialog();
-    void RefreshTimerInterval();
-    CWiFiVoiceDriverSheet* Sheet() const { return sheet_; }
-    void done(int result) override;
+    explicit CWiFiEngineerDlg(QWidget* parent = nullptr) : WiFiDialog(parent, "CWiFiEngineerDlg", "WiFi Engineer Mode") {}
+    CWiFiEngineerSheet* Sheet() const { return static_cast<CWiFiEngineerSheet*>(BaseSheet()); }
 
-private:
-    WiFiEngineerDB* db_ = nullptr;
-    WiFiDialogLinks links_;
-    CWiFiVoiceDriverSheet* sheet_ = nullptr;
+protected:
+    WiFiSheet* MakeSheet(WiFiEngineerDB* db, const WiFiDialogLinks& links) override {
+        return new CWiFiEngineerSheet(db, links, this);
+    }
+};
+
+class CWiFiVoiceDriverDlg : public WiFiDialog {
+public:
+    explicit CWiFiVoiceDriverDlg(QWidget* parent = nullptr) : WiFiDialog(parent, "CWiFiVoiceDriverDlg", "WiFi Voice Driver") {}
+    CWiFiVoiceDriverSheet* Sheet() const { return static_cast<CWiFiVoiceDriverSheet*>(BaseSheet()); }
+
+protected:
+    WiFiSheet* MakeSheet(WiFiEngineerDB* db, const WiFiDialogLinks& links) override {
+        return new CWiFiVoiceDriverSheet(db, links, this);
+    }
 };

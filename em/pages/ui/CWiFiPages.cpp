@@ -25,6 +25,25 @@ QString WiFiQ(const std::string& text) {
 QColor WiFiQColor(ChartColor c) {
     return QColor(ChartRed(c), ChartGreen(c), ChartBlue(c));
 }
+
+// A 9 x 9 swatch of a palette colour (no colour picking).
+QLabel* WiFiSwatch(QWidget* parent, int position) {
+    auto* swatch = new QLabel(parent);
+    swatch->setFixedSize(9, 9);
+    swatch->setAutoFillBackground(true);
+    QPalette pal = swatch->palette();
+    pal.setColor(QPalette::Window, WiFiQColor(WiFiPaletteColor(position)));
+    swatch->setPalette(pal);
+    return swatch;
+}
+
+// A read-only edit of a value.
+QLineEdit* WiFiReadOutEdit(QWidget* parent, const QString& text, int width) {
+    auto* edit = new QLineEdit(text, parent);
+    edit->setReadOnly(true);
+    edit->setFixedWidth(width);
+    return edit;
+}
 } // namespace
 
 // ------------------------------------------------------------ chart area
@@ -131,18 +150,9 @@ WiFiChartPage::WiFiChartPage(std::unique_ptr<WiFiChartModel> model, const std::v
                 auto* caption = new QLabel(WiFiQ(r.caption), box);
                 column->addWidget(caption);
                 auto* line = new QHBoxLayout;
-                if (r.swatch >= 0) {
-                    auto* swatch = new QLabel(box);
-                    swatch->setFixedSize(9, 9);
-                    swatch->setAutoFillBackground(true);
-                    QPalette pal = swatch->palette();
-                    pal.setColor(QPalette::Window, WiFiQColor(WiFiPaletteColor(r.swatch)));
-                    swatch->setPalette(pal);
-                    line->addWidget(swatch);
-                }
-                auto* edit = new QLineEdit(WiFiQ(model_->Text(r.text)), box);
-                edit->setReadOnly(true);
-                edit->setFixedWidth(80);
+                if (r.swatch >= 0)
+                    line->addWidget(WiFiSwatch(box, r.swatch));
+                auto* edit = WiFiReadOutEdit(box, WiFiQ(model_->Text(r.text)), 80);
                 textWidgets_[static_cast<size_t>(r.text)] = edit;
                 line->addWidget(edit);
                 column->addLayout(line);
@@ -158,10 +168,9 @@ WiFiChartPage::WiFiChartPage(std::unique_ptr<WiFiChartModel> model, const std::v
     }
 }
 
-WiFiChartPage::~WiFiChartPage() {
-    // A page that goes while a button is down leaves nothing held.
-    model_->Release();
-}
+// The dialog released the holds when it closed (WiFiDialog::Detach): the
+// database may be gone by now.
+WiFiChartPage::~WiFiChartPage() = default;
 
 void WiFiChartPage::Refresh() {
     model_->Refresh();
@@ -335,16 +344,8 @@ CWiFi_TxQueuePage::CWiFi_TxQueuePage(WiFiEngineerDB* db, QWidget* parent)
         for (int k = 0; k < WiFiEngineerDB::kQueueSeries; ++k) {
             texts->addWidget(new QLabel(QString::fromLatin1(WiFiTxQueueModel::RowNames()[static_cast<size_t>(k)]), box),
                              1 + 2 * k, 0, 1, 2);
-            auto* swatch = new QLabel(box);
-            swatch->setFixedSize(9, 9);
-            swatch->setAutoFillBackground(true);
-            QPalette pal = swatch->palette();
-            pal.setColor(QPalette::Window, WiFiQColor(WiFiPaletteColor(k)));
-            swatch->setPalette(pal);
-            texts->addWidget(swatch, 2 + 2 * k, 0);
-            auto* edit = new QLineEdit(QStringLiteral("0"), box);
-            edit->setReadOnly(true);
-            edit->setFixedWidth(70);
+            texts->addWidget(WiFiSwatch(box, k), 2 + 2 * k, 0);
+            auto* edit = WiFiReadOutEdit(box, QStringLiteral("0"), 70);
             textWidgets_[static_cast<size_t>(WiFiTxQueueModel::ValueText(q, k))] = edit;
             texts->addWidget(edit, 2 + 2 * k, 1);
         }
@@ -368,6 +369,17 @@ void CWiFi_TxQueuePage::OnQueueCursor(int cursor) {
 
 WiFiIntervalEdit::WiFiIntervalEdit(QWidget* parent) : QLineEdit(parent) {
     setFixedWidth(70);
+}
+
+void WiFiIntervalEdit::ShowInterval(const WiFiEngineerDB* db) {
+    if (!db)
+        return;
+    int32_t interval = 0;
+    {
+        ALockGuard guard(db->lock);
+        interval = db->sampleInterval;
+    }
+    setText(QString::number(interval));
 }
 
 void WiFiIntervalEdit::keyPressEvent(QKeyEvent* event) {
@@ -409,14 +421,7 @@ CWiFi_BSSInfoPage::CWiFi_BSSInfoPage(WiFiEngineerDB* db, QWidget* parent)
 }
 
 void CWiFi_BSSInfoPage::RefreshTimerInterval() {
-    if (!db_)
-        return;
-    int32_t interval = 0;
-    {
-        ALockGuard guard(db_->lock);
-        interval = db_->sampleInterval;
-    }
-    interval_->setText(QString::number(interval));
+    interval_->ShowInterval(db_);
 }
 
 void CWiFi_BSSInfoPage::Refresh() {
@@ -470,9 +475,7 @@ WiFiStatPage::WiFiStatPage(WiFiEngineerDB* db, Fields fields, bool grids, QWidge
         QGridLayout* grid = boxes[f.group];
         const int at = grid->count() / 2;
         grid->addWidget(new QLabel(WiFiQ(f.label)), at, 0);
-        auto* edit = new QLineEdit(QStringLiteral("0"));
-        edit->setReadOnly(true);
-        edit->setFixedWidth(90);
+        auto* edit = WiFiReadOutEdit(nullptr, QStringLiteral("0"), 90);
         grid->addWidget(edit, at, 1);
         edits_.emplace_back(f.label, edit);
     }

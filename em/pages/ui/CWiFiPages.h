@@ -166,6 +166,8 @@ private:
 class WiFiIntervalEdit : public QLineEdit {
 public:
     explicit WiFiIntervalEdit(QWidget* parent = nullptr);
+    // Shows the database's sample interval.
+    void ShowInterval(const WiFiEngineerDB* db);
     std::function<void(int)> store;
     std::function<void(const std::string&)> message;
 

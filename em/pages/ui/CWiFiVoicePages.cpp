@@ -170,12 +170,5 @@ CWiFi_VoiceDriver_EventPage::CWiFi_VoiceDriver_EventPage(WiFiEngineerDB* db, con
 }
 
 void CWiFi_VoiceDriver_EventPage::RefreshTimerInterval() {
-    if (!db_)
-        return;
-    int32_t interval = 0;
-    {
-        ALockGuard guard(db_->lock);
-        interval = db_->sampleInterval;
-    }
-    interval_->setText(QString::number(interval));
+    interval_->ShowInterval(db_);
 }

@@ -134,6 +134,24 @@ TEST_F(WiFiDialogsProgramTest, EachDialogOpensOnceAndTheIntervalReachesBoth) {
     EXPECT_EQ(WiFiEmDialogs().front()->Sheet()->currentIndex(), 0) << "a new dialog starts on the first tab";
 }
 
+// A document that goes takes its WiFi dialogs with it, holds released, while
+// its database still stands.
+TEST_F(WiFiDialogsProgramTest, TheDocumentsDialogsCloseWithIt) {
+    Trigger(kCmdWiFiEmViews);
+    Trigger(kCmdWiFiVoiceDriver);
+    ASSERT_EQ(WiFiEmDialogs().size(), 1u);
+    CWiFiEngineerSheet* sheet = WiFiEmDialogs().front()->Sheet();
+    auto* rssi = dynamic_cast<CWiFi_RSSIPage*>(sheet->Page(5));
+    ASSERT_NE(rssi, nullptr);
+    ASSERT_TRUE(rssi->Model().PressIndex(WiFiRssiModel::kSq, 10));
+    EXPECT_EQ(doc->WiFiDecoder().rssiHold, 1);
+    pages.ForgetDocument(*doc);
+    EXPECT_EQ(doc->WiFiDecoder().rssiHold, 0);
+    EXPECT_FALSE(pages.IsDialogOpen(EmDialog::WiFiEngineer));
+    EXPECT_FALSE(pages.IsDialogOpen(EmDialog::WiFiVoiceDriver));
+    EXPECT_FALSE(sheet->Clock().isActive());
+}
+
 TEST_F(WiFiDialogsProgramTest, Screenshot) {
     Trigger(kCmdWiFiEmViews);
     ASSERT_EQ(WiFiEmDialogs().size(), 1u);
