@@ -227,6 +227,12 @@ WiFiEngineerDB* FullDatabase(benchmark::State& state) {
         db = std::make_unique<WiFiEngineerDB>();
         for (const PS_Trc_Prim& r : log->voiceLines)
             db->HandleRecord(r);
+        // The packet lines again (not the starts, which begin a session
+        // anew): lists of some thousand packets.
+        for (int pass = 0; pass < 500; ++pass)
+            for (const PS_Trc_Prim& r : log->voiceLines)
+                if (!std::string_view(r.text).starts_with("[VoRTP] Enter"))
+                    db->HandleRecord(r);
         while (db->rssiCount < 4 * WiFiEngineerDB::kLongRing || db->txQueueCount[0] < WiFiEngineerDB::kLongRing) {
             for (const PS_Trc_Prim& r : log->wifiLines)
                 db->HandleRecord(r);
@@ -289,6 +295,8 @@ void BM_WiFiVoiceListScreen(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(bytes);
     state.counters["cells/screen"] = 30.0 * columns;
+    ALockGuard guard(db->lock);
+    state.counters["rows"] = WiFiVoiceRowCount(*db, WiFiVoiceKind::Downlink, session);
 }
 BENCHMARK(BM_WiFiVoiceListScreen)->Unit(benchmark::kMicrosecond);
 } // namespace
