@@ -136,17 +136,17 @@ WiFiChartPage::WiFiChartPage(std::unique_ptr<WiFiChartModel> model, const std::v
     : WiFiPage(parent), model_(std::move(model)) {
     textWidgets_.assign(static_cast<size_t>(model_->TextCount()), nullptr);
     auto* page = new QVBoxLayout(this);
-    for (const WiFiChartBox& spec : boxes) {
-        auto* box = new QGroupBox(WiFiQ(spec.title), this);
+    for (const WiFiChartBox& entry : boxes) {
+        auto* box = new QGroupBox(WiFiQ(entry.title), this);
         auto* row = new QHBoxLayout(box);
-        if (spec.posText >= 0 || !spec.readOuts.empty()) {
+        if (entry.posText >= 0 || !entry.readOuts.empty()) {
             auto* column = new QVBoxLayout;
-            if (spec.posText >= 0) {
-                auto* pos = new QLabel(WiFiQ(model_->Text(spec.posText)), box);
-                textWidgets_[static_cast<size_t>(spec.posText)] = pos;
+            if (entry.posText >= 0) {
+                auto* pos = new QLabel(WiFiQ(model_->Text(entry.posText)), box);
+                textWidgets_[static_cast<size_t>(entry.posText)] = pos;
                 column->addWidget(pos);
             }
-            for (const WiFiReadOut& r : spec.readOuts) {
+            for (const WiFiReadOut& r : entry.readOuts) {
                 auto* caption = new QLabel(WiFiQ(r.caption), box);
                 column->addWidget(caption);
                 auto* line = new QHBoxLayout;
@@ -160,11 +160,11 @@ WiFiChartPage::WiFiChartPage(std::unique_ptr<WiFiChartModel> model, const std::v
             column->addStretch();
             row->addLayout(column);
         }
-        auto* area = new WiFiChartArea(model_.get(), spec.charts, box);
+        auto* area = new WiFiChartArea(model_.get(), entry.charts, box);
         area->SetCursorMoved([this] { ShowTexts(); });
         areas_.push_back(area);
         row->addWidget(area, 1);
-        page->addWidget(box, spec.stretch);
+        page->addWidget(box, entry.stretch);
     }
 }
 
