@@ -47,6 +47,10 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   build/bin/lumbrix --screenshot "$shot" --quit-after 8 --tcl 'puts "Hello from the Tcl console"' \
     --command-at 2 --command 40220 --command 40228 "$settings"
   echo "screenshot of the main window: $shot"
+  # The WiFi engineering dialog (Advanced) over the target's "[WIFI]" lines.
+  wifi_shot="$PWD/build/lumbrix_wifi.png"
+  build/bin/lumbrix --screenshot "$wifi_shot" --quit-after 8 --command-at 3 --command 40191 "$settings"
+  echo "WiFi engineering dialog: $wifi_shot.wifi.png"
   # The self-check's capture played back in the Replay dialog.
   log=$(ls -t "${XDG_CONFIG_HOME:-$HOME/.config}"/Korvane/Lumbrix/Logs/selfcheck_*.lmg 2>/dev/null | head -n 1 || true)
   if [ -n "$log" ]; then

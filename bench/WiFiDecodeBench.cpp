@@ -16,7 +16,9 @@
 #include "EmDecoderHost.h"
 #include "LumbrixDoc.h"
 #include "SimCaptureLog.h"
+#include "WiFiChartModels.h"
 #include "WiFiEngineerDB.h"
+#include "WiFiPageRules.h"
 #include "WiFiRecords.h"
 
 namespace {
@@ -142,6 +144,8 @@ struct WiFiRealLog {
             const bool line = record.kind == kPsTrace && (text.starts_with("[WIFI]") || text.starts_with("[VoRTP]"));
             if (line && text.starts_with("[WIFI]"))
                 wifiLines.push_back(std::move(record));
+            else if (line)
+                voiceLines.push_back(std::move(record));
             else if (!line && !indication(record))
                 others.push_back(std::move(record));
         }
@@ -153,6 +157,7 @@ struct WiFiRealLog {
     ConsoleDocHost readerHost;
     std::unique_ptr<CLumbrixDoc> doc;
     std::vector<PS_Trc_Prim> wifiLines;
+    std::vector<PS_Trc_Prim> voiceLines;
     std::vector<PS_Trc_Prim> others; // primitives but the WiFi indications, reports, other lines
     std::string error;
 };
@@ -208,4 +213,90 @@ void BM_WiFiRealLogReadAndHandle(benchmark::State& state) {
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_WiFiRealLogReadAndHandle)->Unit(benchmark::kMillisecond);
+
+// ------------------------------------------------------------ the pages
+
+// A database filled from the log's WiFi and voice lines, cycled until every
+// long ring has wrapped (the pages' windows hold 200 samples each).
+WiFiEngineerDB* FullDatabase(benchmark::State& state) {
+    static std::unique_ptr<WiFiEngineerDB> db;
+    WiFiRealLog* log = RealLog(state);
+    if (!log)
+        return nullptr;
+    if (!db) {
+        db = std::make_unique<WiFiEngineerDB>();
+        for (const PS_Trc_Prim& r : log->voiceLines)
+            db->HandleRecord(r);
+        // The packet lines again (not the starts, which begin a session
+        // anew): lists of some thousand packets.
+        for (int pass = 0; pass < 500; ++pass)
+            for (const PS_Trc_Prim& r : log->voiceLines)
+                if (!std::string_view(r.text).starts_with("[VoRTP] Enter"))
+                    db->HandleRecord(r);
+        while (db->rssiCount < 4 * WiFiEngineerDB::kLongRing || db->txQueueCount[0] < WiFiEngineerDB::kLongRing) {
+            for (const PS_Trc_Prim& r : log->wifiLines)
+                db->HandleRecord(r);
+            db->OnQueueTimer();
+            db->OnVoiceTimer();
+        }
+    }
+    return db.get();
+}
+
+// One refresh of a chart page's model (the sheet's clock runs it twice a
+// second on the visible page): the window of every history read under the
+// lock into the charts' series, the scales and the texts.
+void BM_WiFiPageRefresh(benchmark::State& state) {
+    WiFiEngineerDB* db = FullDatabase(state);
+    if (!db)
+        return;
+    int32_t session = db->sessionMap.empty() ? 0 : db->sessionMap.begin()->first;
+    std::unique_ptr<WiFiChartModel> model;
+    switch (state.range(0)) {
+    case 0: model = std::make_unique<WiFiStateModel>(db); state.SetLabel("MAC/PS states"); break;
+    case 1: model = std::make_unique<WiFiRateModel>(db); state.SetLabel("radio/rate"); break;
+    case 2: model = std::make_unique<WiFiRssiModel>(db); state.SetLabel("RSSI/SQ/message size"); break;
+    case 3: model = std::make_unique<WiFiTxQueueModel>(db); state.SetLabel("4 queues x 6"); break;
+    case 4: model = std::make_unique<WiFiTxExQueueModel>(db); state.SetLabel("ExQueue"); break;
+    case 5: model = std::make_unique<WiFiJitterTimeModel>(db, &session); state.SetLabel("jitter time"); break;
+    default: model = std::make_unique<WiFiJitterDepthModel>(db, &session); state.SetLabel("jitter depth"); break;
+    }
+    model->Refresh();
+    int points = 0;
+    for (int c = 0; c < model->ChartCount(); ++c)
+        for (int s = 0; s < model->Chart(c).SeriesCount(); ++s)
+            points += model->Chart(c).Series(s)->GetDataCount();
+    uint64_t allocations = 0;
+    for (auto _ : state) {
+        const uint64_t before = BenchAllocationCount();
+        model->Refresh();
+        allocations += BenchAllocationCount() - before;
+    }
+    state.counters["points"] = points;
+    state.counters["allocs/refresh"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_WiFiPageRefresh)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
+
+// A screen of the downlink list (30 rows, every column) formatted from the
+// database under its lock, as the virtual list asks for its visible cells.
+void BM_WiFiVoiceListScreen(benchmark::State& state) {
+    WiFiEngineerDB* db = FullDatabase(state);
+    if (!db)
+        return;
+    const int32_t session = db->sessionMap.empty() ? 0 : db->sessionMap.begin()->first;
+    const int columns = static_cast<int>(WiFiVoiceColumns(WiFiVoiceKind::Downlink, 800).size());
+    size_t bytes = 0;
+    for (auto _ : state) {
+        ALockGuard guard(db->lock);
+        const int32_t rows = WiFiVoiceRowCount(*db, WiFiVoiceKind::Downlink, session);
+        for (int32_t r = std::max(0, rows - 30); r < rows; ++r)
+            for (int c = 0; c < columns; ++c)
+                bytes += WiFiVoiceCellText(*db, WiFiVoiceKind::Downlink, session, r, c).size();
+    }
+    benchmark::DoNotOptimize(bytes);
+    state.counters["cells/screen"] = 30.0 * columns;
+    ALockGuard guard(db->lock);
+    state.counters["rows"] = WiFiVoiceRowCount(*db, WiFiVoiceKind::Downlink, session);
+}
+BENCHMARK(BM_WiFiVoiceListScreen)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -14,6 +14,12 @@ bool Contains(std::string_view text, std::string_view part) {
 
 constexpr std::string_view kArrivalFormat =
     "[VoRTP] DL-Arrival; sid=%d, seq=%d, ts=%d, type=%d, payload_sz=%d, pt=%d, m=%d";
+// The larger of two 16-bit samples read as signed numbers: a negative sample
+// (a time-stamp step backwards) never raises a maximum.
+uint16_t SignedMax16(uint16_t a, uint16_t b) {
+    return static_cast<int16_t>(b) > static_cast<int16_t>(a) ? b : a;
+}
+
 constexpr std::string_view kPlayFormat = "[VoRTP] DL-Play; sid=%d, seq=%d, ts=%d, type=%d, payload_sz=%d, pt=%d, m=%d";
 } // namespace
 
@@ -187,9 +193,9 @@ void WiFiEngineerDB::AddJitter(int32_t sid, int32_t depth, int32_t curJit, int32
     s->depthRing[w] = s->lastDepth = static_cast<uint16_t>(depth);
     s->curJitRing[w] = s->lastCurJit = static_cast<uint16_t>(curJit);
     s->tsStepRing[w] = s->lastTsStep = static_cast<uint16_t>(tsStep);
-    s->depthMax = std::max(s->depthMax, s->lastDepth);
-    s->curJitMax = std::max(s->curJitMax, s->lastCurJit);
-    s->tsStepMax = std::max(s->tsStepMax, s->lastTsStep);
+    s->depthMax = SignedMax16(s->depthMax, s->lastDepth);
+    s->curJitMax = SignedMax16(s->curJitMax, s->lastCurJit);
+    s->tsStepMax = SignedMax16(s->tsStepMax, s->lastTsStep);
     StepLongRing(s->jitterStart, s->jitterWrite, s->jitterCount, jitterHold != 0);
 }
 
@@ -208,7 +214,7 @@ void WiFiEngineerDB::AddOverrun(int32_t sid, int32_t overrun) {
     if (!s)
         return;
     s->overrunRing[static_cast<size_t>(s->overrunWrite)] = s->lastOverrun = static_cast<uint16_t>(overrun);
-    s->overrunMax = std::max(s->overrunMax, s->lastOverrun);
+    s->overrunMax = SignedMax16(s->overrunMax, s->lastOverrun);
     StepLongRing(s->overrunStart, s->overrunWrite, s->overrunCount, overrunHold != 0);
 }
 

@@ -95,6 +95,9 @@ void CLumbrixApp::ForgetDocument(CLumbrixDoc* doc) {
     // Its replay thread feeds the document's receivers: it ends first.
     if (doc)
         Services().TargetTools().ForgetDocument(*doc);
+    // The WiFi dialogs read the document's WiFi database.
+    if (doc)
+        Services().EmPages().ForgetDocument(*doc);
     if (const auto host = handlerHosts_.find(doc); host != handlerHosts_.end()) {
         // Under the document's record lock: no handler uses the host after.
         doc->SetHandlerHost(nullptr);

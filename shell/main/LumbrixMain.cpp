@@ -30,6 +30,7 @@
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
 #include "CReplayDlg.h"
+#include "CWiFiEngineerDlg.h"
 #include "ChartDemo.h"
 #include "CommonDialog.h"
 #include "CommonHelpers.h"
@@ -237,6 +238,17 @@ int main(int argc, char** argv) {
                         const std::string shot = options.screenshot + ".replay.png";
                         if (dialog->grab().save(QString::fromStdString(shot), "PNG"))
                             std::fprintf(stderr, "lumbrix: replay dialog written to %s\n", shot.c_str());
+                    }
+                }
+                // So is the WiFi engineering dialog (Advanced > WiFi
+                // Engineering Mode Views), shown on its signal charts.
+                for (QWidget* w : QApplication::topLevelWidgets()) {
+                    if (auto* dialog = dynamic_cast<CWiFiEngineerDlg*>(w); dialog && dialog->isVisible()) {
+                        dialog->Sheet()->setCurrentIndex(5);
+                        dialog->Sheet()->OnTimer();
+                        const std::string shot = options.screenshot + ".wifi.png";
+                        if (dialog->grab().save(QString::fromStdString(shot), "PNG"))
+                            std::fprintf(stderr, "lumbrix: WiFi dialog written to %s\n", shot.c_str());
                     }
                 }
                 // The windows that opened meanwhile (the system trace when

@@ -77,6 +77,8 @@ public:
     virtual void CloseDialog(EmDialog /*dialog*/) {}
     // The WiFi dialogs show the sample interval again.
     virtual void RefreshTimerInterval(EmDialog /*dialog*/) {}
+    // The document goes: the dialogs that show its data close.
+    virtual void ForgetDocument(CLumbrixDoc& /*doc*/) {}
     // The engineering dialog's sheet: the index of its active page (-1 when
     // closed), and a refresh timer for that page.
     virtual int EngineerDialogActivePage() const { return -1; }

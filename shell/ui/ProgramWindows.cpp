@@ -141,6 +141,11 @@ void ProgramNeighbours::Wire(ProgramWindows& windows, QtShell& shell) {
     // workspace) and move the other views through its synchronisation switch.
     CLumbrixApp& app = windows.App();
     emPages_->BindGraphs({&app.m_settings.emGraphs, &app.m_syncSwitch, [&app] { return app.CurrentDocument(); }});
+    // The WiFi dialogs' interval edits store through the application.
+    emPages_->BindWiFi([&shell](int value) {
+        if (shell.EmWindows())
+            shell.EmWindows()->Control().SetWiFiEmValue(value);
+    });
     services_ = &windows.Services();
     services_->emDecoding = emDecoding_.get();
     services_->emPages = emPages_.get();

@@ -7,12 +7,12 @@
 #include "CEngineerSheet.h"
 #include "CEngineerView.h"
 #include "CVTConfigPage.h"
+#include "CWiFiEngineerDlg.h"
 #include "EMInfoDecoder.h"
 #include "EmPage.h"
 #include "EmScrollStore.h"
 #include "LumbrixDoc.h"
 #include "LumbrixTran.h"
-#include "MainCommandIds.h"
 #include "MainFrameMessages.h"
 #include "MessageSink.h"
 #include "WorksheetLists.h"
@@ -39,6 +39,10 @@ struct EmPageAdapters::Store : EmScrollStore {
 
 struct EmPageAdapters::Dialog {
     QPointer<CEngineerDlg> window;
+    QPointer<CWiFiEngineerDlg> wifi;
+    QPointer<CWiFiVoiceDriverDlg> voice;
+    CLumbrixDoc* wifiDoc = nullptr; // the document of the WiFi dialogs
+    CLumbrixDoc* voiceDoc = nullptr;
 };
 
 namespace {
@@ -65,6 +69,8 @@ void EmPageAdapters::BindGraphs(EmGraphLinks links) {
 
 EmPageAdapters::~EmPageAdapters() {
     delete dialog_->window.data();
+    delete dialog_->wifi.data();
+    delete dialog_->voice.data();
 }
 
 EngineerViewHandle* EmPageAdapters::CreateEngineerView(CLumbrixDoc& doc) {
@@ -245,43 +251,106 @@ void EmPageAdapters::PostCursor(const EmGraphViewHandle& from, int32_t cursorX) 
 
 // ------------------------------------------------------------ the dialog
 
-bool EmPageAdapters::OpenDialog(EmDialog dialog, CLumbrixDoc& doc, const ReceiverRef& mainFrame) {
-    if (dialog != EmDialog::Engineer)
-        return false;
-    if (!dialog_->window) {
-        auto* window = new CEngineerDlg(dialogParent_ ? dialogParent_() : nullptr);
-        window->SetSource(DecodersOf(doc), &doc.Engine().primaryDb, &doc.Engine());
-        window->SetCloseHandler([mainFrame] { PostMessageTo(mainFrame, UM_CLOSE_EM_FRAME, 0, 0); });
-        window->OnInitDialog();
-        dialog_->window = window;
+namespace {
+// Makes a WiFi dialog on the document's WiFi database.
+template <class Dlg>
+Dlg* MakeWiFiDialog(QWidget* parent, CLumbrixDoc& doc, const ReceiverRef& mainFrame, uint32_t closeMessage,
+                    const std::function<void(int)>& storeInterval) {
+    auto* window = new Dlg(parent);
+    window->SetSource(&doc.WiFiDecoder());
+    WiFiDialogLinks links;
+    links.storeInterval = storeInterval;
+    links.message = [docPtr = &doc](const std::string& text) { docPtr->Host().ShowMessage(text); };
+    links.onClose = [mainFrame, closeMessage] { PostMessageTo(mainFrame, closeMessage, 0, 0); };
+    window->SetLinks(std::move(links));
+    window->OnInitDialog();
+    return window;
+}
+} // namespace
+
+QWidget* EmPageAdapters::DialogWindow(EmDialog dialog) const {
+    switch (dialog) {
+    case EmDialog::Engineer:
+        return dialog_->window.data();
+    case EmDialog::WiFiEngineer:
+        return dialog_->wifi.data();
+    case EmDialog::WiFiVoiceDriver:
+    default:
+        return dialog_->voice.data();
     }
-    dialog_->window->show();
-    dialog_->window->raise();
+}
+
+bool EmPageAdapters::OpenDialog(EmDialog dialog, CLumbrixDoc& doc, const ReceiverRef& mainFrame) {
+    QWidget* parent = dialogParent_ ? dialogParent_() : nullptr;
+    if (!DialogWindow(dialog)) {
+        if (dialog == EmDialog::Engineer) {
+            auto* window = new CEngineerDlg(parent);
+            window->SetSource(DecodersOf(doc), &doc.Engine().primaryDb, &doc.Engine());
+            window->SetCloseHandler([mainFrame] { PostMessageTo(mainFrame, UM_CLOSE_EM_FRAME, 0, 0); });
+            window->OnInitDialog();
+            dialog_->window = window;
+        } else if (dialog == EmDialog::WiFiEngineer) {
+            dialog_->wifi =
+                MakeWiFiDialog<CWiFiEngineerDlg>(parent, doc, mainFrame, UM_CLOSE_WIFI_EM_DLG, storeInterval_);
+            dialog_->wifiDoc = &doc;
+        } else {
+            dialog_->voice =
+                MakeWiFiDialog<CWiFiVoiceDriverDlg>(parent, doc, mainFrame, UM_CLOSE_WIFI_VOICE_DLG, storeInterval_);
+            dialog_->voiceDoc = &doc;
+        }
+    }
+    QWidget* window = DialogWindow(dialog);
+    window->show();
+    window->raise();
     return true;
 }
 
 bool EmPageAdapters::IsDialogOpen(EmDialog dialog) const {
-    return dialog == EmDialog::Engineer && dialog_->window;
+    return DialogWindow(dialog) != nullptr;
 }
 
 bool EmPageAdapters::IsDialogVisible(EmDialog dialog) const {
-    return IsDialogOpen(dialog) && dialog_->window->isVisible();
+    return IsDialogOpen(dialog) && DialogWindow(dialog)->isVisible();
 }
 
 void EmPageAdapters::HideDialog(EmDialog dialog) {
     if (IsDialogOpen(dialog))
-        dialog_->window->hide();
+        DialogWindow(dialog)->hide();
 }
 
 void EmPageAdapters::CloseDialog(EmDialog dialog) {
     if (!IsDialogOpen(dialog))
         return;
-    CEngineerDlg* window = dialog_->window;
-    dialog_->window = nullptr;
+    QWidget* window = DialogWindow(dialog);
     // Later: the close may be running in the dialog's own handler.
-    window->SetCloseHandler(nullptr);
+    if (dialog == EmDialog::Engineer) {
+        dialog_->window->SetCloseHandler(nullptr);
+        dialog_->window = nullptr;
+    } else {
+        auto* wifi = static_cast<WiFiDialog*>(window);
+        wifi->SetLinks({});
+        wifi->Detach();
+        if (dialog == EmDialog::WiFiEngineer)
+            dialog_->wifi = nullptr;
+        else
+            dialog_->voice = nullptr;
+    }
     window->hide();
     window->deleteLater();
+}
+
+void EmPageAdapters::ForgetDocument(CLumbrixDoc& doc) {
+    if (dialog_->wifi && dialog_->wifiDoc == &doc)
+        CloseDialog(EmDialog::WiFiEngineer);
+    if (dialog_->voice && dialog_->voiceDoc == &doc)
+        CloseDialog(EmDialog::WiFiVoiceDriver);
+}
+
+void EmPageAdapters::RefreshTimerInterval(EmDialog dialog) {
+    if (dialog == EmDialog::WiFiEngineer && dialog_->wifi)
+        dialog_->wifi->RefreshTimerInterval();
+    else if (dialog == EmDialog::WiFiVoiceDriver && dialog_->voice)
+        dialog_->voice->RefreshTimerInterval();
 }
 
 int EmPageAdapters::EngineerDialogActivePage() const {
@@ -293,8 +362,4 @@ int EmPageAdapters::EngineerDialogActivePage() const {
 void EmPageAdapters::EngineerDialogOnTimer(int timerId) {
     if (dialog_->window && dialog_->window->Sheet())
         dialog_->window->Sheet()->OnTimer(timerId);
-}
-
-bool EmPageAdapters::OffersCommand(int id) const {
-    return id != kCmdWiFiEmViews && id != kCmdWiFiVoiceDriver;
 }

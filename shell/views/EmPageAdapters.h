@@ -13,7 +13,9 @@
 // The graphs keep their items and zoom per view id in the application's
 // saved graph map, send their cursor's time through the synchronisation
 // switch and post it to the other graphs of the document shown in the
-// current worksheet. The WiFi dialogs keep the interface's neutral answers.
+// current worksheet. The WiFi engineering and voice-driver dialogs show the
+// document's WiFi database; their interval edits store through the sink that
+// BindWiFi gives (the application's SetWiFiEmValue).
 #include <functional>
 #include <map>
 #include <memory>
@@ -39,9 +41,9 @@ public:
     // dialogParent: the window the dialog stays above.
     void Bind(std::function<WindowMap*()> currentEmMap, std::function<QWidget*()> dialogParent);
     void BindGraphs(EmGraphLinks links);
+    // Where the WiFi dialogs' interval edits store a value.
+    void BindWiFi(std::function<void(int)> storeInterval) { storeInterval_ = std::move(storeInterval); }
     ~EmPageAdapters() override;
-    // The WiFi engineering and voice-driver dialogs are not here yet.
-    bool OffersCommand(int id) const override;
     EmPageAdapters(const EmPageAdapters&) = delete;
     EmPageAdapters& operator=(const EmPageAdapters&) = delete;
 
@@ -74,6 +76,9 @@ public:
     bool IsDialogVisible(EmDialog dialog) const override;
     void HideDialog(EmDialog dialog) override;
     void CloseDialog(EmDialog dialog) override;
+    void RefreshTimerInterval(EmDialog dialog) override;
+    // The WiFi dialogs opened on the document close.
+    void ForgetDocument(CLumbrixDoc& doc) override;
     int EngineerDialogActivePage() const override;
     void EngineerDialogOnTimer(int timerId) override;
 
@@ -88,4 +93,7 @@ private:
     std::unique_ptr<Store> store_;
     std::function<QWidget*()> dialogParent_;
     std::unique_ptr<Dialog> dialog_;
+    std::function<void(int)> storeInterval_;
+    // The dialog window of a kind (null when closed).
+    QWidget* DialogWindow(EmDialog dialog) const;
 };

@@ -90,10 +90,23 @@ TEST_F(WiFiVoiceTest, JitterSamplesAreTheLow16BitsOfDepthJitterAndStep) {
     // (310 - 320) / 8 is -1 (toward zero), kept as 65535.
     EXPECT_EQ(std::make_tuple(s.depthRing[1], s.curJitRing[1], s.tsStepRing[1]),
               std::make_tuple(70000 - 65536, 65534, 65535));
-    EXPECT_EQ(std::make_tuple(s.depthMax, s.curJitMax, s.tsStepMax), std::make_tuple(4464, 65534, 65535));
+    // The maxima compare the samples as signed: -2 and -1 raise nothing.
+    EXPECT_EQ(std::make_tuple(s.depthMax, s.curJitMax, s.tsStepMax), std::make_tuple(4464, 5, 20));
     // Time stamps whose difference leaves 32 bits.
     Line("[VoRTP] DL-Jitter; sid=3, depth=1, curJit=1, old_ts=-2147483648, new_ts=2147483647");
     EXPECT_EQ(s.tsStepRing[2], static_cast<uint16_t>(4294967295LL / 8));
+}
+
+TEST_F(WiFiVoiceTest, ABackwardTimeStampStepIsNegativeAndLeavesTheMaximum) {
+    w->sessionMap.try_emplace(3);
+    Line("[VoRTP] DL-Jitter; sid=3, depth=1, curJit=1, old_ts=1000, new_ts=1480");
+    Line("[VoRTP] DL-Jitter; sid=3, depth=1, curJit=1, old_ts=1480, new_ts=1000");
+    const VoRTPSession& s = Session(3);
+    EXPECT_EQ(static_cast<int16_t>(s.tsStepRing[0]), 60);
+    EXPECT_EQ(static_cast<int16_t>(s.tsStepRing[1]), -60);
+    EXPECT_EQ(s.tsStepMax, 60);
+    Line("[VoRTP] DL-Jitter; sid=3, overrun=-3");
+    EXPECT_EQ(s.overrunMax, 2);
 }
 
 TEST_F(WiFiVoiceTest, AJitterLineForAnUnknownSessionStillRestartsTheVoiceTimer) {
