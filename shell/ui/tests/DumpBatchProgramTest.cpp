@@ -76,18 +76,18 @@ bool RecordSampleDump(const std::string& dumpPath, uint64_t frames, std::string&
     return arrived;
 }
 
-struct LogCounts {
+struct DumpBatchLogCounts {
     int64_t l1 = -1;
     int64_t ps = -1;
     int64_t sys = -1;
 };
 
 // The record counts of a saved log, opened by a document of its own.
-LogCounts CountLog(const std::string& path) {
+DumpBatchLogCounts CountDumpBatchLog(const std::string& path) {
     ConsoleDocHost host;
     host.quiet = true;
     CLumbrixDoc doc(host);
-    LogCounts counts;
+    DumpBatchLogCounts counts;
     if (doc.OnOpenDocument(path)) {
         counts.l1 = doc.Hub().GetL1DB().GetCount();
         counts.ps = doc.Hub().GetPsDB().GetCount();
@@ -176,9 +176,9 @@ TempDir* DumpBatchProgramTest::folder_ = nullptr;
 
 TEST_F(DumpBatchProgramTest, EachFileBecomesALogOfItsOwnOrAllOneMergedLog) {
     ASSERT_TRUE(RunBatch(false));
-    const LogCounts logs[] = {CountLog(Log("one.lmg")), CountLog(Log("two.lmg")), CountLog(Log("three.lmg"))};
-    LogCounts sum{0, 0, 0};
-    for (const LogCounts& c : logs) {
+    const DumpBatchLogCounts logs[] = {CountDumpBatchLog(Log("one.lmg")), CountDumpBatchLog(Log("two.lmg")), CountDumpBatchLog(Log("three.lmg"))};
+    DumpBatchLogCounts sum{0, 0, 0};
+    for (const DumpBatchLogCounts& c : logs) {
         EXPECT_GT(c.l1, 0);
         EXPECT_GT(c.ps, 0);
         EXPECT_GT(c.sys, 0);
@@ -198,7 +198,7 @@ TEST_F(DumpBatchProgramTest, EachFileBecomesALogOfItsOwnOrAllOneMergedLog) {
     EXPECT_FALSE(std::filesystem::exists(Log("one.lmg")));
     EXPECT_FALSE(std::filesystem::exists(Log("two.lmg")));
     EXPECT_FALSE(std::filesystem::exists(Log("three.lmg")));
-    const LogCounts merged = CountLog(Log("one_merg.lmg"));
+    const DumpBatchLogCounts merged = CountDumpBatchLog(Log("one_merg.lmg"));
     EXPECT_EQ(merged.l1, sum.l1);
     EXPECT_EQ(merged.ps, sum.ps);
     EXPECT_EQ(merged.sys, sum.sys);
@@ -207,7 +207,7 @@ TEST_F(DumpBatchProgramTest, EachFileBecomesALogOfItsOwnOrAllOneMergedLog) {
     // "Only convert PS": the engine passes the layer-1 frames over.
     app.m_nConversionType = kDumpConvertPsOnly;
     ASSERT_TRUE(RunBatch(true));
-    const LogCounts psOnly = CountLog(Log("one_merg.lmg"));
+    const DumpBatchLogCounts psOnly = CountDumpBatchLog(Log("one_merg.lmg"));
     EXPECT_EQ(psOnly.l1, 0);
     EXPECT_EQ(psOnly.ps, sum.ps);
     EXPECT_EQ(psOnly.sys, sum.sys);
