@@ -165,7 +165,8 @@ TEST(DbgInfoDatabaseTest, LoadFailuresGiveTheirTexts) {
         {"version 1.1", [](DbgInfoFileBuilder& b) { b.minor = 1; }, "", newer},
         {"version 2.0", [](DbgInfoFileBuilder& b) { b.major = 2; }, "", newer},
         {"version 0.5 is older", [](DbgInfoFileBuilder& b) { b.major = 0, b.minor = 5; }, "", ""},
-        {"project", [](DbgInfoFileBuilder& b) { b.project = "Q"; }, "", DbgInfoDatabase::kProjectText},
+        // A name no temporary folder's random letters can hold.
+        {"project", [](DbgInfoFileBuilder& b) { b.project = "Q#"; }, "", DbgInfoDatabase::kProjectText},
         {"version dots", [](DbgInfoFileBuilder& b) { b.version = "1.2.3"; }, "", ""},
         {"build time", [](DbgInfoFileBuilder& b) { b.buildTime = "2011/09/30 14:03"; }, "",
          DbgInfoDatabase::kBuildTimeText},
