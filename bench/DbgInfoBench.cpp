@@ -88,17 +88,10 @@ void BM_DbgInfoUncachedLookups(benchmark::State& state) {
     const uint32_t span = d.end - kDbgInfoBase;
     uint64_t n = 0;
     for (auto _ : state) {
-        // Every address text is new: both caches miss.
+        // Every address text is new (the caches are bounded): both caches miss.
         address = kDbgInfoBase + static_cast<uint32_t>((n * 2654435761u) % span);
         std::snprintf(text, sizeof text, "0x%08X", address);
         ++n;
-        if ((n & 0xFFFFF) == 0) {
-            // Keep the caches from growing without end: reload (not timed).
-            state.PauseTiming();
-            d.db.Clear();
-            d.db.Load(d.path, error);
-            state.ResumeTiming();
-        }
         d.db.LookupCallerAddress(d.path, text, file, function, error);
         benchmark::DoNotOptimize(function.data());
     }

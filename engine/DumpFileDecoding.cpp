@@ -92,8 +92,12 @@ int LumbrixTran::DecodeDumpFile(const DumpFileDecodingRequest& request) {
     // The replay blocks until the file is consumed or the channel is stopped.
     const QueuedReplayOptions queued{request.primaryIsMdarm, request.secondaryEnabled, request.l2CoproEnabled,
                                      SelectL2CoproQueueList(primaryDb)};
-    const FrameCallbacks callbacks{
+    FrameCallbacks callbacks{
         &L1TraceDecoderOnFrame, &L1TraceDecoderOnError, &l1Decoder, &OnPSFrame, &OnPSErrorText, &decoder};
+    if (request.conversionType == kDumpConvertPsOnly)
+        callbacks.l1Frame = nullptr, callbacks.l1Error = nullptr;
+    else if (request.conversionType == kDumpConvertL1Only)
+        callbacks.psFrame = nullptr, callbacks.psError = nullptr;
     commModule& channel = Channel(0);
     channel.Splitter().SetPsRunEndCallback(&OnPSRunEnd);
     const int replay =

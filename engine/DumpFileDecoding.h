@@ -45,6 +45,11 @@ const char* SelectL2CoproQueueList(const TargetTypeDB& db, const std::string& ve
 // The same with the version names of config.ini in the program folder.
 const char* SelectL2CoproQueueList(const TargetTypeDB& db);
 
+// The conversion types of a dump run.
+constexpr int kDumpConvertAll = 0;
+constexpr int kDumpConvertPsOnly = 1;
+constexpr int kDumpConvertL1Only = 2;
+
 // What the caller of LumbrixTran::DecodeDumpFile hands in. Receivers are the
 // caller's and must stay valid during the call; they are called on the
 // channel's splitter thread with the decoders' reused work records (copy
@@ -69,4 +74,8 @@ struct DumpFileDecodingRequest {
     bool primaryIsMdarm = true;
     bool secondaryEnabled = false;
     bool l2CoproEnabled = false;
+    // Which records the run decodes (the application's conversion type):
+    // every record, only the PS stream's (layer-1 frames are passed over) or
+    // only layer 1's (PS frames are passed over).
+    int conversionType = kDumpConvertAll;
 };

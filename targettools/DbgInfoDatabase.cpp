@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string_view>
 #include <sys/stat.h>
@@ -97,6 +98,7 @@ uint32_t DbgInfoDatabase::ParseAddress(const std::string& text) {
 
 void DbgInfoDatabase::RangeIndex::Build() {
     bounds.clear();
+    coarse.clear();
     offsets.clear();
     postings.clear();
     indexed = false;
@@ -144,7 +146,8 @@ void DbgInfoDatabase::RangeIndex::Build() {
                 active.erase(at);
         }
         offsets.push_back(static_cast<uint32_t>(postings.size()));
-        postings.insert(postings.end(), active.begin(), active.end());
+        for (const uint32_t entry : active)
+            postings.push_back(names[entries[entry].name]);
         if (postings.size() > budget) {
             bounds.clear();
             offsets.clear();
@@ -153,29 +156,52 @@ void DbgInfoDatabase::RangeIndex::Build() {
         }
     }
     offsets.push_back(static_cast<uint32_t>(postings.size()));
+    for (size_t i = 0; i < bounds.size(); i += kCoarseStep)
+        coarse.push_back(bounds[i]);
     indexed = true;
 }
 
-std::string DbgInfoDatabase::RangeIndex::Lookup(uint32_t address) const {
-    std::string out;
-    auto add = [&](uint32_t entry) {
-        if (!out.empty())
-            out += ", ";
-        out += names[entries[entry].name];
-    };
+void DbgInfoDatabase::RangeIndex::AddName(const std::string& name) {
+    names.push_back({static_cast<uint32_t>(text.size()), static_cast<uint32_t>(name.size())});
+    text += name;
+}
+
+bool DbgInfoDatabase::RangeIndex::SegmentOf(uint64_t address, size_t& segment) const {
+    // The block of bounds from the coarse table, then the bound within it.
+    const auto c = std::upper_bound(coarse.begin(), coarse.end(), address);
+    if (c == coarse.begin())
+        return false;
+    const size_t block = static_cast<size_t>(c - coarse.begin() - 1) * kCoarseStep;
+    const auto from = bounds.begin() + static_cast<std::ptrdiff_t>(block);
+    const auto to = bounds.begin() + static_cast<std::ptrdiff_t>(std::min(block + kCoarseStep + 1, bounds.size()));
+    const auto it = std::upper_bound(from, to, address);
+    if (it == bounds.end())
+        return false; // at or past the last bound
+    segment = static_cast<size_t>(it - bounds.begin()) - 1;
+    return true;
+}
+
+void DbgInfoDatabase::RangeIndex::Append(NameRef name, std::string& out) const {
+    if (!out.empty())
+        out += ", ";
+    out.append(text, name.offset, name.length);
+}
+
+void DbgInfoDatabase::RangeIndex::Lookup(uint32_t address, std::string& out) const {
+    out.clear();
     if (indexed) {
-        const auto it = std::upper_bound(bounds.begin(), bounds.end(), uint64_t{address});
-        if (it != bounds.begin() && it != bounds.end()) {
-            const size_t segment = static_cast<size_t>(it - bounds.begin()) - 1;
+        size_t segment = 0;
+        if (SegmentOf(address, segment)) {
             for (uint32_t p = offsets[segment]; p < offsets[segment + 1]; ++p)
-                add(postings[p]);
+                Append(postings[p], out);
         }
     } else {
-        for (uint32_t i = 0; i < entries.size(); ++i)
-            if (entries[i].low <= address && address < entries[i].high)
-                add(i);
+        for (const Entry& e : entries)
+            if (e.low <= address && address < e.high)
+                Append(names[e.name], out);
     }
-    return out.empty() ? std::string(kNoMatch) : out;
+    if (out.empty())
+        out = kNoMatch;
 }
 
 // ------------------------------------------------------------ loading
@@ -219,6 +245,9 @@ bool DbgInfoDatabase::ParseLocked(const uint8_t* data, size_t size, const std::s
         error = kParseFailedText;
         return false;
     };
+    // The index keeps name positions in 32 bits; no real file comes near.
+    if (size > UINT32_MAX)
+        return parseFailed();
     const int32_t major = in.I32();
     const int32_t minor = in.I32();
     if (in.Failed())
@@ -281,11 +310,11 @@ bool DbgInfoDatabase::ParseLocked(const uint8_t* data, size_t size, const std::s
     // The index in output order: names in map (name) order, ranges in file order.
     for (const auto& [fn, range] : functions_) {
         functionIndex_.entries.push_back({range.start, range.end, static_cast<uint32_t>(functionIndex_.names.size())});
-        functionIndex_.names.push_back(fn);
+        functionIndex_.AddName(fn);
     }
     for (const auto& [file, ranges] : files_) {
         const auto id = static_cast<uint32_t>(fileIndex_.names.size());
-        fileIndex_.names.push_back(file);
+        fileIndex_.AddName(file);
         for (const AddressRange& r : ranges)
             fileIndex_.entries.push_back({r.first, uint64_t{r.last} + 1, id});
     }
@@ -309,15 +338,21 @@ bool DbgInfoDatabase::LookupLocked(const std::string& path, const std::string& a
         if (!LoadLocked(path, error))
             return false;
     }
-    if (const auto hit = cache_.find(address); hit != cache_.end()) {
-        file = hit->second.file;
-        function = hit->second.function;
+    if (cache_.empty())
+        cache_.resize(kCacheSlots);
+    CacheSlot& slot = cache_[std::hash<std::string>{}(address) & (kCacheSlots - 1)];
+    if (slot.used && slot.address == address) {
+        file = slot.file;
+        function = slot.function;
         return true;
     }
     const uint32_t value = ParseAddress(address);
-    function = functionIndex_.Lookup(value);
-    file = fileIndex_.Lookup(value);
-    cache_.emplace(address, CachedAnswer{file, function});
+    functionIndex_.Lookup(value, function);
+    fileIndex_.Lookup(value, file);
+    slot.address = address;
+    slot.file = file;
+    slot.function = function;
+    slot.used = true;
     ++tableLookups_;
     return true;
 }

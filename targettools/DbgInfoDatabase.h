@@ -23,7 +23,6 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 // The texts of a trace line's caller address: the address ("0x..." up to the
@@ -100,25 +99,43 @@ public:
 
 private:
     // Ranges in output order (name order, then range order) with, per
-    // elementary segment of the address space, the ranges that cover it.
+    // elementary segment of the address space, the names of the ranges that
+    // cover it. A lookup touches little memory: a small coarse table, one
+    // block of bounds, the segment's postings and the names' bytes.
     struct RangeIndex {
         struct Entry {
             uint64_t low = 0;  // included
             uint64_t high = 0; // excluded
             uint32_t name = 0; // index into names
         };
-        std::vector<std::string> names;
+        struct NameRef {
+            uint32_t offset = 0; // into text
+            uint32_t length = 0;
+        };
+        static constexpr size_t kCoarseStep = 32;
+        std::string text; // every name's bytes, one after another
+        std::vector<NameRef> names;
         std::vector<Entry> entries;
-        // Segment i is [bounds[i], bounds[i + 1]); its entries are
+        // Segment i is [bounds[i], bounds[i + 1]); its names are
         // postings[offsets[i] .. offsets[i + 1]) in ascending entry order.
         std::vector<uint64_t> bounds;
+        std::vector<uint64_t> coarse; // bounds[0], bounds[kCoarseStep], ...
         std::vector<uint32_t> offsets;
-        std::vector<uint32_t> postings;
+        std::vector<NameRef> postings;
         bool indexed = false; // false: too many overlaps, scanned instead
 
+        // A name (its id is names.size() before the call).
+        void AddName(const std::string& name);
         void Build();
-        std::string Lookup(uint32_t address) const;
+        // The names covering address joined by ", " into out ("N/A" for
+        // none); out's storage is reused.
+        void Lookup(uint32_t address, std::string& out) const;
         void Clear() { *this = RangeIndex(); }
+
+    private:
+        // The segment holding address; false when none does.
+        bool SegmentOf(uint64_t address, size_t& segment) const;
+        void Append(NameRef name, std::string& out) const;
     };
 
     void ClearLocked();
@@ -134,11 +151,18 @@ private:
     RangeIndex functionIndex_;
     RangeIndex fileIndex_;
     // The function and file caches: both answers of an address text are
-    // found together, so one entry holds the two.
-    struct CachedAnswer {
+    // found together, so one slot holds the two. The caches are bounded: an
+    // address text has one slot (by its hash), and a later text of the same
+    // slot takes it over; the answer it held is then read from the tables
+    // again, the same answer. Slots keep their strings' storage, so a lookup
+    // that misses allocates nothing once the slot has held a longer answer.
+    struct CacheSlot {
+        std::string address;
         std::string file;
         std::string function;
+        bool used = false;
     };
-    std::unordered_map<std::string, CachedAnswer> cache_;
+    static constexpr size_t kCacheSlots = size_t{1} << 14;
+    std::vector<CacheSlot> cache_; // kCacheSlots once the first lookup ran
     uint64_t tableLookups_ = 0;
 };

@@ -18,7 +18,10 @@ public:
         request.ps2 = &doc.Intake();
         request.sys = &doc.Intake();
         request.text = &doc.Intake().FirstInfo();
+        request.conversionType = owner_.options_.conversionType;
         owner_.result_ = doc.Engine().DecodeDumpFile(request);
+        if (owner_.options_.pauseAfterParseMs > 0)
+            owner_.stopped_.Wait(owner_.options_.pauseAfterParseMs);
         owner_.ReportDone();
         return 0;
     }
@@ -27,6 +30,7 @@ public:
     void Stop() override {
         if (!IsStarted())
             return;
+        owner_.stopped_.Set();
         while (!owner_.done_.Wait(20))
             owner_.doc_.Engine().Channel(0).Stop();
         Join();
@@ -36,7 +40,8 @@ private:
     DumpFileReading& owner_;
 };
 
-DumpFileReading::DumpFileReading(CLumbrixDoc& doc, std::string path) : doc_(doc), path_(std::move(path)) {}
+DumpFileReading::DumpFileReading(CLumbrixDoc& doc, std::string path, DumpFileReadingOptions options)
+    : doc_(doc), path_(std::move(path)), options_(options) {}
 
 DumpFileReading::~DumpFileReading() {
     Stop();

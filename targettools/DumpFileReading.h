@@ -16,9 +16,19 @@
 
 class CLumbrixDoc;
 
+// How a reading runs: the records it decodes (kDumpConvertAll, ...PsOnly,
+// ...L1Only of DumpFileDecoding.h) and the pause between the end of the
+// decoding and the report of the end (a batch reading lets the document's
+// queue take the file's last records before the batch saves the log).
+struct DumpFileReadingOptions {
+    static constexpr int64_t kBatchPauseMs = 1000;
+    int conversionType = 0;
+    int64_t pauseAfterParseMs = 0;
+};
+
 class DumpFileReading {
 public:
-    DumpFileReading(CLumbrixDoc& doc, std::string path);
+    DumpFileReading(CLumbrixDoc& doc, std::string path, DumpFileReadingOptions options = {});
     ~DumpFileReading();
     DumpFileReading(const DumpFileReading&) = delete;
     DumpFileReading& operator=(const DumpFileReading&) = delete;
@@ -28,8 +38,8 @@ public:
     // True once the reading ended (waits at most timeoutMs).
     bool WaitFinished(int64_t timeoutMs);
     bool Finished() const { return done_.IsSet(); }
-    // Ends the reading (the channel is stopped until the thread returns) and
-    // joins the thread.
+    // Ends the reading (the channel is stopped until the thread returns; a
+    // pause after the decoding ends at once) and joins the thread.
     void Stop();
     // The file was read to its end or stopped (false: it did not start, for
     // instance a file that does not open).
@@ -45,6 +55,8 @@ private:
     CLumbrixDoc& doc_;
     const std::string path_;
     AEvent done_{AEvent::ManualReset};
+    const DumpFileReadingOptions options_;
+    AEvent stopped_{AEvent::ManualReset}; // ends the pause early
     std::atomic<int> result_{0};
     std::unique_ptr<Worker> worker_;
     std::mutex doneMutex_;

@@ -80,7 +80,11 @@ bool ReplayThread::OpenLog(const std::string& path, int64_t firstIndexHeader, Lu
         // engine's decoders (their replay work area), under this thread's lock.
         store_.SetLog(f, &cache_, &storeLock_);
         store_.SetRedecoders(&engine->decoder, &engine->l1Decoder, &engine->asmContext);
-        store_.GetPsDB().SetNameMaps(engine->decoder.NameMaps());
+        // The names of record texts (text searches, find by filter) as the
+        // document's store has them.
+        recordNames_ = std::make_unique<EngineRecordNames>(*engine);
+        store_.GetPsDB().SetNameMaps(recordNames_.get());
+        store_.GetPsDB().SetMessageDB(recordNames_.get());
         emDecoders_.SetDatabase(&engine->primaryDb);
         wifi_->SetDatabase(&engine->primaryDb);
         const LogVersion version = LogFormatVersion();

@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -43,6 +44,7 @@
 #include "AThread.h"
 #include "BlockCacheFile.h"
 #include "EmDecoderList.h"
+#include "EngineRecordNames.h"
 #include "LoggingDB.h"
 #include "MessageSink.h"
 
@@ -135,6 +137,9 @@ public:
     // to the engine's database by OpenLog, they see no record (the replayed
     // records reach the document's own decoders through the receivers).
     const EmDecoderList& EmDecoders() const { return emDecoders_; }
+    // The private store (its PS record texts carry the engine's module, SAP
+    // and message names once OpenLog bound it, as the document's store does).
+    LoggingDB& Store() { return store_; }
     const WiFiEngineerDB& WiFiDecoder() const { return *wifi_; }
 
     // One tick without its wait (the thread body's step, also the tests'
@@ -213,6 +218,7 @@ private:
     BlockCacheFile cache_;
     LoggingDB store_;
     WiFiEngineerDB* wifi_ = nullptr; // the private store's
+    std::unique_ptr<EngineRecordNames> recordNames_; // over the engine OpenLog was given
     EmDecoderList emDecoders_{store_};
     // Work records of the tick.
     L1_Trace l1_;

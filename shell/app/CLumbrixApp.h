@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CSyncSwitch.h"
+#include "DumpFileReading.h"
 #include "LoggingState.h"
 #include "RegData.h"
 
@@ -401,6 +402,9 @@ public:
     bool m_bOfflineParse = false;
     bool m_bBatchDumpReading = false;
     int m_nConversionType = 0;
+    // How each file of a dump batch is read: the batch's conversion type
+    // (set by the batch dialog's host) and the pause after each parse.
+    DumpFileReadingOptions m_batchDumpReading{0, DumpFileReadingOptions::kBatchPauseMs};
     std::vector<std::string> m_dumpFiles;
     std::string m_strAutoSaveBase;
     std::string m_strRawDumpFile;

@@ -631,7 +631,8 @@ bool CLumbrixApp::ReadDumpFile(CLumbrixDoc& doc, const std::string& dumpPath) {
     // The notes the dump carries come back first, then its records.
     EndDumpReading();
     doc.ReadDumpTrailer(dumpPath);
-    dumpReading_ = std::make_unique<DumpFileReading>(doc, dumpPath);
+    dumpReading_ = std::make_unique<DumpFileReading>(
+        doc, dumpPath, m_bBatchDumpReading ? m_batchDumpReading : DumpFileReadingOptions{});
     bool read = dumpReading_->Start();
     if (m_bBatchDumpReading)
         return read; // the batch reader disconnects when the file is done

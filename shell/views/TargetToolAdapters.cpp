@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "CCommentChildFrame.h"
 #include "CDlgConvertCallerAddr.h"
 #include "CDlgDLDebugInfo.h"
 #include "CDlgReadVar.h"
@@ -41,6 +42,7 @@
 #include "NvramAccess.h"
 #include "ShellServices.h"
 #include "ThreadHandOver.h"
+#include "TraceViewAdapters.h"
 #include "ViewFactory.h"
 
 // One document's statistics view: its frame (owned by the frame content of
@@ -109,7 +111,7 @@ namespace {
 // The application's part of a batch of dump files.
 class ShellDumpBatchHost final : public DumpFileBatchHost {
 public:
-    explicit ShellDumpBatchHost(CLumbrixApp& app) : app_(app) {}
+    ShellDumpBatchHost(CLumbrixApp& app, int conversionType) : app_(app), conversionType_(conversionType) {}
     // Where a parse's end goes (the dialog, on the UI thread).
     std::function<void(bool)> parseDone;
 
@@ -135,6 +137,7 @@ public:
         connected_ = dump;
         app_.m_bReadingDumpFile = true;
         app_.m_bBatchDumpReading = true;
+        app_.m_batchDumpReading.conversionType = conversionType_;
         app_.Connect(false, dump, false, false);
     }
     bool StartParse(const std::string&) override {
@@ -180,6 +183,7 @@ public:
 
 private:
     CLumbrixApp& app_;
+    const int conversionType_;
     std::string connected_;
 };
 
@@ -195,8 +199,8 @@ bool TargetToolAdapters::RunReadDumpFile(CLumbrixDoc&, const std::string&) {
     return dialog.Parsed();
 }
 
-void TargetToolAdapters::RunReadDumpFileBatch(int /*conversionType*/, const std::vector<std::string>& autoStartFiles) {
-    ShellDumpBatchHost host(app_);
+void TargetToolAdapters::RunReadDumpFileBatch(int conversionType, const std::vector<std::string>& autoStartFiles) {
+    ShellDumpBatchHost host(app_, conversionType);
     CReadDumpFileBatchDlg dialog(host, dialogParent_ ? dialogParent_() : nullptr);
     host.parseDone = [&dialog](bool parsed) { dialog.OnParseDone(parsed ? 1 : 0); };
     dialog.showMessage = dumpDialogMessage;
@@ -497,6 +501,10 @@ void TargetToolAdapters::ConvertAllRecords(const std::string& path, bool ps, boo
         hooks.addComment = addComment(kSysCallerCommentKind);
         ConvertCallerAddresses(dbgInfo_, path, records, false, hooks);
     }
+    // The comment frame (when open) lists the new comments, and the views
+    // mark their records.
+    CCommentChildFrame::UpdateFramesOf(&doc->Comments(), -1);
+    RepaintCommentMarkingViews(*doc);
 }
 
 // ---------------------------------------------------------------- statistics view

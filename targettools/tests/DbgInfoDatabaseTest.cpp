@@ -165,7 +165,8 @@ TEST(DbgInfoDatabaseTest, LoadFailuresGiveTheirTexts) {
         {"version 1.1", [](DbgInfoFileBuilder& b) { b.minor = 1; }, "", newer},
         {"version 2.0", [](DbgInfoFileBuilder& b) { b.major = 2; }, "", newer},
         {"version 0.5 is older", [](DbgInfoFileBuilder& b) { b.major = 0, b.minor = 5; }, "", ""},
-        {"project", [](DbgInfoFileBuilder& b) { b.project = "Q"; }, "", DbgInfoDatabase::kProjectText},
+        // A name no temporary folder's random letters can hold.
+        {"project", [](DbgInfoFileBuilder& b) { b.project = "Q#"; }, "", DbgInfoDatabase::kProjectText},
         {"version dots", [](DbgInfoFileBuilder& b) { b.version = "1.2.3"; }, "", ""},
         {"build time", [](DbgInfoFileBuilder& b) { b.buildTime = "2011/09/30 14:03"; }, "",
          DbgInfoDatabase::kBuildTimeText},
@@ -242,6 +243,42 @@ TEST(DbgInfoDatabaseTest, SecondLookupOfAnAddressComesFromTheCaches) {
     ASSERT_TRUE(rig.db.LookupCallerAddress(otherPath, "0x12", file, function, error));
     EXPECT_EQ(function, "N/A");
     EXPECT_EQ(rig.db.TableLookups(), 1u);
+}
+
+TEST(DbgInfoDatabaseTest, CachesStayBoundedAndAnswerAlikeAfterEviction) {
+    DbgInfoRig rig;
+    DbgInfoFileBuilder b;
+    // Names of different lengths, so a slot taken over holds a longer or a
+    // shorter answer than before.
+    b.Fn("short", 0x1000, 0x1800).Fn("a_much_longer_function_name_than_the_other", 0x1400, 0x2000);
+    b.Src("a.c", {{0x1000, 0x13FF}}).Src("src/a/deeper/path/of/the/second/file.c", {{0x1200, 0x1FFF}});
+    const std::string path = rig.Write(b);
+    auto text = [](uint32_t address) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%X", address);
+        return std::string(hex);
+    };
+    std::vector<std::pair<std::string, std::string>> first;
+    std::string file, function, error;
+    constexpr uint32_t kAddresses = 100000;
+    for (uint32_t i = 0; i < kAddresses; ++i) {
+        ASSERT_TRUE(rig.db.LookupCallerAddress(path, text(0xE00 + i % 0x1400 + (i / 0x1400) * 0x10000), file, function,
+                                               error));
+        if (i < 0x1400)
+            first.emplace_back(file, function);
+    }
+    EXPECT_EQ(rig.db.TableLookups(), kAddresses);
+    EXPECT_EQ(first[0x200 + 0x100], std::make_pair(std::string("a.c"), std::string("short")));
+    EXPECT_EQ(first[0x200 + 0x500],
+              std::make_pair(std::string("src/a/deeper/path/of/the/second/file.c"),
+                             std::string("a_much_longer_function_name_than_the_other, short")));
+    // The first texts asked again: the same answers, most of them read from
+    // the tables again since later texts took their places.
+    for (uint32_t i = 0; i < 0x1400; ++i) {
+        ASSERT_TRUE(rig.db.LookupCallerAddress(path, text(0xE00 + i), file, function, error));
+        EXPECT_EQ(std::make_pair(file, function), first[i]) << i;
+    }
+    EXPECT_GT(rig.db.TableLookups(), kAddresses + 0x1400 / 2);
 }
 
 TEST(DbgInfoDatabaseTest, HostileFilesAreRefused) {

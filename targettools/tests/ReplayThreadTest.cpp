@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "DecodedRecords.h"
+#include "EngineRecordNames.h"
 #include "LogBuilder.h"
 #include "LogFileFlag.h"
 #include "LogFormatVersion.h"
@@ -224,6 +226,63 @@ TEST_F(ReplayThreadTest, ReplayedEmReportsAndWiFiLinesReachTheReceivingHubsDecod
     // Fetching stored records shows them to no decoder of the private store.
     EXPECT_EQ(replay.WiFiDecoder().bssFrameRxTime, 0);
     feed.hub.ClearEmDecoders();
+}
+
+TEST_F(ReplayThreadTest, ThePrivateStoresRecordTextsCarryTheEnginesNames) {
+    // A module and a message the sample database names (the name tables as
+    // loading a database builds them).
+    engine.BuildIdentifierNameTables();
+    const EngineRecordNames names(engine);
+    std::string moduleName, messageName, name;
+    uint32_t module = 0, message = 0;
+    for (uint32_t id = 1; id < 4096 && moduleName.empty(); ++id)
+        if (names.ModuleName(id, name) && !name.empty())
+            module = id, moduleName = name;
+    for (uint32_t id = 1; id < 65536 && messageName.empty(); ++id)
+        if (names.MessageName(id, name) && !name.empty())
+            message = id, messageName = name;
+    ASSERT_FALSE(moduleName.empty());
+    ASSERT_FALSE(messageName.empty());
+    PS_Trc_Prim primitive = ReplayPs(5, kPsPrimitive, "");
+    primitive.srcModId = module;
+    primitive.msgId = message;
+    TestLogSegment s;
+    s.ps = {primitive, ReplayPs(20, kPsPrimitive, "end")};
+    const int64_t first = Build({s});
+    ASSERT_TRUE(replay.Init(path, first, &engine, nullptr, journal.Receivers()));
+    // What a text search or a find by filter on names reads during the replay.
+    bool columns[TraceDB::kColumnFlagCount];
+    std::fill(std::begin(columns), std::end(columns), true);
+    const std::string text = replay.Store().GetPsDB().GetRecordText(0, columns, false);
+    EXPECT_NE(text.find(moduleName), std::string::npos) << text;
+    EXPECT_NE(text.find(messageName), std::string::npos) << text;
+}
+
+// A capture's layer-1 stream: a timed mark per frame with untimed message
+// lines after it. The lines travel with their mark, so layer 1 keeps step
+// with the PS records of the same second, tick by tick.
+TEST_F(ReplayThreadTest, UntimedLayer1LinesKeepStepWithTheirTimedMark) {
+    TestLogSegment s;
+    for (int second = 0; second < 4; ++second) {
+        const std::string n = std::to_string(second);
+        s.l1.push_back(ReplayL1(second * 10 + 5, true, "t" + n));
+        s.l1.push_back(ReplayL1(0, false, "u" + n + "a"));
+        s.l1.push_back(ReplayL1(0, false, "u" + n + "b"));
+        s.ps.push_back(ReplayPs(second * 10 + 6, kPsPrimitive, "p" + n));
+    }
+    for (const char* tail : {"x", "y"}) {
+        s.l1.push_back(ReplayL1(90, true, tail));
+        s.ps.push_back(ReplayPs(90, kPsPrimitive, tail));
+    }
+    const int64_t first = Build({s});
+    ASSERT_TRUE(replay.Init(path, first, &engine, nullptr, journal.Receivers()));
+    ASSERT_TRUE(replay.RunTick()); // the clock at the first record: nothing is due yet
+    EXPECT_EQ(journal.Take(), Lines{});
+    for (int second = 0; second < 4; ++second) {
+        const std::string n = std::to_string(second);
+        ASSERT_TRUE(replay.RunTick());
+        EXPECT_EQ(journal.Take(), (Lines{"L1 t" + n, "L1 u" + n + "a", "L1 u" + n + "b", "PS p" + n})) << second;
+    }
 }
 
 TEST_F(ReplayThreadTest, GetTimesNeverReportsATimePastTheEnd) {

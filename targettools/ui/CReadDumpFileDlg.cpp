@@ -11,6 +11,7 @@
 #include "DumpFileNames.h"
 #include "DumpFileReading.h"
 #include "TargetToolWidgets.h"
+#include "ThreadHandOver.h"
 
 CReadDumpFileDlg::CReadDumpFileDlg(DumpFileReading& reading, QWidget* parent) : QDialog(parent), reading_(reading) {
     setWindowTitle(kTitle);
@@ -44,10 +45,10 @@ void CReadDumpFileDlg::showEvent(QShowEvent* event) {
     reading_.SetDoneCallback([self](bool parsed) {
         QMetaObject::invokeMethod(
             self.data(),
-            [self, parsed] {
+            HandedOver([self, parsed] {
                 if (self)
                     self->OnParseDone(parsed ? 1 : 0);
-            },
+            }),
             Qt::QueuedConnection);
     });
 }

@@ -6,6 +6,7 @@
 // lookups reach the same database.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
 
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "CCommentChildFrame.h"
 #include "CDlgConvertCallerAddr.h"
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
@@ -22,6 +24,7 @@
 #include "LogBuilder.h"
 #include "LumbrixDoc.h"
 #include "LumbrixTran.h"
+#include "MainMenus.h"
 #include "MainCommandIds.h"
 #include "ProgramWindows.h"
 #include "QtShell.h"
@@ -81,6 +84,15 @@ TEST(CallerAddressAdapterTest, ConvertAllAddsOneCommentPerConvertedRecord) {
     CLumbrixDoc* doc = app.CurrentDocument();
     ASSERT_NE(doc, nullptr);
     const size_t before = doc->Comments().Count();
+    // The comment frame is open while the records are converted.
+    shell.MainFrame()->show();
+    QAction* showComments = shell.MainFrame()->Menus().Action(kCmdShowCommentTable);
+    ASSERT_NE(showComments, nullptr);
+    showComments->setEnabled(true);
+    showComments->trigger();
+    CCommentChildFrame* commentFrame = CCommentChildFrame::VisibleFrameOf(&doc->Comments());
+    ASSERT_NE(commentFrame, nullptr);
+    ASSERT_EQ(commentFrame->View()->model()->rowCount(), static_cast<int>(before));
 
     bool allEnabled = false;
     tools->SetDialogRunner([&](QDialog& dialog) {
@@ -116,6 +128,9 @@ TEST(CallerAddressAdapterTest, ConvertAllAddsOneCommentPerConvertedRecord) {
                      c.text);
     }
     EXPECT_EQ(comments.Count() - before, 5u);
+    EXPECT_EQ(commentFrame->View()->model()->rowCount(), static_cast<int>(comments.ShownCount()))
+        << "the open comment frame lists the new comments";
+    EXPECT_EQ(static_cast<size_t>(comments.ShownCount()), comments.Count());
     const std::string file = "File: main.c, Function: main, Line: 12";
     EXPECT_EQ(added, (std::multiset<std::string>{"2 0 4 " + file, "2 2 6 " + file, "2 4 8 " + file, "1 0 1 " + file,
                                                  "1 2 3 File: N/A, Function: N/A"}));
