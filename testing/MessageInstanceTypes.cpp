@@ -54,3 +54,9 @@ void DeclareMessageInstanceTypes(TestTypeDb& db) {
                 "inst_point_struct *p; unsigned char no_p; unsigned char *bytes; inst_point_struct **pp; "
                 "inst_choice_union choice; inst_octs_struct octets");
 }
+
+void CopyMissingEnumerations(const TestTypeDb& from, TestTypeDb& to) {
+    for (const auto& [name, content] : from.Db().Enums().enums)
+        if (!to.Db().Enums().FindEnum(name))
+            to.AddEnum(name, content);
+}

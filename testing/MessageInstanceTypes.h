@@ -14,3 +14,6 @@ constexpr int32_t kInstanceSampleMessageId = 0x7001;
 
 // Declares what is not declared yet ("peer_buff_struct" may be).
 void DeclareMessageInstanceTypes(TestTypeDb& db);
+// Gives the PC side the enumerations of the target side it lacks (the PC
+// compiles the same headers), so enumerator values reach both images.
+void CopyMissingEnumerations(const TestTypeDb& from, TestTypeDb& to);

@@ -531,6 +531,7 @@ bool FillSampleTargetDatabase(LumbrixTran& engine) {
     DeclareMessageInstanceTypes(db);
     db.Secondary().SetBasicTypes(HostPointerTypes());
     DeclareMessageInstanceTypes(db.Secondary());
+    CopyMissingEnumerations(db, db.Secondary());
     engine.ClearDatabase();
     if (!db.LoadInto(engine.primaryDb, &engine.secondaryDb, &engine.globalVariables) ||
         !db.LoadL1Into(engine.l1Groups) || !db.LoadTraceMessagesInto(engine.decoder.TraceMessages()))

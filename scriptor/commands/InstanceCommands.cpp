@@ -72,7 +72,7 @@ int Cinst(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     TclThread* thread = TclThread::CurrentUnlessStopped();
     if (!thread)
         return TCL_ERROR;
-    if (objc != 5 && objc != 6) {
+    if (objc != 4 && objc != 5) {
         Tcl_WrongNumArgs(interp, 1, objv, "<instName> <structName> [<fillFromInstName>] <Value>");
         return TCL_ERROR;
     }
@@ -80,10 +80,10 @@ int Cinst(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     MsgInstanceList& list = Messages();
     const std::string name = Word(objv[1]);
     const std::string structName = Word(objv[2]);
-    const std::string baseName = objc == 6 ? Word(objv[3]) : std::string();
+    const std::string baseName = objc == 5 ? Word(objv[3]) : std::string();
     if (list.GetDataLen(name) > 0)
         list.Delete(name);
-    if (objc == 6 && list.GetDataLen(baseName) == 0)
+    if (objc == 5 && list.GetDataLen(baseName) == 0)
         return Finish(interp, "cinst: Error! Base Msg Instance " + baseName + " is not defined.\r\n", false);
     const TargetTypeDB* targetDb = handOver ? handOver->primaryDb : nullptr;
     const TargetTypeDB* pcDb = handOver ? handOver->pcDb : nullptr;
@@ -100,7 +100,7 @@ int Cinst(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         Word(objv[objc - 1]), structName, baseName,
         std::vector<uint8_t>(static_cast<size_t>(std::max(pcStruct->byteSize, 0)), 0), false, targetDb);
     instance->packable = list.IsCodecStructure(structName);
-    if (objc == 6 && !list.FillFromBase(*instance, baseName))
+    if (objc == 5 && !list.FillFromBase(*instance, baseName))
         return Finish(interp, "cinst: Error! The structure type of these two Msg Istances are different.\r\n", false);
 
     InstanceValueParser& parser = thread->ValueParser();
