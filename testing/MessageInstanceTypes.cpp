@@ -60,3 +60,12 @@ void CopyMissingEnumerations(const TestTypeDb& from, TestTypeDb& to) {
         if (!to.Db().Enums().FindEnum(name))
             to.AddEnum(name, content);
 }
+
+bool LoadMessageInstanceDatabases(TargetTypeDB& target, TargetTypeDB& pc) {
+    TestTargetDb db;
+    db.Secondary().SetBasicTypes(HostPointerTypes());
+    DeclareMessageInstanceTypes(db);
+    DeclareMessageInstanceTypes(db.Secondary());
+    CopyMissingEnumerations(db, db.Secondary());
+    return db.LoadInto(target, &pc);
+}

@@ -7,6 +7,7 @@
 // typedef chains, enumerations, char arrays and arrays of structures.
 #include <cstdint>
 
+class TargetTypeDB;
 class TestTypeDb;
 
 // The message whose local parameter is "inst_local_param_struct".
@@ -17,3 +18,7 @@ void DeclareMessageInstanceTypes(TestTypeDb& db);
 // Gives the PC side the enumerations of the target side it lacks (the PC
 // compiles the same headers), so enumerator values reach both images.
 void CopyMissingEnumerations(const TestTypeDb& from, TestTypeDb& to);
+
+// Both databases with only these structures (the PC side with host
+// pointers), loaded through their streams; false when they do not load.
+bool LoadMessageInstanceDatabases(TargetTypeDB& target, TargetTypeDB& pc);

@@ -176,6 +176,26 @@ bool PrintPlainField(const TargetTypeDB* db, const std::vector<uint8_t>& image, 
     }
 }
 
+// A structure field's bytes in the 10-per-line form (no index taken).
+bool PrintStructBytes(const TargetTypeDB* db, const std::vector<uint8_t>& image, int32_t o, const FieldFormat& f,
+                      int32_t index, const std::string& path, const std::string& structName, std::string& out) {
+    if (index != -1) {
+        out += kIndexErrorText;
+        return false;
+    }
+    const DataFormat* s = db->FindStruct(f.typeName, false);
+    if (!s) {
+        out += StructMissingText(f.typeName);
+        return false;
+    }
+    if (!InsideImage(image.size(), o, s->byteSize)) {
+        out += FieldInvalidText(path, structName);
+        return false;
+    }
+    AppendHexLines(image.data() + o, s->byteSize, o, out);
+    return true;
+}
+
 // Bytes of hex text (two lower-case digits a byte, high nibble first; an
 // odd last digit fills the high nibble). False on any other character.
 bool HexTextBytes(const std::string& text, std::vector<uint8_t>& bytes) {
@@ -251,20 +271,8 @@ bool PrintStreamFieldBytes(const TargetTypeDB* db, const std::string& stream, co
         return AppendValueText(f, bytes, o, out);
     }
     case FieldClass::Struct: {
-        if (index != -1) {
-            out += kIndexErrorText;
+        if (!PrintStructBytes(db, bytes, o, f, index, path, structName, out))
             return false;
-        }
-        const DataFormat* s = db->FindStruct(f.typeName, false);
-        if (!s) {
-            out += StructMissingText(f.typeName);
-            return false;
-        }
-        if (!InsideImage(bytes.size(), o, s->byteSize)) {
-            out += FieldInvalidText(path, structName);
-            return false;
-        }
-        AppendHexLines(bytes.data() + o, s->byteSize, o, out);
         const size_t sections = stream.find("$$");
         if (sections != std::string::npos)
             out += stream.substr(sections);
@@ -352,20 +360,8 @@ private:
     bool PrintStructField(const std::vector<uint8_t>& image, int32_t o, const FieldFormat& f, int32_t index,
                           int pointerCount, MsgInstance* instance, const std::string& structName,
                           const std::string& path, std::string& out) {
-        if (index != -1) {
-            out += kIndexErrorText;
+        if (!PrintStructBytes(db_, image, o, f, index, path, structName, out))
             return false;
-        }
-        const DataFormat* s = db_->FindStruct(f.typeName, false);
-        if (!s) {
-            out += StructMissingText(f.typeName);
-            return false;
-        }
-        if (!InsideImage(image.size(), o, s->byteSize)) {
-            out += FieldInvalidText(path, structName);
-            return false;
-        }
-        AppendHexLines(image.data() + o, s->byteSize, o, out);
         if (pointerCount <= 0)
             return true;
         if (!instance) {

@@ -108,6 +108,10 @@ bool InstanceValueParser::SyntaxError() {
 bool InstanceValueParser::ExpectChar(char c) {
     if (Peek().kind != c)
         return SyntaxError();
+    return ShiftPeeked();
+}
+
+bool InstanceValueParser::ShiftPeeked() {
     if (!Shift())
         return false;
     Take();
@@ -155,14 +159,12 @@ bool InstanceValueParser::ParseTop() {
     }
     if (Peek().kind != '{')
         return SyntaxError();
-    if (!Shift())
+    if (!ShiftPeeked())
         return false;
-    Take();
     const int next = Peek().kind;
     if (next == '}') { // struct_block: "{" "}" ";"
-        if (!Shift())
+        if (!ShiftPeeked())
             return false;
-        Take();
         if (!ExpectChar(';') || !Goto(3))
             return false;
     } else if (next == ValueToken::kIdentifier || IsValueToken(next)) {
@@ -182,9 +184,8 @@ bool InstanceValueParser::ParseTop() {
                 }
                 if (k != '}')
                     return SyntaxError();
-                if (!Shift())
+                if (!ShiftPeeked())
                     return false;
-                Take();
                 if (!ExpectChar(';') || !Goto(4))
                     return false;
                 break;
@@ -216,14 +217,12 @@ bool InstanceValueParser::ParseValueListRest() {
     for (;;) {
         const int k = Peek().kind;
         if (k == ',') {
-            if (!Shift())
+            if (!ShiftPeeked())
                 return false;
-            Take();
             const int n = Peek().kind;
             if (n == '}') {
-                if (!Shift())
+                if (!ShiftPeeked())
                     return false;
-                Take();
                 if (!Goto(4))
                     return false;
                 break;
@@ -240,9 +239,8 @@ bool InstanceValueParser::ParseValueListRest() {
         }
         if (k != '}')
             return SyntaxError();
-        if (!Shift())
+        if (!ShiftPeeked())
             return false;
-        Take();
         if (!Goto(3))
             return false;
         break;
@@ -269,9 +267,8 @@ bool InstanceValueParser::ParseAssignmentRest() {
     for (;;) {
         const int k = Peek().kind;
         if (k == '.') {
-            if (!Shift())
+            if (!ShiftPeeked())
                 return false;
-            Take();
             if (Peek().kind != ValueToken::kIdentifier)
                 return SyntaxError();
             if (!Shift())
@@ -284,9 +281,8 @@ bool InstanceValueParser::ParseAssignmentRest() {
             continue;
         }
         if (k == '[') {
-            if (!Shift())
+            if (!ShiftPeeked())
                 return false;
-            Take();
             if (Peek().kind != ValueToken::kNumber)
                 return SyntaxError();
             if (!Shift())
@@ -300,9 +296,8 @@ bool InstanceValueParser::ParseAssignmentRest() {
         }
         if (k != '=')
             return SyntaxError();
-        if (!Shift())
+        if (!ShiftPeeked())
             return false;
-        Take();
         break;
     }
     const int k = Peek().kind;
@@ -315,9 +310,8 @@ bool InstanceValueParser::ParseAssignmentRest() {
     }
     if (k != '{')
         return SyntaxError();
-    if (!Shift())
+    if (!ShiftPeeked())
         return false;
-    Take();
     bool nested = false;
     if (!ParseBraceValue(nested) || !ExpectChar(';') || !Goto(4))
         return false;
@@ -332,16 +326,7 @@ bool InstanceValueParser::ParseBraceValue(bool& nested) {
     const int k = Peek().kind;
     nested = false;
     if (k == '{') { // element: element_start nested_block
-        if (!Goto(0))
-            return false;
-        OnElementStart();
-        if (!Shift())
-            return false;
-        Take();
-        if (!ParseNestedBlockBody() || !Goto(2))
-            return false;
-        OnElementBlockDone();
-        if (!Goto(1))
+        if (!ParseElementBlock() || !Goto(1))
             return false;
         OnElementDone();
         return ParseElementsRest();
@@ -367,6 +352,16 @@ bool InstanceValueParser::ParseBraceValue(bool& nested) {
     return ParseElementsRest();
 }
 
+bool InstanceValueParser::ParseElementBlock() {
+    if (!Goto(0))
+        return false;
+    OnElementStart();
+    if (!ShiftPeeked() || !ParseNestedBlockBody() || !Goto(2))
+        return false;
+    OnElementBlockDone();
+    return true;
+}
+
 bool InstanceValueParser::ParseNestedBlockBody() {
     if (Peek().kind != ValueToken::kIdentifier)
         return SyntaxError();
@@ -383,16 +378,12 @@ bool InstanceValueParser::ParseNestedAssignments() {
             continue;
         }
         if (k == '}') {
-            if (!Shift())
-                return false;
-            Take();
-            return Goto(3);
+            return ShiftPeeked() && Goto(3);
         }
         if (k != ',')
             return SyntaxError();
-        if (!Shift())
+        if (!ShiftPeeked())
             return false;
-        Take();
         return ExpectChar('}') && Goto(4);
     }
 }
@@ -401,33 +392,19 @@ bool InstanceValueParser::ParseElementsRest() {
     for (;;) {
         const int k = Peek().kind;
         if (k == '}') {
-            if (!Shift())
-                return false;
-            Take();
-            return Goto(3);
+            return ShiftPeeked() && Goto(3);
         }
         if (k != ',')
             return SyntaxError();
-        if (!Shift())
+        if (!ShiftPeeked())
             return false;
-        Take();
         const int n = Peek().kind;
         if (n == '}') {
-            if (!Shift())
-                return false;
-            Take();
-            return Goto(4);
+            return ShiftPeeked() && Goto(4);
         }
         if (n == '{') {
-            if (!Goto(0))
+            if (!ParseElementBlock())
                 return false;
-            OnElementStart();
-            if (!Shift())
-                return false;
-            Take();
-            if (!ParseNestedBlockBody() || !Goto(2))
-                return false;
-            OnElementBlockDone();
         } else if (IsValueToken(n)) {
             ParsedValue v;
             if (!Shift() || !ReduceValue(Take(), v) || !Goto(1))

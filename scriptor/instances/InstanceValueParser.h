@@ -98,6 +98,8 @@ private:
     const ValueToken& Peek();
     ValueToken Take();
     bool Shift();
+    // Shifts the token Peek read.
+    bool ShiftPeeked();
     bool Goto(int popped);
     bool SyntaxError();
     bool ParseTop();
@@ -108,6 +110,8 @@ private:
     bool ParseBraceValue(bool& nested);
     bool ParseNestedAssignments();
     bool ParseNestedBlockBody();
+    // element: element_start nested_block, from the "{" peeked.
+    bool ParseElementBlock();
     bool ParseElementsRest();
     bool ParseValueListRest();
     bool ReduceFirstPathComponent(const std::string& identifier);
@@ -144,6 +148,11 @@ private:
     void WriteField(const Side& side, const std::string& path, const ParsedValue& value);
     void WriteValueOnly(const Side& side, const ParsedValue& value);
     void WriteValueList(const Side& side);
+    // The entry a pointer value makes (by ValueKind) and its length value
+    // (a referenced instance's data_len); false after an error text.
+    bool BuildPointerEntry(const Side& side, const std::string& path, const ParsedValue& value,
+                           const std::vector<uint8_t>& bytes, int32_t offset, const FieldFormat& field,
+                           PointerBuffer& entry, int32_t& length);
     void WriteTargetPointer(const std::string& path, const ParsedValue& value, const std::vector<uint8_t>& bytes);
     void WritePcPointer(const std::string& path, const ParsedValue& value, const std::vector<uint8_t>& bytes);
     void WriteTargetPointerArray(const std::string& path);

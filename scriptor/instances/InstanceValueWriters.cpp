@@ -237,6 +237,36 @@ void InstanceValueParser::WritePcAddress(const FieldFormat& field, int32_t offse
     std::memcpy(image.data() + offset, &address, sizeof address);
 }
 
+bool InstanceValueParser::BuildPointerEntry(const Side& side, const std::string& path, const ParsedValue& value,
+                                            const std::vector<uint8_t>& bytes, int32_t offset,
+                                            const FieldFormat& field, PointerBuffer& entry, int32_t& length) {
+    entry.offset = offset;
+    entry.ptr_field = field;
+    length = 0;
+    switch (Kind) {
+    case ValueKind::Null:
+        return true;
+    case ValueKind::Identifier:
+        length = store_.GetDataLen(value.text);
+        if (length == 0) {
+            ReportValueError("Invalid pointer Name " + value.text + " for Field_Name '" + path +
+                             "' in the structure '" + side.StructName() + "'");
+            return false;
+        }
+        entry.ref_name = value.text;
+        entry.len = -1;
+        return true;
+    case ValueKind::Number:
+        entry.data = bytes;
+        entry.len = static_cast<int32_t>(bytes.size());
+        length = entry.len;
+        return true;
+    default:
+        ReportValueError(InvalidPointerText(path, side.StructName()));
+        return false;
+    }
+}
+
 void InstanceValueParser::WriteTargetPointer(const std::string& path, const ParsedValue& value,
                                              const std::vector<uint8_t>& bytes) {
     MsgInstance* inst = context.instance;
@@ -258,33 +288,11 @@ void InstanceValueParser::WriteTargetPointer(const std::string& path, const Pars
         return;
     }
     PointerBuffer entry;
-    entry.offset = o;
-    entry.ptr_field = f;
     int32_t length = 0;
-    switch (Kind) {
-    case ValueKind::Null:
-        break;
-    case ValueKind::Identifier: {
-        const int32_t dataLen = store_.GetDataLen(value.text);
-        if (dataLen == 0) {
-            ReportValueError("Invalid pointer Name " + value.text + " for Field_Name '" + path +
-                             "' in the structure '" + side.StructName() + "'");
-            return;
-        }
-        entry.ref_name = value.text;
-        entry.len = -1;
-        length = targetDb_->FindStruct(f.typeName, false) ? 1 : dataLen;
-        break;
-    }
-    case ValueKind::Number:
-        entry.data = bytes;
-        entry.len = static_cast<int32_t>(bytes.size());
-        length = entry.len;
-        break;
-    default:
-        ReportValueError(InvalidPointerText(path, side.StructName()));
+    if (!BuildPointerEntry(side, path, value, bytes, o, f, entry, length))
         return;
-    }
+    if (entry.len == -1 && targetDb_->FindStruct(f.typeName, false))
+        length = 1; // one structure
     inst->target_ptrs.push_back(std::move(entry));
     WriteLengthField(side, path, length, &inst->target_ptrs.back());
 }
@@ -301,23 +309,11 @@ void InstanceValueParser::WritePcPointer(const std::string& path, const ParsedVa
         return;
     inst->RemovePcPointer(o);
     PointerBuffer entry;
-    entry.offset = o;
-    entry.ptr_field = f;
     int32_t length = 0;
     const void* address = nullptr;
-    switch (Kind) {
-    case ValueKind::Null:
-        break;
-    case ValueKind::Identifier: {
-        const int32_t dataLen = store_.GetDataLen(value.text);
-        if (dataLen == 0) {
-            ReportValueError("Invalid pointer Name " + value.text + " for Field_Name '" + path +
-                             "' in the structure '" + side.StructName() + "'");
-            return;
-        }
-        entry.ref_name = value.text;
-        entry.len = -1;
-        length = dataLen;
+    if (!BuildPointerEntry(side, path, value, bytes, o, f, entry, length))
+        return;
+    if (entry.len == -1) {
         if (const std::vector<uint8_t>* packed = store_.GetPackedBuffer(value.text)) {
             if (pcDb_->FindStruct(f.typeName, false)) {
                 address = store_.GetPcImageAddress(value.text);
@@ -327,16 +323,6 @@ void InstanceValueParser::WritePcPointer(const std::string& path, const ParsedVa
                 length = static_cast<int32_t>(packed->size());
             }
         }
-        break;
-    }
-    case ValueKind::Number:
-        entry.data = bytes;
-        entry.len = static_cast<int32_t>(bytes.size());
-        length = entry.len;
-        break;
-    default:
-        ReportValueError(InvalidPointerText(path, side.StructName()));
-        return;
     }
     inst->pc_ptrs.push_back(std::move(entry));
     PointerBuffer& added = inst->pc_ptrs.back();
