@@ -3,6 +3,7 @@
 // of inline pointer blocks built from their recorded text literally.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "LogDatabaseBlock.h"
 #include "LumbrixTran.h"
@@ -95,6 +96,14 @@ TEST_F(InstanceCommandsTest, AnInlineBlockBuildsItsSubInstanceFromTheTextAsWritt
     // The sub-instance exists before the outer one, which refers to it.
     EXPECT_EQ(list.Names().back(), "m");
     EXPECT_EQ(Eval("getfldvalue " + special + " pdu_len peer_buff_struct"), "0|0x0003 ");
+}
+
+TEST_F(InstanceCommandsTest, AFailedTextBuildsNoneOfItsSubInstances) {
+    EXPECT_EQ(Eval("cinst m ilmessage {{ peer_buff.peer_buff_ptr = { pdu_len = 3; }; sap_id 1; };}"),
+              "1|syntax error, line 0 in this command.\r\ncinst: Error in Parsing Msg Instance:m.\r\n");
+    // The line the failed text queued does not run with the next cinst.
+    EXPECT_EQ(Eval("cinst n ilmessage {{};}"), "0|");
+    EXPECT_EQ(InstanceStores::Instance().msg_inst_list.Names(), std::vector<std::string>{"n"});
 }
 
 TEST_F(InstanceCommandsTest, GetFrameNumberOfAnInstanceNotReceived) {

@@ -265,6 +265,28 @@ TEST_F(InstanceFieldTest, AFieldWriteDropsThePackedForm) {
     EXPECT_EQ(codec->packs, 2);
 }
 
+TEST(InstanceBufferFieldTest, DescriptorSegmentsAreReadInsideTheirBytes) {
+    InstanceTestDb t;
+    // Header record (2 bytes), then a descriptor (4 bytes) and its data (3).
+    const std::string segments = "2, 0, 0, 0, 0xaa, 0xbb, 4, 0, 1, 0, 0x34, 0x12, 9, 9, 3, 0, 2, 0, 7, 8, 9";
+    ASSERT_TRUE(t.Build("m", "ilmessage", "{ peer_buff.peer_buff_ptr = { " + segments + " }; };"));
+    std::string out;
+    EXPECT_TRUE(t.list.PrintInstBufferField("m", "pdu_len", "peer_buff_struct", 3, 0, out));
+    EXPECT_EQ(out, "0x1234 ");
+    out.clear();
+    // The descriptor's four bytes hold no whole peer_buff_struct.
+    EXPECT_FALSE(t.list.PrintInstBufferField("m", "free_tail_space", "peer_buff_struct", 3, 0, out));
+    EXPECT_EQ(out, "Field name free_tail_space is invalid in Structure peer_buff_struct\r\n");
+    out.clear();
+    EXPECT_FALSE(t.list.PrintInstBufferField("m", "pdu_len", "peer_buff_struct", 3, 1, out)); // one pair only
+    EXPECT_EQ(out, "");
+    // A descriptor length past the bytes left ends the walk.
+    ASSERT_TRUE(t.Build("h", "ilmessage",
+                        "{ peer_buff.peer_buff_ptr = { 2, 0, 0, 0, 0xaa, 0xbb, 0xff, 0x7f, 1, 0, 1, 2 }; };"));
+    EXPECT_FALSE(t.list.PrintInstBufferField("h", "pdu_len", "peer_buff_struct", 3, 0, out));
+    EXPECT_EQ(out, "");
+}
+
 TEST(InstanceStreamFieldTest, ReadsInsideTheBytesGivenOnly) {
     InstanceTestDb t;
     const std::string withSection = "01 00 00 00 02 00 00 00 00 00 00 00 \r\n$$1\r\n05 06 \r\n";
