@@ -1,7 +1,10 @@
 // The instance value language: a 64 KB value text parsed into an instance,
 // and instances of a nested ilmessage built one after the other as cinst
-// builds them (new images, parse, replace in the store).
+// builds them (new images, parse, the sub-instance of its inline peer
+// block from the queued line, replace in the store; the special instances
+// stay, as they do in the tool).
 #include <benchmark/benchmark.h>
+#include <tcl.h>
 
 #include <memory>
 #include <string>
@@ -10,6 +13,7 @@
 #include "InstanceValueParser.h"
 #include "MessageInstanceTypes.h"
 #include "MsgInstanceList.h"
+#include "TargetTypeDB.h"
 
 namespace {
 struct InstanceBenchWorld {
@@ -27,8 +31,26 @@ struct InstanceBenchWorld {
         parser.context = {&m, target.FindStruct(m.struct_name, false), pc.FindStruct(m.struct_name, false), nullptr,
                           nullptr, m.value_text};
         parser.ParseInstanceValue();
-        parser.DeferredCommandQueue.clear();
         return !parser.ParseFailed();
+    }
+    // What the queued cinst lines do: each sub-instance built from its
+    // recorded text and stored under its name.
+    void BuildQueued() {
+        while (!parser.DeferredCommandQueue.empty()) {
+            const std::string line = parser.DeferredCommandQueue.front();
+            parser.DeferredCommandQueue.pop_front();
+            int argc = 0;
+            const char** argv = nullptr;
+            if (Tcl_SplitList(nullptr, line.c_str(), &argc, &argv) != TCL_OK)
+                continue;
+            if (argc == 4) {
+                auto sub = NewInstance(argv[1], argv[2], argv[3]);
+                Parse(*sub);
+                list.Delete(sub->name);
+                list.Add(std::move(sub));
+            }
+            Tcl_Free(reinterpret_cast<char*>(argv));
+        }
     }
     TargetTypeDB target;
     TargetTypeDB pc;
@@ -67,6 +89,7 @@ void BM_InstanceNestedIlmessage(benchmark::State& state) {
     for (auto _ : state) {
         auto m = w.NewInstance("m", "ilmessage", text);
         w.Parse(*m);
+        w.BuildQueued();
         w.list.Delete("m");
         w.list.Add(std::move(m));
     }

@@ -11,6 +11,7 @@
 #include "InstanceValueParser.h"
 #include "MessageInstanceTypes.h"
 #include "MsgInstanceList.h"
+#include "TargetTypeDB.h"
 
 namespace {
 struct InstanceFuzzWorld {

@@ -290,7 +290,9 @@ bool InstanceValueParser::ParseAssignmentRest() {
             const ValueToken n = Take();
             if (!ExpectChar(']') || !Goto(4))
                 return false;
-            BackPath() += "[" + std::to_string(n.number) + "]";
+            BackPath() += '[';
+            BackPath() += std::to_string(n.number);
+            BackPath() += ']';
             OnFieldPath(BackPath());
             continue;
         }
@@ -433,7 +435,9 @@ void InstanceValueParser::AdvanceElement(PathFrame& frame) {
     const size_t bracket = frame.path.rfind('[');
     if (bracket != std::string::npos)
         frame.path.resize(bracket);
-    frame.path += "[" + std::to_string(frame.index) + "]";
+    frame.path += '[';
+    frame.path += std::to_string(frame.index);
+    frame.path += ']';
 }
 
 void InstanceValueParser::OnElementValue(const ParsedValue& value) {

@@ -74,39 +74,62 @@ bool MsgInstanceList::IsCodecStructure(const std::string& structName) const {
 }
 
 MsgInstance* MsgInstanceList::FindLocked(const std::string& name) const {
-    for (const auto& inst : instances_)
-        if (inst->name == name)
-            return inst.get();
-    return nullptr;
+    const auto found = index_.find(name);
+    return found == index_.end() || found->second.empty() ? nullptr : found->second.front()->get();
 }
 
 void MsgInstanceList::Add(std::unique_ptr<MsgInstance> instance) {
     std::lock_guard lock(mutex_);
-    if (instance)
-        instances_.push_back(std::move(instance));
+    if (!instance)
+        return;
+    const std::string name = instance->name;
+    instances_.push_back(std::move(instance));
+    index_[name].push_back(std::prev(instances_.end()));
+}
+
+void MsgInstanceList::EraseLocked(Entries::iterator it) {
+    const auto found = index_.find((*it)->name);
+    if (found != index_.end()) {
+        std::erase(found->second, it);
+        if (found->second.empty())
+            index_.erase(found);
+    }
+    instances_.erase(it);
 }
 
 bool MsgInstanceList::Delete(const std::string& name) {
     std::unique_ptr<MsgInstance> doomed;
     std::lock_guard lock(mutex_);
-    const auto it = std::find_if(instances_.begin(), instances_.end(), [&](const auto& i) { return i->name == name; });
-    if (it == instances_.end())
+    const auto found = index_.find(name);
+    if (found == index_.end() || found->second.empty())
         return false;
+    const Entries::iterator it = found->second.front();
     doomed = std::move(*it);
+    found->second.erase(found->second.begin());
+    if (found->second.empty())
+        index_.erase(found);
     instances_.erase(it);
     return true;
 }
 
 void MsgInstanceList::DeleteAll() {
     std::lock_guard lock(mutex_);
+    index_.clear();
     instances_.clear();
 }
 
 int MsgInstanceList::DeleteWaitMsgs() {
     std::lock_guard lock(mutex_);
-    const size_t before = instances_.size();
-    std::erase_if(instances_, [](const auto& i) { return i->name.compare(0, 7, "waitMsg") == 0; });
-    return static_cast<int>(before - instances_.size());
+    int count = 0;
+    for (auto it = instances_.begin(); it != instances_.end();) {
+        const auto next = std::next(it);
+        if ((*it)->name.compare(0, 7, "waitMsg") == 0) {
+            EraseLocked(it);
+            ++count;
+        }
+        it = next;
+    }
+    return count;
 }
 
 int32_t MsgInstanceList::GetDataLen(const std::string& name) const {
@@ -512,14 +535,13 @@ const std::vector<uint8_t>* MsgInstanceList::GetPointerData(const std::string& n
 
 bool MsgInstanceList::Compare(const std::string& nameA, const std::string& nameB, bool peer, std::string& out) {
     std::lock_guard lock(mutex_);
-    MsgInstance* a = nullptr;
-    MsgInstance* b = nullptr;
-    for (const auto& inst : instances_) { // the last match counts here
-        if (inst->name == nameA)
-            a = inst.get();
-        if (inst->name == nameB)
-            b = inst.get();
-    }
+    // The last instance of each name counts here.
+    auto last = [&](const std::string& name) -> MsgInstance* {
+        const auto found = index_.find(name);
+        return found == index_.end() || found->second.empty() ? nullptr : found->second.back()->get();
+    };
+    MsgInstance* a = last(nameA);
+    MsgInstance* b = last(nameB);
     if (!a) {
         out += "MsgInst " + nameA + " is not defined.\r\n";
         return false;

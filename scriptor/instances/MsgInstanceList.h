@@ -13,9 +13,11 @@
 // operations of the same thread take it again.
 #include <atomic>
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "InstanceCodec.h"
@@ -136,7 +138,13 @@ private:
     const std::vector<uint8_t>* PointerDataOf(MsgInstance& instance, int32_t pointerOffset, bool packed);
 
     mutable std::recursive_mutex mutex_;
-    std::vector<std::unique_ptr<MsgInstance>> instances_;
+    using Entries = std::list<std::unique_ptr<MsgInstance>>;
+    // Removes one entry from the list and the index.
+    void EraseLocked(Entries::iterator it);
+    Entries instances_;
+    // Name -> its entries in list order, so a lookup does not walk the list
+    // (scripts leave thousands of special instances behind).
+    std::unordered_map<std::string, std::vector<Entries::iterator>> index_;
     InstanceDatabases dbs_;
     std::shared_ptr<InstanceCodec> codec_;
 };
