@@ -142,8 +142,9 @@ private:
         const FieldFormat* valueOnly = nullptr;
         std::string StructName() const;
     };
-    Side TargetSide();
-    Side PcSide();
+    Side MakeSide(bool target);
+    Side TargetSide() { return MakeSide(true); }
+    Side PcSide() { return MakeSide(false); }
     bool FindSideField(const Side& side, const std::string& path, int32_t& offset, FieldFormat& field);
     void WriteField(const Side& side, const std::string& path, const ParsedValue& value);
     void WriteValueOnly(const Side& side, const ParsedValue& value);

@@ -30,25 +30,15 @@ std::string InvalidPointerText(const std::string& path, const std::string& struc
 }
 } // namespace
 
-InstanceValueParser::Side InstanceValueParser::TargetSide() {
+InstanceValueParser::Side InstanceValueParser::MakeSide(bool target) {
+    MsgInstance* inst = context.instance;
     Side s;
-    s.target = true;
-    s.db = targetDb_;
-    s.format = context.targetStruct;
-    s.image = context.instance ? &context.instance->data : nullptr;
-    s.ptrs = context.instance ? &context.instance->target_ptrs : nullptr;
-    s.valueOnly = context.targetValueOnly;
-    return s;
-}
-
-InstanceValueParser::Side InstanceValueParser::PcSide() {
-    Side s;
-    s.target = false;
-    s.db = pcDb_;
-    s.format = context.pcStruct;
-    s.image = context.instance ? &context.instance->pc_data : nullptr;
-    s.ptrs = context.instance ? &context.instance->pc_ptrs : nullptr;
-    s.valueOnly = context.pcValueOnly;
+    s.target = target;
+    s.db = target ? targetDb_ : pcDb_;
+    s.format = target ? context.targetStruct : context.pcStruct;
+    s.image = inst ? (target ? &inst->data : &inst->pc_data) : nullptr;
+    s.ptrs = inst ? (target ? &inst->target_ptrs : &inst->pc_ptrs) : nullptr;
+    s.valueOnly = target ? context.targetValueOnly : context.pcValueOnly;
     return s;
 }
 
