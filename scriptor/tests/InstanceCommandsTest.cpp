@@ -2,6 +2,7 @@
 // database: build an ilmessage, show it and read its fields; sub-instances
 // of inline pointer blocks built from their recorded text literally.
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,21 @@ TEST_F(InstanceCommandsTest, AFailedTextBuildsNoneOfItsSubInstances) {
     // The line the failed text queued does not run with the next cinst.
     EXPECT_EQ(Eval("cinst n ilmessage {{};}"), "0|");
     EXPECT_EQ(InstanceStores::Instance().msg_inst_list.Names(), std::vector<std::string>{"n"});
+}
+
+TEST_F(InstanceCommandsTest, PeerHeaderAndTailAreasFollowTheirLengthsWhenTheTargetAllocatesThem) {
+    for (bool supported : {false, true}) {
+        auto h = std::make_shared<ScriptorHandOver>(*ScriptorState::Instance().HandOver());
+        h->capability[TargetCapability::kAutoAllocPeerHeaderTailData] = supported;
+        ScriptorState::Instance().SetHandOver(h);
+        EXPECT_EQ(Eval("cinst m ilmessage {{ peer_buff.header_len = 3; peer_buff.tail_len = 2; };}"), "0|");
+        MsgInstanceList& list = InstanceStores::Instance().msg_inst_list;
+        std::lock_guard lock(list.Mutex());
+        const MsgInstance* m = list.FindLocked("m");
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->peer_header_data, std::vector<uint8_t>(supported ? 3 : 0, 0));
+        EXPECT_EQ(m->peer_tail_data, std::vector<uint8_t>(supported ? 2 : 0, 0));
+    }
 }
 
 TEST_F(InstanceCommandsTest, GetFrameNumberOfAnInstanceNotReceived) {
