@@ -5,6 +5,7 @@
 
 #include "EmReportBuilder.h"
 #include "LumbrixTran.h"
+#include "MessageInstanceTypes.h"
 #include "PsFrameBuilder.h"
 #include "SimCard.h"
 #include "TestTargetDb.h"
@@ -527,6 +528,12 @@ bool FillSampleTargetDatabase(LumbrixTran& engine) {
     DeclareStreamHeaders(db);
     // The engineering-mode request, its peer buffer and the 2G/GPRS reports.
     DeclareEmReportTypes(db);
+    // The message-instance structures of the script console, in the target's
+    // layout and in the PC's (the codec library's, with host pointers).
+    DeclareMessageInstanceTypes(db);
+    db.Secondary().SetBasicTypes(HostPointerTypes());
+    DeclareMessageInstanceTypes(db.Secondary());
+    CopyMissingEnumerations(db, db.Secondary());
     engine.ClearDatabase();
     if (!db.LoadInto(engine.primaryDb, &engine.secondaryDb, &engine.globalVariables) ||
         !db.LoadL1Into(engine.l1Groups) || !db.LoadTraceMessagesInto(engine.decoder.TraceMessages()))

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "InstanceCommands.h"
 #include "MainFrameRequests.h"
 #include "MscErrorOutput.h"
 #include "ScriptCommands.h"
@@ -95,6 +96,23 @@ const std::map<std::string, Tcl_ObjCmdProc*>& BuiltCommands() {
         {"qassertfilename", TargetControl::QAssertFileName},
         {"set_ut_timeout_value", TargetControl::SetUtTimeoutValue},
         {"assert_resetm", TargetControl::AssertResetm},
+        // Message instances.
+        {"cinst", InstanceCommands::Cinst},
+        {"displaymsg", InstanceCommands::DisplayMsg},
+        {"deletemsg", InstanceCommands::DeleteMsg},
+        {"checkmsg", InstanceCommands::CheckMsg},
+        {"deleteall", InstanceCommands::DeleteAll},
+        {"deleteallwaitmsg", InstanceCommands::DeleteAllWaitMsg},
+        {"comp_inst", InstanceCommands::CompInst},
+        {"get_symbol_value", InstanceCommands::GetSymbolValue},
+        {"bytestream_to_text", InstanceCommands::BytestreamToText},
+        {"getfldvalue", InstanceCommands::GetFldValue},
+        {"setfldvalue", InstanceCommands::SetFldValue},
+        {"setfldstring", InstanceCommands::SetFldString},
+        {"getfldvalfromstream_local", InstanceCommands::GetFldValFromStreamLocal},
+        {"getfldvalfrominst_local", InstanceCommands::GetFldValFromInstLocal},
+        {"getfldvalfrominst_r8peersegbuf", InstanceCommands::GetFldValFromInstR8PeerSegBuf},
+        {"getframenum", InstanceCommands::GetFrameNum},
     };
     return built;
 }

@@ -10,6 +10,8 @@
 #include <mutex>
 
 #include "ForkpChildren.h"
+#include "InstanceValueParser.h"
+#include "MsgInstanceList.h"
 #include "ProgramFolder.h"
 #include "ScriptorState.h"
 #include "TclCommandTable.h"
@@ -522,8 +524,18 @@ void TclThread::EndWaitThread() {
     waitThread_.reset();
 }
 
+InstanceValueParser& TclThread::ValueParser() {
+    if (!valueParser_)
+        valueParser_ = std::make_unique<InstanceValueParser>(InstanceStores::Instance().msg_inst_list, nullptr, nullptr);
+    return *valueParser_;
+}
+
 void TclThread::CleanUp() {
     EndWaitThread();
+    // The thread's instances and its parser's scanner end with it.
+    InstanceStores::Instance().msg_inst_list.DeleteAll();
+    if (valueParser_)
+        valueParser_->ResetValueScanner();
     // What the script printed without a line end yet reaches the console.
     if (stdout_)
         Tcl_Flush(stdout_);

@@ -39,6 +39,7 @@
 #include "MscErrorOutput.h"
 #include "TclWaitThread.h"
 
+class InstanceValueParser;
 struct Tcl_Interp;
 struct Tcl_Obj;
 struct Tcl_Channel_;
@@ -162,6 +163,9 @@ public:
     void ResetCommandCounters();
     // The check-field error file of the running top-level script.
     MscErrorOutput& MscOutput() { return mscOutput_; }
+    // The value parser of the instance commands (one per thread, made on
+    // first use over the library's message-instance store).
+    InstanceValueParser& ValueParser();
 
     // The thread that runs the calling Tcl command (null elsewhere).
     static TclThread* Current();
@@ -224,6 +228,7 @@ private:
     std::mutex waitLock_;
     BlockingQueue<int64_t> psRecords_;
     std::unique_ptr<TclWaitThread> waitThread_;
+    std::unique_ptr<InstanceValueParser> valueParser_;
     std::set<long> children_;
     const uintptr_t generation_;
     pthread_t native_{};

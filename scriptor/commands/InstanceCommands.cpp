@@ -1,0 +1,321 @@
+#include "InstanceCommands.h"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "CommandHelpers.h"
+#include "InstanceValueParser.h"
+#include "MsgInstanceList.h"
+#include "ScriptorState.h"
+#include "TargetTypeDB.h"
+#include "TclThread.h"
+
+namespace {
+MsgInstanceList& Messages() {
+    return InstanceStores::Instance().msg_inst_list;
+}
+
+// The store's databases as handed over now; null when none is.
+std::shared_ptr<const ScriptorHandOver> PrepareStore() {
+    auto handOver = ScriptorState::Instance().HandOver();
+    if (handOver)
+        Messages().SetDatabases({handOver->primaryDb, handOver->pcDb, handOver->engine});
+    return handOver;
+}
+
+std::string Word(Tcl_Obj* obj) {
+    return Tcl_GetString(obj);
+}
+
+// The command's result: the texts, and the code.
+int Finish(Tcl_Interp* interp, const std::string& text, bool ok) {
+    AppendResult(interp, text);
+    return ok ? TCL_OK : TCL_ERROR;
+}
+
+// The optional index word (-1 when absent); false with the text when it is
+// no integer.
+bool OptionalIndex(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], int at, int32_t& index) {
+    index = -1;
+    if (objc <= at)
+        return true;
+    int value = 0;
+    if (Tcl_GetIntFromObj(nullptr, objv[at], &value) != TCL_OK) {
+        Tcl_ResetResult(interp);
+        AppendResult(interp, "Invalid index number\r\n");
+        return false;
+    }
+    index = value;
+    return true;
+}
+
+// Works off the cinst lines the parser queued, in order, until one fails;
+// the rest is then dropped.
+void RunDeferredInstanceCommands(Tcl_Interp* interp, InstanceValueParser& parser) {
+    while (!parser.DeferredCommandQueue.empty()) {
+        const std::string line = parser.DeferredCommandQueue.front();
+        parser.DeferredCommandQueue.pop_front();
+        if (Tcl_EvalEx(interp, line.c_str(), -1, 0) != TCL_OK) {
+            parser.DeferredCommandQueue.clear();
+            break;
+        }
+    }
+}
+} // namespace
+
+namespace InstanceCommands {
+
+int Cinst(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    TclThread* thread = TclThread::CurrentUnlessStopped();
+    if (!thread)
+        return TCL_ERROR;
+    if (objc != 4 && objc != 5) {
+        Tcl_WrongNumArgs(interp, 1, objv, "<instName> <structName> [<fillFromInstName>] <Value>");
+        return TCL_ERROR;
+    }
+    const auto handOver = PrepareStore();
+    MsgInstanceList& list = Messages();
+    const std::string name = Word(objv[1]);
+    const std::string structName = Word(objv[2]);
+    const std::string baseName = objc == 5 ? Word(objv[3]) : std::string();
+    if (list.GetDataLen(name) > 0)
+        list.Delete(name);
+    if (objc == 5 && list.GetDataLen(baseName) == 0)
+        return Finish(interp, "cinst: Error! Base Msg Instance " + baseName + " is not defined.\r\n", false);
+    const TargetTypeDB* targetDb = handOver ? handOver->primaryDb : nullptr;
+    const TargetTypeDB* pcDb = handOver ? handOver->pcDb : nullptr;
+    const DataFormat* targetStruct = targetDb ? targetDb->FindStruct(structName, false) : nullptr;
+    if (!targetStruct)
+        return Finish(interp, "cinst: Error! The Structure Name " + structName + " is invalid.\r\n", false);
+    const DataFormat* pcStruct = pcDb ? pcDb->FindStruct(structName, false) : nullptr;
+    if (!pcStruct) {
+        thread->ShowMessage("Internal Error, Can't get the Pc side DataFormat for this structure.");
+        return TCL_ERROR;
+    }
+    auto instance = std::make_unique<MsgInstance>(
+        name, std::vector<uint8_t>(static_cast<size_t>(std::max(targetStruct->byteSize, 0)), 0),
+        Word(objv[objc - 1]), structName, baseName,
+        std::vector<uint8_t>(static_cast<size_t>(std::max(pcStruct->byteSize, 0)), 0), false, targetDb);
+    instance->packable = list.IsCodecStructure(structName);
+    if (objc == 5 && !list.FillFromBase(*instance, baseName))
+        return Finish(interp, "cinst: Error! The structure type of these two Msg Istances are different.\r\n", false);
+
+    InstanceValueParser& parser = thread->ValueParser();
+    parser.SetDatabases(targetDb, pcDb);
+    parser.context = {instance.get(), targetStruct, pcStruct, nullptr, nullptr, instance->value_text};
+    const bool outermost = !parser.deferredRunning;
+    parser.ParseInstanceValue();
+    const std::string messages = parser.Messages();
+    if (parser.ParseFailed()) {
+        if (outermost) // what the failed text queued builds nothing
+            parser.DeferredCommandQueue.clear();
+        return Finish(interp, messages + "cinst: Error in Parsing Msg Instance:" + name + ".\r\n", false);
+    }
+    if (outermost) {
+        parser.deferredRunning = true;
+        RunDeferredInstanceCommands(interp, parser);
+        parser.deferredRunning = false;
+        parser.context.instance = instance.get();
+        Tcl_ResetResult(interp);
+    }
+    MsgInstance* stored = instance.get();
+    list.Add(std::move(instance));
+    if (handOver && handOver->capability[TargetCapability::kAutoAllocPeerHeaderTailData]) {
+        std::lock_guard lock(list.Mutex());
+        const int32_t header = list.GetPeerHeaderLen(name);
+        const int32_t tail = list.GetPeerTailLen(name);
+        if (MsgInstance* inst = list.FindLocked(name); inst == stored) {
+            inst->peer_header_data.assign(static_cast<size_t>(std::max(header, 0)), 0);
+            inst->peer_tail_data.assign(static_cast<size_t>(std::max(tail, 0)), 0);
+        }
+    }
+    return Finish(interp, messages, true);
+}
+
+int DisplayMsg(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (!TclThread::CurrentUnlessStopped())
+        return TCL_ERROR;
+    std::string out;
+    if (objc == 1) {
+        Messages().DisplayAll(out);
+    } else if (objc == 2) {
+        Messages().Display(Word(objv[1]), out);
+    } else {
+        return Finish(interp, "displaymsg:Wrong Argument, should be \"displaymsg [<instName>]\" \r\n", false);
+    }
+    return Finish(interp, out, true);
+}
+
+int DeleteMsg(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (!TclThread::EnterCommand(interp, objc, objv, 2, "<instName>"))
+        return TCL_ERROR;
+    if (!Messages().Delete(Word(objv[1])))
+        AppendResult(interp, "The Instance is not defined.\r\n");
+    return TCL_OK;
+}
+
+int CheckMsg(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (!TclThread::EnterCommand(interp, objc, objv, 2, "<instName>"))
+        return TCL_ERROR;
+    return Finish(interp, Messages().GetDataLen(Word(objv[1])) >= 1 ? "1" : "0", true);
+}
+
+int DeleteAll(ClientData, Tcl_Interp*, int, Tcl_Obj* const[]) {
+    if (!TclThread::CurrentUnlessStopped())
+        return TCL_ERROR;
+    Messages().DeleteAll();
+    return TCL_OK;
+}
+
+int DeleteAllWaitMsg(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
+    if (!TclThread::CurrentUnlessStopped())
+        return TCL_ERROR;
+    return Finish(interp, std::to_string(Messages().DeleteWaitMsgs()), true);
+}
+
+int CompInst(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (!TclThread::CurrentUnlessStopped())
+        return TCL_ERROR;
+    if (objc < 3) {
+        Tcl_WrongNumArgs(interp, 1, objv, "<instName1> <instName2> [local/peer]");
+        return TCL_ERROR;
+    }
+    PrepareStore();
+    const bool peer = objc == 4 && Word(objv[3]) == "peer";
+    std::string out;
+    const bool ok = Messages().Compare(Word(objv[1]), Word(objv[2]), peer, out);
+    return Finish(interp, out, ok);
+}
+
+int GetSymbolValue(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (!TclThread::EnterCommand(interp, objc, objv, 2, "<Enum ID>"))
+        return TCL_ERROR;
+    const auto handOver = ScriptorState::Instance().HandOver();
+    const std::string name = Word(objv[1]);
+    int32_t value = 0;
+    if (handOver && handOver->primaryDb && handOver->primaryDb->Enums().FindValue(name, value))
+        return Finish(interp, std::to_string(value), true);
+    return Finish(interp, name + ": enum is invalid", false);
+}
+
+int BytestreamToText(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (!TclThread::EnterCommand(interp, objc, objv, 2, "<peer byte stream>"))
+        return TCL_ERROR;
+    std::string text = Word(objv[1]);
+    if (text.find('$') != std::string::npos)
+        return Finish(interp, "This is not a peer buffer!", false);
+    std::erase_if(text, [](char c) { return c == '\r' || c == '\n' || c == ' '; });
+    // At most the 40,000 bytes the command holds; the digits after them are
+    // not read.
+    constexpr size_t kMaxBytes = 40000;
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!((text[i] >= '0' && text[i] <= '9') || (text[i] >= 'a' && text[i] <= 'f')))
+            return Finish(interp, "Wrong Chars Input!", false);
+    static const char kDigits[] = "0123456789abcdef";
+    for (size_t i = 0; i + 1 < text.size() && i / 2 < kMaxBytes; i += 2) {
+        out += "0x";
+        out += kDigits[(text[i] <= '9' ? text[i] - '0' : text[i] - 'a' + 10)];
+        out += kDigits[(text[i + 1] <= '9' ? text[i + 1] - '0' : text[i + 1] - 'a' + 10)];
+        out += ", ";
+    }
+    return Finish(interp, out, true);
+}
+
+int GetFldValue(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (!TclThread::CurrentUnlessStopped())
+        return TCL_ERROR;
+    if (objc != 4 && objc != 5) {
+        Tcl_WrongNumArgs(interp, 1, objv, "<instName> <fldName> <structName> [index]");
+        return TCL_ERROR;
+    }
+    int32_t index = -1;
+    if (!OptionalIndex(interp, objc, objv, 4, index))
+        return TCL_ERROR;
+    PrepareStore();
+    std::string out;
+    const bool ok = Messages().GetFieldValue(Word(objv[1]), Word(objv[2]), Word(objv[3]), index, out);
+    return Finish(interp, out, ok);
+}
+
+int SetFldValue(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (!TclThread::EnterCommand(interp, objc, objv, 5, "<instName> <fldName> <structName> <value>"))
+        return TCL_ERROR;
+    int value = 0;
+    if (Tcl_GetIntFromObj(nullptr, objv[4], &value) != TCL_OK)
+        return Finish(interp, "Invalid value number\r\n", false);
+    PrepareStore();
+    std::string out;
+    const bool ok = Messages().SetFieldValue(Word(objv[1]), Word(objv[2]), Word(objv[3]), value, out);
+    return Finish(interp, out, ok);
+}
+
+int SetFldString(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (!TclThread::EnterCommand(interp, objc, objv, 5, "<instName> <fldName> <structName> <string>"))
+        return TCL_ERROR;
+    PrepareStore();
+    std::string out;
+    const bool ok = Messages().SetFieldString(Word(objv[1]), Word(objv[2]), Word(objv[3]), Word(objv[4]), out);
+    return Finish(interp, out, ok);
+}
+
+int GetFldValFromStreamLocal(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (!TclThread::CurrentUnlessStopped())
+        return TCL_ERROR;
+    if (objc != 4 && objc != 5) {
+        Tcl_WrongNumArgs(interp, 1, objv, "<target_byteStream> <fldName> <structName> [index]");
+        return TCL_ERROR;
+    }
+    int32_t index = -1;
+    if (!OptionalIndex(interp, objc, objv, 4, index))
+        return TCL_ERROR;
+    const auto handOver = PrepareStore();
+    std::string out;
+    const bool ok = PrintStreamField(handOver ? handOver->primaryDb : nullptr, Word(objv[1]), Word(objv[2]),
+                                     Word(objv[3]), index, out);
+    return Finish(interp, out, ok);
+}
+
+int GetFldValFromInstLocal(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (!TclThread::CurrentUnlessStopped())
+        return TCL_ERROR;
+    if (objc != 4 && objc != 5) {
+        Tcl_WrongNumArgs(interp, 1, objv, "<instName> <fldName> <structName> [local/peer]");
+        return TCL_ERROR;
+    }
+    const int kind = objc == 5 && Word(objv[4]) == "peer" ? 2 : 1;
+    PrepareStore();
+    std::string out;
+    const bool ok = Messages().PrintInstBufferField(Word(objv[1]), Word(objv[2]), Word(objv[3]), kind, -1, out);
+    return Finish(interp, out, ok);
+}
+
+int GetFldValFromInstR8PeerSegBuf(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (!TclThread::EnterCommand(interp, objc, objv, 6, "<GPD_index> <BD_index> <instName> <fldName> <structName>"))
+        return TCL_ERROR;
+    int gpd = 0;
+    int bd = 0;
+    if (Tcl_GetIntFromObj(nullptr, objv[1], &gpd) != TCL_OK)
+        return Finish(interp, "Invalid GPD index number\r\n", false);
+    if (Tcl_GetIntFromObj(nullptr, objv[2], &bd) != TCL_OK)
+        return Finish(interp, "Invalid BD index number\r\n", false);
+    if (gpd != 0)
+        return Finish(interp, "Currently only support 0 for GPD index number.\r\n", false);
+    if (bd < -1)
+        return Finish(interp, "Invalid BD index number. It should be larger than -1.\r\n", false);
+    PrepareStore();
+    std::string out;
+    const bool ok = Messages().PrintInstBufferField(Word(objv[3]), Word(objv[4]), Word(objv[5]), 3, bd, out);
+    return Finish(interp, out, ok);
+}
+
+int GetFrameNum(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (!TclThread::EnterCommand(interp, objc, objv, 2, "<Wait MSG Instance Name>"))
+        return TCL_ERROR;
+    return Finish(interp, std::to_string(Messages().GetFrameNumber(Word(objv[1]))), true);
+}
+
+} // namespace InstanceCommands

@@ -1,0 +1,132 @@
+// The instance commands typed in the console, on the sample target
+// database: build an ilmessage, show it and read its fields; sub-instances
+// of inline pointer blocks built from their recorded text literally.
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "LogDatabaseBlock.h"
+#include "LumbrixTran.h"
+#include "MsgInstanceList.h"
+#include "TclThreadFixture.h"
+
+namespace {
+
+class InstanceCommandsTest : public TclThreadFixture {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(LoadDatabaseFile(LUMBRIX_SAMPLE_DB, engine, &error)) << error;
+        auto h = std::make_shared<ScriptorHandOver>();
+        h->engine = &engine;
+        h->primaryDb = &engine.primaryDb;
+        h->pcDb = &engine.secondaryDb;
+        ScriptorState::Instance().SetHandOver(h);
+        TclThreadOptions options;
+        // A recording exec: a value text must never run one.
+        options.onInterpReady = [](Tcl_Interp* interp) {
+            Tcl_Eval(interp, "proc exec args { lappend ::ran $args }");
+        };
+        Start(std::move(options));
+    }
+    void TearDown() override {
+        TclThreadFixture::TearDown();
+        InstanceStores::Instance().msg_inst_list.DeleteAll();
+    }
+    std::string Eval(const std::string& script) {
+        return Run("puts -nonewline \"[catch {" + script + "} r]|$r\"");
+    }
+    LumbrixTran engine;
+};
+
+TEST_F(InstanceCommandsTest, BuildShowAndReadAnIlmessage) {
+    EXPECT_EQ(Eval("cinst m ilmessage {{ msg_id = MSG_ID_RRC_CONN_EST_REQ; sap_id = 3;\n"
+                   "  local_params.local_params_ptr = { 1, 2, 3, 4 }; };}"),
+              "0|");
+    EXPECT_EQ(Eval("displaymsg m"),
+              "0|m : ilmessage { msg_id = MSG_ID_RRC_CONN_EST_REQ; sap_id = 3;\r\n"
+              "  local_params.local_params_ptr = { 1, 2, 3, 4 }; };\r\n");
+    EXPECT_EQ(Eval("getfldvalue m msg_id ilmessage"), "0|0x00000100 ");
+    EXPECT_EQ(Eval("getfldvalue m local_params.no_local_params_ptr ilmessage"), "0|0x0004 ");
+    EXPECT_EQ(Eval("getfldvalue m local_params.local_params_ptr ilmessage 2"), "0|03 ");
+    EXPECT_EQ(Eval("setfldvalue m sap_id ilmessage 0x1234"), "0|");
+    EXPECT_EQ(Eval("getfldvalue m sap_id ilmessage"), "0|0x00001234 ");
+    EXPECT_EQ(Eval("checkmsg m"), "0|1");
+    EXPECT_EQ(Eval("getfldvalue m sap ilmessage"), "1|Field name sap is invalid in Structure ilmessage\r\n");
+    EXPECT_EQ(Eval("getfldvalue m sap_id ilmessage x"), "1|Invalid index number\r\n");
+}
+
+TEST_F(InstanceCommandsTest, ParseErrorsAndRefusals) {
+    EXPECT_EQ(Eval("cinst m ilmessage {{ msg_id = 1; }; }"), "0|");
+    EXPECT_EQ(Eval("cinst m ilmessage {{ msg_id = 1;\n sap_id 2; };}"),
+              "1|syntax error, line 1 in this command.\r\ncinst: Error in Parsing Msg Instance:m.\r\n");
+    // The failed cinst took the old instance with it.
+    EXPECT_EQ(Eval("checkmsg m"), "0|0");
+    EXPECT_EQ(Eval("cinst m no_such_struct {{};}"), "1|cinst: Error! The Structure Name no_such_struct is invalid.\r\n");
+    EXPECT_EQ(Eval("cinst m ilmessage nobase {{};}"), "1|cinst: Error! Base Msg Instance nobase is not defined.\r\n");
+    EXPECT_EQ(Eval("displaymsg a b"), "1|displaymsg:Wrong Argument, should be \"displaymsg [<instName>]\" \r\n");
+    EXPECT_EQ(Eval("deletemsg m"), "0|The Instance is not defined.\r\n");
+}
+
+TEST_F(InstanceCommandsTest, ABaseInstanceAndComparison) {
+    EXPECT_EQ(Eval("cinst a ilmessage {{ msg_id = 5; sap_id = 1; };}"), "0|");
+    EXPECT_EQ(Eval("cinst b ilmessage a {{ sap_id = 2; };}"), "0|");
+    EXPECT_EQ(Eval("getfldvalue b msg_id ilmessage"), "0|0x00000005 ");
+    EXPECT_EQ(Eval("comp_inst a b"), "0|0");
+    EXPECT_EQ(Eval("comp_inst a nobody"), "1|MsgInst nobody is not defined\r\n");
+    EXPECT_EQ(Eval("deleteall; checkmsg a"), "0|0");
+}
+
+TEST_F(InstanceCommandsTest, AnInlineBlockBuildsItsSubInstanceFromTheTextAsWritten) {
+    // A quote, a variable and a command inside the block's string: the
+    // queued cinst receives them as written and runs nothing.
+    const std::string value = R"({ peer_buff.peer_buff_ptr = { pdu_len = 3; ref_count = "q\"$x[exec rec]"; }; };)";
+    EXPECT_EQ(Eval("cinst m ilmessage {" + value + "}"), "0|");
+    EXPECT_EQ(Eval("info exists ::ran"), "0|0");
+    MsgInstanceList& list = InstanceStores::Instance().msg_inst_list;
+    std::string special;
+    for (const std::string& name : list.Names())
+        if (name.rfind("Lumbrix_SpeMsgInst_", 0) == 0)
+            special = name;
+    ASSERT_FALSE(special.empty());
+    std::string text;
+    ASSERT_TRUE(list.GetValueText(special, text));
+    EXPECT_EQ(text, R"({pdu_len=3;ref_count="q\"$x[exec rec]";};)");
+    EXPECT_EQ(list.GetStructName(special), "peer_buff_struct");
+    // The sub-instance exists before the outer one, which refers to it.
+    EXPECT_EQ(list.Names().back(), "m");
+    EXPECT_EQ(Eval("getfldvalue " + special + " pdu_len peer_buff_struct"), "0|0x0003 ");
+}
+
+TEST_F(InstanceCommandsTest, AFailedTextBuildsNoneOfItsSubInstances) {
+    EXPECT_EQ(Eval("cinst m ilmessage {{ peer_buff.peer_buff_ptr = { pdu_len = 3; }; sap_id 1; };}"),
+              "1|syntax error, line 0 in this command.\r\ncinst: Error in Parsing Msg Instance:m.\r\n");
+    // The line the failed text queued does not run with the next cinst.
+    EXPECT_EQ(Eval("cinst n ilmessage {{};}"), "0|");
+    EXPECT_EQ(InstanceStores::Instance().msg_inst_list.Names(), std::vector<std::string>{"n"});
+}
+
+TEST_F(InstanceCommandsTest, PeerHeaderAndTailAreasFollowTheirLengthsWhenTheTargetAllocatesThem) {
+    for (bool supported : {false, true}) {
+        auto h = std::make_shared<ScriptorHandOver>(*ScriptorState::Instance().HandOver());
+        h->capability[TargetCapability::kAutoAllocPeerHeaderTailData] = supported;
+        ScriptorState::Instance().SetHandOver(h);
+        EXPECT_EQ(Eval("cinst m ilmessage {{ peer_buff.header_len = 3; peer_buff.tail_len = 2; };}"), "0|");
+        MsgInstanceList& list = InstanceStores::Instance().msg_inst_list;
+        std::lock_guard lock(list.Mutex());
+        const MsgInstance* m = list.FindLocked("m");
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->peer_header_data, std::vector<uint8_t>(supported ? 3 : 0, 0));
+        EXPECT_EQ(m->peer_tail_data, std::vector<uint8_t>(supported ? 2 : 0, 0));
+    }
+}
+
+TEST_F(InstanceCommandsTest, GetFrameNumberOfAnInstanceNotReceived) {
+    EXPECT_EQ(Eval("cinst m ilmessage {{};}"), "0|");
+    EXPECT_EQ(Eval("getframenum m"), "0|0");
+    EXPECT_EQ(Eval("getframenum nobody"), "0|0");
+    EXPECT_EQ(Eval("getframenum"), "1|wrong # args: should be \"getframenum <Wait MSG Instance Name>\"");
+}
+
+} // namespace
