@@ -47,6 +47,8 @@ public:
     // The record set shown (null: none); start, end and span from its points.
     void SetRecordSet(const SimReportRecord* set);
     const SimReportRecord* RecordSet() const { return set_; }
+    // The same record set at another address (start and end stay).
+    void Rebind(const SimReportRecord* set) { set_ = set; }
     int64_t Start() const { return start_; }
     int64_t Span() const { return span_; }
 
