@@ -205,9 +205,9 @@ TEST_F(ChartAdaptersTest, EditMenuZoomAndFindReachTheActiveChart) {
     EXPECT_NEAR(view->Layout().Zoom(), 1.3, 1e-9);
     shell.UpdateCommands();
     EXPECT_TRUE(menus.Action(kCmdZoomOut)->isEnabled());
-    // The other chart windows stay disabled: nothing implements them yet.
-    EXPECT_FALSE(menus.Action(kCmdShowEvvWindow)->isEnabled());
-    EXPECT_FALSE(menus.Action(kCmdSleepMode)->isEnabled());
+    // The event and sleep-mode windows are offered beside the chart.
+    EXPECT_TRUE(menus.Action(kCmdShowEvvWindow)->isEnabled());
+    EXPECT_TRUE(menus.Action(kCmdSleepMode)->isEnabled());
 }
 
 // The main window with the chart open, as a person sees it
