@@ -84,12 +84,7 @@ std::vector<SimReportRecord>* ReportsOf(CLumbrixDoc* doc) {
 } // namespace
 
 ChartAdapters::ChartAdapters(RegData& settings, std::function<void(int id)> runCommand)
-    : settings_(settings), runCommand_(std::move(runCommand)) {
-    // The main layer-1 view's selection reaches the document's event view.
-    TraceViewLinks links = GetTraceViewLinks();
-    links.eventView = [this](CLumbrixDoc& doc, int64_t row) { SelectL1Row(EvvViewOf(doc), row); };
-    SetTraceViewLinks(links);
-}
+    : settings_(settings), runCommand_(std::move(runCommand)) {}
 
 ChartAdapters::~ChartAdapters() {
     TraceViewLinks links = GetTraceViewLinks();
@@ -112,6 +107,11 @@ void ChartAdapters::SetCallerAddressHooks(std::function<std::string()> dbgInfoPa
 }
 
 void ChartAdapters::RegisterMakers(ViewFactory& factory) {
+    // The main layer-1 view's selection reaches the document's event view
+    // (the links the main frame set up, kept).
+    TraceViewLinks links = GetTraceViewLinks();
+    links.eventView = [this](CLumbrixDoc& doc, int64_t row) { SelectL1Row(EvvViewOf(doc), row); };
+    SetTraceViewLinks(links);
     factory.Register(FrameKind::Msc, [this](CLumbrixDoc& doc) {
         MscViewHandle* view = CreateMscView(doc);
         return FrameContent{view, nullptr};

@@ -41,7 +41,8 @@ public:
     ChartAdapters(const ChartAdapters&) = delete;
     ChartAdapters& operator=(const ChartAdapters&) = delete;
 
-    // The Msc, Evv, Sleep Mode and Tx Power frames' contents from now on.
+    // The Msc, Evv, Sleep Mode and Tx Power frames' contents from now on,
+    // and the layer-1 views' link to the event view (after the main frame).
     void RegisterMakers(ViewFactory& factory);
     // The sleep-mode view's caller-address conversion: the log build's
     // debug-information database path ("" none) and the dialog.
