@@ -1,9 +1,12 @@
 #include "TxPowerPlot.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <limits>
+#include <optional>
 
 #include "SimReportRecord.h"
 
@@ -280,9 +283,30 @@ void TxPowerPlot::DrawPoints(ChartCanvas& dc, int chart) {
     const int base = Baseline(chart);
     const int s = ValueScale(chart);
     const int yMin = charts_[static_cast<size_t>(chart)].yMin;
-    auto square = [&](int64_t time, double value, ChartColor colour) {
+    // Zoomed out, many points fall on one pixel: a square already drawn at
+    // the same place in the same colour (since x last changed) is not drawn
+    // again. Places are kept for the chart's band and a margin around it.
+    constexpr int kColourCount = static_cast<int>(std::size(kColours));
+    const int bandTop = base - chartHeight_;
+    const int places = chartHeight_ + 64;
+    marks_.resize(static_cast<size_t>(places * kColourCount));
+    int markX = INT_MIN;
+    ++markGeneration_;
+    auto square = [&](int64_t time, double value, int colourIndex) -> std::optional<ChartPoint> {
+        const ChartColor colour = kColours[colourIndex];
         const int x = PointX(time);
         const int y = static_cast<int>(std::lround(base - s * (value - yMin)));
+        if (x != markX) {
+            markX = x;
+            ++markGeneration_;
+        }
+        const int place = y - bandTop;
+        if (place >= 0 && place < places) {
+            uint64_t& mark = marks_[static_cast<size_t>(place * kColourCount + colourIndex)];
+            if (mark == markGeneration_)
+                return std::nullopt;
+            mark = markGeneration_;
+        }
         dc.SetPen(ChartPenStyle::Solid, 1, colour);
         dc.SetBrush(colour);
         dc.Rectangle(x - 3, y - 3, x + 3, y + 3);
@@ -293,7 +317,7 @@ void TxPowerPlot::DrawPoints(ChartCanvas& dc, int chart) {
         for (size_t i = lo; i < hi; ++i) {
             const TxPowerEntry& e = set_->txPower[i];
             if ((txSlot_ < 0 || static_cast<int>(e.sequence) == txSlot_) && (e.burst == 0 || e.burst == 1))
-                square(e.time, e.txPower, kColours[e.burst]);
+                square(e.time, e.txPower, e.burst);
         }
     } else if (chart == kRx) {
         const auto [lo, hi] = VisibleRange(set_->agc);
@@ -301,17 +325,17 @@ void TxPowerPlot::DrawPoints(ChartCanvas& dc, int chart) {
             const AgcEntry& e = set_->agc[i];
             if ((rxSlot_ >= 0 && static_cast<int>(e.sequence) != rxSlot_) || e.source < 0 || e.source > 2)
                 continue;
-            const ChartPoint p = square(e.time, e.antennaPower, kColours[e.source]);
-            if (e.antennaPower == -20 || e.antennaPower == -120) {
+            const std::optional<ChartPoint> p = square(e.time, e.antennaPower, e.source);
+            if (p && (e.antennaPower == -20 || e.antennaPower == -120)) {
                 dc.SetPen(ChartPenStyle::Solid, 2, kRed);
-                dc.Line(p.x - 4, p.y - 4, p.x + 4, p.y + 4);
-                dc.Line(p.x - 4, p.y + 4, p.x + 4, p.y - 4);
+                dc.Line(p->x - 4, p->y - 4, p->x + 4, p->y + 4);
+                dc.Line(p->x - 4, p->y + 4, p->x + 4, p->y - 4);
             }
         }
     } else {
         const auto [lo, hi] = VisibleRange(set_->tac);
         for (size_t i = lo; i < hi; ++i)
-            square(set_->tac[i].time, set_->tac[i].errorRatio, kColours[0]);
+            square(set_->tac[i].time, set_->tac[i].errorRatio, 0);
     }
 }
 

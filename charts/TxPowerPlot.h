@@ -125,4 +125,8 @@ private:
     int rxSlot_ = -1;
     int clientWidth_ = 0;
     int clientHeight_ = 0;
+    // The squares drawn at the current x: per y of the band being drawn and
+    // colour, the generation of the x that drew one.
+    std::vector<uint64_t> marks_;
+    uint64_t markGeneration_ = 0;
 };

@@ -110,6 +110,27 @@ TEST(TxPowerPlotTest, RxLimitsGetARedCross) {
     EXPECT_TRUE(high);
 }
 
+TEST(TxPowerPlotTest, PointsOnOnePixelAreDrawnOncePerColour) {
+    SimReportRecord set;
+    for (int32_t i = 0; i < 1000; ++i) {
+        TxPowerEntry e;
+        e.txPower = 10;
+        e.burst = i % 2;
+        e.time = i / 100; // ten pixels apart at scale 50, a hundred points each
+        set.txPower.push_back(e);
+    }
+    TxPowerPlot plot;
+    plot.SetRecordSet(&set);
+    plot.Layout(1150, 800, false);
+    RecordingCanvas dc;
+    plot.Draw(dc);
+    const int y = plot.Baseline(TxPowerPlot::kTx) - plot.ValueScale(TxPowerPlot::kTx) * 10;
+    int squares = 0;
+    for (const CanvasCall& c : dc.Of("rect"))
+        squares += c.v[1] == y - 3 && c.v[3] == y + 3 && c.v[2] - c.v[0] == 6;
+    EXPECT_EQ(squares, 10 * 2);
+}
+
 TEST(TxPowerPlotTest, ContextMenuChartsAndSlotFilters) {
     TxPowerPlot plot;
     plot.Layout(1000, 800, false); // h = 250
