@@ -14,6 +14,7 @@
 #include <QWheelEvent>
 
 #include "CommonHelpers.h"
+#include "ChartViewBars.h"
 #include "QtChartCanvas.h"
 
 CEvvView::CEvvView(EvvRecordSource& records, TraceParser::FileSearch search, QWidget* parent)
@@ -179,14 +180,10 @@ void CEvvView::SyncBars() {
 
 void CEvvView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const int w = width();
-    const int h = height();
-    if (w <= 0 || h <= 0)
+    const int bar = PlaceViewScrollBars(*this, *hbar_, *vbar_);
+    if (bar == 0)
         return;
-    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    hbar_->setGeometry(0, h - bar, w - bar, bar);
-    vbar_->setGeometry(w - bar, 0, bar, h - bar);
-    chart_.SetArea(w - bar, h - bar);
+    chart_.SetArea(width() - bar, height() - bar);
     UpdateScrollRanges();
 }
 
@@ -242,13 +239,7 @@ void CEvvView::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void CEvvView::dragMoveEvent(QDragMoveEvent* event) {
-    const Qt::DropAction action = dnd_.OnDragOver(event->modifiers());
-    if (action == Qt::IgnoreAction) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(action);
-    event->accept();
+    dnd_.AcceptDragMove(event);
 }
 
 void CEvvView::dropEvent(QDropEvent* event) {

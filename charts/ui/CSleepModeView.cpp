@@ -98,7 +98,7 @@ void CSleepMode_ListCtrl::SetItemCount(int64_t count, bool scroll) {
 }
 
 CSleepModeView::CSleepModeView(Statistics statistics, ACriticalSection* lock, QWidget* parent)
-    : QWidget(parent), statistics_(std::move(statistics)), lock_(lock) {
+    : QWidget(parent), statistics_(std::move(statistics)), lock_(lock ? lock : &ownLock_) {
     auto* layout = new QVBoxLayout(this);
     const char* titles[3] = {"Calibration result", "Sleep mode lock", "Wakeup counter"};
     const int stretch[3] = {1, 2, 1};
@@ -116,16 +116,12 @@ CSleepModeView::CSleepModeView(Statistics statistics, ACriticalSection* lock, QW
 
 CSleepModeView::~CSleepModeView() = default;
 
-std::string CSleepModeView::CellText(int kind, int64_t row, int column) const {
+std::string CSleepModeView::CellText(int kind, int64_t row, int column) {
     if (!statistics_)
         return {};
-    if (lock_)
-        lock_->Lock();
+    ALockGuard guard(lock_);
     const SimReportRecord* sim = statistics_(static_cast<unsigned>(simIndex_));
-    std::string text = sim ? SleepModeLists::CellText(*sim, kind, row, column) : std::string();
-    if (lock_)
-        lock_->Unlock();
-    return text;
+    return sim ? SleepModeLists::CellText(*sim, kind, row, column) : std::string();
 }
 
 std::unique_ptr<QMenu> CSleepModeView::MenuAt(const QPoint& point) {

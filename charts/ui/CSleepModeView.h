@@ -17,9 +17,9 @@
 #include <memory>
 #include <string>
 
+#include "ACriticalSection.h"
 #include "CallerAddressTypes.h"
 
-class ACriticalSection;
 class QMenu;
 class SleepModeListModel;
 struct SimReportRecord;
@@ -76,9 +76,10 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    std::string CellText(int kind, int64_t row, int column) const;
+    std::string CellText(int kind, int64_t row, int column);
 
     Statistics statistics_;
+    ACriticalSection ownLock_; // without a writer's lock
     ACriticalSection* lock_;
     CSleepMode_ListCtrl* lists_[3] = {nullptr, nullptr, nullptr};
     int chosen_ = -1;

@@ -10,27 +10,9 @@
 #include <climits>
 
 #include "ACriticalSection.h"
+#include "ChartViewBars.h"
 #include "QtChartCanvas.h"
 
-namespace {
-// The record sets' writer is kept out while the view reads them.
-class TxSetLock {
-public:
-    explicit TxSetLock(ACriticalSection* lock) : lock_(lock) {
-        if (lock_)
-            lock_->Lock();
-    }
-    ~TxSetLock() {
-        if (lock_)
-            lock_->Unlock();
-    }
-    TxSetLock(const TxSetLock&) = delete;
-    TxSetLock& operator=(const TxSetLock&) = delete;
-
-private:
-    ACriticalSection* lock_;
-};
-} // namespace
 
 CTxPowerView::CTxPowerView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -61,13 +43,13 @@ CTxPowerView::~CTxPowerView() = default;
 
 void CTxPowerView::SetSource(RecordSets sets, ACriticalSection* lock) {
     sets_ = std::move(sets);
-    lock_ = lock;
+    lock_ = lock ? lock : &ownLock_;
 }
 
 void CTxPowerView::SelectRecordSet(int set) {
     setIndex_ = set;
     {
-        TxSetLock guard(lock_);
+        ALockGuard guard(lock_);
         plot_.SetRecordSet(sets_ ? sets_(set) : nullptr);
     }
     Relayout(plot_.autoScroll);
@@ -134,7 +116,7 @@ QImage CTxPowerView::Render() {
     image.fill(Qt::white);
     QPainter painter(&image);
     QtChartCanvas canvas(painter);
-    TxSetLock guard(lock_);
+    ALockGuard guard(lock_);
     // The document may have moved its record sets since the last refresh.
     if (setIndex_ >= 0 && sets_)
         plot_.Rebind(sets_(setIndex_));
@@ -149,14 +131,8 @@ void CTxPowerView::paintEvent(QPaintEvent*) {
 
 void CTxPowerView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const int w = width();
-    const int h = height();
-    if (w <= 0 || h <= 0)
-        return;
-    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    hbar_->setGeometry(0, h - bar, w - bar, bar);
-    vbar_->setGeometry(w - bar, 0, bar, h - bar);
-    Relayout(false);
+    if (PlaceViewScrollBars(*this, *hbar_, *vbar_) > 0)
+        Relayout(false);
 }
 
 void CTxPowerView::HideTip() {
@@ -180,7 +156,7 @@ void CTxPowerView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return;
     {
-        TxSetLock guard(lock_);
+        ALockGuard guard(lock_);
         if (setIndex_ >= 0 && sets_)
             plot_.Rebind(sets_(setIndex_));
         tip_ = plot_.Click(p.x(), p.y());

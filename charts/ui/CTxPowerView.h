@@ -14,9 +14,9 @@
 #include <memory>
 #include <string>
 
+#include "ACriticalSection.h"
 #include "TxPowerPlot.h"
 
-class ACriticalSection;
 class QMenu;
 class QScrollBar;
 struct SimReportRecord;
@@ -63,7 +63,8 @@ private:
 
     TxPowerPlot plot_;
     RecordSets sets_;
-    ACriticalSection* lock_ = nullptr;
+    ACriticalSection ownLock_; // without a writer's lock
+    ACriticalSection* lock_ = &ownLock_;
     int setIndex_ = -1;
     int menuChart_ = -1;
     QScrollBar* hbar_ = nullptr;
