@@ -119,6 +119,28 @@ TEST(CEvvView, WithoutAPatternFileItSaysSoAndClosesItsFrame) {
     EXPECT_EQ(closed, 1);
 }
 
+TEST(CEvvView, APatternFileNeedingTooManyStatesIsReportedAndShowsNoRows) {
+    TimelineBoxes boxes;
+    TempDir temp;
+    const std::string path = temp.File("evv.pd");
+    std::string line;
+    for (int i = 0; i < 50; ++i)
+        line += "w" + std::to_string(i) + " ";
+    std::ofstream(path) << "head\n" << line << "\nNAME x\n";
+    EvvTestSource source;
+    source.Add(1, "NAME x");
+    CEvvView view(source, EvvPatternFile(path));
+    int closed = 0;
+    view.closeFrame = [&closed] { ++closed; };
+    view.resize(600, 400);
+    view.show();
+    QTest::qWait(20);
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{"PMCreateStateTable(), fatal error: state table full"}));
+    EXPECT_EQ(closed, 0);
+    EXPECT_EQ(view.Chart().RowCount(), 0);
+    EXPECT_EQ(view.Chart().ColumnCount(), 1);
+}
+
 TEST(CEvvView, ZoomCommands) {
     EvvRig r;
     EXPECT_FALSE(r.view->Handles(CEvvView::kCmdZoomOut));
