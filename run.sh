@@ -57,6 +57,11 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     replay_shot="$PWD/build/lumbrix_replay.png"
     build/bin/lumbrix --screenshot "$replay_shot" --quit-after 6 --replay "$log"
     echo "replay of $log: $replay_shot and $replay_shot.replay.png"
+    # The same capture opened, with the event view ("Show &Evv Window", over
+    # the sample "evv.pd" beside the program), "Sleep Mode" and "Tx Power" > "SIM 1".
+    evv_shot="$PWD/build/lumbrix_evv.png"
+    build/bin/lumbrix --screenshot "$evv_shot" --quit-after 6 --command 32790 --command 40280 --command 52060 "$log"
+    echo "event, sleep-mode and Tx power windows over $log: $evv_shot"
   fi
 else
   build/bin/lumbrix "$settings"

@@ -1,6 +1,7 @@
 #include "BlockDragDrop.h"
 
 #include <QDrag>
+#include <QDragMoveEvent>
 #include <QMimeData>
 #include <QWidget>
 
@@ -57,4 +58,14 @@ bool BlockDragDrop::ReadDrop(ChartBlock* block, const QMimeData* data) const {
         return false;
     }
     return false;
+}
+
+void BlockDragDrop::AcceptDragMove(QDragMoveEvent* event) const {
+    const Qt::DropAction action = OnDragOver(event->modifiers());
+    if (action == Qt::IgnoreAction) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(action);
+    event->accept();
 }

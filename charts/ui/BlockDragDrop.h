@@ -17,6 +17,7 @@
 #include <string>
 
 class ChartBlock;
+class QDragMoveEvent;
 class QMimeData;
 class QWidget;
 
@@ -38,6 +39,8 @@ public:
 
     bool OnDragEnter(const QMimeData* data);
     Qt::DropAction OnDragOver(Qt::KeyboardModifiers keys) const;
+    // A drag over the view: accepted with OnDragOver's action, else ignored.
+    void AcceptDragMove(QDragMoveEvent* event) const;
     // False for no block, no data, data without the type, or bytes that do
     // not read back as a block.
     bool ReadDrop(ChartBlock* block, const QMimeData* data) const;

@@ -17,6 +17,7 @@
 
 #include "CMscFindDlg.h"
 #include "CommonHelpers.h"
+#include "ChartViewBars.h"
 #include "QtChartCanvas.h"
 #include "RegData.h"
 #include "ThreadHandOver.h"
@@ -255,14 +256,10 @@ void CMscView::paintEvent(QPaintEvent*) {
 
 void CMscView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const int w = width();
-    const int h = height();
-    if (w <= 0 || h <= 0)
+    const int bar = PlaceViewScrollBars(*this, *hbar_, *vbar_);
+    if (bar == 0)
         return;
-    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    hbar_->setGeometry(0, h - bar, w - bar, bar);
-    vbar_->setGeometry(w - bar, 0, bar, h - bar);
-    layout_.Resize(w, h, bar, bar);
+    layout_.Resize(width(), height(), bar, bar);
     SyncBars();
 }
 
@@ -377,13 +374,7 @@ void CMscView::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void CMscView::dragMoveEvent(QDragMoveEvent* event) {
-    const Qt::DropAction action = dnd_.OnDragOver(event->modifiers());
-    if (action == Qt::IgnoreAction) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(action);
-    event->accept();
+    dnd_.AcceptDragMove(event);
 }
 
 void CMscView::dropEvent(QDropEvent* event) {

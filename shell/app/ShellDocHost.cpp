@@ -85,6 +85,8 @@ void ShellDocHost::RebuildEvvAndMscViews() {
     ChartServices& charts = app_.Services().Charts();
     if (MscViewHandle* msc = doc ? charts.MscViewOf(*doc) : nullptr)
         charts.Reload(msc);
+    if (EvvViewHandle* evv = doc ? charts.EvvViewOf(*doc) : nullptr)
+        charts.Reload(evv);
 }
 
 bool ShellDocHost::SaveWorkspace(const std::string& path) {

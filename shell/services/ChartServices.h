@@ -37,6 +37,8 @@ public:
 
     // The document's chart (made by the Msc frame), or null.
     virtual MscViewHandle* MscViewOf(const CLumbrixDoc& /*doc*/) const { return nullptr; }
+    // The document's event view (made by the Evv frame), or null.
+    virtual EvvViewHandle* EvvViewOf(const CLumbrixDoc& /*doc*/) const { return nullptr; }
     // The chart's frame is shown.
     virtual bool IsMscViewVisible(const MscViewHandle* /*view*/) const { return false; }
     // CMscView::SyncTo: the chart follows item 1 (PS record index) only.

@@ -466,13 +466,13 @@ int EmFrames::TxPowerSetCount() const {
     CLumbrixDoc* doc = Doc();
     return doc ? std::max(doc->SimCount(), 1) : 0;
 }
-void EmFrames::ShowTxPowerFrame(int set, bool selectNow) {
+void EmFrames::ShowTxPowerFrame(int set, bool /*selectNow*/) {
     if (!shell_.Views())
         return;
     shell_.Views()->ShowAuxFrame(kAuxTxPower);
     txPowerSet_ = set;
-    // The view shows the set: at once for a log file, with the next refresh
-    // while records come.
+    // The view shows the set at once; while records come, the refresh timer
+    // (which asks the view for its set) keeps it current.
     CLumbrixDoc* doc = Doc();
     if (!doc)
         return;
@@ -485,7 +485,7 @@ void EmFrames::ShowTxPowerFrame(int set, bool selectNow) {
         if (txPowerView_)
             charts.SetSourceMember(txPowerView_, *doc);
     }
-    if (txPowerView_ && selectNow)
+    if (txPowerView_)
         charts.SelectRecordSet(txPowerView_, set);
 }
 bool EmFrames::HasSleepModeFrame() const {

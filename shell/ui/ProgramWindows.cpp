@@ -105,6 +105,15 @@ bool ProgramWindows::Create() {
     });
     targetTools_->RegisterMakers(shell_.Views()->Factory());
     services_.targetTools = targetTools_.get();
+    // The sleep-mode view's caller-address conversion.
+    charts_->SetCallerAddressHooks(
+        [this] {
+            std::string path;
+            std::string error;
+            ShellOutsideHosts* outside = shell_.Outside();
+            return outside && outside->DeriveDbgInfoPath(path, error) ? path : std::string();
+        },
+        [this](const CallerAddressRequest& request) { return targetTools_->RunConvertCallerAddress(request); });
     app_.CreateRecentLists();
     // The options kept in the profile rather than in workspaces.
     app_.m_settings.LoadProgramOptions();

@@ -9,10 +9,12 @@
 
 #include "CEmGraphView.h"
 #include "CErrorMsgView.h"
+#include "CEvvView.h"
 #include "CL1TraceView.h"
 #include "CMscView.h"
 #include "CSummaryView.h"
 #include "CSysTraceView.h"
+#include "CTxPowerView.h"
 #include "MainCommandIds.h"
 #include "MainMenus.h"
 #include "RowWindow.h"
@@ -83,6 +85,10 @@ bool ActiveViewHandles(QWidget* frame, int id) {
         return msc->Handles(id);
     if (ViewIn<CEmGraphView>(frame))
         return id == kCmdZoomIn || id == kCmdZoomOut;
+    if (auto* evv = ViewIn<CEvvView>(frame))
+        return evv->Handles(id);
+    if (ViewIn<CTxPowerView>(frame))
+        return id == kCmdZoomIn || id == kCmdZoomOut;
     return false;
 }
 
@@ -101,6 +107,10 @@ bool RunActiveViewCommand(QWidget* frame, int id) {
         msc->RunCommand(id);
     else if (auto* graph = ViewIn<CEmGraphView>(frame))
         id == kCmdZoomIn ? graph->ZoomIn() : graph->ZoomOut();
+    else if (auto* evv = ViewIn<CEvvView>(frame))
+        evv->RunCommand(id);
+    else if (auto* tx = ViewIn<CTxPowerView>(frame))
+        tx->RunCommand(id);
     return true;
 }
 

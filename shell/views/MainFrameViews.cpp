@@ -240,7 +240,8 @@ void MainFrameViews::ShowAuxFrame(int kind, int showCmd) {
         content.widget->setFont(views->ListFont());
     frame_.MdiArea()->addSubWindow(frame);
     TrackFramePlacement(frame);
-    if (kind == kAuxTxPower && !map->views.count(kind))
+    // The Tx power and sleep-mode frames open 800 x 600 until a placement is saved.
+    if ((kind == kAuxTxPower || kind == kAuxSleepMode) && !map->views.count(kind))
         frame->setGeometry(0, 0, kTxPowerFirstWidth, kTxPowerFirstHeight);
     ShowFrame(frame, showCmd);
     const auto entry = map->views.find(kind);

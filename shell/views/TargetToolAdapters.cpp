@@ -455,7 +455,7 @@ CallerAddressResult TargetToolAdapters::RunConvertCallerAddress(const CallerAddr
     QWidget* parent = dialogParent_ ? dialogParent_() : nullptr;
     CDlgConvertCallerAddr dialog(std::move(hooks), parent);
     // The views that hold an address pass its build time: only the path is chosen then.
-    const bool locked = !request.year.empty();
+    const bool locked = request.locked || !request.year.empty();
     dialog.SetBuildInfo(request.year, request.month, request.day, request.hour, request.minute,
                         request.callerAddress, request.option != 0, locked, request.text);
     const int answer = runDialog_ ? runDialog_(dialog) : dialog.exec();

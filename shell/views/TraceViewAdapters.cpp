@@ -45,6 +45,13 @@ TraceViewServices ServicesOfLinks(CLumbrixDoc& doc, TraceViewKind kind) {
     services.runCallerAddressDialog = Links().runCallerAddressDialog;
     services.convertCallerAddress = Links().convertCallerAddress;
     services.callerAddressOption = Links().callerAddressOption;
+    if (kind == TraceViewKind::L1 && Links().eventView) {
+        CLumbrixDoc* d = &doc;
+        services.eventView = [d](int64_t row) {
+            if (Links().eventView)
+                Links().eventView(*d, row);
+        };
+    }
     if (Links().completeServices)
         Links().completeServices(doc, kind, services);
     return services;

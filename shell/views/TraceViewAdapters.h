@@ -44,6 +44,8 @@ struct TraceViewLinks {
     std::function<CallerAddressResult(const CallerAddressRequest& request)> runCallerAddressDialog;
     std::function<void(int64_t record, const std::string& dbgInfoPath)> convertCallerAddress;
     int32_t* callerAddressOption = nullptr;
+    // The document's event view follows the main layer-1 view's selection.
+    std::function<void(CLumbrixDoc& doc, int64_t row)> eventView;
     // The rest the program gives a document's views (result windows, find
     // by filter, panels, settings): filled in before a view is made; parts
     // already set stay.

@@ -11,6 +11,8 @@ struct CallerAddressRequest {
     std::string callerAddress;
     int32_t option = 0;
     std::string text;
+    // Only the path is chosen (the build time is the request's, also when empty).
+    bool locked = false;
 };
 struct CallerAddressResult {
     int32_t option = 0;

@@ -19,6 +19,7 @@
 #include "ActiveViewCommands.h"
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
+#include "CEvvView.h"
 #include "CMscView.h"
 #include "CTraceListView.h"
 #include "ChartAdapters.h"
@@ -31,6 +32,7 @@
 #include "MainMenus.h"
 #include "MscViewIndex.h"
 #include "QtShell.h"
+#include "RecordIndexTable.h"
 #include "RecordingCanvas.h"
 #include "QtTestEnvironment.h"
 #include "SampleTargetDatabase.h"
@@ -71,7 +73,22 @@ protected:
             ++frame;
             builder.AddPs(std::move(record));
         }
+        // Layer-1 frames 1234 and 1235: a time record, then texts the
+        // sample "evv.pd" beside the program names ("Sleep", "Gap").
+        RecordIndexTable frames;
+        const std::pair<uint32_t, const char*> l1[] = {
+            {1234, "L1Time"}, {1234, "Sleep for 5 frames"}, {1234, "Gap pattern 0x1 length 2"},
+            {1234, "Sleep for 6 frames"}, {1235, "L1Time"}, {1235, "Sleep for 7 frames"}};
+        for (const auto& [fn, text] : l1) {
+            L1_Trace record;
+            record.frame = fn;
+            record.text = text;
+            record.recordType = std::string(text) == "L1Time" ? 3 : 1;
+            frames.Append(static_cast<int32_t>(fn), l1Count++);
+            builder.AddL1(std::move(record));
+        }
         SegmentSectionWriters writers;
+        writers.recordIndexTable = [&frames](FILE* f) { return frames.AppendToFile(f); };
         writers.mscViewIndex = [&rows](FILE* f) { return rows.WriteToFile(f); };
         ASSERT_TRUE(builder.SaveSegment(writers)) << builder.Error();
         ASSERT_TRUE(builder.Finish()) << builder.Error();
@@ -100,6 +117,7 @@ protected:
 
     TempDir temp;
     std::string log;
+    int32_t l1Count = 0;
     FakeShellServices fakes;
     CLumbrixApp app;
     QtShell shell{app};
@@ -205,9 +223,49 @@ TEST_F(ChartAdaptersTest, EditMenuZoomAndFindReachTheActiveChart) {
     EXPECT_NEAR(view->Layout().Zoom(), 1.3, 1e-9);
     shell.UpdateCommands();
     EXPECT_TRUE(menus.Action(kCmdZoomOut)->isEnabled());
-    // The other chart windows stay disabled: nothing implements them yet.
-    EXPECT_FALSE(menus.Action(kCmdShowEvvWindow)->isEnabled());
-    EXPECT_FALSE(menus.Action(kCmdSleepMode)->isEnabled());
+    // The event and sleep-mode windows are offered beside the chart.
+    EXPECT_TRUE(menus.Action(kCmdShowEvvWindow)->isEnabled());
+    EXPECT_TRUE(menus.Action(kCmdSleepMode)->isEnabled());
+}
+
+// "Show &Evv Window": the "Evv" frame with the event view over the log's
+// layer-1 frames and the sample pattern file; a click on a block makes the
+// layer-1 view select its record, and the layer-1 view's selection
+// highlights the block.
+TEST_F(ChartAdaptersTest, ShowEvvWindowOpensTheEventViewOfTheLog) {
+    Trigger(kCmdShowEvvWindow);
+    QMdiSubWindow* frame = shell.CurrentDocViews()->AuxFrame(kAuxEventView);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->windowTitle(), "Evv");
+    EXPECT_TRUE(frame->isVisible());
+    CEvvView* view = FindWidgetOf<CEvvView>(frame);
+    ASSERT_NE(view, nullptr);
+    CLumbrixDoc& doc = *app.CurrentDocument();
+    EXPECT_EQ(charts.EvvViewOf(doc) != nullptr, true);
+    EvvChart& chart = view->Chart();
+    EXPECT_EQ(chart.ColumnCount(), 2);
+    ASSERT_GT(chart.RowCount(), 0);
+    int32_t sleepRow = -1;
+    for (const auto& [id, label] : chart.RowLabels())
+        if (label.name == "Sleep")
+            sleepRow = label.id;
+    ASSERT_GE(sleepRow, 0);
+    // The second "Sleep" block of frame 1234 is record 3.
+    const int y = EvvChart::kTopMargin + sleepRow * EvvChart::kRowHeight + 10;
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(EvvChart::kLeftMargin + 4, y));
+    EXPECT_EQ(chart.SelectedRow(), 3);
+    EXPECT_TRUE(doc.ViewStates().IsShown(L1ViewIndexMap::kMainKey));
+    auto* window = dynamic_cast<DocViewWindow*>(doc.L1ViewIndexes().GetView(L1ViewIndexMap::kMainKey));
+    ASSERT_NE(window, nullptr);
+    auto* adapter = dynamic_cast<TraceViewAdapter*>(window->Widget());
+    ASSERT_TRUE(adapter && adapter->List());
+    EXPECT_EQ(adapter->List()->SelectedRows(), std::vector<int64_t>{3});
+    // The layer-1 view's own selection reaches the event view.
+    GetTraceViewLinks().eventView(doc, 5);
+    EXPECT_EQ(chart.SelectedRow(), 5);
+    EXPECT_EQ(chart.CurrentColumn(), 1);
+    GetTraceViewLinks().eventView(doc, 4);
+    EXPECT_EQ(chart.SelectedRow(), -1) << "a time record clears the highlight";
 }
 
 // The main window with the chart open, as a person sees it

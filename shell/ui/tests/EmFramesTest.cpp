@@ -239,6 +239,16 @@ struct CloseCase {
     bool graphLeft;
 };
 
+// While records come (no log file), the Tx power view is given its SIM's
+// record set at once: the refresh timer keeps the set the view shows, and a
+// view without one would never be refreshed.
+TEST_F(EmFramesTest, TxPowerFrameWhileCapturingKnowsItsRecordSet) {
+    em->ShowTxPowerFrame(1, false);
+    ASSERT_EQ(fakes.charts.log.CountNamed("CreateTxPowerView"), 1u);
+    EXPECT_EQ(fakes.charts.log.CountNamed("SelectRecordSet"), 1u);
+    EXPECT_EQ(fakes.charts.CurrentRecordSet(nullptr), 1);
+}
+
 TEST_F(EmFramesTest, CloseMessageTypes) {
     const CloseCase cases[] = {
         {"the dialog, not open", EmControl::kEmDialog, 0, true, true},

@@ -117,12 +117,16 @@ TEST_F(MainFrameViewsTest, ASavedEntryPlacesTheWindowAndTheCloseButtonHidesIt) {
     EXPECT_EQ(AuxMap().views.at(kAuxMsc).placement.left, 60);
 }
 
-TEST_F(MainFrameViewsTest, TxPowerStartsAt800By600AndStatisticsCanStartHidden) {
+TEST_F(MainFrameViewsTest, TxPowerAndSleepModeStartAt800By600AndStatisticsCanStartHidden) {
     views->ShowAuxFrame(kAuxTxPower);
     QMdiSubWindow* tx = DocViews().AuxFrame(kAuxTxPower);
     ASSERT_NE(tx, nullptr);
     EXPECT_EQ(tx->geometry(), QRect(0, 0, 800, 600));
     EXPECT_EQ(AuxMap().views.at(kAuxTxPower).placement.right, 800);
+    views->ShowAuxFrame(kAuxSleepMode);
+    QMdiSubWindow* sleep = DocViews().AuxFrame(kAuxSleepMode);
+    ASSERT_NE(sleep, nullptr);
+    EXPECT_EQ(sleep->geometry(), QRect(0, 0, 800, 600));
 
     views->ShowAuxFrame(kAuxStatistics, kSwHide);
     QMdiSubWindow* statistics = DocViews().AuxFrame(kAuxStatistics);

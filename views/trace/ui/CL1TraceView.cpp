@@ -136,7 +136,7 @@ void CL1TraceView::OnSelectionChanged() {
     if (row == notifiedRow_)
         return;
     notifiedRow_ = row;
-    if (context_.services.eventView && Table()->hasFocus())
+    if (Key() == L1ViewIndexMap::kMainKey && context_.services.eventView && Table()->hasFocus())
         context_.services.eventView(row);
     if (!selecting_ && !syncing_)
         SendSyncToken(row);

@@ -153,6 +153,24 @@ TEST_F(L1ViewTest, CellsTokensAndGoToIndex) {
     EXPECT_EQ(view->Navigator().GotoIndex(14), 12);
 }
 
+// A selection a person makes in the main view (key 2) reaches the event
+// view; one in a filter view's rows does not (its rows are other rows).
+TEST_F(L1ViewTest, PersonsSelectionInTheMainViewReachesTheEventView) {
+    std::vector<int64_t> rows;
+    context.services.eventView = [&rows](int64_t row) { rows.push_back(row); };
+    for (uint32_t r = 0; r < 20; ++r)
+        lists.AddRecord(3, r);
+    for (int32_t key : {2, 3}) {
+        auto view = Make(key);
+        view->SetItemCount(lists.GetCount(key) ? lists.GetCount(key) : 160, false);
+        view->Table()->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->Table()->hasFocus(); }));
+        EXPECT_TRUE(view->SelectRow(5)) << key;
+        EXPECT_TRUE(view->SelectRow(9)) << key;
+    }
+    EXPECT_EQ(rows, (std::vector<int64_t>{5, 9}));
+}
+
 TEST_F(L1ViewTest, GroupedFindAllAndEscape) {
     auto view = Make();
     FindCriteria criteria = TextCriteria("hit");
