@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "CommonHelpers.h" // IsInAnyRange
 #include "FieldReading.h"
 #include "TargetTypeDB.h"
 #include "TypedValue.h"
@@ -57,13 +58,6 @@ int GetControlKind(const TargetTypeDB& db, const FieldFormat* type, uint32_t cho
         type = db.Typedefs().Resolve(type->typeName, true);
     }
     return kValidationUnsupported;
-}
-
-bool IsInAnyRange(int64_t value, const std::vector<L1ParameterChoice>& options) {
-    for (const L1ParameterChoice& option : options)
-        if (value >= int32_t(option.min) && value <= int32_t(option.max))
-            return true;
-    return false;
 }
 
 std::vector<std::vector<int>> BuildValidationCombinations(const std::vector<std::vector<int>>& checkedPerRow,
@@ -243,7 +237,7 @@ bool ValidationForm::FillBuffer(std::vector<uint8_t>& buffer, std::string& messa
             char* end = nullptr;
             const long long parsed = std::strtoll(row.editText.c_str(), &end, 10);
             value = errno == ERANGE ? 0 : parsed;
-            if (!row.options.empty() && !IsInAnyRange(value, row.options)) {
+            if (!IsInAnyRange(value, row.options)) {
                 message = ValidationNamed(ValidationTexts::kMustBe, row.fieldName);
                 for (const L1ParameterChoice& option : row.options)
                     message += ValidationRangeLine(int32_t(option.min), int32_t(option.max));

@@ -29,9 +29,6 @@ enum ValidationControlKind : int {
 // anything else unsupported.
 int GetControlKind(const TargetTypeDB& db, const FieldFormat* type, uint32_t choiceFlag, size_t optionCount);
 
-// from <= value <= to for one of the options (as signed numbers).
-bool IsInAnyRange(int64_t value, const std::vector<L1ParameterChoice>& options);
-
 // Combinations of the list rows' checked indices: rows with an empty list
 // (edit rows) hold 0; list k takes R[(i / s) mod |R|] with s the product of
 // the earlier lists' sizes. Empty when a list row has nothing checked.

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "FakeRegisterEngine.h"
 #include "LoopbackTarget.h"
 #include "LumbrixTran.h"
 #include "PsFrameBuilder.h"
@@ -97,48 +98,6 @@ TEST(RegisterHistory, SavedRowsByteForByte) {
     EXPECT_NE(error, 0);
 }
 
-// An engine whose reads answer from a map; silent addresses block until
-// AbortRead, as the real engine's wait does.
-class ScriptedRegisterEngine : public RegisterEngine {
-public:
-    std::map<uint32_t, uint32_t> memory;
-    std::vector<std::pair<uint32_t, uint32_t>> writes;
-    std::atomic<int> reads{0};
-    bool writeOk = true;
-
-    bool ReadWord(uint32_t address, uint32_t& value) override {
-        ++reads;
-        std::unique_lock<std::mutex> lock(mutex_);
-        const auto it = memory.find(address);
-        if (it != memory.end()) {
-            value = it->second;
-            return true;
-        }
-        aborted_ = false;
-        wake_.wait(lock, [this] { return aborted_; });
-        return false;
-    }
-    void AbortRead() override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        aborted_ = true;
-        wake_.notify_all();
-    }
-    bool WriteWord(uint32_t address, const uint8_t* data, int length) override {
-        EXPECT_EQ(length, 4);
-        std::lock_guard<std::mutex> lock(mutex_);
-        writes.emplace_back(address, uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 |
-                                         uint32_t(data[3]) << 24);
-        if (writeOk)
-            memory[address] = writes.back().second;
-        return writeOk;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool aborted_ = false;
-};
-
 struct RegisterRowLog {
     std::mutex mutex;
     std::vector<RegisterHistoryRow> rows;
@@ -162,7 +121,7 @@ bool WaitEnded(const RegisterWorker& worker) {
 }
 
 TEST(RegisterWorkers, SilentAddressRetriesUntilCancelAndAddsNoRow) {
-    ScriptedRegisterEngine engine;
+    FakeRegisterEngine engine;
     RegisterRWSheet sheet(engine, 20); // the watchdog ends each silent read
     RegisterWorker worker(&engine);
     RegisterRowLog log;
@@ -177,7 +136,7 @@ TEST(RegisterWorkers, SilentAddressRetriesUntilCancelAndAddsNoRow) {
     ASSERT_TRUE(WaitEnded(worker));
     EXPECT_EQ(log.Count(), 0u);
     // The next run starts after the cancelled one has ended and answers.
-    engine.memory[0x5000] = 0xCAFE;
+    engine.Set(0x5000, 0xCAFE);
     ASSERT_TRUE(worker.StartJob(
         [&](RegisterWorker& w) { ReadUntilAnswered(w, sheet, 0x5000, false, 5, log.Sink()); }));
     ASSERT_TRUE(WaitEnded(worker));
@@ -186,7 +145,7 @@ TEST(RegisterWorkers, SilentAddressRetriesUntilCancelAndAddsNoRow) {
 }
 
 TEST(RegisterWorkers, StopEndsAPendingReadAtOnce) {
-    ScriptedRegisterEngine engine;
+    FakeRegisterEngine engine;
     RegisterRWSheet sheet(engine); // ten seconds: Stop must not wait for them
     auto worker = std::make_unique<RegisterWorker>(&engine);
     ASSERT_TRUE(worker->StartJob([&](RegisterWorker& w) { ReadUntilAnswered(w, sheet, 0x5000, false, 1000, {}); }));
@@ -198,7 +157,7 @@ TEST(RegisterWorkers, StopEndsAPendingReadAtOnce) {
 }
 
 TEST(RegisterWorkers, ScriptWritesReadsAndStopsAtAFailedWrite) {
-    ScriptedRegisterEngine engine;
+    FakeRegisterEngine engine;
     RegisterRWSheet sheet(engine, 20);
     RegisterWorker worker(&engine);
     RegisterRowLog log;
