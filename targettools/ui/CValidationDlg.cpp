@@ -30,6 +30,8 @@ void CValidationDlg::BuildParameterControls() {
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(false);
+    // The dialog is as wide as its contents; it scrolls vertically only.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll);
     auto* content = new QWidget;
     const QFontMetrics metrics(font());
@@ -89,7 +91,8 @@ void CValidationDlg::BuildParameterControls() {
     const int contentWidth = x + 115;
     content->resize(contentWidth, contentHeight);
     scroll->setWidget(content);
-    resize(contentWidth + 4, std::min(kMaxHeight, contentHeight + 4));
+    const int frame = 2 * scroll->frameWidth();
+    resize(contentWidth + frame, std::min(kMaxHeight, contentHeight + frame));
     connect(start_, &QPushButton::clicked, this, [this] { OnStart(); });
     connect(next_, &QPushButton::clicked, this, [this] { OnNext(); });
     connect(cancel_, &QPushButton::clicked, this, [this] { OnCancel(); });
