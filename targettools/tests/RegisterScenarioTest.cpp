@@ -94,14 +94,18 @@ TEST(RegisterScenarioFolders, ScanSaveLoadOverChipFolders) {
     WriteWholeFile(root + "ChipA/Boot.txt", kScenarioFile);
     WriteWholeFile(root + "ChipA/Alpha.txt", "[T]\n1 \"A\" \"a\" NA\n");
     WriteWholeFile(root + "ChipA/notes.md", "not a scenario");
+    // Read after Alpha and Boot, whose types must not carry over.
+    WriteWholeFile(root + "ChipA/Zed.txt", "5 \"Z\" \"z\" NA\n");
     WriteWholeFile(root + "Empty/readme", "x");
 
     ScenarioChipMap chips = ScanScenarioRoot(root);
     ASSERT_EQ(chips.size(), 2u);
-    ASSERT_EQ(chips["ChipA"].size(), 2u);
+    ASSERT_EQ(chips["ChipA"].size(), 3u);
     EXPECT_EQ(chips["ChipA"][0].name, "Alpha");
     EXPECT_EQ(chips["ChipA"][1].name, "Boot");
     EXPECT_EQ(chips["ChipA"][1].registers.size(), 2u);
+    ASSERT_EQ(chips["ChipA"][2].registers.size(), 1u);
+    EXPECT_EQ(chips["ChipA"][2].registers[0].type, "");
     EXPECT_TRUE(chips["Empty"].empty());
 
     // A slot never saved.

@@ -35,6 +35,7 @@
 #include "CMainFrame.h"
 #include "CNvramView.h"
 #include "CRegisterRWDlg.h"
+#include "CCheckComboBox.h"
 #include "CValidationDlg.h"
 #include "CSIMAdvanceDlg.h"
 #include "CSimDlg.h"
@@ -228,6 +229,22 @@ TEST_F(TargetToolsConnectedTest, ValidationMenuOpensTheTestCasesDialog) {
     EXPECT_EQ(sent[size_t(band.field.offset)], 8);
     EXPECT_EQ(app.m_loggingState.State(), LiveState::Validating) << testing::PrintToString(shell.MessagesShown());
     EXPECT_TRUE(dialog->grab().save(QDir::current().absoluteFilePath("validation_dialog.png"), "PNG"));
+}
+
+// A script's request names the test case by its menu path: the list takes
+// the value whatever its case, and the test case starts.
+TEST_F(TargetToolsConnectedTest, ValidationScriptRequestSetsTheListAndStarts) {
+    ASSERT_NO_FATAL_FAILURE(Connect(4));
+    shell.UpdateCommands();
+    EXPECT_EQ(shell.OnTclL1Validation("Cell search test", "\"band=BAND 8\""), 1)
+        << testing::PrintToString(shell.MessagesShown());
+    CValidationDlg* dialog = tools->ValidationDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->List(0)->currentIndex(), 1);
+    const ValidationRow& band = dialog->Form().Rows().at(0);
+    ASSERT_LT(size_t(band.field.offset), dialog->Form().Buffer().size());
+    EXPECT_EQ(dialog->Form().Buffer()[size_t(band.field.offset)], 8);
+    EXPECT_EQ(app.m_loggingState.State(), LiveState::Validating);
 }
 
 TEST_F(TargetToolsConnectedTest, SimEditorsReadTheSimulatedTargetsCard) {
