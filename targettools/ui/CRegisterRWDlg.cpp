@@ -411,11 +411,13 @@ void CScenarioPage::OnRead() {
         QMetaObject::invokeMethod(
             this,
             HandedOver([this, run, scenario, row, value, text] {
-                if (worker_.Generation() != run || Chosen() != scenario || row >= scenario->registers.size())
+                if (worker_.Generation() != run || row >= scenario->registers.size())
                     return;
                 scenario->registers[row].currentValue = value;
                 scenario->registers[row].currentText = text;
-                if (QTreeWidgetItem* item = list_->topLevelItem(int(row)))
+                // The list shows the scenario being read unless another was chosen meanwhile.
+                QTreeWidgetItem* item = Chosen() == scenario ? list_->topLevelItem(int(row)) : nullptr;
+                if (item)
                     item->setText(3, QString::fromStdString(text));
             }),
             Qt::QueuedConnection);
