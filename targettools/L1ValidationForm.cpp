@@ -87,8 +87,8 @@ std::vector<int> ValidationRow::CheckedRows() const {
     return rows;
 }
 
-bool ValidationForm::Build(const TargetTypeDB& db, const DataFormat& structure, const L1ValidationDef& testCase,
-                           const L1ParamData* store, std::string& message) {
+bool ValidationForm::Build(const TargetTypeDB& db, const DataFormat& structure,
+                           const L1ValidationDef& testCase, const L1ParamData* store, std::string& message) {
     built_ = false;
     rows_.clear();
     combinations_.clear();
@@ -264,10 +264,12 @@ bool ValidationForm::FillBuffer(std::vector<uint8_t>& buffer, std::string& messa
         if (row.kind == kValidationEdit && width > 0 && width < 8) {
             const bool isSigned = TypedValue::IsSignedKind(typed.kind);
             const int64_t low = isSigned ? -(int64_t(1) << (width * 8 - 1)) : 0;
-            const int64_t high = isSigned ? (int64_t(1) << (width * 8 - 1)) - 1 : (int64_t(1) << (width * 8)) - 1;
+            const int64_t high =
+                isSigned ? (int64_t(1) << (width * 8 - 1)) - 1 : (int64_t(1) << (width * 8)) - 1;
             const int64_t widest = (int64_t(1) << (width * 8)) - 1;
             if (value < -(int64_t(1) << (width * 8 - 1)) || value > widest) {
-                message = ValidationNamed(ValidationTexts::kMustBe, row.fieldName) + ValidationRangeLine(low, high);
+                message =
+                    ValidationNamed(ValidationTexts::kMustBe, row.fieldName) + ValidationRangeLine(low, high);
                 return false;
             }
         }

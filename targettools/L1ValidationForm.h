@@ -67,7 +67,8 @@ public:
     // The logging state's validation start; false: refused (nothing sent).
     virtual bool RequestStart() = 0;
     virtual void RestoreState() = 0;
-    virtual bool Inject(int32_t destinationModule, int32_t messageId, const std::vector<uint8_t>& localParameter) = 0;
+    virtual bool Inject(int32_t destinationModule, int32_t messageId,
+                        const std::vector<uint8_t>& localParameter) = 0;
     virtual void SetRunningModule(int32_t module) = 0;
     virtual void ShowMessage(const std::string& text) = 0;
     // The debug dump file (none: nothing written).

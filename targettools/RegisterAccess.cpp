@@ -9,7 +9,7 @@
 
 // ------------------------------------------------------------ value texts
 
-std::string FormatRegisterHex(uint32_t value) {
+std::string RegisterValueText::Hex(uint32_t value) {
     char digits[16];
     std::snprintf(digits, sizeof digits, "%08X", value);
     std::string text = "0x";
@@ -19,7 +19,7 @@ std::string FormatRegisterHex(uint32_t value) {
     return text;
 }
 
-std::string FormatRegisterBinary(uint32_t value) {
+std::string RegisterValueText::Binary(uint32_t value) {
     std::string text;
     text.reserve(39);
     for (int bit = 31; bit >= 0; --bit) {
@@ -30,11 +30,11 @@ std::string FormatRegisterBinary(uint32_t value) {
     return text;
 }
 
-std::string FormatRegisterValue(uint32_t value, bool binary) {
-    return binary ? FormatRegisterBinary(value) : FormatRegisterHex(value);
+std::string RegisterValueText::Format(uint32_t value, bool binary) {
+    return binary ? RegisterValueText::Binary(value) : RegisterValueText::Hex(value);
 }
 
-std::string CompactRegisterText(std::string_view text) {
+std::string RegisterValueText::Compact(std::string_view text) {
     std::string out;
     for (char c : text)
         if (c != ' ' && c != '\t' && c != '_' && c != '\r' && c != '\n')
@@ -42,7 +42,7 @@ std::string CompactRegisterText(std::string_view text) {
     return out;
 }
 
-uint32_t ParseRegisterBits(std::string_view digits) {
+uint32_t RegisterValueText::ParseBits(std::string_view digits) {
     uint32_t value = 0;
     for (size_t i = 0; i < digits.size() && i < 32; ++i)
         if (digits[i] == '1')
@@ -50,7 +50,7 @@ uint32_t ParseRegisterBits(std::string_view digits) {
     return value;
 }
 
-uint32_t ParseRegisterHex(std::string_view digits) {
+uint32_t RegisterValueText::ParseHex(std::string_view digits) {
     uint32_t value = 0;
     for (char c : digits) {
         int d;
@@ -67,21 +67,21 @@ uint32_t ParseRegisterHex(std::string_view digits) {
     return value;
 }
 
-bool ParsePageAddress(std::string_view text, uint32_t& address) {
-    const std::string compact = CompactRegisterText(text);
+bool RegisterValueText::ParseAddress(std::string_view text, uint32_t& address) {
+    const std::string compact = RegisterValueText::Compact(text);
     if (compact.size() != 8)
         return false;
-    address = ParseRegisterHex(compact);
+    address = RegisterValueText::ParseHex(compact);
     return true;
 }
 
-bool ParsePageValue(std::string_view text, bool binary, uint32_t& value) {
-    std::string compact = CompactRegisterText(text);
+bool RegisterValueText::ParseValue(std::string_view text, bool binary, uint32_t& value) {
+    std::string compact = RegisterValueText::Compact(text);
     if (compact.rfind("0x", 0) == 0)
         compact.erase(0, 2);
     if (compact.size() != (binary ? 32u : 8u))
         return false;
-    value = binary ? ParseRegisterBits(compact) : ParseRegisterHex(compact);
+    value = binary ? RegisterValueText::ParseBits(compact) : RegisterValueText::ParseHex(compact);
     return true;
 }
 
@@ -150,7 +150,7 @@ std::vector<RegisterStep> ParseRegisterScript(std::string_view content) {
         if (blank == std::string::npos)
             continue;
         RegisterStep step;
-        step.address = ParseRegisterHex(RegisterScriptDigits(line.substr(0, blank)));
+        step.address = RegisterValueText::ParseHex(RegisterScriptDigits(line.substr(0, blank)));
         size_t pos = blank;
         const std::string op = RegisterScriptToken(line, pos);
         if (op == "R") {
@@ -159,9 +159,9 @@ std::vector<RegisterStep> ParseRegisterScript(std::string_view content) {
         } else if (op == "W") {
             const std::string digits = RegisterScriptDigits(RegisterScriptToken(line, pos));
             if (digits.size() == 8) {
-                step.value = ParseRegisterHex(digits);
+                step.value = RegisterValueText::ParseHex(digits);
             } else if (digits.size() == 32) {
-                step.value = ParseRegisterBits(digits);
+                step.value = RegisterValueText::ParseBits(digits);
                 step.isBinary = true;
             } else {
                 continue;
@@ -178,10 +178,11 @@ std::vector<RegisterStep> ParseRegisterScript(std::string_view content) {
 // ------------------------------------------------------------ history
 
 RegisterHistoryRow MakeHistoryRow(uint32_t address, bool read, uint32_t value, bool binary) {
-    return {FormatRegisterHex(address), read ? "R" : "W", FormatRegisterValue(value, binary)};
+    return {RegisterValueText::Hex(address), read ? "R" : "W", RegisterValueText::Format(value, binary)};
 }
 
-bool SaveRegisterHistory(const std::string& path, const std::vector<RegisterHistoryRow>& rows, int& errorCode) {
+bool SaveRegisterHistory(const std::string& path, const std::vector<RegisterHistoryRow>& rows,
+                         int& errorCode) {
     errno = 0;
     FILE* file = std::fopen(path.c_str(), "w");
     if (!file) {
@@ -201,12 +202,15 @@ bool LumbrixRegisterEngine::ReadWord(uint32_t address, uint32_t& value) {
     uint8_t bytes[4] = {0, 0, 0, 0};
     int out = 0;
     const bool ok = engine_.ReadMemory(address, 4, 1024, bytes, false, 0, true, &out);
-    value = ok ? uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24
+    value = ok ? uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+                     uint32_t(bytes[3]) << 24
                : 0;
     return ok;
 }
 
-void LumbrixRegisterEngine::AbortRead() { engine_.AbortWait(); }
+void LumbrixRegisterEngine::AbortRead() {
+    engine_.AbortWait();
+}
 
 bool LumbrixRegisterEngine::WriteWord(uint32_t address, const uint8_t* data, int length) {
     int out = 0;
@@ -222,13 +226,16 @@ bool RegisterRWSheet::ReadRegister(uint32_t address, uint32_t& value) {
 }
 
 bool RegisterRWSheet::WriteRegister(uint32_t address, uint32_t value) {
-    const uint8_t bytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+    const uint8_t bytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
+                              uint8_t(value >> 24)};
     return engine_.WriteWord(address, bytes, 4);
 }
 
 // ------------------------------------------------------------ workers
 
-RegisterWorker::~RegisterWorker() { Stop(); }
+RegisterWorker::~RegisterWorker() {
+    Stop();
+}
 
 bool RegisterWorker::StartJob(Job job) {
     Join(); // a cancelled run ends before the next one starts
@@ -275,8 +282,8 @@ bool RegisterWorker::SleepRetry(int milliseconds) {
     return running_.load();
 }
 
-void ReadUntilAnswered(RegisterWorker& worker, RegisterRWSheet& sheet, uint32_t address, bool binary,
-                       int retryMs, const RegisterRowSink& row) {
+void ReadRegisterThread(RegisterWorker& worker, RegisterRWSheet& sheet, uint32_t address, bool binary,
+                        int retryMs, const RegisterRowSink& row) {
     while (worker.Running()) {
         uint32_t value = 0;
         if (sheet.ReadRegister(address, value)) {
@@ -289,8 +296,8 @@ void ReadUntilAnswered(RegisterWorker& worker, RegisterRWSheet& sheet, uint32_t 
     }
 }
 
-void RunRegisterScript(RegisterWorker& worker, RegisterRWSheet& sheet, std::vector<RegisterStep> steps,
-                       int retryMs, const RegisterRowSink& row) {
+void RunScriptThread(RegisterWorker& worker, RegisterRWSheet& sheet, std::vector<RegisterStep> steps,
+                     int retryMs, const RegisterRowSink& row) {
     for (RegisterStep& step : steps) {
         if (!worker.Running())
             return;

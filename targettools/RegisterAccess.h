@@ -24,24 +24,27 @@ class LumbrixTran;
 
 // ------------------------------------------------------------ value texts
 
-// "0x1234_ABCD": upper-case digits, an underscore after the fourth digit.
-std::string FormatRegisterHex(uint32_t value);
-// 32 binary digits, most significant first, an underscore after every group
-// of four but the last (39 characters).
-std::string FormatRegisterBinary(uint32_t value);
-std::string FormatRegisterValue(uint32_t value, bool binary);
-// The text trimmed, every blank (space or tab) and underscore removed.
-std::string CompactRegisterText(std::string_view text);
-// 32 characters: character i sets bit 31 - i when it is '1'.
-uint32_t ParseRegisterBits(std::string_view digits);
-// Leading hexadecimal digits (none: 0).
-uint32_t ParseRegisterHex(std::string_view digits);
-
-// The register page's address: compacted it must be exactly 8 characters.
-bool ParsePageAddress(std::string_view text, uint32_t& address);
-// The register page's value in format Hex (8 characters) or Binary (32); a
-// leading lower-case "0x" is dropped after compaction.
-bool ParsePageValue(std::string_view text, bool binary, uint32_t& value);
+// The value texts of the register tool (also the scenarios'), and the
+// parsers of the register page's fields.
+struct RegisterValueText {
+    // "0x1234_ABCD": upper-case digits, an underscore after the fourth digit.
+    static std::string Hex(uint32_t value);
+    // 32 binary digits, most significant first, an underscore after every
+    // group of four but the last (39 characters).
+    static std::string Binary(uint32_t value);
+    static std::string Format(uint32_t value, bool binary);
+    // The text trimmed, every blank (space or tab) and underscore removed.
+    static std::string Compact(std::string_view text);
+    // 32 characters: character i sets bit 31 - i when it is '1'.
+    static uint32_t ParseBits(std::string_view digits);
+    // Leading hexadecimal digits (none: 0).
+    static uint32_t ParseHex(std::string_view digits);
+    // The register page's address: compacted it must be exactly 8 characters.
+    static bool ParseAddress(std::string_view text, uint32_t& address);
+    // The register page's value in format Hex (8 characters) or Binary (32);
+    // a leading lower-case "0x" is dropped after compaction.
+    static bool ParseValue(std::string_view text, bool binary, uint32_t& value);
+};
 
 // ------------------------------------------------------------ scripts
 
@@ -75,7 +78,8 @@ struct RegisterHistoryRow {
 RegisterHistoryRow MakeHistoryRow(uint32_t address, bool read, uint32_t value, bool binary);
 // "%s\t%s\t%s\n" per row. False with the system's error code when the file
 // cannot be created.
-bool SaveRegisterHistory(const std::string& path, const std::vector<RegisterHistoryRow>& rows, int& errorCode);
+bool SaveRegisterHistory(const std::string& path, const std::vector<RegisterHistoryRow>& rows,
+                         int& errorCode);
 
 // ------------------------------------------------------------ engine access
 
@@ -165,14 +169,14 @@ private:
 // A finished access for the history list (any thread).
 using RegisterRowSink = std::function<void(const RegisterHistoryRow&)>;
 
-// ReadRegisterThread: reads until the target answers or the flag is cleared;
-// the row only while the flag is still set.
-void ReadUntilAnswered(RegisterWorker& worker, RegisterRWSheet& sheet, uint32_t address, bool binary,
-                       int retryMs, const RegisterRowSink& row);
-// RunScriptThread: the steps in order; a read repeats until answered, a
-// write that was not sent ends the run.
-void RunRegisterScript(RegisterWorker& worker, RegisterRWSheet& sheet, std::vector<RegisterStep> steps,
-                       int retryMs, const RegisterRowSink& row);
+// The register page's reader (on its worker): reads until the target
+// answers or the flag is cleared; the row only while the flag is still set.
+void ReadRegisterThread(RegisterWorker& worker, RegisterRWSheet& sheet, uint32_t address, bool binary,
+                        int retryMs, const RegisterRowSink& row);
+// The register page's script run (on its worker): the steps in order; a read
+// repeats until answered, a write that was not sent ends the run.
+void RunScriptThread(RegisterWorker& worker, RegisterRWSheet& sheet, std::vector<RegisterStep> steps,
+                     int retryMs, const RegisterRowSink& row);
 
 // The page's texts.
 struct RegisterTexts {

@@ -25,10 +25,13 @@ bool ScenarioBracketLine(const std::string& line) {
 
 // A line that is no comment, no type line and not empty: a register line
 // (for the result file, counted on the line trimmed at the right).
-bool ScenarioCommentLine(const std::string& line) { return line.rfind("//", 0) == 0; }
+bool ScenarioCommentLine(const std::string& line) {
+    return line.rfind("//", 0) == 0;
+}
 
 std::string ScenarioRightTrimmed(std::string line) {
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\r' || line.back() == '\n' || line.back() == '\t'))
+    while (!line.empty() &&
+           (line.back() == ' ' || line.back() == '\r' || line.back() == '\n' || line.back() == '\t'))
         line.pop_back();
     return line;
 }
@@ -60,7 +63,7 @@ std::vector<ScenarioRegister> ParseScenarioText(std::string_view content) {
             continue;
         ScenarioRegister reg;
         reg.type = type;
-        reg.address = ParseRegisterHex(address);
+        reg.address = RegisterValueText::ParseHex(address);
         reg.acronym = line.substr(q1 + 1, q2 - q1 - 1);
         reg.description = line.substr(q3 + 1, q4 - q3 - 1);
         size_t pos = line.find_first_not_of(' ', q4 + 1);
@@ -92,13 +95,15 @@ ScenarioChipMap ScanScenarioRoot(const std::string& root) {
         for (const fs::directory_entry& file : fs::directory_iterator(entry.path(), listError)) {
             const std::string name = file.path().filename().string();
             std::error_code fileError;
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0 && file.is_regular_file(fileError))
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0 &&
+                file.is_regular_file(fileError))
                 names.push_back(name.substr(0, name.size() - 4));
         }
         std::sort(names.begin(), names.end());
         std::vector<Scenario>& scenarios = chips[chip];
         for (const std::string& name : names)
-            scenarios.push_back({name, ParseScenarioText(ScenarioFileText(ScenarioFilePath(root, chip, name)))});
+            scenarios.push_back(
+                {name, ParseScenarioText(ScenarioFileText(ScenarioFilePath(root, chip, name)))});
     }
     return chips;
 }
@@ -112,7 +117,8 @@ std::string ScenarioResultPath(const std::string& root, const std::string& chip,
     return root + chip + "/tmp/" + scenario + "_tmp" + std::to_string(slot) + ".txt";
 }
 
-std::string BuildScenarioResult(std::string_view scenarioContent, const std::vector<std::string>& currentTexts) {
+std::string BuildScenarioResult(std::string_view scenarioContent,
+                                const std::vector<std::string>& currentTexts) {
     std::string out;
     size_t column = ScenarioTexts::kDefaultValueColumn;
     size_t row = 0;
@@ -135,8 +141,8 @@ std::string BuildScenarioResult(std::string_view scenarioContent, const std::vec
     return out;
 }
 
-bool SaveScenarioResult(const std::string& root, const std::string& chip, const std::string& scenario, int slot,
-                        const std::vector<std::string>& currentTexts) {
+bool SaveScenarioResult(const std::string& root, const std::string& chip, const std::string& scenario,
+                        int slot, const std::vector<std::string>& currentTexts) {
     if (root.empty())
         return false;
     ::mkdir((root + chip + "/tmp").c_str(), 0755);
@@ -177,9 +183,9 @@ void ApplyScenarioTexts(std::vector<ScenarioRegister>& registers, const std::vec
         std::string digits = reg.currentText;
         digits.erase(std::remove(digits.begin(), digits.end(), '_'), digits.end());
         if (digits.size() >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-            reg.currentValue = ParseRegisterHex(std::string_view(digits).substr(2));
+            reg.currentValue = RegisterValueText::ParseHex(std::string_view(digits).substr(2));
         } else if (digits.size() == 32) {
-            reg.currentValue = ParseRegisterBits(digits);
+            reg.currentValue = RegisterValueText::ParseBits(digits);
         } else {
             reg.currentText.clear();
             reg.currentValue = 0;
@@ -228,8 +234,9 @@ void ClearScenarioValues(std::vector<ScenarioRegister>& registers) {
     }
 }
 
-void ReadScenarioRegisters(RegisterWorker& worker, RegisterRWSheet& sheet, std::vector<ScenarioRegister> registers,
-                           int retryMs, const ScenarioValueSink& value) {
+void ReadScenarioThread(RegisterWorker& worker, RegisterRWSheet& sheet,
+                        std::vector<ScenarioRegister> registers, int retryMs,
+                        const ScenarioValueSink& value) {
     for (size_t n = 0; n < registers.size(); ++n) {
         uint32_t word = 0;
         while (!sheet.ReadRegister(registers[n].address, word))
@@ -238,6 +245,6 @@ void ReadScenarioRegisters(RegisterWorker& worker, RegisterRWSheet& sheet, std::
         if (!worker.Running())
             return;
         if (value)
-            value(n, word, FormatRegisterValue(word, registers[n].isBinary));
+            value(n, word, RegisterValueText::Format(word, registers[n].isBinary));
     }
 }

@@ -50,11 +50,12 @@ std::string ScenarioResultPath(const std::string& root, const std::string& chip,
 // right), each register line padded to the value column and followed by
 // its current text (row order). The column is 140 until a line holding
 // "Current_Value" moves it to that word's position.
-std::string BuildScenarioResult(std::string_view scenarioContent, const std::vector<std::string>& currentTexts);
+std::string BuildScenarioResult(std::string_view scenarioContent,
+                                const std::vector<std::string>& currentTexts);
 // Writes the result file of the slot (the chip's "tmp" folder made when
 // needed); false, nothing written, when a file cannot be opened.
-bool SaveScenarioResult(const std::string& root, const std::string& chip, const std::string& scenario, int slot,
-                        const std::vector<std::string>& currentTexts);
+bool SaveScenarioResult(const std::string& root, const std::string& chip, const std::string& scenario,
+                        int slot, const std::vector<std::string>& currentTexts);
 
 // The value texts of a result file in order (the text after the last blank
 // of each register line, a leading "0b" removed).
@@ -76,12 +77,13 @@ std::string ScenarioRootFolder(const std::string& programFolder, const std::stri
 
 // The current values and texts emptied (the start of a read).
 void ClearScenarioValues(std::vector<ScenarioRegister>& registers);
-// ReadScenarioThread over a copy of the registers: each in order until it
-// answers; value(n, word, text) after each successful read while the flag is
-// still set (any thread: the page hands it to the UI thread).
+// The scenario page's reader (on its worker), over a copy of the
+// registers: each in order until it answers; value(n, word, text) after each
+// successful read while the flag is still set (any thread: the page hands it
+// to the UI thread).
 using ScenarioValueSink = std::function<void(size_t row, uint32_t value, const std::string& text)>;
-void ReadScenarioRegisters(RegisterWorker& worker, RegisterRWSheet& sheet, std::vector<ScenarioRegister> registers,
-                           int retryMs, const ScenarioValueSink& value);
+void ReadScenarioThread(RegisterWorker& worker, RegisterRWSheet& sheet,
+                        std::vector<ScenarioRegister> registers, int retryMs, const ScenarioValueSink& value);
 
 struct ScenarioTexts {
     static constexpr const char* kMissingResult = "File doesn't exist.\n%s";

@@ -57,4 +57,3 @@ private:
     std::condition_variable wake_;
     bool aborted_ = false;
 };
-

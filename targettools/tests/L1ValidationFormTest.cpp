@@ -102,9 +102,9 @@ TEST(L1ValidationForm, ControlKindsOfTheFieldTypes) {
         size_t options;
         int kind;
     } cases[] = {
-        {"a", 0, 2, kValidationEdit},        {"a", 1, 0, kValidationEdit},
-        {"a", 1, 2, kValidationOptionList},  {"a", 2, 2, kValidationUnsupported},
-        {"num", 0, 0, kValidationEdit},      {"state", 0, 0, kValidationEnumList},
+        {"a", 0, 2, kValidationEdit},         {"a", 1, 0, kValidationEdit},
+        {"a", 1, 2, kValidationOptionList},   {"a", 2, 2, kValidationUnsupported},
+        {"num", 0, 0, kValidationEdit},       {"state", 0, 0, kValidationEnumList},
         {"state", 1, 3, kValidationEnumList},
     };
     for (const auto& c : cases) {
@@ -132,7 +132,8 @@ TEST(L1ValidationForm, CombinationsFirstListFastestThenNextDisabled) {
         ASSERT_TRUE(form.Next(host));
         order.push_back({host.sent.back()[0], host.sent.back()[1]});
     }
-    EXPECT_EQ(order, (std::vector<std::pair<uint8_t, uint8_t>>{{1, 10}, {2, 10}, {1, 20}, {2, 20}, {1, 30}, {2, 30}}));
+    EXPECT_EQ(order, (std::vector<std::pair<uint8_t, uint8_t>>{
+                         {1, 10}, {2, 10}, {1, 20}, {2, 20}, {1, 30}, {2, 30}}));
     EXPECT_EQ(host.stops, 5); // each Next stopped the running case first
     EXPECT_EQ(host.runningModule, 7);
     EXPECT_FALSE(form.Next(host));
@@ -209,7 +210,8 @@ TEST(L1ValidationForm, EnumTypedefListAndStoredValuesRoundTrip) {
     def.name = "enum case";
     def.value2 = 3;
     def.messageId = 9;
-    def.parameters = {Item("state", 0, {}), Item("plain", 0, {}, 77), Item("a", 1, {{"x", 1, 0, 0}, {"y", 2, 0, 0}})};
+    def.parameters = {Item("state", 0, {}), Item("plain", 0, {}, 77),
+                      Item("a", 1, {{"x", 1, 0, 0}, {"y", 2, 0, 0}})};
     ValidationForm form;
     std::string message;
     ASSERT_TRUE(form.Build(v.db, v.Structure(), def, nullptr, message)) << message;
@@ -289,7 +291,7 @@ TEST(L1ValidationForm, InjectedPrimitiveThroughTheLoopbackTarget) {
     ASSERT_TRUE(form.Build(v.db, v.Structure(), def, nullptr, message));
     form.Rows()[0].checked = {false, true};
     form.Rows()[1].checked = {false, false, true};
-    form.Rows()[2].editText = "0x";  // read as a decimal number: 0
+    form.Rows()[2].editText = "0x"; // read as a decimal number: 0
     BuilderEngine rig;
     struct EngineHost : RecordingValidationHost {
         LumbrixTran* engine = nullptr;

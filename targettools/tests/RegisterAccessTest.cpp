@@ -20,10 +20,10 @@
 namespace {
 
 TEST(RegisterValueText, BothFormsOfOneValue) {
-    EXPECT_EQ(FormatRegisterHex(0x1234ABCD), "0x1234_ABCD");
-    EXPECT_EQ(FormatRegisterBinary(0x1234ABCD), "0001_0010_0011_0100_1010_1011_1100_1101");
-    EXPECT_EQ(FormatRegisterBinary(0x1234ABCD).size(), 39u);
-    EXPECT_EQ(FormatRegisterHex(0x10), "0x0000_0010");
+    EXPECT_EQ(RegisterValueText::Hex(0x1234ABCD), "0x1234_ABCD");
+    EXPECT_EQ(RegisterValueText::Binary(0x1234ABCD), "0001_0010_0011_0100_1010_1011_1100_1101");
+    EXPECT_EQ(RegisterValueText::Binary(0x1234ABCD).size(), 39u);
+    EXPECT_EQ(RegisterValueText::Hex(0x10), "0x0000_0010");
 }
 
 TEST(RegisterValueText, PageAddressAndValue) {
@@ -34,7 +34,7 @@ TEST(RegisterValueText, PageAddressAndValue) {
         uint32_t value;
     } values[] = {
         {"0x00000010", false, true, 0x10},
-        {"0X00000010", false, false, 0},  // upper-case prefix: 10 characters
+        {"0X00000010", false, false, 0}, // upper-case prefix: 10 characters
         {"0x1234_abcd", false, true, 0x1234ABCD},
         {"0000_0000_0000_0000_0000_0000_0000_0001", true, true, 1},
         {"0000000000000000000000000000001", true, false, 0},   // 31 digits
@@ -44,15 +44,15 @@ TEST(RegisterValueText, PageAddressAndValue) {
     for (const auto& c : values) {
         SCOPED_TRACE(c.text);
         uint32_t value = 0;
-        EXPECT_EQ(ParsePageValue(c.text, c.binary, value), c.ok);
+        EXPECT_EQ(RegisterValueText::ParseValue(c.text, c.binary, value), c.ok);
         if (c.ok) {
             EXPECT_EQ(value, c.value);
         }
     }
     uint32_t address = 0;
-    EXPECT_TRUE(ParsePageAddress("  1234_ABCD ", address));
+    EXPECT_TRUE(RegisterValueText::ParseAddress("  1234_ABCD ", address));
     EXPECT_EQ(address, 0x1234ABCDu);
-    EXPECT_FALSE(ParsePageAddress("0x1234ABCD", address));
+    EXPECT_FALSE(RegisterValueText::ParseAddress("0x1234ABCD", address));
 }
 
 TEST(RegisterScript, LinesAndFormats) {
@@ -68,9 +68,8 @@ TEST(RegisterScript, LinesAndFormats) {
                                "00003000 W 1234ABCD trailing\n"
                                "00003000 R\n";
     const std::vector<RegisterStep> expected = {
-        {0x80000000, false, false, 1},      {0x1000, true, false, 0}, {0x2000, false, true, 3},
-        {0x2000, true, true, 0},            {0x3000, false, false, 0x1234ABCD},
-        {0x3000, true, false, 0},
+        {0x80000000, false, false, 1}, {0x1000, true, false, 0},           {0x2000, false, true, 3},
+        {0x2000, true, true, 0},       {0x3000, false, false, 0x1234ABCD}, {0x3000, true, false, 0},
     };
     EXPECT_EQ(ParseRegisterScript(script), expected);
 }
@@ -88,10 +87,9 @@ TEST(RegisterHistory, SavedRowsByteForByte) {
     int error = 0;
     ASSERT_TRUE(SaveRegisterHistory(dir.File("empty.txt"), {}, error));
     EXPECT_EQ(ReadWholeFile(dir.File("empty.txt")), "");
-    ASSERT_TRUE(SaveRegisterHistory(dir.File("h.txt"),
-                                    {MakeHistoryRow(0x1000, true, 0x04030201, false),
-                                     MakeHistoryRow(0x2000, false, 5, true)},
-                                    error));
+    ASSERT_TRUE(SaveRegisterHistory(
+        dir.File("h.txt"),
+        {MakeHistoryRow(0x1000, true, 0x04030201, false), MakeHistoryRow(0x2000, false, 5, true)}, error));
     EXPECT_EQ(ReadWholeFile(dir.File("h.txt")),
               "0x0000_1000\tR\t0x0403_0201\n0x0000_2000\tW\t0000_0000_0000_0000_0000_0000_0000_0101\n");
     EXPECT_FALSE(SaveRegisterHistory(dir.File("no/such/folder.txt"), {}, error));
@@ -126,7 +124,7 @@ TEST(RegisterWorkers, SilentAddressRetriesUntilCancelAndAddsNoRow) {
     RegisterWorker worker(&engine);
     RegisterRowLog log;
     ASSERT_TRUE(worker.StartJob(
-        [&](RegisterWorker& w) { ReadUntilAnswered(w, sheet, 0x5000, false, 5, log.Sink()); }));
+        [&](RegisterWorker& w) { ReadRegisterThread(w, sheet, 0x5000, false, 5, log.Sink()); }));
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (engine.reads < 3 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -138,7 +136,7 @@ TEST(RegisterWorkers, SilentAddressRetriesUntilCancelAndAddsNoRow) {
     // The next run starts after the cancelled one has ended and answers.
     engine.Set(0x5000, 0xCAFE);
     ASSERT_TRUE(worker.StartJob(
-        [&](RegisterWorker& w) { ReadUntilAnswered(w, sheet, 0x5000, false, 5, log.Sink()); }));
+        [&](RegisterWorker& w) { ReadRegisterThread(w, sheet, 0x5000, false, 5, log.Sink()); }));
     ASSERT_TRUE(WaitEnded(worker));
     ASSERT_EQ(log.Count(), 1u);
     EXPECT_EQ(log.rows[0], (RegisterHistoryRow{"0x0000_5000", "R", "0x0000_CAFE"}));
@@ -148,7 +146,8 @@ TEST(RegisterWorkers, StopEndsAPendingReadAtOnce) {
     FakeRegisterEngine engine;
     RegisterRWSheet sheet(engine); // ten seconds: Stop must not wait for them
     auto worker = std::make_unique<RegisterWorker>(&engine);
-    ASSERT_TRUE(worker->StartJob([&](RegisterWorker& w) { ReadUntilAnswered(w, sheet, 0x5000, false, 1000, {}); }));
+    ASSERT_TRUE(
+        worker->StartJob([&](RegisterWorker& w) { ReadRegisterThread(w, sheet, 0x5000, false, 1000, {}); }));
     while (engine.reads == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const auto start = std::chrono::steady_clock::now();
@@ -166,7 +165,7 @@ TEST(RegisterWorkers, ScriptWritesReadsAndStopsAtAFailedWrite) {
                             "80000000 R\n"
                             "00002000 W 0000_0000_0000_0000_0000_0000_0000_0011\n"
                             "00002000 R\n");
-    ASSERT_TRUE(worker.StartJob([&](RegisterWorker& w) { RunRegisterScript(w, sheet, steps, 5, log.Sink()); }));
+    ASSERT_TRUE(worker.StartJob([&](RegisterWorker& w) { RunScriptThread(w, sheet, steps, 5, log.Sink()); }));
     ASSERT_TRUE(WaitEnded(worker));
     const std::vector<RegisterHistoryRow> expected = {
         {"0x8000_0000", "W", "0x0000_0001"},
@@ -178,7 +177,7 @@ TEST(RegisterWorkers, ScriptWritesReadsAndStopsAtAFailedWrite) {
 
     engine.writeOk = false;
     log.rows.clear();
-    ASSERT_TRUE(worker.StartJob([&](RegisterWorker& w) { RunRegisterScript(w, sheet, steps, 5, log.Sink()); }));
+    ASSERT_TRUE(worker.StartJob([&](RegisterWorker& w) { RunScriptThread(w, sheet, steps, 5, log.Sink()); }));
     ASSERT_TRUE(WaitEnded(worker));
     EXPECT_TRUE(log.rows.empty());
 }
@@ -188,12 +187,14 @@ TEST(RegisterWorkers, ScriptWritesReadsAndStopsAtAFailedWrite) {
 TEST(RegisterEngineRead, WordFromTheTargetImage) {
     TestTargetDb db;
     PsFrameBuilder::DeclareHeaderTypes(db);
-    db.TstCommands({{"TST_READ_MEMORY_ADDR_CMD",
-                     "unsigned char token; unsigned char pad[3]; unsigned int address; unsigned short length; "
-                     "unsigned short pad2; unsigned int mem_type; unsigned int access_type"}});
+    db.TstCommands(
+        {{"TST_READ_MEMORY_ADDR_CMD",
+          "unsigned char token; unsigned char pad[3]; unsigned int address; unsigned short length; "
+          "unsigned short pad2; unsigned int mem_type; unsigned int access_type"}});
     db.Typedef("tst_read_memory_addr_cmd_struct", "struct tst_read_memory_addr_cmd_struct");
-    db.Struct("tst_read_memory_addr_report_struct", "kal_uint8 token; kal_uint8 encoded; kal_uint16 pad; "
-                                                    "kal_uint32 address; kal_uint32 length; kal_uint8 buf[4]");
+    db.Struct("tst_read_memory_addr_report_struct",
+              "kal_uint8 token; kal_uint8 encoded; kal_uint16 pad; "
+              "kal_uint32 address; kal_uint32 length; kal_uint8 buf[4]");
     BuilderEngine rig{BuilderEngine::Prepared{}};
     ASSERT_TRUE(db.LoadInto(rig.engine.primaryDb));
     rig.engine.waitTimes.reply = 5000;

@@ -39,21 +39,21 @@ ScenarioRegister ReadRegister(const char* golden, uint32_t value, bool binary = 
     reg.golden = golden;
     reg.isBinary = binary;
     reg.currentValue = value;
-    reg.currentText = read ? FormatRegisterValue(value, binary) : std::string();
+    reg.currentText = read ? RegisterValueText::Format(value, binary) : std::string();
     return reg;
 }
 
 TEST(RegisterScenarioCompare, GoldenValuesTextually) {
     const std::vector<ScenarioRegister> regs = {
-        ReadRegister("0x0000_00xx", 0x000000AB),       // 0 wildcard match
-        ReadRegister("0x0000_00xx", 0x000001AB),       // 1 upper digits differ
-        ReadRegister("0x0000_00ab", 0x000000AB),       // 2 lower-case letters never match
-        ReadRegister("NA", 0x12345678),                // 3 never marked
-        ReadRegister("0x1234_5678", 0, false, false),  // 4 not read: never marked
+        ReadRegister("0x0000_00xx", 0x000000AB),                          // 0 wildcard match
+        ReadRegister("0x0000_00xx", 0x000001AB),                          // 1 upper digits differ
+        ReadRegister("0x0000_00ab", 0x000000AB),                          // 2 lower-case letters never match
+        ReadRegister("NA", 0x12345678),                                   // 3 never marked
+        ReadRegister("0x1234_5678", 0, false, false),                     // 4 not read: never marked
         ReadRegister("0000_0000_0000_0000_0000_0000_0000_0001", 1, true), // 5 binary match
         ReadRegister("0000_0000_0000_0000_0000_0000_0000_0001", 3, true), // 6 binary differs
-        ReadRegister("0x12345678", 0x12345678),        // 7 underscores ignored
-        ReadRegister("0x1234", 0x12340000),            // 8 length differs
+        ReadRegister("0x12345678", 0x12345678),                           // 7 underscores ignored
+        ReadRegister("0x1234", 0x12340000),                               // 8 length differs
     };
     EXPECT_EQ(CompareScenario(regs), (std::vector<int>{1, 2, 6, 8}));
 }
@@ -75,8 +75,9 @@ TEST(RegisterScenarioSave, ValueColumnFromTheHeaderOrDefault) {
     const std::string pad100a(100 - std::string("10000000 \"CTRL\" \"control\" 0x0000_00xx").size(), ' ');
     const std::string pad100b(100 - std::string("10000004 \"STAT\" \"status\" NA").size(), ' ');
     EXPECT_EQ(BuildScenarioResult(kScenarioFile, texts),
-              header.substr(0, header.find('\n') + 1) + "[Clock]\n" + "10000000 \"CTRL\" \"control\" 0x0000_00xx" +
-                  pad100a + "0x0000_0012\n\n" + "10000004 \"STAT\" \"status\" NA" + pad100b + "0x8000_0000\n");
+              header.substr(0, header.find('\n') + 1) + "[Clock]\n" +
+                  "10000000 \"CTRL\" \"control\" 0x0000_00xx" + pad100a + "0x0000_0012\n\n" +
+                  "10000004 \"STAT\" \"status\" NA" + pad100b + "0x8000_0000\n");
     const std::string plain = "10000000 \"CTRL\" \"c\" NA\n";
     EXPECT_EQ(BuildScenarioResult(plain, {"0x0000_0001"}),
               "10000000 \"CTRL\" \"c\" NA" + std::string(140 - 22, ' ') + "0x0000_0001\n");
@@ -114,7 +115,8 @@ TEST(RegisterScenarioFolders, ScanSaveLoadOverChipFolders) {
     struct stat st {};
     EXPECT_NE(::stat(slot2.c_str(), &st), 0);
 
-    ASSERT_TRUE(SaveScenarioResult(root, "ChipA", "Boot", 2, {"0x0000_0012", "0001_0000_0000_0000_0000_0000_0000_0000"}));
+    ASSERT_TRUE(SaveScenarioResult(root, "ChipA", "Boot", 2,
+                                   {"0x0000_0012", "0001_0000_0000_0000_0000_0000_0000_0000"}));
     const std::vector<std::string> texts = ReadScenarioResultTexts(ReadWholeFile(slot2));
     EXPECT_EQ(texts, (std::vector<std::string>{"0x0000_0012", "0001_0000_0000_0000_0000_0000_0000_0000"}));
     std::vector<ScenarioRegister>& regs = chips["ChipA"][1].registers;

@@ -25,9 +25,13 @@
 namespace {
 constexpr int kRegisterTimerMs = 1000;
 
-QFont RegisterPageFont() { return QFont(QStringLiteral("Arial"), 8); }
+QFont RegisterPageFont() {
+    return QFont(QStringLiteral("Arial"), 8);
+}
 
-int RegisterRetryOf(const QLineEdit* edit) { return edit->text().trimmed().toInt(); }
+int RegisterRetryOf(const QLineEdit* edit) {
+    return edit->text().trimmed().toInt();
+}
 
 std::string RegisterFileText(const std::string& path, bool& opened) {
     std::ifstream in(path, std::ios::binary);
@@ -52,8 +56,9 @@ CRWHistoryListCtrl::CRWHistoryListCtrl(QWidget* parent) : QTreeWidget(parent) {
 }
 
 void CRWHistoryListCtrl::AddRow(const RegisterHistoryRow& row) {
-    auto* item = new QTreeWidgetItem(this, {QString::fromStdString(row.address), QString::fromStdString(row.access),
-                                            QString::fromStdString(row.value)});
+    auto* item =
+        new QTreeWidgetItem(this, {QString::fromStdString(row.address), QString::fromStdString(row.access),
+                                   QString::fromStdString(row.value)});
     scrollToItem(item);
 }
 
@@ -61,7 +66,8 @@ std::vector<RegisterHistoryRow> CRWHistoryListCtrl::Rows() const {
     std::vector<RegisterHistoryRow> rows;
     for (int i = 0; i < topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = topLevelItem(i);
-        rows.push_back({item->text(0).toStdString(), item->text(1).toStdString(), item->text(2).toStdString()});
+        rows.push_back(
+            {item->text(0).toStdString(), item->text(1).toStdString(), item->text(2).toStdString()});
     }
     return rows;
 }
@@ -146,9 +152,13 @@ CRegisterPage::CRegisterPage(CRegisterRWSheet& sheet, QWidget* parent)
     connect(format_, &QComboBox::currentIndexChanged, this, [this] { OnFormatChange(); });
 }
 
-CRegisterPage::~CRegisterPage() { worker_.Stop(); }
+CRegisterPage::~CRegisterPage() {
+    worker_.Stop();
+}
 
-QString CRegisterPage::Status() const { return status_->text(); }
+QString CRegisterPage::Status() const {
+    return status_->text();
+}
 
 void CRegisterPage::SetRunning(bool running, const char* status) {
     read_->setEnabled(!running);
@@ -164,13 +174,11 @@ void CRegisterPage::SetRunning(bool running, const char* status) {
 RegisterRowSink CRegisterPage::RowSink() {
     const uint64_t run = worker_.Generation() + 1;
     return [this, run](const RegisterHistoryRow& row) {
-        QMetaObject::invokeMethod(
-            this,
-            HandedOver([this, run, row] {
-                if (worker_.Generation() == run)
-                    history_->AddRow(row);
-            }),
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, HandedOver([this, run, row] {
+                                      if (worker_.Generation() == run)
+                                          history_->AddRow(row);
+                                  }),
+                                  Qt::QueuedConnection);
     };
 }
 
@@ -180,7 +188,7 @@ void CRegisterPage::OnRead() {
         return;
     }
     uint32_t address = 0;
-    if (!ParsePageAddress(address_->text().toStdString(), address)) {
+    if (!RegisterValueText::ParseAddress(address_->text().toStdString(), address)) {
         ShowDialogMessage(RegisterTexts::kBadAddress);
         return;
     }
@@ -191,7 +199,7 @@ void CRegisterPage::OnRead() {
     RegisterRWSheet& core = sheet_.Core();
     RegisterRowSink sink = RowSink();
     if (!worker_.StartJob([&core, address, binary, retry, sink](RegisterWorker& w) {
-            ReadUntilAnswered(w, core, address, binary, retry, sink);
+            ReadRegisterThread(w, core, address, binary, retry, sink);
         })) {
         ShowDialogMessage(RegisterTexts::kReadThreadFailed);
         return;
@@ -203,11 +211,11 @@ void CRegisterPage::OnRead() {
 void CRegisterPage::OnWrite() {
     const bool binary = format_->currentIndex() != 0;
     uint32_t address = 0, value = 0;
-    if (!ParsePageAddress(address_->text().toStdString(), address)) {
+    if (!RegisterValueText::ParseAddress(address_->text().toStdString(), address)) {
         ShowDialogMessage(RegisterTexts::kBadAddress);
         return;
     }
-    if (!ParsePageValue(value_->text().toStdString(), binary, value)) {
+    if (!RegisterValueText::ParseValue(value_->text().toStdString(), binary, value)) {
         ShowDialogMessage(RegisterTexts::kBadValue);
         return;
     }
@@ -242,7 +250,7 @@ void CRegisterPage::RunScriptFile(const std::string& path) {
     RegisterRowSink sink = RowSink();
     std::vector<RegisterStep> steps = script_;
     if (!worker_.StartJob([&core, steps, retry, sink](RegisterWorker& w) {
-            RunRegisterScript(w, core, steps, retry, sink);
+            RunScriptThread(w, core, steps, retry, sink);
         })) {
         ShowDialogMessage(RegisterTexts::kScriptThreadFailed);
         return;
@@ -265,9 +273,13 @@ void CRegisterPage::OnTimer() {
     SetRunning(false, RegisterTexts::kDone);
 }
 
-void CRegisterPage::OnClose() { timer_->stop(); }
+void CRegisterPage::OnClose() {
+    timer_->stop();
+}
 
-void CRegisterPage::OnFormatChange() { value_->clear(); }
+void CRegisterPage::OnFormatChange() {
+    value_->clear();
+}
 
 // ------------------------------------------------------------ scenario page
 
@@ -338,9 +350,13 @@ CScenarioPage::CScenarioPage(CRegisterRWSheet& sheet, std::string root, QWidget*
     connect(compare_, &QPushButton::clicked, this, [this] { OnCompare(); });
 }
 
-CScenarioPage::~CScenarioPage() { worker_.Stop(); }
+CScenarioPage::~CScenarioPage() {
+    worker_.Stop();
+}
 
-QString CScenarioPage::Status() const { return status_->text(); }
+QString CScenarioPage::Status() const {
+    return status_->text();
+}
 
 Scenario* CScenarioPage::Chosen() {
     const auto chip = chips_.find(chip_->currentText().toStdString());
@@ -360,7 +376,9 @@ void CScenarioPage::OnChipChange() {
     FillList();
 }
 
-void CScenarioPage::OnScenarioChange() { FillList(); }
+void CScenarioPage::OnScenarioChange() {
+    FillList();
+}
 
 void CScenarioPage::FillList() {
     list_->clear();
@@ -369,12 +387,14 @@ void CScenarioPage::FillList() {
     if (!scenario)
         return;
     for (const ScenarioRegister& reg : scenario->registers)
-        new QTreeWidgetItem(list_, {QString::fromStdString(reg.type), QString::fromStdString(FormatRegisterHex(reg.address)),
-                                    QString::fromStdString(reg.acronym), QString::fromStdString(reg.currentText),
-                                    QString::fromStdString(reg.golden)});
+        new QTreeWidgetItem(list_,
+                            {QString::fromStdString(reg.type),
+                             QString::fromStdString(RegisterValueText::Hex(reg.address)),
+                             QString::fromStdString(reg.acronym), QString::fromStdString(reg.currentText),
+                             QString::fromStdString(reg.golden)});
 }
 
-void CScenarioPage::Repaint() {
+void CScenarioPage::OnCustomDrawList() {
     for (int i = 0; i < list_->topLevelItemCount(); ++i)
         for (int c = 0; c < 5; ++c)
             list_->topLevelItem(i)->setForeground(c, QBrush(Qt::black));
@@ -408,23 +428,23 @@ void CScenarioPage::OnRead() {
     const int retry = RegisterRetryOf(retry_);
     const uint64_t run = worker_.Generation() + 1;
     auto sink = [this, run, scenario](size_t row, uint32_t value, const std::string& text) {
-        QMetaObject::invokeMethod(
-            this,
-            HandedOver([this, run, scenario, row, value, text] {
-                if (worker_.Generation() != run || row >= scenario->registers.size())
-                    return;
-                scenario->registers[row].currentValue = value;
-                scenario->registers[row].currentText = text;
-                // The list shows the scenario being read unless another was chosen meanwhile.
-                QTreeWidgetItem* item = Chosen() == scenario ? list_->topLevelItem(int(row)) : nullptr;
-                if (item)
-                    item->setText(3, QString::fromStdString(text));
-            }),
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, HandedOver([this, run, scenario, row, value, text] {
+                                      if (worker_.Generation() != run || row >= scenario->registers.size())
+                                          return;
+                                      scenario->registers[row].currentValue = value;
+                                      scenario->registers[row].currentText = text;
+                                      // The list shows the scenario being read unless another was chosen
+                                      // meanwhile.
+                                      QTreeWidgetItem* item =
+                                          Chosen() == scenario ? list_->topLevelItem(int(row)) : nullptr;
+                                      if (item)
+                                          item->setText(3, QString::fromStdString(text));
+                                  }),
+                                  Qt::QueuedConnection);
     };
     std::vector<ScenarioRegister> registers = scenario->registers;
     if (!worker_.StartJob([&core, registers, retry, sink](RegisterWorker& w) {
-            ReadScenarioRegisters(w, core, registers, retry, sink);
+            ReadScenarioThread(w, core, registers, retry, sink);
         })) {
         ShowDialogMessage(RegisterTexts::kReadThreadFailed);
         return;
@@ -432,7 +452,7 @@ void CScenarioPage::OnRead() {
     timer_->start();
     SetRunning(true, RegisterTexts::kReading);
     mismatch_.clear();
-    Repaint();
+    OnCustomDrawList();
 }
 
 void CScenarioPage::OnCancelRun() {
@@ -449,7 +469,9 @@ void CScenarioPage::OnTimer() {
     SetRunning(false, RegisterTexts::kDone);
 }
 
-void CScenarioPage::OnClose() { timer_->stop(); }
+void CScenarioPage::OnClose() {
+    timer_->stop();
+}
 
 void CScenarioPage::OnSave() {
     const Scenario* scenario = Chosen();
@@ -458,15 +480,16 @@ void CScenarioPage::OnSave() {
     std::vector<std::string> texts;
     for (int i = 0; i < list_->topLevelItemCount(); ++i)
         texts.push_back(list_->topLevelItem(i)->text(3).toStdString());
-    SaveScenarioResult(root_, chip_->currentText().toStdString(), scenario->name, slot_->currentIndex() + 1, texts);
+    SaveScenarioResult(root_, chip_->currentText().toStdString(), scenario->name, slot_->currentIndex() + 1,
+                       texts);
 }
 
 void CScenarioPage::OnLoad() {
     Scenario* scenario = Chosen();
     if (!scenario || root_.empty())
         return;
-    const std::string path =
-        ScenarioResultPath(root_, chip_->currentText().toStdString(), scenario->name, slot_->currentIndex() + 1);
+    const std::string path = ScenarioResultPath(root_, chip_->currentText().toStdString(), scenario->name,
+                                                slot_->currentIndex() + 1);
     bool opened = false;
     const std::string text = RegisterFileText(path, opened);
     if (!opened) {
@@ -487,7 +510,7 @@ void CScenarioPage::OnLoad() {
 void CScenarioPage::OnCompare() {
     const Scenario* scenario = Chosen();
     mismatch_ = scenario ? CompareScenario(scenario->registers) : std::vector<int>();
-    Repaint();
+    OnCustomDrawList();
 }
 
 // ------------------------------------------------------------ sheet and dialog

@@ -146,7 +146,7 @@ public:
 private:
     Scenario* Chosen();
     void FillList();
-    void Repaint();
+    void OnCustomDrawList();
     void SetRunning(bool running, const char* status);
 
     CRegisterRWSheet& sheet_;

@@ -15,8 +15,9 @@
 #include "CommonDialog.h"
 #include "TargetToolWidgets.h"
 
-CValidationDlg::CValidationDlg(const TargetTypeDB& db, const DataFormat& structure, const L1ValidationDef& testCase,
-                               L1ParamData* store, ValidationRunHost& host, QWidget* parent)
+CValidationDlg::CValidationDlg(const TargetTypeDB& db, const DataFormat& structure,
+                               const L1ValidationDef& testCase, L1ParamData* store, ValidationRunHost& host,
+                               QWidget* parent)
     : QDialog(parent), db_(db), structure_(structure), testCase_(testCase), store_(store), host_(host) {
     setModal(false);
     setWindowTitle(QString::fromStdString(testCase_.name));

@@ -56,8 +56,8 @@ private:
     L1ParamData* store_;
     ValidationRunHost& host_;
     ValidationForm form_;
-    std::vector<QLineEdit*> edits_;       // per row; null for list rows
-    std::vector<CCheckComboBox*> lists_;  // per row; null for edit rows
+    std::vector<QLineEdit*> edits_;      // per row; null for list rows
+    std::vector<CCheckComboBox*> lists_; // per row; null for edit rows
     QPushButton* start_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* next_ = nullptr;

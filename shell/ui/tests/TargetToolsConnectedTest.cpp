@@ -195,7 +195,7 @@ TEST_F(TargetToolsConnectedTest, StaticRegisterReadAgainstTheSimulatedTarget) {
     const QTreeWidgetItem* row = page->History()->topLevelItem(0);
     EXPECT_EQ(row->text(0).toStdString(), "0x0000_1000");
     EXPECT_EQ(row->text(1).toStdString(), "R");
-    EXPECT_EQ(row->text(2).toStdString(), FormatRegisterHex(word));
+    EXPECT_EQ(row->text(2).toStdString(), RegisterValueText::Hex(word));
     ASSERT_TRUE(PumpUntil([&] { return page->WorkerEnded(); }, 60000));
     ASSERT_TRUE(PumpUntil([&] { return page->Status() == "Status: Done"; }, 5000));
     EXPECT_TRUE(dialog->grab().save(QDir::current().absoluteFilePath("register_rw_dialog.png"), "PNG"));

@@ -103,7 +103,8 @@ TEST_F(RegisterRWDialogTest, CancelledSilentReadAddsNoRowAndBusyPagesRefuse) {
     ASSERT_EQ(scenario.ChipCombo()->count(), 1);
     ASSERT_EQ(scenario.List()->topLevelItemCount(), 2);
     scenario.OnRead();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return scenario.List()->topLevelItem(0)->text(3) == "0x1234_5678"; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return scenario.List()->topLevelItem(0)->text(3) == "0x1234_5678"; }, 5000));
     Page().OnRead();
     EXPECT_EQ(boxes.back(), "Some data is still transferring, please try again later.");
     scenario.OnCancelRun();
@@ -123,7 +124,8 @@ TEST_F(RegisterRWDialogTest, ScriptRunAndHistoryFile) {
     EXPECT_EQ(ReadWholeFile(dir.File("h.txt")), "0x8000_0000\tW\t0x0000_0001\n0x8000_0000\tR\t0x0000_0001\n");
     EXPECT_FALSE(Page().History()->SaveToText(dir.File("missing/h.txt")));
     ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(boxes.back().rfind("Can't create file : " + dir.File("missing/h.txt") + ". Error code: ", 0), 0u);
+    EXPECT_EQ(boxes.back().rfind("Can't create file : " + dir.File("missing/h.txt") + ". Error code: ", 0),
+              0u);
 }
 
 class FakeRunHost : public ValidationRunHost {
