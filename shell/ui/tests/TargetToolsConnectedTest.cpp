@@ -199,6 +199,23 @@ TEST_F(TargetToolsConnectedTest, StaticRegisterReadAgainstTheSimulatedTarget) {
     ASSERT_TRUE(PumpUntil([&] { return page->WorkerEnded(); }, 60000));
     ASSERT_TRUE(PumpUntil([&] { return page->Status() == "Status: Done"; }, 5000));
     EXPECT_TRUE(dialog->grab().save(QDir::current().absoluteFilePath("register_rw_dialog.png"), "PNG"));
+
+    // The scenario installed for the simulated handset: every register read,
+    // Compare marks only the word whose golden value differs.
+    dialog->Sheet()->setCurrentIndex(0);
+    CScenarioPage* scenario = dialog->Sheet()->ScenarioPage();
+    ASSERT_EQ(scenario->ChipCombo()->currentText().toStdString(), "SimChip");
+    ASSERT_EQ(scenario->ScenarioCombo()->currentText().toStdString(), "Memory");
+    QTreeWidget* registers = scenario->List();
+    ASSERT_EQ(registers->topLevelItemCount(), 5);
+    scenario->OnRead();
+    ASSERT_TRUE(PumpUntil([&] { return !registers->topLevelItem(4)->text(3).isEmpty(); }, 60000))
+        << scenario->Status().toStdString();
+    EXPECT_EQ(registers->topLevelItem(3)->text(3).toStdString(), RegisterValueText::Binary(0x79724B44));
+    ASSERT_TRUE(PumpUntil([&] { return scenario->Status() == "Status: Done"; }, 60000));
+    scenario->OnCompare();
+    EXPECT_EQ(scenario->MismatchRows(), std::vector<int>{2});
+    EXPECT_TRUE(dialog->grab().save(QDir::current().absoluteFilePath("register_scenario_page.png"), "PNG"));
     // Closing hides it; the history stays.
     dialog->close();
     EXPECT_TRUE(tools->IsDialogOpen(ToolDialog::RegisterRW));
