@@ -273,8 +273,14 @@ void CRegisterPage::OnTimer() {
     SetRunning(false, RegisterTexts::kDone);
 }
 
+// Closing the dialog stops a running worker and waits for it (its read is
+// ended at once), so that no reader goes on behind a hidden dialog.
 void CRegisterPage::OnClose() {
     timer_->stop();
+    if (worker_.Ended())
+        return;
+    worker_.Stop();
+    SetRunning(false, RegisterTexts::kCancel);
 }
 
 void CRegisterPage::OnFormatChange() {
@@ -469,8 +475,14 @@ void CScenarioPage::OnTimer() {
     SetRunning(false, RegisterTexts::kDone);
 }
 
+// Closing the dialog stops a running worker and waits for it (its read is
+// ended at once), so that no reader goes on behind a hidden dialog.
 void CScenarioPage::OnClose() {
     timer_->stop();
+    if (worker_.Ended())
+        return;
+    worker_.Stop();
+    SetRunning(false, RegisterTexts::kCancel);
 }
 
 void CScenarioPage::OnSave() {

@@ -107,7 +107,13 @@ TEST_F(RegisterRWDialogTest, CancelledSilentReadAddsNoRowAndBusyPagesRefuse) {
         QTest::qWaitFor([&] { return scenario.List()->topLevelItem(0)->text(3) == "0x1234_5678"; }, 5000));
     Page().OnRead();
     EXPECT_EQ(boxes.back(), "Some data is still transferring, please try again later.");
-    scenario.OnCancelRun();
+    // Closing the dialog stops the reader that waits for the silent register.
+    dialog->show();
+    dialog->close();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(scenario.WorkerEnded());
+    EXPECT_FALSE(dialog->Sheet()->Core().busy);
+    EXPECT_EQ(scenario.Status(), "Status: Cancel");
     scenario.OnCompare();
     EXPECT_EQ(scenario.MismatchRows(), (std::vector<int>{0}));
     EXPECT_EQ(scenario.List()->topLevelItem(0)->foreground(3).color(), QColor(255, 0, 0));
