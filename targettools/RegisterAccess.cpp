@@ -96,11 +96,11 @@ std::vector<std::string> SplitRegisterFileLines(std::string_view content) {
         const size_t lineEnd = end == std::string_view::npos ? content.size() : end + 1;
         // One read takes at most 999 bytes, the line end included.
         const size_t take = std::min(kPiece, lineEnd - pos);
-        std::string piece(content.substr(pos, take));
+        std::string chunk(content.substr(pos, take));
         pos += take;
-        while (!piece.empty() && (piece.back() == '\n' || piece.back() == '\r'))
-            piece.pop_back();
-        lines.push_back(std::move(piece));
+        while (!chunk.empty() && (chunk.back() == '\n' || chunk.back() == '\r'))
+            chunk.pop_back();
+        lines.push_back(std::move(chunk));
     }
     return lines;
 }
