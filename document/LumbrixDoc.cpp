@@ -387,6 +387,7 @@ void CLumbrixDoc::ResetApplication() {
         transfer_ = Transfer{};
     }
     host_.ResetGdiSnapshotView();
+    host_.DeleteRegisterTool();
     comments_.DeleteAll();
     DeleteTempFiles();
     StepProgress();

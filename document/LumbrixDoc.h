@@ -277,6 +277,9 @@ public:
     // emptied: its list follows the list (redrawn, nothing selected) and its
     // layer view is cleared.
     virtual void ResetGdiSnapshotView() {}
+    // The register tool's dialog is deleted (a full reset): its history
+    // and scenario values go with it.
+    virtual void DeleteRegisterTool() {}
     // The Tcl editor's thread and flags, when it exists.
     virtual void ResetTclAssertFlag() {}
     // The script console's memory dump: finished (result), running, failed.

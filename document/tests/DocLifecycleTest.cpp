@@ -63,6 +63,7 @@ public:
     void ResetGdiSnapshotView() override {
         calls.push_back("gdi view reset, " + std::to_string(doc ? doc->GdiAnnouncements().size() : 0) + " listed");
     }
+    void DeleteRegisterTool() override { calls.push_back("register tool deleted"); }
     CLumbrixDoc* doc = nullptr;
 };
 
@@ -187,6 +188,7 @@ TEST_F(DocLifecycleTest, ResetStartsAFreshCaptureAndDeletesTheNeverSavedOne) {
     doc->SetModifiedFlag(true);
     doc->ResetApplication();
     EXPECT_TRUE(host.messages.empty()) << host.messages.front();
+    EXPECT_TRUE(Contains(host.calls, "register tool deleted"));
     EXPECT_EQ(doc->Hub().GetPsDB().GetCount(), 0);
     EXPECT_FALSE(doc->IsModified());
     ASSERT_FALSE(doc->CapturePath().empty());

@@ -75,6 +75,9 @@ bool ShellDocHost::CheckSearchThreadIdle() {
 void ShellDocHost::SetSaveAllSettings(bool on) {
     app_.m_bSaveAllSettings = on;
 }
+void ShellDocHost::DeleteRegisterTool() {
+    app_.Services().TargetTools().CloseDialog(ToolDialog::RegisterRW);
+}
 void ShellDocHost::CloseDocumentWindows() {
     app_.ForgetDocument(app_.CurrentDocument());
     app_.m_loggingState.Reset();

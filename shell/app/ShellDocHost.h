@@ -31,6 +31,7 @@ public:
     bool CheckSearchThreadIdle() override;
     void SetSaveAllSettings(bool on) override;
     void CloseDocumentWindows() override;
+    void DeleteRegisterTool() override;
     // The current log's chart builds its rows again.
     void RebuildEvvAndMscViews() override;
     bool SaveWorkspace(const std::string& path) override;

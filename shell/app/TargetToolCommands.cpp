@@ -444,12 +444,12 @@ void TargetToolCommands::OnValidation(int id) {
         return;
     }
     const L1ValidationDef& entry = list[static_cast<size_t>(index)];
-    const FieldFormat* local = engine.secondaryDb.Messages().GetLocalParamType(static_cast<int32_t>(entry.messageId));
+    const FieldFormat* local = engine.primaryDb.Messages().GetLocalParamType(static_cast<int32_t>(entry.messageId));
     if (!local) {
         host_.ShowMessage(kNoSuchMessageText);
         return;
     }
-    const DataFormat* structure = engine.secondaryDb.FindStruct(local->typeName, true);
+    const DataFormat* structure = engine.primaryDb.FindStruct(local->typeName, true);
     if (!structure) {
         host_.ShowMessage(kNoSuchStructureText);
         return;

@@ -344,11 +344,11 @@ TEST_F(TargetToolCommandsTest, ValidationItemFindsEntryMessageAndStructure) {
     engine.filterSet.l1Validations.push_back(entry);
     FieldFormat local;
     local.typeName = "l1_step_t";
-    engine.secondaryDb.MutableMessages().Insert(77, local);
+    engine.primaryDb.MutableMessages().Insert(77, local);
     FieldFormat missing;
     missing.typeName = "not_a_struct";
-    engine.secondaryDb.MutableMessages().Insert(79, missing);
-    engine.secondaryDb.InsertStruct("l1_step_t", DataFormat());
+    engine.primaryDb.MutableMessages().Insert(79, missing);
+    engine.primaryDb.InsertStruct("l1_step_t", DataFormat());
     FilterSetting filter;
     filter.name = "[L1][Power]Step 1";
     host.namedFilters.push_back(filter);

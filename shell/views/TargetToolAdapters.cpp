@@ -26,6 +26,11 @@
 #include "CSimDlg.h"
 #include "CStatisticView.h"
 #include "CallerAddressConversion.h"
+#include "CommonHelpers.h"
+#include "DebugDump.h"
+#include "L1ParamSets.h"
+#include "ProgramFolder.h"
+#include "RegisterScenario.h"
 #include "CommentTable.h"
 #include "CommonDialog.h"
 #include "ControlChooser.h"
@@ -87,6 +92,8 @@ TargetToolAdapters::TargetToolAdapters(CLumbrixApp& app, std::function<QWidget*(
     : app_(app), dialogParent_(std::move(dialogParent)) {}
 
 TargetToolAdapters::~TargetToolAdapters() {
+    delete registerDialog_.data();
+    delete validationDialog_.data();
     delete memoryDump_.data();
     delete readVariable_.data();
     delete replayDialog_.data();
@@ -101,7 +108,7 @@ TargetToolAdapters::~TargetToolAdapters() {
 bool TargetToolAdapters::OffersCommand(int id) const {
     return id == kCmdMemoryDump || id == kCmdReadTargetVariable || id == kCmdSimUsimEditor || id == kCmdSimEditor ||
            id == kCmdConvertCallerAddress || id == kCmdShowStatistics || id == kCmdRetrieveStatistics ||
-           id == kCmdReplayDialog || id == kCmdOpenDumpFileBatch;
+           id == kCmdReplayDialog || id == kCmdOpenDumpFileBatch || id == kCmdStaticRegisterRw;
 }
 
 // ------------------------------------------------------------------ dump files
@@ -244,6 +251,10 @@ bool TargetToolAdapters::InitReplay(CLumbrixDoc& doc, const std::string& path, i
 }
 
 void TargetToolAdapters::ForgetDocument(CLumbrixDoc& doc) {
+    if (registerDialog_ && registerDoc_ == &doc)
+        CloseDialog(ToolDialog::RegisterRW);
+    if (validationDialog_ && validationDoc_ == &doc)
+        CloseDialog(ToolDialog::Validation);
     const auto it = replays_.find(&doc);
     if (it == replays_.end())
         return;
@@ -308,6 +319,17 @@ bool TargetToolAdapters::OpenDialog(ToolDialog dialog, CLumbrixDoc& doc, const R
         if (!readVariable_)
             readVariable_ = new CDlgReadVar(doc.Engine(), HooksFor(app_, doc, mainFrame), parent);
         window = readVariable_;
+    } else if (dialog == ToolDialog::RegisterRW) {
+        if (!registerDialog_) {
+            if (!scenarioRootSet_) {
+                scenarioRoot_ = ScenarioRootFolder(GetLumbrixFolder(), GetExecutableFolder());
+                scenarioRootSet_ = true;
+            }
+            registerDialog_ =
+                new CRegisterRWDlg(std::make_unique<LumbrixRegisterEngine>(doc.Engine()), scenarioRoot_, parent);
+            registerDoc_ = &doc;
+        }
+        window = registerDialog_;
     } else if (dialog == ToolDialog::Replay) {
         if (!replayDialog_) {
             ReplayDialogHooks hooks;
@@ -340,6 +362,10 @@ bool TargetToolAdapters::IsDialogOpen(ToolDialog dialog) const {
         return readVariable_ != nullptr;
     if (dialog == ToolDialog::Replay)
         return replayDialog_ != nullptr;
+    if (dialog == ToolDialog::RegisterRW)
+        return registerDialog_ != nullptr;
+    if (dialog == ToolDialog::Validation)
+        return validationDialog_ != nullptr;
     return false;
 }
 
@@ -356,7 +382,71 @@ void TargetToolAdapters::CloseDialog(ToolDialog dialog) {
     } else if (dialog == ToolDialog::Replay && replayDialog_) {
         delete replayDialog_.data();
         replayDialog_ = nullptr;
+    } else if (dialog == ToolDialog::RegisterRW && registerDialog_) {
+        delete registerDialog_.data();
+        registerDialog_ = nullptr;
+        registerDoc_ = nullptr;
+    } else if (dialog == ToolDialog::Validation && validationDialog_) {
+        delete validationDialog_.data();
+        validationDialog_ = nullptr;
+        validationDoc_ = nullptr;
     }
+}
+
+// ------------------------------------------------------------------ validation
+
+namespace {
+// The program around a validation send: the logging state, the document's
+// stop of the running test case, its engine's injection and running-module
+// slot, the debug dump file.
+class AppValidationHost final : public ValidationRunHost {
+public:
+    AppValidationHost(CLumbrixApp& app, CLumbrixDoc& doc) : app_(app), doc_(doc) {}
+    bool IsValidationMode() override { return app_.m_loggingState.Mode() == LiveMode::L1Validation; }
+    bool IsValidating() override { return app_.m_loggingState.State() == LiveState::Validating; }
+    void StopValidation() override { doc_.OnStopValidation(); }
+    bool IsConnected() override { return app_.m_loggingState.State() == LiveState::Connected; }
+    bool RequestStart() override { return app_.m_loggingState.Transit(StateEvent::ValidationStart); }
+    void RestoreState() override { app_.m_loggingState.RestorePrevious(); }
+    bool Inject(int32_t destination, int32_t messageId, const std::vector<uint8_t>& buffer) override {
+        return doc_.Engine().InjectPrimitive(-1, destination, messageId, -1, buffer.data(), int(buffer.size()),
+                                             nullptr, 0);
+    }
+    void SetRunningModule(int32_t module) override { doc_.SetRunningValidationModule(module); }
+    void ShowMessage(const std::string& text) override { ShowDialogMessage(text); }
+    bool DebugDumpOpen() override { return IsDebugDumpOpen(); }
+    void DebugDump(const std::string& text) override { DebugDumpWrite(text); }
+
+private:
+    CLumbrixApp& app_;
+    CLumbrixDoc& doc_;
+};
+} // namespace
+
+// The test case's values are those of its entry in the settings' layer-1
+// parameter sets (none: the form starts from the defaults and keeps nothing).
+bool TargetToolAdapters::OpenValidationDialog(CLumbrixDoc& doc, const L1ValidationDef& entry,
+                                              const DataFormat& localParameter, const FilterSetting*,
+                                              const ReceiverRef&) {
+    CloseDialog(ToolDialog::Validation);
+    validationHost_ = std::make_unique<AppValidationHost>(app_, doc);
+    L1ParamData* store = FindL1ParamData(app_.m_settings.l1Params, entry.name);
+    validationDialog_ = new CValidationDlg(doc.Engine().primaryDb, localParameter, entry, store, *validationHost_,
+                                           dialogParent_ ? dialogParent_() : nullptr);
+    validationDoc_ = &doc;
+    validationDialog_->show();
+    validationDialog_->raise();
+    return true;
+}
+
+void TargetToolAdapters::ValidationSetParameter(const std::string& name, const std::string& value) {
+    if (validationDialog_)
+        validationDialog_->SetParameterText(name, value);
+}
+
+void TargetToolAdapters::ValidationOnStart() {
+    if (validationDialog_)
+        validationDialog_->OnStart();
 }
 
 void TargetToolAdapters::MemoryDumpSetDumpPath(const std::string& folder) {

@@ -9,7 +9,9 @@
 // over one DbgInfo database (CDlgConvertCallerAddr, the lookups of the record
 // handlers); the system statistics window (CStatisticChildFrame) in the
 // document's statistics frame; and the NVRAM access and record pane the
-// exception viewer asks for. The dialogs post their close messages to the
+// exception viewer asks for; the register tool (CRegisterRWDlg, its
+// scenarios under "RegisterRW/" of the program folder) and the layer-1
+// validation dialog (CValidationDlg) on the document's engine. The dialogs post their close messages to the
 // main frame, which then calls CloseDialog; the dump's "[LumInfo]" lines go
 // to the document's information log, its state to the document's Scriptor.
 //
@@ -28,7 +30,9 @@
 
 #include "CDlgDLDebugInfo.h"
 #include "CDlgReadVar.h"
+#include "CRegisterRWDlg.h"
 #include "CReplayDlg.h"
+#include "CValidationDlg.h"
 #include "DbgInfoDatabase.h"
 #include "ReplayThread.h"
 #include "SimAdvanceEditor.h"
@@ -46,7 +50,8 @@ public:
     TargetToolAdapters(const TargetToolAdapters&) = delete;
     TargetToolAdapters& operator=(const TargetToolAdapters&) = delete;
 
-    // "Memory Dump...", "Read Target Variable...", "Sim/USIM Editor...",
+    // "Memory Dump...", "Read Target Variable...", "Static Register R/W...",
+    // "Sim/USIM Editor...",
     // "Si&m Editor...", "Convert the Caller Address...", the statistics
     // commands, "Replay" and the dump-file reading.
     bool OffersCommand(int id) const override;
@@ -76,6 +81,15 @@ public:
     bool OpenDialog(ToolDialog dialog, CLumbrixDoc& doc, const ReceiverRef& mainFrame) override;
     bool IsDialogOpen(ToolDialog dialog) const override;
     void CloseDialog(ToolDialog dialog) override;
+
+    bool OpenValidationDialog(CLumbrixDoc& doc, const L1ValidationDef& entry, const DataFormat& localParameter,
+                              const FilterSetting* namedFilter, const ReceiverRef& mainFrame) override;
+    void ValidationSetParameter(const std::string& name, const std::string& value) override;
+    void ValidationOnStart() override;
+    CRegisterRWDlg* RegisterDialog() const { return registerDialog_; }
+    CValidationDlg* ValidationDialog() const { return validationDialog_; }
+    // The register tool's scenario folder ("RegisterRW/" in the program folder).
+    void SetScenarioRoot(std::string root) { scenarioRoot_ = std::move(root); }
 
     void MemoryDumpSetDumpPath(const std::string& folder) override;
     void MemoryDumpStart(bool startedByScript, bool interactive) override;
@@ -143,6 +157,15 @@ private:
     QPointer<CDlgDLDebugInfo> memoryDump_;
     QPointer<CDlgReadVar> readVariable_;
     QPointer<CReplayDlg> replayDialog_;
+    // The register tool and the validation dialog, with the document whose
+    // engine they use (they go with it).
+    QPointer<CRegisterRWDlg> registerDialog_;
+    const CLumbrixDoc* registerDoc_ = nullptr;
+    std::string scenarioRoot_;
+    bool scenarioRootSet_ = false;
+    QPointer<CValidationDlg> validationDialog_;
+    const CLumbrixDoc* validationDoc_ = nullptr;
+    std::unique_ptr<ValidationRunHost> validationHost_;
     std::map<CLumbrixDoc*, std::unique_ptr<ReplayThread>> replays_;
     // Set by the dump worker at its start, cleared at its end and when the
     // dialog is left.

@@ -34,9 +34,9 @@ inline void StartSampleTarget(LumbrixTran& targetDb, uint64_t frames, std::uniqu
     ASSERT_TRUE(target->Start());
 }
 
-// Settings for the pseudo terminal slave, logging mode, Connect; the test
-// fails when no connection results.
-inline void ConnectToSampleTarget(CLumbrixApp& app, QtShell& shell, const std::string& slave) {
+// Settings for the pseudo terminal slave, logging mode (or the mode given),
+// Connect; the test fails when no connection results.
+inline void ConnectToSampleTarget(CLumbrixApp& app, QtShell& shell, const std::string& slave, int mode = 1) {
     RegData& s = app.m_settings;
     s.databasePath = LUMBRIX_SAMPLE_DB;
     s.comPort = DeviceToComPort(slave);
@@ -45,7 +45,7 @@ inline void ConnectToSampleTarget(CLumbrixApp& app, QtShell& shell, const std::s
     s.baudRate = 921600;
     s.flowControl = 1;
     s.relayConnectNotify = 0;
-    app.ChooseMode(1);
+    app.ChooseMode(mode);
     ASSERT_NE(app.CurrentDocument(), nullptr);
     app.OnConnect();
     ASSERT_EQ(app.m_loggingState.State(), LiveState::Connected) << testing::PrintToString(shell.MessagesShown());

@@ -34,6 +34,9 @@
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
 #include "CNvramView.h"
+#include "CRegisterRWDlg.h"
+#include "CCheckComboBox.h"
+#include "CValidationDlg.h"
 #include "CSIMAdvanceDlg.h"
 #include "CSimDlg.h"
 #include "CStatisticView.h"
@@ -65,7 +68,7 @@ namespace {
 // program does.
 class TargetToolsConnectedTest : public testing::Test {
 protected:
-    void Connect() {
+    void Connect(int mode = 1) {
         std::string error;
         ASSERT_TRUE(LoadDatabaseFile(LUMBRIX_SAMPLE_DB, targetDb, &error)) << error;
         options.frames = 200;
@@ -82,7 +85,7 @@ protected:
         ASSERT_NE(tools, nullptr);
         shell.MainFrame()->SetServices(&windows->Services());
         shell.MainFrame()->show();
-        ASSERT_NO_FATAL_FAILURE(ConnectToSampleTarget(app, shell, slave));
+        ASSERT_NO_FATAL_FAILURE(ConnectToSampleTarget(app, shell, slave, mode));
     }
     void Trigger(int id) {
         shell.UpdateCommands();
@@ -169,6 +172,96 @@ TEST_F(TargetToolsConnectedTest, MemoryDumpAndReadVariableAgainstTheSimulatedTar
     EXPECT_TRUE(PumpUntil([&] { return !tools->IsDialogOpen(ToolDialog::MemoryDump); }, 60000));
     EXPECT_TRUE(PumpUntil([&] { return !tools->IsDialogOpen(ToolDialog::ReadVariable); }, 60000));
     ASSERT_TRUE(app.Disconnect("", false, ""));
+}
+
+// Advanced > "Static Register R/W...": a read of 0x00001000 lists "R" with
+// the word the target's memory image holds there; the dialog is saved as a
+// picture. A full reset deletes the dialog.
+TEST_F(TargetToolsConnectedTest, StaticRegisterReadAgainstTheSimulatedTarget) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_NO_FATAL_FAILURE(Trigger(kCmdStaticRegisterRw));
+    CRegisterRWDlg* dialog = tools->RegisterDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->Sheet()->setCurrentIndex(1);
+    CRegisterPage* page = dialog->Sheet()->RegisterPage();
+    page->findChild<QLineEdit*>(QString::number(CRegisterPage::IDC_ADDRESS))->setText("00001000");
+    page->OnRead();
+    ASSERT_TRUE(PumpUntil([&] { return page->History()->topLevelItemCount() == 1; }, 60000))
+        << page->Status().toStdString();
+    uint32_t word = 0;
+    for (uint32_t k = 0; k < 4; ++k)
+        word |= uint32_t(SimMemoryByte(0x1000 + k)) << (8 * k);
+    const QTreeWidgetItem* row = page->History()->topLevelItem(0);
+    EXPECT_EQ(row->text(0).toStdString(), "0x0000_1000");
+    EXPECT_EQ(row->text(1).toStdString(), "R");
+    EXPECT_EQ(row->text(2).toStdString(), RegisterValueText::Hex(word));
+    ASSERT_TRUE(PumpUntil([&] { return page->WorkerEnded(); }, 60000));
+    ASSERT_TRUE(PumpUntil([&] { return page->Status() == "Status: Done"; }, 5000));
+    EXPECT_TRUE(dialog->grab().save(QDir::current().absoluteFilePath("register_rw_dialog.png"), "PNG"));
+
+    // The scenario installed for the simulated handset: every register read,
+    // Compare marks only the word whose golden value differs.
+    dialog->Sheet()->setCurrentIndex(0);
+    CScenarioPage* scenario = dialog->Sheet()->ScenarioPage();
+    ASSERT_EQ(scenario->ChipCombo()->currentText().toStdString(), "SimChip");
+    ASSERT_EQ(scenario->ScenarioCombo()->currentText().toStdString(), "Memory");
+    QTreeWidget* registers = scenario->List();
+    ASSERT_EQ(registers->topLevelItemCount(), 5);
+    scenario->OnRead();
+    ASSERT_TRUE(PumpUntil([&] { return !registers->topLevelItem(4)->text(3).isEmpty(); }, 60000))
+        << scenario->Status().toStdString();
+    EXPECT_EQ(registers->topLevelItem(3)->text(3).toStdString(), RegisterValueText::Binary(0x79724B44));
+    ASSERT_TRUE(PumpUntil([&] { return scenario->Status() == "Status: Done"; }, 60000));
+    scenario->OnCompare();
+    EXPECT_EQ(scenario->MismatchRows(), std::vector<int>{2});
+    EXPECT_TRUE(dialog->grab().save(QDir::current().absoluteFilePath("register_scenario_page.png"), "PNG"));
+    // Closing hides it; the history stays.
+    dialog->close();
+    EXPECT_TRUE(tools->IsDialogOpen(ToolDialog::RegisterRW));
+    ASSERT_NO_FATAL_FAILURE(Trigger(kCmdStaticRegisterRw));
+    EXPECT_EQ(tools->RegisterDialog(), dialog);
+    EXPECT_EQ(page->History()->topLevelItemCount(), 1);
+    ASSERT_TRUE(app.Disconnect("", false, ""));
+    app.CurrentDocument()->ResetApplication();
+    EXPECT_FALSE(tools->IsDialogOpen(ToolDialog::RegisterRW));
+}
+
+// In the "L1 Validation" mode the "&Validation" menu's test case opens its
+// dialog; Start injects the chosen band.
+TEST_F(TargetToolsConnectedTest, ValidationMenuOpensTheTestCasesDialog) {
+    ASSERT_NO_FATAL_FAILURE(Connect(4));
+    ASSERT_NO_FATAL_FAILURE(Trigger(kCmdValidationItemFirst));
+    CValidationDlg* dialog = tools->ValidationDialog();
+    ASSERT_NE(dialog, nullptr) << testing::PrintToString(shell.MessagesShown());
+    EXPECT_TRUE(dialog->Built());
+    EXPECT_EQ(dialog->windowTitle().toStdString(), "Cell search test");
+    tools->ValidationSetParameter("band", "band 8");
+    tools->ValidationOnStart();
+    // The band field of MSG_ID_L1_CELL_SEARCH_REQ's local parameter.
+    const std::vector<uint8_t>& sent = dialog->Form().Buffer();
+    const ValidationRow& band = dialog->Form().Rows().at(0);
+    ASSERT_EQ(band.fieldName, "band");
+    ASSERT_LT(size_t(band.field.offset), sent.size());
+    EXPECT_EQ(sent[size_t(band.field.offset)], 8);
+    EXPECT_EQ(app.m_loggingState.State(), LiveState::Validating) << testing::PrintToString(shell.MessagesShown());
+    EXPECT_TRUE(dialog->grab().save(QDir::current().absoluteFilePath("validation_dialog.png"), "PNG"));
+}
+
+// A script's request names the test case by its menu path: the list takes
+// the value whatever its case, and the test case starts.
+TEST_F(TargetToolsConnectedTest, ValidationScriptRequestSetsTheListAndStarts) {
+    ASSERT_NO_FATAL_FAILURE(Connect(4));
+    shell.UpdateCommands();
+    EXPECT_EQ(shell.OnTclL1Validation("Cell search test", "\"band=BAND 8\""), 1)
+        << testing::PrintToString(shell.MessagesShown());
+    CValidationDlg* dialog = tools->ValidationDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->List(0)->currentIndex(), 1);
+    const ValidationRow& band = dialog->Form().Rows().at(0);
+    ASSERT_LT(size_t(band.field.offset), dialog->Form().Buffer().size());
+    EXPECT_EQ(dialog->Form().Buffer()[size_t(band.field.offset)], 8);
+    EXPECT_EQ(app.m_loggingState.State(), LiveState::Validating);
 }
 
 TEST_F(TargetToolsConnectedTest, SimEditorsReadTheSimulatedTargetsCard) {
