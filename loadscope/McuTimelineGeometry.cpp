@@ -8,16 +8,16 @@
 #include "McuJobList.h"
 
 namespace {
-// The first element outside the axis, scanning from first.
+// The first element outside the axis from first on: elements are in time
+// order, so the elements inside come first and a binary search finds the end.
 template <typename Vec, typename StartOf>
 int McuLastVisible(const McuTimelineGeometry& g, const Vec& v, int first, StartOf startOf) {
     const int64_t right = g.RightEnd();
-    size_t i = static_cast<size_t>(std::max(first, 0));
-    for (; i < v.size(); ++i) {
-        if (g.XOf(std::max<uint64_t>(startOf(v[i]), g.timeOffset)) >= right)
-            break;
-    }
-    return static_cast<int>(i);
+    const auto from = v.begin() + std::min<ptrdiff_t>(std::max(first, 0), static_cast<ptrdiff_t>(v.size()));
+    const auto end = std::partition_point(from, v.end(), [&](const auto& e) {
+        return g.XOf(std::max<uint64_t>(startOf(e), g.timeOffset)) < right;
+    });
+    return static_cast<int>(end - v.begin());
 }
 
 uint64_t McuJobStart(const McuJob& j) {
