@@ -472,7 +472,7 @@ TEST_F(TraceViewFindTest, FindByFilterInThePsViewFindsNextAllAndReportsASyntaxEr
     ps->OnFindByFilter();
     EXPECT_EQ(person.caption, "Find By Filter");
     EXPECT_EQ(person.shownCriterion, "0");
-    EXPECT_TRUE(WaitFor([&] { return !list->IsFindNextRunning(); }));
+    EXPECT_TRUE(FindWaitFor([&] { return !list->IsFindNextRunning(); }));
     EXPECT_EQ(list->FirstSelectedRow(), 2);
     EXPECT_EQ(app.m_settings.psCriteria, (std::vector<std::string>{"T3212"}));
     EXPECT_TRUE(std::filesystem::exists(person.screenshot.toStdString()));
@@ -486,7 +486,7 @@ TEST_F(TraceViewFindTest, FindByFilterInThePsViewFindsNextAllAndReportsASyntaxEr
     person.button = CFindByFilterDlg::IDC_FIND_ALL;
     ps->OnFindByFilter();
     EXPECT_EQ(person.shownCriterion, "(0|1)");
-    EXPECT_TRUE(WaitFor([&] { return !list->Core().IsFindAllRunning(); }));
+    EXPECT_TRUE(FindWaitFor([&] { return !list->Core().IsFindAllRunning(); }));
     const int32_t key = list->Core().FindAllResultKey();
     DocViewWindow* result = shell.CurrentDocViews()->PSView(key);
     ASSERT_NE(result, nullptr);
@@ -499,7 +499,7 @@ TEST_F(TraceViewFindTest, FindByFilterInThePsViewFindsNextAllAndReportsASyntaxEr
     person.button = 1;
     list->Table()->selectionModel()->clear(); // from the top: no question about wrapping
     ps->OnFindByFilter();
-    EXPECT_TRUE(WaitFor([&] { return !list->IsFindNextRunning(); }));
+    EXPECT_TRUE(FindWaitFor([&] { return !list->IsFindNextRunning(); }));
     EXPECT_EQ(boxes.texts, (std::vector<std::string>{"Syntax error."}));
     SetControlChooser(nullptr);
     app.SetServices(nullptr);

@@ -1,0 +1,125 @@
+#include "LoadAnalysisAdapters.h"
+
+#include <QDialog>
+#include <QMdiArea>
+
+#include "CMcuNoHeaderDlg.h"
+#include "ControlChooser.h"
+#include "LoadscopeSharedData.h"
+#include "LoadscopeWindows.h"
+#include "MainCommandIds.h"
+
+LoadAnalysisAdapters::LoadAnalysisAdapters(std::function<QMdiArea*()> area, std::function<QWidget*()> parent)
+    : windows_(std::make_unique<LoadscopeWindows>(std::move(area))), parent_(std::move(parent)) {}
+
+LoadAnalysisAdapters::~LoadAnalysisAdapters() = default;
+
+void LoadAnalysisAdapters::setResID(int resourceId) {
+    loadscope_shared_data.setResID(static_cast<unsigned>(resourceId));
+}
+
+void LoadAnalysisAdapters::freeUsedDocTemplate() {
+    loadscope_shared_data.freeUsedDocTemplate();
+}
+
+void LoadAnalysisAdapters::free_joblist() {
+    // The timeline reads the list while it is open.
+    windows_->CloseAllFrames();
+    loadscope_shared_data.free_joblist();
+}
+
+void LoadAnalysisAdapters::registerRAZESyncSwitch(TraceSyncSender* syncSwitch) {
+    loadscope_shared_data.registerRAZESyncSwitch(syncSwitch);
+}
+
+void LoadAnalysisAdapters::registerDBCallback(FindDataFormatCallback findStruct, FindEnumContentCallback findEnum) {
+    loadscope_shared_data.registerDBCallback(findStruct, findEnum);
+}
+
+bool LoadAnalysisAdapters::IsDBCallbackRegistered() const {
+    return loadscope_shared_data.dbCallbacksRegistered;
+}
+
+void LoadAnalysisAdapters::GetTargetCapability(const TargetCapability* capability) {
+    loadscope_shared_data.GetTargetCapability(capability);
+}
+
+void LoadAnalysisAdapters::SetAdvWindowMap(std::vector<WindowMap>* maps) {
+    if (maps)
+        loadscope_shared_data.SetAdvWindowMap(*maps);
+}
+
+void LoadAnalysisAdapters::SetCurTab(int worksheet) {
+    loadscope_shared_data.SetCurTab(worksheet);
+}
+
+void LoadAnalysisAdapters::RecordFramePlacements(WindowMap& auxMap) {
+    loadscope_shared_data.UpdateWindowMap();
+    const WindowMap* own = loadscope_shared_data.CurrentMap();
+    if (!own)
+        return;
+    for (const auto& [slot, entry] : own->views)
+        if (LoadscopeKindOfSlot(slot) >= 0)
+            auxMap.views[slot] = entry;
+}
+
+bool LoadAnalysisAdapters::ReadFile(const std::string& path, std::string& error) {
+    McuJobList* list = loadscope_shared_data.jobList.get();
+    return list && list->ReadFile(path, error);
+}
+
+bool LoadAnalysisAdapters::ReadFileWithAnotherHeader(const std::string& dataPath, const std::string& headerPath,
+                                                     std::string& error) {
+    McuJobList* list = loadscope_shared_data.jobList.get();
+    // The job list takes the header file first.
+    return list && list->ReadFileWithAnotherHeader(headerPath, dataPath, error);
+}
+
+bool LoadAnalysisAdapters::RunNoHeaderDialog(std::string& dataPath, std::string& headerPath) {
+    CMcuNoHeaderDlg dialog(parent_ ? parent_() : nullptr);
+    if (GetControlChooser().RunDialog(dialog) != QDialog::Accepted)
+        return false;
+    dataPath = dialog.DataPath();
+    headerPath = dialog.HeaderPath();
+    return true;
+}
+
+bool LoadAnalysisAdapters::IsProfileFrameOpen() const {
+    return windows_->IsProfileFrameOpen();
+}
+
+void LoadAnalysisAdapters::CloseAllFrames() {
+    windows_->CloseAllFrames();
+}
+
+void LoadAnalysisAdapters::CloseSecondaryFrames() {
+    windows_->CloseSecondaryFrames();
+}
+
+void LoadAnalysisAdapters::Reload() {
+    windows_->Reload();
+}
+
+FrameOpenResult LoadAnalysisAdapters::OpenProfileFrame(const std::string& title) {
+    switch (windows_->OpenProfileFrame(title)) {
+    case LoadscopeWindows::OpenResult::Opened:
+        return FrameOpenResult::Opened;
+    case LoadscopeWindows::OpenResult::TemplateFailed:
+        return FrameOpenResult::TemplateFailed;
+    case LoadscopeWindows::OpenResult::FrameFailed:
+        break;
+    }
+    return FrameOpenResult::FrameFailed;
+}
+
+void LoadAnalysisAdapters::SetWindowPlacement(int frameKind) {
+    windows_->SetWindowPlacement(frameKind);
+}
+
+void LoadAnalysisAdapters::InitRAZEColor() {
+    windows_->InitRAZEColor();
+}
+
+bool LoadAnalysisAdapters::OffersCommand(int id) const {
+    return id == kCmdDisplayLoadAnalysis || id == kCmdDisplayLoadAnalysisOtherHeader;
+}
