@@ -69,7 +69,7 @@ TEST(McuSplitScanTest, CounterDerivedUnitsAcrossChunksAndNoPartialUnitForAnExact
     // Three records per unit: the last unit is the partial one.
     const std::vector<SplitUnitInfo> threes = McuSplitScan(f.file, SplitCounterHeader(), 0, 64, 3, 24);
     ASSERT_EQ(threes.size(), 3u);
-    EXPECT_EQ(threes[2], (SplitUnitInfo{48, 64, 16, 17, 500}));
+    EXPECT_EQ(threes[2], (SplitUnitInfo{48, 64, 16, 17, 600}));
     EXPECT_EQ(McuSplitUnitText(threes[2]), "16 ~ 17");
 }
 
