@@ -2,7 +2,7 @@
 // over a log of 5 million jobs read from a RAZE file by the job list's own
 // reader: at zoom level 1 (2 pixels per QBit, a few jobs on the page), 2^-10
 // and 2^-17 (millions of jobs on the page, many per pixel column). The
-// relative outlook (one step row per task) is painted at 2^-10 as well.
+// relative outlook (one step row per task) is painted at the same zooms.
 // Counters: jobs_on_page (the visible index range) and jobs (the log).
 #include <benchmark/benchmark.h>
 
@@ -105,5 +105,5 @@ BENCHMARK(BM_McuViewPaintPure)->Arg(0)->Arg(10)->Arg(17)->Unit(benchmark::kMilli
 void BM_McuViewPaintRelative(benchmark::State& state) {
     McuPaint(state, OUTLOOK_RELATIVE);
 }
-BENCHMARK(BM_McuViewPaintRelative)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_McuViewPaintRelative)->Arg(0)->Arg(10)->Arg(17)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QLine>
 #include <QPolygon>
 #include <QScrollBar>
 #include <QStyle>
@@ -12,6 +13,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "McuTextFit.h"
 #include "RazeUiDoc.h"
@@ -68,6 +70,7 @@ CMcuView::~CMcuView() = default;
 
 void CMcuView::Init() {
     geo.Init(list_);
+    IndexJobNames();
     doc_.markers.Clear();
     doc_.extraInfoStatistic.modules.clear();
     for (const auto& entry : list_.jobCount)
@@ -246,7 +249,16 @@ void CMcuView::DrawStepRow(QPainter& p, const std::vector<McuJob>& jobs, int fir
     const int low = y - 5;
     const int high = y - 15;
     const int right = geo.RightEnd();
+    // The low level is drawn as one line per run (the same pixels as one per
+    // job); an edge already drawn in a column is not drawn again.
     int cur = left;
+    int runStart = left;
+    int edgeX = INT_MIN;
+    auto lowTo = [&](int x) {
+        if (x > runStart)
+            p.drawLine(runStart, low, x, low);
+        runStart = x;
+    };
     last = std::min(last, static_cast<int>(jobs.size()));
     for (int i = std::max(first, 0); i < last; ++i) {
         const McuJob& job = jobs[static_cast<size_t>(i)];
@@ -260,27 +272,116 @@ void CMcuView::DrawStepRow(QPainter& p, const std::vector<McuJob>& jobs, int fir
                 break;
             const int x = static_cast<int>(x64);
             const int64_t w = geo.WidthOf(end - start);
-            p.drawLine(cur, low, x, low);
-            if (x > left)
-                p.drawLine(x, low, x, high);
+            lowTo(std::max(x, cur));
+            if (x > left) {
+                if (x != edgeX)
+                    p.drawLine(x, low, x, high);
+                edgeX = x;
+            }
             if (w > right - x) {
                 p.drawLine(x, high, right, high);
                 cur = right;
             } else {
                 const int xe = x + static_cast<int>(w);
-                p.drawLine(x, high, xe, high);
-                p.drawLine(xe, high, xe, low);
+                if (xe != x)
+                    p.drawLine(x, high, xe, high);
+                if (xe != edgeX)
+                    p.drawLine(xe, high, xe, low);
+                edgeX = xe;
                 cur = xe;
             }
+            runStart = cur;
         } else {
             int64_t xe = geo.XOf(end);
             if (McuTimelineGeometry::OffCanvas(xe) || xe > right)
                 xe = right;
-            p.drawLine(cur, low, static_cast<int>(xe), low);
             cur = static_cast<int>(xe);
         }
     }
-    p.drawLine(cur, low, right, low);
+    lowTo(right);
+}
+
+void CMcuView::IndexJobNames() {
+    jobNameIds_.assign(list_.size(), 0);
+    jobNames_.clear();
+    std::unordered_map<std::string, uint32_t> ids;
+    for (size_t i = 0; i < list_.size(); ++i) {
+        const auto [it, added] = ids.emplace(list_[i].name, static_cast<uint32_t>(jobNames_.size()));
+        if (added)
+            jobNames_.push_back(list_[i].name);
+        jobNameIds_[i] = it->second;
+    }
+}
+
+void CMcuView::DrawTaskRows(QPainter& p, const std::vector<std::pair<std::string, int>>& rows, int left) {
+    // Each row as DrawJob draws it, all rows from one pass over the visible
+    // jobs: a job goes to its own name's row only (other rows stay low).
+    if (jobNameIds_.size() != list_.size())
+        IndexJobNames();
+    struct Row {
+        int low = 0, high = 0, cur = 0, runStart = 0, edgeX = INT_MIN;
+        std::vector<QLine> lines;
+    };
+    std::vector<Row> states(rows.size());
+    std::vector<int> rowOfName(jobNames_.size(), -1);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        states[r].low = rows[r].second - 5;
+        states[r].high = rows[r].second - 15;
+        states[r].cur = states[r].runStart = left;
+        for (size_t id = 0; id < jobNames_.size(); ++id)
+            if (jobNames_[id] == rows[r].first)
+                rowOfName[id] = static_cast<int>(r);
+    }
+    const int right = geo.RightEnd();
+    auto lowTo = [](Row& row, int x) {
+        if (x > row.runStart)
+            row.lines.emplace_back(row.runStart, row.low, x, row.low);
+        row.runStart = x;
+    };
+    const std::vector<McuJob>& jobs = list_;
+    const int last = std::min(geo.lastJob, static_cast<int>(jobs.size()));
+    for (int i = std::max(geo.firstJob, 0); i < last; ++i) {
+        const int r = rowOfName[jobNameIds_[static_cast<size_t>(i)]];
+        if (r < 0)
+            continue;
+        const McuJob& job = jobs[static_cast<size_t>(i)];
+        const uint64_t end = EffectiveEnd(jobs, static_cast<size_t>(i));
+        if (end < geo.timeOffset)
+            continue;
+        const uint64_t start = std::max(job.start, geo.timeOffset);
+        const int64_t x64 = geo.XOf(start);
+        if (McuTimelineGeometry::OffCanvas(x64))
+            break;
+        Row& row = states[static_cast<size_t>(r)];
+        const int x = static_cast<int>(x64);
+        const int64_t w = geo.WidthOf(end - start);
+        lowTo(row, std::max(x, row.cur));
+        if (x > left) {
+            if (x != row.edgeX)
+                row.lines.emplace_back(x, row.low, x, row.high);
+            row.edgeX = x;
+        }
+        if (w > right - x) {
+            row.lines.emplace_back(x, row.high, right, row.high);
+            row.cur = right;
+        } else {
+            const int xe = x + static_cast<int>(w);
+            if (xe != x)
+                row.lines.emplace_back(x, row.high, xe, row.high);
+            if (xe != row.edgeX)
+                row.lines.emplace_back(xe, row.high, xe, row.low);
+            row.edgeX = xe;
+            row.cur = xe;
+        }
+        row.runStart = row.cur;
+    }
+    McuPainterState state(p);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        lowTo(states[r], right);
+        p.setPen(QPen(McuQColor(doc_.taskColors.ColorOf(rows[r].first)), 1));
+        p.drawLines(states[r].lines.data(), static_cast<int>(states[r].lines.size()));
+        DrawRowName(p, rows[r].first, left, rows[r].second);
+    }
 }
 
 void CMcuView::DrawJob(QPainter& p, const std::string& name, int left, int y) {
@@ -309,8 +410,11 @@ void CMcuView::DrawJobList(QPainter& p, int left, int bottom) {
         if (row - 1 >= geo.firstRow && y > 50)
             draw(y);
     };
+    // The task and interrupt rows in one pass over the jobs.
+    std::vector<std::pair<std::string, int>> taskRows;
     for (const std::string& name : geo.relativeList)
-        drawRow([&](int y) { DrawJob(p, name, left, y); });
+        drawRow([&](int y) { taskRows.emplace_back(name, y); });
+    DrawTaskRows(p, taskRows, left);
     auto shown = [](const std::vector<bool>& flags, size_t k) { return k < flags.size() && flags[k]; };
     if (geo.showCustomLogging) {
         size_t k = 0;

@@ -70,6 +70,10 @@ private:
     void DrawJobList(QPainter& p, int barHeight, int left, int barBottom);
     void DrawJobList(QPainter& p, int left, int bottom);
     void DrawJob(QPainter& p, const std::string& name, int left, int y);
+    // The task and interrupt rows (name, baseline) as DrawJob draws each.
+    void DrawTaskRows(QPainter& p, const std::vector<std::pair<std::string, int>>& rows, int left);
+    // A small number per job for its name (rebuilt by Init).
+    void IndexJobNames();
     void DrawHWJob(QPainter& p, const std::string& name, int left, int y, int first, int last);
     void DrawExtraInfo(QPainter& p, int left);
     void DrawIdleRatio(QPainter& p, int x, int y);
@@ -102,6 +106,8 @@ private:
     QScrollBar* hScrollBar_;
     QScrollBar* vScrollBar_;
     bool syncingBars_ = false;
+    std::vector<uint32_t> jobNameIds_;
+    std::vector<std::string> jobNames_;
 };
 
 // The QColor of a 0x00BBGGRR colour.

@@ -147,7 +147,8 @@ void ProgramNeighbours::Wire(ProgramWindows& windows, QtShell& shell) {
     services_->emPages = emPages_.get();
     services_->scriptConsole = scriptConsole_.get();
     loadAnalysis_ = std::make_unique<LoadAnalysisAdapters>([frame] { return frame->MdiArea(); },
-                                                           [frame]() -> QWidget* { return frame; });
+                                                           [frame]() -> QWidget* { return frame; },
+                                                           [&shell] { return !shell.IsUnattended(); });
     services_->loadAnalysis = loadAnalysis_.get();
     frame->SetServices(services_);
 }

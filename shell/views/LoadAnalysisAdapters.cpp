@@ -9,8 +9,10 @@
 #include "LoadscopeWindows.h"
 #include "MainCommandIds.h"
 
-LoadAnalysisAdapters::LoadAnalysisAdapters(std::function<QMdiArea*()> area, std::function<QWidget*()> parent)
-    : windows_(std::make_unique<LoadscopeWindows>(std::move(area))), parent_(std::move(parent)) {}
+LoadAnalysisAdapters::LoadAnalysisAdapters(std::function<QMdiArea*()> area, std::function<QWidget*()> parent,
+                                           std::function<bool()> askPerson)
+    : windows_(std::make_unique<LoadscopeWindows>(std::move(area))), parent_(parent),
+      splitChooser_(parent, std::move(askPerson)) {}
 
 LoadAnalysisAdapters::~LoadAnalysisAdapters() = default;
 
@@ -63,16 +65,26 @@ void LoadAnalysisAdapters::RecordFramePlacements(WindowMap& auxMap) {
             auxMap.views[slot] = entry;
 }
 
-bool LoadAnalysisAdapters::ReadFile(const std::string& path, std::string& error) {
+template <typename Read>
+bool LoadAnalysisAdapters::ReadWithSplitDialog(Read read) {
     McuJobList* list = loadscope_shared_data.jobList.get();
-    return list && list->ReadFile(path, error);
+    if (!list)
+        return false;
+    list->SetSplitRangeChooser(&splitChooser_);
+    const bool ok = read(*list);
+    list->SetSplitRangeChooser(nullptr);
+    return ok;
+}
+
+bool LoadAnalysisAdapters::ReadFile(const std::string& path, std::string& error) {
+    return ReadWithSplitDialog([&](McuJobList& list) { return list.ReadFile(path, error); });
 }
 
 bool LoadAnalysisAdapters::ReadFileWithAnotherHeader(const std::string& dataPath, const std::string& headerPath,
                                                      std::string& error) {
-    McuJobList* list = loadscope_shared_data.jobList.get();
     // The job list takes the header file first.
-    return list && list->ReadFileWithAnotherHeader(headerPath, dataPath, error);
+    return ReadWithSplitDialog(
+        [&](McuJobList& list) { return list.ReadFileWithAnotherHeader(headerPath, dataPath, error); });
 }
 
 bool LoadAnalysisAdapters::RunNoHeaderDialog(std::string& dataPath, std::string& headerPath) {

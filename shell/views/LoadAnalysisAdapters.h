@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "CMcuSplitFileDlg.h"
 #include "LoadAnalysisServices.h"
 
 class LoadscopeWindows;
@@ -14,8 +15,11 @@ class QWidget;
 
 class LoadAnalysisAdapters : public LoadAnalysisServices {
 public:
-    // area: the main window's MDI area; parent: the dialogs' parent.
-    LoadAnalysisAdapters(std::function<QMdiArea*()> area, std::function<QWidget*()> parent);
+    // area: the main window's MDI area; parent: the dialogs' parent;
+    // askPerson: whether the split-file dialog is shown before a read (an
+    // unattended run reads the whole file).
+    LoadAnalysisAdapters(std::function<QMdiArea*()> area, std::function<QWidget*()> parent,
+                         std::function<bool()> askPerson);
     ~LoadAnalysisAdapters() override;
 
     void setResID(int resourceId) override;
@@ -47,6 +51,11 @@ public:
     LoadscopeWindows& Windows() { return *windows_; }
 
 private:
+    // The job list asks the split-file dialog while it reads.
+    template <typename Read>
+    bool ReadWithSplitDialog(Read read);
+
     std::unique_ptr<LoadscopeWindows> windows_;
     std::function<QWidget*()> parent_;
+    McuSplitDialogChooser splitChooser_;
 };

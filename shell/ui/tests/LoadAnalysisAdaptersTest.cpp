@@ -11,6 +11,7 @@
 #include "CMcuChildFrame.h"
 #include "CMcuView.h"
 #include "ConsoleDocHost.h"
+#include "FakeControlChooser.h"
 #include "FakeShellServices.h"
 #include "LoadAnalysisAdapters.h"
 #include "LoadscopeSharedData.h"
@@ -90,7 +91,9 @@ protected:
     LaToolHost host;
     FakeShellServices fakes;
     QMdiArea area;
-    LoadAnalysisAdapters adapter{[this] { return &area; }, [this]() -> QWidget* { return &area; }};
+    bool askPerson = false;
+    LoadAnalysisAdapters adapter{[this] { return &area; }, [this]() -> QWidget* { return &area; },
+                                 [this] { return askPerson; }};
     std::unique_ptr<TargetToolCommands> commands;
     TempDir dir;
 };
@@ -143,5 +146,20 @@ TEST_F(LoadAnalysisAdaptersTest, FreeingTheJobListClosesTheTimelineFirst) {
     EXPECT_FALSE(adapter.IsProfileFrameOpen());
     EXPECT_TRUE(area.subWindowList().isEmpty());
     EXPECT_FALSE(adapter.IsDBCallbackRegistered());
+}
+TEST_F(LoadAnalysisAdaptersTest, TheSplitDialogComesBeforeTheReadAndCancelReadsNothing) {
+    FakeControlChooser chooser; // the user cancels
+    askPerson = true;
+    host.fileAnswers = {WriteLog("raze.bin")};
+    commands->OnDisplayLoadAnalysis();
+    EXPECT_EQ(chooser.dialogCalls, 1);
+    EXPECT_FALSE(adapter.IsProfileFrameOpen());
+    // "Parse the whole file" with OK: the whole log.
+    chooser.dialogAnswer = [](QDialog& dialog) { dialog.accept(); };
+    host.fileAnswers = {WriteLog("raze.bin")};
+    commands->OnDisplayLoadAnalysis();
+    EXPECT_EQ(chooser.dialogCalls, 2);
+    ASSERT_TRUE(adapter.IsProfileFrameOpen());
+    EXPECT_EQ(loadscope_shared_data.jobList->size(), 3u);
 }
 } // namespace
