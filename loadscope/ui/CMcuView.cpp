@@ -39,6 +39,54 @@ int McuBarExtent(const QWidget* widget) {
     return widget->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, widget);
 }
 
+// One step-line row being built: low at y - 5, high at y - 15 while a job
+// of the row runs. The low level is one line per run (the same pixels as one
+// per job), and an edge already drawn in a column is not drawn again, so
+// jobs narrower than a pixel add nothing once their column has its edge.
+struct McuStepRow {
+    McuStepRow(int y, int leftX, int rightX)
+        : low(y - 5), high(y - 15), left(leftX), right(rightX), cur(leftX), runStart(leftX) {}
+    void LowTo(int x) {
+        if (x > runStart)
+            lines.emplace_back(runStart, low, x, low);
+        runStart = x;
+    }
+    // A job of the row at x, w wide (w may pass the right end).
+    void Job(int x, int64_t w) {
+        LowTo(std::max(x, cur));
+        if (x > left) {
+            if (x != edgeX)
+                lines.emplace_back(x, low, x, high);
+            edgeX = x;
+        }
+        if (w > right - x) {
+            // Running past the window: no falling edge.
+            lines.emplace_back(x, high, right, high);
+            cur = right;
+        } else {
+            const int xe = x + static_cast<int>(w);
+            if (xe != x)
+                lines.emplace_back(x, high, xe, high);
+            if (xe != edgeX)
+                lines.emplace_back(xe, high, xe, low);
+            edgeX = xe;
+            cur = xe;
+        }
+        runStart = cur;
+    }
+    void Finish() { LowTo(right); }
+
+    int low, high, left, right;
+    int cur, runStart;
+    int edgeX = INT_MIN;
+    std::vector<QLine> lines;
+};
+
+void McuDrawStepRow(QPainter& p, McuStepRow& row) {
+    row.Finish();
+    p.drawLines(row.lines.data(), static_cast<int>(row.lines.size()));
+}
+
 // Restores the pen, brush and font colour a routine found.
 struct McuPainterState {
     explicit McuPainterState(QPainter& p) : painter(p) { painter.save(); }
@@ -246,59 +294,20 @@ void CMcuView::DrawRowName(QPainter& p, const std::string& name, int left, int y
 template <typename Match>
 void CMcuView::DrawStepRow(QPainter& p, const std::vector<McuJob>& jobs, int first, int last, int left, int y,
                            Match match) {
-    const int low = y - 5;
-    const int high = y - 15;
-    const int right = geo.RightEnd();
-    // The low level is drawn as one line per run (the same pixels as one per
-    // job); an edge already drawn in a column is not drawn again.
-    int cur = left;
-    int runStart = left;
-    int edgeX = INT_MIN;
-    auto lowTo = [&](int x) {
-        if (x > runStart)
-            p.drawLine(runStart, low, x, low);
-        runStart = x;
-    };
+    McuStepRow row(y, left, geo.RightEnd());
     last = std::min(last, static_cast<int>(jobs.size()));
     for (int i = std::max(first, 0); i < last; ++i) {
         const McuJob& job = jobs[static_cast<size_t>(i)];
         const uint64_t end = EffectiveEnd(jobs, static_cast<size_t>(i));
-        if (end < geo.timeOffset)
+        if (end < geo.timeOffset || !match(job))
             continue;
-        if (match(job)) {
-            const uint64_t start = std::max(job.start, geo.timeOffset);
-            const int64_t x64 = geo.XOf(start);
-            if (McuTimelineGeometry::OffCanvas(x64))
-                break;
-            const int x = static_cast<int>(x64);
-            const int64_t w = geo.WidthOf(end - start);
-            lowTo(std::max(x, cur));
-            if (x > left) {
-                if (x != edgeX)
-                    p.drawLine(x, low, x, high);
-                edgeX = x;
-            }
-            if (w > right - x) {
-                p.drawLine(x, high, right, high);
-                cur = right;
-            } else {
-                const int xe = x + static_cast<int>(w);
-                if (xe != x)
-                    p.drawLine(x, high, xe, high);
-                if (xe != edgeX)
-                    p.drawLine(xe, high, xe, low);
-                edgeX = xe;
-                cur = xe;
-            }
-            runStart = cur;
-        } else {
-            int64_t xe = geo.XOf(end);
-            if (McuTimelineGeometry::OffCanvas(xe) || xe > right)
-                xe = right;
-            cur = static_cast<int>(xe);
-        }
+        const uint64_t start = std::max(job.start, geo.timeOffset);
+        const int64_t x = geo.XOf(start);
+        if (McuTimelineGeometry::OffCanvas(x))
+            break;
+        row.Job(static_cast<int>(x), geo.WidthOf(end - start));
     }
-    lowTo(right);
+    McuDrawStepRow(p, row);
 }
 
 void CMcuView::IndexJobNames() {
@@ -318,26 +327,15 @@ void CMcuView::DrawTaskRows(QPainter& p, const std::vector<std::pair<std::string
     // jobs: a job goes to its own name's row only (other rows stay low).
     if (jobNameIds_.size() != list_.size())
         IndexJobNames();
-    struct Row {
-        int low = 0, high = 0, cur = 0, runStart = 0, edgeX = INT_MIN;
-        std::vector<QLine> lines;
-    };
-    std::vector<Row> states(rows.size());
+    std::vector<McuStepRow> states;
+    states.reserve(rows.size());
     std::vector<int> rowOfName(jobNames_.size(), -1);
     for (size_t r = 0; r < rows.size(); ++r) {
-        states[r].low = rows[r].second - 5;
-        states[r].high = rows[r].second - 15;
-        states[r].cur = states[r].runStart = left;
+        states.emplace_back(rows[r].second, left, geo.RightEnd());
         for (size_t id = 0; id < jobNames_.size(); ++id)
             if (jobNames_[id] == rows[r].first)
                 rowOfName[id] = static_cast<int>(r);
     }
-    const int right = geo.RightEnd();
-    auto lowTo = [](Row& row, int x) {
-        if (x > row.runStart)
-            row.lines.emplace_back(row.runStart, row.low, x, row.low);
-        row.runStart = x;
-    };
     const std::vector<McuJob>& jobs = list_;
     const int last = std::min(geo.lastJob, static_cast<int>(jobs.size()));
     for (int i = std::max(geo.firstJob, 0); i < last; ++i) {
@@ -349,37 +347,15 @@ void CMcuView::DrawTaskRows(QPainter& p, const std::vector<std::pair<std::string
         if (end < geo.timeOffset)
             continue;
         const uint64_t start = std::max(job.start, geo.timeOffset);
-        const int64_t x64 = geo.XOf(start);
-        if (McuTimelineGeometry::OffCanvas(x64))
+        const int64_t x = geo.XOf(start);
+        if (McuTimelineGeometry::OffCanvas(x))
             break;
-        Row& row = states[static_cast<size_t>(r)];
-        const int x = static_cast<int>(x64);
-        const int64_t w = geo.WidthOf(end - start);
-        lowTo(row, std::max(x, row.cur));
-        if (x > left) {
-            if (x != row.edgeX)
-                row.lines.emplace_back(x, row.low, x, row.high);
-            row.edgeX = x;
-        }
-        if (w > right - x) {
-            row.lines.emplace_back(x, row.high, right, row.high);
-            row.cur = right;
-        } else {
-            const int xe = x + static_cast<int>(w);
-            if (xe != x)
-                row.lines.emplace_back(x, row.high, xe, row.high);
-            if (xe != row.edgeX)
-                row.lines.emplace_back(xe, row.high, xe, row.low);
-            row.edgeX = xe;
-            row.cur = xe;
-        }
-        row.runStart = row.cur;
+        states[static_cast<size_t>(r)].Job(static_cast<int>(x), geo.WidthOf(end - start));
     }
     McuPainterState state(p);
     for (size_t r = 0; r < rows.size(); ++r) {
-        lowTo(states[r], right);
         p.setPen(QPen(McuQColor(doc_.taskColors.ColorOf(rows[r].first)), 1));
-        p.drawLines(states[r].lines.data(), static_cast<int>(states[r].lines.size()));
+        McuDrawStepRow(p, states[r]);
         DrawRowName(p, rows[r].first, left, rows[r].second);
     }
 }
