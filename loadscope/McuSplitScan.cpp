@@ -5,31 +5,25 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ByteStream.h"
+#include "RazeTarskJobs.h"
+
 namespace {
-uint32_t SplitLe32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
-uint16_t SplitLe16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
 bool SplitReadU32At(FILE* file, int64_t at, uint32_t& value) {
     uint8_t bytes[4];
     if (fseeko(file, at, SEEK_SET) != 0 || std::fread(bytes, 1, 4, file) != 4)
         return false;
-    value = SplitLe32(bytes);
+    value = LoadLe32(bytes);
     return true;
 }
 
 // A record's counter and, with the old clock, its frame length (the wrap).
 void SplitCounterOf(const uint8_t* record, const HeaderInfo& info, uint32_t& counter, uint64_t& wrap) {
     if (info.oldClock) {
-        counter = SplitLe16(record + 4);
-        wrap = SplitLe16(record + 6);
+        counter = LoadLe16(record + 4);
+        wrap = LoadLe16(record + 6);
     } else {
-        counter = SplitLe32(record + 4);
+        counter = LoadLe32(record + 4);
         wrap = info.clockWrap;
     }
 }
@@ -56,22 +50,77 @@ void SplitForEachChunk(FILE* file, int64_t from, int64_t bytes, uint32_t recordS
 }
 } // namespace
 
-int64_t McuSplitRecordsPerUnit(const std::string& unitSizeText, uint32_t jobSize, std::string& error) {
+int64_t McuSplitUnitBytes(const std::string& unitSizeText, std::string& error) {
     const int64_t kb = std::atoi(unitSizeText.c_str());
-    if (kb == 0 || jobSize == 0) {
+    if (kb <= 0) {
         error = kSplitInvalidUnitSizeText;
         return 0;
     }
-    return std::max<int64_t>(kb * 1024 / jobSize, 2);
+    return kb * 1024;
 }
 
+int64_t McuSplitRecordsPerUnit(int64_t unitBytes, uint32_t jobSize) {
+    if (jobSize == 0)
+        return 0;
+    return std::max<int64_t>(unitBytes / jobSize, 2);
+}
+
+namespace {
+void McuSplitTarsk(FILE* file, const HeaderInfo& info, int64_t dataStart, int64_t dataEnd, int64_t unitBytes,
+                   std::vector<SplitUnitInfo>& units, std::string& error) {
+    std::vector<uint8_t> payload(info.jobSize);
+    if (fseeko(file, dataStart, SEEK_SET) != 0)
+        return;
+    RazeRecordSource source(file, dataStart);
+    uint32_t lastFrame = 0;
+    bool hasFirst = false;
+    SplitUnitInfo unit;
+    unit.start = dataStart;
+    for (;;) {
+        const TarskJobResult job = AssembleTarskJob(source, dataEnd, info, payload.data(), [](uint32_t) {}, error);
+        if (job != TarskJobResult::Complete) {
+            if (job == TarskJobResult::Failed)
+                return;
+            break;
+        }
+        if (info.hasTimeStamp && info.timeStampOffset + 4u <= info.jobSize)
+            lastFrame = LoadLe32(payload.data() + info.timeStampOffset);
+        if (!hasFirst) {
+            unit.firstFrameNo = lastFrame;
+            hasFirst = true;
+        }
+        const int64_t position = source.Position();
+        if (position > unit.start + unitBytes) {
+            unit.lastFrameNo = lastFrame;
+            unit.end = position;
+            units.push_back(unit);
+            unit = SplitUnitInfo{};
+            unit.start = position;
+            hasFirst = false;
+        }
+    }
+    if (hasFirst) {
+        unit.lastFrameNo = lastFrame;
+        unit.end = dataEnd;
+        units.push_back(unit);
+    }
+}
+} // namespace
+
 std::vector<SplitUnitInfo> McuSplitScan(FILE* file, const HeaderInfo& info, int64_t dataStart, int64_t dataEnd,
-                                        int64_t n, int64_t chunkBytes) {
+                                        int64_t unitBytes, std::string& error, int64_t chunkBytes) {
     std::vector<SplitUnitInfo> units;
     const uint32_t size = info.jobSize;
-    if (!file || info.tarsk || size == 0 || n < 2 || dataEnd <= dataStart)
+    const int64_t n = McuSplitRecordsPerUnit(unitBytes, size);
+    if (n == 0) {
+        error = kSplitInvalidUnitSizeText;
         return units;
-    if (info.hasFrameNo) {
+    }
+    if (!file || unitBytes <= 0 || dataEnd <= dataStart)
+        return units;
+    if (info.tarsk) {
+        McuSplitTarsk(file, info, dataStart, dataEnd, unitBytes, units, error);
+    } else if (info.hasFrameNo) {
         const int64_t offset = info.frameNoOffset;
         int64_t a = dataStart + offset;
         int64_t b = a + (n - 1) * size;

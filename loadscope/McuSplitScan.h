@@ -25,17 +25,22 @@ struct SplitUnitInfo {
     bool operator==(const SplitUnitInfo&) const = default;
 };
 
-// Records per unit for a unit-size text in KB (read as atoi): at least two;
-// 0 with kSplitInvalidUnitSizeText for a size of 0 (or no number) or a
-// record size of 0.
-int64_t McuSplitRecordsPerUnit(const std::string& unitSizeText, uint32_t jobSize, std::string& error);
+// The bytes of a unit for a unit-size text in KB (read as atoi); 0 with
+// kSplitInvalidUnitSizeText for a size of 0 or no number.
+int64_t McuSplitUnitBytes(const std::string& unitSizeText, std::string& error);
+// Whole records per unit, at least two; 0 for a record size of 0.
+int64_t McuSplitRecordsPerUnit(int64_t unitBytes, uint32_t jobSize);
 
-// The units of [dataStart, dataEnd) with n records each (the last may be
-// shorter): by the frame numbers in the records, or derived from the
-// counters (the Tarsk layout is not split). The file position is left at
-// dataStart.
+// The units of [dataStart, dataEnd) of unitBytes each: Tarsk jobs until a
+// unit passes its size (frame numbers from the jobs' timestamps), records
+// with frame numbers (two fields read per unit), or records whose frame
+// numbers are derived from the counters (read in chunks). The last unit may
+// be shorter. A Tarsk packet error ends the scan with its message in error,
+// the units found so far kept; a record size of 0 is refused ("Invalid unit
+// size"). The file position is left at dataStart.
 std::vector<SplitUnitInfo> McuSplitScan(FILE* file, const HeaderInfo& info, int64_t dataStart, int64_t dataEnd,
-                                        int64_t n, int64_t chunkBytes = kSplitChunkBytes);
+                                        int64_t unitBytes, std::string& error,
+                                        int64_t chunkBytes = kSplitChunkBytes);
 
 // The list entry of a unit: "first ~ last".
 std::string McuSplitUnitText(const SplitUnitInfo& unit);

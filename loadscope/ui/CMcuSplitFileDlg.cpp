@@ -88,12 +88,12 @@ void CMcuSplitFileDlg::OnSplit() {
     list_->clear();
     units_.clear();
     std::string error;
-    const int64_t n = McuSplitRecordsPerUnit(UnitSize(), info_.jobSize, error);
-    if (n == 0) {
+    const int64_t unitBytes = McuSplitUnitBytes(UnitSize(), error);
+    if (unitBytes > 0)
+        units_ = McuSplitScan(file_, info_, dataStart_, dataEnd_, unitBytes, error);
+    // A scan that ended with a message keeps the units it found.
+    if (!error.empty())
         ShowDialogMessage(error);
-        return;
-    }
-    units_ = McuSplitScan(file_, info_, dataStart_, dataEnd_, n);
     for (const SplitUnitInfo& unit : units_)
         list_->addItem(QString::fromStdString(McuSplitUnitText(unit)));
     if (list_->count() > 0)
