@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QMdiArea>
 
+#include <cstdio>
+
 #include "CMcuNoHeaderDlg.h"
 #include "ControlChooser.h"
 #include "LoadscopeSharedData.h"
@@ -11,8 +13,8 @@
 
 LoadAnalysisAdapters::LoadAnalysisAdapters(std::function<QMdiArea*()> area, std::function<QWidget*()> parent,
                                            std::function<bool()> askPerson)
-    : windows_(std::make_unique<LoadscopeWindows>(std::move(area))), parent_(parent),
-      splitChooser_(parent, std::move(askPerson)) {}
+    : windows_(std::make_unique<LoadscopeWindows>(std::move(area))), parent_(parent), askPerson_(askPerson),
+      splitChooser_(parent, askPerson) {}
 
 LoadAnalysisAdapters::~LoadAnalysisAdapters() = default;
 
@@ -88,6 +90,11 @@ bool LoadAnalysisAdapters::ReadFileWithAnotherHeader(const std::string& dataPath
 }
 
 bool LoadAnalysisAdapters::RunNoHeaderDialog(std::string& dataPath, std::string& headerPath) {
+    if (askPerson_ && !askPerson_() && !IsControlChooserInstalled()) {
+        // Nobody answers: the question is told and cancelled.
+        std::fprintf(stderr, "lumbrix: %s (answered Cancel)\n", "Display Load Analysis With Another Header File");
+        return false;
+    }
     CMcuNoHeaderDlg dialog(parent_ ? parent_() : nullptr);
     if (GetControlChooser().RunDialog(dialog) != QDialog::Accepted)
         return false;

@@ -16,8 +16,8 @@ class QWidget;
 class LoadAnalysisAdapters : public LoadAnalysisServices {
 public:
     // area: the main window's MDI area; parent: the dialogs' parent;
-    // askPerson: whether the split-file dialog is shown before a read (an
-    // unattended run reads the whole file).
+    // askPerson: whether a person answers (an unattended run reads the whole
+    // file without the split-file dialog and cancels the header-file dialog).
     LoadAnalysisAdapters(std::function<QMdiArea*()> area, std::function<QWidget*()> parent,
                          std::function<bool()> askPerson);
     ~LoadAnalysisAdapters() override;
@@ -57,5 +57,6 @@ private:
 
     std::unique_ptr<LoadscopeWindows> windows_;
     std::function<QWidget*()> parent_;
+    std::function<bool()> askPerson_;
     McuSplitDialogChooser splitChooser_;
 };

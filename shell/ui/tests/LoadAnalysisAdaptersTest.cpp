@@ -9,6 +9,7 @@
 #include <QMdiSubWindow>
 
 #include "CMcuChildFrame.h"
+#include "CMcuNoHeaderDlg.h"
 #include "CMcuView.h"
 #include "ConsoleDocHost.h"
 #include "FakeControlChooser.h"
@@ -161,5 +162,22 @@ TEST_F(LoadAnalysisAdaptersTest, TheSplitDialogComesBeforeTheReadAndCancelReadsN
     EXPECT_EQ(chooser.dialogCalls, 2);
     ASSERT_TRUE(adapter.IsProfileFrameOpen());
     EXPECT_EQ(loadscope_shared_data.jobList->size(), 3u);
+}
+TEST_F(LoadAnalysisAdaptersTest, TheHeaderFileDialogGivesTheDataFileFirst) {
+    std::string dataPath;
+    std::string headerPath;
+    // Nobody to ask: cancelled without a dialog.
+    EXPECT_FALSE(adapter.RunNoHeaderDialog(dataPath, headerPath));
+    FakeControlChooser chooser;
+    askPerson = true;
+    const std::string data = WriteLog("data.bin");
+    const std::string header = WriteLog("header.bin");
+    chooser.dialogAnswer = [&](QDialog& dialog) {
+        auto& paths = dynamic_cast<CMcuNoHeaderDlg&>(dialog);
+        paths.SetPaths(data, header);
+        paths.accept();
+    };
+    ASSERT_TRUE(adapter.RunNoHeaderDialog(dataPath, headerPath));
+    EXPECT_EQ(std::make_pair(dataPath, headerPath), std::make_pair(data, header));
 }
 } // namespace
