@@ -487,9 +487,7 @@ void CMcuView::DrawExtraInfo(QPainter& p, int) {
     }
 }
 
-void CMcuView::DrawIdleRatio(QPainter& p, int x, int y) {
-    McuPainterState state(p);
-    p.setPen(QColor(0, 0, 255));
+QString CMcuView::StatusLine() const {
     QString line = QString::asprintf("Ratio of Idle Time : %d %%, CurTime : %llu", geo.idleRatio,
                                      static_cast<unsigned long long>(geo.curTime));
     for (int i = 0; i < list_.extraInfoCount; ++i) {
@@ -500,11 +498,20 @@ void CMcuView::DrawIdleRatio(QPainter& p, int x, int y) {
         const int value = at < geo.extraInfoValues.size() ? geo.extraInfoValues[at] : 0;
         line += QString::asprintf(", %s: %u", name.c_str(), static_cast<unsigned>(value));
     }
-    McuTextAt(p, x, y, line);
+    return line;
+}
+
+QString CMcuView::DurationText() const {
     const int d = std::abs(geo.pixelMarker[0] - geo.pixelMarker[1]);
     const auto n = static_cast<long long>(std::floor(static_cast<float>(d) / geo.pixelsPerQBit));
-    const QString duration =
-        QString::asprintf("Duration: %lld Qbits (%.1f ms)", n, static_cast<double>(n) * 120.0 / 130000.0);
+    return QString::asprintf("Duration: %lld Qbits (%.1f ms)", n, static_cast<double>(n) * 120.0 / 130000.0);
+}
+
+void CMcuView::DrawIdleRatio(QPainter& p, int x, int y) {
+    McuPainterState state(p);
+    p.setPen(QColor(0, 0, 255));
+    McuTextAt(p, x, y, StatusLine());
+    const QString duration = DurationText();
     McuTextAt(p, geo.RightEnd() - p.fontMetrics().horizontalAdvance(duration), y, duration);
 }
 

@@ -50,6 +50,12 @@ public:
     // The whole picture into painter over rect (the widget's client area).
     void Render(QPainter& painter, const QRect& rect);
 
+    // The line under the axis: idle ratio, current time and the shown
+    // extra-information values at it (as the last paint found them); and
+    // the duration between the two measuring markers.
+    QString StatusLine() const;
+    QString DurationText() const;
+
     QScrollBar* HorizontalBar() const { return hScrollBar_; }
     QScrollBar* VerticalBar() const { return vScrollBar_; }
 

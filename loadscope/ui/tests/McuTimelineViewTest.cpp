@@ -99,6 +99,27 @@ TEST_F(McuTimelineViewTest, RelativeOutlookDrawsOneWavePerTask) {
     EXPECT_EQ(image.pixelColor(700, idleY - 15), TvRgb(kMcuIdleColor));
 }
 
+TEST_F(McuTimelineViewTest, StatusLineListsTheExtraInformationAtTheCursor) {
+    list.extraInfoCount = 2;
+    list.extraInfoNames = {"cpu", "mem"};
+    list.extraInfoMin = {0, 100};
+    list.extraInfoMax = {100, 300};
+    list.extraInfos = {{150, {10, 200}, "TaskA"}, {250, {20, 250}, "IDLE"}, {400, {30, 120}, "IDLE"}};
+    view->Init();
+    Paint();
+    // The cursor (QBit 100) is before the first record: its values.
+    EXPECT_EQ(view->StatusLine(), "Ratio of Idle Time : 64 %, CurTime : 100, cpu: 10, mem: 200");
+    view->geo.curTime = 300;
+    Paint();
+    EXPECT_EQ(view->StatusLine(), "Ratio of Idle Time : 64 %, CurTime : 300, cpu: 20, mem: 250");
+    view->geo.curTime = 500;
+    view->geo.extraInfoShown[0] = false;
+    Paint();
+    EXPECT_EQ(view->StatusLine(), "Ratio of Idle Time : 64 %, CurTime : 500, mem: 120");
+    // Markers at 580 and 830: 250 pixels, 125 QBits at zoom 1.
+    EXPECT_EQ(view->DurationText(), "Duration: 125 Qbits (0.1 ms)");
+}
+
 TEST(McuTextFitTest, LabelsAreCutFromTheEnd) {
     QFont font;
     const QFontMetrics metrics(font);
