@@ -72,8 +72,10 @@ LoadscopeWindows::OpenResult LoadscopeWindows::OpenProfileFrame(const std::strin
         auto*& kept = loadscope_shared_data.frames[kTimelineKind];
         if (kept == static_cast<LoadscopeFrame*>(frame))
             kept = nullptr;
-        // The document lives as long as the timeline frame.
-        doc_.reset();
+        // The document lives as long as a timeline frame: a frame closed for
+        // a new log goes after the new one opened on the same document.
+        if (!kept)
+            doc_.reset();
     });
     loadscope_shared_data.frames[kTimelineKind] = frame;
     frame->show();

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -18,6 +20,7 @@
 #include "LoadscopeSharedData.h"
 #include "LoadscopeWindows.h"
 #include "LumbrixDoc.h"
+#include "RazeUiDoc.h"
 #include "QtTestEnvironment.h"
 #include "RazeFileBuilder.h"
 #include "TargetCapability.h"
@@ -128,6 +131,16 @@ TEST_F(LoadAnalysisAdaptersTest, DisplayLoadAnalysisOpensTheProfileOverTheReadLo
     ASSERT_TRUE(adapter.IsProfileFrameOpen());
     EXPECT_EQ(area.subWindowList().size(), 1);
     EXPECT_EQ(adapter.Windows().ProfileFrame()->geometry(), QRect(5, 6, 300, 200));
+    // The old frame went after the new one opened: the new view's document
+    // stays, and the view paints over it.
+    ASSERT_NE(global_raze_doc_ptr, nullptr);
+    EXPECT_EQ(adapter.Windows().Document(), global_raze_doc_ptr);
+    CMcuView* view = adapter.Windows().ProfileFrame()->TimelineView();
+    ASSERT_NE(view, nullptr);
+    QImage image(view->size(), QImage::Format_RGB32);
+    QPainter painter(&image);
+    view->Render(painter, view->rect());
+    EXPECT_EQ(global_raze_doc_ptr->taskColors.ColorOf("IDLE"), kMcuIdleColor);
 }
 
 TEST_F(LoadAnalysisAdaptersTest, AReadFailureIsShownAndOpensNothing) {
