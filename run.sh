@@ -44,8 +44,11 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   # The Tcl window with a line run in its console shows in the screenshot too,
   # and the Serving Cell and 3G/IRAT Status windows (Advanced menu) with the
   # target's engineering-mode values.
+  # Tools > "Display Load Analysis..." (40130) opens the sample RAZE log, the
+  # Open question answered with it, in the "Load Analysis Profile" window.
   build/bin/lumbrix --screenshot "$shot" --quit-after 8 --tcl 'puts "Hello from the Tcl console"' \
-    --command-at 2 --command 40220 --command 40228 "$settings"
+    --answer-open "$PWD/build/data/sample_load_analysis.bin" \
+    --command-at 2 --command 40220 --command 40228 --command 40130 "$settings"
   echo "screenshot of the main window: $shot"
   # The WiFi engineering dialog (Advanced) over the target's "[WIFI]" lines.
   wifi_shot="$PWD/build/lumbrix_wifi.png"

@@ -8,15 +8,13 @@
 #include "DebugOutput.h"
 #include "ByteStream.h"
 #include "McuJobList.h"
+#include "RazeTarskJobs.h"
 #include "TargetCapability.h"
 #include "TargetTypeDB.h"
 
 namespace {
 
 constexpr const char* kBufferFailed = "Failed to allocate extrainfo buffer. size: %d";
-constexpr const char* kBadPacketId = "Incorrect Tarsk RAZE file. Incorrect packet id.";
-constexpr const char* kBadPacketLength = "Incorrect Tarsk RAZE file. Incorrect packet length.";
-constexpr const char* kBadJobSize = "Incorrect RAZE data. Header job size: %d, record size: %d";
 constexpr const char* kTimeFailed =
     "Failed to parse the raw data to get correct time information.                               \n"
     "Currrent file position: %lld, job's size: %d, last_timestamp: 0x%X, timestamp: 0x%X";
@@ -24,54 +22,9 @@ constexpr const char* kOutOfMemory = "Out of memory. Please split RAZE file firs
 constexpr const char* kNoUscnt = "Failed to get \"USCNT\" field from database.";
 constexpr const char* kLost = "%Lost";
 
-constexpr uint8_t kTarskData = 0xC8;
-constexpr uint8_t kTarskLoss = 0xC5;
 // The most extra-information values a legacy record layout may give.
 constexpr int64_t kMaxLegacyValues = 16384;
 
-// Buffered reads from the current position with the position kept here
-// (no seek per record).
-class RecordSource {
-public:
-    RecordSource(FILE* file, int64_t position) : file_(file), position_(position) {}
-
-    bool Read(void* out, size_t n) {
-        auto* dst = static_cast<uint8_t*>(out);
-        while (n > 0) {
-            if (at_ == filled_) {
-                filled_ = std::fread(buffer_, 1, sizeof buffer_, file_);
-                at_ = 0;
-                if (filled_ == 0)
-                    return false;
-            }
-            const size_t take = std::min(n, filled_ - at_);
-            std::memcpy(dst, buffer_ + at_, take);
-            at_ += take;
-            dst += take;
-            n -= take;
-            position_ += static_cast<int64_t>(take);
-        }
-        return true;
-    }
-    bool Skip(size_t n) {
-        uint8_t scratch[256];
-        while (n > 0) {
-            const size_t take = std::min(n, sizeof scratch);
-            if (!Read(scratch, take))
-                return false;
-            n -= take;
-        }
-        return true;
-    }
-    int64_t Position() const { return position_; }
-
-private:
-    FILE* file_;
-    int64_t position_;
-    uint8_t buffer_[65536];
-    size_t at_ = 0;
-    size_t filled_ = 0;
-};
 
 // One record as the time and job rules see it.
 struct RawRecord {
@@ -618,7 +571,7 @@ bool McuJobList::ReadRawData(FILE* file, HeaderInfo& info, int64_t end, std::str
             std::fclose(file);
             return false;
         }
-        RecordSource source(file, std::max<int64_t>(position, 0));
+        RazeRecordSource source(file, std::max<int64_t>(position, 0));
         RawRecord r;
         uint32_t frameNo = info.firstFrameNo;
         std::vector<uint8_t> record(12 + static_cast<size_t>(info.extraSize));
@@ -626,65 +579,11 @@ bool McuJobList::ReadRawData(FILE* file, HeaderInfo& info, int64_t end, std::str
             if (info.tarsk) {
                 // Assemble one job from its packets.
                 uint8_t* payload = reader.CurrentBytes();
-                uint32_t assembled = 0;
-                uint32_t sequence = 0;
-                bool complete = false;
-                bool shortRead = false;
-                while (!complete) {
-                    // A job's packets stay inside the unit read: one running
-                    // past its end is a short read.
-                    uint8_t head[7];
-                    if (source.Position() + 7 > end || !source.Read(head, 7)) {
-                        shortRead = true;
-                        break;
-                    }
-                    const uint32_t length = LoadLe32(head + 3);
-                    if (head[0] == kTarskLoss) {
-                        reader.Loss(length);
-                        assembled = 0;
-                        sequence = 0;
-                        continue;
-                    }
-                    if (head[0] != kTarskData) {
-                        error += kBadPacketId;
-                        ok = false;
-                        break;
-                    }
-                    if (source.Position() + static_cast<int64_t>(length) > end) {
-                        shortRead = true;
-                        break;
-                    }
-                    if (head[1] != sequence) {
-                        if (!source.Skip(length)) {
-                            shortRead = true;
-                            break;
-                        }
-                        assembled = 0;
-                        sequence = 0;
-                        continue;
-                    }
-                    if (static_cast<uint64_t>(assembled) + length > info.jobSize) {
-                        error += kBadPacketLength;
-                        ok = false;
-                        break;
-                    }
-                    if (!source.Read(payload + assembled, length)) {
-                        shortRead = true;
-                        break;
-                    }
-                    assembled += length;
-                    if (++sequence >= info.packetsPerJob) {
-                        if (assembled != info.jobSize) {
-                            char text[128];
-                            std::snprintf(text, sizeof text, kBadJobSize, static_cast<int>(info.jobSize),
-                                          static_cast<int>(assembled));
-                            error += text;
-                            ok = false;
-                            break;
-                        }
-                        complete = true;
-                    }
-                }
+                const auto onLoss = [&reader](uint32_t length) { reader.Loss(length); };
+                const TarskJobResult assembled = AssembleTarskJob(source, end, info, payload, onLoss, error);
+                const bool shortRead = assembled == TarskJobResult::ShortRead;
+                if (assembled == TarskJobResult::Failed)
+                    ok = false;
                 if (!ok || shortRead)
                     break;
                 std::memcpy(r.id, payload + info.contextIdOffset, 4);
@@ -812,7 +711,7 @@ bool McuJobList::ReadLegacyFile(FILE* file, const std::string& path, std::string
         RazeRecordReader reader(*this, info, true);
         reader.AllocateValues(static_cast<size_t>(count));
         fseeko(file, start, SEEK_SET);
-        RecordSource source(file, start);
+        RazeRecordSource source(file, start);
         std::vector<uint8_t> record(info.jobSize);
         RawRecord r;
         while (source.Position() < end) {

@@ -337,6 +337,9 @@ void DeclareTargetReadReports(TestTargetDb& db) {
         {TestDecl::Struct, "tst_query_memory_range_report_struct",
          "sx_uint8 token; sx_uint8 last; sx_uint16 mem_type_num; sx_uint32 buf[2]"},
         {TestDecl::Enum, "tst_mem_type_string_enum", "sys_mem__size__0x2000 = 1, dsp_mem__size__0x400 = 2"},
+        // The clock of the RAZE load-analysis logs.
+        {TestDecl::Enum, "Lumbrix_RAZE_Clock",
+         "RAZE_Clock_Wrap = 0x10000, RAZE_Clock_Origin_Rate = 2, RAZE_Clock_Rate = 1, RAZE_TimeStamp_Ratio = 100"},
         {TestDecl::Struct, "tst_query_fcore_memory_range_report_struct",
          "sx_uint8 token; sx_uint8 last; sx_uint32 pad"},
         {TestDecl::Struct, "tst_file_transfer_report_header_struct",

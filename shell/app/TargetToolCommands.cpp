@@ -5,6 +5,7 @@
 #include <mutex>
 #include <new>
 
+#include "CSyncSwitch.h"
 #include "DecodedRecords.h"
 #include "FilterSetting.h"
 #include "LumbrixDoc.h"

@@ -9,10 +9,14 @@
 //                       (repeatable; 1.5 s before a timed quit, else after 0.5 s)
 //   --command-at S      run the commands S seconds after the start instead
 //                       (windows that fill from the target then have time to)
+//   --answer-open FILE  an unattended run answers the program's "Open" file
+//                       questions with FILE (a command then opens it as a
+//                       user would, e.g. Tools > "Display Load Analysis...")
 //
 // SIGTERM and SIGINT end the program through the same shutdown (a second one
 // ends it at once).
 #include <QApplication>
+#include <QFileDialog>
 #include <QPixmap>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -34,6 +38,7 @@
 #include "ChartDemo.h"
 #include "CommonDialog.h"
 #include "CommonHelpers.h"
+#include "ControlChooser.h"
 #include "L2gFileReader.h"
 #include "ShutdownSignals.h"
 #include "MainCommandIds.h"
@@ -50,6 +55,7 @@ struct Options {
     std::string screenshot;
     std::string chartDemo;
     std::string replay; // a log replayed at start-up in its dialog
+    std::string answerOpen; // the file the "Open" questions are answered with
     double quitAfter = -1;
     std::vector<std::string> tclLines;
     std::vector<int> commands;
@@ -64,7 +70,7 @@ Options ParseOptions(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--screenshot" || a == "--quit-after" || a == "--chart-demo" || a == "--tcl" || a == "--command" ||
-            a == "--command-at" || a == "--replay") {
+            a == "--command-at" || a == "--replay" || a == "--answer-open") {
             if (i + 1 >= argc) {
                 o.error = a + " needs a value";
                 return o;
@@ -93,6 +99,8 @@ Options ParseOptions(int argc, char** argv) {
                 o.chartDemo = v;
             } else if (a == "--replay") {
                 o.replay = v;
+            } else if (a == "--answer-open") {
+                o.answerOpen = v;
             } else {
                 char* end = nullptr;
                 o.quitAfter = std::strtod(v.c_str(), &end);
@@ -109,6 +117,27 @@ Options ParseOptions(int argc, char** argv) {
         o.quitAfter = 3;
     return o;
 }
+
+// Answers the file dialogs that open a file with one path; every other
+// dialog is cancelled.
+class OpenAnswerChooser : public ControlChooser {
+public:
+    explicit OpenAnswerChooser(std::string path) : path_(std::move(path)) { SetControlChooser(this); }
+    ~OpenAnswerChooser() override { SetControlChooser(nullptr); }
+    OpenAnswerChooser(const OpenAnswerChooser&) = delete;
+    OpenAnswerChooser& operator=(const OpenAnswerChooser&) = delete;
+    int RunDialog(QDialog& dialog) override {
+        auto* files = qobject_cast<QFileDialog*>(&dialog);
+        if (!files || files->acceptMode() != QFileDialog::AcceptOpen)
+            return QDialog::Rejected;
+        std::fprintf(stderr, "lumbrix: %s (answered %s)\n", "Open", path_.c_str());
+        files->selectFile(QString::fromStdString(path_));
+        return QDialog::Accepted;
+    }
+
+private:
+    std::string path_;
+};
 } // namespace
 
 int main(int argc, char** argv) {
@@ -156,6 +185,9 @@ int main(int argc, char** argv) {
         // Sound alerts play on the system's device (unattended runs stay silent).
         SetSoundOutputFactory(MakeAlsaSoundOutput);
     }
+    std::unique_ptr<OpenAnswerChooser> openAnswer;
+    if (!options.answerOpen.empty())
+        openAnswer = std::make_unique<OpenAnswerChooser>(options.answerOpen);
     // The windows and their commands, as the menu sweep test builds them.
     ProgramWindows windows(app, shell);
     if (!windows.Create())

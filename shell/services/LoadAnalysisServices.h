@@ -8,6 +8,8 @@
 
 #include "ShellServiceTypes.h"
 
+class TraceSyncSender;
+
 // Callbacks the main program hands over (plain functions; they reach the
 // current document themselves and answer null or false without one).
 using FindDataFormatCallback = const DataFormat* (*)(const std::string& name);
@@ -40,8 +42,9 @@ public:
     // Deletes the templates and the job list Loadscope made.
     virtual void freeUsedDocTemplate() {}
     virtual void free_joblist() {}
-    // Keeps the switch: CMcuView sends its tokens (item 9) through it.
-    virtual void registerRAZESyncSwitch(CSyncSwitch* /*syncSwitch*/) {}
+    // Keeps the switch (the program's CSyncSwitch): CMcuView sends its
+    // tokens (item 9) through it.
+    virtual void registerRAZESyncSwitch(TraceSyncSender* /*syncSwitch*/) {}
     // The database lookups; IsDBCallbackRegistered tells whether they were given.
     virtual void registerDBCallback(FindDataFormatCallback /*findStruct*/, FindEnumContentCallback /*findEnum*/) {}
     virtual bool IsDBCallbackRegistered() const { return false; }
@@ -81,6 +84,9 @@ public:
     virtual void SetWindowPlacement(int /*frameKind*/) {}
     // RAZEUIDoc::InitRAZEColor.
     virtual void InitRAZEColor() {}
+
+    // The menu commands of the service it serves (the others stay disabled).
+    virtual bool OffersCommand(int /*id*/) const { return true; }
 
     // ------------------------------------------------ configuration
     // CMcuConfigDlg::OnAdvanceConfigRAZE: the modal RAZE configuration.

@@ -16,6 +16,7 @@
 #include "EmFrames.h"
 #include "EmPageAdapters.h"
 #include "FilterAdapters.h"
+#include "LoadAnalysisAdapters.h"
 #include "MainCommandIds.h"
 #include "MainFrameViews.h"
 #include "MainMenus.h"
@@ -159,6 +160,10 @@ void ProgramNeighbours::Wire(ProgramWindows& windows, QtShell& shell) {
     services_->emDecoding = emDecoding_.get();
     services_->emPages = emPages_.get();
     services_->scriptConsole = scriptConsole_.get();
+    loadAnalysis_ = std::make_unique<LoadAnalysisAdapters>([frame] { return frame->MdiArea(); },
+                                                           [frame]() -> QWidget* { return frame; },
+                                                           [&shell] { return !shell.IsUnattended(); });
+    services_->loadAnalysis = loadAnalysis_.get();
     frame->SetServices(services_);
 }
 

@@ -18,6 +18,7 @@ class AppWorkspaces;
 class AuxLogAdapters;
 class EmDecodingAdapter;
 class EmPageAdapters;
+class LoadAnalysisAdapters;
 class ScriptConsoleAdapter;
 class ChartAdapters;
 class FilterAdapters;
@@ -74,5 +75,7 @@ private:
     std::unique_ptr<EmDecodingAdapter> emDecoding_;
     std::unique_ptr<EmPageAdapters> emPages_;
     std::unique_ptr<ScriptConsoleAdapter> scriptConsole_;
+    // Loadscope: the RAZE timeline in the main window's area.
+    std::unique_ptr<LoadAnalysisAdapters> loadAnalysis_;
     ShellServices* services_ = nullptr;
 };

@@ -547,13 +547,16 @@ CommandContext QtShell::CurrentCommandContext() const {
     // command.
     const TargetToolServices* tools = services.targetTools;
     const EmPageServices* pages = services.emPages;
-    if (tools || pages) {
-        c.offered = [tools, pages](int id) {
+    const LoadAnalysisServices* loadAnalysis = services.loadAnalysis;
+    if (tools || pages || loadAnalysis) {
+        c.offered = [tools, pages, loadAnalysis](int id) {
             switch (ServiceOfCommand(id)) {
             case CommandService::TargetTools:
                 return !tools || tools->OffersCommand(id);
             case CommandService::EmPages:
                 return !pages || pages->OffersCommand(id);
+            case CommandService::LoadAnalysis:
+                return !loadAnalysis || loadAnalysis->OffersCommand(id);
             default:
                 return true;
             }
@@ -1219,16 +1222,16 @@ QString QtFilter(const std::string& filter) {
 } // namespace
 
 bool QtShell::AskOpenFilePath(const std::string& filter, const std::string&, std::string& path) {
-    if (unattended_) {
+    if (unattended_ && !IsControlChooserInstalled()) {
         // Nobody answers: the question is told and cancelled.
         std::fprintf(stderr, "lumbrix: %s (answered Cancel)\n", "Open");
         return false;
     }
-    const QString chosen = QFileDialog::getOpenFileName(DialogParent(), "Open",
-                                                        RecentFolder(app_.RecentLogs()), QtFilter(filter));
-    if (chosen.isEmpty())
+    QFileDialog dialog(DialogParent(), "Open", RecentFolder(app_.RecentLogs()), QtFilter(filter));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (GetControlChooser().RunDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
-    path = chosen.toStdString();
+    path = dialog.selectedFiles().front().toStdString();
     return true;
 }
 

@@ -17,14 +17,14 @@ public:
     FrameOpenResult openResult = FrameOpenResult::Opened;
     bool dbCallbackRegistered = false;
     bool profileFrameOpen = false;
-    CSyncSwitch* syncSwitch = nullptr;
+    TraceSyncSender* syncSwitch = nullptr;
     std::vector<WindowMap>* advWindowMaps = nullptr;
     RazeConfigArgs lastRazeConfig;
 
     void setResID(int resourceId) override { log.Record("setResID", resourceId); }
     void freeUsedDocTemplate() override { log.Record("freeUsedDocTemplate"); }
     void free_joblist() override { log.Record("free_joblist"); }
-    void registerRAZESyncSwitch(CSyncSwitch* sync) override {
+    void registerRAZESyncSwitch(TraceSyncSender* sync) override {
         log.Record("registerRAZESyncSwitch", sync);
         syncSwitch = sync;
     }

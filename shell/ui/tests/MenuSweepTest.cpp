@@ -351,7 +351,9 @@ protected:
                 continue;
             }
             const CommandService service = ServiceOfCommand(id);
-            const bool absent = service != CommandService::None && context.absentServices.count(service) != 0;
+            // A service present but not offering the command counts as absent for it.
+            const bool absent = service != CommandService::None &&
+                                (context.absentServices.count(service) != 0 || (context.offered && !context.offered(id)));
             EXPECT_TRUE(absent) << "command " << id << " \"" << action->text().toStdString() << "\" has no handler";
             if (absent) {
                 EXPECT_FALSE(EvaluateCommand(id, context).enabled) << "command " << id;

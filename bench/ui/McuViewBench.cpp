@@ -1,0 +1,109 @@
+// One paint of the RAZE timeline (pure outlook, 1110 x 600, into an image)
+// over a log of 5 million jobs read from a RAZE file by the job list's own
+// reader: at zoom level 1 (2 pixels per QBit, a few jobs on the page), 2^-10
+// and 2^-17 (millions of jobs on the page, many per pixel column). The
+// relative outlook (one step row per task) is painted at the same zooms.
+// Counters: jobs_on_page (the visible index range) and jobs (the log).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "CMcuView.h"
+#include "McuJobList.h"
+#include "RazeFileBuilder.h"
+#include "RazeUiDoc.h"
+#include "TempDir.h"
+#include "TestTargetDb.h"
+
+namespace {
+using B = RazeFileBuilder;
+constexpr uint32_t kMcuBenchJobs = 5'000'000;
+
+TestTypeDb& McuBenchDb() {
+    static TestTypeDb db = [] {
+        TestTypeDb d;
+        d.Enum("Lumbrix_RAZE_Clock", "RAZE_Clock_Wrap = 0x10000, RAZE_Clock_Origin_Rate = 2, RAZE_Clock_Rate = 1");
+        return d;
+    }();
+    return db;
+}
+
+const DataFormat* McuBenchStruct(const std::string& name) {
+    return McuBenchDb().Db().FindStruct(name, false);
+}
+
+const EnumContent* McuBenchEnum(const std::string& name) {
+    return McuBenchDb().Db().FindEnum(name);
+}
+
+// Eight tasks and the idle task, a switch every 7 to 37 counter ticks.
+McuJobList& McuBenchList() {
+    static std::unique_ptr<McuJobList> list = [] {
+        TempDir dir("lumbrix-mcu-view-bench");
+        const std::string path = dir.File("load.bin");
+        B header;
+        header.Flags(B::kOldClock).JobSize(12);
+        FILE* f = std::fopen(path.c_str(), "wb");
+        const std::string head = header.Version1();
+        std::fwrite(head.data(), 1, head.size(), f);
+        const char* names[] = {"IDLE", "L1", "RRC", "MAC", "NAS", "RLC", "SIM", "PDCP", "GMM"};
+        uint32_t counter = 10;
+        uint32_t seed = 7;
+        for (uint32_t n = 0; n < kMcuBenchJobs; n += 4096) {
+            B chunk;
+            for (uint32_t k = 0; k < 4096 && n + k < kMcuBenchJobs; ++k) {
+                seed = seed * 1103515245u + 12345u;
+                chunk.Record(B::Task(names[(seed >> 16) % 9]), counter & 0xFFFF, 1);
+                counter += 7 + (seed >> 8) % 31;
+            }
+            std::fwrite(chunk.Records().data(), 1, chunk.Records().size(), f);
+        }
+        std::fclose(f);
+        auto l = std::make_unique<McuJobList>();
+        l->registerDBCallback(&McuBenchStruct, &McuBenchEnum);
+        std::string error;
+        if (!l->ReadFile(path, error))
+            std::fprintf(stderr, "McuViewBench: %s\n", error.c_str());
+        return l;
+    }();
+    return *list;
+}
+
+void McuPaint(benchmark::State& state, OUTLOOKTYPE outlook) {
+    McuJobList& list = McuBenchList();
+    RAZEUIDoc doc;
+    doc.InitRAZEColor(list);
+    CMcuView view(list, doc);
+    view.resize(1110, 600);
+    view.show();
+    QApplication::processEvents();
+    view.SetOutlook(outlook);
+    view.SetZoom(1.0f / static_cast<float>(1 << state.range(0)));
+    // A page in the middle of the log.
+    view.geo.timeOffset = list.endTime / 2;
+    view.Cal_HScrollPos();
+    QImage image(view.size(), QImage::Format_RGB32);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        view.Render(painter, view.rect());
+    }
+    state.counters["jobs_on_page"] = view.geo.lastJob - view.geo.firstJob;
+    state.counters["jobs"] = static_cast<double>(list.size());
+}
+
+void BM_McuViewPaintPure(benchmark::State& state) {
+    McuPaint(state, OUTLOOK_PURE);
+}
+BENCHMARK(BM_McuViewPaintPure)->Arg(0)->Arg(10)->Arg(17)->Unit(benchmark::kMillisecond);
+
+void BM_McuViewPaintRelative(benchmark::State& state) {
+    McuPaint(state, OUTLOOK_RELATIVE);
+}
+BENCHMARK(BM_McuViewPaintRelative)->Arg(0)->Arg(10)->Arg(17)->Unit(benchmark::kMillisecond);
+} // namespace

@@ -1,0 +1,196 @@
+// The Load Analysis commands over the real Loadscope: a RAZE file read
+// through the document's clock enumeration and shown in the "Load Analysis
+// Profile" frame of an MDI area; the frame's placement joins the worksheet's
+// auxiliary map.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "CMcuChildFrame.h"
+#include "CMcuNoHeaderDlg.h"
+#include "CMcuView.h"
+#include "ConsoleDocHost.h"
+#include "FakeControlChooser.h"
+#include "FakeShellServices.h"
+#include "LoadAnalysisAdapters.h"
+#include "LoadscopeSharedData.h"
+#include "LoadscopeWindows.h"
+#include "LumbrixDoc.h"
+#include "RazeUiDoc.h"
+#include "QtTestEnvironment.h"
+#include "RazeFileBuilder.h"
+#include "TargetCapability.h"
+#include "TargetToolCommands.h"
+#include "TempDir.h"
+
+namespace {
+struct LaToolHost : TargetToolHost {
+    struct NoTarget : ToolTargetActions {
+        bool RequestGdiSnapshot(int*) override { return false; }
+        bool QuickCaptureScreen(int*) override { return false; }
+        bool EnableWdtIrq(int, int*) override { return false; }
+    } target;
+    CLumbrixDoc* doc = nullptr;
+    std::vector<std::string> messages;
+    std::vector<std::string> fileAnswers;
+    std::vector<WindowMap> auxMaps;
+
+    CLumbrixDoc* Document() override { return doc; }
+    ToolTargetActions& Target(CLumbrixDoc&) override { return target; }
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    bool AskOpenFilePath(const std::string&, std::string& path) override {
+        if (fileAnswers.empty())
+            return false;
+        path = fileAnswers.front();
+        fileAnswers.erase(fileAnswers.begin());
+        return true;
+    }
+    ReceiverRef MainFrame() override { return {}; }
+    std::string AutoDumpFolder() override { return {}; }
+    CSyncSwitch* SyncSwitch() override { return nullptr; }
+    const TargetCapability* Capability() override { return &TargetCapability::Global(); }
+    std::vector<WindowMap>* AuxWindowMaps() override { return &auxMaps; }
+    const FilterSetting* NamedFilter(const std::string&) override { return nullptr; }
+    bool OpenBusMonitorFile(CLumbrixDoc&, const std::string&) override { return false; }
+    void ShowBusMonitorTrace() override {}
+    int64_t L2CoproRecordCount(CLumbrixDoc&) override { return 0; }
+};
+
+class LoadAnalysisAdaptersTest : public testing::Test {
+protected:
+    void SetUp() override {
+        docHost.quiet = true;
+        doc = std::make_unique<CLumbrixDoc>(docHost);
+        EnumContent clock;
+        clock.enumerators = {{"RAZE_Clock_Wrap", 0x10000}, {"RAZE_Clock_Origin_Rate", 2}, {"RAZE_Clock_Rate", 1}};
+        doc->Engine().primaryDb.MutableEnums().InsertEnum("Lumbrix_RAZE_Clock", clock);
+        host.doc = doc.get();
+        host.auxMaps.resize(1);
+        area.resize(800, 600);
+        area.show();
+        fakes.services.loadAnalysis = &adapter;
+        commands = std::make_unique<TargetToolCommands>(host, fakes.services);
+    }
+    void TearDown() override {
+        adapter.CloseAllFrames();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        TargetToolCommands::SetCallbackDocument(nullptr);
+    }
+    std::string WriteLog(const std::string& name) {
+        using B = RazeFileBuilder;
+        B b;
+        b.Flags(B::kOldClock).JobSize(12);
+        b.Record(B::Task("IDLE"), 10, 1).Record(B::Task("L1"), 30, 1).Record(B::Task("IDLE"), 70, 1);
+        const std::string path = dir.File(name);
+        EXPECT_TRUE(WriteWholeFile(path, b.Version1()));
+        return path;
+    }
+
+    ConsoleDocHost docHost;
+    std::unique_ptr<CLumbrixDoc> doc;
+    LaToolHost host;
+    FakeShellServices fakes;
+    QMdiArea area;
+    bool askPerson = false;
+    LoadAnalysisAdapters adapter{[this] { return &area; }, [this]() -> QWidget* { return &area; },
+                                 [this] { return askPerson; }};
+    std::unique_ptr<TargetToolCommands> commands;
+    TempDir dir;
+};
+
+TEST_F(LoadAnalysisAdaptersTest, DisplayLoadAnalysisOpensTheProfileOverTheReadLog) {
+    host.fileAnswers = {WriteLog("raze.bin")};
+    commands->OnDisplayLoadAnalysis();
+    EXPECT_EQ(host.messages, std::vector<std::string>{});
+    ASSERT_TRUE(adapter.IsProfileFrameOpen());
+    CMcuChildFrame* frame = adapter.Windows().ProfileFrame();
+    EXPECT_EQ(frame->windowTitle(), "Load Analysis Profile");
+    EXPECT_EQ(area.subWindowList().size(), 1);
+    const McuJobList& list = *loadscope_shared_data.jobList;
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[1].name, "L1");
+    EXPECT_TRUE(adapter.IsDBCallbackRegistered());
+    // The new slot of the timeline, then the worksheet's map gets it.
+    ASSERT_EQ(loadscope_shared_data.windowMaps.size(), 1u);
+    EXPECT_EQ(loadscope_shared_data.windowMaps[0].views.count(9), 1u);
+    frame->setGeometry(5, 6, 300, 200);
+    WindowMap aux;
+    adapter.RecordFramePlacements(aux);
+    ASSERT_EQ(aux.views.count(9), 1u);
+    EXPECT_EQ(aux.views[9].placement.left, 5);
+    EXPECT_EQ(aux.views[9].showState, 5);
+    // Displayed again: the open frame is closed first, a new one shows the
+    // new log in the saved place.
+    host.fileAnswers = {WriteLog("second.bin")};
+    commands->OnDisplayLoadAnalysis();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(adapter.IsProfileFrameOpen());
+    EXPECT_EQ(area.subWindowList().size(), 1);
+    EXPECT_EQ(adapter.Windows().ProfileFrame()->geometry(), QRect(5, 6, 300, 200));
+    // The old frame went after the new one opened: the new view's document
+    // stays, and the view paints over it.
+    ASSERT_NE(global_raze_doc_ptr, nullptr);
+    EXPECT_EQ(adapter.Windows().Document(), global_raze_doc_ptr);
+    CMcuView* view = adapter.Windows().ProfileFrame()->TimelineView();
+    ASSERT_NE(view, nullptr);
+    QImage image(view->size(), QImage::Format_RGB32);
+    QPainter painter(&image);
+    view->Render(painter, view->rect());
+    EXPECT_EQ(global_raze_doc_ptr->taskColors.ColorOf("IDLE"), kMcuIdleColor);
+}
+
+TEST_F(LoadAnalysisAdaptersTest, AReadFailureIsShownAndOpensNothing) {
+    host.fileAnswers = {dir.File("missing.bin")};
+    commands->OnDisplayLoadAnalysis();
+    EXPECT_FALSE(adapter.IsProfileFrameOpen());
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_FALSE(host.messages[0].empty());
+}
+
+TEST_F(LoadAnalysisAdaptersTest, FreeingTheJobListClosesTheTimelineFirst) {
+    host.fileAnswers = {WriteLog("raze.bin")};
+    commands->OnDisplayLoadAnalysis();
+    ASSERT_TRUE(adapter.IsProfileFrameOpen());
+    adapter.free_joblist();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(adapter.IsProfileFrameOpen());
+    EXPECT_TRUE(area.subWindowList().isEmpty());
+    EXPECT_FALSE(adapter.IsDBCallbackRegistered());
+}
+TEST_F(LoadAnalysisAdaptersTest, TheSplitDialogComesBeforeTheReadAndCancelReadsNothing) {
+    FakeControlChooser chooser; // the user cancels
+    askPerson = true;
+    host.fileAnswers = {WriteLog("raze.bin")};
+    commands->OnDisplayLoadAnalysis();
+    EXPECT_EQ(chooser.dialogCalls, 1);
+    EXPECT_FALSE(adapter.IsProfileFrameOpen());
+    // "Parse the whole file" with OK: the whole log.
+    chooser.dialogAnswer = [](QDialog& dialog) { dialog.accept(); };
+    host.fileAnswers = {WriteLog("raze.bin")};
+    commands->OnDisplayLoadAnalysis();
+    EXPECT_EQ(chooser.dialogCalls, 2);
+    ASSERT_TRUE(adapter.IsProfileFrameOpen());
+    EXPECT_EQ(loadscope_shared_data.jobList->size(), 3u);
+}
+TEST_F(LoadAnalysisAdaptersTest, TheHeaderFileDialogGivesTheDataFileFirst) {
+    std::string dataPath;
+    std::string headerPath;
+    // Nobody to ask: cancelled without a dialog.
+    EXPECT_FALSE(adapter.RunNoHeaderDialog(dataPath, headerPath));
+    FakeControlChooser chooser;
+    askPerson = true;
+    const std::string data = WriteLog("data.bin");
+    const std::string header = WriteLog("header.bin");
+    chooser.dialogAnswer = [&](QDialog& dialog) {
+        auto& paths = dynamic_cast<CMcuNoHeaderDlg&>(dialog);
+        paths.SetPaths(data, header);
+        paths.accept();
+    };
+    ASSERT_TRUE(adapter.RunNoHeaderDialog(dataPath, headerPath));
+    EXPECT_EQ(std::make_pair(dataPath, headerPath), std::make_pair(data, header));
+}
+} // namespace
