@@ -19,7 +19,7 @@ build/bin/lumbrix_selfcheck "$@"
 work=$(mktemp -d)
 target_out="$work/target"
 mkfifo "$target_out"
-build/bin/lumbrix_simtarget --db build/data/sample_target.db --rate 2M --sys-every 50 --duration 600 \
+build/bin/lumbrix_simtarget --db build/data/sample_target_bm.db --rate 2M --sys-every 50 --bm-every 3 --duration 600 \
   >"$target_out" &
 target_pid=$!
 trap 'kill "$target_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -32,7 +32,7 @@ esac
 settings="$work/simulated_target.ini"
 cat >"$settings" <<INI
 [Lumbrix]
-Database=$PWD/build/data/sample_target.db
+Database=$PWD/build/data/sample_target_bm.db
 Port=COM$port
 Baud Rate=921600
 Flow Control=Hardware
@@ -43,9 +43,10 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   shot="$PWD/build/lumbrix_screenshot.png"
   # The Tcl window with a line run in its console shows in the screenshot too,
   # and the Serving Cell and 3G/IRAT Status windows (Advanced menu) with the
-  # target's engineering-mode values.
+  # target's engineering-mode values, and the Bus Monitor Trace (View menu)
+  # with the target's bus-monitor records.
   build/bin/lumbrix --screenshot "$shot" --quit-after 8 --tcl 'puts "Hello from the Tcl console"' \
-    --command-at 2 --command 40220 --command 40228 "$settings"
+    --command-at 2 --command 40220 --command 40228 --command 40449 "$settings"
   echo "screenshot of the main window: $shot"
   # The self-check's capture played back in the Replay dialog.
   log=$(ls -t "${XDG_CONFIG_HOME:-$HOME/.config}"/Korvane/Lumbrix/Logs/selfcheck_*.lmg 2>/dev/null | head -n 1 || true)
