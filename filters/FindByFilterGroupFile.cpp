@@ -69,6 +69,19 @@ bool InSet(const std::set<std::string>& names, const std::string& name) {
     return false;
 }
 
+// Renames the finished ".tmp" copy over the file; false with the message
+// (the copy removed, the file unchanged) when it cannot.
+bool MoveTmpOver(const std::string& tmpPath, const std::string& path, const FilterTextErrorFn& onMessage) {
+    std::error_code error;
+    std::filesystem::rename(tmpPath, path, error);
+    if (error) {
+        std::filesystem::remove(tmpPath, error);
+        ReportFilterText(onMessage, Format("Failed to open %s.", path));
+        return false;
+    }
+    return true;
+}
+
 // Copies the file to path + ".tmp" without the sections named in remove and
 // puts the copy in its place. False with the message when the file cannot
 // be read or the copy cannot be written (the file is then unchanged).
@@ -107,13 +120,7 @@ bool RemoveSections(const std::string& path, const std::set<std::string>& remove
         ReportFilterText(onMessage, Format("Failed to open %s.", readWhole ? tmpPath : path));
         return false;
     }
-    std::filesystem::rename(tmpPath, path, error);
-    if (error) {
-        std::filesystem::remove(tmpPath, error);
-        ReportFilterText(onMessage, Format("Failed to open %s.", path));
-        return false;
-    }
-    return true;
+    return MoveTmpOver(tmpPath, path, onMessage);
 }
 
 } // namespace
@@ -298,12 +305,8 @@ bool ExportGroupsWhole(const std::string& path, const FindByFilterGroups& groups
             return false;
         }
     }
-    std::filesystem::rename(tmpPath, path, error);
-    if (error) {
-        std::filesystem::remove(tmpPath, error);
-        ReportFilterText(onMessage, Format("Failed to open %s.", path));
+    if (!MoveTmpOver(tmpPath, path, onMessage))
         return false;
-    }
     ReportFilterText(onMessage, Format("Export to %s successfully.", path));
     return true;
 }
