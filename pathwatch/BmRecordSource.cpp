@@ -14,14 +14,34 @@ bool InIntRange(int64_t value) {
     return value >= INT32_MIN && value <= INT32_MAX;
 }
 
+// The record a find-all worker's grouping has just read: the match that
+// follows at once on the same thread takes it instead of reading it again.
+// It serves that one match only, so it never outlives a change of the store.
+struct BmVisitedRecord {
+    const BmRecordSource* source = nullptr;
+    int64_t index = -1;
+    ASMTrace record;
+};
+thread_local BmVisitedRecord t_bmVisited;
+
 // The latest time stamp before a run of hits, listed once before the run.
 class BmStampGrouping : public FindAllGrouping {
 public:
-    explicit BmStampGrouping(const BM_DLL_Shared_Data_T& shared) : record_(shared) {}
+    BmStampGrouping(const BmRecordSource& source, const BM_DLL_Shared_Data_T& shared)
+        : source_(source), shared_(shared) {}
     bool Visit(int64_t record) override {
-        if (!InIntRange(record) || !record_.Fetch(static_cast<int>(record)))
+        t_bmVisited.index = -1;
+        if (!InIntRange(record) || !shared_.HasRecordCallbacks())
             return false;
-        if (record_.Get().type == bm::kTimeStamp) {
+        try {
+            if (!shared_.m_pfnGetASMTrace(static_cast<int>(record), &t_bmVisited.record))
+                return false;
+        } catch (...) {
+            return false;
+        }
+        t_bmVisited.source = &source_;
+        t_bmVisited.index = record;
+        if (t_bmVisited.record.type == bm::kTimeStamp) {
             marker_ = record;
             markerTaken_ = false;
         }
@@ -39,7 +59,8 @@ public:
     }
 
 private:
-    BmRecord record_;
+    const BmRecordSource& source_;
+    const BM_DLL_Shared_Data_T& shared_;
     int64_t marker_ = -1;
     bool markerTaken_ = false;
 };
@@ -64,10 +85,15 @@ std::shared_ptr<const BmConditionSet> BmRecordSource::Conditions() const {
 }
 
 std::string BmRecordSource::GetStr(int index, bool caseSensitive) const {
+    std::string note;
+    if (t_bmVisited.source == this && t_bmVisited.index == index) {
+        t_bmVisited.index = -1;
+        shared_.PostProcessText(index, note);
+        return BmSearchText(t_bmVisited.record, note, caseSensitive);
+    }
     BmRecord record(shared_);
     if (!record.Fetch(index))
         return {};
-    std::string note;
     shared_.PostProcessText(index, note);
     return BmSearchText(record.Get(), note, caseSensitive);
 }
@@ -101,7 +127,7 @@ int64_t BmRecordSource::HitCount(int32_t key) const {
 }
 
 std::unique_ptr<FindAllGrouping> BmRecordSource::NewFindAllGrouping(const FindCriteria& /*criteria*/) {
-    return std::make_unique<BmStampGrouping>(shared_);
+    return std::make_unique<BmStampGrouping>(*this, shared_);
 }
 
 int32_t BmRecordSource::AddResultList(TraceViewKind /*kind*/) {
@@ -170,12 +196,16 @@ FindMatch BmRecordSource::Match(int64_t record, const FindCriteria& criteria) {
     };
     bool syntaxError = false;
     const bool yes = EvaluateFindByFilterCriterion(criteria.criterion, set->codes, condition, syntaxError);
+    if (t_bmVisited.source == this && t_bmVisited.index == record)
+        t_bmVisited.index = -1; // a criterion that asked no condition
     if (syntaxError)
         return FindMatch::SyntaxError;
     return yes ? FindMatch::Yes : FindMatch::No;
 }
 
 bool BmRecordSource::IsLostRecordNote(int64_t record) {
+    if (t_bmVisited.source == this && t_bmVisited.index == record)
+        return t_bmVisited.record.type == bm::kLostBytes;
     BmRecord fetched(shared_);
     return InIntRange(record) && fetched.Fetch(static_cast<int>(record)) &&
            fetched.Get().type == bm::kLostBytes;

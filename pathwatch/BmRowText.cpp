@@ -1,27 +1,45 @@
 #include "BmRowText.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "DecodedRecords.h"
 
-std::string BmTimeText(const ASMTrace* record) {
-    if (!record)
-        return {};
-    char text[64];
-    switch (record->type) {
+namespace {
+// Appends a value as "%d" does.
+void AppendDecimal(std::string& out, int32_t value) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+}
+} // namespace
+
+void AppendBmTimeText(std::string& out, const ASMTrace& record) {
+    switch (record.type) {
     case bm::kFrameWrite:
-        std::snprintf(text, sizeof text, "FRC: %d", static_cast<int>(record->id));
-        return text;
+        out += "FRC: ";
+        AppendDecimal(out, static_cast<int32_t>(record.id));
+        return;
     case bm::kSlotWrite:
-        std::snprintf(text, sizeof text, "Slot, Chip: %d, %d", static_cast<int>(record->field),
-                      static_cast<int>(record->id));
-        return text;
+        out += "Slot, Chip: ";
+        AppendDecimal(out, static_cast<int32_t>(record.field));
+        out += ", ";
+        AppendDecimal(out, static_cast<int32_t>(record.id));
+        return;
     case bm::kTimeStamp:
-        std::snprintf(text, sizeof text, "Time: %d", static_cast<int>(record->id));
-        return text;
+        out += "Time: ";
+        AppendDecimal(out, static_cast<int32_t>(record.id));
+        return;
     default:
-        return {};
+        return;
     }
+}
+
+std::string BmTimeText(const ASMTrace* record) {
+    std::string out;
+    if (record)
+        AppendBmTimeText(out, *record);
+    return out;
 }
 
 std::string BmLocalTimeText(uint64_t fileTime) {
@@ -73,8 +91,10 @@ void BmMakeUpper(std::string& text) {
 }
 
 std::string BmSearchText(const ASMTrace& record, const std::string& postProcessText, bool caseSensitive) {
-    std::string text = record.text;
-    text += BmTimeText(&record);
+    std::string text;
+    text.reserve(record.text.size() + 24 + postProcessText.size());
+    text += record.text;
+    AppendBmTimeText(text, record);
     text += postProcessText;
     if (!caseSensitive)
         BmMakeUpper(text);

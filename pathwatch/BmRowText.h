@@ -22,6 +22,7 @@ inline constexpr uint32_t kNoColour = 0xFFFFFFFFu;
 
 // "FRC: %d", "Slot, Chip: %d, %d", "Time: %d" or "" by type; "" for null.
 std::string BmTimeText(const ASMTrace* record);
+void AppendBmTimeText(std::string& out, const ASMTrace& record);
 // 100-nanosecond units since 1 January 1601 as "%02hu:%02hu:%02hu:%03hu"
 // (hour, minute, second, millisecond; no time-zone change).
 std::string BmLocalTimeText(uint64_t fileTime);
