@@ -103,9 +103,12 @@ bool RemoveSections(const std::string& path, const std::set<std::string>& remove
     std::string line;
     try {
         while (std::getline(in, line)) {
-            const std::string_view trimmed = TrimIniBlanks(line);
-            if (trimmed.size() >= 2 && trimmed.front() == '[' && trimmed.back() == ']')
-                dropping = InSet(remove, std::string(trimmed.substr(1, trimmed.size() - 2)));
+            std::string_view trimmed = TrimIniBlanks(line);
+            if (!trimmed.empty() && trimmed.back() == '\r')
+                trimmed = TrimIniBlanks(trimmed.substr(0, trimmed.size() - 1));
+            std::string_view name;
+            if (IniHeaderName(trimmed, name))
+                dropping = InSet(remove, std::string(name));
             if (!dropping)
                 out << line << '\n';
         }
@@ -228,9 +231,9 @@ std::string WithoutSections(const std::string& text, const std::set<std::string>
         std::string_view trimmed = TrimIniBlanks(line);
         while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == '\r'))
             trimmed.remove_suffix(1);
-        trimmed = TrimIniBlanks(trimmed);
-        if (trimmed.size() >= 2 && trimmed.front() == '[' && trimmed.back() == ']')
-            dropping = InSet(remove, std::string(trimmed.substr(1, trimmed.size() - 2)));
+        std::string_view name;
+        if (IniHeaderName(TrimIniBlanks(trimmed), name))
+            dropping = InSet(remove, std::string(name));
         if (!dropping) {
             out.append(line);
             if (out.back() != '\n')

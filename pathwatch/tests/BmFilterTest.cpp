@@ -216,3 +216,33 @@ TEST(BmGroups, OddSectionsOfTheFile) {
 }
 
 } // namespace
+
+namespace {
+// A header without its closing bracket still starts a section for the
+// readers: removing the section before it must not take it along (in both
+// export forms, the bus monitor's and the trace views').
+TEST(BmGroups, ASectionAfterARemovedOneSurvivesWhateverItsHeaderLooksLike) {
+    for (const bool busMonitor : {true, false}) {
+        SCOPED_TRACE(busMonitor);
+        ScopedTempFolder folder;
+        const std::string path = folder.File("FindByFilter_BM.ini");
+        {
+            std::ofstream out(path, std::ios::binary);
+            out << "[FindByFilter_gone]\n0 = a\ncriterion =0\n[FindByFilter_open\n0 = b\ncriterion =0\n";
+        }
+        FindByFilterGroups groups;
+        FindByFilterFileState state;
+        state.groups = &groups;
+        state.memoryGroupsWin = busMonitor;
+        ReadFindByFilterFile(path, state, {});
+        ASSERT_EQ(groups.size(), 2u);
+        groups.erase("gone");
+        ASSERT_TRUE(ExportGroups(path, state));
+        FindByFilterGroups again;
+        state.groups = &again;
+        ReadFindByFilterFile(path, state, {});
+        ASSERT_EQ(again.size(), 1u);
+        EXPECT_EQ(again.at("open").conditions, (std::vector<std::string>{"b"}));
+    }
+}
+} // namespace
