@@ -19,7 +19,7 @@ build/bin/lumbrix_selfcheck "$@"
 work=$(mktemp -d)
 target_out="$work/target"
 mkfifo "$target_out"
-build/bin/lumbrix_simtarget --db build/data/sample_target.db --rate 2M --sys-every 50 --duration 600 \
+build/bin/lumbrix_simtarget --db build/data/sample_target_bm.db --rate 2M --sys-every 50 --bm-every 3 --duration 600 \
   >"$target_out" &
 target_pid=$!
 trap 'kill "$target_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -32,7 +32,7 @@ esac
 settings="$work/simulated_target.ini"
 cat >"$settings" <<INI
 [Lumbrix]
-Database=$PWD/build/data/sample_target.db
+Database=$PWD/build/data/sample_target_bm.db
 Port=COM$port
 Baud Rate=921600
 Flow Control=Hardware
@@ -54,6 +54,10 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   wifi_shot="$PWD/build/lumbrix_wifi.png"
   build/bin/lumbrix --screenshot "$wifi_shot" --quit-after 8 --command-at 3 --command 40191 "$settings"
   echo "WiFi engineering dialog: $wifi_shot.wifi.png"
+  # The Bus Monitor Trace (View menu) with the target's bus-monitor records.
+  bm_shot="$PWD/build/lumbrix_bus_monitor.png"
+  build/bin/lumbrix --screenshot "$bm_shot" --quit-after 8 --command-at 2 --command 40449 "$settings"
+  echo "bus-monitor trace: $bm_shot"
   # The self-check's capture played back in the Replay dialog.
   log=$(ls -t "${XDG_CONFIG_HOME:-$HOME/.config}"/Korvane/Lumbrix/Logs/selfcheck_*.lmg 2>/dev/null | head -n 1 || true)
   if [ -n "$log" ]; then

@@ -49,6 +49,10 @@ CLumbrixDoc::CLumbrixDoc(LumbrixDocHost& host)
     : host_(host), container_(engine_, hub_, &recordLock_), intake_(queue_) {
     container_.host.showMessage = [this](const std::string& text) { host_.ShowMessage(text); };
     container_.host.codecCopyPath = host_.CodecCopyPath();
+    // A new log file (a capture, a replay) gets its bus-monitor, RAZE and
+    // RARU outputs: without them the target's bus-monitor records of a
+    // capture started with "Clear when Connect" were never stored.
+    container_.host.logCreated = [this](const std::string&) { BindAsmOutputs(true, host_.IsAsmOnSecondModem()); };
     queue_.SetStores(&hub_, &engine_);
     // PS record texts carry the engine's module, SAP and message names (what
     // a text search and a find by filter look for), in a capture as in a log.

@@ -57,6 +57,16 @@ std::string_view TrimIniBlanks(std::string_view text);
 // or to the end without one, trimmed) with header true; any other line
 // whole with header false. Stops when visit returns false. The views point
 // into text.
+// A section header as the readers take it: a trimmed line beginning with '['
+// names the section up to the first ']' (or the line's end), trimmed.
+inline bool IniHeaderName(std::string_view trimmedLine, std::string_view& name) {
+    if (trimmedLine.empty() || trimmedLine[0] != '[')
+        return false;
+    const size_t close = trimmedLine.find(']');
+    name = TrimIniBlanks(trimmedLine.substr(1, close == std::string_view::npos ? close : close - 1));
+    return true;
+}
+
 template <class Visit>
 void ForEachIniLine(std::string_view text, Visit&& visit) {
     size_t pos = 0;
@@ -71,11 +81,7 @@ void ForEachIniLine(std::string_view text, Visit&& visit) {
         line = TrimIniBlanks(line);
         if (line.empty() || line[0] == ';')
             continue;
-        const bool header = line[0] == '[';
-        if (header) {
-            const size_t close = line.find(']');
-            line = TrimIniBlanks(line.substr(1, close == std::string_view::npos ? close : close - 1));
-        }
+        const bool header = IniHeaderName(line, line);
         if (!visit(line, header))
             return;
     }

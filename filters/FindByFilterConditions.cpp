@@ -51,10 +51,13 @@ void FindByFilterConditions::DeleteRows(std::vector<int> rows, std::string& crit
     }
 }
 
-std::string FindByFilterConditions::SaveGroup(const std::string& criterion, int32_t caseSensitive) {
+std::string FindByFilterConditions::SaveGroup(const std::string& criterion, int32_t caseSensitive, int maxTries) {
     FindByFilterGroups& groups = *state_.groups;
     std::string name;
+    int tried = 0;
     do {
+        if (maxTries > 0 && tried++ == maxTries)
+            return {};
         name = "undefined" + std::to_string(nameCounter_++);
     } while (groups.count(name));
     FindByFilterGroup& group = groups[name];

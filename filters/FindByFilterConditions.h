@@ -37,8 +37,9 @@ public:
     // Deletes the rows (any order), cutting their codes from the criterion.
     void DeleteRows(std::vector<int> rows, std::string& criterion);
     // "&Save": stores the current conditions under "undefined%d", the counter
-    // going on past taken names; the new name.
-    std::string SaveGroup(const std::string& criterion, int32_t caseSensitive);
+    // going on past taken names; the new name. With maxTries > 0 at most that
+    // many numbers are tried: "" (nothing stored) when all are taken.
+    std::string SaveGroup(const std::string& criterion, int32_t caseSensitive, int maxTries = 0);
     // Renames a group. False when newName is another group's ("Group's name
     // already exists"); true otherwise (also when nothing was to be done).
     bool RenameGroup(const std::string& oldName, const std::string& newName);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string_view>
 
 #include "IniFile.h"
@@ -68,6 +69,19 @@ bool InSet(const std::set<std::string>& names, const std::string& name) {
     return false;
 }
 
+// Renames the finished ".tmp" copy over the file; false with the message
+// (the copy removed, the file unchanged) when it cannot.
+bool MoveTmpOver(const std::string& tmpPath, const std::string& path, const FilterTextErrorFn& onMessage) {
+    std::error_code error;
+    std::filesystem::rename(tmpPath, path, error);
+    if (error) {
+        std::filesystem::remove(tmpPath, error);
+        ReportFilterText(onMessage, Format("Failed to open %s.", path));
+        return false;
+    }
+    return true;
+}
+
 // Copies the file to path + ".tmp" without the sections named in remove and
 // puts the copy in its place. False with the message when the file cannot
 // be read or the copy cannot be written (the file is then unchanged).
@@ -89,9 +103,12 @@ bool RemoveSections(const std::string& path, const std::set<std::string>& remove
     std::string line;
     try {
         while (std::getline(in, line)) {
-            const std::string_view trimmed = TrimIniBlanks(line);
-            if (trimmed.size() >= 2 && trimmed.front() == '[' && trimmed.back() == ']')
-                dropping = InSet(remove, std::string(trimmed.substr(1, trimmed.size() - 2)));
+            std::string_view trimmed = TrimIniBlanks(line);
+            if (!trimmed.empty() && trimmed.back() == '\r')
+                trimmed = TrimIniBlanks(trimmed.substr(0, trimmed.size() - 1));
+            std::string_view name;
+            if (IniHeaderName(trimmed, name))
+                dropping = InSet(remove, std::string(name));
             if (!dropping)
                 out << line << '\n';
         }
@@ -106,13 +123,7 @@ bool RemoveSections(const std::string& path, const std::set<std::string>& remove
         ReportFilterText(onMessage, Format("Failed to open %s.", readWhole ? tmpPath : path));
         return false;
     }
-    std::filesystem::rename(tmpPath, path, error);
-    if (error) {
-        std::filesystem::remove(tmpPath, error);
-        ReportFilterText(onMessage, Format("Failed to open %s.", path));
-        return false;
-    }
-    return true;
+    return MoveTmpOver(tmpPath, path, onMessage);
 }
 
 } // namespace
@@ -193,15 +204,124 @@ void ReadFindByFilterFile(const std::string& path, const FindByFilterFileState& 
         } else {
             FindByFilterGroup g = ReadGroups(section.name, keys, values);
             const std::string name = g.name;
+            if (state.memoryGroupsWin && state.groups->count(name))
+                continue;
             (*state.groups)[name] = std::move(g);
         }
     }
 }
 
+namespace {
+
+bool SameGroupContent(const FindByFilterGroup& a, const FindByFilterGroup& b) {
+    return a.criterion == b.criterion && a.conditions == b.conditions && a.codes == b.codes &&
+           a.caseSensitive == b.caseSensitive;
+}
+
+// The whole text without the sections named in remove (a line that,
+// trimmed, is "[name]" starts a section).
+std::string WithoutSections(const std::string& text, const std::set<std::string>& remove) {
+    std::string out;
+    bool dropping = false;
+    size_t begin = 0;
+    while (begin < text.size()) {
+        size_t end = text.find('\n', begin);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string_view line(text.data() + begin, end - begin);
+        std::string_view trimmed = TrimIniBlanks(line);
+        while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == '\r'))
+            trimmed.remove_suffix(1);
+        std::string_view name;
+        if (IniHeaderName(TrimIniBlanks(trimmed), name))
+            dropping = InSet(remove, std::string(name));
+        if (!dropping) {
+            out.append(line);
+            if (out.back() != '\n')
+                out += '\n';
+        }
+        begin = end;
+    }
+    return out;
+}
+
+// The bus monitor's export: every group checked first, changed groups
+// rewritten, the new file renamed into place.
+bool ExportGroupsWhole(const std::string& path, const FindByFilterGroups& groups,
+                       const FilterTextErrorFn& onMessage) {
+    for (const auto& [name, group] : groups) {
+        if (group.codes.size() != group.conditions.size()) {
+            ReportFilterText(onMessage, "Wrong codes and condition size");
+            return false;
+        }
+    }
+    std::error_code error;
+    const bool exists = std::filesystem::exists(path, error);
+    std::string old;
+    if (exists) {
+        std::ifstream in(path, std::ios::binary);
+        bool read = in && std::filesystem::is_regular_file(path, error);
+        if (read) {
+            try {
+                old.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                read = !in.bad();
+            } catch (const std::exception&) {
+                read = false;
+            }
+        }
+        if (!read) {
+            ReportFilterText(onMessage, Format("Failed to open %s.", path));
+            return false;
+        }
+        std::filesystem::copy_file(path, path + ".bak", std::filesystem::copy_options::overwrite_existing, error);
+    }
+    std::set<std::string> remove, present;
+    std::vector<std::string> keys, values;
+    for (const IniSectionText& section : SplitIniSections(old)) {
+        if (section.name.find(kFindByFilterGroupPrefix) == std::string::npos)
+            continue;
+        const std::string name = GroupNameOf(section.name);
+        const auto it = groups.find(name);
+        keys.clear();
+        values.clear();
+        if (it != groups.end() && ParseIniEntryLines(section.lines, section.name, keys, values) &&
+            SameGroupContent(ReadGroups(section.name, keys, values), it->second))
+            present.insert(name);
+        else
+            remove.insert(section.name);
+    }
+    std::string text = WithoutSections(old, remove);
+    // Every group written starts with its own empty line.
+    while (text.size() >= 2 && text.compare(text.size() - 2, 2, "\n\n") == 0)
+        text.pop_back();
+    if (text == "\n")
+        text.clear();
+    WriteGroups(text, groups, present, onMessage);
+    const std::string tmpPath = path + ".tmp";
+    {
+        std::ofstream out(tmpPath, std::ios::binary | std::ios::trunc);
+        if (out)
+            out << text;
+        out.close();
+        if (!out) {
+            std::filesystem::remove(tmpPath, error);
+            ReportFilterText(onMessage, Format("Failed to open %s.", tmpPath));
+            return false;
+        }
+    }
+    if (!MoveTmpOver(tmpPath, path, onMessage))
+        return false;
+    ReportFilterText(onMessage, Format("Export to %s successfully.", path));
+    return true;
+}
+
+} // namespace
+
 bool ExportGroups(const std::string& path, const FindByFilterFileState& state,
                   const FilterTextErrorFn& onMessage) {
     if (path.empty() || !state.groups)
         return false;
+    if (state.memoryGroupsWin)
+        return ExportGroupsWhole(path, *state.groups, onMessage);
     const FindByFilterGroups& groups = *state.groups;
     std::error_code error;
     const bool exists = std::filesystem::exists(path, error);

@@ -51,6 +51,12 @@ struct FindByFilterFileState {
     std::map<std::string, std::vector<L1ModuleEntry>>* l1Store = nullptr;
     std::map<std::string, PsFindSet>* psStore = nullptr;
     std::map<std::string, int32_t>* changed = nullptr;
+    // The bus monitor's file rules: reading leaves a group already in
+    // memory as it is; an export checks every group before the file changes
+    // ("Wrong codes and condition size" writes nothing), rewrites a group
+    // whose section no longer matches it, and puts the new file in place in
+    // one rename (".bak" keeps the previous content).
+    bool memoryGroupsWin = false;
 };
 
 // What a stored setting read from the file starts from: the document's

@@ -327,7 +327,26 @@ void SimTraceSchedule::AppendSys(uint64_t i, Bytes& out) const {
     out.insert(out.end(), wire.begin(), wire.end());
 }
 
+void SimTraceSchedule::AppendBusMonitor(uint64_t i, Bytes& out) const {
+    const uint64_t n = i / options_.busMonitorEvery;
+    const auto le32 = [&out](uint32_t v) {
+        for (int k = 0; k < 4; ++k)
+            out.push_back(static_cast<uint8_t>(v >> (8 * k)));
+    };
+    out.push_back('G');
+    if (n % 8 == 0) {
+        out.insert(out.end(), {0xC6, 0, 0});
+        le32(static_cast<uint32_t>(1000 + n / 8));
+        return;
+    }
+    out.insert(out.end(), {0xC2, static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8)});
+    le32(0x20000000u + static_cast<uint32_t>(n % 64) * 4);
+    le32(static_cast<uint32_t>(n));
+}
+
 bool SimTraceSchedule::AppendWire(uint64_t i, Bytes& out) const {
+    if (options_.busMonitorEvery && (i + 1) % options_.busMonitorEvery == 0)
+        AppendBusMonitor(i, out);
     switch (KindOf(i)) {
     case SimFrameKind::L1Trace:
         AppendL1(i, out);

@@ -65,6 +65,10 @@ struct SimTargetOptions {
     uint32_t lossEvery = 0;       // every n-th frame is a loss indicator (0: none)
     uint32_t corruptEvery = 0;    // every n-th frame has a spoiled check byte (0: none)
     uint32_t sysEvery = 0;        // every n-th other frame is a system trace (0: none)
+    // Every n-th frame is followed by a bus-monitor record ('G' lead): a
+    // memory write stamped with a frame counter, every eighth a time stamp
+    // (0: none; the database must declare the bus monitor for the host).
+    uint32_t busMonitorEvery = 0;
     uint32_t l1Messages = 6;      // ordinary messages per layer-1 frame
     bool startOnCommand = true;   // stream only once the first command frame arrived
     uint8_t escapeMode = 0;       // flow-control escapes of the link (0, 1, 2)
@@ -160,6 +164,7 @@ private:
     void AppendPrimitive(uint64_t i, Bytes& out, const FrameFaults& faults) const;
     void AppendL1(uint64_t i, Bytes& out) const;
     void AppendSys(uint64_t i, Bytes& out) const;
+    void AppendBusMonitor(uint64_t i, Bytes& out) const;
 
     SimTargetOptions options_;
     FrameEncoder encoder_;

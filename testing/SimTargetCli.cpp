@@ -55,6 +55,7 @@ std::string SimTargetUsage() {
            "  --loss-every N       every n-th frame is a loss indicator (default 0: none)\n"
            "  --corrupt-every N    every n-th frame has a spoiled check byte (default 0: none)\n"
            "  --sys-every N        every n-th other frame is a system trace (default 0: none)\n"
+           "  --bm-every N         every n-th frame is followed by a bus-monitor record (default 0)\n"
            "  --l1-messages N      messages per layer-1 frame (1..64, default 6)\n"
            "  --start WHEN         'command' (default): stream once the first command arrives;\n"
            "                       'now': at once\n"
@@ -122,6 +123,12 @@ bool ParseSimTargetCommandLine(int argc, const char* const* argv, SimTargetComma
             (arg == "--loss-every"      ? out.options.lossEvery
              : arg == "--corrupt-every" ? out.options.corruptEvery
                                         : out.options.sysEvery) = static_cast<uint32_t>(n);
+        } else if (arg == "--bm-every") {
+            if (!value(v))
+                return false;
+            if (!ParseCount(v, UINT32_MAX, n))
+                return bad(v);
+            out.options.busMonitorEvery = static_cast<uint32_t>(n);
         } else if (arg == "--l1-messages") {
             if (!value(v))
                 return false;

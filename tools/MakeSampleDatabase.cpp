@@ -1,23 +1,30 @@
 // Writes the sample target database as a log database section ("LUMD"
 // record) into the file named by the only argument.
 #include <cstdio>
+#include <string>
 
 #include "LumbrixTran.h"
 #include "SampleTargetDatabase.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output file>\n", argv[0]);
+    // --bus-monitor: the variant whose target declares the bus monitor.
+    const bool busMonitor = argc == 3 && std::string(argv[1]) == "--bus-monitor";
+    if (argc != 2 && !busMonitor) {
+        std::fprintf(stderr, "usage: %s [--bus-monitor] <output file>\n", argv[0]);
         return 2;
     }
     LumbrixTran engine;
-    if (!FillSampleTargetDatabase(engine) || !engine.BuildDatabaseBlock()) {
+    const bool filled = FillSampleTargetDatabase(engine);
+    if (filled && busMonitor)
+        DeclareSampleBusMonitor(engine);
+    if (!filled || !engine.BuildDatabaseBlock()) {
         std::fprintf(stderr, "cannot build the sample database\n");
         return 1;
     }
-    FILE* out = std::fopen(argv[1], "wb");
+    const char* path = argv[argc - 1];
+    FILE* out = std::fopen(path, "wb");
     if (!out) {
-        std::perror(argv[1]);
+        std::perror(path);
         return 1;
     }
     const bool written = engine.WriteDatabaseBlock(out);

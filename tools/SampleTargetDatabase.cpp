@@ -555,3 +555,13 @@ bool FillSampleTargetDatabase(LumbrixTran& engine) {
     engine.InvalidateDatabaseBlock();
     return true;
 }
+
+void DeclareSampleBusMonitor(LumbrixTran& engine) {
+    EnumContent content;
+    content.byteSize = 1;
+    int32_t v = 0;
+    for (const char* feature : {"Lumbrix_Info_Enum_Begin", "LUMBRIX_TARSK_ENABLED", "LUMBRIX_TARSK_BUS_MONITOR"})
+        content.enumerators.push_back({feature, v++});
+    engine.primaryDb.MutableEnums().InsertEnum("Lumbrix_Version_Info_Enum", std::move(content));
+    engine.InvalidateDatabaseBlock();
+}

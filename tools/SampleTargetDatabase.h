@@ -10,6 +10,10 @@ class LumbrixTran;
 // Replaces the engine's master database content with the sample build's.
 // False when a part cannot be prepared.
 bool FillSampleTargetDatabase(LumbrixTran& engine);
+// Declares the bus monitor among the target's features
+// ("Lumbrix_Version_Info_Enum": the Tarsk trace and its bus monitor), so the
+// program takes the simulated target's bus-monitor records.
+void DeclareSampleBusMonitor(LumbrixTran& engine);
 
 // Names the tests look for in the sample.
 constexpr const char* kSampleModuleEnd = "END_OF_MOD_ID";

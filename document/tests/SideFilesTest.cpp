@@ -21,6 +21,7 @@
 #include "LumbrixDoc.h"
 #include "ProgramFolder.h"
 #include "RegData.h"
+#include "SampleTargetDatabase.h"
 #include "TargetCapability.h"
 #include "TempDir.h"
 
@@ -835,6 +836,17 @@ TEST_F(DocSideFilesTest, TheEngineWritesTheCurrentFilesAndLetsGoBeforeTheyClose)
     // A late full report after the save rolls nothing.
     CLumbrixDoc::AsmRolloverCallback(0, nullptr);
     EXPECT_TRUE(files.AsmFileNames(0).empty());
+}
+
+TEST_F(DocSideFilesTest, ANewLogFileGetsItsBusMonitorOutputs) {
+    ASSERT_TRUE(FillSampleTargetDatabase(doc->Engine()));
+    TargetCapability::Global().Set(TargetCapability::kTarskEnabled);
+    // A new capture file (the temporary name).
+    ASSERT_TRUE(doc->OpenLogFile(1, nullptr, 0));
+    EXPECT_EQ(host.itemCountCalls, 1);
+    EXPECT_NE(doc->Engine().razeOutFile, nullptr);
+    doc->Intake().OnAsmRecord(Frame(3, 77));
+    EXPECT_EQ(doc->Hub().GetAsmDB().GetCount(), 1);
 }
 
 TEST_F(DocSideFilesTest, ARollOverThatCannotCreateItsFileStopsThatOutput) {

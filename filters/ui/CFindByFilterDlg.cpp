@@ -355,7 +355,7 @@ void CFindByFilterDlg::ArrangeForKind() {
     findChild<QWidget*>("rangeGroup")->setVisible(!plain);
     Control<QCheckBox>(IDC_INCLUDE_LOST)->setVisible(!plain);
     Control<QCheckBox>(IDC_ELEMENT)->setEnabled(kind_ == 2);
-    Control<QCheckBox>(IDC_SETTING)->setEnabled(!plain);
+    Control<QCheckBox>(IDC_SETTING)->setEnabled(!plain && kind_ != kBusMonitorKind);
     Control<QPushButton>(IDC_EXPORT)->setEnabled(!plain);
 }
 
@@ -571,7 +571,7 @@ void CFindByFilterDlg::ReadGroupsFile() {
     groupList_->clear();
     if (!groups_)
         return;
-    if (!groupsFile_.empty() && (kind_ == 0 || kind_ == 2))
+    if (!groupsFile_.empty() && (kind_ == 0 || kind_ == 2 || kind_ == kBusMonitorKind))
         ReadFindByFilterFile(groupsFile_, FileState(), base_,
                              [](const std::string& message) { ShowDialogMessage(message); });
     for (const auto& [name, group] : *groups_)
@@ -582,7 +582,12 @@ void CFindByFilterDlg::OnSaveGroup() {
     TakeControls();
     if (!groups_ || !conditions_)
         return;
-    const std::string name = work_->SaveGroup(criterion, caseSensitive_);
+    const std::string name =
+        work_->SaveGroup(criterion, caseSensitive_, kind_ == kBusMonitorKind ? kMaxBusMonitorGroupNames : 0);
+    if (name.empty()) {
+        ShowDialogMessage(kTooManyGroupsText);
+        return;
+    }
     groupList_->AddString(name);
     const QList<QListWidgetItem*> items = groupList_->findItems(Q(name), Qt::MatchExactly);
     if (!items.isEmpty())

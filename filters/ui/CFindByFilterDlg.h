@@ -84,6 +84,12 @@ public:
     static constexpr int kFindNext = 1;
     static constexpr int kCancel = 2;
     static constexpr int kFindAll = 3;
+    // The bus-monitor trace window's kind: find all, range and lost records
+    // as the PS kind, no stored settings, its own groups file; at most
+    // kMaxBusMonitorGroupNames new group names are tried.
+    static constexpr int kBusMonitorKind = 4;
+    static constexpr int kMaxBusMonitorGroupNames = 100;
+    static constexpr const char* kTooManyGroupsText = "No more groups can be saved: delete one first.";
 
     explicit CFindByFilterDlg(QWidget* parent = nullptr);
     ~CFindByFilterDlg() override;

@@ -136,6 +136,14 @@ void ShellDocHost::LogLumInfo(const std::string& text) {
     app_.LogLumInfo(text);
 }
 
+void ShellDocHost::BusMonitorInsertOrder(int viewKey, int64_t count) {
+    app_.Services().BusMonitor().InsertOrder(viewKey, static_cast<int32_t>(count - 1));
+}
+
+void ShellDocHost::AppendBusMonitorNote(int64_t index, const std::string& text) {
+    app_.Services().BusMonitor().AppendPostProcessText(index, text);
+}
+
 bool ShellDocHost::OpenProgress() {
     return !app_.Windows() || app_.Windows()->OpenDocumentProgress();
 }

@@ -54,6 +54,10 @@ public:
     void SetProgressCancellable(bool on) override;
     bool ProgressCancelled() const override;
     void LogLumInfo(const std::string& text) override;
+    // The bus-monitor windows count each stored record and show the
+    // plug-ins' texts.
+    void BusMonitorInsertOrder(int viewKey, int64_t count) override;
+    void AppendBusMonitorNote(int64_t index, const std::string& text) override;
     // The decoders' requests become posts to the main window.
     EmDecoderHost* EmHost() override { return &emHost_; }
     // The paths saved by splits, in order, until the notice is closed.

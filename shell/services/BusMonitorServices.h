@@ -67,4 +67,13 @@ public:
     virtual void Insert(int32_t /*moduleId*/, BmViewHandle* /*view*/, int32_t /*showState*/) {}
     // The views of the map's entries that have one, in module-id order.
     virtual std::vector<BmViewHandle*> Views() const { return {}; }
+
+    // ------------------------------------------------ the document's side
+    // A record was stored (any thread: the capture's decoding thread): the
+    // module's count grows by one (module -1: the view of all records).
+    virtual void InsertOrder(int32_t /*moduleId*/, int32_t /*index*/) {}
+    // A new document: the running searches end and the view map is emptied.
+    virtual void Reset() {}
+    // A post-process plug-in's text for a record (appended to its text).
+    virtual void AppendPostProcessText(int64_t /*index*/, const std::string& /*text*/) {}
 };

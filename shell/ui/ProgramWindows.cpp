@@ -10,6 +10,7 @@
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
 #include "CTwoRecentFileList.h"
+#include "BusMonitorAdapters.h"
 #include "ChartAdapters.h"
 #include "DialogCommands.h"
 #include "EmDecodingAdapters.h"
@@ -78,6 +79,7 @@ ProgramWindows::~ProgramWindows() {
     // The GDI Snapshot frames may outlive these windows (the main frame goes
     // with the shell): nothing reaches the adapter once it is gone.
     services_.auxLogs = nullptr;
+    services_.busMonitor = nullptr;
     services_.targetTools = nullptr;
 }
 
@@ -98,6 +100,10 @@ bool ProgramWindows::Create() {
     // The GDI Snapshot frame's list and layer view.
     auxLogs_ = std::make_unique<AuxLogAdapters>(app_, shell_);
     services_.auxLogs = auxLogs_.get();
+    // The bus-monitor trace window and its result views.
+    busMonitor_ = std::make_unique<BusMonitorAdapters>(shell_);
+    busMonitor_->SetASMBMSyncSwitch(&app_.m_syncSwitch);
+    services_.busMonitor = busMonitor_.get();
     // The memory-dump and read-variable dialogs.
     targetTools_ = std::make_unique<TargetToolAdapters>(app_, [this]() -> QWidget* { return shell_.MainFrame(); });
     targetTools_->SetDbgInfoPathSource([this](std::string& path, std::string& error) {

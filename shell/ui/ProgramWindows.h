@@ -16,6 +16,7 @@
 
 class AppWorkspaces;
 class AuxLogAdapters;
+class BusMonitorAdapters;
 class EmDecodingAdapter;
 class EmPageAdapters;
 class LoadAnalysisAdapters;
@@ -50,6 +51,7 @@ private:
     std::unique_ptr<FilterAdapters> filters_;
     std::unique_ptr<ChartAdapters> charts_;
     std::unique_ptr<AuxLogAdapters> auxLogs_;
+    std::unique_ptr<BusMonitorAdapters> busMonitor_;
     std::unique_ptr<TargetToolAdapters> targetTools_;
     ShellServices services_;
 };

@@ -587,6 +587,8 @@ LumbrixDocViews* QtShell::CurrentDocViews() const {
 
 CLumbrixDoc* QtShell::OpenDocumentFile(const std::string& path) {
     auto doc = std::make_unique<CLumbrixDoc>(*docHost_);
+    // The bus-monitor views start over with the new log.
+    app_.Services().BusMonitor().Reset();
     if (!doc->OnOpenDocument(path))
         return nullptr;
     // An opened log is saved under its own name (a capture has its file).
@@ -1466,6 +1468,12 @@ SyncOtherViews QtShell::SyncFrames() const {
             };
         }
     }
+    // Every bus-monitor view (a view ignores the token it sends itself).
+    others.busMonitor = [&services](const SyncToken_Struct& token) {
+        BusMonitorServices& monitor = services.BusMonitor();
+        for (BmViewHandle* view : monitor.Views())
+            monitor.SyncBySyncToken(view, token);
+    };
     if (GdiSnapshotHandle* gdi = VisibleGdiSnapshotView()) {
         others.gdiSnapshot.exists = true;
         others.gdiSnapshot.visible = true;

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "CBMTraceView.h"
 #include "CEmGraphView.h"
 #include "CErrorMsgView.h"
 #include "CEvvView.h"
@@ -34,6 +35,9 @@ bool SysHandles(int id) {
 }
 bool PsHandles(int id) {
     return In({kCmdCopy, kCmdSelectAll, kCmdFind, kCmdFindNext, kCmdFindPrevious, kCmdFindByFilter, kCmdGoTo}, id);
+}
+bool BmHandles(int id) {
+    return In({kCmdFind, kCmdFindNext, kCmdFindPrevious, kCmdFindByFilter, kCmdGoTo}, id);
 }
 bool InfoHandles(int id) {
     return In({kCmdFind, kCmdFindNext, kCmdFindPrevious, kCmdFindByFilter}, id);
@@ -79,6 +83,8 @@ bool ActiveViewHandles(QWidget* frame, int id) {
         return SysHandles(id) && HasWork(*sys, sys->Core().Window().Total(), Searched(sys->Core().Criteria()), id);
     if (auto* ps = ViewIn<CSummaryView>(frame))
         return PsHandles(id) && HasWork(*ps, ps->RowTotal(), Searched(ps->Core().Criteria()), id);
+    if (auto* bm = ViewIn<CBMTraceView>(frame))
+        return BmHandles(id) && HasWork(*bm, bm->Core().Window().Total(), Searched(bm->Core().Criteria()), id);
     if (auto* info = ViewIn<CErrorMsgView>(frame))
         return InfoHandles(id) && HasWork(*info, info->RowCount(), Searched(info->Criteria()), id);
     if (auto* msc = ViewIn<CMscView>(frame))
@@ -101,6 +107,8 @@ bool RunActiveViewCommand(QWidget* frame, int id) {
         sys->RunCommand(id);
     else if (auto* ps = ViewIn<CSummaryView>(frame))
         ps->OnCommand(id);
+    else if (auto* bm = ViewIn<CBMTraceView>(frame))
+        bm->RunCommand(id);
     else if (auto* info = ViewIn<CErrorMsgView>(frame))
         info->RunCommand(id);
     else if (auto* msc = ViewIn<CMscView>(frame))

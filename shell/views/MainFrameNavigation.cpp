@@ -49,6 +49,7 @@ void MainFrameNavigation::ReportPosition(const TracePosition& position) {
         kind = position.viewKey == 1 ? 3 : 2;
         break;
     case TraceViewKind::Info:
+    case TraceViewKind::BusMonitor:
         kind = 3;
         break;
     }

@@ -55,6 +55,7 @@ bool TraceViewShellServices::ShowResult(CLumbrixDoc& doc, TraceViewKind kind, in
     case TraceViewKind::Ps:
         return views->ShowPSModuleView(key, title);
     case TraceViewKind::Info: // no result windows
+    case TraceViewKind::BusMonitor: // its own windows (pathwatch)
         break;
     }
     return false;
@@ -75,6 +76,7 @@ void TraceViewShellServices::RefreshResult(CLumbrixDoc& doc, TraceViewKind kind,
         views->RefreshSysView(key);
         return;
     case TraceViewKind::Info:
+    case TraceViewKind::BusMonitor:
         return;
     case TraceViewKind::Ps: {
         view = views->PSView(key);

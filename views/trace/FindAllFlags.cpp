@@ -5,6 +5,7 @@
 std::atomic<bool> g_traceL1FindAllIdle{true};
 std::atomic<bool> g_traceSysFindAllIdle{true};
 std::atomic<bool> g_tracePsFindAllIdle{true};
+std::atomic<bool> g_traceBmFindAllIdle{true};
 std::atomic<bool> g_traceFindAllAbort{false};
 
 std::atomic<bool>& FindAllIdleFlag(TraceViewKind kind) {
@@ -13,6 +14,8 @@ std::atomic<bool>& FindAllIdleFlag(TraceViewKind kind) {
         return g_traceSysFindAllIdle;
     case TraceViewKind::Ps:
         return g_tracePsFindAllIdle;
+    case TraceViewKind::BusMonitor:
+        return g_traceBmFindAllIdle;
     case TraceViewKind::L1:
     case TraceViewKind::Info: // the information view has no find all
         break;
@@ -21,7 +24,8 @@ std::atomic<bool>& FindAllIdleFlag(TraceViewKind kind) {
 }
 
 bool AllFindAllIdle() {
-    return g_traceL1FindAllIdle.load() && g_traceSysFindAllIdle.load() && g_tracePsFindAllIdle.load();
+    return g_traceL1FindAllIdle.load() && g_traceSysFindAllIdle.load() && g_tracePsFindAllIdle.load() &&
+           g_traceBmFindAllIdle.load();
 }
 
 namespace {

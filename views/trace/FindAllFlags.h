@@ -15,6 +15,7 @@
 extern std::atomic<bool> g_traceL1FindAllIdle;
 extern std::atomic<bool> g_traceSysFindAllIdle;
 extern std::atomic<bool> g_tracePsFindAllIdle;
+extern std::atomic<bool> g_traceBmFindAllIdle;
 extern std::atomic<bool> g_traceFindAllAbort;
 
 // The idle flag of a view kind.

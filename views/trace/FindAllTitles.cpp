@@ -8,6 +8,8 @@ std::string_view Prefix(TraceViewKind kind) {
         return "Sys Trace : Find All : ";
     case TraceViewKind::Ps:
         return "Primitive Log : Find All : ";
+    case TraceViewKind::BusMonitor:
+        return "Bus Monitor Trace : Find All : ";
     case TraceViewKind::L1:
     case TraceViewKind::Info: // the information view has no find all
         break;

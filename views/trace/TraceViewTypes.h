@@ -6,7 +6,8 @@
 #include <vector>
 
 // The record kind a list view shows.
-enum class TraceViewKind : int { L1 = 0, Sys = 1, Ps = 2, Info = 3 };
+// BusMonitor: the bus-monitor trace window (pathwatch), keyed by module id.
+enum class TraceViewKind : int { L1 = 0, Sys = 1, Ps = 2, Info = 3, BusMonitor = 4 };
 
 // Find by text (0) or by a filter criterion (1).
 enum class FindMode : int { Text = 0, Filter = 1 };

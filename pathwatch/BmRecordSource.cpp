@@ -1,0 +1,212 @@
+#include "BmRecordSource.h"
+
+#include "BmRowText.h"
+#include "DecodedRecords.h"
+#include "FindByFilterCriteria.h"
+
+const char* const kBmColumnTitles[BmRecordSource::kColumns] = {"Index", "Time", "Local Time", "Message",
+                                                               "Post Process"};
+const int kBmColumnWidths[BmRecordSource::kColumns] = {100, 200, 200, 500, 500};
+
+namespace {
+
+bool InIntRange(int64_t value) {
+    return value >= INT32_MIN && value <= INT32_MAX;
+}
+
+// The record a find-all worker's grouping has just read: the match that
+// follows at once on the same thread takes it instead of reading it again.
+// It serves that one match only, so it never outlives a change of the store.
+struct BmVisitedRecord {
+    const BmRecordSource* source = nullptr;
+    int64_t index = -1;
+    ASMTrace record;
+};
+thread_local BmVisitedRecord t_bmVisited;
+
+// The latest time stamp before a run of hits, listed once before the run.
+class BmStampGrouping : public FindAllGrouping {
+public:
+    BmStampGrouping(const BmRecordSource& source, const BM_DLL_Shared_Data_T& shared)
+        : source_(source), shared_(shared) {}
+    bool Visit(int64_t record) override {
+        t_bmVisited.index = -1;
+        if (!InIntRange(record) || !shared_.HasRecordCallbacks())
+            return false;
+        try {
+            if (!shared_.m_pfnGetASMTrace(static_cast<int>(record), &t_bmVisited.record))
+                return false;
+        } catch (...) {
+            return false;
+        }
+        t_bmVisited.source = &source_;
+        t_bmVisited.index = record;
+        if (t_bmVisited.record.type == bm::kTimeStamp) {
+            marker_ = record;
+            markerTaken_ = false;
+        }
+        return true;
+    }
+    int64_t HeadBeforeHit(int64_t record) override {
+        if (record == marker_) {
+            markerTaken_ = true;
+            return -1;
+        }
+        if (marker_ < 0 || markerTaken_)
+            return -1;
+        markerTaken_ = true;
+        return marker_;
+    }
+
+private:
+    const BmRecordSource& source_;
+    const BM_DLL_Shared_Data_T& shared_;
+    int64_t marker_ = -1;
+    bool markerTaken_ = false;
+};
+
+} // namespace
+
+void BmRecordSource::SetConditions(const std::vector<std::string>& codes,
+                                   const std::vector<std::string>& conditions) {
+    auto set = std::make_shared<BmConditionSet>();
+    set->codes = codes;
+    set->conditions = conditions;
+    set->upper = conditions;
+    for (std::string& text : set->upper)
+        BmMakeUpper(text);
+    std::lock_guard<std::mutex> guard(conditionLock_);
+    conditions_ = std::move(set);
+}
+
+std::shared_ptr<const BmConditionSet> BmRecordSource::Conditions() const {
+    std::lock_guard<std::mutex> guard(conditionLock_);
+    return conditions_;
+}
+
+std::string BmRecordSource::GetStr(int index, bool caseSensitive) const {
+    std::string note;
+    if (t_bmVisited.source == this && t_bmVisited.index == index) {
+        t_bmVisited.index = -1;
+        shared_.PostProcessText(index, note);
+        return BmSearchText(t_bmVisited.record, note, caseSensitive);
+    }
+    BmRecord record(shared_);
+    if (!record.Fetch(index))
+        return {};
+    shared_.PostProcessText(index, note);
+    return BmSearchText(record.Get(), note, caseSensitive);
+}
+
+int BmRecordSource::FindASMTrace(const std::string& key, int index, bool caseSensitive) const {
+    const std::string text = GetStr(index, caseSensitive);
+    return !text.empty() && text.find(key) != std::string::npos ? index : -1;
+}
+
+int64_t BmRecordSource::RowCount(int32_t key) const {
+    return shared_.m_ViewMap.GetOrderSize(key);
+}
+
+int64_t BmRecordSource::RowToRecord(int32_t key, int64_t row) const {
+    if (!InIntRange(row))
+        return -1;
+    return shared_.m_ViewMap.GetOrder(key, static_cast<int>(row));
+}
+
+void BmRecordSource::AddFound(int32_t key, int64_t record) {
+    if (InIntRange(record))
+        shared_.m_ViewMap.InsertOrder(key, static_cast<int>(record));
+}
+
+void BmRecordSource::AddListed(int32_t key, int64_t record) {
+    AddFound(key, record);
+}
+
+int64_t BmRecordSource::HitCount(int32_t key) const {
+    return shared_.m_ViewMap.GetOrderSize(key);
+}
+
+std::unique_ptr<FindAllGrouping> BmRecordSource::NewFindAllGrouping(const FindCriteria& /*criteria*/) {
+    return std::make_unique<BmStampGrouping>(*this, shared_);
+}
+
+int32_t BmRecordSource::AddResultList(TraceViewKind /*kind*/) {
+    const int module = shared_.m_ViewMap.FirstFreeModule();
+    shared_.m_ViewMap.Insert(module, nullptr, 0);
+    return module;
+}
+
+void BmRecordSource::ReleaseList(int32_t key) {
+    if (key != BMViewMap::kAllRecords)
+        shared_.m_ViewMap.Erase(key);
+}
+
+std::string BmRecordSource::ColumnTitle(int column) const {
+    return column >= 0 && column < kColumns ? kBmColumnTitles[column] : "";
+}
+
+bool BmRecordSource::ReadRow(int64_t record, TraceRow& row) {
+    BmRecord fetched(shared_);
+    if (!InIntRange(record) || !fetched.Fetch(static_cast<int>(record)))
+        return false;
+    const ASMTrace& r = fetched.Get();
+    row.record = record;
+    row.type = static_cast<int32_t>(r.type);
+    row.cells.resize(kColumns);
+    row.cells[0] = std::to_string(record);
+    row.cells[1] = BmTimeText(&r);
+    row.cells[2] = BmLocalTimeText(r.time);
+    row.cells[3] = r.text;
+    shared_.PostProcessText(static_cast<int>(record), row.cells[4]);
+    return true;
+}
+
+std::string BmRecordSource::RecordText(int64_t record) {
+    BmRecord fetched(shared_);
+    if (!InIntRange(record) || !fetched.Fetch(static_cast<int>(record)))
+        return {};
+    std::string line = BmExportLine(static_cast<int>(record), fetched.Get());
+    line.pop_back(); // the caller ends the line
+    return line;
+}
+
+FindMatch BmRecordSource::Match(int64_t record, const FindCriteria& criteria) {
+    if (!InIntRange(record))
+        return FindMatch::No;
+    const int index = static_cast<int>(record);
+    const bool exact = criteria.caseSensitive;
+    if (criteria.mode == FindMode::Text) {
+        std::string key = criteria.text;
+        if (!exact)
+            BmMakeUpper(key);
+        return FindASMTrace(key, index, exact) >= 0 ? FindMatch::Yes : FindMatch::No;
+    }
+    const std::shared_ptr<const BmConditionSet> set = Conditions();
+    const std::vector<std::string>& keys = exact ? set->conditions : set->upper;
+    bool built = false;
+    std::string text;
+    const auto condition = [&](int32_t j) {
+        if (j < 0 || static_cast<size_t>(j) >= keys.size())
+            return false;
+        if (!built) {
+            text = GetStr(index, exact);
+            built = true;
+        }
+        return !text.empty() && text.find(keys[static_cast<size_t>(j)]) != std::string::npos;
+    };
+    bool syntaxError = false;
+    const bool yes = EvaluateFindByFilterCriterion(criteria.criterion, set->codes, condition, syntaxError);
+    if (t_bmVisited.source == this && t_bmVisited.index == record)
+        t_bmVisited.index = -1; // a criterion that asked no condition
+    if (syntaxError)
+        return FindMatch::SyntaxError;
+    return yes ? FindMatch::Yes : FindMatch::No;
+}
+
+bool BmRecordSource::IsLostRecordNote(int64_t record) {
+    if (t_bmVisited.source == this && t_bmVisited.index == record)
+        return t_bmVisited.record.type == bm::kLostBytes;
+    BmRecord fetched(shared_);
+    return InIntRange(record) && fetched.Fetch(static_cast<int>(record)) &&
+           fetched.Get().type == bm::kLostBytes;
+}

@@ -1,0 +1,5 @@
+#include "CFindByFilterBMDlg.h"
+
+CFindByFilterBMDlg::CFindByFilterBMDlg(QWidget* parent) : CFindByFilterDlg(parent) {
+    setWindowTitle(QStringLiteral("Find By Filter"));
+}

@@ -1,0 +1,122 @@
+// The bus-monitor list window offscreen: the rows and colours it shows, the
+// view of all records following the document's count, result frames made,
+// reused and closed, Go To in a result view and a token selecting a row.
+#include <gtest/gtest.h>
+
+#include <QMdiArea>
+#include <QTableView>
+
+#include "BmFakeStore.h"
+#include "BmWindows.h"
+#include "CBMChildFrame.h"
+#include "CBMTraceView.h"
+#include "QtTestEnvironment.h"
+#include "TraceListCore.h"
+
+namespace {
+
+struct BmWindowRig {
+    BmWindowRig() {
+        std::vector<ASMTrace> records;
+        for (int i = 0; i < 50; ++i)
+            records.push_back(BmFakeStore::Write("*0x1000" + std::to_string(i) + " = 0x1", 100u + i,
+                                                 10000ull * static_cast<uint64_t>(i)));
+        records[3] = BmFakeStore::Stamp(777, 30000);
+        BmFakeStore::records = records;
+        BmFakeStore::Install(bm_dll_shared_data);
+        bm_dll_shared_data.Reset();
+        BmWindows().area = &area;
+        BmWindows().showMessage = [this](const std::string& m) { messages.push_back(m); };
+        BmWindows().logRecordCount = [] { return 1000; };
+    }
+    ~BmWindowRig() {
+        area.closeAllSubWindows();
+        for (QMdiSubWindow* w : area.subWindowList())
+            delete w;
+        bm_dll_shared_data.Reset();
+        BmWindows() = BmWindowContext{};
+    }
+    QMdiArea area;
+    std::vector<std::string> messages;
+};
+
+QString Cell(CBMTraceView& view, int row, int column) {
+    return view.Table()->model()->index(row, column).data().toString();
+}
+
+TEST(BMTraceView, AllRecordsFollowTheCountWithTextsAndColours) {
+    BmWindowRig rig;
+    bm_dll_shared_data.m_ViewMap.Insert(-1, nullptr, 5);
+    CBMTraceView view(bm_dll_shared_data, -1);
+    bm_dll_shared_data.m_ViewMap.Insert(-1, &view, 5);
+    EXPECT_EQ(view.Core().Window().Total(), 0);
+    bm_dll_shared_data.SetDefaultViewItemCountEx(40);
+    for (int i = 0; i < 10; ++i)
+        bm_dll_shared_data.m_ViewMap.InsertOrder(-1, 40 + i);
+    view.FollowCount();
+    EXPECT_EQ(view.Core().Window().Total(), 50);
+    EXPECT_EQ(Cell(view, 2, 0), "2");
+    EXPECT_EQ(Cell(view, 2, 1), "FRC: 102");
+    EXPECT_EQ(Cell(view, 2, 2), "00:00:00:002");
+    EXPECT_EQ(Cell(view, 2, 3), "*0x10002 = 0x1");
+    EXPECT_EQ(Cell(view, 3, 1), "Time: 777");
+    const QModelIndex stamp = view.Table()->model()->index(3, 1);
+    EXPECT_EQ(stamp.data(Qt::BackgroundRole).value<QColor>(), QColor(238, 238, 238));
+    EXPECT_EQ(stamp.data(Qt::ForegroundRole).value<QColor>(), QColor(0, 0, 255));
+    // A plug-in's text shows in the last column once the view repaints.
+    bm_dll_shared_data.AppendPostProcessText(2, "note");
+    view.OnBMPostProcess(CBMTraceView::kFirstPostProcessCommand);
+    EXPECT_EQ(Cell(view, 2, 4), "note");
+    bm_dll_shared_data.ClearPostProcessTexts();
+    // A token with a record index selects its row.
+    SyncToken_Struct token;
+    token.Insert(SyncToken_Struct::kBusMonitorRecord, 17);
+    view.SyncBySyncToken(token);
+    EXPECT_EQ(view.CurrentRow(), 17);
+}
+
+TEST(BMTraceView, ResultFramesAndGoToByRecordIndex) {
+    BmWindowRig rig;
+    bm_dll_shared_data.m_ViewMap.Insert(0, nullptr, 0);
+    for (int i : {5, 7})
+        bm_dll_shared_data.m_ViewMap.InsertOrder(0, i);
+    CBMTraceView* view = ShowFindBMTraceView(0, "Bus Monitor Trace : Find All : x (Finished, total:2)");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(bm_dll_shared_data.m_ViewMap.GetView(0), view);
+    EXPECT_EQ(view->Core().Window().Total(), 2);
+    auto* frame = dynamic_cast<CBMChildFrame*>(view->parentWidget());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->windowTitle(), "Bus Monitor Trace : Find All : x (Finished, total:2)");
+    // The same module again: the same view, retitled.
+    EXPECT_EQ(ShowFindBMTraceView(0, "again"), view);
+    EXPECT_EQ(frame->windowTitle(), "again");
+    // Go To takes record indices up to the log's count.
+    std::string message;
+    EXPECT_TRUE(view->GotoIndex(6, message));
+    EXPECT_EQ(view->CurrentRow(), 0);
+    EXPECT_TRUE(view->GotoIndex(999, message));
+    EXPECT_EQ(view->CurrentRow(), 1);
+    EXPECT_FALSE(view->GotoIndex(1000, message));
+    EXPECT_EQ(message, "Error: The index is between 0 ~ 999.");
+    // Closing a result frame removes its module.
+    frame->close();
+    EXPECT_FALSE(bm_dll_shared_data.m_ViewMap.Has(0));
+}
+
+TEST(BMTraceView, ClosingTheFrameOfAllRecordsHidesIt) {
+    BmWindowRig rig;
+    auto* frame = new CBMChildFrame(bm_dll_shared_data, -1);
+    auto* view = new CBMTraceView(bm_dll_shared_data, -1);
+    frame->setWidget(view);
+    rig.area.addSubWindow(frame);
+    bm_dll_shared_data.m_ViewMap.Insert(-1, view, 5);
+    frame->show();
+    frame->close();
+    int show = 5;
+    EXPECT_EQ(bm_dll_shared_data.m_ViewMap.GetShow(-1, show), 1);
+    EXPECT_EQ(show, 0);
+    EXPECT_EQ(bm_dll_shared_data.m_ViewMap.GetView(-1), view);
+    EXPECT_FALSE(frame->isVisible());
+}
+
+} // namespace
