@@ -17,7 +17,7 @@ public:
     std::vector<std::vector<uint8_t>> payloads;
     std::vector<std::string> texts;
     std::set<int> unreadable;
-    mutable std::atomic<int64_t> reads{0};
+    mutable std::atomic<int64_t> reads{0}; // records read or searched
     std::vector<L2CoproFilterGroup> groups;
     std::vector<L2CoproLengthFilter> lengths;
     uint8_t filterBlock[kFilterBlockSize] = {};
@@ -65,6 +65,7 @@ public:
         return record >= 0 && record < GetRecordCount() ? records[static_cast<size_t>(record)].description : "";
     }
     int FindText(const std::string& text, int record, bool, bool notExist, const bool*) const override {
+        ++reads;
         if (record < 0 || record >= GetRecordCount() || unreadable.count(record))
             return -1;
         const bool found = records[static_cast<size_t>(record)].description.find(text) != std::string::npos;
