@@ -437,6 +437,9 @@ void DeclareFilterGroups(TargetTypeDB& db) {
     add("@modem_type_gsm", {"L1_SEARCH", "L1_MEAS"});
     add("@modem_type_umts", {"L1_MEAS"});
     add("@modem_type_@others", {"L1_TIMER"});
+    // The layer-2 coprocessor log is supported (its plug-in configuration is
+    // the first version named).
+    add("DntUl2CoproVersion", {"UL2_COPRO_VERSION_2", "UL2_COPRO_VERSION_3"});
 }
 
 void BuildFilterSet(LumbrixTran& engine) {

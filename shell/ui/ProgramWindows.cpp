@@ -97,6 +97,7 @@ bool ProgramWindows::Create() {
     // The GDI Snapshot frame's list and layer view.
     auxLogs_ = std::make_unique<AuxLogAdapters>(app_, shell_);
     services_.auxLogs = auxLogs_.get();
+    auxLogs_->RegisterMakers(shell_.Views()->Factory());
     // The memory-dump and read-variable dialogs.
     targetTools_ = std::make_unique<TargetToolAdapters>(app_, [this]() -> QWidget* { return shell_.MainFrame(); });
     targetTools_->SetDbgInfoPathSource([this](std::string& path, std::string& error) {
