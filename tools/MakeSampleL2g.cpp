@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     // 2026-12-18 09:00 as FILETIME (100 ns units since 1601).
-    constexpr uint64_t kStart = 134'105'724'000'000'000ull;
+    constexpr uint64_t kStart = 134'421'084'000'000'000ull;
     L2gFileBuilder file;
     uint32_t time = 1000;
     for (long i = 0; i < records; ++i) {

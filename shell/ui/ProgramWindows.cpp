@@ -6,6 +6,7 @@
 
 #include "AppWorkspaces.h"
 #include "AuxLogAdapters.h"
+#include "L2gFileReader.h"
 #include "CFileDialogEx.h"
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
@@ -98,6 +99,8 @@ bool ProgramWindows::Create() {
     auxLogs_ = std::make_unique<AuxLogAdapters>(app_, shell_);
     services_.auxLogs = auxLogs_.get();
     auxLogs_->RegisterMakers(shell_.Views()->Factory());
+    // Every document made from now on gets its layer-2 coprocessor reader.
+    InstallL2CoproLogReaderFactory();
     // The memory-dump and read-variable dialogs.
     targetTools_ = std::make_unique<TargetToolAdapters>(app_, [this]() -> QWidget* { return shell_.MainFrame(); });
     targetTools_->SetDbgInfoPathSource([this](std::string& path, std::string& error) {

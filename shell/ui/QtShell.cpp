@@ -443,6 +443,8 @@ CommandContext QtShell::CurrentCommandContext() const {
     c.offlineParse = app_.m_bOfflineParse;
     c.multiFilterMode = app_.m_settings.multiFilterMode != 0;
     if (CLumbrixDoc* doc = app_.CurrentDocument()) {
+        // The layer-2 coprocessor commands follow the document's database.
+        c.databaseHasL2Copro = DatabaseHasL2Coprocessor(doc->Engine().primaryDb);
         c.docHasRecordsToSave = doc->HasRecordsToSave();
         c.docModified = doc->IsModified();
         c.soundEffectsOn = doc->Sounds().IsPlaying();
@@ -1219,6 +1221,15 @@ QString QtFilter(const std::string& filter) {
 } // namespace
 
 bool QtShell::AskOpenFilePath(const std::string& filter, const std::string&, std::string& path) {
+    if (IsControlChooserInstalled()) {
+        // A chooser answers (a test, a scripted run).
+        QFileDialog dialog(DialogParent(), "Open", RecentFolder(app_.RecentLogs()), QtFilter(filter));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        if (GetControlChooser().RunDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return false;
+        path = dialog.selectedFiles().front().toStdString();
+        return true;
+    }
     if (unattended_) {
         // Nobody answers: the question is told and cancelled.
         std::fprintf(stderr, "lumbrix: %s (answered Cancel)\n", "Open");

@@ -255,7 +255,9 @@ void AuxLogAdapters::SetViewIdAndTitle(L2CoproViewHandle* view, int32_t viewKey,
 void AuxLogAdapters::SetRowCount(L2CoproViewHandle* view, int64_t rows) {
     if (!view || !view->doc)
         return;
-    if (!view->frame) {
+    const DocViewWindow* listed = LumbrixDocViews::AsWindow(
+        view->doc->L2CoproViewIndexes().GetView(LumbrixDocViews::kL2CoproFileKey));
+    if (!view->frame || listed != view->frame) {
         // The file view was closed since: made again for the new file.
         view->frame = ShowL2CoproFileView(*view->doc);
         if (!view->frame)
