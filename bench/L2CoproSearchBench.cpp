@@ -30,7 +30,7 @@ L2gFileReader& SearchReader() {
     return *reader;
 }
 
-void RunFindAll(benchmark::State& state, const L2CoproQuery& query) {
+void RunL2CoproFindAll(benchmark::State& state, const L2CoproQuery& query) {
     L2gFileReader& reader = SearchReader();
     if (reader.GetRecordCount() != kSearchRecords) {
         state.SkipWithError("the file did not open");
@@ -55,7 +55,7 @@ void BM_L2CoproFindAllText(benchmark::State& state) {
     L2CoproQuery query;
     query.text = "RLC PDU ch2";
     query.columns[0] = query.columns[1] = query.columns[2] = false;
-    RunFindAll(state, query);
+    RunL2CoproFindAll(state, query);
 }
 BENCHMARK(BM_L2CoproFindAllText)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
@@ -63,7 +63,7 @@ void BM_L2CoproFindAllRaw(benchmark::State& state) {
     L2CoproQuery query;
     query.rawData = true;
     query.text = "[2]=0x07";
-    RunFindAll(state, query);
+    RunL2CoproFindAll(state, query);
 }
 BENCHMARK(BM_L2CoproFindAllRaw)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

@@ -176,9 +176,11 @@ int L2CoproFindAllWorker::Run() {
 
 namespace {
 // The row itself or the nearest readable row below it, no lower than floor
-// and at most kL2CoproReadableRowReach rows down.
-template <class T, class Get> bool L2CoproReadableAtOrBelow(int64_t& row, int64_t floor, const Get& timeOf, T& value) {
-    const int64_t lowest = std::max(floor, row - kL2CoproReadableRowReach);
+// and at most reach rows down.
+template <class T, class Get>
+bool L2CoproReadableAtOrBelow(int64_t& row, int64_t floor, const Get& timeOf, T& value,
+                              int64_t reach = kL2CoproReadableRowReach) {
+    const int64_t lowest = row - floor > reach ? row - reach : floor;
     for (int64_t at = row; at >= lowest; --at) {
         if (timeOf(at, value)) {
             row = at;
@@ -189,13 +191,23 @@ template <class T, class Get> bool L2CoproReadableAtOrBelow(int64_t& row, int64_
 }
 
 // Ends, when the range empties, on its upper bound, else its lower bound.
-template <class T, class Get> int64_t L2CoproSearchRows(int64_t lo, int64_t hi, const Get& timeOf, T key) {
+// A probe row that cannot be read moves down to a readable one: in a time
+// search at most 1000 rows and not below the range (none: the upper bound
+// stays); in a record search down to row 0 (none: -1).
+enum class L2CoproUnreadable { KeepUpperBound, GiveUp };
+template <class T, class Get>
+int64_t L2CoproSearchRows(int64_t lo, int64_t hi, const Get& valueOf, T key,
+                          L2CoproUnreadable unreadable = L2CoproUnreadable::KeepUpperBound) {
     while (lo <= hi) {
         const int64_t mid = lo + (hi - lo) / 2;
         int64_t probe = mid;
         T value{};
-        if (!L2CoproReadableAtOrBelow(probe, lo, timeOf, value)) {
-            lo = mid + 1; // nothing readable there: keep the upper bound
+        const bool giveUp = unreadable == L2CoproUnreadable::GiveUp;
+        if (!L2CoproReadableAtOrBelow(probe, giveUp ? 0 : lo, valueOf, value,
+                                      giveUp ? INT64_MAX : kL2CoproReadableRowReach)) {
+            if (giveUp)
+                return -1;
+            lo = mid + 1;
             continue;
         }
         if (value == key)
@@ -210,24 +222,11 @@ template <class T, class Get> int64_t L2CoproSearchRows(int64_t lo, int64_t hi, 
 } // namespace
 
 int64_t L2CoproRowOfRecord(int64_t rowCount, const L2CoproRowToRecord& rowToRecord, int64_t record) {
-    int64_t lo = 0;
-    int64_t hi = rowCount - 1;
-    while (lo <= hi) {
-        const int64_t mid = lo + (hi - lo) / 2;
-        int64_t probe = mid;
-        int64_t value = rowToRecord(probe);
-        while (value < 0 && probe > 0)
-            value = rowToRecord(--probe);
-        if (value < 0)
-            return -1;
-        if (value == record)
-            return probe;
-        if (value < record)
-            lo = mid + 1;
-        else
-            hi = probe - 1;
-    }
-    return hi >= 0 ? hi : lo;
+    const auto recordOf = [&rowToRecord](int64_t row, int64_t& value) {
+        value = rowToRecord(row);
+        return value >= 0;
+    };
+    return L2CoproSearchRows<int64_t>(0, rowCount - 1, recordOf, record, L2CoproUnreadable::GiveUp);
 }
 
 int64_t L2CoproRowOfLocalTime(int64_t rowCount, const L2CoproRowTime64& timeOf, uint64_t localTime) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "L2CoproSearch.h"
+#include "SyncToken_Struct.h"
 
 class L2CoproLogReader;
 class L2CoproListModel;
