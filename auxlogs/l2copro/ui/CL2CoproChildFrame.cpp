@@ -10,6 +10,7 @@
 #include "ControlChooser.h"
 #include "L2CoproLogReader.h"
 #include "L2CoproViewHost.h"
+#include "ThreadHandOver.h"
 #include "ViewIndexMaps.h"
 
 namespace {
@@ -197,7 +198,9 @@ void CL2CoproChildFrame::FindAll() {
     }
     // The end reaches the window through its event queue (the window joins
     // the worker before it goes, and its queued calls go with it).
-    job.done = [this] { QMetaObject::invokeMethod(this, [this] { OnFindAllDone(); }, Qt::QueuedConnection); };
+    job.done = [this] {
+        QMetaObject::invokeMethod(this, HandedOver([this] { OnFindAllDone(); }), Qt::QueuedConnection);
+    };
     worker_ = std::make_unique<L2CoproFindAllWorker>(std::move(job), FindAllEscape());
     if (!worker_->Start())
         worker_.reset();
