@@ -70,6 +70,14 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     build/bin/lumbrix --screenshot "$evv_shot" --quit-after 6 --command 32790 --command 40280 --command 52060 "$log"
     echo "event, sleep-mode and Tx power windows over $log: $evv_shot"
   fi
+  # A layer-2 coprocessor log in its window (Advanced > L2 Coprocessor View...),
+  # decoded by the plug-in stand-in placed where the program looks for it.
+  build/bin/lumbrix_make_sample_l2g "$work/sample.l2g" 2000
+  mkdir -p build/bin/External
+  cp build/l2copro_plugin_standin/full/L2Copro.so build/bin/External/L2Copro.so
+  l2g_shot="$PWD/build/lumbrix_l2copro.png"
+  build/bin/lumbrix --screenshot "$l2g_shot" --quit-after 5 --l2g "$work/sample.l2g" "$settings"
+  echo "layer-2 coprocessor window: $l2g_shot"
 else
   build/bin/lumbrix "$settings"
 fi

@@ -378,7 +378,8 @@ void CLumbrixDoc::ResetApplication() {
     l1ViewIndexes_.ClearAll();
     if (l2CoproReader_)
         l2CoproReader_->Reset();
-    l2CoproViewIndexes_.ClearAll();
+    // The coprocessor windows stay, with no rows.
+    l2CoproViewIndexes_.ClearLists();
     recordIndexes_.Clear();
     mscIndex_.Clear();
     StepProgress();

@@ -85,6 +85,22 @@ void ViewIndexMap::SetView(int32_t key, DocumentView* view) {
     map_[key].view = view;
 }
 
+void ViewIndexMap::ClearLists() {
+    for (auto& [key, entry] : map_) {
+        entry.records.Clear();
+        entry.appended = 0;
+    }
+}
+
+int64_t ViewIndexMap::RowToRecord(int32_t key, int64_t row) const {
+    const SysViewIndex* e = FindEntry(map_, key);
+    if (!e || row < 0)
+        return -1;
+    if (row < e->records.Count())
+        return e->records.At(row);
+    return key == -1 ? row : -1;
+}
+
 int64_t L1ViewIndexMap::RowToRecord(int32_t key, int64_t row) const {
     const L1ViewIndex* e = FindEntry(map_, key);
     if (e && row >= 0 && row < e->records.Count())

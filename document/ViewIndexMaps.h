@@ -92,6 +92,13 @@ public:
     void SetView(int32_t key, DocumentView* view);
     void Erase(int32_t key) { map_.erase(key); }
     void ClearAll() { map_.clear(); }
+    // Every key's record numbers emptied; the keys and their windows stay
+    // (the layer-2 coprocessor lists when the document starts again).
+    void ClearLists();
+    // The record number a list row shows: -1 for an absent key; for key -1
+    // (a list showing every record) the list's entry when there is one,
+    // else the row itself; for other keys the entry, -1 past the list.
+    int64_t RowToRecord(int32_t key, int64_t row) const;
     size_t Size() const { return map_.size(); }
     const Map& Entries() const { return map_; }
 

@@ -122,6 +122,9 @@ void DeclareTypes(TestTargetDb& db) {
         {TestDecl::Typedef, "sx_int32", "int"},
         {TestDecl::Typedef, "sx_bool", "unsigned char"},
         {TestDecl::Enum, "module_type", EnumeratorList(kModules, std::size(kModules), "END_OF_MOD_ID")},
+        // The layer-2 coprocessor log is supported (the plug-in is configured
+        // with the first version named).
+        {TestDecl::Enum, "DntUl2CoproVersion", "UL2_COPRO_VERSION_2, UL2_COPRO_VERSION_3"},
         {TestDecl::Enum, "sap_type",
          "RRC_MM_SAP = 1, MM_CC_SAP, MM_SMS_SAP, SIM_MM_SAP, L1_RRC_SAP, LLC_SNDCP_SAP, SESS_SNDCP_SAP, "
          "TST_SAP, "

@@ -185,10 +185,15 @@ TEST_F(DocLifecycleTest, ResetStartsAFreshCaptureAndDeletesTheNeverSavedOne) {
     for (uint32_t i = 0; i < 6; ++i)
         doc->Intake().OnPsRecord(NumberedPs(i));
     doc->ViewStates().SetCount(2, 6);
+    DocumentView resultWindow;
+    doc->L2CoproViewIndexes().SetView(0, &resultWindow); // a coprocessor result view
+    doc->L2CoproViewIndexes().AddIndex(0, 3);
     doc->SetModifiedFlag(true);
     doc->ResetApplication();
     EXPECT_TRUE(host.messages.empty()) << host.messages.front();
     EXPECT_TRUE(Contains(host.calls, "register tool deleted"));
+    EXPECT_EQ(doc->L2CoproViewIndexes().GetView(0), &resultWindow);
+    EXPECT_EQ(doc->L2CoproViewIndexes().GetCount(0), 0);
     EXPECT_EQ(doc->Hub().GetPsDB().GetCount(), 0);
     EXPECT_FALSE(doc->IsModified());
     ASSERT_FALSE(doc->CapturePath().empty());

@@ -660,6 +660,16 @@ void LumbrixDocViews::RefreshL2CoproView(int key) {
     }
 }
 
+void LumbrixDocViews::OnL2CoproFrameClosed(DocViewWindow* view) {
+    ViewIndexMap& map = doc_.L2CoproViewIndexes();
+    for (const auto& [key, entry] : map.Entries()) {
+        if (entry.view && AsWindow(entry.view) == view) {
+            map.Erase(key);
+            break;
+        }
+    }
+}
+
 void LumbrixDocViews::ResetTraceViews() {
     for (const auto& [key, entry] : doc_.ViewStates().Entries()) {
         DocViewWindow* view = AsWindow(entry.view);

@@ -136,6 +136,8 @@ public:
     void RefreshPSModuleViews(DocViewWindow* repaint);
     void RefreshSysView(int key);
     void RefreshL2CoproView(int key);
+    // A layer-2 coprocessor frame closes: its view's id leaves the map.
+    void OnL2CoproFrameClosed(DocViewWindow* view);
     void ResetTraceViews();
     void ResetPSViews();
     void FillInformationView();

@@ -12,6 +12,9 @@
 //   --answer-open FILE  an unattended run answers the program's "Open" file
 //                       questions with FILE (a command then opens it as a
 //                       user would, e.g. Tools > "Display Load Analysis...")
+//   --l2g FILE          show the layer-2 coprocessor log FILE in its window
+//                       once the program runs (as Advanced > "L2 Coprocessor
+//                       View..." shows the file chosen)
 //
 // SIGTERM and SIGINT end the program through the same shutdown (a second one
 // ends it at once).
@@ -56,6 +59,7 @@ struct Options {
     std::string chartDemo;
     std::string replay; // a log replayed at start-up in its dialog
     std::string answerOpen; // the file the "Open" questions are answered with
+    std::string l2g;    // a layer-2 coprocessor log shown at start-up
     double quitAfter = -1;
     std::vector<std::string> tclLines;
     std::vector<int> commands;
@@ -70,7 +74,7 @@ Options ParseOptions(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--screenshot" || a == "--quit-after" || a == "--chart-demo" || a == "--tcl" || a == "--command" ||
-            a == "--command-at" || a == "--replay" || a == "--answer-open") {
+            a == "--command-at" || a == "--replay" || a == "--answer-open" || a == "--l2g") {
             if (i + 1 >= argc) {
                 o.error = a + " needs a value";
                 return o;
@@ -101,6 +105,8 @@ Options ParseOptions(int argc, char** argv) {
                 o.replay = v;
             } else if (a == "--answer-open") {
                 o.answerOpen = v;
+            } else if (a == "--l2g") {
+                o.l2g = v;
             } else {
                 char* end = nullptr;
                 o.quitAfter = std::strtod(v.c_str(), &end);
@@ -257,6 +263,21 @@ int main(int argc, char** argv) {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* dialog = dynamic_cast<CReplayDlg*>(w))
                     dialog->OnPlay();
+        });
+    }
+
+    if (!options.l2g.empty()) {
+        // The coprocessor log in its window, as Advanced > L2 Coprocessor
+        // View... shows the file chosen.
+        QTimer::singleShot(1000, frame, [&] {
+            CLumbrixDoc* doc = app.CurrentDocument();
+            AuxLogServices& aux = windows.Services().AuxLogs();
+            if (!doc || !aux.OpenL2gFile(*doc, options.l2g))
+                return;
+            if (L2CoproViewHandle* view = aux.CreateL2CoproView(*doc)) {
+                aux.SetViewIdAndTitle(view, -1, "L2 Coprocessor Log");
+                aux.SetRowCount(view, doc->L2CoproReader()->GetRecordCount());
+            }
         });
     }
 

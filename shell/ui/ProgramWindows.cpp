@@ -6,6 +6,7 @@
 
 #include "AppWorkspaces.h"
 #include "AuxLogAdapters.h"
+#include "L2gFileReader.h"
 #include "CFileDialogEx.h"
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
@@ -104,6 +105,9 @@ bool ProgramWindows::Create() {
     busMonitor_ = std::make_unique<BusMonitorAdapters>(shell_);
     busMonitor_->SetASMBMSyncSwitch(&app_.m_syncSwitch);
     services_.busMonitor = busMonitor_.get();
+    auxLogs_->RegisterMakers(shell_.Views()->Factory());
+    // Every document made from now on gets its layer-2 coprocessor reader.
+    InstallL2CoproLogReaderFactory();
     // The memory-dump and read-variable dialogs.
     targetTools_ = std::make_unique<TargetToolAdapters>(app_, [this]() -> QWidget* { return shell_.MainFrame(); });
     targetTools_->SetDbgInfoPathSource([this](std::string& path, std::string& error) {

@@ -443,6 +443,8 @@ CommandContext QtShell::CurrentCommandContext() const {
     c.offlineParse = app_.m_bOfflineParse;
     c.multiFilterMode = app_.m_settings.multiFilterMode != 0;
     if (CLumbrixDoc* doc = app_.CurrentDocument()) {
+        // The layer-2 coprocessor commands follow the document's database.
+        c.databaseHasL2Copro = DatabaseHasL2Coprocessor(doc->Engine().primaryDb);
         c.docHasRecordsToSave = doc->HasRecordsToSave();
         c.docModified = doc->IsModified();
         c.soundEffectsOn = doc->Sounds().IsPlaying();

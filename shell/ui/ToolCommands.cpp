@@ -87,7 +87,9 @@ public:
             views->ShowBusMonitorTrace(false);
     }
     int64_t L2CoproRecordCount(CLumbrixDoc& doc) override {
-        return doc.L2CoproViewIndexes().GetCount(-1);
+        // The file view lists no record numbers: it shows every record.
+        const L2CoproLogReader* reader = doc.L2CoproReader();
+        return reader ? reader->GetRecordCount() : 0;
     }
 
 private:

@@ -1,9 +1,16 @@
 #include "AuxLogAdapters.h"
 
 #include "CGDILayerView.h"
+#include "CL2CoproChildFrame.h"
+#include "CL2CoproFilterDlg.h"
 #include "CGDIListView.h"
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
+#include "ControlChooser.h"
+#include "L2CoproLogReader.h"
+#include "L2CoproViewHost.h"
+#include "LumbrixDocViews.h"
+#include "MainFrameViews.h"
 #include "GdiSnapshotFrames.h"
 #include "GdiSnapshotShow.h"
 #include "LumbrixDoc.h"
@@ -12,6 +19,7 @@
 #include "QtShell.h"
 #include "SyncToken_Struct.h"
 #include "TargetCapability.h"
+#include "ViewFactory.h"
 
 namespace {
 constexpr int kStateConnected = 3;
@@ -155,4 +163,117 @@ void AuxLogAdapters::SyncBySyncToken(GdiSnapshotHandle* view, const SyncToken_St
 void AuxLogAdapters::ClearLayerView(GdiSnapshotHandle* view) {
     if (view)
         view->ClearLayerView();
+}
+
+// ------------------------------------------------------------ layer-2 coprocessor
+
+namespace {
+// The coprocessor windows' link to the program and to their document's
+// window side.
+class DocL2CoproViewHost : public L2CoproViewHost {
+public:
+    DocL2CoproViewHost(CLumbrixApp& app, QtShell& shell, CLumbrixDoc& doc) : app_(app), shell_(shell), doc_(doc) {}
+    void ShowMessage(const std::string& text) override { shell_.ShowMessage(text); }
+    bool AskYesNo(const std::string& text) override { return shell_.AskYesNo(text, "Lumbrix"); }
+    void SendSync(const SyncToken_Struct& token) override { app_.m_syncSwitch.Send(token); }
+    bool TypeColor(uint8_t frameType, uint32_t& colorRef) override {
+        const auto& table = app_.m_settings.colorTable;
+        const auto it = table.find(frameType);
+        if (it == table.end())
+            return false;
+        colorRef = it->second;
+        return true;
+    }
+    std::vector<std::string>* FindHistory() override { return &app_.m_settings.psFindStrings; }
+    std::vector<bool>* FindColumnStore() override { return &app_.m_settings.l2CoproFindFlags; }
+    void ShowView(int32_t viewId, const std::string& title) override {
+        if (LumbrixDocViews* views = DocViews())
+            views->ShowL2CoproView(viewId, title);
+    }
+    void RefreshView(int32_t viewId) override {
+        if (LumbrixDocViews* views = DocViews())
+            views->RefreshL2CoproView(viewId);
+    }
+
+private:
+    LumbrixDocViews* DocViews() const { return shell_.Views() ? shell_.Views()->DocViews(&doc_) : nullptr; }
+    CLumbrixApp& app_;
+    QtShell& shell_;
+    CLumbrixDoc& doc_;
+};
+} // namespace
+
+AuxLogAdapters::AuxLogAdapters(CLumbrixApp& app, QtShell& shell) : app_(app), shell_(shell) {}
+
+AuxLogAdapters::~AuxLogAdapters() = default;
+
+std::shared_ptr<L2CoproViewHost> AuxLogAdapters::L2CoproHost(CLumbrixDoc& doc) {
+    return std::make_shared<DocL2CoproViewHost>(app_, shell_, doc);
+}
+
+void AuxLogAdapters::RegisterMakers(ViewFactory& factory) {
+    factory.Register(FrameKind::L2Copro, [this](CLumbrixDoc& doc) {
+        auto* frame = new CL2CoproChildFrame(doc.L2CoproReader(), doc.L2CoproViewIndexes(), L2CoproHost(doc));
+        return FrameContent{frame, frame};
+    });
+}
+
+bool AuxLogAdapters::OpenL2gFile(CLumbrixDoc& doc, const std::string& path) {
+    L2CoproLogReader* reader = doc.L2CoproReader();
+    return reader && reader->OpenL2gFile(path);
+}
+
+CL2CoproChildFrame* AuxLogAdapters::ShowL2CoproFileView(CLumbrixDoc& doc) {
+    LumbrixDocViews* views = shell_.Views() ? shell_.Views()->DocViews(&doc) : nullptr;
+    if (!views || !views->ShowL2CoproView(LumbrixDocViews::kL2CoproFileKey, CL2CoproChildFrame::kFileViewTitle))
+        return nullptr;
+    return dynamic_cast<CL2CoproChildFrame*>(
+        LumbrixDocViews::AsWindow(doc.L2CoproViewIndexes().GetView(LumbrixDocViews::kL2CoproFileKey)));
+}
+
+L2CoproViewHandle* AuxLogAdapters::CreateL2CoproView(CLumbrixDoc& doc) {
+    CL2CoproChildFrame* frame = ShowL2CoproFileView(doc);
+    if (!frame)
+        return nullptr;
+    std::unique_ptr<L2CoproViewHandle>& handle = l2CoproViews_[&doc];
+    if (!handle)
+        handle = std::make_unique<L2CoproViewHandle>();
+    handle->doc = &doc;
+    handle->frame = frame;
+    return handle.get();
+}
+
+void AuxLogAdapters::DestroyView(L2CoproViewHandle* /*view*/) {
+    // Handles stay with the adapter; frames go with their windows.
+}
+
+void AuxLogAdapters::SetViewIdAndTitle(L2CoproViewHandle* view, int32_t viewKey, const std::string& title) {
+    if (view && view->frame)
+        view->frame->SetViewIdAndTitle(viewKey, title);
+}
+
+void AuxLogAdapters::SetRowCount(L2CoproViewHandle* view, int64_t rows) {
+    if (!view || !view->doc)
+        return;
+    const DocViewWindow* listed = LumbrixDocViews::AsWindow(
+        view->doc->L2CoproViewIndexes().GetView(LumbrixDocViews::kL2CoproFileKey));
+    if (!view->frame || listed != view->frame) {
+        // The file view was closed since: made again for the new file.
+        view->frame = ShowL2CoproFileView(*view->doc);
+        if (!view->frame)
+            return;
+    }
+    view->frame->ClearCache();
+    view->frame->SetRowCount(rows);
+    view->frame->Repaint();
+}
+
+void AuxLogAdapters::SyncBySyncToken(L2CoproViewHandle* view, const SyncToken_Struct& token) {
+    if (view && view->frame)
+        view->frame->OnSyncToken(token);
+}
+
+bool AuxLogAdapters::RunL2CoproFilter(CLumbrixDoc& doc) {
+    CL2CoproFilterDlg dialog(doc.L2CoproReader(), shell_.MainFrame());
+    return GetControlChooser().RunDialog(dialog) == QDialog::Accepted;
 }

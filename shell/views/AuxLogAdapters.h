@@ -6,6 +6,9 @@
 // frame that outlives the adapter holds no pointer into it.
 #include <QSplitter>
 
+#include <QPointer>
+
+#include <map>
 #include <memory>
 
 #include "AuxLogServices.h"
@@ -13,6 +16,9 @@
 #include "PsStoreGdiSource.h"
 
 class CGDILayerView;
+class CL2CoproChildFrame;
+class L2CoproViewHost;
+class ViewFactory;
 class CGDIListView;
 class CLumbrixApp;
 class QtShell;
@@ -47,9 +53,20 @@ struct GdiSnapshotHandle : GdiFrameClient {
     using GdiFrameClient::GdiFrameClient;
 };
 
+// The shell's handle of a document's layer-2 coprocessor file view: kept by
+// the adapter for the program's life, so the command that remembers it never
+// holds a dangling pointer; the frame it names may have closed since.
+struct L2CoproViewHandle {
+    CLumbrixDoc* doc = nullptr;
+    QPointer<CL2CoproChildFrame> frame;
+};
+
 class AuxLogAdapters : public AuxLogServices {
 public:
-    AuxLogAdapters(CLumbrixApp& app, QtShell& shell) : app_(app), shell_(shell) {}
+    AuxLogAdapters(CLumbrixApp& app, QtShell& shell);
+    ~AuxLogAdapters() override;
+    // The layer-2 coprocessor frames' content (CL2CoproChildFrame).
+    void RegisterMakers(ViewFactory& factory);
 
     GdiSnapshotHandle* CreateGdiSnapshotView(CLumbrixDoc& doc) override;
     // A client no frame took is deleted; an embedded one goes with its frame.
@@ -62,7 +79,21 @@ public:
     void SyncBySyncToken(GdiSnapshotHandle* view, const SyncToken_Struct& token) override;
     void ClearLayerView(GdiSnapshotHandle* view) override;
 
+    // The layer-2 coprocessor log. A handle whose frame has closed makes the
+    // file view again when it is given rows.
+    bool OpenL2gFile(CLumbrixDoc& doc, const std::string& path) override;
+    L2CoproViewHandle* CreateL2CoproView(CLumbrixDoc& doc) override;
+    void DestroyView(L2CoproViewHandle* view) override;
+    void SetViewIdAndTitle(L2CoproViewHandle* view, int32_t viewKey, const std::string& title) override;
+    void SetRowCount(L2CoproViewHandle* view, int64_t rows) override;
+    void SyncBySyncToken(L2CoproViewHandle* view, const SyncToken_Struct& token) override;
+    bool RunL2CoproFilter(CLumbrixDoc& doc) override;
+
 private:
+    std::shared_ptr<L2CoproViewHost> L2CoproHost(CLumbrixDoc& doc);
+    CL2CoproChildFrame* ShowL2CoproFileView(CLumbrixDoc& doc);
+
     CLumbrixApp& app_;
     QtShell& shell_;
+    std::map<CLumbrixDoc*, std::unique_ptr<L2CoproViewHandle>> l2CoproViews_;
 };

@@ -145,6 +145,13 @@ DocViewFrame MainFrameViews::NewViewFrame(DocViewTemplate kind, CLumbrixDoc& doc
     CLumbrixDoc* owner = &doc;
     if (kind == DocViewTemplate::PsLog) {
         frame->SetCloseRule([this, owner](ShellViewFrame& f) { return OnPsFrameClose(f, owner); });
+    } else if (kind == DocViewTemplate::L2Copro) {
+        // Coprocessor windows always close; their id is free again.
+        frame->SetCloseRule([this, owner](ShellViewFrame& f) {
+            if (LumbrixDocViews* views = DocViews(owner))
+                views->OnL2CoproFrameClosed(f.View());
+            return true;
+        });
     } else {
         frame->SetCloseHandler([this, owner](CChildFrame& f, bool closing) {
             if (LumbrixDocViews* views = DocViews(owner))

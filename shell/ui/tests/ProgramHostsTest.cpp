@@ -18,6 +18,13 @@
 #include <vector>
 
 #include "AuxLogAdapters.h"
+#include "CommandRules.h"
+#include "CL2CoproChildFrame.h"
+#include "CL2CoproSummaryView.h"
+#include "DialogTestSupport.h"
+#include "L2gFileBuilder.h"
+#include "LumbrixDoc.h"
+#include "LumbrixDocViews.h"
 #include "CChildFrame.h"
 #include "CGDIListView.h"
 #include "CDetailView.h"
@@ -206,6 +213,38 @@ TEST_F(ProgramHostsTest, GdiSnapshotFrameHoldsTheListAndLayerViewAndComesBackWhe
     EXPECT_EQ(gdi->Frame(), frame);
     EXPECT_TRUE(frame->isVisible());
     EXPECT_EQ(frame->geometry(), placed);
+}
+
+// Advanced > L2 Coprocessor View... with the file chosen in the dialog: the
+// file view lists every record; closing it frees its id, and the command
+// makes it again.
+TEST_F(ProgramHostsTest, L2CoproViewOpensTheChosenFileAndComesBackAfterClosing) {
+    L2gFileBuilder file;
+    for (uint32_t i = 0; i < 40; ++i)
+        file.Record(0, L2gFileBuilder::Frame(static_cast<uint8_t>(1 + i % 3), {1, 2, 3, 4, 5, 6}));
+    const std::string path = temp.File("sample.l2g");
+    ASSERT_TRUE(file.Write(path));
+    CLumbrixDoc* doc = app.CurrentDocument();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(DatabaseHasL2Coprocessor(doc->Engine().primaryDb));
+    ScriptedChooser chooser;
+    chooser.ThenFile(path);
+    ASSERT_TRUE(Trigger(kCmdL2CoproView)) << app.m_loggingState.StateNumber();
+    auto* view = dynamic_cast<CL2CoproChildFrame*>(LumbrixDocViews::AsWindow(doc->L2CoproViewIndexes().GetView(-1)));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->RowCount(), 40);
+    EXPECT_EQ(view->List()->CellText(39, 0), "39");
+    QMdiSubWindow* frame = LumbrixDocViews::FrameOf(view);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->windowTitle(), "L2 Coprocessor Log");
+    frame->close();
+    Pump();
+    EXPECT_EQ(doc->L2CoproViewIndexes().GetView(-1), nullptr);
+    chooser.ThenFile(path);
+    ASSERT_TRUE(Trigger(kCmdL2CoproView));
+    auto* again = LumbrixDocViews::AsWindow(doc->L2CoproViewIndexes().GetView(-1));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->RowCount(), 40);
 }
 
 } // namespace
