@@ -121,6 +121,28 @@ TEST_F(InstanceCompareTest, LocalParametersOfTwelveAgainstEightToThirteen) {
     EXPECT_EQ(Compare(), "local_params_ptr not match!1");
 }
 
+TEST_F(InstanceCompareTest, LocalParametersShorterThanTheirHeaderOrMissingOnOneSide) {
+    const struct {
+        size_t a;
+        size_t b;
+        const char* result;
+    } cases[] = {
+        {4, 0, "0"}, // A's four bytes are the rounding up of B's none: nothing past the header to compare
+        {0, 4, "1"}, {2, 2, "0"}, {3, 3, "0"}, {1, 0, "1"},
+    };
+    for (const auto& c : cases) {
+        if (c.a)
+            Local("A", c.a);
+        else
+            ASSERT_TRUE(t.Build("A", "ilmessage", "{ msg_id = " + std::to_string(kInstanceSampleMessageId) + "; };"));
+        if (c.b)
+            Local("B", c.b);
+        else
+            ASSERT_TRUE(t.Build("B", "ilmessage", "{ msg_id = " + std::to_string(kInstanceSampleMessageId) + "; };"));
+        EXPECT_EQ(Compare(), c.result) << c.a << " against " << c.b;
+    }
+}
+
 TEST_F(InstanceCompareTest, TypesIdsAndMissingInstances) {
     std::string out;
     EXPECT_FALSE(t.list.Compare("A", "B", false, out));
