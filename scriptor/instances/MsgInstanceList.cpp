@@ -376,13 +376,19 @@ int32_t MsgInstanceList::GetPeerTailLen(const std::string& name) const {
 
 // ------------------------------------------------------------ byte forms
 
-void AppendHexLines(const uint8_t* bytes, size_t count, size_t first, std::string& out) {
+void AppendSpacedHex(const uint8_t* bytes, size_t count, std::string& out) {
     static const char kDigits[] = "0123456789abcdef";
-    bool closed = true;
     for (size_t i = 0; i < count; ++i) {
         out += kDigits[bytes[i] >> 4];
         out += kDigits[bytes[i] & 15];
         out += ' ';
+    }
+}
+
+void AppendHexLines(const uint8_t* bytes, size_t count, size_t first, std::string& out) {
+    bool closed = true;
+    for (size_t i = 0; i < count; ++i) {
+        AppendSpacedHex(bytes + i, 1, out);
         closed = (first + i + 1) % 10 == 0;
         if (closed)
             out += "\r\n";
