@@ -215,11 +215,10 @@ int BytestreamToText(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
     for (size_t i = 0; i < text.size(); ++i)
         if (!((text[i] >= '0' && text[i] <= '9') || (text[i] >= 'a' && text[i] <= 'f')))
             return Finish(interp, "Wrong Chars Input!", false);
-    static const char kDigits[] = "0123456789abcdef";
+    // The digits are checked lower-case hex already: each pair is written as it stands.
     for (size_t i = 0; i + 1 < text.size() && i / 2 < kMaxBytes; i += 2) {
         out += "0x";
-        out += kDigits[(text[i] <= '9' ? text[i] - '0' : text[i] - 'a' + 10)];
-        out += kDigits[(text[i + 1] <= '9' ? text[i + 1] - '0' : text[i + 1] - 'a' + 10)];
+        out.append(text, i, 2);
         out += ", ";
     }
     return Finish(interp, out, true);

@@ -59,15 +59,6 @@ bool AppendValueText(const FieldFormat& f, const std::vector<uint8_t>& image, in
     return true;
 }
 
-void AppendSpacedBytes(const uint8_t* bytes, size_t count, std::string& out) {
-    for (size_t i = 0; i < count; ++i) {
-        static const char kDigits[] = "0123456789abcdef";
-        out += kDigits[bytes[i] >> 4];
-        out += kDigits[bytes[i] & 15];
-        out += ' ';
-    }
-}
-
 std::string WithoutLineEnds(std::string text) {
     std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
     return text;
@@ -144,7 +135,7 @@ bool PrintArrayElement(const TargetTypeDB* db, const std::vector<uint8_t>& image
         return false;
     }
     if (e.GetDimensionCount() > 0 || e.IsStruct()) {
-        AppendSpacedBytes(image.data() + eo, e.byteSize, out);
+        AppendSpacedHex(image.data() + eo, e.byteSize, out);
         return true;
     }
     return AppendValueText(e, image, eo, out);
@@ -163,7 +154,7 @@ bool PrintPlainField(const TargetTypeDB* db, const std::vector<uint8_t>& image, 
         return false;
     case FieldClass::Array:
         if (index < 0) {
-            AppendSpacedBytes(image.data() + o, f.byteSize, out);
+            AppendSpacedHex(image.data() + o, f.byteSize, out);
             return true;
         }
         return PrintArrayElement(db, image, path, structName, index, out);

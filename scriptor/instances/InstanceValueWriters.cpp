@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #include "InstanceValueParser.h"
@@ -304,6 +305,9 @@ void InstanceValueParser::WritePcPointer(const std::string& path, const ParsedVa
     if (!BuildPointerEntry(side, path, value, bytes, o, f, entry, length))
         return;
     if (entry.len == -1) {
+        // The packed form belongs to the store: another thread may delete its
+        // instance once the lock is free, so it is read with the lock held.
+        std::lock_guard storeLock(store_.Mutex());
         if (const std::vector<uint8_t>* packed = store_.GetPackedBuffer(value.text)) {
             if (pcDb_->FindStruct(f.typeName, false)) {
                 address = store_.GetPcImageAddress(value.text);

@@ -376,13 +376,19 @@ int32_t MsgInstanceList::GetPeerTailLen(const std::string& name) const {
 
 // ------------------------------------------------------------ byte forms
 
-void AppendHexLines(const uint8_t* bytes, size_t count, size_t first, std::string& out) {
+void AppendSpacedHex(const uint8_t* bytes, size_t count, std::string& out) {
     static const char kDigits[] = "0123456789abcdef";
-    bool closed = true;
     for (size_t i = 0; i < count; ++i) {
         out += kDigits[bytes[i] >> 4];
         out += kDigits[bytes[i] & 15];
         out += ' ';
+    }
+}
+
+void AppendHexLines(const uint8_t* bytes, size_t count, size_t first, std::string& out) {
+    bool closed = true;
+    for (size_t i = 0; i < count; ++i) {
+        AppendSpacedHex(bytes + i, 1, out);
         closed = (first + i + 1) % 10 == 0;
         if (closed)
             out += "\r\n";
@@ -585,10 +591,13 @@ bool MsgInstanceList::ComparePeerOrLocal(MsgInstance& a, MsgInstance& b, bool pe
     if (!peer) {
         if (!locate("local_params.local_params_ptr", o, f))
             return false;
+        static const std::vector<uint8_t> kNoParams;
         const std::vector<uint8_t>* pa = PointerDataOf(a, o, false);
         const std::vector<uint8_t>* pb = PointerDataOf(b, o, false);
+        if (!pb) // B's none may be what A's four bytes round up
+            pb = &kNoParams;
         const size_t la = pa ? pa->size() : 0;
-        size_t lb = pb ? pb->size() : 0;
+        size_t lb = pb->size();
         if (la != lb) {
             if (la <= lb || la != lb / 4 * 4 + 4) {
                 out += "1";
@@ -618,7 +627,9 @@ bool MsgInstanceList::ComparePeerOrLocal(MsgInstance& a, MsgInstance& b, bool pe
             da = sa;
             dbytes = sb;
         }
-        if (std::equal(da.begin() + 4, da.begin() + la, dbytes.begin() + 4)) {
+        // The first four bytes (the parameter's header) are not compared.
+        const size_t from = std::min<size_t>(4, la);
+        if (std::equal(da.begin() + from, da.begin() + la, dbytes.begin() + from)) {
             out += "0";
         } else {
             out += "local_params_ptr not match!";

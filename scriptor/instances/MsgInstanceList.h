@@ -166,6 +166,8 @@ std::string MergeTclWords(const std::vector<std::string>& words);
 // buffer.
 // TypeKind of a type record (null: no record, kind 19).
 int TypeKind(const FieldFormat* type);
+// "%02x " per byte, no line ends.
+void AppendSpacedHex(const uint8_t* bytes, size_t count, std::string& out);
 // "%02x " per byte, "\r\n" after every byte whose position from the image
 // start (first + i) closes a tenth; a final "\r\n" unless the last closed one.
 void AppendHexLines(const uint8_t* bytes, size_t count, size_t first, std::string& out);

@@ -122,6 +122,20 @@ TEST_F(InstanceCommandsTest, PeerHeaderAndTailAreasFollowTheirLengthsWhenTheTarg
     }
 }
 
+TEST_F(InstanceCommandsTest, ByteStreamToText) {
+    const struct {
+        const char* stream;
+        const char* result;
+    } cases[] = {
+        {"0aff 10\r\n7", "0|0x0a, 0xff, 0x10, "}, // line ends and blanks dropped, an odd last digit too
+        {"", "0|"},
+        {"0A", "1|Wrong Chars Input!"},
+        {"0a$$1", "1|This is not a peer buffer!"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Eval(std::string("bytestream_to_text {") + c.stream + "}"), c.result) << c.stream;
+}
+
 TEST_F(InstanceCommandsTest, GetFrameNumberOfAnInstanceNotReceived) {
     EXPECT_EQ(Eval("cinst m ilmessage {{};}"), "0|");
     EXPECT_EQ(Eval("getframenum m"), "0|0");

@@ -2,7 +2,9 @@
 // comparing instances, and field reads and writes by path.
 #include <tcl.h>
 
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "InstanceTestDb.h"
@@ -119,6 +121,28 @@ TEST_F(InstanceCompareTest, LocalParametersOfTwelveAgainstEightToThirteen) {
     }
     Local("B", 9, 0x40); // byte 6 differs: inside the compared bytes
     EXPECT_EQ(Compare(), "local_params_ptr not match!1");
+}
+
+TEST_F(InstanceCompareTest, LocalParametersShorterThanTheirHeaderOrMissingOnOneSide) {
+    const struct {
+        size_t a;
+        size_t b;
+        const char* result;
+    } cases[] = {
+        {4, 0, "0"}, // A's four bytes are the rounding up of B's none: nothing past the header to compare
+        {0, 4, "1"}, {2, 2, "0"}, {3, 3, "0"}, {1, 0, "1"},
+    };
+    for (const auto& c : cases) {
+        if (c.a)
+            Local("A", c.a);
+        else
+            ASSERT_TRUE(t.Build("A", "ilmessage", "{ msg_id = " + std::to_string(kInstanceSampleMessageId) + "; };"));
+        if (c.b)
+            Local("B", c.b);
+        else
+            ASSERT_TRUE(t.Build("B", "ilmessage", "{ msg_id = " + std::to_string(kInstanceSampleMessageId) + "; };"));
+        EXPECT_EQ(Compare(), c.result) << c.a << " against " << c.b;
+    }
 }
 
 TEST_F(InstanceCompareTest, TypesIdsAndMissingInstances) {
@@ -263,6 +287,48 @@ TEST_F(InstanceFieldTest, AFieldWriteDropsThePackedForm) {
     EXPECT_TRUE(t.list.SetFieldValue("f", "half", "vt_fields_struct", 7, out));
     EXPECT_EQ((*t.list.GetPackedBuffer("f"))[0], 7);
     EXPECT_EQ(codec->packs, 2);
+}
+
+// A codec whose first pack lets another thread go on.
+class SignallingCodec : public CountingCodec {
+public:
+    bool Pack(const MsgInstance& instance, std::vector<uint8_t>& out, std::string& error) override {
+        if (packs == 0)
+            packed.set_value();
+        return CountingCodec::Pack(instance, out, error);
+    }
+    std::promise<void> packed;
+};
+
+// The packed form a pointer value takes its address from belongs to the
+// store: another thread (the message wait replacing a received message, a
+// dialog clearing the list) may delete its instance as soon as the lock is
+// free, so the value is read while the lock is still held. Under the
+// thread checker an unguarded read shows as a race with the deletion.
+TEST(InstanceValueStoreTest, APointerToAPackedInstanceIsReadUnderTheStoreLock) {
+    InstanceTestDb t;
+    auto codec = std::make_shared<SignallingCodec>();
+    t.list.SetCodec(codec);
+    ASSERT_TRUE(t.Build("r", "inst_point_struct", "{ x = 1; };"));
+    {
+        std::lock_guard lock(t.list.Mutex());
+        t.list.FindLocked("r")->packable = true;
+    }
+    std::thread deleter([&t, done = codec->packed.get_future()]() mutable {
+        done.wait();
+        t.list.Delete("r");
+    });
+    // A pointer to bytes takes the packed bytes themselves.
+    const bool built = t.Build("m", "vt_scalar_struct", "{ q = r; };");
+    deleter.join();
+    EXPECT_TRUE(built) << t.parser.Messages();
+    EXPECT_EQ(codec->packs, 1);
+    EXPECT_EQ(t.list.GetDataLen("r"), 0);
+    std::lock_guard lock(t.list.Mutex());
+    const MsgInstance* m = t.list.FindLocked("m");
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->pc_ptrs.size(), 1u);
+    EXPECT_EQ(m->pc_ptrs[0].ref_name, "r");
 }
 
 TEST(InstanceBufferFieldTest, DescriptorSegmentsAreReadInsideTheirBytes) {
