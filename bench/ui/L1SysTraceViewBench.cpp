@@ -18,11 +18,9 @@
 
 #include "ACriticalSection.h"
 #include "CL1TraceView.h"
-#include "ConsoleDocHost.h"
+#include "../BenchCaptureRecords.h"
 #include "DocumentTraceSources.h"
-#include "LogDatabaseBlock.h"
 #include "LumbrixDoc.h"
-#include "SimTargetCli.h"
 #include "TempDir.h"
 #include "CSysTraceView.h"
 #include "FindNextSearch.h"
@@ -207,32 +205,21 @@ BENCHMARK(BM_SysFindNext)->Unit(benchmark::kMillisecond)->Iterations(1);
 struct RealL1Log {
     RealL1Log() {
         SetLogFormatVersion(4, 0);
-        ConsoleDocHost writerHost;
-        writerHost.quiet = true;
-        writerHost.loggingMode = 1;
-        writerHost.loggingState = 5;
         const std::string path = dir.File("l1.lmg");
-        {
-            CLumbrixDoc doc(writerHost);
-            doc.Container().host.frameStoredLogs = false;
-            if (!LoadDatabaseFile(DefaultSampleDatabasePath(nullptr), doc.Engine(), &error) ||
-                !doc.OpenLogFile(1, nullptr, 0)) {
-                error = "cannot make the capture: " + error;
-                return;
-            }
-            GeneratedL1Store generated;
-            L1_Trace r;
-            for (int64_t n = 0; n < kRecords; ++n) {
-                r = L1_Trace();
-                generated.ReadRecord(n, r);
-                doc.Intake().OnL1Record(r);
-            }
-            doc.SetModifiedFlag(true);
-            if (!doc.DoSave(path, true)) {
-                error = "save failed";
-                return;
-            }
-        }
+        const bool saved = SaveBenchCapture(
+            path,
+            [](CLumbrixDoc& doc) {
+                GeneratedL1Store generated;
+                L1_Trace r;
+                for (int64_t n = 0; n < kRecords; ++n) {
+                    r = L1_Trace();
+                    generated.ReadRecord(n, r);
+                    doc.Intake().OnL1Record(r);
+                }
+            },
+            error);
+        if (!saved)
+            return;
         readerHost.quiet = true;
         reader = std::make_unique<CLumbrixDoc>(readerHost);
         if (!reader->OnOpenDocument(path) || reader->Hub().GetL1DB().GetCount() < kRecords) {
@@ -259,15 +246,24 @@ RealL1Log* RealL1(benchmark::State& state) {
     return &log;
 }
 
+// The whole trace's view over the real log, shown.
+struct RealL1Window {
+    explicit RealL1Window(RealL1Log& log)
+        : view(log.source->Source(), L1ViewIndexMap::kMainKey, TraceViewContext{}, &host) {
+        view.resize(1200, 800);
+        view.show();
+        QCoreApplication::processEvents();
+    }
+    QuietHost host;
+    CL1TraceView view;
+};
+
 void BM_RealL1PageCold(benchmark::State& state) {
     RealL1Log* log = RealL1(state);
     if (!log)
         return;
-    QuietHost host;
-    CL1TraceView view(log->source->Source(), L1ViewIndexMap::kMainKey, TraceViewContext{}, &host);
-    view.resize(1200, 800);
-    view.show();
-    QCoreApplication::processEvents();
+    RealL1Window shown(*log);
+    CL1TraceView& view = shown.view;
     const int64_t page = view.VisibleRows();
     std::mt19937_64 random(31);
     for (auto _ : state) {
@@ -284,11 +280,8 @@ void BM_RealL1EndJump(benchmark::State& state) {
     RealL1Log* log = RealL1(state);
     if (!log)
         return;
-    QuietHost host;
-    CL1TraceView view(log->source->Source(), L1ViewIndexMap::kMainKey, TraceViewContext{}, &host);
-    view.resize(1200, 800);
-    view.show();
-    QCoreApplication::processEvents();
+    RealL1Window shown(*log);
+    CL1TraceView& view = shown.view;
     QScrollBar* bar = view.RowScrollBar();
     std::mt19937_64 random(33);
     for (auto _ : state) {

@@ -31,13 +31,10 @@
 #include "../BenchPeakMemory.h"
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
-#include "ConsoleDocHost.h"
-#include "LogDatabaseBlock.h"
 #include "LumbrixDoc.h"
 #include "MainCommandIds.h"
 #include "ProgramWindows.h"
 #include "QtShell.h"
-#include "SimTargetCli.h"
 #include "TempDir.h"
 
 namespace {
@@ -57,33 +54,12 @@ struct FirstPaints : QObject {
     std::map<QAbstractItemView*, double> first;
 };
 
-// A capture log of records records (four layer-1 to one PS), saved at path.
-bool MakeProgramBenchLog(const std::string& path, int64_t records, std::string& error) {
-    ConsoleDocHost host;
-    host.quiet = true;
-    host.loggingMode = 1;
-    host.loggingState = 5;
-    CLumbrixDoc doc(host);
-    doc.Container().host.frameStoredLogs = false;
-    if (!LoadDatabaseFile(DefaultSampleDatabasePath(nullptr), doc.Engine(), &error) || !doc.OpenLogFile(1, nullptr, 0)) {
-        error = "cannot make the capture: " + error;
-        return false;
-    }
-    CaptureBenchRecords(doc, records);
-    doc.SetModifiedFlag(true);
-    if (!doc.DoSave(path, true)) {
-        error = "save failed";
-        return false;
-    }
-    return true;
-}
-
 void BM_ProgramOpensLog(benchmark::State& state) {
     const int64_t records = state.range(0);
     std::string error;
     TempDir dir("bench-program-open");
     const std::string log = dir.File("large.lmg");
-    if (!MakeProgramBenchLog(log, records, error)) {
+    if (!SaveBenchCapture(log, [records](CLumbrixDoc& doc) { CaptureBenchRecords(doc, records); }, error)) {
         state.SkipWithError(error.c_str());
         return;
     }

@@ -24,7 +24,6 @@
 #include "../BenchPsLog.h"
 #include "CPSChildFrame.h"
 #include "CSummaryView.h"
-#include "CSyncSwitch.h"
 #include "FindNextSearch.h"
 #include "PsDocRecordSource.h"
 #include "PsModuleTable.h"
@@ -32,13 +31,12 @@
 #include "PsTraceSource.h"
 #include "PsViewContext.h"
 #include "RegData.h"
-#include "SyncDistribution.h"
+#include "SyncTokenViews.h"
 #include "TraceListHost.h"
 
 namespace {
 
 constexpr int64_t kRealLogRecords = 10'000'000;
-constexpr int kRealLogViews = 25;
 
 struct RealLogQuietHost : TraceListHost {
     void ShowMessage(const std::string&) override {}
@@ -156,52 +154,11 @@ void BM_RealPsFindNextText(benchmark::State& state) {
 }
 BENCHMARK(BM_RealPsFindNextText)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// A PS window as the view table holds it.
-struct RealLogTableView : PsModuleView, SyncTokenReceiver {
-    explicit RealLogTableView(CPSChildFrame& frame) : frame_(frame) {}
-    void SetModuleName(int32_t, const std::string&) override {}
-    void OnSyncToken(const SyncToken_Struct& token) override { frame_.ListView()->OnSyncToken(token); }
-    CPSChildFrame& frame_;
-};
-
-struct RealLogSyncFrame : SyncRecordOwner {
-    SyncViewTables tables;
-    int OnSyncRecord(size_t length, const uint8_t* record) override {
-        return SyncDistribution::OnSyncRecord(&tables, true, {}, length, record);
-    }
-};
-
 void BM_RealSyncTokenToAllViews(benchmark::State& state) {
     if (!RealLogReady(state))
         return;
     PsDocRecordSource source(*RealPsLog().reader);
-    RegData settings;
-    PsViewContext context(source, settings);
-    RealLogQuietHost host;
-    std::vector<std::unique_ptr<CPSChildFrame>> frames;
-    std::vector<std::unique_ptr<RealLogTableView>> views;
-    PSModuleTable table;
-    for (int i = 0; i < kRealLogViews; ++i) {
-        frames.push_back(std::make_unique<CPSChildFrame>(context, PSModuleTable::kIntegratedKey, &host));
-        frames.back()->resize(900, 500);
-        frames.back()->show();
-        views.push_back(std::make_unique<RealLogTableView>(*frames.back()));
-        table.AddModule(i, views.back().get(), 5, "view");
-    }
-    QCoreApplication::processEvents();
-    RealLogSyncFrame frame;
-    frame.tables.ps = &table;
-    CSyncSwitch sync;
-    sync.SetOwner(&frame);
-    std::mt19937_64 random(5);
-    for (auto _ : state) {
-        const int64_t row = static_cast<int64_t>(random() % kRealLogRecords);
-        SyncToken_Struct token;
-        token.Insert(SyncToken_Struct::kLocalTime, PsSyntheticSource::kStartTime + static_cast<FileTime>(row) * 10000);
-        sync.Send(token);
-        QCoreApplication::processEvents(); // every view's paint
-    }
-    state.counters["views"] = kRealLogViews;
+    SendSyncTokensToViews(state, source, kRealLogRecords);
 }
 BENCHMARK(BM_RealSyncTokenToAllViews)->Unit(benchmark::kMillisecond);
 
