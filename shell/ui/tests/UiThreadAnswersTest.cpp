@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "ACriticalSection.h"
 #include "CChildFrame.h"
 #include "CL1TraceView.h"
 #include "CLumbrixApp.h"
@@ -182,21 +183,34 @@ protected:
     FakeControlChooser chooser;
 };
 
+// The records the module lists of the document hold so far.
+int64_t AnswersListed(CLumbrixDoc& doc) {
+    int64_t listed = 0;
+    for (const auto& [key, entry] : doc.PsModules().Entries()) {
+        if (key >= 0)
+            listed += entry.messageCount;
+    }
+    return listed;
+}
+
 // The open: the PS module lists are filled by one pass off this thread,
-// under a progress window the window keeps serving posts beside.
+// under a progress window the window keeps serving posts beside. The posts
+// take the record lock as the views' paints do, and find the lists part
+// filled: the pass leaves the lock to others between its chunks.
 TEST_F(UiThreadAnswersTest, OpeningALargeLogAnswersWhileTheModuleListsFill) {
-    UiNoOpPoster poster([this] { return ProgressUp("Filtering"); });
+    UiNoOpPoster poster([this] {
+        CLumbrixDoc* doc = app.CurrentDocument();
+        if (!doc || !ProgressUp("Filtering"))
+            return false;
+        ALockGuard guard(doc->RecordLock());
+        const int64_t listed = AnswersListed(*doc);
+        return listed > 0 && listed < kAnswersPsRecords;
+    });
     ASSERT_NO_FATAL_FAILURE(OpenLog());
     poster.Stop();
     EXPECT_GT(poster.ServedWhileBusy(), 0) << "served " << poster.Served() << ", none while the lists filled";
     // The pass did fill them: every module of the database lists its records.
-    const PSModuleTable& modules = app.CurrentDocument()->PsModules();
-    int64_t listed = 0;
-    for (const auto& [key, entry] : modules.Entries()) {
-        if (key >= 0)
-            listed += entry.messageCount;
-    }
-    EXPECT_EQ(listed, kAnswersPsRecords);
+    EXPECT_EQ(AnswersListed(*app.CurrentDocument()), kAnswersPsRecords);
 }
 
 // Find next and find all over every row of the PS and layer-1 views, for a
