@@ -59,6 +59,13 @@ void BM_ProgramOpensLog(benchmark::State& state) {
     std::string error;
     TempDir dir("bench-program-open");
     const std::string log = dir.File("large.lmg");
+    // About 98 bytes a record on disk: a log the disk cannot take is not begun.
+    std::error_code spaceError;
+    const std::filesystem::space_info space = std::filesystem::space(dir.Path(), spaceError);
+    if (spaceError || static_cast<double>(space.available) < static_cast<double>(records) * 120.0 + 1e9) {
+        state.SkipWithError("not enough free disk space for the log");
+        return;
+    }
     if (!SaveBenchCapture(log, [records](CLumbrixDoc& doc) { CaptureBenchRecords(doc, records); }, error)) {
         state.SkipWithError(error.c_str());
         return;
