@@ -3,9 +3,14 @@
 // do (its record intake: heap copies into the stores, appended to the
 // capture file).
 #include <cstdint>
+#include <functional>
+#include <string>
 
+#include "ConsoleDocHost.h"
 #include "DecodedRecords.h"
+#include "LogDatabaseBlock.h"
 #include "LumbrixDoc.h"
+#include "SimTargetCli.h"
 
 // A capture of n records: four layer-1 records to one PS record, as a
 // typical capture has them.
@@ -27,4 +32,29 @@ inline void CaptureBenchRecords(CLumbrixDoc& doc, int64_t n) {
             doc.Intake().OnL1Record(l1);
         }
     }
+}
+
+// A capturing document on the sample database with a capture file of its
+// own, filled by enter as a capture fills it and saved at path as the
+// program saves a capture; false with the reason in error.
+inline bool SaveBenchCapture(const std::string& path, const std::function<void(CLumbrixDoc&)>& enter,
+                             std::string& error) {
+    ConsoleDocHost host;
+    host.quiet = true;
+    host.loggingMode = 1;
+    host.loggingState = 5;
+    CLumbrixDoc doc(host);
+    // Records made here carry no target frames: the stored-record form.
+    doc.Container().host.frameStoredLogs = false;
+    if (!LoadDatabaseFile(DefaultSampleDatabasePath(nullptr), doc.Engine(), &error) || !doc.OpenLogFile(1, nullptr, 0)) {
+        error = "cannot make the capture: " + error;
+        return false;
+    }
+    enter(doc);
+    doc.SetModifiedFlag(true);
+    if (!doc.DoSave(path, true)) {
+        error = "save failed";
+        return false;
+    }
+    return true;
 }

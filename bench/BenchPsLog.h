@@ -7,41 +7,29 @@
 #include <memory>
 #include <string>
 
+#include "BenchCaptureRecords.h"
 #include "ConsoleDocHost.h"
 #include "DecodedRecords.h"
-#include "LogDatabaseBlock.h"
 #include "LumbrixDoc.h"
-#include "SimTargetCli.h"
 #include "TempDir.h"
 
 struct BenchPsLog {
     // count records, each filled by fill(index, record); error says what failed.
     BenchPsLog(const char* folder, int64_t count, const std::function<void(int64_t, PS_Trc_Prim&)>& fill)
         : dir(folder) {
-        ConsoleDocHost writerHost;
-        writerHost.quiet = true;
-        writerHost.loggingMode = 1;
-        writerHost.loggingState = 5;
         const std::string path = dir.File("ps.lmg");
-        {
-            CLumbrixDoc doc(writerHost);
-            doc.Container().host.frameStoredLogs = false;
-            if (!LoadDatabaseFile(DefaultSampleDatabasePath(nullptr), doc.Engine(), &error) ||
-                !doc.OpenLogFile(1, nullptr, 0)) {
-                error = "cannot make the capture: " + error;
-                return;
-            }
-            PS_Trc_Prim ps;
-            for (int64_t i = 0; i < count; ++i) {
-                fill(i, ps);
-                doc.Intake().OnPsRecord(ps);
-            }
-            doc.SetModifiedFlag(true);
-            if (!doc.DoSave(path, true)) {
-                error = "save failed";
-                return;
-            }
-        }
+        const bool saved = SaveBenchCapture(
+            path,
+            [&](CLumbrixDoc& doc) {
+                PS_Trc_Prim ps;
+                for (int64_t i = 0; i < count; ++i) {
+                    fill(i, ps);
+                    doc.Intake().OnPsRecord(ps);
+                }
+            },
+            error);
+        if (!saved)
+            return;
         readerHost.quiet = true;
         reader = std::make_unique<CLumbrixDoc>(readerHost);
         if (!reader->OnOpenDocument(path) || reader->Hub().GetPsDB().GetCount() < count)

@@ -56,6 +56,17 @@ void LiveLogCopy::Wait() {
     ended_.wait(guard, [this] { return done_.load(); });
 }
 
+LiveLogCopy::Prepare LiveLogCopy::WholeFile(std::string source) {
+    return [source = std::move(source)](Snapshot& snapshot, std::vector<std::string>&) {
+        snapshot.sourceFd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat status {};
+        if (snapshot.sourceFd < 0 || ::fstat(snapshot.sourceFd, &status) != 0 || !S_ISREG(status.st_mode))
+            return false;
+        snapshot.length = status.st_size;
+        return true;
+    };
+}
+
 bool LiveLogCopy::TakeSnapshot() {
     if (!prepared_) {
         prepared_ = true;

@@ -42,6 +42,9 @@ public:
     using Prepare = std::function<bool(Snapshot& snapshot, std::vector<std::string>& messages)>;
 
     LiveLogCopy(std::string target, Prepare prepare);
+    // The snapshot of a file nobody writes any more (a log opened from the
+    // disk): all of its bytes, as they are when the job's thread takes it.
+    static Prepare WholeFile(std::string source);
     // Waits for the thread.
     ~LiveLogCopy();
     LiveLogCopy(const LiveLogCopy&) = delete;

@@ -18,6 +18,7 @@
 #include "CommonHelpers.h"
 #include "DebugOutput.h"
 #include "EngineConfig.h"
+#include "LiveLogCopy.h"
 #include "LogFileFormat.h"
 #include "LumbrixDoc.h"
 #include "RecordIndexFormat.h"
@@ -247,6 +248,20 @@ bool CLumbrixDoc::CopyLogTo(const std::string& target, bool showProgress) {
     // file being copied.
     const bool keepOpen = host_.LoggingState() != LumbrixDocHost::kStateLogFileOpen && container_.LogFile() &&
                           !container_.IsReadOnly();
+    if (showProgress) {
+        BeginProgressByOne(100, "Saving ...");
+        host_.StartTimer(kCopyProgressTimer, kCopyProgressPeriodMs);
+    }
+    // A log opened from the disk does not change while it is copied: its
+    // bytes are copied by a job of their own while the window goes on (the
+    // views still read the open file) and under the progress window; only
+    // then is it closed and the copy opened.
+    std::optional<bool> copiedAside;
+    if (showProgress && !keepOpen) {
+        LiveLogCopy copy(target, LiveLogCopy::WholeFile(source));
+        host_.RunLiveCopy(copy);
+        copiedAside = copy.Succeeded();
+    }
     std::optional<ALockGuard> guard;
     guard.emplace(recordLock_);
     // The container's messages (a reopen) wait until the lock is released.
@@ -265,11 +280,7 @@ bool CLumbrixDoc::CopyLogTo(const std::string& target, bool showProgress) {
     } else {
         container_.CloseLogFile();
     }
-    if (showProgress) {
-        BeginProgressByOne(100, "Saving ...");
-        host_.StartTimer(kCopyProgressTimer, kCopyProgressPeriodMs);
-    }
-    const bool copied = CopyWholeFile(source, target);
+    const bool copied = copiedAside ? *copiedAside : CopyWholeFile(source, target);
     if (showProgress) {
         host_.KillTimer(kCopyProgressTimer);
         CloseProgress();

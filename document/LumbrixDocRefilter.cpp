@@ -4,6 +4,8 @@
 // handlers leave the lists alone and the pass files every record up to the
 // last one stored when it finishes, each exactly once, with the new filters.
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "DecodedRecords.h"
 #include "LumbrixDoc.h"
@@ -13,6 +15,8 @@ namespace {
 // Records filed per hold of the record lock.
 constexpr int64_t kRefilterChunk = 4096;
 constexpr const char* kFilteringText = "Filtering ...";
+// The pause of the PS module lists' pass between two chunks.
+constexpr std::chrono::microseconds kPsListFillPause{20};
 
 } // namespace
 
@@ -189,6 +193,12 @@ void CLumbrixDoc::RunPsListFill(PsListFill& fill) {
     PS_Trc_Prim r;
     int64_t next = 0;
     for (;;) {
+        // Between two chunks the lock is left free for a moment: a thread
+        // that waits for it (the window painting its views) gets it then.
+        // Taken again at once, the lock went to this pass every time and the
+        // views stayed unpainted until the last chunk.
+        if (next > 0)
+            std::this_thread::sleep_for(kPsListFillPause);
         ALockGuard guard(recordLock_);
         if (fill.generation_ != psFillGeneration_)
             return; // superseded: its lists were emptied or rebuilt meanwhile

@@ -1,7 +1,11 @@
 // The layer-1 and system trace views over 10 million generated records,
 // offscreen: the cost of painting a new page (scrolled by the scroll bar)
 // of each view, and the records per second of find all (grouped by frame
-// for the layer-1 view) and of find next over the whole list.
+// for the layer-1 view) and of find next over the whole list. The layer-1
+// view also over a real log of the same records (entered into a capturing
+// document, saved and opened by a document whose store, file and decode
+// cache the view reads): a page never shown before, the jump from the
+// middle to the end, and find next over every record.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -9,9 +13,15 @@
 #include <QTableView>
 
 #include <cstdio>
+#include <memory>
+#include <random>
 
 #include "ACriticalSection.h"
 #include "CL1TraceView.h"
+#include "../BenchCaptureRecords.h"
+#include "DocumentTraceSources.h"
+#include "LumbrixDoc.h"
+#include "TempDir.h"
 #include "CSysTraceView.h"
 #include "FindNextSearch.h"
 #include "L1TraceSource.h"
@@ -187,5 +197,110 @@ void BM_SysFindNext(benchmark::State& state) {
     FindNextWhole(state, s.sysSource, 0);
 }
 BENCHMARK(BM_SysFindNext)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---------------------------------------------------------------- real log
+
+// The generated layer-1 records as a saved capture log, opened by a
+// document of its own; made once for the benchmarks below.
+struct RealL1Log {
+    RealL1Log() {
+        SetLogFormatVersion(4, 0);
+        const std::string path = dir.File("l1.lmg");
+        const bool saved = SaveBenchCapture(
+            path,
+            [](CLumbrixDoc& doc) {
+                GeneratedL1Store generated;
+                L1_Trace r;
+                for (int64_t n = 0; n < kRecords; ++n) {
+                    r = L1_Trace();
+                    generated.ReadRecord(n, r);
+                    doc.Intake().OnL1Record(r);
+                }
+            },
+            error);
+        if (!saved)
+            return;
+        readerHost.quiet = true;
+        reader = std::make_unique<CLumbrixDoc>(readerHost);
+        if (!reader->OnOpenDocument(path) || reader->Hub().GetL1DB().GetCount() < kRecords) {
+            error = "open failed or records missing";
+            return;
+        }
+        source = std::make_unique<DocumentL1Source>(*reader);
+        if (source->Source().RowCount(L1ViewIndexMap::kMainKey) < kRecords)
+            error = "the whole trace's list is not filled";
+    }
+    TempDir dir{"bench-real-l1"};
+    ConsoleDocHost readerHost;
+    std::unique_ptr<CLumbrixDoc> reader;
+    std::unique_ptr<DocumentL1Source> source;
+    std::string error;
+};
+
+RealL1Log* RealL1(benchmark::State& state) {
+    static RealL1Log log;
+    if (!log.error.empty()) {
+        state.SkipWithError(log.error.c_str());
+        return nullptr;
+    }
+    return &log;
+}
+
+// The whole trace's view over the real log, shown.
+struct RealL1Window {
+    explicit RealL1Window(RealL1Log& log)
+        : view(log.source->Source(), L1ViewIndexMap::kMainKey, TraceViewContext{}, &host) {
+        view.resize(1200, 800);
+        view.show();
+        QCoreApplication::processEvents();
+    }
+    QuietHost host;
+    CL1TraceView view;
+};
+
+void BM_RealL1PageCold(benchmark::State& state) {
+    RealL1Log* log = RealL1(state);
+    if (!log)
+        return;
+    RealL1Window shown(*log);
+    CL1TraceView& view = shown.view;
+    const int64_t page = view.VisibleRows();
+    std::mt19937_64 random(31);
+    for (auto _ : state) {
+        // Every page a new one: far from the ones the cache holds.
+        view.RowScrollBar()->setValue(static_cast<int>(random() % static_cast<uint64_t>(kRecords - page)));
+        QCoreApplication::processEvents();
+    }
+    state.counters["rows/page"] = static_cast<double>(page);
+    state.SetItemsProcessed(state.iterations() * page);
+}
+BENCHMARK(BM_RealL1PageCold)->Unit(benchmark::kMillisecond);
+
+void BM_RealL1EndJump(benchmark::State& state) {
+    RealL1Log* log = RealL1(state);
+    if (!log)
+        return;
+    RealL1Window shown(*log);
+    CL1TraceView& view = shown.view;
+    QScrollBar* bar = view.RowScrollBar();
+    std::mt19937_64 random(33);
+    for (auto _ : state) {
+        state.PauseTiming();
+        bar->setValue(static_cast<int>(random() % static_cast<uint64_t>(kRecords / 2)));
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_RealL1EndJump)->Unit(benchmark::kMillisecond);
+
+void BM_RealL1FindNext(benchmark::State& state) {
+    RealL1Log* log = RealL1(state);
+    if (!log)
+        return;
+    FindNextWhole(state, log->source->Source(), L1ViewIndexMap::kMainKey);
+}
+BENCHMARK(BM_RealL1FindNext)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
