@@ -8,6 +8,7 @@
 
 #include "CommandHelpers.h"
 #include "InstanceValueParser.h"
+#include "LumbrixTran.h"
 #include "MsgInstanceList.h"
 #include "ScriptorState.h"
 #include "TargetTypeDB.h"
@@ -22,7 +23,8 @@ MsgInstanceList& Messages() {
 std::shared_ptr<const ScriptorHandOver> PrepareStore() {
     auto handOver = ScriptorState::Instance().HandOver();
     if (handOver)
-        Messages().SetDatabases({handOver->primaryDb, handOver->pcDb, handOver->engine});
+        Messages().SetDatabases({handOver->primaryDb, handOver->pcDb, handOver->engine,
+                                 handOver->capability[TargetCapability::kAutoAllocPeerHeaderTailData] != 0});
     return handOver;
 }
 
@@ -164,9 +166,11 @@ int CheckMsg(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
 }
 
 int DeleteAll(ClientData, Tcl_Interp*, int, Tcl_Obj* const[]) {
-    if (!TclThread::CurrentUnlessStopped())
+    TclThread* thread = TclThread::CurrentUnlessStopped();
+    if (!thread)
         return TCL_ERROR;
     Messages().DeleteAll();
+    thread->WaitList().ClearUnexpectedOutput();
     return TCL_OK;
 }
 
@@ -310,6 +314,64 @@ int GetFldValFromInstR8PeerSegBuf(ClientData, Tcl_Interp* interp, int objc, Tcl_
     std::string out;
     const bool ok = Messages().PrintInstBufferField(Word(objv[3]), Word(objv[4]), Word(objv[5]), 3, bd, out);
     return Finish(interp, out, ok);
+}
+
+int InjectMsgCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    TclThread* thread = EnterConnectedCommand(interp);
+    if (!thread)
+        return TCL_ERROR;
+    if (objc != 2) {
+        Tcl_WrongNumArgs(interp, 1, objv, "<instName>");
+        return TCL_ERROR;
+    }
+    const auto handOver = PrepareStore();
+    LumbrixTran* engine = handOver ? handOver->engine : nullptr;
+    ComposeTexts texts;
+    const bool ok = Messages().InjectMsg(
+        Word(objv[1]),
+        [engine](const uint8_t* bytes, int length) { return engine && engine->InjectMessage(bytes, length); },
+        texts);
+    if (!texts.console.empty())
+        thread->PrintToConsole(texts.console);
+    if (!ok)
+        texts.result += "The Msg Instance is invalid! or the Connection failed\r\n";
+    return Finish(interp, texts.result, ok);
+}
+
+int DisplayMsgHex(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (!TclThread::EnterCommand(interp, objc, objv, 2, "<instName>"))
+        return TCL_ERROR;
+    PrepareStore();
+    std::string out;
+    Messages().DisplayHex(Word(objv[1]), true, false, out);
+    return Finish(interp, out, true);
+}
+
+int DisplayMsgPackStream(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    TclThread* thread = TclThread::EnterCommand(interp, objc, objv, 2, "<instName>");
+    if (!thread)
+        return TCL_ERROR;
+    PrepareStore();
+    MsgInstanceList& list = Messages();
+    std::lock_guard lock(list.Mutex());
+    MsgInstance* inst = list.FindLocked(Word(objv[1]));
+    if (!inst)
+        return Finish(interp, "The Instance is not defined.\r\n", true);
+    const std::vector<uint8_t>* packed = list.PackedFormOf(*inst);
+    if (!packed) {
+        thread->PrintToConsole("No Pack Function for the msg instance!");
+        return TCL_OK;
+    }
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out = "{";
+    for (uint8_t b : *packed) {
+        out += "0x";
+        out += kDigits[b >> 4];
+        out += kDigits[b & 15];
+        out += ", ";
+    }
+    out += "}";
+    return Finish(interp, out, true);
 }
 
 int GetFrameNum(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {

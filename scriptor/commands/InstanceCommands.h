@@ -22,5 +22,8 @@ int SetFldString(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
 int GetFldValFromStreamLocal(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
 int GetFldValFromInstLocal(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
 int GetFldValFromInstR8PeerSegBuf(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
+int InjectMsgCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
+int DisplayMsgHex(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
+int DisplayMsgPackStream(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
 int GetFrameNum(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
 } // namespace InstanceCommands
