@@ -203,8 +203,17 @@ int TclWaitList::Match(const PS_Trc_Prim& record, int64_t index) {
 bool TclWaitList::OnMatched(TclWaitEntry& e, const PS_Trc_Prim& record, const std::string& condition,
                             int64_t index) {
     const std::string base = std::string("waitMsg") + condition;
-    bool done = true;
-    int order = 0;
+    // The line is printed before the script is woken or the handler
+    // queued, so that the console shows it ahead of what they print.
+    const std::string got = "Got " + condition + " (index: " + std::to_string(index) + ")";
+    if (e.kind == TclWaitEntry::kXwait) {
+        const int order = waitOrderCounter_++;
+        owner_.PrintToConsole(got + " (waited order: " + std::to_string(order) + ") \r\n");
+        AddWaitMsgToDB(base + "_" + std::to_string(order), record);
+        owner_.PushCommand(e.handler);
+        return true;
+    }
+    owner_.PrintToConsole(got + "\r\n");
     switch (e.kind) {
     case TclWaitEntry::kWait:
         if (static_cast<int32_t>(record.msgId) == TclWaitEntry::kGps)
@@ -212,33 +221,20 @@ bool TclWaitList::OnMatched(TclWaitEntry& e, const PS_Trc_Prim& record, const st
         else
             AddWaitMsgToDB("waitMsg", record);
         waitEvent_.Set();
-        break;
+        return true;
     case TclWaitEntry::kBwait:
         AddWaitMsgToDB(base, record);
         owner_.PushCommand(e.handler);
-        break;
+        return true;
     case TclWaitEntry::kDwait:
         AddWaitMsgToDB(base + "_d", record);
         owner_.PushCommand(e.handler);
-        done = false;
-        break;
-    case TclWaitEntry::kCwait:
+        return false;
+    default:
         AddWaitMsgToDB(base + "_" + std::to_string(e.hitCount++), record);
         owner_.PushCommand(e.handler);
-        done = false;
-        break;
-    default:
-        order = waitOrderCounter_++;
-        AddWaitMsgToDB(base + "_" + std::to_string(order), record);
-        owner_.PushCommand(e.handler);
-        break;
+        return false;
     }
-    if (e.kind == TclWaitEntry::kXwait)
-        owner_.PrintToConsole("Got " + condition + " (index: " + std::to_string(index) +
-                              ") (waited order: " + std::to_string(order) + ") \r\n");
-    else
-        owner_.PrintToConsole("Got " + condition + " (index: " + std::to_string(index) + ")\r\n");
-    return done;
 }
 
 bool TclWaitList::RemoveWait(int id, int kind) {
