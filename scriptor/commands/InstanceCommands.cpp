@@ -1,6 +1,7 @@
 #include "InstanceCommands.h"
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -69,6 +70,101 @@ void RunDeferredInstanceCommands(Tcl_Interp* interp, InstanceValueParser& parser
 } // namespace
 
 namespace InstanceCommands {
+
+int ParsePeerRawData(const std::string& raw, uint8_t* area, int32_t length, const std::string& instName, bool header,
+                     std::string& out) {
+    const std::string label = header ? "peer header" : "peer tail";
+    auto trim = [](const std::string& t) {
+        const size_t a = t.find_first_not_of(' ');
+        if (a == std::string::npos)
+            return std::string();
+        return t.substr(a, t.find_last_not_of(' ') - a + 1);
+    };
+    const std::string text = trim(raw);
+    auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+    static const char kDigits[] = "0123456789abcdef";
+    std::string digits;
+    if (!text.empty()) {
+        size_t start = 0;
+        for (;;) {
+            const size_t comma = text.find(',', start);
+            std::string token = trim(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+            for (char& c : token)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (token.size() < 2 || token.compare(0, 2, "0x") != 0) {
+                out += "Error: The data of " + label + " buffer data should be lowercase hex (0x] in ilm " + instName +
+                       ":\r\n" + token;
+                return 1;
+            }
+            const std::string hex = token.substr(2);
+            if (!std::all_of(hex.begin(), hex.end(), isHex)) {
+                out += "Error: The data of " + label + " buffer data is invalid (should be all 0~9 a~f) in ilm " +
+                       instName + ":\r\n0x" + hex;
+                return 1;
+            }
+            // Only the low byte of each token counts.
+            const std::string low = hex.size() > 2 ? hex.substr(hex.size() - 2) : hex;
+            const unsigned value = low.empty() ? 0 : static_cast<unsigned>(std::stoul(low, nullptr, 16));
+            digits += kDigits[(value >> 4) & 15];
+            digits += kDigits[value & 15];
+            if (comma == std::string::npos)
+                break;
+            start = comma + 1;
+        }
+    }
+    length = std::max(length, 0);
+    if (static_cast<size_t>(length) * 2 != digits.size()) {
+        out += "Error: The length " + std::to_string(length) + " and data of " + label +
+               " buffer data are not matched in ilm " + instName + ":\r\n" + raw;
+        return 1;
+    }
+    if (length == 0)
+        return 0;
+    if (!area) {
+        out += "Error: The " + label + " buffer data is NULL but the length is " + std::to_string(length) +
+               " in ilm " + instName + ":\r\n" + raw;
+        return 1;
+    }
+    std::fill(area, area + length, 0);
+    for (int32_t i = 0; i < length; ++i) {
+        auto nibble = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
+        area[i] = static_cast<uint8_t>(nibble(digits[2 * i]) << 4 | nibble(digits[2 * i + 1]));
+    }
+    return 0;
+}
+
+namespace {
+int SetIlmPeerData(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], bool header) {
+    const char* command = header ? "set_ilm_peer_header_data" : "set_ilm_peer_tail_data";
+    const auto handOver = PrepareStore();
+    if (!handOver || !handOver->capability[TargetCapability::kAutoAllocPeerHeaderTailData])
+        return Finish(interp, "Not support LUMBRIX_AUTO_ALLOC_PEER_HEADER_TAIL_DATA.\r\n", true);
+    if (!TclThread::EnterCommand(interp, objc, objv, 3,
+                                 header ? "<InstName> <PeerHeaderRawData>" : "<InstName> <PeerTailRawData>"))
+        return TCL_ERROR;
+    MsgInstanceList& list = Messages();
+    const std::string name = Word(objv[1]);
+    if (list.GetDataLen(name) == 0)
+        return Finish(interp, std::string(command) + ": Error! Msg Instance " + name + " is not defined.\r\n", false);
+    std::lock_guard lock(list.Mutex());
+    MsgInstance* inst = list.FindLocked(name);
+    const int32_t length = header ? list.GetPeerHeaderLen(name) : list.GetPeerTailLen(name);
+    std::vector<uint8_t>& area = header ? inst->peer_header_data : inst->peer_tail_data;
+    // The area cinst allocated for the length (a length changed later has none).
+    uint8_t* bytes = area.size() >= static_cast<size_t>(std::max(length, 0)) && !area.empty() ? area.data() : nullptr;
+    std::string out;
+    const int r = ParsePeerRawData(Word(objv[2]), bytes, length, name, header, out);
+    return Finish(interp, out, r == 0);
+}
+} // namespace
+
+int SetIlmPeerHeaderData(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    return SetIlmPeerData(interp, objc, objv, true);
+}
+
+int SetIlmPeerTailData(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    return SetIlmPeerData(interp, objc, objv, false);
+}
 
 int Cinst(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     TclThread* thread = TclThread::CurrentUnlessStopped();

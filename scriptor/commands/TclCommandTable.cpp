@@ -117,6 +117,8 @@ const std::map<std::string, Tcl_ObjCmdProc*>& BuiltCommands() {
         {"injectmsg", InstanceCommands::InjectMsgCmd},
         {"displaymsghex", InstanceCommands::DisplayMsgHex},
         {"displaymsg_packstream", InstanceCommands::DisplayMsgPackStream},
+        {"set_ilm_peer_header_data", InstanceCommands::SetIlmPeerHeaderData},
+        {"set_ilm_peer_tail_data", InstanceCommands::SetIlmPeerTailData},
         {"wait", WaitCommands::Wait},
         {"bwait", WaitCommands::Bwait},
         {"dwait", WaitCommands::Dwait},
