@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -468,6 +469,97 @@ int DisplayMsgPackStream(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* cons
     }
     out += "}";
     return Finish(interp, out, true);
+}
+
+namespace {
+// A descriptor header of a byte-stream text (three characters a byte) at
+// character pos: its length (16-bit little-endian) and its type.
+void StreamSegmentHeader(const std::string& stream, size_t pos, int32_t& length, int32_t& type) {
+    auto byteAt = [&](size_t k) {
+        return static_cast<int32_t>(std::strtol(stream.substr(pos + 3 * k, 2).c_str(), nullptr, 16) & 0xFF);
+    };
+    length = byteAt(0) | byteAt(1) << 8;
+    type = byteAt(2);
+}
+
+// Walks one segment (header, then its bytes) at pos: false with the text
+// when the header or the bytes run past the stream or the type is wrong.
+bool WalkStreamSegment(const std::string& stream, size_t& pos, const std::string& what, int32_t wantType,
+                       std::string& bytes, std::string& out) {
+    const size_t left = stream.size() - pos;
+    const std::string leftBytes = std::to_string(left / 3);
+    if (left < 12) {
+        out += "Error! 4 bytes " + what + " header exceeds the gotten left buffer length " + leftBytes + ".\r\n";
+        return false;
+    }
+    int32_t length = 0, type = 0;
+    StreamSegmentHeader(stream, pos, length, type);
+    if (left < 3 * static_cast<size_t>(length) + 12) {
+        out += "Error! Gotten " + what + " length " + std::to_string(length) +
+               " (+4 bytes header) exceeds the gotten left buffer length " + leftBytes + ".\r\n";
+        return false;
+    }
+    if (type != wantType) {
+        out += "Error! Gotten " + what + " type " + std::to_string(type) + " is not " + std::to_string(wantType) +
+               ".\r\n";
+        return false;
+    }
+    bytes = stream.substr(pos + 12, 3 * static_cast<size_t>(length));
+    pos += 12 + 3 * static_cast<size_t>(length);
+    return true;
+}
+} // namespace
+
+int GetFldValFromStreamR8PeerSegBuf(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (!TclThread::CurrentUnlessStopped())
+        return TCL_ERROR;
+    if (objc != 6 && objc != 7) {
+        Tcl_WrongNumArgs(interp, 1, objv, "<GPD_index> <BD_index> <target_byteStream> <fldName> <structName> [index]");
+        return TCL_ERROR;
+    }
+    int gpd = 0;
+    int bd = 0;
+    if (Tcl_GetIntFromObj(nullptr, objv[1], &gpd) != TCL_OK)
+        return Finish(interp, "Invalid GPD index number\r\n", false);
+    if (Tcl_GetIntFromObj(nullptr, objv[2], &bd) != TCL_OK)
+        return Finish(interp, "Invalid BD index number\r\n", false);
+    if (gpd != 0)
+        return Finish(interp, "Currently only support 0 for GPD index number.\r\n", false);
+    if (bd < -1)
+        return Finish(interp, "Invalid BD index number. It should be larger than -1.\r\n", false);
+    int32_t index = -1;
+    if (!OptionalIndex(interp, objc, objv, 6, index))
+        return TCL_ERROR;
+    const std::string stream = Word(objv[3]);
+    const std::string field = Word(objv[4]);
+    const std::string total = std::to_string(stream.size() / 3);
+    if (stream.size() < 12)
+        return Finish(interp, "Error! 4 bytes GPD header exceeds the gotten buffer length " + total + ".\r\n", false);
+    int32_t length = 0, type = 0;
+    StreamSegmentHeader(stream, 0, length, type);
+    if (stream.size() < 3 * static_cast<size_t>(length) + 12)
+        return Finish(interp, "Error! Gotten GPD length " + std::to_string(length) +
+                                  " (+4 bytes header) exceeds the gotten buffer length " + total + ".\r\n",
+                      false);
+    if (type != 0)
+        return Finish(interp, "Error! Gotten GPD type " + std::to_string(type) + " is not 0.\r\n", false);
+    std::string bytes = stream.substr(12, 3 * static_cast<size_t>(length));
+    if (bd >= 0) {
+        size_t pos = 12 + 3 * static_cast<size_t>(length);
+        std::string raw;
+        std::string out;
+        for (int k = 0; k <= bd; ++k)
+            if (!WalkStreamSegment(stream, pos, "BD", 1, bytes, out) ||
+                !WalkStreamSegment(stream, pos, "BD raw data", 2, raw, out))
+                return Finish(interp, out, false);
+        const std::string suffix = "data_buffer_ptr";
+        if (field.size() >= suffix.size() && field.compare(field.size() - suffix.size(), suffix.size(), suffix) == 0)
+            return Finish(interp, raw, true);
+    }
+    const auto handOver = PrepareStore();
+    std::string out;
+    const bool ok = PrintStreamField(handOver ? handOver->primaryDb : nullptr, bytes, field, Word(objv[5]), index, out);
+    return Finish(interp, out, ok);
 }
 
 int GetFrameNum(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {

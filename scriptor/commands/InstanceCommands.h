@@ -34,5 +34,6 @@ int GetFldValFromInstR8PeerSegBuf(ClientData, Tcl_Interp* interp, int objc, Tcl_
 int InjectMsgCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
 int DisplayMsgHex(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
 int DisplayMsgPackStream(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
+int GetFldValFromStreamR8PeerSegBuf(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
 int GetFrameNum(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
 } // namespace InstanceCommands

@@ -119,6 +119,7 @@ const std::map<std::string, Tcl_ObjCmdProc*>& BuiltCommands() {
         {"displaymsg_packstream", InstanceCommands::DisplayMsgPackStream},
         {"set_ilm_peer_header_data", InstanceCommands::SetIlmPeerHeaderData},
         {"set_ilm_peer_tail_data", InstanceCommands::SetIlmPeerTailData},
+        {"getfldvalfromstream_r8peersegbuf", InstanceCommands::GetFldValFromStreamR8PeerSegBuf},
         {"wait", WaitCommands::Wait},
         {"bwait", WaitCommands::Bwait},
         {"dwait", WaitCommands::Dwait},

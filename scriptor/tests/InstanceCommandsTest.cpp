@@ -182,3 +182,37 @@ TEST_F(InstanceCommandsTest, PeerHeaderAndTailDataFromRawText) {
     EXPECT_EQ(m->peer_header_data, (std::vector<uint8_t>{0x01, 0x02, 0xff}));
     EXPECT_EQ(m->peer_tail_data, std::vector<uint8_t>{0xcc});
 }
+
+TEST_F(InstanceCommandsTest, DescriptorWalkOfASegmentedPeerStream) {
+    // GPD (6 bytes), then two descriptors each followed by its raw data.
+    const std::string gpd = "06 00 00 00 aa bb 00 00 00 00 ";
+    const std::string bd0 = "06 00 01 00 11 00 00 00 00 00 01 00 02 00 c0 ";
+    const std::string bd1 = "06 00 01 00 22 00 00 00 00 00 02 00 02 00 d1 d2 ";
+    const std::string stream = gpd + bd0 + bd1;
+    const struct {
+        std::string args;
+        std::string result;
+    } cases[] = {
+        {"0 1 {" + stream + "} pdu_len peer_buff_struct", "0|0x0022 "},
+        {"0 0 {" + stream + "} pdu_len peer_buff_struct", "0|0x0011 "},
+        {"0 -1 {" + stream + "} pdu_len peer_buff_struct", "0|0xbbaa "},
+        {"0 1 {" + stream + "} seg.data_buffer_ptr peer_buff_struct", "0|d1 d2 "},
+        {"0 2 {" + stream + "} pdu_len peer_buff_struct",
+         "1|Error! 4 bytes BD header exceeds the gotten left buffer length 0.\r\n"},
+        {"0 0 {" + gpd + "00 00 03 00 } pdu_len peer_buff_struct", "1|Error! Gotten BD type 3 is not 1.\r\n"},
+        {"0 0 {" + gpd + "06 00 01 00 11 00 } pdu_len peer_buff_struct",
+         "1|Error! Gotten BD length 6 (+4 bytes header) exceeds the gotten left buffer length 6.\r\n"},
+        {"0 0 {" + gpd + "06 00 01 00 11 00 00 00 00 00 09 00 02 00 } pdu_len peer_buff_struct",
+         "1|Error! Gotten BD raw data length 9 (+4 bytes header) exceeds the gotten left buffer length 4.\r\n"},
+        {"0 -1 {07 00 01 00 } pdu_len peer_buff_struct",
+         "1|Error! Gotten GPD length 7 (+4 bytes header) exceeds the gotten buffer length 4.\r\n"},
+        {"0 -1 {00 00 01 00 } pdu_len peer_buff_struct", "1|Error! Gotten GPD type 1 is not 0.\r\n"},
+        {"0 -1 {00 00 } pdu_len peer_buff_struct", "1|Error! 4 bytes GPD header exceeds the gotten buffer length 2.\r\n"},
+        {"1 0 {} pdu_len peer_buff_struct", "1|Currently only support 0 for GPD index number.\r\n"},
+        {"0 -2 {} pdu_len peer_buff_struct", "1|Invalid BD index number. It should be larger than -1.\r\n"},
+        {"x 0 {} pdu_len peer_buff_struct", "1|Invalid GPD index number\r\n"},
+        {"0 0 {} pdu_len peer_buff_struct y", "1|Invalid index number\r\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Eval("getfldvalfromstream_r8peersegbuf " + c.args), c.result) << c.args;
+}
