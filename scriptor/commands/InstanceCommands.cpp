@@ -10,6 +10,7 @@
 
 #include "CommandHelpers.h"
 #include "InstanceValueParser.h"
+#include "LibraryInstanceCodec.h"
 #include "LumbrixTran.h"
 #include "MsgInstanceList.h"
 #include "ScriptorState.h"
@@ -21,9 +22,16 @@ MsgInstanceList& Messages() {
     return InstanceStores::Instance().msg_inst_list;
 }
 
-// The store's databases as handed over now; null when none is.
+// The store's databases as handed over now; null when none is. The codec
+// library the main program handed over packs the store's instances.
 std::shared_ptr<const ScriptorHandOver> PrepareStore() {
     auto handOver = ScriptorState::Instance().HandOver();
+    const CodecEntryPoints codec = ScriptorState::Instance().Codec();
+    if (codec.module && handOver)
+        Messages().SetCodec(std::make_shared<LibraryInstanceCodec>(
+            LibraryCodecEntryPoints{codec.path, codec.qln_get_structure_id, codec.qln_pack, codec.qln_unpack,
+                                    codec.struct_dealloc, codec.struct_pack, codec.struct_unpack},
+            handOver->pcDb));
     if (handOver)
         Messages().SetDatabases({handOver->primaryDb, handOver->pcDb, handOver->engine,
                                  handOver->capability[TargetCapability::kAutoAllocPeerHeaderTailData] != 0});
