@@ -28,10 +28,7 @@ std::shared_ptr<const ScriptorHandOver> PrepareStore() {
     auto handOver = ScriptorState::Instance().HandOver();
     const CodecEntryPoints codec = ScriptorState::Instance().Codec();
     if (codec.module && handOver)
-        Messages().SetCodec(std::make_shared<LibraryInstanceCodec>(
-            LibraryCodecEntryPoints{codec.path, codec.qln_get_structure_id, codec.qln_pack, codec.qln_unpack,
-                                    codec.struct_dealloc, codec.struct_pack, codec.struct_unpack},
-            handOver->pcDb));
+        Messages().SetCodec(std::make_shared<LibraryInstanceCodec>(codec, handOver->pcDb));
     if (handOver)
         Messages().SetDatabases({handOver->primaryDb, handOver->pcDb, handOver->engine,
                                  handOver->capability[TargetCapability::kAutoAllocPeerHeaderTailData] != 0});
@@ -62,6 +59,24 @@ bool OptionalIndex(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], int at, 
     }
     index = value;
     return true;
+}
+
+// The GPD and BD index words of the segmented peer buffer commands (objv 1
+// and 2): false with the text in the result.
+bool SegmentIndexes(Tcl_Interp* interp, Tcl_Obj* const objv[], int& bd) {
+    int gpd = 0;
+    const char* refused = nullptr;
+    if (Tcl_GetIntFromObj(nullptr, objv[1], &gpd) != TCL_OK)
+        refused = "Invalid GPD index number\r\n";
+    else if (Tcl_GetIntFromObj(nullptr, objv[2], &bd) != TCL_OK)
+        refused = "Invalid BD index number\r\n";
+    else if (gpd != 0)
+        refused = "Currently only support 0 for GPD index number.\r\n";
+    else if (bd < -1)
+        refused = "Invalid BD index number. It should be larger than -1.\r\n";
+    if (refused)
+        AppendResult(interp, refused);
+    return !refused;
 }
 
 // Works off the cinst lines the parser queued, in order, until one fails;
@@ -405,16 +420,9 @@ int GetFldValFromInstLocal(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* co
 int GetFldValFromInstR8PeerSegBuf(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (!TclThread::EnterCommand(interp, objc, objv, 6, "<GPD_index> <BD_index> <instName> <fldName> <structName>"))
         return TCL_ERROR;
-    int gpd = 0;
     int bd = 0;
-    if (Tcl_GetIntFromObj(nullptr, objv[1], &gpd) != TCL_OK)
-        return Finish(interp, "Invalid GPD index number\r\n", false);
-    if (Tcl_GetIntFromObj(nullptr, objv[2], &bd) != TCL_OK)
-        return Finish(interp, "Invalid BD index number\r\n", false);
-    if (gpd != 0)
-        return Finish(interp, "Currently only support 0 for GPD index number.\r\n", false);
-    if (bd < -1)
-        return Finish(interp, "Invalid BD index number. It should be larger than -1.\r\n", false);
+    if (!SegmentIndexes(interp, objv, bd))
+        return TCL_ERROR;
     PrepareStore();
     std::string out;
     const bool ok = Messages().PrintInstBufferField(Word(objv[3]), Word(objv[4]), Word(objv[5]), 3, bd, out);
@@ -525,16 +533,9 @@ int GetFldValFromStreamR8PeerSegBuf(ClientData, Tcl_Interp* interp, int objc, Tc
         Tcl_WrongNumArgs(interp, 1, objv, "<GPD_index> <BD_index> <target_byteStream> <fldName> <structName> [index]");
         return TCL_ERROR;
     }
-    int gpd = 0;
     int bd = 0;
-    if (Tcl_GetIntFromObj(nullptr, objv[1], &gpd) != TCL_OK)
-        return Finish(interp, "Invalid GPD index number\r\n", false);
-    if (Tcl_GetIntFromObj(nullptr, objv[2], &bd) != TCL_OK)
-        return Finish(interp, "Invalid BD index number\r\n", false);
-    if (gpd != 0)
-        return Finish(interp, "Currently only support 0 for GPD index number.\r\n", false);
-    if (bd < -1)
-        return Finish(interp, "Invalid BD index number. It should be larger than -1.\r\n", false);
+    if (!SegmentIndexes(interp, objv, bd))
+        return TCL_ERROR;
     int32_t index = -1;
     if (!OptionalIndex(interp, objc, objv, 6, index))
         return TCL_ERROR;

@@ -8,7 +8,7 @@
 #include "MsgInstance.h"
 #include "TargetTypeDB.h"
 
-LibraryInstanceCodec::LibraryInstanceCodec(LibraryCodecEntryPoints entries, const TargetTypeDB* pcDb)
+LibraryInstanceCodec::LibraryInstanceCodec(CodecEntryPoints entries, const TargetTypeDB* pcDb)
     : entries_(std::move(entries)), pcDb_(pcDb) {}
 
 int64_t LibraryInstanceCodec::GetStructIdValue(const std::string& structName) const {

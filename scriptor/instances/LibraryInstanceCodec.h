@@ -7,26 +7,16 @@
 #include <string>
 
 #include "InstanceCodec.h"
+#include "ScriptorState.h"
 
 class TargetTypeDB;
-
-// The entry points as resolved from the library (null: missing).
-struct LibraryCodecEntryPoints {
-    std::string path;
-    void* qln_get_structure_id = nullptr;
-    void* qln_pack = nullptr;
-    void* qln_unpack = nullptr;
-    void* struct_dealloc = nullptr;
-    void* struct_pack = nullptr;
-    void* struct_unpack = nullptr;
-};
 
 class LibraryInstanceCodec : public InstanceCodec {
 public:
     // Output capacity of an instance's packing.
     static constexpr uint32_t kPackCapacity = 40000;
 
-    LibraryInstanceCodec(LibraryCodecEntryPoints entries, const TargetTypeDB* pcDb);
+    LibraryInstanceCodec(CodecEntryPoints entries, const TargetTypeDB* pcDb);
 
     bool StructMode() const { return entries_.struct_pack && entries_.struct_unpack && entries_.struct_dealloc; }
     // GetStructIdValue: "STRUCT_ID_" + name, then the name upper-cased, in
@@ -39,6 +29,6 @@ public:
                             const std::string& structName, int32_t index, std::string& out) override;
 
 private:
-    LibraryCodecEntryPoints entries_;
+    CodecEntryPoints entries_;
     const TargetTypeDB* pcDb_;
 };

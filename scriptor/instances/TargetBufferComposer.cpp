@@ -20,6 +20,15 @@ void ComposePutValue(std::vector<uint8_t>& image, const FieldFormat& field, int3
                     TypedValue(TypedValue::kInt32, static_cast<uint32_t>(value)));
 }
 
+// A segment without pointer slots: a 0 header byte, then the bytes.
+ComposeSegment HeaderedSegment(const std::vector<uint8_t>& bytes) {
+    ComposeSegment segment;
+    segment.reserve(1 + bytes.size());
+    segment.push_back(0);
+    segment.insert(segment.end(), bytes.begin(), bytes.end());
+    return segment;
+}
+
 bool IsIlmField(const MsgInstance& inst, const PointerBuffer& entry, const char* fieldName) {
     return inst.struct_name == "ilmessage" && entry.ptr_field.fieldName == fieldName;
 }
@@ -99,9 +108,7 @@ bool MsgInstanceList::ComposeTargetBuf(MsgInstance& inst, std::vector<uint8_t>& 
         if (entry.len == 0) {
             ComposePutValue(image, entry.ptr_field, entry.offset, 0);
         } else if (entry.len > 0) {
-            ComposeSegment segment(1, 0);
-            segment.insert(segment.end(), entry.data.begin(), entry.data.end());
-            segments.push_back(std::move(segment));
+            segments.push_back(HeaderedSegment(entry.data));
             appended = true;
             ComposePutValue(image, entry.ptr_field, entry.offset, entry.len);
         } else if (entry.len == -1) {
@@ -113,9 +120,7 @@ bool MsgInstanceList::ComposeTargetBuf(MsgInstance& inst, std::vector<uint8_t>& 
                     return false;
                 }
                 const int32_t m = static_cast<int32_t>(packed->size());
-                ComposeSegment segment(1, 0);
-                segment.insert(segment.end(), packed->begin(), packed->end());
-                segments.push_back(std::move(segment));
+                segments.push_back(HeaderedSegment(*packed));
                 if (entry.len_offset >= 0)
                     ComposePutValue(image, entry.len_field, entry.len_offset, m);
                 ComposePutValue(image, entry.ptr_field, entry.offset, m);

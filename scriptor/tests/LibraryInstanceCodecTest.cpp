@@ -29,7 +29,7 @@ struct LoadedFakeCodec {
             dlclose(handle);
     }
     void* handle;
-    LibraryCodecEntryPoints entries;
+    CodecEntryPoints entries;
 };
 } // namespace
 
@@ -71,7 +71,9 @@ TEST(LibraryInstanceCodecTest, PacksInBothModes) {
 }
 
 TEST(LibraryInstanceCodecTest, DecodedFieldsWithoutALibraryNameIt) {
-    LibraryInstanceCodec withPath({"/opt/codec.so"}, nullptr);
+    CodecEntryPoints named;
+    named.path = "/opt/codec.so";
+    LibraryInstanceCodec withPath(named, nullptr);
     LibraryInstanceCodec without({}, nullptr);
     std::string out;
     EXPECT_FALSE(withPath.PrintUnpackedField({}, "a.b", "s", -1, out));
