@@ -103,3 +103,97 @@ void BM_MatchRecordsAgainstTenWaits(benchmark::State& state) {
 }
 BENCHMARK(BM_MatchRecordsAgainstTenWaits);
 } // namespace
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "ACriticalSection.h"
+#include "BlockCacheFile.h"
+#include "LogFormatVersion.h"
+#include "LoggingDB.h"
+#include "RecordIndexFormat.h"
+
+namespace {
+// Primitives stored at 20,000 a second for ten seconds into a PS record
+// store whose callback feeds the wait thread of a running Tcl thread with
+// ten dwaits (one record in ten matches one of them): every index is
+// matched, none is lost; the deepest the index queue got is reported.
+void BM_TenWaitsAt20000RecordsPerSecond(benchmark::State& state) {
+    TargetTypeDB target, pc;
+    LoadMessageInstanceDatabases(target, pc);
+    FILE* file = std::tmpfile();
+    const std::string block(100, 'D');
+    std::fwrite(block.data(), 1, block.size(), file);
+    const int64_t map = 100;
+    const std::string zeros(static_cast<size_t>(IndexMapSize(LogFormatVersion())), '\0');
+    std::fwrite(zeros.data(), 1, zeros.size(), file);
+    std::fflush(file);
+    BlockCacheFile frames;
+    frames.Attach(file);
+    ACriticalSection lock;
+    LoggingDB store;
+    PS_Trc_PrimDB& ps = store.GetPsDB();
+    ps.SetFile(file);
+    ps.SetFrameReader(&frames);
+    ps.SetCriticalSection(&lock);
+    ps.SetIndexSlot(IndexMapSlotPosition(map, kPsIndexSlot, LogFormatVersion()));
+    auto handOver = std::make_shared<ScriptorHandOver>();
+    handOver->primaryDb = &target;
+    handOver->pcDb = &pc;
+    handOver->store = &store;
+    ScriptorState::Instance().SetHandOver(handOver);
+    ScriptorState::Instance().connected = true;
+
+    std::atomic<int64_t> matched{0};
+    TclThreadOptions options;
+    options.onPsRecord = [&matched](TclWaitThread& waits, int64_t index) {
+        TclWaitList& list = waits.Owner().WaitList();
+        list.OnRecordIndex(index);
+        waits.RequestPause(list.TakePause());
+        matched.store(index + 1, std::memory_order_release);
+    };
+    TclThread tcl(ReceiverRef{}, options);
+    tcl.Start();
+    tcl.ReadyEvent().Wait(10000);
+    tcl.PushCommand("proc h args {}");
+    for (int i = 0; i < 10; ++i)
+        tcl.PushCommand("dwait {msgcode == " + std::to_string(1000 + i) + "} h");
+    while (tcl.WaitList().Count() < 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    constexpr int kPerSecond = 20000;
+    constexpr int kSeconds = 10;
+    size_t deepest = 0;
+    int64_t stored = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        PS_Trc_Prim record;
+        record.kind = kPsPrimitive;
+        const uint8_t local[] = {1, 2, 3, 4};
+        record.SetLocalParam(local, 4);
+        for (int64_t i = 0; i < int64_t{kPerSecond} * kSeconds; ++i) {
+            record.msgId = static_cast<uint32_t>(i % 10 == 0 ? 1000 + (i / 10) % 10 : 5);
+            ps.StoreRecord(record, false);
+            ++stored;
+            deepest = std::max(deepest, tcl.PsRecordIndexQueue().Size());
+            if (i % 200 == 199) // paced in steps of 10 ms
+                std::this_thread::sleep_until(start + std::chrono::microseconds((i + 1) * 1000000 / kPerSecond));
+            // The handler lines are taken off as the console would run them.
+        }
+        while (matched.load(std::memory_order_acquire) < stored)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    state.counters["records"] = static_cast<double>(stored);
+    state.counters["matched"] = static_cast<double>(matched.load());
+    state.counters["deepest_queue"] = static_cast<double>(deepest);
+    tcl.RequestStop();
+    tcl.Join();
+    frames.Detach();
+    std::fclose(file);
+    InstanceStores::Instance().msg_inst_list.DeleteAll();
+    ScriptorState::Instance().Reset();
+}
+BENCHMARK(BM_TenWaitsAt20000RecordsPerSecond)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+} // namespace
