@@ -91,6 +91,20 @@ typedef const char* (*qln_get_structure_name_fn)(qln_struct_id struct_id);
 typedef int (*qln_unpack_fn)(qln_struct_id struct_id, void* output, uint32_t output_size, const void* data,
                              uint32_t bit_length);
 
+/* Packing a structure (the script console's message instances): the PC-side
+ * image of the structure is encoded into output (at most output_size bytes).
+ * By name: the 16-bit id, QLN_UNKNOWN_STRUCT_ID when unknown; qln_pack
+ * returns the number of packed bits, -1 on failure. The struct family takes
+ * 32-bit ids (the PC-side database's "STRUCT_ID_" enumerators): struct_pack
+ * returns non-zero on success with the bit count in bits; struct_unpack
+ * returns non-zero on success with an image the library allocated, given
+ * back with struct_dealloc (whose id is 16-bit: larger ids are refused). */
+typedef qln_struct_id (*qln_get_structure_id_fn)(const char* struct_name);
+typedef int (*qln_pack_fn)(qln_struct_id struct_id, void* output, uint32_t output_size, const void* image);
+typedef int (*struct_pack_fn)(int32_t struct_id, const void* image, void* output, uint32_t output_size,
+                              uint32_t* bits);
+typedef uint8_t (*struct_unpack_fn)(int32_t struct_id, const void* data, uint32_t length, void** result);
+
 /* Presence bits of an ASN.1 sequence: for the structure name, a list of 2-bit
  * codes (element k in bits 2*(k%4) of byte k/4; 0 error, 1 optional, 2
  * optional with default, 3 mandatory) that stays the library's, the root

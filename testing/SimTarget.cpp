@@ -22,6 +22,7 @@
 #include "SimGdiSnapshot.h"
 #include "TargetTypeDB.h"
 #include "TestTargetDb.h"
+#include "TypedValue.h"
 #include "WiFiRecords.h"
 #include "EmReportBuilder.h"
 #include "Time.h"
@@ -817,6 +818,49 @@ void SimTarget::AnswerNvramStatistics(int32_t act, LoopbackTarget& t) {
     t.Answer(112, PsFrameBuilder(db_).Primitive(cnf));
 }
 
+void SimTarget::EchoInjectedMessage(const Bytes& composed) {
+    // The composed buffer: slot count, two bytes per slot, then the
+    // message's image in the target's layout.
+    const DataFormat* ilm = db_.FindStruct("ilmessage", false);
+    if (!ilm || composed.empty())
+        return;
+    const size_t imageAt = 1 + 2 * size_t{composed[0]};
+    if (composed.size() < imageAt + static_cast<size_t>(std::max(ilm->byteSize, 0)))
+        return;
+    const uint8_t* image = composed.data() + imageAt;
+    auto read = [&](const char* path) -> uint32_t {
+        FieldFormat f;
+        const int32_t o = db_.GetFieldOffset(path, "ilmessage", 0);
+        TypedValue v;
+        if (o < 0 || !db_.FindFieldByPath(path, "ilmessage", f, 0) ||
+            !GetFieldValueAt(f, image, static_cast<size_t>(ilm->byteSize), o, v))
+            return 0;
+        return static_cast<uint32_t>(v.ToInt32());
+    };
+    // The answer goes from the module the message was sent to back to its
+    // sender, with the same message id and SAP.
+    PS_Trc_Prim answer;
+    answer.srcModId = read("dest_mod_id");
+    answer.destModId = read("src_mod_id");
+    answer.sapId = read("sap_id");
+    answer.msgId = read("msg_id");
+    answer.frameNumber = static_cast<uint32_t>(++echoes_);
+    pendingEchoes_.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.echoDelayMs),
+                              PsFrameBuilder(db_).Primitive(answer)});
+}
+
+int SimTarget::SendDueEchoes() {
+    const auto now = std::chrono::steady_clock::now();
+    while (!pendingEchoes_.empty() && pendingEchoes_.front().due <= now) {
+        QueueAnswer(96, pendingEchoes_.front().payload);
+        pendingEchoes_.pop_front();
+    }
+    if (pendingEchoes_.empty())
+        return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(pendingEchoes_.front().due - now).count();
+    return static_cast<int>(std::max<int64_t>(left, 1));
+}
+
 void SimTarget::ClosePort() {
     if (slave_ >= 0)
         ::close(slave_);
@@ -893,6 +937,8 @@ void SimTarget::HandleCommand(const uint8_t* wire, size_t n) {
     const std::vector<TstCommand> all = responder_->Received();
     if (all.size() > before && !all.back().wellFormed)
         ++badCommands_;
+    if (all.size() > before && all.back().wellFormed && all.back().frameType == 101)
+        EchoInjectedMessage(all.back().payload);
     // The first command frame (the host is there and listening) starts the stream.
     startRequested_ = true;
 }
@@ -1060,6 +1106,7 @@ void SimTarget::Run() {
             streamStarted.Set();
         }
         bool waitForRate = false;
+        const int echoDueMs = SendDueEchoes();
         if (outPos == out.size()) {
             out.clear();
             outPos = 0;
@@ -1078,6 +1125,8 @@ void SimTarget::Run() {
             const double due = static_cast<double>(streamBytes_) / options_.bytesPerSecond - elapsed;
             timeoutMs = std::clamp(static_cast<int>(std::ceil(due * 1000.0)), 1, 1000);
         }
+        if (echoDueMs > 0 && (timeoutMs < 0 || echoDueMs < timeoutMs))
+            timeoutMs = echoDueMs;
         pollfd fds[2] = {{master_, static_cast<short>(POLLIN | (out.size() > outPos ? POLLOUT : 0)), 0},
                          {wake_[0], POLLIN, 0}};
         const int ready = ::poll(fds, 2, timeoutMs);

@@ -31,9 +31,12 @@
 // commands with the simple acknowledgement, the script console's commands
 // (UBDB replies, file-save replies per slice, buffer-monitor replies, RAZE
 // start and stop by SimRazeAnswer; reboots, trap settings, variable writes
-// and composed frames of type 101 are only recorded). The version report (type 120) is
+// are only recorded; a composed message of type 101 is answered with a
+// primitive back to its sender, see EchoInjectedMessage). The version report (type 120) is
 // the first frame of the stream. Answers are sent between trace frames.
 #include <atomic>
+#include <chrono>
+#include <deque>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -88,6 +91,9 @@ struct SimTargetOptions {
     SimRazeAnswer razeAnswer = SimRazeAnswer::Ack;
     // The path text of the buffer-monitor replies.
     std::string bufMonitorPath = "C:\\BufMonitor\\ctrl.bin";
+    // How long the target's stack takes to answer an injected message (a
+    // script waits for the answer after injecting).
+    int echoDelayMs = 300;
 };
 
 // The byte a memory image holds at an address (the image's fill pattern).
@@ -240,6 +246,13 @@ private:
     void Run();
     void TakeInput(const uint8_t* bytes, size_t n);
     void HandleCommand(const uint8_t* wire, size_t n);
+    // Answers an injected message (a composed ilmessage, type 101) with a
+    // primitive from its destination module back to its source, with the
+    // same message id and SAP.
+    void EchoInjectedMessage(const Bytes& composed);
+    // Queues the echoes that are due; the milliseconds until the next one
+    // (-1: none pending).
+    int SendDueEchoes();
     // The answers to TST_NVRAM_STATISTIC_CMD with action act.
     void AnswerNvramStatistics(int32_t act, LoopbackTarget& t);
     void QueueAnswer(uint8_t type, const Bytes& payload);
@@ -257,6 +270,12 @@ private:
     std::atomic<uint64_t> emReportsSent_{0};
     // GDI snapshots answered (the frame number of the next one's reports).
     uint32_t gdiSnapshots_ = 0;
+    uint64_t echoes_ = 0;
+    struct PendingEcho {
+        std::chrono::steady_clock::time_point due;
+        Bytes payload;
+    };
+    std::deque<PendingEcho> pendingEchoes_;
     // The files snapshots left on the target (path as the host names it,
     // compared ignoring case), read with TST_FILE_TRANSFER_CMD.
     std::map<std::string, Bytes> targetFiles_;

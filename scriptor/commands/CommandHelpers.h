@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ScriptorState.h"
+#include "TclThread.h"
 
 // Appends text to the interpreter's result.
 inline void AppendResult(Tcl_Interp* interp, const std::string& text) {
@@ -14,4 +15,16 @@ inline void AppendResult(Tcl_Interp* interp, const std::string& text) {
 // Whether the main program is connected to the target.
 inline bool TargetConnected() {
     return ScriptorState::Instance().connected.load();
+}
+
+// The start of a command that needs the target: the thread as
+// CurrentUnlessStopped, or null with "Please connect to the target
+// first!!!" as the result when the target is not connected.
+inline TclThread* EnterConnectedCommand(Tcl_Interp* interp) {
+    TclThread* thread = TclThread::CurrentUnlessStopped();
+    if (thread && !TargetConnected()) {
+        Tcl_SetObjResult(interp, Tcl_NewStringObj(TclThread::kConnectFirst, -1));
+        return nullptr;
+    }
+    return thread;
 }

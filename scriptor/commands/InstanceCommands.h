@@ -6,7 +6,16 @@
 // the Tcl thread. Tcl thread only.
 #include <tcl.h>
 
+#include <cstdint>
+#include <string>
+
 namespace InstanceCommands {
+// Fills a peer header or tail area (length bytes; null: none) from raw-data
+// text such as "0x01, 0x2": 0, or 1 with the error text in out.
+int ParsePeerRawData(const std::string& raw, uint8_t* area, int32_t length, const std::string& instName, bool header,
+                     std::string& out);
+int SetIlmPeerHeaderData(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
+int SetIlmPeerTailData(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
 int Cinst(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
 int DisplayMsg(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
 int DeleteMsg(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
@@ -22,5 +31,9 @@ int SetFldString(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
 int GetFldValFromStreamLocal(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
 int GetFldValFromInstLocal(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
 int GetFldValFromInstR8PeerSegBuf(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
+int InjectMsgCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
+int DisplayMsgHex(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
+int DisplayMsgPackStream(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
+int GetFldValFromStreamR8PeerSegBuf(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
 int GetFrameNum(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
 } // namespace InstanceCommands

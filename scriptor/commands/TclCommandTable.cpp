@@ -10,6 +10,7 @@
 #include "ScriptCommands.h"
 #include "TargetControl.h"
 #include "TclThread.h"
+#include "WaitCommands.h"
 
 namespace {
 const char* const kNames[] = {
@@ -113,6 +114,29 @@ const std::map<std::string, Tcl_ObjCmdProc*>& BuiltCommands() {
         {"getfldvalfrominst_local", InstanceCommands::GetFldValFromInstLocal},
         {"getfldvalfrominst_r8peersegbuf", InstanceCommands::GetFldValFromInstR8PeerSegBuf},
         {"getframenum", InstanceCommands::GetFrameNum},
+        {"injectmsg", InstanceCommands::InjectMsgCmd},
+        {"displaymsghex", InstanceCommands::DisplayMsgHex},
+        {"displaymsg_packstream", InstanceCommands::DisplayMsgPackStream},
+        {"set_ilm_peer_header_data", InstanceCommands::SetIlmPeerHeaderData},
+        {"set_ilm_peer_tail_data", InstanceCommands::SetIlmPeerTailData},
+        {"getfldvalfromstream_r8peersegbuf", InstanceCommands::GetFldValFromStreamR8PeerSegBuf},
+        {"wait", WaitCommands::Wait},
+        {"bwait", WaitCommands::Bwait},
+        {"dwait", WaitCommands::Dwait},
+        {"cwait", WaitCommands::Cwait},
+        {"xwait", WaitCommands::Xwait},
+        {"killbwait", WaitCommands::KillBwait},
+        {"killdwait", WaitCommands::KillDwait},
+        {"killcwait", WaitCommands::KillCwait},
+        {"killxwait", WaitCommands::KillXwait},
+        {"cancelblockwaiting", WaitCommands::CancelBlockWaiting},
+        {"killallwait", WaitCommands::KillAllWait},
+        {"waitcancelblockwaitingready", WaitCommands::WaitCancelBlockWaitingReady},
+        {"gpsinfo", WaitCommands::GpsInfo},
+        {"enable_check_unexpected_output_msg", WaitCommands::EnableCheckUnexpectedOutputMsg},
+        {"check_unexpected_output_msg", WaitCommands::CheckUnexpectedOutputMsg},
+        {"get_unexpected_output_msg_error", WaitCommands::GetUnexpectedOutputMsgError},
+        {"set_test_module", WaitCommands::SetTestModule},
     };
     return built;
 }

@@ -13,6 +13,7 @@
 // operations of the same thread take it again.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -33,7 +34,20 @@ struct InstanceDatabases {
     const TargetTypeDB* target = nullptr;
     const TargetTypeDB* pc = nullptr;
     LumbrixTran* engine = nullptr;
+    // The target's capability of its own peer header and tail areas: an
+    // ilmessage then carries them around its peer buffer.
+    bool autoPeerHeaderTail = false;
 };
+
+// Texts of a composition: for the interpreter result and for the console.
+struct ComposeTexts {
+    std::string result;
+    std::string console;
+};
+
+// Sends a composed buffer to the target (the engine's injection); false
+// when it could not be sent.
+using InjectSender = std::function<bool(const uint8_t* bytes, int length)>;
 
 class MsgInstanceList {
 public:
@@ -109,6 +123,18 @@ public:
     void DisplayHex(MsgInstance& instance, bool numbering, bool packed, std::string& out);
     bool DisplayHex(const std::string& name, bool numbering, bool packed, std::string& out);
     void AppendHexText(MsgInstance& instance, std::string& text, bool numbering, std::string& console);
+
+    // The largest composed buffer the engine injects.
+    static constexpr size_t kMaxInjectedBytes = 65531;
+    // ComposeTargetBuf: the buffer the target receives for the instance
+    // (header of pointer slots, image, one segment per pointer); false with
+    // the texts when it cannot be built. ComposeMsgBuff: the same by name.
+    bool ComposeTargetBuf(MsgInstance& instance, std::vector<uint8_t>& out, ComposeTexts& texts);
+    bool ComposeMsgBuff(const std::string& name, std::vector<uint8_t>& out, ComposeTexts& texts);
+    // Composes the named ilmessage and hands it to send; false with the
+    // texts when it is no ilmessage, does not compose, is too long or is
+    // not sent.
+    bool InjectMsg(const std::string& name, const InjectSender& send, ComposeTexts& texts);
 
     // Field access.
     bool GetFieldValue(const std::string& name, const std::string& path, const std::string& structName,

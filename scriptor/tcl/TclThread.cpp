@@ -507,7 +507,15 @@ void TclThread::CommandLoop() {
 
 void TclThread::StartWaitThread() {
     psRecords_.Clear();
-    waitThread_ = std::make_unique<TclWaitThread>(*this, options_.onPsRecord);
+    waitList_->Clear();
+    PsRecordHandler handler = options_.onPsRecord;
+    if (!handler) // the program's own: match the record against the waits
+        handler = [](TclWaitThread& waits, int64_t index) {
+            TclWaitList& list = waits.Owner().WaitList();
+            list.OnRecordIndex(index);
+            waits.RequestPause(list.TakePause());
+        };
+    waitThread_ = std::make_unique<TclWaitThread>(*this, std::move(handler));
     if (!waitThread_->Start()) {
         waitThread_.reset();
         ShowMessage("Create TclWaitThread Fail. Please restart Lumbrix.");
@@ -522,6 +530,8 @@ void TclThread::EndWaitThread() {
     stop_.Set();
     waitThread_->Join();
     waitThread_.reset();
+    waitList_->Clear();
+    waitList_->StopListening();
 }
 
 InstanceValueParser& TclThread::ValueParser() {

@@ -37,6 +37,7 @@
 #include "BlockingQueue.h"
 #include "MessageSink.h"
 #include "MscErrorOutput.h"
+#include "TclWaitList.h"
 #include "TclWaitThread.h"
 
 class InstanceValueParser;
@@ -113,6 +114,13 @@ public:
     // taken before a command line is popped. Lock order: this lock, then a
     // queue's lock.
     std::mutex& WaitLock() { return waitLock_; }
+    // The registered message waits of this interpreter.
+    TclWaitList& WaitList() { return *waitList_; }
+    // TclCancelBlockWaitingEvent and TclReadyToBlockWaitEvent (created set):
+    // a script ends an xwait pause early, and may ask the wait thread to
+    // wait for it before the next pause.
+    AEvent& CancelBlockWaitingEvent() { return cancelBlockWaiting_; }
+    AEvent& ReadyToBlockWaitEvent() { return readyToBlockWait_; }
     // Whether the wait thread runs (it ends with the stop event).
     bool WaitThreadRunning() const { return waitThread_ && waitThread_->IsStarted(); }
 
@@ -227,6 +235,9 @@ private:
     MscErrorOutput mscOutput_;
     std::mutex waitLock_;
     BlockingQueue<int64_t> psRecords_;
+    std::unique_ptr<TclWaitList> waitList_ = std::make_unique<TclWaitList>(*this);
+    AEvent cancelBlockWaiting_{AEvent::ManualReset, false};
+    AEvent readyToBlockWait_{AEvent::ManualReset, true};
     std::unique_ptr<TclWaitThread> waitThread_;
     std::unique_ptr<InstanceValueParser> valueParser_;
     std::set<long> children_;

@@ -29,8 +29,18 @@ int TclWaitThread::Run() {
             continue;
         if (!handler_)
             continue;
-        std::lock_guard lock(owner_.WaitLock());
+        std::unique_lock lock(owner_.WaitLock());
+        pauseMs_ = 0;
         handler_(*this, index);
+        if (pauseMs_ <= 0)
+            continue;
+        // BlockWait: the script may ask to be ready first; queued handler
+        // lines run once TclWaitLock is released.
+        owner_.ReadyToBlockWaitEvent().Wait(pauseMs_);
+        owner_.CancelBlockWaitingEvent().Reset();
+        lock.unlock();
+        AEvent* events[] = {&owner_.CancelBlockWaitingEvent(), &owner_.StopEvent()};
+        WaitForAnyEvent(events, 2, pauseMs_);
     }
     indices.Clear();
     return 0;

@@ -36,6 +36,10 @@ public:
     // Any thread: queues the index of a record the store has just taken.
     void OnNewPsRecord(int64_t recordIndex);
 
+    // Asks for a pause of ms milliseconds once the record's matching is
+    // over (an xwait's sleep; wait thread). No record is matched during it.
+    void RequestPause(int ms) { pauseMs_ = ms; }
+
     // The Tcl thread this one serves (its queues, its console).
     TclThread& Owner() { return owner_; }
 
@@ -46,4 +50,5 @@ public:
 private:
     TclThread& owner_;
     PsRecordHandler handler_;
+    int pauseMs_ = 0;
 };

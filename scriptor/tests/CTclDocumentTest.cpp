@@ -158,6 +158,7 @@ struct CodecCase {
     bool message;
     bool unpack;
     bool dealloc;
+    bool structFamily;
 };
 
 class CodecEntryPointTest : public testing::TestWithParam<CodecCase> {
@@ -176,16 +177,18 @@ TEST_P(CodecEntryPointTest, ResolvesTheEntryPointsItFinds) {
     EXPECT_EQ(!messages.empty(), GetParam().message);
     EXPECT_EQ(codec.qln_unpack != nullptr, GetParam().unpack);
     EXPECT_EQ(codec.struct_dealloc != nullptr, GetParam().dealloc);
-    EXPECT_EQ(codec.struct_pack, nullptr); // the struct family is incomplete in every variant
+    EXPECT_EQ(codec.struct_pack != nullptr, GetParam().structFamily);
     if (module)
         dlclose(module);
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, CodecEntryPointTest,
-                         testing::Values(CodecCase{"none", nullptr, false, false, false},
-                                         CodecCase{"full", LUMBRIX_FAKE_CODEC_FULL, true, false, true},
-                                         CodecCase{"old", LUMBRIX_FAKE_CODEC_OLD, true, true, false},
-                                         CodecCase{"missing", LUMBRIX_FAKE_CODEC_MISSING, true, false, false}),
+                         // The new interface packs with the struct family only; the
+                         // old ones by name (qln_get_structure_id, qln_pack).
+                         testing::Values(CodecCase{"none", nullptr, false, false, false, false},
+                                         CodecCase{"full", LUMBRIX_FAKE_CODEC_FULL, true, false, true, true},
+                                         CodecCase{"old", LUMBRIX_FAKE_CODEC_OLD, false, true, false, false},
+                                         CodecCase{"missing", LUMBRIX_FAKE_CODEC_MISSING, true, false, false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 using CtestCommandTest = TclThreadFixture;

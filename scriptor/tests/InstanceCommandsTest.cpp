@@ -9,6 +9,7 @@
 #include "LogDatabaseBlock.h"
 #include "LumbrixTran.h"
 #include "MsgInstanceList.h"
+#include "InstanceCommands.h"
 #include "TclThreadFixture.h"
 
 namespace {
@@ -144,3 +145,88 @@ TEST_F(InstanceCommandsTest, GetFrameNumberOfAnInstanceNotReceived) {
 }
 
 } // namespace
+
+TEST(PeerRawDataTest, TokensLengthsAndTheirTexts) {
+    const struct {
+        const char* raw;
+        int32_t length;
+        int result;
+        std::vector<uint8_t> bytes; // the area after the parse (3 bytes, 0xEE before)
+        const char* text;
+    } cases[] = {
+        {" 0x01, 0X2 ,0x1ff ", 3, 0, {0x01, 0x02, 0xff}, ""},
+        {"0x01, 0X2, 0x1ff", 2, 1, {0xEE, 0xEE, 0xEE},
+         "Error: The length 2 and data of peer header buffer data are not matched in ilm m:\r\n0x01, 0X2, 0x1ff"},
+        {"", 0, 0, {0xEE, 0xEE, 0xEE}, ""},
+        {"  ", -4, 0, {0xEE, 0xEE, 0xEE}, ""},
+        {"1, 0x2", 2, 1, {0xEE, 0xEE, 0xEE},
+         "Error: The data of peer header buffer data should be lowercase hex (0x] in ilm m:\r\n1"},
+        {"0x1g", 1, 1, {0xEE, 0xEE, 0xEE},
+         "Error: The data of peer header buffer data is invalid (should be all 0~9 a~f) in ilm m:\r\n0x1g"},
+        {"0x, 0xa", 2, 0, {0x00, 0x0a, 0xEE}, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> area(3, 0xEE);
+        std::string out;
+        EXPECT_EQ(InstanceCommands::ParsePeerRawData(c.raw, area.data(), c.length, "m", true, out), c.result) << c.raw;
+        EXPECT_EQ(area, c.bytes) << c.raw;
+        EXPECT_EQ(out, c.text) << c.raw;
+    }
+    std::string out;
+    EXPECT_EQ(InstanceCommands::ParsePeerRawData("0x1", nullptr, 1, "m", false, out), 1);
+    EXPECT_EQ(out, "Error: The peer tail buffer data is NULL but the length is 1 in ilm m:\r\n0x1");
+}
+
+TEST_F(InstanceCommandsTest, PeerHeaderAndTailDataFromRawText) {
+    EXPECT_EQ(Eval("set_ilm_peer_tail_data"), "0|Not support LUMBRIX_AUTO_ALLOC_PEER_HEADER_TAIL_DATA.\r\n");
+    auto h = std::make_shared<ScriptorHandOver>(*ScriptorState::Instance().HandOver());
+    h->capability[TargetCapability::kAutoAllocPeerHeaderTailData] = 1;
+    ScriptorState::Instance().SetHandOver(h);
+    EXPECT_EQ(Eval("cinst m ilmessage {{ peer_buff.header_len = 3; peer_buff.tail_len = 1; };}"), "0|");
+    EXPECT_EQ(Eval("set_ilm_peer_header_data m {0x01, 0X2, 0x1ff}"), "0|");
+    EXPECT_EQ(Eval("set_ilm_peer_tail_data m 0xcc"), "0|");
+    EXPECT_EQ(Eval("set_ilm_peer_tail_data nobody 0xcc"),
+              "1|set_ilm_peer_tail_data: Error! Msg Instance nobody is not defined.\r\n");
+    EXPECT_EQ(Eval("set_ilm_peer_header_data m"),
+              "1|wrong # args: should be \"set_ilm_peer_header_data <InstName> <PeerHeaderRawData>\"");
+    MsgInstanceList& list = InstanceStores::Instance().msg_inst_list;
+    std::lock_guard lock(list.Mutex());
+    const MsgInstance* m = list.FindLocked("m");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->peer_header_data, (std::vector<uint8_t>{0x01, 0x02, 0xff}));
+    EXPECT_EQ(m->peer_tail_data, std::vector<uint8_t>{0xcc});
+}
+
+TEST_F(InstanceCommandsTest, DescriptorWalkOfASegmentedPeerStream) {
+    // GPD (6 bytes), then two descriptors each followed by its raw data.
+    const std::string gpd = "06 00 00 00 aa bb 00 00 00 00 ";
+    const std::string bd0 = "06 00 01 00 11 00 00 00 00 00 01 00 02 00 c0 ";
+    const std::string bd1 = "06 00 01 00 22 00 00 00 00 00 02 00 02 00 d1 d2 ";
+    const std::string stream = gpd + bd0 + bd1;
+    const struct {
+        std::string args;
+        std::string result;
+    } cases[] = {
+        {"0 1 {" + stream + "} pdu_len peer_buff_struct", "0|0x0022 "},
+        {"0 0 {" + stream + "} pdu_len peer_buff_struct", "0|0x0011 "},
+        {"0 -1 {" + stream + "} pdu_len peer_buff_struct", "0|0xbbaa "},
+        {"0 1 {" + stream + "} seg.data_buffer_ptr peer_buff_struct", "0|d1 d2 "},
+        {"0 2 {" + stream + "} pdu_len peer_buff_struct",
+         "1|Error! 4 bytes BD header exceeds the gotten left buffer length 0.\r\n"},
+        {"0 0 {" + gpd + "00 00 03 00 } pdu_len peer_buff_struct", "1|Error! Gotten BD type 3 is not 1.\r\n"},
+        {"0 0 {" + gpd + "06 00 01 00 11 00 } pdu_len peer_buff_struct",
+         "1|Error! Gotten BD length 6 (+4 bytes header) exceeds the gotten left buffer length 6.\r\n"},
+        {"0 0 {" + gpd + "06 00 01 00 11 00 00 00 00 00 09 00 02 00 } pdu_len peer_buff_struct",
+         "1|Error! Gotten BD raw data length 9 (+4 bytes header) exceeds the gotten left buffer length 4.\r\n"},
+        {"0 -1 {07 00 01 00 } pdu_len peer_buff_struct",
+         "1|Error! Gotten GPD length 7 (+4 bytes header) exceeds the gotten buffer length 4.\r\n"},
+        {"0 -1 {00 00 01 00 } pdu_len peer_buff_struct", "1|Error! Gotten GPD type 1 is not 0.\r\n"},
+        {"0 -1 {00 00 } pdu_len peer_buff_struct", "1|Error! 4 bytes GPD header exceeds the gotten buffer length 2.\r\n"},
+        {"1 0 {} pdu_len peer_buff_struct", "1|Currently only support 0 for GPD index number.\r\n"},
+        {"0 -2 {} pdu_len peer_buff_struct", "1|Invalid BD index number. It should be larger than -1.\r\n"},
+        {"x 0 {} pdu_len peer_buff_struct", "1|Invalid GPD index number\r\n"},
+        {"0 0 {} pdu_len peer_buff_struct y", "1|Invalid index number\r\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Eval("getfldvalfromstream_r8peersegbuf " + c.args), c.result) << c.args;
+}

@@ -32,7 +32,14 @@ public:
                 .Struct("vt_nested_struct", "inst_inner_struct a; int d")
                 .Struct("vt_fields_struct", "short half; signed char trio[3]; unsigned char small; unsigned short pad; "
                                             "inst_inner_struct inner; char s4[4]; char s3[3]; int whole")
-                .Struct("vt_ptrs_struct", "unsigned char *p1; unsigned char *p2; unsigned char *p3");
+                .Struct("vt_ptrs_struct", "unsigned char *p1; unsigned char *p2; unsigned char *p3")
+                .Struct("tf_inner_struct", "short b")
+                .Struct("tf_golden_struct", "int a; tf_inner_struct s")
+                .Struct("tf_chars_struct", "char c1; char c2; char c3; short pair[2]; inst_inner_struct two[2]; "
+                                           "inst_choice_union u")
+                // Codec structure ids: upper case, lower case, one past 16 bits.
+                .Enum("vt_struct_ids", "STRUCT_ID_INST_POINT_STRUCT = 7, STRUCT_ID_vt_array_struct = 9, "
+                                       "STRUCT_ID_vt_blocks_struct = 70000");
         }
         loaded = db.LoadInto(target, &pc);
         list.SetDatabases({&target, &pc, &engine});

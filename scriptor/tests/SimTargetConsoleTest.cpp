@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "../../decoding/tests/StoreTestSupport.h"
 #include "L1RecordingReceivers.h"
+#include "LoggingDB.h"
+#include "MsgInstanceList.h"
 #include "LogDatabaseBlock.h"
 #include "LoopbackTarget.h"
 #include "LumbrixTran.h"
@@ -20,20 +23,35 @@
 
 namespace {
 
+// The PS records of the link stored as the log document stores them, so
+// that the record store announces them to the waits.
+struct StoringPsReceiver : PsRecordReceiver {
+    void OnPsRecord(const PS_Trc_Prim& record) override {
+        PS_Trc_Prim copy(record);
+        store->GetPsDB().StoreRecord(copy, false);
+    }
+    LoggingDB* store = nullptr;
+};
+
 class SimTargetConsoleTest : public TclThreadFixture {
 protected:
-    void Connect(SimTargetOptions options) {
+    // frames: the trace frames the target streams once a command came (0:
+    // until stopped).
+    void Connect(SimTargetOptions options, uint64_t frames = 0) {
         std::string error;
         ASSERT_TRUE(LoadDatabaseFile(LUMBRIX_SAMPLE_DB, targetDb, &error)) << error;
         ASSERT_TRUE(LoadDatabaseFile(LUMBRIX_SAMPLE_DB, engine, &error)) << error;
         options.startOnCommand = true;
-        options.frames = 0;
+        options.frames = frames;
         target = std::make_unique<SimTarget>(targetDb.primaryDb, targetDb.l1Groups, options);
         const std::string slave = target->OpenPty(&error);
         ASSERT_FALSE(slave.empty()) << error;
         ASSERT_TRUE(target->Start());
         const int type = 0, psPort = DeviceToComPort(slave), l1Port = -1, baud = 921600;
-        ASSERT_EQ(engine.Connect(&type, &psPort, &l1Port, &baud, &baud, &l1, &sys, &ps, &ps, &info, &info, {}, {}, {},
+        ResetStoreGlobals();
+        BindStore(store.GetPsDB(), log, kPsIndexSlot);
+        storing.store = &store;
+        ASSERT_EQ(engine.Connect(&type, &psPort, &l1Port, &baud, &baud, &l1, &sys, &storing, &ps, &info, &info, {}, {}, {},
                                  0, 0, 0, ""),
                   2);
         connected = true;
@@ -41,6 +59,9 @@ protected:
         engine.waitTimes.generalAck = options.razeAnswer == SimRazeAnswer::Silent ? 300 : 10000;
         auto h = std::make_shared<ScriptorHandOver>();
         h->engine = &engine;
+        h->primaryDb = &engine.primaryDb;
+        h->pcDb = &engine.secondaryDb;
+        h->store = &store;
         ScriptorState::Instance().SetHandOver(h);
         ScriptorState::Instance().connected = true;
     }
@@ -50,6 +71,8 @@ protected:
             engine.Disconnect();
         if (target)
             target->Stop();
+        InstanceStores::Instance().msg_inst_list.DeleteAll();
+        ResetStoreGlobals();
     }
     std::string Eval(const std::string& script) {
         return Run("puts -nonewline \"[catch {" + script + "} r]|$r\"");
@@ -66,6 +89,9 @@ protected:
     RecordingL1Receiver l1;
     RecordingSysReceiver sys;
     RecordingPsReceiver ps;
+    TestLog log;
+    LoggingDB store;
+    StoringPsReceiver storing;
     RecordingInfoReceiver info;
     LumbrixTran targetDb;
     LumbrixTran engine;
@@ -147,4 +173,40 @@ TEST_F(SimTargetConsoleTest, EngineCommandsAnsweredOverTheLink) {
     EXPECT_EQ(commands[5].payload, Bytes(composed, composed + 4));
     EXPECT_EQ(commands[6].name, "TST_SET_TRAP_FILTER_ALL");
     EXPECT_EQ(commands[6].Body(), Bytes(32, 0xFF));
+}
+
+// A message built in the console, injected into the simulated target and
+// its answer awaited: the target answers from the destination module back
+// to the source with the same message, which becomes "waitMsg".
+TEST_F(SimTargetConsoleTest, InjectAndWaitForTheAnswer) {
+    // One trace frame (a layer-1 frame): no primitive of the stream answers.
+    ASSERT_NO_FATAL_FAILURE(Connect({}, 1));
+    ASSERT_EQ(target->Schedule().KindOf(0), SimFrameKind::L1Trace);
+    Start();
+    EXPECT_EQ(Eval("cinst m ilmessage {{ src_mod_id = 3; dest_mod_id = 5; msg_id = MSG_ID_RRC_CONN_EST_REQ; "
+                   "sap_id = 2; local_params.local_params_ptr = { 1, 2, 3, 4 }; };}"),
+              "0|");
+    const std::string out = Run("injectmsg m; puts -nonewline \"[catch {wait 20000 {msgcode == "
+                                "MSG_ID_RRC_CONN_EST_REQ}} r]|$r\"");
+    EXPECT_TRUE(std::regex_search(out, std::regex("Got MSG_ID_RRC_CONN_EST_REQ \\(index: \\d+\\)\r\n")))
+        << out;
+    EXPECT_NE(out.find("0|"), std::string::npos) << out;
+    EXPECT_EQ(Eval("getfldvalue waitMsg src_mod_id ilmessage"), "0|0x00000005 ");
+    EXPECT_EQ(Eval("getfldvalue waitMsg dest_mod_id ilmessage"), "0|0x00000003 ");
+    EXPECT_EQ(Eval("getfldvalue waitMsg sap_id ilmessage"), "0|0x00000002 ");
+    // What the target received: the composed buffer (two slots, the image,
+    // then the local parameter's four bytes behind their header byte).
+    std::vector<TstCommand> injected;
+    for (const TstCommand& c : target->Commands())
+        if (c.frameType == 101)
+            injected.push_back(c);
+    ASSERT_EQ(injected.size(), 1u);
+    const Bytes& composed = injected[0].payload;
+    ASSERT_GT(composed.size(), 5u);
+    EXPECT_EQ(composed[0], 2);
+    EXPECT_EQ(Bytes(composed.end() - 5, composed.end()), (Bytes{0, 1, 2, 3, 4}));
+    // Nothing connected: injectmsg and wait refuse.
+    ScriptorState::Instance().connected = false;
+    EXPECT_EQ(Eval("injectmsg m"), "1|Please connect to the target first!!!");
+    EXPECT_EQ(Eval("wait 1 {msgcode == 1}"), "1|Please connect to the target first!!!");
 }

@@ -17,6 +17,10 @@
  * Peer message 0x200: struct id 1 {u32 numElements; u8* data} with
  * numElements = the byte count after the first byte and data -> those bytes.
  * Local message 0x201: struct id 2 {u32 doubled}. Anything else fails.
+ * Packing (struct family in the new interface, qln_get_structure_id and
+ * qln_pack in the old ones): structure "inst_point_struct" (id 7) packs the
+ * low 12 bits of its first 32-bit word (x) into 2 bytes, low byte first;
+ * struct_unpack of id 7 gives back {x} (12 bits) as a 12-byte image.
  * Database dump structure 5 (new interface, both forms): {u32 first four
  * bytes + 1}; the form with a length refuses fewer than 4 bytes.
  * query_asn_seq knows "seq_struct": three root elements coded 3, 1, 1 (one
@@ -101,6 +105,17 @@ EXPORT int get_ruziru_verno(char* sw, int* sw_length, char* hw, int* hw_length) 
     return 1;
 }
 #endif
+
+/* "inst_point_struct": x's low 12 bits in 2 bytes; -1 when it does not fit. */
+static int fake_pack_point(const void* image, void* output, uint32_t output_size) {
+    uint32_t x;
+    if (!image || output_size < 2)
+        return -1;
+    memcpy(&x, image, 4);
+    ((uint8_t*)output)[0] = (uint8_t)(x & 0xFF);
+    ((uint8_t*)output)[1] = (uint8_t)((x >> 8) & 0x0F);
+    return 12;
+}
 
 #if FAKE_INTERFACE == 0
 
@@ -227,6 +242,32 @@ EXPORT void free_printed_peer_message(char** text, char** name) {
     }
 }
 
+EXPORT int struct_pack(int32_t struct_id, const void* image, void* output, uint32_t output_size, uint32_t* bits) {
+    int n;
+    called("struct_pack");
+    if (struct_id != 7)
+        return 0;
+    n = fake_pack_point(image, output, output_size);
+    if (n < 0)
+        return 0;
+    *bits = (uint32_t)n;
+    return 1;
+}
+
+EXPORT uint8_t struct_unpack(int32_t struct_id, const void* data, uint32_t length, void** result) {
+    uint32_t* image;
+    const uint8_t* bytes = (const uint8_t*)data;
+    called("struct_unpack");
+    if (struct_id != 7 || length < 2)
+        return 0;
+    image = (uint32_t*)calloc(3, sizeof(uint32_t));
+    if (!image)
+        return 0;
+    image[0] = (uint32_t)bytes[0] | ((uint32_t)(bytes[1] & 0x0F) << 8);
+    *result = image;
+    ++live_results;
+    return 1;
+}
 #else /* the old interface */
 
 EXPORT qln_struct_id qln_find_structure_id(uint32_t message_id, const void* data, uint32_t bit_length) {
@@ -239,6 +280,16 @@ EXPORT qln_struct_id qln_find_structure_id(uint32_t message_id, const void* data
 EXPORT const char* qln_get_structure_name(qln_struct_id struct_id) {
     called("qln_get_structure_name");
     return struct_id == 1 ? "old_struct" : NULL;
+}
+
+EXPORT qln_struct_id qln_get_structure_id(const char* struct_name) {
+    called("qln_get_structure_id");
+    return struct_name && strcmp(struct_name, "inst_point_struct") == 0 ? 7 : QLN_UNKNOWN_STRUCT_ID;
+}
+
+EXPORT int qln_pack(qln_struct_id struct_id, void* output, uint32_t output_size, const void* image) {
+    called("qln_pack");
+    return struct_id == 7 ? fake_pack_point(image, output, output_size) : -1;
 }
 
 #if FAKE_INTERFACE == 1
