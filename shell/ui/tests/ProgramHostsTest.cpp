@@ -22,7 +22,9 @@
 #include "CL2CoproChildFrame.h"
 #include "CL2CoproSummaryView.h"
 #include "DialogTestSupport.h"
+#include "L2CoproPluginStandinPaths.h"
 #include "L2gFileBuilder.h"
+#include "L2gFileReader.h"
 #include "LumbrixDoc.h"
 #include "LumbrixDocViews.h"
 #include "CChildFrame.h"
@@ -227,6 +229,11 @@ TEST_F(ProgramHostsTest, L2CoproViewOpensTheChosenFileAndComesBackAfterClosing) 
     CLumbrixDoc* doc = app.CurrentDocument();
     ASSERT_NE(doc, nullptr);
     ASSERT_TRUE(DatabaseHasL2Coprocessor(doc->Engine().primaryDb));
+    // The decoding plug-in: the stand-in of the build tree (a program looks
+    // for it in "External" beside its executable, which a test leaves alone).
+    auto* reader = dynamic_cast<L2gFileReader*>(doc->L2CoproReader());
+    ASSERT_NE(reader, nullptr);
+    reader->SetDllPath(LUMBRIX_L2COPRO_PLUGIN_FULL);
     ScriptedChooser chooser;
     chooser.ThenFile(path);
     ASSERT_TRUE(Trigger(kCmdL2CoproView)) << app.m_loggingState.StateNumber();
