@@ -417,6 +417,8 @@ void CLumbrixDoc::ResetApplication() {
     documentPath_ = capturePath_;
     titlePath_ = openedLogPath_;
     SetTitle();
+    // The event and MSC views drop what they built from the old capture.
+    RebuildEvvAndMscViews();
     host_.ResetTclAssertFlag();
     FlushChannelDumps();
     DeleteDumpFolders();

@@ -53,6 +53,7 @@ public:
     bool CheckSearchThreadIdle() override { return searchIdle; }
     void RunDisconnectCommand() override { calls.push_back("disconnect"); }
     void StopReplay() override { calls.push_back("stop replay"); }
+    void RebuildEvvAndMscViews() override { calls.push_back("rebuild evv and msc"); }
     bool SaveWorkspace(const std::string& path) override {
         calls.push_back("workspace " + std::filesystem::path(path).filename().string());
         return true;
@@ -200,6 +201,8 @@ TEST_F(DocLifecycleTest, ResetStartsAFreshCaptureAndDeletesTheNeverSavedOne) {
     EXPECT_NE(doc->CapturePath(), first);
     EXPECT_EQ(doc->GetLogPath(), doc->CapturePath());
     EXPECT_TRUE(std::find(host.posted.begin(), host.posted.end(), 1137u) != host.posted.end());
+    // The event and MSC views drop the old capture's frames and messages.
+    EXPECT_TRUE(Contains(host.calls, "rebuild evv and msc"));
     EXPECT_FALSE(std::filesystem::exists(first));
     ASSERT_TRUE(doc->ViewStates().Contains(2));
     EXPECT_EQ(doc->ViewStates().GetCount(2), 0);

@@ -78,6 +78,31 @@ void EraseChartHandle(std::vector<std::unique_ptr<Handle>>& handles, const Handl
                   handles.end());
 }
 
+// The document's view handle of a kind (Msc, Evv): found, forgotten, or
+// forgotten and deleted.
+template <class Handle>
+Handle* DocHandleOf(const std::map<const CLumbrixDoc*, Handle*>& views, const CLumbrixDoc& doc) {
+    const auto it = views.find(&doc);
+    return it == views.end() ? nullptr : it->second;
+}
+template <class Handle>
+void ForgetDocHandle(std::map<const CLumbrixDoc*, Handle*>& views, const Handle* view) {
+    for (auto it = views.begin(); it != views.end(); ++it) {
+        if (it->second == view) {
+            views.erase(it);
+            return;
+        }
+    }
+}
+template <class Handle>
+void DestroyDocHandle(std::map<const CLumbrixDoc*, Handle*>& views, Handle* view) {
+    if (!view)
+        return;
+    ForgetDocHandle(views, view);
+    view->destroyed = nullptr;
+    delete view;
+}
+
 std::vector<SimReportRecord>* ReportsOf(CLumbrixDoc* doc) {
     return doc ? &doc->SimReports() : nullptr;
 }
@@ -167,25 +192,15 @@ EvvViewHandle* ChartAdapters::CreateEvvView(CLumbrixDoc& doc) {
 }
 
 void ChartAdapters::Forget(EvvViewHandle* view) {
-    for (auto it = evvViews_.begin(); it != evvViews_.end(); ++it) {
-        if (it->second == view) {
-            evvViews_.erase(it);
-            return;
-        }
-    }
+    ForgetDocHandle(evvViews_, view);
 }
 
 void ChartAdapters::DestroyView(EvvViewHandle* view) {
-    if (!view)
-        return;
-    Forget(view);
-    view->destroyed = nullptr;
-    delete view;
+    DestroyDocHandle(evvViews_, view);
 }
 
 EvvViewHandle* ChartAdapters::EvvViewOf(const CLumbrixDoc& doc) const {
-    const auto it = evvViews_.find(&doc);
-    return it == evvViews_.end() ? nullptr : it->second;
+    return DocHandleOf(evvViews_, doc);
 }
 
 void ChartAdapters::Reload(EvvViewHandle* view) {
@@ -299,25 +314,15 @@ MscViewHandle* ChartAdapters::CreateMscView(CLumbrixDoc& doc) {
 }
 
 void ChartAdapters::Forget(MscViewHandle* view) {
-    for (auto it = views_.begin(); it != views_.end(); ++it) {
-        if (it->second == view) {
-            views_.erase(it);
-            return;
-        }
-    }
+    ForgetDocHandle(views_, view);
 }
 
 void ChartAdapters::DestroyView(MscViewHandle* view) {
-    if (!view)
-        return;
-    Forget(view);
-    view->destroyed = nullptr;
-    delete view;
+    DestroyDocHandle(views_, view);
 }
 
 MscViewHandle* ChartAdapters::MscViewOf(const CLumbrixDoc& doc) const {
-    const auto it = views_.find(&doc);
-    return it == views_.end() ? nullptr : it->second;
+    return DocHandleOf(views_, doc);
 }
 
 bool ChartAdapters::IsMscViewVisible(const MscViewHandle* view) const {

@@ -270,6 +270,12 @@ bool MainFrameViews::OnAuxFrameClose(int kind, ShellViewFrame& frame, CLumbrixDo
                             kind, &frame);
     // Kept hidden: the next show brings the same frame back.
     frame.hide();
+    // The refresh timer of a hidden Tx power or sleep-mode window stops;
+    // its command starts it again.
+    if (kind == kAuxTxPower)
+        frame_.KillTimer(CMainFrame::kTxPowerTimer);
+    else if (kind == kAuxSleepMode)
+        frame_.KillTimer(CMainFrame::kSleepModeTimer);
     if (views)
         views->CloseWhenNoViewLeft();
     return false;

@@ -24,6 +24,7 @@
 #include "QtTestEnvironment.h"
 #include "SampleTargetDatabase.h"
 #include "TempDir.h"
+#include "TimerService.h"
 #include "WorksheetLists.h"
 
 namespace {
@@ -137,6 +138,34 @@ TEST_F(MainFrameViewsTest, TxPowerAndSleepModeStartAt800By600AndStatisticsCanSta
     EXPECT_EQ(DocViews().AuxFrame(kAuxStatistics), statistics);
     EXPECT_TRUE(statistics->isVisible());
     EXPECT_EQ(AuxMap().views.at(kAuxStatistics).showState, kShowStateShown);
+}
+
+// Closing the Tx power or sleep-mode window stops its own refresh timer
+// (the one its command started) and leaves the other's running.
+TEST_F(MainFrameViewsTest, ClosingTxPowerOrSleepModeStopsItsRefreshTimer) {
+    struct Case {
+        int kind;
+        int stopped;
+        int kept;
+    } const cases[] = {
+        {kAuxTxPower, CMainFrame::kTxPowerTimer, CMainFrame::kSleepModeTimer},
+        {kAuxSleepMode, CMainFrame::kSleepModeTimer, CMainFrame::kTxPowerTimer},
+    };
+    TimerService* timers = shell.Timers();
+    ASSERT_NE(timers, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        views->ShowAuxFrame(c.kind);
+        QMdiSubWindow* frame = DocViews().AuxFrame(c.kind);
+        ASSERT_NE(frame, nullptr);
+        timers->SetTimer(CMainFrame::kTxPowerTimer, 1000);
+        timers->SetTimer(CMainFrame::kSleepModeTimer, 1000);
+        frame->close();
+        EXPECT_FALSE(frame->isVisible());
+        EXPECT_FALSE(timers->IsTimerSet(c.stopped));
+        EXPECT_TRUE(timers->IsTimerSet(c.kept));
+        timers->KillTimer(c.kept);
+    }
 }
 
 TEST_F(MainFrameViewsTest, AFrameThatCannotBeMadeLeavesNothingBehind) {
