@@ -51,12 +51,14 @@ std::string ReadIniFileText(const std::string& path);
 // The text without the blanks (spaces and tabs) at either end.
 std::string_view TrimIniBlanks(std::string_view text);
 
-// Calls visit(line, header) for every line of text that is neither empty nor
-// a ";" comment, in order, trimmed of blanks (a line may end in "\r\n"). A
-// "[name]" line comes as its name (the text between "[" and the first "]",
-// or to the end without one, trimmed) with header true; any other line
-// whole with header false. Stops when visit returns false. The views point
-// into text.
+// A line as the readers take it (its '\n' already off): one '\r' taken off
+// its end, then the blanks at both ends.
+inline std::string_view IniLineContent(std::string_view line) {
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    return TrimIniBlanks(line);
+}
+
 // A section header as the readers take it: a trimmed line beginning with '['
 // names the section up to the first ']' (or the line's end), trimmed.
 inline bool IniHeaderName(std::string_view trimmedLine, std::string_view& name) {
@@ -67,6 +69,12 @@ inline bool IniHeaderName(std::string_view trimmedLine, std::string_view& name) 
     return true;
 }
 
+// Calls visit(line, header) for every line of text that is neither empty nor
+// a ";" comment, in order, trimmed of blanks (a line may end in "\r\n"). A
+// "[name]" line comes as its name (the text between "[" and the first "]",
+// or to the end without one, trimmed) with header true; any other line
+// whole with header false. Stops when visit returns false. The views point
+// into text.
 template <class Visit>
 void ForEachIniLine(std::string_view text, Visit&& visit) {
     size_t pos = 0;
@@ -76,9 +84,7 @@ void ForEachIniLine(std::string_view text, Visit&& visit) {
             end = text.size();
         std::string_view line = text.substr(pos, end - pos);
         pos = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        line = TrimIniBlanks(line);
+        line = IniLineContent(line);
         if (line.empty() || line[0] == ';')
             continue;
         const bool header = IniHeaderName(line, line);

@@ -103,11 +103,8 @@ bool RemoveSections(const std::string& path, const std::set<std::string>& remove
     std::string line;
     try {
         while (std::getline(in, line)) {
-            std::string_view trimmed = TrimIniBlanks(line);
-            if (!trimmed.empty() && trimmed.back() == '\r')
-                trimmed = TrimIniBlanks(trimmed.substr(0, trimmed.size() - 1));
             std::string_view name;
-            if (IniHeaderName(trimmed, name))
+            if (IniHeaderName(IniLineContent(line), name))
                 dropping = InSet(remove, std::string(name));
             if (!dropping)
                 out << line << '\n';
@@ -228,11 +225,8 @@ std::string WithoutSections(const std::string& text, const std::set<std::string>
         size_t end = text.find('\n', begin);
         end = end == std::string::npos ? text.size() : end + 1;
         const std::string_view line(text.data() + begin, end - begin);
-        std::string_view trimmed = TrimIniBlanks(line);
-        while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == '\r'))
-            trimmed.remove_suffix(1);
         std::string_view name;
-        if (IniHeaderName(TrimIniBlanks(trimmed), name))
+        if (IniHeaderName(IniLineContent(line.substr(0, line.size() - (line.back() == '\n'))), name))
             dropping = InSet(remove, std::string(name));
         if (!dropping) {
             out.append(line);

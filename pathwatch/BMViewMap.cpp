@@ -51,6 +51,13 @@ void BMViewMap::Erase(int module) {
     views_.erase(module);
 }
 
+void BMViewMap::EraseIfView(int module, const CBMTraceView* view) {
+    std::lock_guard<std::mutex> guard(lock_);
+    const auto it = views_.find(module);
+    if (it != views_.end() && it->second.m_pView == view)
+        views_.erase(it);
+}
+
 int BMViewMap::GetShow(int module, int& show) const {
     std::lock_guard<std::mutex> guard(lock_);
     const auto it = views_.find(module);

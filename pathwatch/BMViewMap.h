@@ -46,6 +46,10 @@ public:
     // Show state 0; a result module also loses its view pointer.
     void Hide(int module);
     void Erase(int module);
+    // Erase, only when the entry shows view (nullptr: no view). A window
+    // left open from before a Reset shares its number with a newer entry:
+    // its closing leaves that one alone.
+    void EraseIfView(int module, const CBMTraceView* view);
     // 1 with the show state when present, 0 otherwise (show untouched).
     int GetShow(int module, int& show) const;
     int SetShow(int module, int show);

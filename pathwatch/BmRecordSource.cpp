@@ -137,8 +137,10 @@ int32_t BmRecordSource::AddResultList(TraceViewKind /*kind*/) {
 }
 
 void BmRecordSource::ReleaseList(int32_t key) {
+    // The view has already let go of its entry (its pointer cleared); an
+    // entry that shows a view belongs to a newer window of the same number.
     if (key != BMViewMap::kAllRecords)
-        shared_.m_ViewMap.Erase(key);
+        shared_.m_ViewMap.EraseIfView(key, nullptr);
 }
 
 std::string BmRecordSource::ColumnTitle(int column) const {

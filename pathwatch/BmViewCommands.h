@@ -24,5 +24,7 @@ bool BmGotoCheck(int value, int bound, std::string& message);
 // made, "No items were selected." for an empty list (nothing is written).
 bool BmSaveRowsToText(const BM_DLL_Shared_Data_T& shared, int module, const std::vector<int64_t>& positions,
                       const std::string& path, std::string& message);
-// Positions 0 .. rows - 1.
-std::vector<int64_t> BmAllPositions(int rows);
+// The same for positions 0 .. rows - 1, without a list of them (a capture
+// may hold a hundred million rows).
+bool BmSaveAllRowsToText(const BM_DLL_Shared_Data_T& shared, int module, int64_t rows, const std::string& path,
+                         std::string& message);

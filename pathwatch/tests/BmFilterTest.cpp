@@ -222,13 +222,16 @@ namespace {
 // readers: removing the section before it must not take it along (in both
 // export forms, the bus monitor's and the trace views').
 TEST(BmGroups, ASectionAfterARemovedOneSurvivesWhateverItsHeaderLooksLike) {
+    // The second header: no bracket; no bracket and stray carriage returns
+    // (the readers take one off the line's end, then the blanks).
+    for (const char* header : {"[FindByFilter_open\n", "[FindByFilter_gone\r\r\n", "[FindByFilter_gone\r \r\n"})
     for (const bool busMonitor : {true, false}) {
-        SCOPED_TRACE(busMonitor);
+        SCOPED_TRACE(std::string(header) + (busMonitor ? " bus monitor" : " trace view"));
         ScopedTempFolder folder;
         const std::string path = folder.File("FindByFilter_BM.ini");
         {
             std::ofstream out(path, std::ios::binary);
-            out << "[FindByFilter_gone]\n0 = a\ncriterion =0\n[FindByFilter_open\n0 = b\ncriterion =0\n";
+            out << "[FindByFilter_gone]\n0 = a\ncriterion =0\n" << header << "0 = b\ncriterion =0\n";
         }
         FindByFilterGroups groups;
         FindByFilterFileState state;
@@ -242,7 +245,8 @@ TEST(BmGroups, ASectionAfterARemovedOneSurvivesWhateverItsHeaderLooksLike) {
         state.groups = &again;
         ReadFindByFilterFile(path, state, {});
         ASSERT_EQ(again.size(), 1u);
-        EXPECT_EQ(again.at("open").conditions, (std::vector<std::string>{"b"}));
+        EXPECT_NE(again.begin()->first, "gone");
+        EXPECT_EQ(again.begin()->second.conditions, (std::vector<std::string>{"b"}));
     }
 }
 } // namespace

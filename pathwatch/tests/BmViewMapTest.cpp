@@ -160,17 +160,26 @@ TEST(BmTextExport, SaveAllOfAResultViewWritesItsRowsInViewOrder) {
     ScopedTempFolder folder;
     const std::string path = folder.Path() + "/rows.txt";
     std::string message;
-    ASSERT_TRUE(BmSaveRowsToText(shared, 0, BmAllPositions(shared.m_ViewMap.GetOrderSize(0)), path, message));
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), "1\tTime: 300\t00:00:00:002\tTimeStamp\n"
+    const auto fileText = [&] {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    ASSERT_TRUE(BmSaveAllRowsToText(shared, 0, shared.m_ViewMap.GetOrderSize(0), path, message));
+    EXPECT_EQ(fileText(), "1\tTime: 300\t00:00:00:002\tTimeStamp\n"
                           "2\tFRC: 6\t00:00:00:003\t*0x10000004 = 0x2\n"
                           "3\t\t00:00:00:000\tBM trace lost. Drop 3 bytes\n");
+    // Selected rows in the order given.
+    ASSERT_TRUE(BmSaveRowsToText(shared, 0, {2, 0}, path, message));
+    EXPECT_EQ(fileText(), "3\t\t00:00:00:000\tBM trace lost. Drop 3 bytes\n"
+                          "1\tTime: 300\t00:00:00:002\tTimeStamp\n");
     // Nothing selected, and a file that cannot be made.
     EXPECT_FALSE(BmSaveRowsToText(shared, 0, {}, path, message));
     EXPECT_EQ(message, "No items were selected.");
     EXPECT_FALSE(BmSaveRowsToText(shared, 0, {0}, folder.Path() + "/none/x.txt", message));
+    EXPECT_EQ(message, "Can't create file.");
+    EXPECT_FALSE(BmSaveAllRowsToText(shared, 0, 3, folder.Path() + "/none/x.txt", message));
     EXPECT_EQ(message, "Can't create file.");
 }
 

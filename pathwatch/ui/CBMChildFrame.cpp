@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 
 #include "BmSharedData.h"
+#include "CBMTraceView.h"
 
 CBMChildFrame::CBMChildFrame(BM_DLL_Shared_Data_T& shared, int module, QWidget* parent)
     : QMdiSubWindow(parent), shared_(shared), m_nModuleID(module) {
@@ -14,13 +15,13 @@ void CBMChildFrame::SetWindowTextA(const char* text) {
 }
 
 void CBMChildFrame::closeEvent(QCloseEvent* event) {
-    shared_.m_ViewMap.Hide(m_nModuleID);
     if (m_nModuleID == BMViewMap::kAllRecords) {
+        shared_.m_ViewMap.Hide(m_nModuleID);
         showNormal();
         hide();
         event->ignore();
         return;
     }
-    shared_.m_ViewMap.Erase(m_nModuleID);
+    shared_.m_ViewMap.EraseIfView(m_nModuleID, dynamic_cast<CBMTraceView*>(widget()));
     QMdiSubWindow::closeEvent(event);
 }

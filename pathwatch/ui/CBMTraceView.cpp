@@ -188,8 +188,8 @@ void CBMTraceView::OnViewSavetextAll() {
     if (path.empty())
         return;
     std::string message;
-    const std::vector<int64_t> all = BmAllPositions(static_cast<int>(Core().Window().Total()));
-    if (!all.empty() && !SaveRows(path, all, message))
+    const int64_t rows = Core().Window().Total();
+    if (rows > 0 && !BmSaveAllRowsToText(shared_, m_nModuleID, rows, path, message))
         BmShowMessage(this, message);
 }
 

@@ -98,6 +98,10 @@ void CLumbrixApp::ForgetDocument(CLumbrixDoc* doc) {
     // The WiFi dialogs read the document's WiFi database.
     if (doc)
         Services().EmPages().ForgetDocument(*doc);
+    // The bus-monitor views' find-all workers read the current document's
+    // records: they end before it goes.
+    if (doc && doc == CLumbrixDoc::Current())
+        Services().BusMonitor().EndSearches();
     if (const auto host = handlerHosts_.find(doc); host != handlerHosts_.end()) {
         // Under the document's record lock: no handler uses the host after.
         doc->SetHandlerHost(nullptr);

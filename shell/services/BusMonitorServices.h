@@ -74,6 +74,9 @@ public:
     virtual void InsertOrder(int32_t /*moduleId*/, int32_t /*index*/) {}
     // A new document: the running searches end and the view map is emptied.
     virtual void Reset() {}
+    // The document the views read goes: their running searches end (their
+    // workers joined) before it does.
+    virtual void EndSearches() {}
     // A post-process plug-in's text for a record (appended to its text).
     virtual void AppendPostProcessText(int64_t /*index*/, const std::string& /*text*/) {}
 };

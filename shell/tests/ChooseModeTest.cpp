@@ -5,6 +5,7 @@
 #include "CLumbrixApp.h"
 #include "FindAllFlags.h"
 #include "FakeAppWindows.h"
+#include "FakeShellServices.h"
 #include "ProgramFolder.h"
 #include "TempDir.h"
 
@@ -222,6 +223,21 @@ TEST_F(ChooseModeTest, CloseAllViewsWaitsForSearches) {
     g_tracePsFindAllIdle = true;
     EXPECT_EQ(app.CloseAllViews(), 1);
     EXPECT_TRUE(windows.Called("CloseModeFrames"));
+}
+
+// The bus-monitor views' find-all workers read the current document: they
+// are ended before it goes, not for another document.
+TEST_F(ChooseModeTest, TheCurrentDocumentGoingEndsTheBusMonitorSearches) {
+    FakeShellServices fakes;
+    app.SetServices(&fakes.services);
+    app.ChooseMode(1);
+    CLumbrixDoc* doc = app.CurrentDocument();
+    ASSERT_NE(doc, nullptr);
+    app.ForgetDocument(nullptr);
+    EXPECT_FALSE(fakes.busMonitor.log.Called("EndSearches"));
+    app.ForgetDocument(doc);
+    EXPECT_TRUE(fakes.busMonitor.log.Called("EndSearches"));
+    app.SetServices(nullptr);
 }
 
 TEST_F(ChooseModeTest, ModeChangesReachTheDocumentStores) {

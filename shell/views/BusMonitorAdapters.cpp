@@ -39,8 +39,7 @@ BusMonitorAdapters::BusMonitorAdapters(QtShell& shell) : shell_(shell) {
 }
 
 BusMonitorAdapters::~BusMonitorAdapters() {
-    for (const auto& [module, view] : bm_dll_shared_data.m_ViewMap.Views())
-        view->EndSearches();
+    EndSearches();
     BmWindows() = BmWindowContext{};
     bm_dll_shared_data.m_pSyncSwitch = nullptr;
 }
@@ -141,10 +140,14 @@ void BusMonitorAdapters::InsertOrder(int32_t moduleId, int32_t index) {
     bm_dll_shared_data.m_ViewMap.InsertOrder(moduleId, index);
 }
 
-void BusMonitorAdapters::Reset() {
-    // The searches end (their workers joined) before the map they fill goes.
+void BusMonitorAdapters::EndSearches() {
     for (const auto& [module, view] : bm_dll_shared_data.m_ViewMap.Views())
         view->EndSearches();
+}
+
+void BusMonitorAdapters::Reset() {
+    // The searches end (their workers joined) before the map they fill goes.
+    EndSearches();
     bm_dll_shared_data.Reset();
     bm_dll_shared_data.ClearPostProcessTexts();
 }

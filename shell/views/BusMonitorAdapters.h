@@ -37,6 +37,7 @@ public:
     std::vector<BmViewHandle*> Views() const override;
     void InsertOrder(int32_t moduleId, int32_t index) override;
     void Reset() override;
+    void EndSearches() override;
     void AppendPostProcessText(int64_t index, const std::string& text) override;
 
     // The view behind a handle (the handle is the view).

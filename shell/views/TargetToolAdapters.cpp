@@ -430,7 +430,8 @@ bool TargetToolAdapters::OpenValidationDialog(CLumbrixDoc& doc, const L1Validati
                                               const ReceiverRef&) {
     CloseDialog(ToolDialog::Validation);
     validationHost_ = std::make_unique<AppValidationHost>(app_, doc);
-    L1ParamData* store = FindL1ParamData(app_.m_settings.l1Params, entry.name);
+    // Looked up at each use: opening another log rebuilds the sets.
+    const auto store = [this, name = entry.name] { return FindL1ParamData(app_.m_settings.l1Params, name); };
     validationDialog_ = new CValidationDlg(doc.Engine().primaryDb, localParameter, entry, store, *validationHost_,
                                            dialogParent_ ? dialogParent_() : nullptr);
     validationDoc_ = &doc;

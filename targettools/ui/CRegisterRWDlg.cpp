@@ -41,6 +41,34 @@ std::string RegisterFileText(const std::string& path, bool& opened) {
         text << in.rdbuf();
     return text.str();
 }
+
+// The run controls both pages share. Cancel: the timer stops and the worker
+// is told to end (it is not waited for).
+void RegisterRunCancel(QTimer* timer, RegisterWorker& worker) {
+    timer->stop();
+    worker.Cancel();
+}
+
+// The timer's turn: true (the worker joined, the timer stopped) once the
+// run has ended.
+bool RegisterRunEnded(QTimer* timer, RegisterWorker& worker) {
+    if (!worker.Ended() || !timer->isActive())
+        return false;
+    worker.Join();
+    timer->stop();
+    return true;
+}
+
+// Closing the dialog stops a running worker and waits for it (its read is
+// ended at once), so that no reader goes on behind a hidden dialog; true
+// when one was running.
+bool RegisterRunClose(QTimer* timer, RegisterWorker& worker) {
+    timer->stop();
+    if (worker.Ended())
+        return false;
+    worker.Stop();
+    return true;
+}
 } // namespace
 
 // ------------------------------------------------------------ history list
@@ -260,27 +288,18 @@ void CRegisterPage::RunScriptFile(const std::string& path) {
 }
 
 void CRegisterPage::OnCancelRun() {
-    timer_->stop();
-    worker_.Cancel();
+    RegisterRunCancel(timer_, worker_);
     SetRunning(false, RegisterTexts::kCancel);
 }
 
 void CRegisterPage::OnTimer() {
-    if (!worker_.Ended() || !timer_->isActive())
-        return;
-    worker_.Join();
-    timer_->stop();
-    SetRunning(false, RegisterTexts::kDone);
+    if (RegisterRunEnded(timer_, worker_))
+        SetRunning(false, RegisterTexts::kDone);
 }
 
-// Closing the dialog stops a running worker and waits for it (its read is
-// ended at once), so that no reader goes on behind a hidden dialog.
 void CRegisterPage::OnClose() {
-    timer_->stop();
-    if (worker_.Ended())
-        return;
-    worker_.Stop();
-    SetRunning(false, RegisterTexts::kCancel);
+    if (RegisterRunClose(timer_, worker_))
+        SetRunning(false, RegisterTexts::kCancel);
 }
 
 void CRegisterPage::OnFormatChange() {
@@ -462,27 +481,18 @@ void CScenarioPage::OnRead() {
 }
 
 void CScenarioPage::OnCancelRun() {
-    timer_->stop();
-    worker_.Cancel();
+    RegisterRunCancel(timer_, worker_);
     SetRunning(false, RegisterTexts::kCancel);
 }
 
 void CScenarioPage::OnTimer() {
-    if (!worker_.Ended() || !timer_->isActive())
-        return;
-    worker_.Join();
-    timer_->stop();
-    SetRunning(false, RegisterTexts::kDone);
+    if (RegisterRunEnded(timer_, worker_))
+        SetRunning(false, RegisterTexts::kDone);
 }
 
-// Closing the dialog stops a running worker and waits for it (its read is
-// ended at once), so that no reader goes on behind a hidden dialog.
 void CScenarioPage::OnClose() {
-    timer_->stop();
-    if (worker_.Ended())
-        return;
-    worker_.Stop();
-    SetRunning(false, RegisterTexts::kCancel);
+    if (RegisterRunClose(timer_, worker_))
+        SetRunning(false, RegisterTexts::kCancel);
 }
 
 void CScenarioPage::OnSave() {

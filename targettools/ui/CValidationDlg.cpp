@@ -16,9 +16,10 @@
 #include "TargetToolWidgets.h"
 
 CValidationDlg::CValidationDlg(const TargetTypeDB& db, const DataFormat& structure,
-                               const L1ValidationDef& testCase, L1ParamData* store, ValidationRunHost& host,
+                               const L1ValidationDef& testCase, StoreLookup store, ValidationRunHost& host,
                                QWidget* parent)
-    : QDialog(parent), db_(db), structure_(structure), testCase_(testCase), store_(store), host_(host) {
+    : QDialog(parent), db_(db), structure_(structure), testCase_(testCase), store_(std::move(store)),
+      host_(host) {
     setModal(false);
     setWindowTitle(QString::fromStdString(testCase_.name));
     BuildParameterControls();
@@ -45,7 +46,7 @@ void CValidationDlg::BuildParameterControls() {
             longestOption = std::max(longestOption, choice.name.size());
     }
     std::string message;
-    const bool built = form_.Build(db_, structure_, testCase_, store_, message);
+    const bool built = form_.Build(db_, structure_, testCase_, store_ ? store_() : nullptr, message);
     const int labelWidth = w * int(longestLabel);
     int controlWidth = (w + 2) * int(longestOption) + 20;
     if (form_.LongestEnumerator() > longestOption)
@@ -158,10 +159,11 @@ void CValidationDlg::closeEvent(QCloseEvent* event) {
 }
 
 void CValidationDlg::SaveParameters() {
-    if (!form_.Built() || !store_)
+    L1ParamData* store = store_ ? store_() : nullptr;
+    if (!form_.Built() || !store)
         return;
     TakeControls();
-    form_.SaveParameters(*store_);
+    form_.SaveParameters(*store);
 }
 
 void CValidationDlg::SetParameterText(const std::string& name, const std::string& text) {

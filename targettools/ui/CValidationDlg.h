@@ -7,6 +7,7 @@
 // The values are kept in the test case's parameter store.
 #include <QDialog>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,12 @@ public:
     enum { IDD = 143, IDC_START = 1171, IDC_NEXT = 1170 };
     static constexpr int kMaxHeight = 600;
 
-    // store: the test case's entry of the parameter store (may be null).
+    // store: finds the test case's entry of the parameter store (null: none)
+    // each time it is read or written; the store's table is rebuilt while
+    // the dialog stays open (another log opened), so no entry is held.
+    using StoreLookup = std::function<L1ParamData*()>;
     CValidationDlg(const TargetTypeDB& db, const DataFormat& structure, const L1ValidationDef& testCase,
-                   L1ParamData* store, ValidationRunHost& host, QWidget* parent = nullptr);
+                   StoreLookup store, ValidationRunHost& host, QWidget* parent = nullptr);
     ~CValidationDlg() override;
 
     void OnStart();
@@ -53,7 +57,7 @@ private:
     const TargetTypeDB& db_;
     const DataFormat& structure_;
     const L1ValidationDef testCase_;
-    L1ParamData* store_;
+    StoreLookup store_;
     ValidationRunHost& host_;
     ValidationForm form_;
     std::vector<QLineEdit*> edits_;      // per row; null for list rows

@@ -61,6 +61,7 @@ public:
         log.Record("Insert", moduleId, view, showState);
         viewMap[moduleId] = {view, showState};
     }
+    void EndSearches() override { log.Record("EndSearches"); }
     std::vector<BmViewHandle*> Views() const override {
         std::vector<BmViewHandle*> views;
         for (const auto& [moduleId, entry] : viewMap)

@@ -3,6 +3,7 @@
 // reused and closed, Go To in a result view and a token selecting a row.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QMdiArea>
 #include <QTableView>
 
@@ -100,6 +101,32 @@ TEST(BMTraceView, ResultFramesAndGoToByRecordIndex) {
     EXPECT_EQ(message, "Error: The index is between 0 ~ 999.");
     // Closing a result frame removes its module.
     frame->close();
+    EXPECT_FALSE(bm_dll_shared_data.m_ViewMap.Has(0));
+}
+
+// A new document empties the map but leaves the result frames open; the
+// next find all takes the same module number. Closing the frame left from
+// before must not take the new result's rows away.
+TEST(BMTraceView, ClosingAFrameLeftFromBeforeAResetKeepsTheNewResult) {
+    BmWindowRig rig;
+    bm_dll_shared_data.m_ViewMap.Insert(0, nullptr, 0);
+    bm_dll_shared_data.m_ViewMap.InsertOrder(0, 5);
+    CBMTraceView* old = ShowFindBMTraceView(0, "old");
+    ASSERT_NE(old, nullptr);
+    bm_dll_shared_data.Reset();
+    bm_dll_shared_data.m_ViewMap.Insert(0, nullptr, 0);
+    for (int i : {7, 9})
+        bm_dll_shared_data.m_ViewMap.InsertOrder(0, i);
+    CBMTraceView* fresh = ShowFindBMTraceView(0, "new");
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_NE(fresh, old);
+    old->parentWidget()->close(); // deleted on close
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(bm_dll_shared_data.m_ViewMap.GetView(0), fresh);
+    EXPECT_EQ(bm_dll_shared_data.m_ViewMap.GetOrderSize(0), 2);
+    // The new frame's own close still removes its module.
+    fresh->parentWidget()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(bm_dll_shared_data.m_ViewMap.Has(0));
 }
 

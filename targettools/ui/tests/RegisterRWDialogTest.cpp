@@ -161,9 +161,11 @@ TEST(ValidationDialog, ListsAndEditsDriveTheSends) {
     def.parameters = {{"a", "A", 1, 0, {{"a1", 1, 0, 0}, {"a2", 2, 0, 0}}},
                       {"b", "B", 1, 0, {{"b1", 10, 0, 0}, {"b2", 20, 0, 0}, {"b3", 30, 0, 0}}},
                       {"n", "N", 0, 0, {}}};
-    L1ParamData store;
+    L1ParamTable sets;
+    sets["case one"];
     FakeRunHost host;
-    CValidationDlg dialog(db, *db.FindStruct("v_struct", false), def, &store, host);
+    CValidationDlg dialog(db, *db.FindStruct("v_struct", false), def, [&sets] { return &sets.at("case one"); },
+                          host);
     ASSERT_TRUE(dialog.Built());
     EXPECT_EQ(dialog.windowTitle(), "case one");
     dialog.List(0)->SetCheck(0, 1);
@@ -177,8 +179,13 @@ TEST(ValidationDialog, ListsAndEditsDriveTheSends) {
     ASSERT_EQ(host.sent.size(), 6u);
     EXPECT_EQ(host.sent[1], (std::vector<uint8_t>{2, 10, 0xFD, 0xFF}));
     EXPECT_EQ(host.sent[5], (std::vector<uint8_t>{2, 30, 0xFD, 0xFF}));
-    EXPECT_EQ(store.at("B"), (IntVec{0, 1, 2}));
-    EXPECT_EQ(store.at("N"), IntVec{-3});
+    EXPECT_EQ(sets.at("case one").at("B"), (IntVec{0, 1, 2}));
+    EXPECT_EQ(sets.at("case one").at("N"), IntVec{-3});
+    // The sets rebuilt while the dialog is open (another log opened): the
+    // values go to the new entry, nothing is written into the freed one.
+    sets = L1ParamTable{{"case one", {}}};
+    dialog.SaveParameters();
+    EXPECT_EQ(sets.at("case one").at("N"), IntVec{-3});
     // A script's value: one row checked and selected, case-blind.
     dialog.SetParameterText("b", "B2");
     EXPECT_EQ(dialog.List(1)->currentIndex(), 1);
