@@ -86,6 +86,24 @@ TEST(McuSplitScanTest, CounterDerivedUnitsAcrossChunksAndNoPartialUnitForAnExact
     EXPECT_EQ(McuSplitUnitText(threes[2]), "16 ~ 17");
 }
 
+TEST(McuSplitScanTest, RecordsTooShortForTheirCounterAreRefused) {
+    // A header whose record size leaves no room for the counter: neither the
+    // scan nor the walk back reads past a record.
+    SplitFile f(std::string(16, '\x05'));
+    for (uint32_t size : {1u, 4u, 7u}) {
+        HeaderInfo info = SplitCounterHeader();
+        info.jobSize = size;
+        std::string error;
+        EXPECT_TRUE(McuSplitScan(f.file, info, 0, 16, 1024, error).empty()) << size;
+        EXPECT_EQ(error, kSplitInvalidUnitSizeText) << size;
+        info.firstFrameNo = 50;
+        info.frameCounter = 130;
+        fseeko(f.file, 0, SEEK_SET);
+        McuSplitWalkBack(f.file, info, 512 + 16);
+        EXPECT_EQ(std::make_pair(info.firstFrameNo, info.frameCounter), std::make_pair(50u, 130u)) << size;
+    }
+}
+
 TEST(McuSplitScanTest, FrameNumberUnitsReadTwoFieldsEach) {
     B b;
     b.Flags(B::kOldClock).JobSize(12);
