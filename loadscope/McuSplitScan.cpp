@@ -222,10 +222,15 @@ void McuSplitWalkBack(FILE* file, HeaderInfo& info, int64_t checkpoint, int64_t 
                                   const int64_t k = (c - d + static_cast<int64_t>(ratio) - 1) / static_cast<int64_t>(ratio);
                                   info.firstFrameNo -= static_cast<uint32_t>(k);
                                   c -= k * static_cast<int64_t>(ratio);
-                                  // A wrap of 0 cannot bring the counter back up.
-                                  if (w != 0)
-                                      while (c < 0)
+                                  // Brought back up by whole wraps in one step (as
+                                  // many additions as the ratio allows would take
+                                  // ratio / wrap steps a record); a wrap of 0
+                                  // cannot bring it up.
+                                  if (w != 0 && c < 0) {
+                                      c %= static_cast<int64_t>(w);
+                                      if (c < 0)
                                           c += static_cast<int64_t>(w);
+                                  }
                               }
                               p = o;
                           }

@@ -220,4 +220,32 @@ TEST(McuSplitScanTest, WalkBackFromTheCheckpoint) {
     McuSplitWalkBack(f.file, untouched, 512);
     EXPECT_EQ(untouched.firstFrameNo, 10u);
 }
+
+TEST(McuSplitScanTest, WalkBackBringsANegativeCounterUpByWholeWraps) {
+    // One record, counter 3, before a header counter of 131 or 5.
+    struct Case {
+        uint16_t wrap;
+        uint32_t ratio;
+        uint32_t counter;
+        uint32_t frameNo, frameCounter;
+    };
+    const Case cases[] = {
+        {7, 100, 131, 48, 1},           // 131 - 2 x 100 = -69: ten wraps of 7 up
+        {1, 0xFFFFFFFFu, 5, 49, 0},     // -4294967290 with a wrap of 1
+        {65535, 0xFFFFFFFFu, 5, 49, 5},  // 65536 wraps of 65535 and one more
+    };
+    for (const Case& c : cases) {
+        B b;
+        b.Flags(B::kOldClock | B::kNoFrameNo).JobSize(8);
+        b.Record(B::Task("A"), 3, 0, {}, c.wrap);
+        SplitFile f(b.Records());
+        HeaderInfo info = SplitCounterHeader();
+        info.timeStampRatio = c.ratio;
+        info.firstFrameNo = 50;
+        info.frameCounter = c.counter;
+        McuSplitWalkBack(f.file, info, 512 + 8);
+        EXPECT_EQ(std::make_pair(info.firstFrameNo, info.frameCounter), std::make_pair(c.frameNo, c.frameCounter))
+            << c.wrap << " " << c.ratio;
+    }
+}
 } // namespace
