@@ -17,6 +17,11 @@ bool SplitReadU32At(FILE* file, int64_t at, uint32_t& value) {
     return true;
 }
 
+// The bytes of a record up to the end of its counter (id, then the counter
+// or, with the old clock, counter and frame length): a shorter record holds
+// no counter to read.
+constexpr uint32_t kSplitCounterRecordBytes = 8;
+
 // A record's counter and, with the old clock, its frame length (the wrap).
 void SplitCounterOf(const uint8_t* record, const HeaderInfo& info, uint32_t& counter, uint64_t& wrap) {
     if (info.oldClock) {
@@ -143,6 +148,8 @@ std::vector<SplitUnitInfo> McuSplitScan(FILE* file, const HeaderInfo& info, int6
                 units.push_back(unit);
             }
         }
+    } else if (size < kSplitCounterRecordBytes) {
+        error = kSplitInvalidUnitSizeText;
     } else {
         uint32_t f = info.firstFrameNo;
         uint64_t c = info.frameCounter;
@@ -197,7 +204,7 @@ std::string McuSplitUnitText(const SplitUnitInfo& unit) {
 void McuSplitWalkBack(FILE* file, HeaderInfo& info, int64_t checkpoint, int64_t chunkBytes) {
     const uint32_t size = info.jobSize;
     const uint64_t ratio = info.timeStampRatio;
-    if (!file || checkpoint <= 512 || size == 0 || ratio == 0)
+    if (!file || checkpoint <= 512 || size < kSplitCounterRecordBytes || ratio == 0)
         return;
     const int64_t from = ftello(file);
     if (from < 0)
@@ -215,10 +222,15 @@ void McuSplitWalkBack(FILE* file, HeaderInfo& info, int64_t checkpoint, int64_t 
                                   const int64_t k = (c - d + static_cast<int64_t>(ratio) - 1) / static_cast<int64_t>(ratio);
                                   info.firstFrameNo -= static_cast<uint32_t>(k);
                                   c -= k * static_cast<int64_t>(ratio);
-                                  // A wrap of 0 cannot bring the counter back up.
-                                  if (w != 0)
-                                      while (c < 0)
+                                  // Brought back up by whole wraps in one step (as
+                                  // many additions as the ratio allows would take
+                                  // ratio / wrap steps a record); a wrap of 0
+                                  // cannot bring it up.
+                                  if (w != 0 && c < 0) {
+                                      c %= static_cast<int64_t>(w);
+                                      if (c < 0)
                                           c += static_cast<int64_t>(w);
+                                  }
                               }
                               p = o;
                           }

@@ -36,8 +36,9 @@ int64_t McuSplitRecordsPerUnit(int64_t unitBytes, uint32_t jobSize);
 // with frame numbers (two fields read per unit), or records whose frame
 // numbers are derived from the counters (read in chunks). The last unit may
 // be shorter. A Tarsk packet error ends the scan with its message in error,
-// the units found so far kept; a record size of 0 is refused ("Invalid unit
-// size"). The file position is left at dataStart.
+// the units found so far kept; a record size of 0, and with derived frame
+// numbers one too short to hold its counter (8 bytes), is refused
+// ("Invalid unit size"). The file position is left at dataStart.
 std::vector<SplitUnitInfo> McuSplitScan(FILE* file, const HeaderInfo& info, int64_t dataStart, int64_t dataEnd,
                                         int64_t unitBytes, std::string& error,
                                         int64_t chunkBytes = kSplitChunkBytes);
@@ -48,7 +49,7 @@ std::string McuSplitUnitText(const SplitUnitInfo& unit);
 // The frame number and counter at the start of the raw data, walked back
 // from the header's over up to checkpoint - 512 bytes of records from the
 // current position (nothing for a checkpoint within the first 512 bytes, a
-// timestamp ratio of 0 or a record size of 0).
+// timestamp ratio of 0 or records too short to hold their counter).
 void McuSplitWalkBack(FILE* file, HeaderInfo& info, int64_t checkpoint, int64_t chunkBytes = kSplitChunkBytes);
 
 // The dialog's OK: the whole data unless the unit mode is chosen and a unit

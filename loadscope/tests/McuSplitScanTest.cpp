@@ -86,6 +86,24 @@ TEST(McuSplitScanTest, CounterDerivedUnitsAcrossChunksAndNoPartialUnitForAnExact
     EXPECT_EQ(McuSplitUnitText(threes[2]), "16 ~ 17");
 }
 
+TEST(McuSplitScanTest, RecordsTooShortForTheirCounterAreRefused) {
+    // A header whose record size leaves no room for the counter: neither the
+    // scan nor the walk back reads past a record.
+    SplitFile f(std::string(16, '\x05'));
+    for (uint32_t size : {1u, 4u, 7u}) {
+        HeaderInfo info = SplitCounterHeader();
+        info.jobSize = size;
+        std::string error;
+        EXPECT_TRUE(McuSplitScan(f.file, info, 0, 16, 1024, error).empty()) << size;
+        EXPECT_EQ(error, kSplitInvalidUnitSizeText) << size;
+        info.firstFrameNo = 50;
+        info.frameCounter = 130;
+        fseeko(f.file, 0, SEEK_SET);
+        McuSplitWalkBack(f.file, info, 512 + 16);
+        EXPECT_EQ(std::make_pair(info.firstFrameNo, info.frameCounter), std::make_pair(50u, 130u)) << size;
+    }
+}
+
 TEST(McuSplitScanTest, FrameNumberUnitsReadTwoFieldsEach) {
     B b;
     b.Flags(B::kOldClock).JobSize(12);
@@ -201,5 +219,33 @@ TEST(McuSplitScanTest, WalkBackFromTheCheckpoint) {
     HeaderInfo untouched = SplitCounterHeader();
     McuSplitWalkBack(f.file, untouched, 512);
     EXPECT_EQ(untouched.firstFrameNo, 10u);
+}
+
+TEST(McuSplitScanTest, WalkBackBringsANegativeCounterUpByWholeWraps) {
+    // One record, counter 3, before a header counter of 131 or 5.
+    struct Case {
+        uint16_t wrap;
+        uint32_t ratio;
+        uint32_t counter;
+        uint32_t frameNo, frameCounter;
+    };
+    const Case cases[] = {
+        {7, 100, 131, 48, 1},           // 131 - 2 x 100 = -69: ten wraps of 7 up
+        {1, 0xFFFFFFFFu, 5, 49, 0},     // -4294967290 with a wrap of 1
+        {65535, 0xFFFFFFFFu, 5, 49, 5},  // 65536 wraps of 65535 and one more
+    };
+    for (const Case& c : cases) {
+        B b;
+        b.Flags(B::kOldClock | B::kNoFrameNo).JobSize(8);
+        b.Record(B::Task("A"), 3, 0, {}, c.wrap);
+        SplitFile f(b.Records());
+        HeaderInfo info = SplitCounterHeader();
+        info.timeStampRatio = c.ratio;
+        info.firstFrameNo = 50;
+        info.frameCounter = c.counter;
+        McuSplitWalkBack(f.file, info, 512 + 8);
+        EXPECT_EQ(std::make_pair(info.firstFrameNo, info.frameCounter), std::make_pair(c.frameNo, c.frameCounter))
+            << c.wrap << " " << c.ratio;
+    }
 }
 } // namespace

@@ -35,6 +35,9 @@ QColor McuLabelColor(ColorRef fill) {
     return dark ? Qt::white : Qt::black;
 }
 
+// A y above every window the timeline is painted in.
+constexpr int64_t kMcuAboveWindowY = -32768;
+
 int McuBarExtent(const QWidget* widget) {
     return widget->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, widget);
 }
@@ -453,14 +456,17 @@ void CMcuView::DrawExtraInfo(QPainter& p, int) {
                 continue;
             if (rec.time <= geo.curTime && geo.curTime < next.time && i < geo.extraInfoValues.size())
                 geo.extraInfoValues[i] = rec.values[i];
-            int range = list_.extraInfoMax[i] - list_.extraInfoMin[i];
+            // The range, the distance from the minimum and its product in 32
+            // bits, the division unsigned (the values may span the whole int
+            // range). The lines are level or upright, so a y far above the
+            // window is held just above it.
+            const uint32_t low = static_cast<uint32_t>(list_.extraInfoMin[i]);
+            uint32_t range = static_cast<uint32_t>(list_.extraInfoMax[i]) - low;
             if (range == 0 || range == 1)
                 range = 1;
-            // The product in 32 bits, the division unsigned.
             auto yOf = [&](int v) {
-                const uint32_t scaled =
-                    static_cast<uint32_t>(v - list_.extraInfoMin[i]) * static_cast<uint32_t>(geo.axisHeight);
-                return geo.canvasBottom - static_cast<int>(scaled / static_cast<uint32_t>(range));
+                const uint32_t scaled = (static_cast<uint32_t>(v) - low) * static_cast<uint32_t>(geo.axisHeight);
+                return static_cast<int>(std::max<int64_t>(geo.canvasBottom - int64_t{scaled / range}, kMcuAboveWindowY));
             };
             const int y1 = yOf(rec.values[i]);
             const int y2 = yOf(next.values[i]);

@@ -1,7 +1,7 @@
 #pragma once
-// A label shortened to a width: the text itself when it fits, else the text
-// cut from its end until it and "..." fit, with "..." appended (possibly
-// "..." alone).
+// A label shortened to a width: the text itself when it fits, else the
+// controls' common cut (FitTextWithEllipsis): whole characters taken from its
+// end until it and "..." fit, with "..." appended (possibly "..." alone).
 #include <QString>
 
 class QFontMetrics;

@@ -19,7 +19,6 @@
 // SIGTERM and SIGINT end the program through the same shutdown (a second one
 // ends it at once).
 #include <QApplication>
-#include <QFileDialog>
 #include <QPixmap>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -41,10 +40,10 @@
 #include "ChartDemo.h"
 #include "CommonDialog.h"
 #include "CommonHelpers.h"
-#include "ControlChooser.h"
 #include "L2gFileReader.h"
 #include "ShutdownSignals.h"
 #include "MainCommandIds.h"
+#include "OpenAnswerChooser.h"
 #include "MainFrameClose.h"
 #include "ProgramWindows.h"
 #include "QtShell.h"
@@ -124,26 +123,6 @@ Options ParseOptions(int argc, char** argv) {
     return o;
 }
 
-// Answers the file dialogs that open a file with one path; every other
-// dialog is cancelled.
-class OpenAnswerChooser : public ControlChooser {
-public:
-    explicit OpenAnswerChooser(std::string path) : path_(std::move(path)) { SetControlChooser(this); }
-    ~OpenAnswerChooser() override { SetControlChooser(nullptr); }
-    OpenAnswerChooser(const OpenAnswerChooser&) = delete;
-    OpenAnswerChooser& operator=(const OpenAnswerChooser&) = delete;
-    int RunDialog(QDialog& dialog) override {
-        auto* files = qobject_cast<QFileDialog*>(&dialog);
-        if (!files || files->acceptMode() != QFileDialog::AcceptOpen)
-            return QDialog::Rejected;
-        std::fprintf(stderr, "lumbrix: %s (answered %s)\n", "Open", path_.c_str());
-        files->selectFile(QString::fromStdString(path_));
-        return QDialog::Accepted;
-    }
-
-private:
-    std::string path_;
-};
 } // namespace
 
 int main(int argc, char** argv) {

@@ -8,6 +8,8 @@
 #include <QMdiArea>
 #include <QPainter>
 
+#include <climits>
+
 #include "CMcuChildFrame.h"
 #include "CMcuNoHeaderDlg.h"
 #include "CMcuView.h"
@@ -118,6 +120,24 @@ TEST_F(McuTimelineViewTest, StatusLineListsTheExtraInformationAtTheCursor) {
     EXPECT_EQ(view->StatusLine(), "Ratio of Idle Time : 64 %, CurTime : 500, mem: 120");
     // Markers at 580 and 830: 250 pixels, 125 QBits at zoom 1.
     EXPECT_EQ(view->DurationText(), "Duration: 125 Qbits (0.1 ms)");
+}
+
+TEST_F(McuTimelineViewTest, ExtraInformationOverTheWholeIntRangeIsScaledIn32Bits) {
+    // Values from a file span the whole int range: the range and the
+    // distances from the minimum are 32-bit unsigned, never a signed overflow.
+    list.extraInfoCount = 2;
+    list.extraInfoNames = {"lo", "hi"};
+    list.extraInfoMin = {INT_MIN, -5};
+    list.extraInfoMax = {INT_MAX, INT_MAX};
+    list.extraInfos = {{50, {INT_MIN, -5}, "TaskA"}, {150, {INT_MAX, INT_MAX}, "TaskA"}, {300, {0, 0}, "IDLE"}};
+    view->Init();
+    doc.InitRAZEColor(list);
+    const QImage image = Paint();
+    EXPECT_EQ(view->StatusLine(), "Ratio of Idle Time : 64 %, CurTime : 100, lo: 2147483648, hi: 4294967291");
+    // Both minimums lie on the canvas bottom (the axis line): the curves
+    // start there, 2 pixels wide, the second drawn over the first.
+    const int bottom = view->geo.canvasBottom;
+    EXPECT_EQ(image.pixelColor(static_cast<int>(view->geo.XOf(50)) + 20, bottom - 1), TvRgb(kMcuExtraInfoPalette[1]));
 }
 
 TEST(McuTextFitTest, LabelsAreCutFromTheEnd) {

@@ -1,0 +1,35 @@
+#include "OpenAnswerChooser.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+
+#include <cstdio>
+
+OpenAnswerChooser::OpenAnswerChooser(std::string path) : path_(std::move(path)) {
+    SetControlChooser(this);
+}
+
+OpenAnswerChooser::~OpenAnswerChooser() {
+    SetControlChooser(nullptr);
+}
+
+int OpenAnswerChooser::RunDialog(QDialog& dialog) {
+    auto* files = qobject_cast<QFileDialog*>(&dialog);
+    if (!files || files->acceptMode() != QFileDialog::AcceptOpen)
+        return QDialog::Rejected;
+    // The file as the working folder names it, not the dialog's folder.
+    const QFileInfo file(QString::fromStdString(path_));
+    if (files->fileMode() == QFileDialog::Directory || !file.isFile()) {
+        std::fprintf(stderr, "lumbrix: %s (answered Cancel)\n", "Open");
+        return QDialog::Rejected;
+    }
+    files->selectFile(file.absoluteFilePath());
+    // The dialog's own Open decides, as for a person.
+    dialog.accept();
+    if (dialog.result() != QDialog::Accepted) {
+        std::fprintf(stderr, "lumbrix: %s (answered Cancel)\n", "Open");
+        return QDialog::Rejected;
+    }
+    std::fprintf(stderr, "lumbrix: %s (answered %s)\n", "Open", path_.c_str());
+    return QDialog::Accepted;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The chooser of an unattended run started with "--answer-open FILE": a
+// dialog that asks for a file to open is answered with FILE as a person
+// would pick it there - only when FILE names an existing file, never in a
+// folder dialog, and through the dialog's own Open (a relative FILE names a
+// file of the program's working folder). Every other dialog run through the
+// chooser is cancelled. Installed while the object lives.
+#include <string>
+
+#include "ControlChooser.h"
+
+class OpenAnswerChooser : public ControlChooser {
+public:
+    explicit OpenAnswerChooser(std::string path);
+    ~OpenAnswerChooser() override;
+    OpenAnswerChooser(const OpenAnswerChooser&) = delete;
+    OpenAnswerChooser& operator=(const OpenAnswerChooser&) = delete;
+
+    int RunDialog(QDialog& dialog) override;
+
+private:
+    std::string path_;
+};
