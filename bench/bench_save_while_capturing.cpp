@@ -14,7 +14,12 @@
 // while it runs, reading the newest PS record every 10 ms under the record
 // lock as a view that follows the capture does; the counter is its longest
 // wait: from the command to the copy's start, for one read, or from the
-// copy's end to the command's return.
+// copy's end to the command's return; ui_waits_over_100ms counts the waits of
+// 100 ms or more. snapshot_ms: from the copy's start until its snapshot was
+// taken (the segment closed under the record lock), as the 10-ms loop sees it:
+// a long ui_stall_ms beside a short snapshot_ms was a wait for the record
+// lock while the copy ran (the intake's writes under it), not for the
+// segment's sections.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -50,6 +55,7 @@ class TimingHost : public ConsoleDocHost {
 public:
     void RunLiveCopy(LiveLogCopy& copy) override {
         Widen(Clock::now() - commandStart);
+        const auto started = Clock::now();
         copy.Start();
         while (!copy.Done()) {
             const auto read = Clock::now();
@@ -58,17 +64,26 @@ public:
             if (const int64_t n = ps.GetCount(); n > 0)
                 ps.GetRecord(n - 1, record, false);
             Widen(Clock::now() - read);
+            if (snapshotTaken == Clock::duration{} && copy.Length() > 0)
+                snapshotTaken = Clock::now() - started;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        if (snapshotTaken == Clock::duration{})
+            snapshotTaken = Clock::now() - started;
         copy.Wait();
         captureBytes = copy.Length();
         copyEnded = Clock::now();
     }
-    void Widen(Clock::duration wait) { longestWait = std::max(longestWait, wait); }
+    void Widen(Clock::duration wait) {
+        longestWait = std::max(longestWait, wait);
+        if (wait >= std::chrono::milliseconds(100))
+            ++longWaits;
+    }
 
     CLumbrixDoc* doc = nullptr;
     Clock::time_point commandStart, copyEnded;
-    Clock::duration longestWait{};
+    Clock::duration longestWait{}, snapshotTaken{};
+    int longWaits = 0;
     int64_t captureBytes = 0;
 };
 
@@ -87,7 +102,8 @@ void BM_SaveWhileCapturing(benchmark::State& state) {
         return;
     }
     const int64_t records = state.range(0);
-    double saveSeconds = 0, intakeRate = 0, baseRate = 0, copyMb = 0, captureMb = 0, stallMs = 0;
+    double saveSeconds = 0, intakeRate = 0, baseRate = 0, copyMb = 0, captureMb = 0, stallMs = 0, snapshotMs = 0;
+    int longWaits = 0;
     uint64_t bufferFull = 0, baseBufferFull = 0, lost = 0;
     int64_t missing = 0;
     for (auto _ : state) {
@@ -150,6 +166,8 @@ void BM_SaveWhileCapturing(benchmark::State& state) {
         baseBufferFull += atSave.bufferFull - atBase.bufferFull;
         lost += after.l1Lost - atSave.l1Lost + after.psLosses - atSave.psLosses;
         stallMs = std::max(stallMs, std::chrono::duration<double, std::milli>(host.longestWait).count());
+        snapshotMs = std::max(snapshotMs, std::chrono::duration<double, std::milli>(host.snapshotTaken).count());
+        longWaits += host.longWaits;
         copyMb = static_cast<double>(std::filesystem::file_size(copy)) / 1e6;
         captureMb = static_cast<double>(host.captureBytes) / 1e6;
         doc.reset();
@@ -164,6 +182,8 @@ void BM_SaveWhileCapturing(benchmark::State& state) {
     state.counters["copy_MB"] = copyMb;
     state.counters["capture_MB"] = captureMb;
     state.counters["ui_stall_ms"] = stallMs;
+    state.counters["ui_waits_over_100ms"] = static_cast<double>(longWaits);
+    state.counters["snapshot_ms"] = snapshotMs;
     state.counters["lost"] = static_cast<double>(lost);
     state.counters["copy_missing"] = static_cast<double>(missing);
 }

@@ -11,6 +11,7 @@
 // FILE is pointed at the copy (same FILE object, new descriptor).
 #include <fcntl.h>
 #include <stdio_ext.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -83,18 +84,22 @@ int64_t SizeOfDescriptor(int fd) {
     return ::fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
 }
 
-// Checks that the file can grow by bytes from size (free room and the
-// process's file-size limit): the room is taken and the size given back at
-// once, since the sections are appended at the file's end. Where the file
-// system can, the room stays reserved beyond the end for those appends.
+// Checks that the file can grow by bytes from size: within the process's
+// file-size limit, and with room on its file system, which stays reserved
+// beyond the end (the size is unchanged) for the sections appended there.
+// One reservation and nothing given back: the check runs under the record
+// lock, and blocks taken and freed again (a growth cut back, a discard on the
+// disk) kept every reader of the records waiting for a busy disk.
 bool CanGrow(int fd, int64_t size, int64_t bytes) {
     if (bytes <= 0)
         return true;
-    const int rc = ::posix_fallocate(fd, static_cast<off_t>(size), static_cast<off_t>(bytes));
-    if (SizeOfDescriptor(fd) != size && ::ftruncate(fd, static_cast<off_t>(size)) != 0)
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        static_cast<uint64_t>(size) + static_cast<uint64_t>(bytes) > static_cast<uint64_t>(limit.rlim_cur))
         return false;
-    if (rc == 0)
-        ::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(size), static_cast<off_t>(bytes));
+    const int rc = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(size), static_cast<off_t>(bytes)) == 0
+                       ? 0
+                       : errno;
     // Only a lack of room refuses; a file system that cannot answer the
     // question is written as before.
     return rc != ENOSPC && rc != EFBIG && rc != EDQUOT;
