@@ -217,6 +217,17 @@ void CLumbrixDoc::UnregisterStoreCallbacks() {
     UnregisterRecordHandlers();
 }
 
+void CLumbrixDoc::ResetL2CoproReader() {
+    // The coprocessor windows' searches read the reader on workers of their
+    // own: they end before the file and its index go.
+    for (const auto& [key, entry] : l2CoproViewIndexes_.Entries()) {
+        if (entry.view)
+            entry.view->StopWorkers();
+    }
+    if (l2CoproReader_)
+        l2CoproReader_->Reset();
+}
+
 void CLumbrixDoc::DeleteContents() {
     if (!OpenProgress()) {
         host_.ShowMessage(kProgressFailed);
@@ -237,8 +248,7 @@ void CLumbrixDoc::DeleteContents() {
     recordIndexes_.Clear();
     sysViewIndexes_.ClearAll();
     l1ViewIndexes_.ClearAll();
-    if (l2CoproReader_)
-        l2CoproReader_->Reset();
+    ResetL2CoproReader();
     l2CoproViewIndexes_.ClearAll();
     StepProgress();
     mscIndex_.Clear();
@@ -376,8 +386,7 @@ void CLumbrixDoc::ResetApplication() {
     StepProgress();
     sysViewIndexes_.ClearAll();
     l1ViewIndexes_.ClearAll();
-    if (l2CoproReader_)
-        l2CoproReader_->Reset();
+    ResetL2CoproReader();
     // The coprocessor windows stay, with no rows.
     l2CoproViewIndexes_.ClearLists();
     recordIndexes_.Clear();

@@ -929,6 +929,8 @@ public:
 
 private:
     EngineFilterTables FilterTables();
+    // The coprocessor views' workers stopped, then the reader reset.
+    void ResetL2CoproReader();
 
     LumbrixDocHost& host_;
     LumbrixTran engine_;

@@ -9,6 +9,7 @@
 #include "CommonHelpers.h"
 #include "DocTestSupport.h"
 #include "LogTestSupport.h"
+#include "L2CoproLogReader.h"
 #include "LumbrixDoc.h"
 #include "RegData.h"
 
@@ -249,6 +250,78 @@ TEST_F(DocLifecycleTest, ClearingStopsWhenNoProgressWindowCanBeMade) {
     doc->DeleteContents(); // the database goes, the records stay
     EXPECT_EQ(doc->Engine().primaryDb.FindEnum("tst_command_type"), nullptr);
     EXPECT_EQ(doc->Hub().GetPsDB().GetCount(), 1);
+}
+
+// A coprocessor reader of this test: its resets written to a log.
+class LifecycleL2CoproReader : public L2CoproLogReader {
+public:
+    explicit LifecycleL2CoproReader(std::vector<std::string>& log) : log_(log) {}
+    bool OpenL2gFile(const std::string&) override { return true; }
+    void Reset() override { log_.push_back("reader reset"); }
+    int GetRecordCount() const override { return 0; }
+    bool ReadRecord(int, L2CoproRecord&) const override { return false; }
+    bool GetRecordData(int, std::vector<uint8_t>&, int&, bool) const override { return false; }
+    std::string GetRecordText(int) const override { return {}; }
+    std::string GetSummaryText(int, const bool*) const override { return {}; }
+    int FindText(const std::string&, int, bool, bool, const bool*) const override { return -1; }
+    bool MatchRawData(const std::string&, int, bool, bool&) const override { return false; }
+    std::string GetPDUDescription(uint8_t, uint8_t) const override { return {}; }
+    bool LoadDll(const std::string&) override { return true; }
+    bool LoadDllForDocument() override { return true; }
+    void UnloadDll() override {}
+    bool IsDllLoaded() const override { return false; }
+    bool ReceiveCommand(int, const uint8_t*) override { return false; }
+    bool GetFilterInfo(uint8_t (&)[kFilterBlockSize]) override { return false; }
+    void ParseFilterInfo(const uint8_t (&)[kFilterBlockSize]) override {}
+    void SetFilterInfo() override {}
+    std::vector<L2CoproFilterGroup>& FilterGroups() override { return groups_; }
+    std::vector<L2CoproLengthFilter>& LengthFilters() override { return lengths_; }
+    bool FilterInfoFetched() const override { return false; }
+    void SetFilterInfoFetched(bool) override {}
+
+private:
+    std::vector<std::string>& log_;
+    std::vector<L2CoproFilterGroup> groups_;
+    std::vector<L2CoproLengthFilter> lengths_;
+};
+
+// A coprocessor window whose search worker reads the reader.
+class LifecycleL2CoproView : public DocumentView {
+public:
+    explicit LifecycleL2CoproView(std::vector<std::string>& log) : log_(log) {}
+    void StopWorkers() override { log_.push_back("worker stopped"); }
+
+private:
+    std::vector<std::string>& log_;
+};
+
+// Resetting and clearing the document reset its coprocessor reader: the
+// windows' workers reading it are stopped first, every one of them.
+TEST_F(DocLifecycleTest, CoprocessorWorkersStopBeforeTheReaderResets) {
+    struct Case {
+        const char* name;
+        void (*run)(CLumbrixDoc&);
+    };
+    const Case cases[] = {
+        {"reset", [](CLumbrixDoc& d) { d.ResetApplication(); }},
+        {"clear", [](CLumbrixDoc& d) { d.DeleteContents(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> log;
+        LifecycleL2CoproView fileView(log); // the windows go after the document
+        LifecycleL2CoproView resultView(log);
+        SetL2CoproLogReaderFactory(
+            [&log](CLumbrixDoc&) { return std::make_unique<LifecycleL2CoproReader>(log); });
+        auto doc = NewDoc();
+        SetL2CoproLogReaderFactory({});
+        ASSERT_NE(doc->L2CoproReader(), nullptr);
+        ASSERT_TRUE(doc->StartCapture(1, dir.File(std::string(c.name) + ".lmg")));
+        doc->L2CoproViewIndexes().SetView(-1, &fileView);
+        doc->L2CoproViewIndexes().SetView(0, &resultView);
+        c.run(*doc);
+        EXPECT_EQ(log, (std::vector<std::string>{"worker stopped", "worker stopped", "reader reset"}));
+    }
 }
 
 TEST_F(DocLifecycleTest, DestructionRemovesTheDumpFoldersAndTemporaryFiles) {

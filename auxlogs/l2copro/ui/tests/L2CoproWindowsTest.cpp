@@ -238,6 +238,35 @@ TEST(L2CoproWindows, ClosedDuringAFindAllOverAMillionRecords) {
     QTest::qWait(20); // a queued end, had one escaped, would run here
 }
 
+// The document resets its reader under a running find all: the window's
+// worker is stopped and joined first, reads nothing afterwards, and its end
+// (queued before the stop) fills no result; a later find all ends as usual.
+TEST(L2CoproWindows, ReaderResetUnderAFindAllStopsTheWorkerFirst) {
+    L2CoproWindowRig rig(1'000'000);
+    rig.frame->Query().text = "frame";
+    rig.frame->FindAll();
+    while (rig.reader.reads < 1000)
+        QTest::qWait(1);
+    DocumentView& view = *rig.frame;
+    view.StopWorkers();
+    EXPECT_FALSE(rig.frame->FindAllRunning());
+    const int64_t reads = rig.reader.reads;
+    rig.reader.Reset();
+    rig.lists.ClearLists();
+    QTest::qWait(20);
+    EXPECT_EQ(rig.reader.reads, reads);
+    EXPECT_EQ(rig.lists.GetCount(0), 0);
+    EXPECT_EQ(rig.host->shown.back().second, "L2 Coprocessor Log : Find All : frame (Searching)");
+
+    rig.reader.Fill(300);
+    rig.frame->RefreshFileView();
+    rig.frame->Query().text = "frame 1";
+    rig.frame->FindAll();
+    ASSERT_TRUE(rig.WaitFor([&] { return !rig.frame->FindAllRunning(); }));
+    EXPECT_EQ(rig.frame->LatestResultId(), 1);
+    EXPECT_EQ(rig.lists.GetCount(1), 111);
+}
+
 TEST(L2CoproWindows, SynchronisationAppliedAndOwnTokenIgnored) {
     L2CoproWindowRig rig(100);
     SyncToken_Struct token;
