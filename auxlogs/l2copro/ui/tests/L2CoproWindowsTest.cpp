@@ -385,4 +385,22 @@ TEST(L2CoproFilterDialog, ValuesCheckedOnOk) {
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
+// A number past the int range typed into a length field is out of range,
+// not wrapped into it (4294967301 is 5 modulo 2^32).
+TEST(L2CoproFilterDialog, HugeValuesAreOutOfRange) {
+    for (const char* typed : {"4294967301", "-4294967291", "99999999999999999999"}) {
+        SCOPED_TRACE(typed);
+        RecordedBoxes boxes;
+        FilterRig rig(1);
+        CL2CoproFilterDlg dialog(&rig.reader);
+        dialog.show();
+        dialog.Field(0)->setText(typed);
+        dialog.accept();
+        EXPECT_EQ(rig.reader.lengths[0].value, 5);
+        EXPECT_EQ(boxes.texts, (std::vector<std::string>{
+                                   "The value of Len0 should be from 0 to 10, so reset to the original setting: 5."}));
+        EXPECT_EQ(rig.reader.filterSettings, 0);
+    }
+}
+
 } // namespace
