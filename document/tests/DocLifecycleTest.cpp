@@ -8,8 +8,8 @@
 
 #include "CommonHelpers.h"
 #include "DocTestSupport.h"
+#include "FakeL2CoproReader.h"
 #include "LogTestSupport.h"
-#include "L2CoproLogReader.h"
 #include "LumbrixDoc.h"
 #include "RegData.h"
 
@@ -253,36 +253,13 @@ TEST_F(DocLifecycleTest, ClearingStopsWhenNoProgressWindowCanBeMade) {
 }
 
 // A coprocessor reader of this test: its resets written to a log.
-class LifecycleL2CoproReader : public L2CoproLogReader {
+class LifecycleL2CoproReader : public FakeL2CoproReader {
 public:
     explicit LifecycleL2CoproReader(std::vector<std::string>& log) : log_(log) {}
-    bool OpenL2gFile(const std::string&) override { return true; }
     void Reset() override { log_.push_back("reader reset"); }
-    int GetRecordCount() const override { return 0; }
-    bool ReadRecord(int, L2CoproRecord&) const override { return false; }
-    bool GetRecordData(int, std::vector<uint8_t>&, int&, bool) const override { return false; }
-    std::string GetRecordText(int) const override { return {}; }
-    std::string GetSummaryText(int, const bool*) const override { return {}; }
-    int FindText(const std::string&, int, bool, bool, const bool*) const override { return -1; }
-    bool MatchRawData(const std::string&, int, bool, bool&) const override { return false; }
-    std::string GetPDUDescription(uint8_t, uint8_t) const override { return {}; }
-    bool LoadDll(const std::string&) override { return true; }
-    bool LoadDllForDocument() override { return true; }
-    void UnloadDll() override {}
-    bool IsDllLoaded() const override { return false; }
-    bool ReceiveCommand(int, const uint8_t*) override { return false; }
-    bool GetFilterInfo(uint8_t (&)[kFilterBlockSize]) override { return false; }
-    void ParseFilterInfo(const uint8_t (&)[kFilterBlockSize]) override {}
-    void SetFilterInfo() override {}
-    std::vector<L2CoproFilterGroup>& FilterGroups() override { return groups_; }
-    std::vector<L2CoproLengthFilter>& LengthFilters() override { return lengths_; }
-    bool FilterInfoFetched() const override { return false; }
-    void SetFilterInfoFetched(bool) override {}
 
 private:
     std::vector<std::string>& log_;
-    std::vector<L2CoproFilterGroup> groups_;
-    std::vector<L2CoproLengthFilter> lengths_;
 };
 
 // A coprocessor window whose search worker reads the reader.

@@ -73,6 +73,13 @@ struct L2CoproWindowRig {
             List().selectionModel()->select(List().model()->index(row, 0),
                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
+    // A find all for text over the rig's records, running when this returns.
+    void StartFindAll(const std::string& text) {
+        frame->Query().text = text;
+        frame->FindAll();
+        while (reader.reads < 1000)
+            QTest::qWait(1);
+    }
     // Runs the event loop until the condition holds (at most about 20 s).
     template <class Cond> bool WaitFor(Cond cond) {
         for (int i = 0; i < 4000 && !cond(); ++i)
@@ -213,10 +220,7 @@ TEST(L2CoproWindows, FindAllIdsTitlesAndSyntaxError) {
 
 TEST(L2CoproWindows, EscapeEndsAFindAllWithThePartialTotal) {
     L2CoproWindowRig rig(1'000'000);
-    rig.frame->Query().text = "frame";
-    rig.frame->FindAll();
-    while (rig.reader.reads < 1000)
-        QTest::qWait(1);
+    rig.StartFindAll("frame");
     QTest::keyClick(rig.frame->List(), Qt::Key_Escape);
     ASSERT_TRUE(rig.WaitFor([&] { return !rig.frame->FindAllRunning(); }));
     const int64_t total = rig.lists.GetCount(0);
@@ -228,10 +232,7 @@ TEST(L2CoproWindows, EscapeEndsAFindAllWithThePartialTotal) {
 
 TEST(L2CoproWindows, ClosedDuringAFindAllOverAMillionRecords) {
     auto rig = std::make_unique<L2CoproWindowRig>(1'000'000);
-    rig->frame->Query().text = "frame";
-    rig->frame->FindAll();
-    while (rig->reader.reads < 1000)
-        QTest::qWait(1);
+    rig->StartFindAll("frame");
     // The window first, then the document's reader and lists.
     rig->frame.reset();
     rig.reset();
@@ -243,10 +244,7 @@ TEST(L2CoproWindows, ClosedDuringAFindAllOverAMillionRecords) {
 // (queued before the stop) fills no result; a later find all ends as usual.
 TEST(L2CoproWindows, ReaderResetUnderAFindAllStopsTheWorkerFirst) {
     L2CoproWindowRig rig(1'000'000);
-    rig.frame->Query().text = "frame";
-    rig.frame->FindAll();
-    while (rig.reader.reads < 1000)
-        QTest::qWait(1);
+    rig.StartFindAll("frame");
     DocumentView& view = *rig.frame;
     view.StopWorkers();
     EXPECT_FALSE(rig.frame->FindAllRunning());
