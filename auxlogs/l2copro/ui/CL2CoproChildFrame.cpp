@@ -200,11 +200,11 @@ void CL2CoproChildFrame::FindAll() {
     // the worker before it goes, and its queued calls go with it).
     const uint64_t generation = ++workerGeneration_;
     job.done = [this, generation] {
-        QMetaObject::invokeMethod(this, HandedOver([this, generation] {
+        const auto end = [this, generation] {
             if (generation == workerGeneration_)
                 OnFindAllDone();
-        }),
-                                  Qt::QueuedConnection);
+        };
+        QMetaObject::invokeMethod(this, HandedOver(end), Qt::QueuedConnection);
     };
     worker_ = std::make_unique<L2CoproFindAllWorker>(std::move(job), FindAllEscape());
     if (!worker_->Start())
