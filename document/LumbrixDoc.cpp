@@ -217,15 +217,26 @@ void CLumbrixDoc::UnregisterStoreCallbacks() {
     UnregisterRecordHandlers();
 }
 
-void CLumbrixDoc::ResetL2CoproReader() {
+void CLumbrixDoc::StopL2CoproWorkers() {
     // The coprocessor windows' searches read the reader on workers of their
     // own: they end before the file and its index go.
     for (const auto& [key, entry] : l2CoproViewIndexes_.Entries()) {
         if (entry.view)
             entry.view->StopWorkers();
     }
+}
+
+void CLumbrixDoc::ResetL2CoproReader() {
+    StopL2CoproWorkers();
     if (l2CoproReader_)
         l2CoproReader_->Reset();
+}
+
+bool CLumbrixDoc::OpenL2gFile(const std::string& path) {
+    if (!l2CoproReader_)
+        return false;
+    StopL2CoproWorkers();
+    return l2CoproReader_->OpenL2gFile(path);
 }
 
 void CLumbrixDoc::DeleteContents() {

@@ -257,6 +257,10 @@ class LifecycleL2CoproReader : public FakeL2CoproReader {
 public:
     explicit LifecycleL2CoproReader(std::vector<std::string>& log) : log_(log) {}
     void Reset() override { log_.push_back("reader reset"); }
+    bool OpenL2gFile(const std::string&) override {
+        log_.push_back("file opened");
+        return true;
+    }
 
 private:
     std::vector<std::string>& log_;
@@ -272,8 +276,9 @@ private:
     std::vector<std::string>& log_;
 };
 
-// Resetting and clearing the document reset its coprocessor reader: the
-// windows' workers reading it are stopped first, every one of them.
+// Resetting and clearing the document reset its coprocessor reader, and
+// opening a ".l2g" file replaces the reader's file: the windows' workers
+// reading it are stopped first, every one of them.
 TEST_F(DocLifecycleTest, CoprocessorWorkersStopBeforeTheReaderResets) {
     struct Case {
         const char* name;
@@ -282,6 +287,7 @@ TEST_F(DocLifecycleTest, CoprocessorWorkersStopBeforeTheReaderResets) {
     const Case cases[] = {
         {"reset", [](CLumbrixDoc& d) { d.ResetApplication(); }},
         {"clear", [](CLumbrixDoc& d) { d.DeleteContents(); }},
+        {"open", [](CLumbrixDoc& d) { EXPECT_TRUE(d.OpenL2gFile("next.l2g")); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -297,7 +303,8 @@ TEST_F(DocLifecycleTest, CoprocessorWorkersStopBeforeTheReaderResets) {
         doc->L2CoproViewIndexes().SetView(-1, &fileView);
         doc->L2CoproViewIndexes().SetView(0, &resultView);
         c.run(*doc);
-        EXPECT_EQ(log, (std::vector<std::string>{"worker stopped", "worker stopped", "reader reset"}));
+        const std::string reader = std::string(c.name) == "open" ? "file opened" : "reader reset";
+        EXPECT_EQ(log, (std::vector<std::string>{"worker stopped", "worker stopped", reader}));
     }
 }
 
