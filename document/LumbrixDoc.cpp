@@ -217,6 +217,28 @@ void CLumbrixDoc::UnregisterStoreCallbacks() {
     UnregisterRecordHandlers();
 }
 
+void CLumbrixDoc::StopL2CoproWorkers() {
+    // The coprocessor windows' searches read the reader on workers of their
+    // own: they end before the file and its index go.
+    for (const auto& [key, entry] : l2CoproViewIndexes_.Entries()) {
+        if (entry.view)
+            entry.view->StopWorkers();
+    }
+}
+
+void CLumbrixDoc::ResetL2CoproReader() {
+    StopL2CoproWorkers();
+    if (l2CoproReader_)
+        l2CoproReader_->Reset();
+}
+
+bool CLumbrixDoc::OpenL2gFile(const std::string& path) {
+    if (!l2CoproReader_)
+        return false;
+    StopL2CoproWorkers();
+    return l2CoproReader_->OpenL2gFile(path);
+}
+
 void CLumbrixDoc::DeleteContents() {
     if (!OpenProgress()) {
         host_.ShowMessage(kProgressFailed);
@@ -237,8 +259,7 @@ void CLumbrixDoc::DeleteContents() {
     recordIndexes_.Clear();
     sysViewIndexes_.ClearAll();
     l1ViewIndexes_.ClearAll();
-    if (l2CoproReader_)
-        l2CoproReader_->Reset();
+    ResetL2CoproReader();
     l2CoproViewIndexes_.ClearAll();
     StepProgress();
     mscIndex_.Clear();
@@ -376,8 +397,7 @@ void CLumbrixDoc::ResetApplication() {
     StepProgress();
     sysViewIndexes_.ClearAll();
     l1ViewIndexes_.ClearAll();
-    if (l2CoproReader_)
-        l2CoproReader_->Reset();
+    ResetL2CoproReader();
     // The coprocessor windows stay, with no rows.
     l2CoproViewIndexes_.ClearLists();
     recordIndexes_.Clear();

@@ -365,6 +365,10 @@ public:
     // The document's layer-2 coprocessor reader for its whole life (null
     // when the program installed no factory).
     L2CoproLogReader* L2CoproReader() { return l2CoproReader_.get(); }
+    // A ".l2g" file opened in the coprocessor reader, which forgets the
+    // open one first: the coprocessor windows' workers stop before. False
+    // without a reader or when the file cannot be used.
+    bool OpenL2gFile(const std::string& path);
     const PoolNameTable& PoolNames() const { return poolNames_; }
     ACriticalSection& RecordLock() { return recordLock_; }
 
@@ -929,6 +933,10 @@ public:
 
 private:
     EngineFilterTables FilterTables();
+    // The coprocessor views' workers stopped and joined (they read the
+    // reader); then, for the second, the reader reset.
+    void StopL2CoproWorkers();
+    void ResetL2CoproReader();
 
     LumbrixDocHost& host_;
     LumbrixTran engine_;

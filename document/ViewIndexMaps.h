@@ -14,6 +14,9 @@
 class DocumentView {
 public:
     virtual ~DocumentView() = default;
+    // The records the view reads are about to go (the document resets or
+    // clears its contents): workers reading them stop and are joined first.
+    virtual void StopWorkers() {}
 };
 
 // The mapped value of key in a view table, or null.

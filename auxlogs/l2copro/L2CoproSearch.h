@@ -164,9 +164,9 @@ int64_t L2CoproRefineByTargetTime(int64_t rowCount, int64_t row, uint32_t target
 
 // What a synchronisation token carries for these lists.
 struct L2CoproSyncRequest {
-    bool hasRecord = false; // item 11
-    bool hasLocalTime = false; // item 5
-    bool hasTargetTime = false; // item 6
+    bool hasRecord = false;     // the token's coprocessor record number
+    bool hasLocalTime = false;  // its local time
+    bool hasTargetTime = false; // its target time
     int64_t record = 0;
     uint64_t localTime = 0;
     uint32_t targetTime = 0;

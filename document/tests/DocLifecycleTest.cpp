@@ -8,6 +8,7 @@
 
 #include "CommonHelpers.h"
 #include "DocTestSupport.h"
+#include "FakeL2CoproReader.h"
 #include "LogTestSupport.h"
 #include "LumbrixDoc.h"
 #include "RegData.h"
@@ -252,6 +253,62 @@ TEST_F(DocLifecycleTest, ClearingStopsWhenNoProgressWindowCanBeMade) {
     doc->DeleteContents(); // the database goes, the records stay
     EXPECT_EQ(doc->Engine().primaryDb.FindEnum("tst_command_type"), nullptr);
     EXPECT_EQ(doc->Hub().GetPsDB().GetCount(), 1);
+}
+
+// A coprocessor reader of this test: its resets written to a log.
+class LifecycleL2CoproReader : public FakeL2CoproReader {
+public:
+    explicit LifecycleL2CoproReader(std::vector<std::string>& log) : log_(log) {}
+    void Reset() override { log_.push_back("reader reset"); }
+    bool OpenL2gFile(const std::string&) override {
+        log_.push_back("file opened");
+        return true;
+    }
+
+private:
+    std::vector<std::string>& log_;
+};
+
+// A coprocessor window whose search worker reads the reader.
+class LifecycleL2CoproView : public DocumentView {
+public:
+    explicit LifecycleL2CoproView(std::vector<std::string>& log) : log_(log) {}
+    void StopWorkers() override { log_.push_back("worker stopped"); }
+
+private:
+    std::vector<std::string>& log_;
+};
+
+// Resetting and clearing the document reset its coprocessor reader, and
+// opening a ".l2g" file replaces the reader's file: the windows' workers
+// reading it are stopped first, every one of them.
+TEST_F(DocLifecycleTest, CoprocessorWorkersStopBeforeTheReaderResets) {
+    struct Case {
+        const char* name;
+        void (*run)(CLumbrixDoc&);
+    };
+    const Case cases[] = {
+        {"reset", [](CLumbrixDoc& d) { d.ResetApplication(); }},
+        {"clear", [](CLumbrixDoc& d) { d.DeleteContents(); }},
+        {"open", [](CLumbrixDoc& d) { EXPECT_TRUE(d.OpenL2gFile("next.l2g")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> log;
+        LifecycleL2CoproView fileView(log); // the windows go after the document
+        LifecycleL2CoproView resultView(log);
+        SetL2CoproLogReaderFactory(
+            [&log](CLumbrixDoc&) { return std::make_unique<LifecycleL2CoproReader>(log); });
+        auto doc = NewDoc();
+        SetL2CoproLogReaderFactory({});
+        ASSERT_NE(doc->L2CoproReader(), nullptr);
+        ASSERT_TRUE(doc->StartCapture(1, dir.File(std::string(c.name) + ".lmg")));
+        doc->L2CoproViewIndexes().SetView(-1, &fileView);
+        doc->L2CoproViewIndexes().SetView(0, &resultView);
+        c.run(*doc);
+        const std::string reader = std::string(c.name) == "open" ? "file opened" : "reader reset";
+        EXPECT_EQ(log, (std::vector<std::string>{"worker stopped", "worker stopped", reader}));
+    }
 }
 
 TEST_F(DocLifecycleTest, DestructionRemovesTheDumpFoldersAndTemporaryFiles) {

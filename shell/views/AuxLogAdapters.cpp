@@ -7,7 +7,6 @@
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
 #include "ControlChooser.h"
-#include "L2CoproLogReader.h"
 #include "L2CoproViewHost.h"
 #include "LumbrixDocViews.h"
 #include "MainFrameViews.h"
@@ -219,8 +218,7 @@ void AuxLogAdapters::RegisterMakers(ViewFactory& factory) {
 }
 
 bool AuxLogAdapters::OpenL2gFile(CLumbrixDoc& doc, const std::string& path) {
-    L2CoproLogReader* reader = doc.L2CoproReader();
-    return reader && reader->OpenL2gFile(path);
+    return doc.OpenL2gFile(path);
 }
 
 CL2CoproChildFrame* AuxLogAdapters::ShowL2CoproFileView(CLumbrixDoc& doc) {

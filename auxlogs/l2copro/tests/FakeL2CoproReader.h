@@ -1,7 +1,7 @@
 #pragma once
 // A layer-2 coprocessor reader of the tests: records held in memory, their
 // descriptions searched as text, their payloads matched by a "[i]=0x..."
-// pattern of one byte, and the reads counted. Records whose number is in
+// pattern of one byte, and the reads counted; a reset forgets the records. Records whose number is in
 // unreadable fail to read.
 #include <atomic>
 #include <cstdio>
@@ -42,7 +42,12 @@ public:
     }
 
     bool OpenL2gFile(const std::string&) override { return true; }
-    void Reset() override {}
+    // Forgets the records, as the file reader forgets its file and index.
+    void Reset() override {
+        records.clear();
+        payloads.clear();
+        texts.clear();
+    }
     int GetRecordCount() const override { return static_cast<int>(records.size()); }
     bool ReadRecord(int record, L2CoproRecord& out) const override {
         ++reads;

@@ -198,8 +198,13 @@ void CL2CoproChildFrame::FindAll() {
     }
     // The end reaches the window through its event queue (the window joins
     // the worker before it goes, and its queued calls go with it).
-    job.done = [this] {
-        QMetaObject::invokeMethod(this, HandedOver([this] { OnFindAllDone(); }), Qt::QueuedConnection);
+    const uint64_t generation = ++workerGeneration_;
+    job.done = [this, generation] {
+        const auto end = [this, generation] {
+            if (generation == workerGeneration_)
+                OnFindAllDone();
+        };
+        QMetaObject::invokeMethod(this, HandedOver(end), Qt::QueuedConnection);
     };
     worker_ = std::make_unique<L2CoproFindAllWorker>(std::move(job), FindAllEscape());
     if (!worker_->Start())
@@ -220,6 +225,11 @@ void CL2CoproChildFrame::OnFindAllDone() {
     host_->ShowView(workerResultId_,
                     L2CoproTitle(kFinishedFormat, workerText_, static_cast<int>(lists_.GetCount(workerResultId_))));
     host_->RefreshView(workerResultId_);
+}
+
+void CL2CoproChildFrame::StopWorkers() {
+    worker_.reset(); // stopped and joined
+    findNext_.reset();
 }
 
 void CL2CoproChildFrame::StopSearches() {

@@ -88,6 +88,9 @@ public:
     void SetRowCount(int64_t rows) override;
     void Repaint() override;
     void ClearCache() override;
+    // DocumentView: the reader resets. A running find all ends without a
+    // result (its records go with the reader); a find next ends silently.
+    void StopWorkers() override;
     // SyncTokenReceiver.
     void OnSyncToken(const TraceSyncToken& token) override;
 
@@ -113,5 +116,8 @@ private:
     std::unique_ptr<L2CoproFindNext> findNext_;
     std::unique_ptr<L2CoproFindAllWorker> worker_;
     int32_t workerResultId_ = -1;
+    // Numbers the find alls, so the queued end of one stopped by a reset
+    // does not end a later one.
+    uint64_t workerGeneration_ = 0;
     std::string workerText_;
 };

@@ -9,10 +9,22 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
 #include "L2CoproLogReader.h"
+
+namespace {
+// A length field's value as C's atoi reads it (leading digits, 0 for none),
+// a number past the int range held at its end, so it fails the range check
+// instead of wrapping into it.
+int L2CoproFilterFieldValue(const std::string& text) {
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+}
+} // namespace
 
 CL2CoproFilterDlg::CL2CoproFilterDlg(L2CoproLogReader* reader, QWidget* parent)
     : CommonDialog(parent), reader_(reader) {
@@ -147,7 +159,7 @@ void CL2CoproFilterDlg::accept() {
     for (size_t i = 0; i < lengths.size() && i < kMaxLengthFilters; ++i) {
         L2CoproLengthFilter& f = lengths[i];
         QLineEdit* field = fields_[i];
-        const int value = std::atoi(field->text().toStdString().c_str());
+        const int value = L2CoproFilterFieldValue(field->text().toStdString());
         if (value < f.minimum || value > f.maximum) {
             char text[400];
             std::snprintf(text, sizeof text, kRangeFormat, f.name.c_str(), f.minimum, f.maximum, f.value);

@@ -73,6 +73,13 @@ struct L2CoproWindowRig {
             List().selectionModel()->select(List().model()->index(row, 0),
                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
+    // A find all for text over the rig's records, running when this returns.
+    void StartFindAll(const std::string& text) {
+        frame->Query().text = text;
+        frame->FindAll();
+        while (reader.reads < 1000)
+            QTest::qWait(1);
+    }
     // Runs the event loop until the condition holds (at most about 20 s).
     template <class Cond> bool WaitFor(Cond cond) {
         for (int i = 0; i < 4000 && !cond(); ++i)
@@ -213,10 +220,7 @@ TEST(L2CoproWindows, FindAllIdsTitlesAndSyntaxError) {
 
 TEST(L2CoproWindows, EscapeEndsAFindAllWithThePartialTotal) {
     L2CoproWindowRig rig(1'000'000);
-    rig.frame->Query().text = "frame";
-    rig.frame->FindAll();
-    while (rig.reader.reads < 1000)
-        QTest::qWait(1);
+    rig.StartFindAll("frame");
     QTest::keyClick(rig.frame->List(), Qt::Key_Escape);
     ASSERT_TRUE(rig.WaitFor([&] { return !rig.frame->FindAllRunning(); }));
     const int64_t total = rig.lists.GetCount(0);
@@ -228,14 +232,37 @@ TEST(L2CoproWindows, EscapeEndsAFindAllWithThePartialTotal) {
 
 TEST(L2CoproWindows, ClosedDuringAFindAllOverAMillionRecords) {
     auto rig = std::make_unique<L2CoproWindowRig>(1'000'000);
-    rig->frame->Query().text = "frame";
-    rig->frame->FindAll();
-    while (rig->reader.reads < 1000)
-        QTest::qWait(1);
+    rig->StartFindAll("frame");
     // The window first, then the document's reader and lists.
     rig->frame.reset();
     rig.reset();
     QTest::qWait(20); // a queued end, had one escaped, would run here
+}
+
+// The document resets its reader under a running find all: the window's
+// worker is stopped and joined first, reads nothing afterwards, and its end
+// (queued before the stop) fills no result; a later find all ends as usual.
+TEST(L2CoproWindows, ReaderResetUnderAFindAllStopsTheWorkerFirst) {
+    L2CoproWindowRig rig(1'000'000);
+    rig.StartFindAll("frame");
+    DocumentView& view = *rig.frame;
+    view.StopWorkers();
+    EXPECT_FALSE(rig.frame->FindAllRunning());
+    const int64_t reads = rig.reader.reads;
+    rig.reader.Reset();
+    rig.lists.ClearLists();
+    QTest::qWait(20);
+    EXPECT_EQ(rig.reader.reads, reads);
+    EXPECT_EQ(rig.lists.GetCount(0), 0);
+    EXPECT_EQ(rig.host->shown.back().second, "L2 Coprocessor Log : Find All : frame (Searching)");
+
+    rig.reader.Fill(300);
+    rig.frame->RefreshFileView();
+    rig.frame->Query().text = "frame 1";
+    rig.frame->FindAll();
+    ASSERT_TRUE(rig.WaitFor([&] { return !rig.frame->FindAllRunning(); }));
+    EXPECT_EQ(rig.frame->LatestResultId(), 1);
+    EXPECT_EQ(rig.lists.GetCount(1), 111);
 }
 
 TEST(L2CoproWindows, SynchronisationAppliedAndOwnTokenIgnored) {
@@ -354,6 +381,24 @@ TEST(L2CoproFilterDialog, ValuesCheckedOnOk) {
     EXPECT_EQ(rig.reader.lengths[1].value, 7);
     EXPECT_EQ(rig.reader.filterSettings, 1);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+// A number past the int range typed into a length field is out of range,
+// not wrapped into it (4294967301 is 5 modulo 2^32).
+TEST(L2CoproFilterDialog, HugeValuesAreOutOfRange) {
+    for (const char* typed : {"4294967301", "-4294967291", "99999999999999999999"}) {
+        SCOPED_TRACE(typed);
+        RecordedBoxes boxes;
+        FilterRig rig(1);
+        CL2CoproFilterDlg dialog(&rig.reader);
+        dialog.show();
+        dialog.Field(0)->setText(typed);
+        dialog.accept();
+        EXPECT_EQ(rig.reader.lengths[0].value, 5);
+        EXPECT_EQ(boxes.texts, (std::vector<std::string>{
+                                   "The value of Len0 should be from 0 to 10, so reset to the original setting: 5."}));
+        EXPECT_EQ(rig.reader.filterSettings, 0);
+    }
 }
 
 } // namespace
