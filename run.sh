@@ -40,6 +40,10 @@ INI
 echo "simulated target on $pty (port COM$port); settings file $settings"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   export QT_QPA_PLATFORM=offscreen
+  # Each timed run below ends unasked, so it keeps its capture for the next
+  # start to offer; the captures these runs made go again at the end.
+  program_dir="${XDG_CONFIG_HOME:-$HOME/.config}/Korvane/Lumbrix"
+  captures_before=$(ls "$program_dir"/Lum*.TMP 2>/dev/null || true)
   shot="$PWD/build/lumbrix_screenshot.png"
   # The Tcl window with a line run in its console shows in the screenshot too,
   # and the Serving Cell and 3G/IRAT Status windows (Advanced menu) with the
@@ -78,6 +82,10 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   l2g_shot="$PWD/build/lumbrix_l2copro.png"
   build/bin/lumbrix --screenshot "$l2g_shot" --quit-after 5 --l2g "$work/sample.l2g" "$settings"
   echo "layer-2 coprocessor window: $l2g_shot"
+  for capture in "$program_dir"/Lum*.TMP; do
+    [ -f "$capture" ] || continue
+    printf '%s\n' "$captures_before" | grep -qxF "$capture" || rm -f "$capture"
+  done
 else
   build/bin/lumbrix "$settings"
 fi
