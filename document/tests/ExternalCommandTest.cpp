@@ -78,7 +78,16 @@ TEST(ExternalCommandFile, SectionsLinesAndMarkers) {
 
 TEST(ExternalCommandFile, ConfigFolderThenExecutableFolderNeverTheWorkingFolder) {
     TempDir config, program, working;
-    const std::string cwd = std::filesystem::current_path().string();
+    // The working and program folders are the process's: both go back as
+    // they were, so that later tests do not write into a removed folder.
+    struct Restore {
+        std::string cwd = std::filesystem::current_path().string();
+        std::string programFolder = GetProgramFolder();
+        ~Restore() {
+            std::filesystem::current_path(cwd);
+            SetProgramFolder(programFolder);
+        }
+    } restore;
     std::filesystem::current_path(working.Path());
     WriteWholeFile(working.File(kExternalCommandFileName), "[Working]\nx\n");
     EXPECT_EQ(FindExternalCommandFile(config.Path(), program.Path()), "");
@@ -90,7 +99,6 @@ TEST(ExternalCommandFile, ConfigFolderThenExecutableFolderNeverTheWorkingFolder)
     SetProgramFolder(program.Path());
     std::filesystem::remove(program.File(kExternalCommandFileName));
     EXPECT_TRUE(LoadExternalCommands().empty());
-    std::filesystem::current_path(cwd);
 }
 
 // ------------------------------------------------------------------ runs
