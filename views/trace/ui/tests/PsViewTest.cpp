@@ -277,9 +277,12 @@ TEST(PsView, ClosingTheResultWindowDuringTheSearchIsSafe) {
     };
     CPSChildFrame frame(doc.context, -1, &doc.host);
     QPointer<CPSChildFrame> result;
+    std::vector<QPointer<CPSChildFrame>> made; // every result window the hook made
     doc.context.Hooks().showResultView = [&](int32_t key, const std::string&) {
-        if (!result)
+        if (!result) {
             result = new CPSChildFrame(doc.context, key, &doc.host);
+            made.push_back(result);
+        }
     };
     std::vector<int32_t> closed;
     doc.context.Hooks().frameClosed = [&](int32_t key, bool) { closed.push_back(key); };
@@ -297,6 +300,8 @@ TEST(PsView, ClosingTheResultWindowDuringTheSearchIsSafe) {
     ASSERT_TRUE(PsWaitUntilQt([&] { return !frame.ListView()->Core().IsFindAllRunning(); }));
     EXPECT_EQ(doc.host.titles[key], "Primitive Log : Find All : hit (Finished, total:0)");
     EXPECT_TRUE(FindAllIdleFlag(TraceViewKind::Ps).load());
+    for (QPointer<CPSChildFrame>& window : made)
+        delete window.data(); // one the finished search asked for again
 }
 
 TEST(PsView, ClosingTheSearchingFrameStopsItsWorker) {
