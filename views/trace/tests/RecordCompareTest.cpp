@@ -299,6 +299,18 @@ TEST(RecordCompare, TheConfiguredProgramReceivesExactlyTheTwoPathsOncePerPair) {
     // Compare files in a folder with a blank in its path.
     const std::string temp = dir.File("tmp with blank");
     fs::create_directories(temp);
+    // TMPDIR is the process's: it goes back when the test ends, so later
+    // tests do not look for a removed folder.
+    struct RestoreTmpdir {
+        bool had = std::getenv("TMPDIR") != nullptr;
+        std::string value = had ? std::getenv("TMPDIR") : "";
+        ~RestoreTmpdir() {
+            if (had)
+                setenv("TMPDIR", value.c_str(), 1);
+            else
+                unsetenv("TMPDIR");
+        }
+    } restoreTmpdir;
     setenv("TMPDIR", temp.c_str(), 1);
     const std::string log = dir.File("argv.log");
     setenv("ARGV_STANDIN_LOG", log.c_str(), 1);
