@@ -143,16 +143,16 @@ size_t EvvMatchWildcard(std::string_view s, size_t p, int& which) {
     return 0;
 }
 
-// The C library's conversions of a matched piece.
-int32_t EvvConvert(std::string_view piece, int base, bool isSigned) {
+// The C library's conversions of a matched lexeme.
+int32_t EvvConvert(std::string_view lexeme, int base, bool isSigned) {
     char small[40];
     std::string large;
     const char* text = small;
-    if (piece.size() < sizeof small) {
-        piece.copy(small, piece.size());
-        small[piece.size()] = '\0';
+    if (lexeme.size() < sizeof small) {
+        lexeme.copy(small, lexeme.size());
+        small[lexeme.size()] = '\0';
     } else {
-        large.assign(piece);
+        large.assign(lexeme);
         text = large.c_str();
     }
     if (isSigned)
@@ -160,8 +160,8 @@ int32_t EvvConvert(std::string_view piece, int base, bool isSigned) {
     return static_cast<int32_t>(static_cast<uint32_t>(std::strtoul(text, nullptr, base)));
 }
 
-double EvvConvertReal(std::string_view piece) {
-    std::string text(piece);
+double EvvConvertReal(std::string_view lexeme) {
+    std::string text(lexeme);
     return std::strtod(text.c_str(), nullptr);
 }
 
@@ -223,41 +223,41 @@ bool EvvScanner::Next(EvvToken& token) {
             consider(9, EvvMatchQuoted(s, p));
         if (c == '%')
             consider(10, EvvMatchWildcard(s, p, wildcard));
-        const std::string_view piece = s.substr(p, best);
+        const std::string_view lexeme = s.substr(p, best);
         pos_ = p + best;
         token = EvvToken{};
         switch (rule) {
         case 3:
             token.kind = EvvTokenKind::Integer;
-            token.integer = EvvConvert(piece, 10, true);
+            token.integer = EvvConvert(lexeme, 10, true);
             break;
         case 4:
             token.kind = EvvTokenKind::Integer;
-            token.integer = EvvConvert(piece.substr(2), 16, false);
+            token.integer = EvvConvert(lexeme.substr(2), 16, false);
             break;
         case 5:
             token.kind = EvvTokenKind::Integer;
-            token.integer = EvvConvert(piece, 8, false);
+            token.integer = EvvConvert(lexeme, 8, false);
             break;
         case 6: {
             uint32_t value = 0;
-            for (size_t i = 0; i + 1 < piece.size(); ++i)
-                value = (value << 1) | static_cast<uint32_t>(piece[i] - '0');
+            for (size_t i = 0; i + 1 < lexeme.size(); ++i)
+                value = (value << 1) | static_cast<uint32_t>(lexeme[i] - '0');
             token.kind = EvvTokenKind::Integer;
             token.integer = static_cast<int32_t>(value);
             break;
         }
         case 7:
             token.kind = EvvTokenKind::Real;
-            token.real = EvvConvertReal(piece);
+            token.real = EvvConvertReal(lexeme);
             break;
         case 8:
             token.kind = EvvTokenKind::Identifier;
-            token.text = piece.substr(0, kMaxText);
+            token.text = lexeme.substr(0, kMaxText);
             break;
         case 9:
             token.kind = EvvTokenKind::QuotedString;
-            token.text = piece.substr(1, piece.size() - 2).substr(0, kMaxText);
+            token.text = lexeme.substr(1, lexeme.size() - 2).substr(0, kMaxText);
             break;
         case 10:
             token.kind = static_cast<EvvTokenKind>(wildcard);

@@ -13,7 +13,7 @@
 #include "McuJobList.h"
 
 inline constexpr const char* kSplitInvalidUnitSizeText = "Invalid unit size";
-// The largest piece of the file held at once.
+// The largest stretch of the file held at once.
 inline constexpr int64_t kSplitChunkBytes = 52428800;
 
 struct SplitUnitInfo {
