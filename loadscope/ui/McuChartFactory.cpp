@@ -1,0 +1,13 @@
+#include "McuChartFactory.h"
+
+namespace {
+McuChartFactory* installedChartFactory = nullptr;
+}
+
+void SetMcuChartFactory(McuChartFactory* factory) {
+    installedChartFactory = factory;
+}
+
+McuChartFactory* GetMcuChartFactory() {
+    return installedChartFactory;
+}
