@@ -208,6 +208,8 @@ size_t MessageQueue::PumpPending() {
 
 size_t MessageQueue::PumpAtMost(size_t count) {
     size_t handled = 0;
+    if (Held())
+        return 0;
     for (size_t taken = 0; taken < count; ++taken) {
         Item item;
         {
@@ -225,6 +227,15 @@ size_t MessageQueue::PumpAtMost(size_t count) {
         // item.message's payload, if the handler left it, is freed here.
     }
     return handled;
+}
+
+void MessageQueue::Hold() {
+    held_.fetch_add(1);
+}
+
+void MessageQueue::Release() {
+    if (held_.fetch_sub(1) == 1 && Pending() != 0)
+        Wake();
 }
 
 size_t MessageQueue::WaitAndPump(int64_t timeoutMs) {

@@ -162,6 +162,16 @@ public:
     size_t WaitAndPump(int64_t timeoutMs);
     size_t Pending() const;
 
+    // While the queue is held (calls nest) its pumps deliver nothing:
+    // messages stay queued in their order and a sender on another thread
+    // waits for its answer up to its time-out. The user-interface thread
+    // holds its queue while the document's work runs on a thread of its own,
+    // so that no request reaches the document midway. The last Release wakes
+    // the queue when messages wait.
+    void Hold();
+    void Release();
+    bool Held() const { return held_.load() > 0; }
+
 private:
     size_t PumpAtMost(size_t count);
     struct SendState;
@@ -180,6 +190,7 @@ private:
     std::deque<Item> items_;
     std::thread::id owner_;
     std::atomic<int64_t> defaultSendTimeoutMs_{kDefaultSendTimeoutMs};
+    std::atomic<int> held_{0};
     // Held while the wake handler runs or is replaced.
     std::mutex wakeMutex_;
     std::function<void()> wake_;

@@ -281,3 +281,46 @@ TEST(MessageSink, ReplacingTheWakeHandlerWaitsForARunningCall) {
     EXPECT_TRUE(finishedWhenReplaced);
     EXPECT_EQ(q.Pump(), 1u);
 }
+
+// A held queue keeps its messages, in order, until the last release, which
+// wakes the owner's loop; a send from another thread waits meanwhile and is
+// answered after; on the owner thread a send still runs at once.
+TEST(MessageSink, AHeldQueueDeliversNothingUntilItsLastRelease) {
+    MessageQueue q;
+    Window w(&q);
+    std::atomic<int> unheldWakes{0};
+    q.SetWakeHandler([&] { unheldWakes += q.Held() ? 0 : 1; });
+    q.Hold();
+    q.Hold();
+    EXPECT_TRUE(q.Held());
+    PostMessageTo(w.Ref(), 1);
+    PostMessageTo(w.Ref(), 2);
+    EXPECT_EQ(q.PumpPending(), 0u);
+    EXPECT_EQ(q.Pump(), 0u);
+    q.Release();
+    EXPECT_EQ(q.Pump(), 0u) << "still held once";
+    EXPECT_EQ(unheldWakes.load(), 0);
+    q.Release();
+    EXPECT_FALSE(q.Held());
+    EXPECT_EQ(unheldWakes.load(), 1) << "the last release wakes the loop";
+    EXPECT_EQ(q.Pump(), 2u);
+    EXPECT_EQ(w.ids, (std::vector<uint32_t>{1, 2}));
+    q.Hold();
+    q.Release();
+    EXPECT_EQ(unheldWakes.load(), 1) << "nothing waited: no wake";
+
+    q.SetWakeHandler(nullptr);
+    q.Hold();
+    std::atomic<intptr_t> answer{0};
+    std::thread sender([&] { answer = SendMessageTo(w.Ref(), 3, 21); });
+    while (q.Pending() == 0)
+        std::this_thread::yield();
+    EXPECT_EQ(q.Pump(), 0u);
+    EXPECT_EQ(SendMessageTo(w.Ref(), 4, 2), 4);
+    q.Release();
+    while (q.WaitAndPump(1000) == 0) {
+    }
+    sender.join();
+    EXPECT_EQ(answer.load(), 42);
+    EXPECT_EQ(w.ids, (std::vector<uint32_t>{1, 2, 4, 3}));
+}

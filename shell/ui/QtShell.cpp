@@ -35,12 +35,14 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 #include "AppRuzIruHost.h"
 #include "ActiveViewCommands.h"
 #include "AppWorkspaces.h"
 #include "CProgressDlg.h"
+#include "DocumentWorkRunner.h"
 #include "CRecoverCapturesDlg.h"
 #include "CChildFrame.h"
 #include "CDlgAutoSaveNotify.h"
@@ -1356,22 +1358,35 @@ bool QtShell::SaveAllPsAsTextShown(const std::string& path) {
     if (!doc)
         return false;
     PsViewContext& views = PsViewsOf(*doc, doc->Host().Settings());
-    // The document's progress window, as its open and save use it: it
-    // repaints, and no event is processed while the file is written, so no
-    // timer, posted message or remote command reaches the document midway.
+    // The records are written on a thread of their own under the document's
+    // progress window, which offers Cancel; the main queue's messages wait
+    // meanwhile, so no remote command or script request reaches the document
+    // in the middle of the export. Its messages are shown once it ended.
+    std::vector<std::string> texts;
+    std::atomic<int64_t> written{0};
+    std::atomic<bool> stop{false};
+    const int64_t total = views.Source().RecordCount();
     PsTextExportRequest request;
     request.path = path;
-    request.message = [this](const std::string& text) { ShowMessage(text); };
-    request.openProgress = [this] { return OpenDocumentProgress(); };
-    request.closeProgress = [this] { CloseDocumentProgress(); };
-    request.progress = [this](int64_t done, int64_t total) {
-        ShowDocumentProgress(kSavingPsText, total, done);
-        return true;
+    request.message = [&texts](const std::string& text) { texts.push_back(text); };
+    request.progress = [&written, &stop](int64_t done, int64_t) {
+        written.store(done, std::memory_order_relaxed);
+        return !stop.load();
     };
-    return ::SaveAllPsAsText(views.Source(), &doc->Engine(),
-                             MakePsFormatOptions(doc->Host().Settings(), false,
-                                                 views.Source().MessageIdOf(kPsGpdMessageName)),
-                             request);
+    const PsFormatOptions options =
+        MakePsFormatOptions(doc->Host().Settings(), false, views.Source().MessageIdOf(kPsGpdMessageName));
+    bool ok = false;
+    DocumentWork work;
+    work.caption = kSavingPsText;
+    work.run = [&] { ok = ::SaveAllPsAsText(views.Source(), &doc->Engine(), options, request); };
+    work.total = [total] { return total; };
+    work.done = [&written] { return written.load(std::memory_order_relaxed); };
+    work.cancel = [&stop] { stop = true; };
+    work.holdMessages = true;
+    RunDocumentWork(*doc, work);
+    for (const std::string& text : texts)
+        ShowMessage(text);
+    return ok;
 }
 
 bool QtShell::HasCurrentDocument() const {

@@ -142,8 +142,9 @@ public:
     // window (no event reaches the program until it ends), and its messages
     // shown.
     void OnSaveAllPsAsText();
-    // The export of the menu command to path (progress window, messages);
-    // the tests call it without the dialog.
+    // The export of the menu command to path: on a thread of its own under
+    // the progress window with Cancel, messages shown after; the tests call
+    // it without the dialog.
     bool SaveAllPsAsTextShown(const std::string& path);
     CLumbrixDoc* CurrentDocument() const override;
     void ClearAndRestart() override;

@@ -1,7 +1,9 @@
 #pragma once
 // Window timers over QTimer, one per timer number, made when first set. Lives
 // on the UI thread; the handler runs there from the Qt event loop. A handler
-// may kill or set any timer but must not destroy the service.
+// may kill or set any timer but must not destroy the service. While the main
+// queue is held (the document's work runs on a thread of its own) expiries
+// wait: each timer that expired meanwhile fires once after.
 #include <map>
 #include <memory>
 
@@ -22,6 +24,7 @@ public:
 private:
     struct Entry;
     void OnTimeout(int id);
+    void OnHeldTimeout(int id);
 
     // Entries are never removed before the service goes: a handler may kill
     // the very timer whose expiry it runs in.

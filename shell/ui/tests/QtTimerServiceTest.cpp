@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "MessageSink.h"
 #include "QtTestEnvironment.h"
 #include "QtTimerService.h"
 
@@ -57,4 +58,26 @@ TEST(QtTimerService, ReSetChangesThePeriodAndAHandlerReArmsItsTimer) {
     EXPECT_EQ(timers.PeriodOf(1), 0) << "killed";
     EXPECT_FALSE(timers.SetTimer(1, -1));
     EXPECT_FALSE(timers.IsTimerSet(1));
+}
+
+// While the main queue is held (the document's work on its thread) expiries
+// wait: a periodic timer that expired many times meanwhile fires once after
+// the release, then goes on with its period; a timer killed meanwhile stays
+// silent.
+TEST(QtTimerService, ExpiriesWhileTheMainQueueIsHeldFireOnceAfter) {
+    QtTimerService timers;
+    std::map<int, int> fired;
+    timers.SetHandler([&](int id) { ++fired[id]; });
+    MessageQueue::Main().Hold();
+    ASSERT_TRUE(timers.SetTimer(1, 10));
+    ASSERT_TRUE(timers.SetTimer(2, 10));
+    QTest::qWait(120);
+    timers.KillTimer(2);
+    EXPECT_TRUE(fired.empty());
+    MessageQueue::Main().Release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fired[1] >= 1; }, kPatienceMs));
+    EXPECT_EQ(fired[2], 0);
+    const int afterRelease = fired[1];
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fired[1] > afterRelease; }, kPatienceMs)) << "the period goes on";
+    timers.KillTimer(1);
 }

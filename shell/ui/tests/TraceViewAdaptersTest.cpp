@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 
 #include <QElapsedTimer>
@@ -35,6 +37,7 @@
 #include "PsViewFactory.h"
 #include "QtShell.h"
 #include "QtTestEnvironment.h"
+#include "QtTimerService.h"
 #include "SampleLogOpen.h"
 #include "SampleTargetDatabase.h"
 #include "TargetToolCommands.h"
@@ -171,41 +174,46 @@ TEST_F(TraceViewAdaptersTest, ReleasedAdaptersDropTheirViewsAndMakeNoMore) {
     l1->ScrollToEnd();
 }
 
-// Save All PS as Text runs as the document's other long work: its progress
-// window repaints, but no timer and no posted message (a remote command)
-// reaches the program until the file is written.
-TEST_F(TraceViewAdaptersTest, SaveAllPsAsTextLetsNoEventInMidExport) {
+// Save All PS as Text runs as the document's other long work: on a thread of
+// its own under the progress window, while the main queue's messages (remote
+// commands, the scripts' requests) and the window's timers wait for its end.
+TEST_F(TraceViewAdaptersTest, SaveAllPsAsTextKeepsMessagesAndTimersForItsEnd) {
     QCoreApplication::processEvents(); // what the opening left queued
-    int timerFired = 0, postedRan = 0, duringExport = 0;
     auto exporting = [&] {
         auto* progress = shell.MainFrame()->findChild<CProgressDlg*>();
         return progress && progress->isVisible();
     };
-    QTimer::singleShot(0, shell.MainFrame(), [&] {
-        ++timerFired;
+    struct Remote : MessageReceiver {
+        std::function<void()> heard;
+        ~Remote() override { DetachReceiver(); }
+        void OnMessage(WindowMessage&) override { heard(); }
+    } remote;
+    UiMessagePump pump; // the main queue's messages reach the window, as in the program
+    int messages = 0, timers = 0, duringExport = 0;
+    remote.heard = [&] {
+        ++messages;
+        duringExport += exporting() ? 1 : 0;
+    };
+    ASSERT_TRUE(PostMessageTo(remote.Ref(), 1130));
+    QtTimerService frameTimers;
+    frameTimers.SetHandler([&](int id) {
+        frameTimers.KillTimer(id);
+        ++timers;
         duringExport += exporting() ? 1 : 0;
     });
-    QMetaObject::invokeMethod(
-        shell.MainFrame(),
-        [&] {
-            ++postedRan;
-            duringExport += exporting() ? 1 : 0;
-        },
-        Qt::QueuedConnection);
+    frameTimers.SetTimer(7, 0);
     const std::string out = temp.File("ps.txt");
     ASSERT_TRUE(shell.SaveAllPsAsTextShown(out));
-    EXPECT_EQ(timerFired + postedRan, 0) << "an event came through in the middle of the export";
-    QTest::qWait(0);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(timerFired, 1);
-    EXPECT_EQ(postedRan, 1);
+    EXPECT_FALSE(exporting());
+    EXPECT_FALSE(MessageQueue::Main().Held());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return messages == 1 && timers == 1; }, 30000))
+        << messages << " messages, " << timers << " timers";
     EXPECT_EQ(duringExport, 0);
     const std::string text = ReadWholeFile(out);
     size_t records = 0;
     for (size_t at = text.find("[Primitive]"); at != std::string::npos; at = text.find("[Primitive]", at + 1))
         ++records;
     EXPECT_EQ(records, static_cast<size_t>(kPsRecords)) << text;
-    EXPECT_FALSE(exporting());
 }
 
 TEST_F(TraceViewAdaptersTest, AnotherLogReplacesTheDocumentAndItsViews) {
