@@ -19,41 +19,15 @@
 #include <string>
 
 #include "CMcuView.h"
+#include "McuBenchRaze.h"
 #include "McuJobList.h"
 #include "RazeFileBuilder.h"
 #include "RazeUiDoc.h"
 #include "TempDir.h"
-#include "TestTargetDb.h"
 
 namespace {
 using B = RazeFileBuilder;
 constexpr uint32_t kMcuBenchCalls = 1'000'000;
-
-TestTypeDb& McuCallsDb() {
-    static TestTypeDb db = [] {
-        TestTypeDb d;
-        d.Enum("Lumbrix_RAZE_Clock", "RAZE_Clock_Wrap = 0x10000, RAZE_Clock_Origin_Rate = 2, RAZE_Clock_Rate = 1");
-        return d;
-    }();
-    return db;
-}
-
-const DataFormat* McuCallsStruct(const std::string& name) {
-    return McuCallsDb().Db().FindStruct(name, false);
-}
-
-const EnumContent* McuCallsEnum(const std::string& name) {
-    return McuCallsDb().Db().FindEnum(name);
-}
-
-std::unique_ptr<McuJobList> McuReadRaze(const std::string& path) {
-    auto list = std::make_unique<McuJobList>();
-    list->registerDBCallback(&McuCallsStruct, &McuCallsEnum);
-    std::string error;
-    if (!list->ReadFile(path, error))
-        std::fprintf(stderr, "McuFunctionPaintBench: %s: %s\n", path.c_str(), error.c_str());
-    return list;
-}
 
 // Three calls per block of 16 QBits: L1 enters outer and inner, RRC runs
 // and calls its own function, L1 resumes and leaves both.
@@ -86,13 +60,13 @@ McuJobList& McuCallsList() {
             std::fwrite(chunk.Records().data(), 1, chunk.Records().size(), f);
         }
         std::fclose(f);
-        return McuReadRaze(path);
+        return McuBenchRead(path);
     }();
     return *list;
 }
 
 McuJobList& McuSampleList() {
-    static std::unique_ptr<McuJobList> list = McuReadRaze(LUMBRIX_BENCH_SAMPLE_RAZE);
+    static std::unique_ptr<McuJobList> list = McuBenchRead(LUMBRIX_BENCH_SAMPLE_RAZE);
     return *list;
 }
 

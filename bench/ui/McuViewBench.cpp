@@ -15,32 +15,15 @@
 #include <string>
 
 #include "CMcuView.h"
+#include "McuBenchRaze.h"
 #include "McuJobList.h"
 #include "RazeFileBuilder.h"
 #include "RazeUiDoc.h"
 #include "TempDir.h"
-#include "TestTargetDb.h"
 
 namespace {
 using B = RazeFileBuilder;
 constexpr uint32_t kMcuBenchJobs = 5'000'000;
-
-TestTypeDb& McuBenchDb() {
-    static TestTypeDb db = [] {
-        TestTypeDb d;
-        d.Enum("Lumbrix_RAZE_Clock", "RAZE_Clock_Wrap = 0x10000, RAZE_Clock_Origin_Rate = 2, RAZE_Clock_Rate = 1");
-        return d;
-    }();
-    return db;
-}
-
-const DataFormat* McuBenchStruct(const std::string& name) {
-    return McuBenchDb().Db().FindStruct(name, false);
-}
-
-const EnumContent* McuBenchEnum(const std::string& name) {
-    return McuBenchDb().Db().FindEnum(name);
-}
 
 // Eight tasks and the idle task, a switch every 7 to 37 counter ticks.
 McuJobList& McuBenchList() {
@@ -65,12 +48,7 @@ McuJobList& McuBenchList() {
             std::fwrite(chunk.Records().data(), 1, chunk.Records().size(), f);
         }
         std::fclose(f);
-        auto l = std::make_unique<McuJobList>();
-        l->registerDBCallback(&McuBenchStruct, &McuBenchEnum);
-        std::string error;
-        if (!l->ReadFile(path, error))
-            std::fprintf(stderr, "McuViewBench: %s\n", error.c_str());
-        return l;
+        return McuBenchRead(path);
     }();
     return *list;
 }
