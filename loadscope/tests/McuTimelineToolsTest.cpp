@@ -177,7 +177,7 @@ TEST(McuTimelineAxisTest, CountLabelsTakeThreeLanesAndDropTheFourthOverlap) {
     EXPECT_EQ(lanes.Place(17, 10), -1);
     EXPECT_EQ(lanes.Place(22, 10), 0); // two pixels after the first lane's end
     McuCountLanes fresh;
-    EXPECT_EQ(fresh.Place(0, 10), 1); // the lanes start at -1: x 0 is too close
+    EXPECT_EQ(fresh.Place(0, 10), -1); // the lanes start at -1: a label before x 1 fits none
 }
 
 // ------------------------------------------------------------ zoom and go to
