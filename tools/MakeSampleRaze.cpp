@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
         memory = 200 + (memory + next(41)) % 200;
         b.Record(id, counter & 0xFFFF, frame, {cpu, memory});
         const uint32_t recordAt = counter;
+        const uint32_t recordFrame = frame;
         counter += 3 + next(25);
         if (counter / 100 != (counter - 1) / 100)
             ++frame;
@@ -82,19 +83,19 @@ int main(int argc, char** argv) {
             const uint32_t at = (recordAt + 1) & 0xFFFF;
             if (!open.empty() && callNext(2) == 0) {
                 for (auto it = open.rbegin(); it != open.rend(); ++it)
-                    b.Record(B::FunctionExit(*it), at, frame, {cpu, memory});
+                    b.Record(B::FunctionExit(*it), at, recordFrame, {cpu, memory});
                 open.clear();
             } else if (open.empty() && callNext(3) != 0) {
                 open.push_back(functions[task]);
-                b.Record(B::FunctionEntry(open.back()), at, frame, {cpu, memory});
+                b.Record(B::FunctionEntry(open.back()), at, recordFrame, {cpu, memory});
                 if (callNext(3) == 0) {
                     open.push_back("crc_check");
-                    b.Record(B::FunctionEntry(open.back()), (recordAt + 2) & 0xFFFF, frame, {cpu, memory});
+                    b.Record(B::FunctionEntry(open.back()), (recordAt + 2) & 0xFFFF, recordFrame, {cpu, memory});
                 }
             }
         }
         if (callNext(12) == 0)
-            b.Record(B::SourceMark(callNext(2) ? "sync" : "checkpoint"), (recordAt + 2) & 0xFFFF, frame, {cpu, memory});
+            b.Record(B::SourceMark(callNext(2) ? "sync" : "checkpoint"), (recordAt + 2) & 0xFFFF, recordFrame, {cpu, memory});
     }
     if (!WriteWholeFile(argv[1], b.Version1())) {
         std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[1]);
