@@ -6,6 +6,8 @@
 #include <string>
 
 #include "McuJobList.h"
+#include "RazeFileBuilder.h"
+#include "TempDir.h"
 #include "TestTargetDb.h"
 
 inline TestTypeDb& McuBenchDb() {
@@ -33,4 +35,24 @@ inline std::unique_ptr<McuJobList> McuBenchRead(const std::string& path) {
     if (!list->ReadFile(path, error))
         std::fprintf(stderr, "RAZE timeline bench: %s: %s\n", path.c_str(), error.c_str());
     return list;
+}
+
+// The job list of an old-clock "RAZE_BIN" file whose records writeChunk
+// appends: called with a fresh builder until it returns false (the records
+// it added are written each time).
+template <typename WriteChunk> std::unique_ptr<McuJobList> McuBenchWriteAndRead(const char* folder, WriteChunk writeChunk) {
+    TempDir dir(folder);
+    const std::string path = dir.File("load.bin");
+    RazeFileBuilder header;
+    header.Flags(RazeFileBuilder::kOldClock).JobSize(12);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    const std::string head = header.Version1();
+    std::fwrite(head.data(), 1, head.size(), f);
+    for (bool more = true; more;) {
+        RazeFileBuilder chunk;
+        more = writeChunk(chunk);
+        std::fwrite(chunk.Records().data(), 1, chunk.Records().size(), f);
+    }
+    std::fclose(f);
+    return McuBenchRead(path);
 }

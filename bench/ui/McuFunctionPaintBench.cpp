@@ -33,16 +33,9 @@ constexpr uint32_t kMcuBenchCalls = 1'000'000;
 // and calls its own function, L1 resumes and leaves both.
 McuJobList& McuCallsList() {
     static std::unique_ptr<McuJobList> list = [] {
-        TempDir dir("lumbrix-mcu-calls-bench");
-        const std::string path = dir.File("calls.bin");
-        B header;
-        header.Flags(B::kOldClock).JobSize(12);
-        FILE* f = std::fopen(path.c_str(), "wb");
-        const std::string head = header.Version1();
-        std::fwrite(head.data(), 1, head.size(), f);
         uint32_t c = 10;
-        for (uint32_t calls = 0; calls < kMcuBenchCalls;) {
-            B chunk;
+        uint32_t calls = 0;
+        return McuBenchWriteAndRead("lumbrix-mcu-calls-bench", [&c, &calls](B& chunk) {
             for (int k = 0; k < 1024 && calls < kMcuBenchCalls; ++k, calls += 3) {
                 const uint32_t frame = c / 100 + 1;
                 chunk.Record(B::Task("L1"), c & 0xFFFF, frame)
@@ -57,10 +50,8 @@ McuJobList& McuCallsList() {
                     .Record(B::Task("IDLE"), (c + 13) & 0xFFFF, frame);
                 c += 16;
             }
-            std::fwrite(chunk.Records().data(), 1, chunk.Records().size(), f);
-        }
-        std::fclose(f);
-        return McuBenchRead(path);
+            return calls < kMcuBenchCalls;
+        });
     }();
     return *list;
 }

@@ -28,27 +28,18 @@ constexpr uint32_t kMcuBenchJobs = 5'000'000;
 // Eight tasks and the idle task, a switch every 7 to 37 counter ticks.
 McuJobList& McuBenchList() {
     static std::unique_ptr<McuJobList> list = [] {
-        TempDir dir("lumbrix-mcu-view-bench");
-        const std::string path = dir.File("load.bin");
-        B header;
-        header.Flags(B::kOldClock).JobSize(12);
-        FILE* f = std::fopen(path.c_str(), "wb");
-        const std::string head = header.Version1();
-        std::fwrite(head.data(), 1, head.size(), f);
         const char* names[] = {"IDLE", "L1", "RRC", "MAC", "NAS", "RLC", "SIM", "PDCP", "GMM"};
         uint32_t counter = 10;
         uint32_t seed = 7;
-        for (uint32_t n = 0; n < kMcuBenchJobs; n += 4096) {
-            B chunk;
-            for (uint32_t k = 0; k < 4096 && n + k < kMcuBenchJobs; ++k) {
+        uint32_t n = 0;
+        return McuBenchWriteAndRead("lumbrix-mcu-view-bench", [&](B& chunk) {
+            for (uint32_t k = 0; k < 4096 && n < kMcuBenchJobs; ++k, ++n) {
                 seed = seed * 1103515245u + 12345u;
                 chunk.Record(B::Task(names[(seed >> 16) % 9]), counter & 0xFFFF, 1);
                 counter += 7 + (seed >> 8) % 31;
             }
-            std::fwrite(chunk.Records().data(), 1, chunk.Records().size(), f);
-        }
-        std::fclose(f);
-        return McuBenchRead(path);
+            return n < kMcuBenchJobs;
+        });
     }();
     return *list;
 }
