@@ -49,10 +49,12 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   # and the Serving Cell and 3G/IRAT Status windows (Advanced menu) with the
   # target's engineering-mode values.
   # Tools > "Display Load Analysis..." (40130) opens the sample RAZE log, the
-  # Open question answered with it, in the "Load Analysis Profile" window.
+  # Open question answered with it, in the "Load Analysis Profile" window;
+  # "RAZE - Set Marker" (40142) puts marker 0 at its cursor and "Zoom Out"
+  # (32771) shows twice the time, function calls and labels included.
   build/bin/lumbrix --screenshot "$shot" --quit-after 8 --tcl 'puts "Hello from the Tcl console"' \
     --answer-open "$PWD/build/data/sample_load_analysis.bin" \
-    --command-at 2 --command 40220 --command 40228 --command 40130 "$settings"
+    --command-at 2 --command 40220 --command 40228 --command 40130 --command 40142 --command 32771 "$settings"
   echo "screenshot of the main window: $shot"
   # The WiFi engineering dialog (Advanced) over the target's "[WIFI]" lines.
   wifi_shot="$PWD/build/lumbrix_wifi.png"

@@ -239,3 +239,25 @@ void McuTimelineGeometry::SetZoom(const McuJobList& list, float level) {
     SetHScrollRange(list);
     Cal_HScrollPos(list);
 }
+
+void McuTimelineGeometry::Zoom(const McuJobList& list) {
+    const uint64_t centre = InWindow(curTime) ? curTime : (2 * timeOffset + visibleQBits) / 2;
+    pixelsPerQBit = baseScale * zoomLevel;
+    FitVisibleQBits();
+    timeOffset = centre < visibleQBits / 2 ? 0 : centre - visibleQBits / 2;
+    SetHScrollRange(list);
+    Cal_HScrollPos(list);
+}
+
+bool McuTimelineGeometry::GoTo(const McuJobList& list, uint64_t t) {
+    if (t > list.endTime)
+        t = list.endTime;
+    if (t < list.beginTime)
+        t = list.beginTime;
+    curTime = t;
+    if (InWindow(t))
+        return false;
+    timeOffset = t <= list.beginTime + visibleQBits / 2 ? list.beginTime : t - visibleQBits / 2;
+    Cal_HScrollPos(list);
+    return true;
+}

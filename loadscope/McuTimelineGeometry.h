@@ -62,6 +62,15 @@ public:
     int RowCount(const McuJobList& list) const;
     // The zoom level (pixels per QBit = 2 x level); keeps the left time.
     void SetZoom(const McuJobList& list, float level);
+    // The zoom commands after zoomLevel changed: the cursor stays where it is
+    // when it is in the window, else the middle of the window stays in the
+    // middle; the offset never goes below 0.
+    void Zoom(const McuJobList& list);
+    // The cursor to t (limited to the log); the window is centred on t when t
+    // lies outside it. True when the window moved.
+    bool GoTo(const McuJobList& list, uint64_t t);
+    // The window holds t.
+    bool InWindow(uint64_t t) const { return timeOffset <= t && t <= timeOffset + visibleQBits; }
 
     // ------------------------------------------------------------ state
     int hScrollPos = 0;

@@ -15,62 +15,31 @@
 #include <string>
 
 #include "CMcuView.h"
+#include "McuBenchRaze.h"
 #include "McuJobList.h"
 #include "RazeFileBuilder.h"
 #include "RazeUiDoc.h"
 #include "TempDir.h"
-#include "TestTargetDb.h"
 
 namespace {
 using B = RazeFileBuilder;
 constexpr uint32_t kMcuBenchJobs = 5'000'000;
 
-TestTypeDb& McuBenchDb() {
-    static TestTypeDb db = [] {
-        TestTypeDb d;
-        d.Enum("Lumbrix_RAZE_Clock", "RAZE_Clock_Wrap = 0x10000, RAZE_Clock_Origin_Rate = 2, RAZE_Clock_Rate = 1");
-        return d;
-    }();
-    return db;
-}
-
-const DataFormat* McuBenchStruct(const std::string& name) {
-    return McuBenchDb().Db().FindStruct(name, false);
-}
-
-const EnumContent* McuBenchEnum(const std::string& name) {
-    return McuBenchDb().Db().FindEnum(name);
-}
-
 // Eight tasks and the idle task, a switch every 7 to 37 counter ticks.
 McuJobList& McuBenchList() {
     static std::unique_ptr<McuJobList> list = [] {
-        TempDir dir("lumbrix-mcu-view-bench");
-        const std::string path = dir.File("load.bin");
-        B header;
-        header.Flags(B::kOldClock).JobSize(12);
-        FILE* f = std::fopen(path.c_str(), "wb");
-        const std::string head = header.Version1();
-        std::fwrite(head.data(), 1, head.size(), f);
         const char* names[] = {"IDLE", "L1", "RRC", "MAC", "NAS", "RLC", "SIM", "PDCP", "GMM"};
         uint32_t counter = 10;
         uint32_t seed = 7;
-        for (uint32_t n = 0; n < kMcuBenchJobs; n += 4096) {
-            B chunk;
-            for (uint32_t k = 0; k < 4096 && n + k < kMcuBenchJobs; ++k) {
+        uint32_t n = 0;
+        return McuBenchWriteAndRead("lumbrix-mcu-view-bench", [&](B& chunk) {
+            for (uint32_t k = 0; k < 4096 && n < kMcuBenchJobs; ++k, ++n) {
                 seed = seed * 1103515245u + 12345u;
                 chunk.Record(B::Task(names[(seed >> 16) % 9]), counter & 0xFFFF, 1);
                 counter += 7 + (seed >> 8) % 31;
             }
-            std::fwrite(chunk.Records().data(), 1, chunk.Records().size(), f);
-        }
-        std::fclose(f);
-        auto l = std::make_unique<McuJobList>();
-        l->registerDBCallback(&McuBenchStruct, &McuBenchEnum);
-        std::string error;
-        if (!l->ReadFile(path, error))
-            std::fprintf(stderr, "McuViewBench: %s\n", error.c_str());
-        return l;
+            return n < kMcuBenchJobs;
+        });
     }();
     return *list;
 }

@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "McuTextFit.h"
+#include "McuTimelineAxis.h"
 #include "RazeUiDoc.h"
 
 QColor McuQColor(ColorRef color) {
@@ -105,6 +106,8 @@ CMcuView::CMcuView(McuJobList& list, RAZEUIDoc& doc, QWidget* parent)
     hScrollBar_->setObjectName("McuHScrollBar");
     vScrollBar_->setObjectName("McuVScrollBar");
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
     connect(hScrollBar_, &QScrollBar::valueChanged, this, [this](int value) {
         if (!syncingBars_ && geo.HScrollTo(list_, value))
             InvalidateView();
@@ -158,6 +161,7 @@ void CMcuView::Cal_VScrollPos() {
 }
 
 void CMcuView::InvalidateView() {
+    ++repaints_;
     const int bar = McuBarExtent(this);
     update(QRect(0, 0, width() - bar, std::min(geo.canvasBottom + 100, height() - bar)));
 }
@@ -233,18 +237,17 @@ void CMcuView::Render(QPainter& p, const QRect& rect) {
     DrawFrameNo(p, McuTimelineGeometry::kLeftMargin);
     DrawCurTime(p, geo.axisHeight, McuTimelineGeometry::kLeftMargin, h);
     DrawYAxis(p, geo.axisHeight, McuTimelineGeometry::kLeftMargin, h);
-    if (timeUnit == TIMEUNIT_COUNT)
-        DrawXAxis_Count(p, geo.axisWidth, McuTimelineGeometry::kLeftMargin, h);
+    if (timeUnit == TIMEUNIT_CLOCK)
+        DrawXAxis_Clock(p, geo.axisWidth, McuTimelineGeometry::kLeftMargin, h);
+    else if (timeUnit == TIMEUNIT_TIME)
+        DrawXAxis_Time(p, geo.axisWidth, McuTimelineGeometry::kLeftMargin, h);
     else
-        DrawXAxis(p, geo.axisWidth, McuTimelineGeometry::kLeftMargin, h);
+        DrawXAxis_Count(p, geo.axisWidth, McuTimelineGeometry::kLeftMargin, h);
     DrawIdleRatio(p, 10, h + 80);
 }
 
 uint64_t CMcuView::EffectiveEnd(const std::vector<McuJob>& jobs, size_t i) const {
-    const McuJob& job = jobs[i];
-    if (job.end > job.start)
-        return job.end;
-    return i + 1 < jobs.size() ? jobs[i + 1].start : list_.endTime;
+    return McuEffectiveEnd(list_, jobs, i);
 }
 
 // ------------------------------------------------------------ job drawing
@@ -587,18 +590,50 @@ void CMcuView::DrawYAxis(QPainter& p, int axisHeight, int left, int bottom) {
     }
 }
 
-void CMcuView::DrawXAxis(QPainter& p, int axisWidth, int left, int bottom) {
-    // The QBit and execution-time axes: the line, its arrow and the unit
-    // (their tick labels come with the axis routines of their own).
+void CMcuView::DrawXAxis_Clock(QPainter& p, int axisWidth, int left, int bottom) {
+    const uint64_t minor = McuMinorStep(geo.pixelsPerQBit);
+    const int base = clockBase;
+    const std::string endLabel = McuClockLabel(geo.timeOffset + geo.visibleQBits, base);
+    const int width = p.fontMetrics().horizontalAdvance(QString::fromStdString(endLabel));
+    DrawTimeAxis(p, axisWidth, left, bottom, McuClockLabelStep(minor, base, geo.pixelsPerQBit, width), minor,
+                 [base](uint64_t t) { return McuClockLabel(t, base); }, McuClockUnitText(base));
+}
+
+void CMcuView::DrawXAxis_Time(QPainter& p, int axisWidth, int left, int bottom) {
+    const uint64_t minor = McuMinorStep(geo.pixelsPerQBit);
+    const int base = timeBase;
+    const std::string endLabel = McuTimeLabel(geo.timeOffset + geo.visibleQBits, base);
+    const int width = p.fontMetrics().horizontalAdvance(QString::fromStdString(endLabel));
+    DrawTimeAxis(p, axisWidth, left, bottom, McuTimeLabelStep(minor, geo.pixelsPerQBit, width), minor,
+                 [base](uint64_t t) { return McuTimeLabel(t, base); }, McuTimeUnitText(base));
+}
+
+void CMcuView::DrawTimeAxis(QPainter& p, int axisWidth, int left, int bottom, uint64_t labelStep, uint64_t minor,
+                            const std::function<std::string(uint64_t)>& label, const std::string& unit) {
     McuPainterState state(p);
-    const int xa = left + axisWidth;
     p.setPen(QPen(Qt::black, 1));
-    p.drawLine(left, bottom, xa, bottom);
+    const McuAxisTicks ticks = McuComputeAxisTicks(geo, minor, labelStep);
+    std::vector<QLine> lines;
+    lines.reserve(ticks.minorX.size() * 2 + 1);
+    lines.emplace_back(left, bottom, ticks.lineStartX, bottom);
+    int cur = ticks.lineStartX;
+    for (int x : ticks.minorX) {
+        lines.emplace_back(cur, bottom, x, bottom);
+        lines.emplace_back(x, bottom, x, bottom + 5);
+        cur = x;
+    }
+    const QFontMetrics metrics = p.fontMetrics();
+    for (const auto& [t, x] : ticks.labels) {
+        lines.emplace_back(x, bottom - 3, x, bottom + 10);
+        const QString text = QString::fromStdString(label(t));
+        McuTextAt(p, x - metrics.horizontalAdvance(text) / 2, bottom + 10, text);
+    }
+    p.drawLines(lines.data(), static_cast<int>(lines.size()));
+    const int xa = left + axisWidth;
     p.setBrush(Qt::black);
     p.drawPolygon(QPolygon({QPoint(xa + 10, bottom), QPoint(xa, bottom - 5), QPoint(xa, bottom + 5)}));
-    const QString unit = timeUnit == TIMEUNIT_CLOCK ? QString::asprintf("QBit (x%d)", clockBase)
-                                                    : QString::asprintf("Execute Time (x%d ms)", timeBase);
-    McuTextAt(p, xa - p.fontMetrics().horizontalAdvance(unit), bottom + 30, unit);
+    const QString unitText = QString::fromStdString(unit);
+    McuTextAt(p, xa - metrics.horizontalAdvance(unitText), bottom + 30, unitText);
 }
 
 void CMcuView::DrawXAxis_Count(QPainter& p, int axisWidth, int left, int bottom) {
@@ -607,7 +642,7 @@ void CMcuView::DrawXAxis_Count(QPainter& p, int axisWidth, int left, int bottom)
     const QFontMetrics metrics = p.fontMetrics();
     const std::vector<McuJob>& jobs = list_;
     int cur = left;
-    int lanes[3] = {-1, -1, -1};
+    McuCountLanes lanes;
     const int last = std::min(geo.lastJob, static_cast<int>(jobs.size()));
     for (int i = std::max(geo.firstJob, 0); i < last; ++i) {
         const McuJob& job = jobs[static_cast<size_t>(i)];
@@ -623,12 +658,10 @@ void CMcuView::DrawXAxis_Count(QPainter& p, int axisWidth, int left, int bottom)
             const QString label = QString::number(job.counter);
             const int width = metrics.horizontalAdvance(label);
             const int lx = x - width / 2;
-            for (int lane = 0; lane < 3 && !labelled; ++lane) {
-                if (lx >= lanes[lane] + 2) {
-                    McuTextAt(p, lx, bottom + 10 + 15 * lane, label);
-                    lanes[lane] = lx + width;
-                    labelled = true;
-                }
+            const int lane = lanes.Place(lx, width);
+            if (lane >= 0) {
+                McuTextAt(p, lx, bottom + 10 + 15 * lane, label);
+                labelled = true;
             }
         }
         cur = x;
@@ -642,4 +675,413 @@ void CMcuView::DrawXAxis_Count(QPainter& p, int axisWidth, int left, int bottom)
         }
     }
     p.drawLine(cur, bottom, left + axisWidth, bottom);
+}
+
+// ------------------------------------------------------------ custom logging and source marks
+
+namespace {
+// The colour of a function's marks: each component halved.
+QColor McuMarkColor(ColorRef color) {
+    return McuQColor(((color & 0xFF) / 2) | ((((color >> 8) & 0xFF) / 2) << 8) | ((((color >> 16) & 0xFF) / 2) << 16));
+}
+
+void McuStartTriangle(QPainter& p, int x, int ym) {
+    p.drawPolygon(QPolygon({QPoint(x + 5, ym), QPoint(x, ym + 5), QPoint(x, ym - 5)}));
+}
+
+void McuEndTriangle(QPainter& p, int x, int ym) {
+    p.drawPolygon(QPolygon({QPoint(x - 5, ym), QPoint(x, ym + 5), QPoint(x, ym - 5)}));
+}
+
+// The x of a time clipped to the right end (off canvas or beyond it).
+int McuClippedX(const McuTimelineGeometry& g, uint64_t t) {
+    const int64_t x = g.XOf(t);
+    return McuTimelineGeometry::OffCanvas(x) || x > g.RightEnd() ? g.RightEnd() : static_cast<int>(x);
+}
+} // namespace
+
+bool CMcuView::DrawFunctionBar(QPainter& p, const McuJob& job, uint64_t s, uint64_t e, int barHeight, int barBottom,
+                               bool startMark, bool endMark, int& width) {
+    const int64_t x64 = geo.XOf(s);
+    if (McuTimelineGeometry::OffCanvas(x64))
+        return false;
+    const int x = static_cast<int>(x64);
+    const int right = geo.RightEnd();
+    int64_t w = e > s ? geo.WidthOf(e - s) : 0;
+    if (McuTimelineGeometry::OffCanvas(w) || x + w > right)
+        w = right - x;
+    const int wi = static_cast<int>(std::max<int64_t>(w, 0));
+    width = wi;
+    const ColorRef color = doc_.functionColors.ColorOf(job.name);
+    p.fillRect(x + 1, barBottom - barHeight, wi, barHeight, McuQColor(color));
+    if (startMark && endMark && wi < 10)
+        startMark = endMark = false;
+    if (startMark && wi < 5)
+        startMark = false;
+    if (endMark && wi < 5)
+        endMark = false;
+    if (startMark || endMark) {
+        const QColor mark = McuMarkColor(color);
+        p.setPen(QPen(mark, 1));
+        p.setBrush(mark);
+        const int ym = barBottom - (3 * barHeight) / 4;
+        if (startMark) {
+            McuStartTriangle(p, x, ym);
+            p.drawLine(x, barBottom, x, barBottom - barHeight);
+        }
+        if (endMark) {
+            McuEndTriangle(p, x + wi, ym);
+            p.drawLine(x + wi, barBottom, x + wi, barBottom - barHeight);
+        }
+    }
+    if (wi > 0) {
+        const QFontMetrics metrics = p.fontMetrics();
+        const QString name = QString::fromStdString(job.name);
+        const int textWidth = metrics.horizontalAdvance(name);
+        p.setPen(McuLabelColor(color));
+        if (textWidth < wi)
+            McuTextAt(p, x + (wi - textWidth) / 2, barBottom - barHeight / 2 - 10, name);
+        else if (wi > 8)
+            McuTextAt(p, x, barBottom - barHeight / 2 - 10, FitTextToWidth(name, metrics, wi));
+    }
+    return true;
+}
+
+void CMcuView::DrawCustomJobList(QPainter& p, int barHeight, int, int barBottom) {
+    McuPainterState state(p);
+    p.setPen(Qt::black);
+    p.setBrush(Qt::black);
+    const std::vector<McuJob>& jobs = list_.customJobs;
+    const uint64_t windowEnd = geo.timeOffset + geo.visibleQBits;
+    const int last = std::min(geo.lastCustomJob, static_cast<int>(jobs.size()));
+    for (int i = std::max(geo.firstCustomJob, 0); i < last; ++i) {
+        const McuJob& job = jobs[static_cast<size_t>(i)];
+        const uint64_t e = EffectiveEnd(jobs, static_cast<size_t>(i));
+        if (e < geo.timeOffset)
+            continue;
+        const uint64_t s = std::max(job.start, geo.timeOffset);
+        const bool startMark = (job.flags & McuJob::CallEntry) && job.start == s;
+        const bool endMark = (job.flags & McuJob::CallExit) && job.end == e && job.end <= windowEnd;
+        int width = 0;
+        if (!DrawFunctionBar(p, job, s, e, barHeight, barBottom, startMark, endMark, width))
+            break;
+        // Segments narrower than a pixel share their column: one is drawn.
+        if (width <= 1) {
+            int next = i;
+            list_.SearchOtherJob(geo.TimeAtX(static_cast<int>(geo.XOf(s)) + 1), next, &jobs);
+            if (next > i + 1)
+                i = next - 1;
+        }
+    }
+}
+
+void CMcuView::DrawCustomJobListCS(QPainter& p, int barHeight, int, int barBottom) {
+    McuPainterState state(p);
+    const std::map<uint64_t, McuJob>& segments = mergeCache_.Segments(list_, geo);
+    const uint64_t windowEnd = geo.timeOffset + geo.visibleQBits;
+    for (auto it = segments.begin(); it != segments.end();) {
+        const McuJob& g = it->second;
+        const uint64_t s = std::max(g.start, geo.timeOffset);
+        if (s > windowEnd)
+            break;
+        if (g.end < geo.timeOffset) {
+            ++it;
+            continue;
+        }
+        const bool startMark = (g.flags & McuJob::CallEntry) && g.start == s;
+        const bool endMark = (g.flags & McuJob::CallComplete) && g.end <= windowEnd;
+        int width = 0;
+        if (!DrawFunctionBar(p, g, s, g.end, barHeight, barBottom, startMark, endMark, width))
+            break;
+        auto next = std::next(it);
+        // Slices narrower than a pixel share their column: one is drawn.
+        if (width <= 1) {
+            const uint64_t column = geo.TimeAtX(static_cast<int>(geo.XOf(s)) + 1);
+            if (next != segments.end() && next->first < column)
+                next = segments.lower_bound(column);
+        }
+        it = next;
+    }
+}
+
+void CMcuView::DrawSourceMarkList(QPainter& p, int, int y) {
+    McuPainterState state(p);
+    const QColor color(158, 0, 93);
+    p.setPen(QPen(color, 1));
+    p.setBrush(color);
+    const std::vector<McuJob>& marks = list_.sourceMarks;
+    const int last = std::min(geo.lastSourceMark, static_cast<int>(marks.size()));
+    int lastX = INT_MIN;
+    for (int i = std::max(geo.firstSourceMark, 0); i < last; ++i) {
+        const McuJob& mark = marks[static_cast<size_t>(i)];
+        if (mark.start < geo.timeOffset)
+            continue;
+        const int64_t x64 = geo.XOf(mark.start);
+        if (McuTimelineGeometry::OffCanvas(x64))
+            break;
+        const int x = static_cast<int>(x64);
+        // Marks in one column draw the same triangle.
+        if (x == lastX)
+            continue;
+        lastX = x;
+        p.drawPolygon(QPolygon({QPoint(x, y), QPoint(x - 2, y - 10), QPoint(x + 2, y - 10)}));
+    }
+}
+
+void CMcuView::DrawSourceMark(QPainter& p, const std::string& name, int left, int y) {
+    McuPainterState state(p);
+    const QColor color(158, 0, 93);
+    p.setPen(QPen(color, 1));
+    p.setBrush(color);
+    const int low = y - 5;
+    const int high = y - 15;
+    int cur = left;
+    const std::vector<McuJob>& marks = list_.sourceMarks;
+    const int last = std::min(geo.lastSourceMark, static_cast<int>(marks.size()));
+    std::vector<QLine> lines;
+    for (int i = std::max(geo.firstSourceMark, 0); i < last; ++i) {
+        const McuJob& mark = marks[static_cast<size_t>(i)];
+        if (mark.start < geo.timeOffset || mark.name != name)
+            continue;
+        const int64_t x64 = geo.XOf(mark.start);
+        if (McuTimelineGeometry::OffCanvas(x64))
+            break;
+        const int x = static_cast<int>(x64);
+        lines.emplace_back(cur, low, x, low);
+        if (x > left)
+            lines.emplace_back(x, low, x, high);
+        cur = x;
+    }
+    lines.emplace_back(cur, low, geo.RightEnd(), low);
+    p.drawLines(lines.data(), static_cast<int>(lines.size()));
+    DrawRowName(p, name, left, y);
+}
+
+void CMcuView::DrawCustomJob(QPainter& p, const std::string& name, int left, int y) {
+    McuPainterState state(p);
+    const QColor color = McuQColor(doc_.functionColors.ColorOf(name));
+    p.setPen(QPen(color, 1));
+    p.setBrush(color);
+    const int low = y - 5;
+    const int high = y - 15;
+    const int ym = y - 10;
+    const int right = geo.RightEnd();
+    const std::vector<McuJob>& jobs = list_.customJobs;
+    // The level the row starts at: high while the last segment of the name
+    // before the window leaves its call open.
+    bool isHigh = false;
+    for (int i = std::min(geo.firstCustomJob, static_cast<int>(jobs.size())) - 1; i >= 0; --i) {
+        if (jobs[static_cast<size_t>(i)].name == name) {
+            isHigh = !(jobs[static_cast<size_t>(i)].flags & McuJob::CallComplete);
+            break;
+        }
+    }
+    int cur = left;
+    const int last = std::min(geo.lastCustomJob, static_cast<int>(jobs.size()));
+    for (int i = std::max(geo.firstCustomJob, 0); i < last; ++i) {
+        const McuJob& job = jobs[static_cast<size_t>(i)];
+        const uint64_t e = EffectiveEnd(jobs, static_cast<size_t>(i));
+        const bool mine = job.name == name;
+        if (e < geo.timeOffset) {
+            if (mine)
+                isHigh = !(job.flags & McuJob::CallComplete);
+            continue;
+        }
+        const uint64_t s = std::max(job.start, geo.timeOffset);
+        if (!mine) {
+            const int xe = McuClippedX(geo, e);
+            if (xe > cur)
+                p.drawLine(cur, isHigh ? high : low, xe, isHigh ? high : low);
+            cur = std::max(cur, xe);
+            continue;
+        }
+        const int64_t x64 = geo.XOf(s);
+        if (McuTimelineGeometry::OffCanvas(x64))
+            break;
+        const int x = static_cast<int>(x64);
+        int64_t w = geo.WidthOf(e - s);
+        if (McuTimelineGeometry::OffCanvas(w))
+            w = right - x;
+        const bool entry = job.flags & McuJob::CallEntry;
+        const bool exit = job.flags & McuJob::CallExit;
+        bool wantStart = false;
+        bool wantEnd = false;
+        if (entry) {
+            wantStart = job.start >= geo.timeOffset;
+            if (isHigh) {
+                p.drawLine(cur, high, x, high);
+                if (x > left)
+                    p.drawLine(x, high, x, low);
+            } else {
+                p.drawLine(cur, low, x, low);
+                if (x > left)
+                    p.drawLine(x, low, x, high);
+            }
+        } else {
+            p.drawLine(cur, isHigh ? high : low, x, isHigh ? high : low);
+        }
+        int endX = 0;
+        if (w > right - x) {
+            p.drawLine(x, high, right, high);
+            endX = right;
+            if (wantStart && right - x < 5)
+                wantStart = false;
+        } else {
+            endX = x + static_cast<int>(w);
+            p.drawLine(x, high, endX, high);
+            if (exit) {
+                p.drawLine(endX, high, endX, low);
+                wantEnd = true;
+            }
+            if (entry && w < 10)
+                wantStart = wantEnd = false;
+            else if (!entry && wantEnd && w < 5)
+                wantEnd = false;
+            if (wantStart && !exit && w < 5)
+                wantStart = false;
+        }
+        if (wantStart)
+            McuStartTriangle(p, x, ym);
+        if (wantEnd)
+            McuEndTriangle(p, endX, ym);
+        cur = endX;
+        isHigh = !(job.flags & McuJob::CallComplete);
+    }
+    p.drawLine(cur, isHigh ? high : low, right, isHigh ? high : low);
+    DrawRowName(p, name, left, y);
+}
+
+void CMcuView::DrawCustomJobCS(QPainter& p, const std::string& name, int left, int y, int first, int last) {
+    const auto found = list_.customJobsCS.find(name);
+    if (found == list_.customJobsCS.end())
+        return;
+    McuPainterState state(p);
+    const QColor color = McuQColor(doc_.functionColors.ColorOf(name));
+    p.setPen(QPen(color, 1));
+    p.setBrush(color);
+    const std::vector<McuJob>& calls = found->second;
+    const int low = y - 5;
+    const int high = y - 15;
+    const int ym = y - 10;
+    const int right = geo.RightEnd();
+    first = std::clamp(first, 0, static_cast<int>(calls.size()));
+    last = std::clamp(last, first, static_cast<int>(calls.size()));
+    // Calls before the range that still run at the left end.
+    bool running = false;
+    uint64_t maxEnd = 0;
+    for (int i = 0; i < first; ++i) {
+        if (calls[static_cast<size_t>(i)].end > geo.timeOffset) {
+            running = true;
+            maxEnd = std::max(maxEnd, calls[static_cast<size_t>(i)].end);
+        }
+    }
+    int lastX = left;
+    for (int i = first; i < last; ++i) {
+        const McuJob& call = calls[static_cast<size_t>(i)];
+        const uint64_t s = std::max(call.start, geo.timeOffset);
+        const uint64_t e = std::max(McuEffectiveEnd(list_, calls, static_cast<size_t>(i)), geo.timeOffset);
+        bool wantStart = call.start >= geo.timeOffset;
+        bool wantEnd = false;
+        const int64_t xMax = geo.XOf(std::max(maxEnd, geo.timeOffset));
+        const int64_t x64 = geo.XOf(s);
+        if (McuTimelineGeometry::OffCanvas(xMax) || McuTimelineGeometry::OffCanvas(x64))
+            break;
+        const int x = static_cast<int>(x64);
+        const int xm = static_cast<int>(std::min<int64_t>(xMax, right));
+        if (i == first) {
+            if (running) {
+                p.drawLine(left, high, xm, high);
+                McuEndTriangle(p, xm, ym);
+                if (x > left)
+                    p.drawLine(x, high, x, low);
+            } else {
+                p.drawLine(left, low, x, low);
+                if (x > left)
+                    p.drawLine(x, low, x, high);
+            }
+        } else {
+            if (s >= maxEnd)
+                p.drawLine(xm, low, x, low);
+            else
+                wantStart = wantEnd = true;
+            p.drawLine(x, high, x, low);
+        }
+        int64_t w = geo.WidthOf(e - s);
+        if (McuTimelineGeometry::OffCanvas(w))
+            w = right - x;
+        if (w > right - x) {
+            p.drawLine(x, high, right, high);
+            if (i == first && wantStart && right - x < 5)
+                wantStart = false;
+            lastX = right;
+        } else {
+            const int xe = x + static_cast<int>(w);
+            p.drawLine(x, high, xe, high);
+            p.drawLine(xe, high, xe, low);
+            wantEnd = true;
+            if (w < 10)
+                wantStart = wantEnd = false;
+            lastX = xe;
+        }
+        if (wantStart)
+            McuStartTriangle(p, x, ym);
+        if (wantEnd)
+            McuEndTriangle(p, lastX, ym);
+        maxEnd = std::max(maxEnd, e);
+    }
+    const int64_t xEnd = geo.XOf(std::max(maxEnd, geo.timeOffset));
+    if (maxEnd < geo.timeOffset || (!McuTimelineGeometry::OffCanvas(xEnd) && xEnd < right))
+        p.drawLine(lastX, low, right, low);
+    DrawRowName(p, name, left, y);
+}
+
+// ------------------------------------------------------------ frame numbers
+
+void CMcuView::DrawFrameNo(QPainter& p, int) {
+    if (!showDottedLine && !showTimeStamp)
+        return;
+    McuPainterState state(p);
+    const std::vector<McuJob>& jobs = list_;
+    const int first = std::max(geo.firstJob, 0);
+    const int last = std::min(geo.lastJob, static_cast<int>(jobs.size()));
+    int32_t previous = first > 0 && first <= static_cast<int>(jobs.size())
+                           ? static_cast<int32_t>(jobs[static_cast<size_t>(first - 1)].frameNo)
+                           : -1;
+    int lastDotted = -1;
+    int lastLabelEnd = 0;
+    const QFontMetrics metrics = p.fontMetrics();
+    QPen dotted(QColor(180, 180, 180), 1, Qt::DotLine);
+    QPen frameLine(QColor(50, 60, 150), 2);
+    for (int i = first; i < last; ++i) {
+        const McuJob& job = jobs[static_cast<size_t>(i)];
+        const auto frame = static_cast<int32_t>(job.frameNo);
+        if (job.start <= geo.timeOffset)
+            previous = frame;
+        if (EffectiveEnd(jobs, static_cast<size_t>(i)) >= geo.timeOffset) {
+            const uint64_t s = std::max(job.start, geo.timeOffset);
+            const int64_t x64 = geo.XOf(s);
+            if (McuTimelineGeometry::OffCanvas(x64))
+                break;
+            const int x = static_cast<int>(x64);
+            if (s != geo.timeOffset) {
+                if (showDottedLine && x > lastDotted + 1) {
+                    p.setPen(dotted);
+                    p.drawLine(x, 30, x, geo.canvasBottom + 10);
+                    lastDotted = x;
+                }
+                if (showTimeStamp && frame != previous) {
+                    p.setPen(frameLine);
+                    p.drawLine(x, 30, x, geo.canvasBottom + 45);
+                    const QString label = QString::number(frame);
+                    const int width = metrics.horizontalAdvance(label);
+                    const int lx = x - width / 2;
+                    if (lx >= lastLabelEnd + 2) {
+                        McuTextAt(p, lx, geo.canvasBottom + 55, label);
+                        lastLabelEnd = lx + width;
+                    }
+                }
+            }
+        }
+        previous = frame;
+    }
 }

@@ -12,6 +12,7 @@
 #include "CErrorMsgView.h"
 #include "CEvvView.h"
 #include "CL1TraceView.h"
+#include "CMcuView.h"
 #include "CMscView.h"
 #include "CSummaryView.h"
 #include "CSysTraceView.h"
@@ -51,7 +52,8 @@ template <class View> View* ViewIn(QWidget* frame) {
 const std::vector<int>& ActiveViewCommandIds() {
     static const std::vector<int> ids{kCmdCut,      kCmdCopy,         kCmdPaste,        kCmdSelectAll, kCmdUndo,
                                       kCmdFind,     kCmdFindNext,     kCmdFindPrevious, kCmdFindByFilter,
-                                      kCmdGoTo,     kCmdZoomIn,       kCmdZoomOut};
+                                      kCmdGoTo,     kCmdZoomIn,       kCmdZoomOut,
+                                      kCmdRazeSetMarker};
     return ids;
 }
 
@@ -95,6 +97,10 @@ bool ActiveViewHandles(QWidget* frame, int id) {
         return evv->Handles(id);
     if (ViewIn<CTxPowerView>(frame))
         return id == kCmdZoomIn || id == kCmdZoomOut;
+    // The RAZE timeline: its own update rules (zoom limits; F3 always, a
+    // repeat before the first find does nothing).
+    if (auto* mcu = ViewIn<CMcuView>(frame))
+        return mcu->Handles(id) && mcu->CommandEnabled(id);
     return false;
 }
 
@@ -119,6 +125,8 @@ bool RunActiveViewCommand(QWidget* frame, int id) {
         evv->RunCommand(id);
     else if (auto* tx = ViewIn<CTxPowerView>(frame))
         tx->RunCommand(id);
+    else if (auto* mcu = ViewIn<CMcuView>(frame))
+        mcu->RunCommand(id);
     return true;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The commands the main frame routes to the active view first (the Edit
 // menu and its keys: copy, select all, find, find next and previous, find by
-// filter, go to, zoom in and out, and cut, paste and undo, which no list
-// view has): each runs
+// filter, go to, zoom in and out, the RAZE timeline's "Set Marker", and cut,
+// paste and undo, which no list view has): each runs
 // on the view inside the active frame, and is disabled while that view has
 // no handler for it.
 //

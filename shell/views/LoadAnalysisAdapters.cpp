@@ -140,5 +140,6 @@ void LoadAnalysisAdapters::InitRAZEColor() {
 }
 
 bool LoadAnalysisAdapters::OffersCommand(int id) const {
-    return id == kCmdDisplayLoadAnalysis || id == kCmdDisplayLoadAnalysisOtherHeader;
+    // "RAZE - Set Marker" runs on the timeline when it is the active window.
+    return id == kCmdDisplayLoadAnalysis || id == kCmdDisplayLoadAnalysisOtherHeader || id == kCmdRazeSetMarker;
 }

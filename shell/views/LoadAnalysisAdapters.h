@@ -45,7 +45,8 @@ public:
     FrameOpenResult OpenProfileFrame(const std::string& title) override;
     void SetWindowPlacement(int frameKind) override;
     void InitRAZEColor() override;
-    // "Display Load Analysis..." and "...With Another Header File...".
+    // "Display Load Analysis...", "...With Another Header File..." and
+    // "RAZE - Set Marker" (run on the active timeline).
     bool OffersCommand(int id) const override;
 
     LoadscopeWindows& Windows() { return *windows_; }

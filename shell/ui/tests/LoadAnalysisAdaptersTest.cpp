@@ -10,6 +10,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "ActiveViewCommands.h"
 #include "CMcuChildFrame.h"
 #include "CMcuNoHeaderDlg.h"
 #include "CMcuView.h"
@@ -20,6 +21,7 @@
 #include "LoadscopeSharedData.h"
 #include "LoadscopeWindows.h"
 #include "LumbrixDoc.h"
+#include "MainCommandIds.h"
 #include "RazeUiDoc.h"
 #include "QtTestEnvironment.h"
 #include "RazeFileBuilder.h"
@@ -192,5 +194,37 @@ TEST_F(LoadAnalysisAdaptersTest, TheHeaderFileDialogGivesTheDataFileFirst) {
     };
     ASSERT_TRUE(adapter.RunNoHeaderDialog(dataPath, headerPath));
     EXPECT_EQ(std::make_pair(dataPath, headerPath), std::make_pair(data, header));
+}
+} // namespace
+
+namespace {
+TEST_F(LoadAnalysisAdaptersTest, MainCommandsReachTheActiveTimeline) {
+    host.fileAnswers = {WriteLog("raze.bin")};
+    commands->OnDisplayLoadAnalysis();
+    ASSERT_TRUE(adapter.IsProfileFrameOpen());
+    EXPECT_TRUE(adapter.OffersCommand(kCmdRazeSetMarker));
+    CMcuChildFrame* frame = adapter.Windows().ProfileFrame();
+    CMcuView* view = frame->TimelineView();
+    ASSERT_NE(view, nullptr);
+    // "RAZE - Set Marker" at the cursor, zoom in and out, F3 before a find.
+    ASSERT_TRUE(ActiveViewHandles(frame, kCmdRazeSetMarker));
+    EXPECT_TRUE(RunActiveViewCommand(frame, kCmdRazeSetMarker));
+    ASSERT_NE(global_raze_doc_ptr, nullptr);
+    EXPECT_EQ(global_raze_doc_ptr->markers.markers.size(), 1u);
+    EXPECT_EQ(global_raze_doc_ptr->markers.GetMarkerTime(0), view->geo.curTime);
+    EXPECT_TRUE(RunActiveViewCommand(frame, kCmdZoomIn));
+    EXPECT_EQ(view->geo.zoomLevel, 2.0f);
+    EXPECT_TRUE(RunActiveViewCommand(frame, kCmdZoomOut));
+    EXPECT_TRUE(RunActiveViewCommand(frame, kCmdZoomOut));
+    EXPECT_EQ(view->geo.zoomLevel, 0.5f);
+    const uint64_t cursor = view->geo.curTime;
+    EXPECT_TRUE(RunActiveViewCommand(frame, kCmdFindNext));
+    EXPECT_EQ(view->geo.curTime, cursor);
+    EXPECT_TRUE(ActiveViewHandles(frame, kCmdFind));
+    EXPECT_TRUE(ActiveViewHandles(frame, kCmdGoTo));
+    EXPECT_FALSE(ActiveViewHandles(frame, kCmdCopy));
+    // At the zoom limit the command is disabled for the timeline.
+    view->geo.zoomLevel = 128.0f;
+    EXPECT_FALSE(ActiveViewHandles(frame, kCmdZoomIn));
 }
 } // namespace
