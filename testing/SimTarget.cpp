@@ -1331,11 +1331,15 @@ void SimTarget::AnswerScriptCommands(LoopbackTarget& r) {
         t.Field(c, "content_offset", content);
         Bytes data;
         if (tail(c, "data", data) && content >= 0 && length >= content && static_cast<size_t>(length) <= data.size()) {
-            const std::string path = Utf16LeToUtf8(data.data(), static_cast<size_t>(content));
+            // A delete names the file by the whole data when no content
+            // offset is given.
+            const bool remove = static_cast<int32_t>(action) == -1;
+            const size_t pathBytes = static_cast<size_t>(remove && content == 0 ? length : content);
+            const std::string path = Utf16LeToUtf8(data.data(), pathBytes);
             const Bytes slice(data.begin() + content, data.begin() + length);
             std::lock_guard<std::mutex> files(filesLock_);
             const std::string key = SimTargetFileKey(path);
-            if (static_cast<int32_t>(action) == -1) {
+            if (remove) {
                 targetFiles_.erase(key);
             } else if (action == 0) {
                 targetFiles_[key] = slice;
