@@ -2,10 +2,11 @@
 #include "CtrlBufMonitor.h"
 
 #include <cctype>
-#include <cstdarg>
 #include <cstring>
 #include <map>
 #include <memory>
+
+#include "TextFormat.h"
 
 namespace CtrlBufMonitor {
 
@@ -15,20 +16,6 @@ using FilePtr = std::unique_ptr<FILE, int (*)(FILE*)>;
 
 FilePtr Open(const std::string& path, const char* mode) {
     return FilePtr(std::fopen(path.c_str(), mode), &std::fclose);
-}
-
-std::string Format(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    const int n = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-    if (n > 0)
-        std::vsnprintf(text.data(), text.size() + 1, format, args);
-    va_end(args);
-    return text;
 }
 
 uint32_t Le32(const uint8_t* p) {
@@ -120,7 +107,7 @@ struct Level {
 // The comparison file's buffer listings.
 class Listing {
 public:
-    Listing(FILE* out, const std::set<std::string>& valid) : out_(out), valid_(valid) {}
+    explicit Listing(FILE* out) : out_(out) {}
     void Released(int size, const std::string& block) { List(size, block, true); }
     void New(int size, const std::string& block) { List(size, block, false); }
     bool Any() const { return any_; }
@@ -137,7 +124,6 @@ private:
         any_ = true;
     }
     FILE* out_;
-    const std::set<std::string>& valid_;
     std::map<int, int> released_;
     std::map<int, int> new_;
     bool any_ = false;
@@ -151,13 +137,13 @@ std::string RecordBlock(uint32_t startAddress, const std::string& fileName, uint
                         uint32_t size, uint32_t ticksAlloc, uint32_t reserved) {
     const std::string indent(29, ' ');
     std::string block;
-    block += indent + Format("start_address == 0x%x\n", startAddress);
+    block += indent + FormatText("start_address == 0x%x\n", startAddress);
     block += indent + "file_name     == " + fileName + "\n";
-    block += indent + Format("line          == 0x%x\n", line);
-    block += indent + Format("alloc_id      == 0x%x\n", allocId);
-    block += indent + Format("size          == 0x%x\n", size);
-    block += indent + Format("ticks_alloc   == 0x%x\n", ticksAlloc);
-    block += indent + Format("reserved      == 0x%x\n", reserved);
+    block += indent + FormatText("line          == 0x%x\n", line);
+    block += indent + FormatText("alloc_id      == 0x%x\n", allocId);
+    block += indent + FormatText("size          == 0x%x\n", size);
+    block += indent + FormatText("ticks_alloc   == 0x%x\n", ticksAlloc);
+    block += indent + FormatText("reserved      == 0x%x\n", reserved);
     return block;
 }
 
@@ -167,17 +153,17 @@ bool ConvertBufMonitorFile(const std::string& command, const std::string& monito
     const char* path = monitorPath.c_str();
     FilePtr in = Open(monitorPath, "rb");
     if (!in) {
-        report += Format("TCL %s: Can't open file %s!\r\n", cmd, path);
+        report += FormatText("TCL %s: Can't open file %s!\r\n", cmd, path);
         return false;
     }
     FilePtr out = Open(infoPath, "w");
     if (!out) {
-        report += Format("TCL %s: Can't open file %s!\r\n", cmd, infoPath.c_str());
+        report += FormatText("TCL %s: Can't open file %s!\r\n", cmd, infoPath.c_str());
         return false;
     }
     uint8_t header[kHeaderSize];
     if (std::fread(header, 1, sizeof header, in.get()) != sizeof header) {
-        report += Format("TCL %s: Failed to retrieve the header of the check control buffer monitor file %s!\r\n",
+        report += FormatText("TCL %s: Failed to retrieve the header of the check control buffer monitor file %s!\r\n",
                          cmd, path);
         return false;
     }
@@ -185,29 +171,29 @@ bool ConvertBufMonitorFile(const std::string& command, const std::string& monito
     for (int i = 0; i < 8; ++i)
         h[i] = Le32(header + 4 * i);
     if (h[0] != kSpecialPattern) {
-        report += Format(
+        report += FormatText(
             "TCL %s: The special pattern in the header of the check control buffer monitor file %s is incorrect!\r\n",
             cmd, path);
         return false;
     }
     if (h[1] != kCtrlBufType && h[1] != kFlc2BufType) {
-        report += Format("TCL %s: The type in the header of the check control buffer monitor file %s is incorrect!\r\n",
+        report += FormatText("TCL %s: The type in the header of the check control buffer monitor file %s is incorrect!\r\n",
                          cmd, path);
         return false;
     }
     if (h[2] != kVersion) {
-        report += Format("TCL %s: The version %d in the header of the check control buffer monitor file %s is not 1!\r\n",
+        report += FormatText("TCL %s: The version %d in the header of the check control buffer monitor file %s is not 1!\r\n",
                          cmd, static_cast<int>(h[2]), path);
         return false;
     }
     if (h[3] != kHeaderSize) {
-        report += Format(
+        report += FormatText(
             "TCL %s: The header size %d in the header of the check control buffer monitor file %s is not %d!\r\n", cmd,
             static_cast<int>(h[3]), path, static_cast<int>(kHeaderSize));
         return false;
     }
     if (h[7] != kReserved) {
-        report += Format(
+        report += FormatText(
             "TCL %s: The reserved field in the header of the check control buffer monitor file %s is not "
             "0xFFFFFFFF!\r\n",
             cmd, path);
@@ -218,7 +204,7 @@ bool ConvertBufMonitorFile(const std::string& command, const std::string& monito
                o);
     uint32_t levels = 0;
     if (!Read32At(in.get(), h[4], levels)) {
-        report += Format("TCL %s: Failed to read the total levels in the check control buffer monitor file %s!\r\n",
+        report += FormatText("TCL %s: Failed to read the total levels in the check control buffer monitor file %s!\r\n",
                          cmd, path);
         return false;
     }
@@ -228,7 +214,7 @@ bool ConvertBufMonitorFile(const std::string& command, const std::string& monito
     for (uint32_t i = 0; i < levels; ++i) {
         uint8_t entry[8];
         if (std::fread(entry, 1, 8, in.get()) != 8) {
-            report += Format(
+            report += FormatText(
                 "TCL %s: Failed to read the information of level %d in the check control buffer monitor file %s!\r\n",
                 cmd, static_cast<int>(i), path);
             return false;
@@ -283,13 +269,13 @@ int CompareCtrlBufInfoFiles(const std::string& path1, const std::string& path2, 
     FilePtr out(nullptr, &std::fclose);
     for (const auto& [file, path] : {std::pair{&f1, &path1}, std::pair{&f2, &path2}}) {
         if (!*file) {
-            report += Format("%sFailed to open file %s!\r\n", kParseError, path->c_str());
+            report += FormatText("%sFailed to open file %s!\r\n", kParseError, path->c_str());
             return 1;
         }
     }
     out = Open(savePath, "w");
     if (!out) {
-        report += Format("%sFailed to open file %s!\r\n", kParseError, savePath.c_str());
+        report += FormatText("%sFailed to open file %s!\r\n", kParseError, savePath.c_str());
         return 1;
     }
     FILE* files[2] = {f1.get(), f2.get()};
@@ -297,13 +283,13 @@ int CompareCtrlBufInfoFiles(const std::string& path1, const std::string& path2, 
     std::string type[2];
     for (int k = 0; k < 2; ++k) {
         if (ReadWord(files[k]) != "Buffer_type:") {
-            report += Format("%sFailed to find \"Buffer_type:\"in %s!\r\n", kParseError, paths[k]->c_str());
+            report += FormatText("%sFailed to find \"Buffer_type:\"in %s!\r\n", kParseError, paths[k]->c_str());
             return 1;
         }
         type[k] = ReadWord(files[k]);
     }
     if (type[0] != type[1]) {
-        report += Format("%sThe Buffer_type is different in %s and %s!\r\n", kParseError, path1.c_str(), path2.c_str());
+        report += FormatText("%sThe Buffer_type is different in %s and %s!\r\n", kParseError, path1.c_str(), path2.c_str());
         return 1;
     }
     FILE* o = out.get();
@@ -313,7 +299,7 @@ int CompareCtrlBufInfoFiles(const std::string& path1, const std::string& path2, 
     for (int k = 0; k < 2; ++k) {
         int total = 0;
         if (ReadWord(files[k]) != "total_levels:" || !ReadNumber(files[k], total)) {
-            report += Format("%sFailed to find \"total_levels:\"in %s!\r\n", kParseError, paths[k]->c_str());
+            report += FormatText("%sFailed to find \"total_levels:\"in %s!\r\n", kParseError, paths[k]->c_str());
             return 1;
         }
         for (int i = 0; i < total; ++i) {
@@ -323,7 +309,7 @@ int CompareCtrlBufInfoFiles(const std::string& path1, const std::string& path2, 
             ReadWord(files[k]);
             const bool countRead = ReadNumber(files[k], level.count);
             if (word.find("Used_count") == std::string::npos || !sizeRead || !countRead) {
-                report += Format("%sFailed to get the Used_count of level %dth in %s!\r\n", kParseError, i,
+                report += FormatText("%sFailed to get the Used_count of level %dth in %s!\r\n", kParseError, i,
                                  paths[k]->c_str());
                 return 1;
             }
@@ -347,7 +333,7 @@ int CompareCtrlBufInfoFiles(const std::string& path1, const std::string& path2, 
     std::fputs("              \n", o);
 
     int n1 = 0, n2 = 0;
-    Listing listing(o, valid);
+    Listing listing(o);
     std::string block;
     auto onlyIn = [&](int k, const Level& level) {
         for (int j = 0; j < level.count; ++j) {
@@ -412,7 +398,7 @@ int CompareCtrlBufInfoFiles(const std::string& path1, const std::string& path2, 
 bool CheckCcbuResultFile(const std::string& path, std::string& report) {
     FilePtr f = Open(path, "r");
     if (!f) {
-        report += Format("TCL is_ccbu_result_same: Parse ccbu result file error! Failed to open file %s!\r\n",
+        report += FormatText("TCL is_ccbu_result_same: Parse ccbu result file error! Failed to open file %s!\r\n",
                          path.c_str());
         return false;
     }
@@ -421,7 +407,7 @@ bool CheckCcbuResultFile(const std::string& path, std::string& report) {
     std::string line, firstLine, value;
     while (ok && ReadLine(f.get(), line)) {
         if (line.size() > kMaxResultLine) {
-            report += Format("TCL is_ccbu_result_same: Parse ccbu result file error! A line of %s is longer than %d "
+            report += FormatText("TCL is_ccbu_result_same: Parse ccbu result file error! A line of %s is longer than %d "
                              "characters!\r\n",
                              path.c_str(), static_cast<int>(kMaxResultLine));
             return false;

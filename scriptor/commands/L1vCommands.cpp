@@ -129,6 +129,16 @@ int RequestArraySize(Tcl_Interp* interp, const TargetTypeDB& db, const std::stri
     return size;
 }
 
+// The start of l1v and ul1v: the stop test, then the connected test.
+bool EnterL1v(Tcl_Interp* interp) {
+    if (!TclThread::CurrentUnlessStopped())
+        return false;
+    if (TargetConnected())
+        return true;
+    AppendResult(interp, std::string(TclThread::kConnectFirst) + "\r\n");
+    return false;
+}
+
 } // namespace
 
 std::string ReportFileName(std::time_t start) {
@@ -277,12 +287,8 @@ int WriteUl1vPattern(Tcl_Interp* interp, const std::string& patternPath, uint32_
 }
 
 int L1v(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (!TclThread::CurrentUnlessStopped())
+    if (!EnterL1v(interp))
         return TCL_ERROR;
-    if (!TargetConnected()) {
-        AppendResult(interp, std::string(TclThread::kConnectFirst) + "\r\n");
-        return TCL_ERROR;
-    }
     if (objc != 3 && objc != 5) {
         Tcl_WrongNumArgs(interp, 1, objv, "<StartCaseID> <EndTestCaseID> [<StartPatternID> <EndPatternID>]");
         return TCL_ERROR;
@@ -351,12 +357,8 @@ int L1v(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
 }
 
 int Ul1v(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    if (!TclThread::CurrentUnlessStopped())
+    if (!EnterL1v(interp))
         return TCL_ERROR;
-    if (!TargetConnected()) {
-        AppendResult(interp, std::string(TclThread::kConnectFirst) + "\r\n");
-        return TCL_ERROR;
-    }
     LumbrixTran* engine = L1vEngine();
     if (!engine)
         return TCL_ERROR;

@@ -1,7 +1,6 @@
 // Memory, variable, user-database and file commands (MemoryCommands.h).
 #include "MemoryCommands.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -16,6 +15,7 @@
 #include "MsgInstanceList.h"
 #include "ScriptorState.h"
 #include "TclThread.h"
+#include "TextFormat.h"
 #include "Time.h"
 #include "TypedValue.h"
 #include "Utf16Text.h"
@@ -37,20 +37,6 @@ constexpr size_t kDbWriteMaxDigits = 127000;
 constexpr size_t kDbIndexDigits = 40;
 constexpr int kUploadChunk = LumbrixTran::kTransferChunkSize;
 constexpr const char* kWrongChars = "Wrong Chars Input!";
-
-std::string Fmt(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    const int n = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-    if (n > 0)
-        std::vsnprintf(text.data(), text.size() + 1, format, args);
-    va_end(args);
-    return text;
-}
 
 std::string Text(Tcl_Obj* obj) {
     return Tcl_GetString(obj);
@@ -109,7 +95,7 @@ void AppendValueText(const FieldFormat& type, const uint8_t* bytes, size_t size,
 
 void AppendHexBytes(const uint8_t* bytes, size_t count, std::string& out) {
     for (size_t i = 0; i < count; ++i)
-        out += Fmt("%02x ", bytes[i]);
+        out += FormatText("%02x ", bytes[i]);
 }
 
 const FieldFormat* ResolveTypedef(const LumbrixTran& engine, const FieldFormat& type) {
@@ -146,6 +132,23 @@ void AppendArrayElements(const LumbrixTran& engine, const FieldFormat& array, co
                 out += ", ";
         }
     }
+}
+
+// A hex byte text word: refused with limitText when more than maxDigits
+// digits are left after the removal, with the wrong-characters text when
+// any other character is.
+bool HexWord(Tcl_Interp* interp, Tcl_Obj* obj, size_t maxDigits, const char* limitText, std::vector<uint8_t>& bytes) {
+    size_t digits = 0;
+    const bool hex = ParseHexBytes(Text(obj), bytes, &digits);
+    if (digits > maxDigits) {
+        AppendResult(interp, limitText);
+        return false;
+    }
+    if (!hex) {
+        AppendResult(interp, kWrongChars);
+        return false;
+    }
+    return true;
 }
 
 // The 20 index bytes of a DBIDX word, or false with its text reported.
@@ -279,7 +282,7 @@ std::string FormatMemoryUnits(const uint8_t* bytes, size_t count, int unit) {
     const size_t u = static_cast<size_t>(unit);
     for (size_t i = 0; u > 0 && i + u <= count; i += u) {
         for (size_t k = u; k-- > 0;)
-            out += Fmt("%02x", bytes[i + k]);
+            out += FormatText("%02x", bytes[i + k]);
         out += ' ';
     }
     return out;
@@ -290,7 +293,7 @@ bool GuardedRead(TclThread& thread, LumbrixTran& engine, const std::function<boo
     const bool ok = watchdog.Run(call);
     if (watchdog.Expired()) {
         thread.PrintToConsole("Error: ReadVar timeout!\r\n");
-        thread.PrintToConsole(Fmt("time:%d, readvar..timeout error\r\n", static_cast<int>(GetTickCount() / 1000)));
+        thread.PrintToConsole(FormatText("time:%d, readvar..timeout error\r\n", static_cast<int>(GetTickCount() / 1000)));
     }
     return ok && !watchdog.Expired();
 }
@@ -354,7 +357,7 @@ int ReadMem(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         return TCL_ERROR;
     }
     if (size % unit != 0) {
-        AppendResult(interp, Fmt("TCL readmem error: The read size %d can not use %s format display.\r\n", size,
+        AppendResult(interp, FormatText("TCL readmem error: The read size %d can not use %s format display.\r\n", size,
                                  format.c_str()));
         return TCL_ERROR;
     }
@@ -381,16 +384,8 @@ int WriteMem(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (address == 0)
         return TCL_OK;
     std::vector<uint8_t> bytes;
-    size_t digits = 0;
-    const bool hex = ParseHexBytes(Text(objv[2]), bytes, &digits);
-    if (digits > kWritememMaxDigits) {
-        AppendResult(interp, "max size: 4000 bytes\r\n");
+    if (!HexWord(interp, objv[2], kWritememMaxDigits, "max size: 4000 bytes\r\n", bytes))
         return TCL_ERROR;
-    }
-    if (!hex) {
-        AppendResult(interp, kWrongChars);
-        return TCL_ERROR;
-    }
     LumbrixTran* engine = EngineOf();
     if (engine && engine->WriteTargetMemory(static_cast<uint32_t>(address), bytes.data(),
                                             static_cast<int>(bytes.size()), nullptr))
@@ -541,16 +536,8 @@ int DbWrite(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     std::vector<uint8_t> index, data;
     if (!DbIndex(interp, objv[2], index))
         return TCL_ERROR;
-    size_t digits = 0;
-    const bool hex = ParseHexBytes(Text(objv[3]), data, &digits);
-    if (digits > kDbWriteMaxDigits) {
-        AppendResult(interp, "max buffer size: 63500 bytes\r\n");
+    if (!HexWord(interp, objv[3], kDbWriteMaxDigits, "max buffer size: 63500 bytes\r\n", data))
         return TCL_ERROR;
-    }
-    if (!hex) {
-        AppendResult(interp, kWrongChars);
-        return TCL_ERROR;
-    }
     std::string payload(index.begin(), index.end());
     Put16(payload, static_cast<uint32_t>(data.size()));
     payload.append(data.begin(), data.end());
@@ -563,14 +550,14 @@ int DbSnapshot(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) 
         return TCL_ERROR;
     const int count = objc - 2;
     if (count > kSnapshotIdLimit) {
-        AppendResult(interp, Fmt("dbsnapshot command error! The number of DB nodes to do snapshot: %d, exceeds the "
+        AppendResult(interp, FormatText("dbsnapshot command error! The number of DB nodes to do snapshot: %d, exceeds the "
                                  "number limitation %d!\r\n",
                                  count, kSnapshotIdLimit));
         return TCL_ERROR;
     }
     const std::string name = Text(objv[1]);
     if (name.size() > kSnapshotNameLimit) {
-        AppendResult(interp, Fmt("dbsnapshot command error! The length of the file name: %d, exceeds the length "
+        AppendResult(interp, FormatText("dbsnapshot command error! The length of the file name: %d, exceeds the length "
                                  "limitation %d!\r\n",
                                  static_cast<int>(name.size()), static_cast<int>(kSnapshotNameLimit)));
         return TCL_ERROR;
@@ -601,7 +588,7 @@ int DbExist(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         AppendResult(interp, "Failed to check DB exist");
         return TCL_ERROR;
     }
-    AppendResult(interp, Fmt("%d ", static_cast<int>(static_cast<uint8_t>(payload[0]))));
+    AppendResult(interp, FormatText("%d ", static_cast<int>(static_cast<uint8_t>(payload[0]))));
     return TCL_OK;
 }
 
@@ -614,7 +601,7 @@ int DownloadFile(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
     // The target path and one chunk share one buffer of fixed size.
     const int room = kDownloadBuffer - kDownloadChunk;
     if (static_cast<int>(path16.size()) > room) {
-        AppendResult(interp, Fmt("TCL downloadfile: The target path %s is too long! max size: %d bytes\r\n",
+        AppendResult(interp, FormatText("TCL downloadfile: The target path %s is too long! max size: %d bytes\r\n",
                                  Text(objv[2]).c_str(), room));
         return TCL_ERROR;
     }
@@ -642,7 +629,7 @@ int DownloadFile(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
             return TCL_ERROR;
         }
         if (written != static_cast<int32_t>(read)) {
-            AppendResult(interp, Fmt("downloadfile error! WriteSize %d is not the same as ReadSize %d!", written,
+            AppendResult(interp, FormatText("downloadfile error! WriteSize %d is not the same as ReadSize %d!", written,
                                      static_cast<int>(read)));
             return TCL_ERROR;
         }
@@ -686,7 +673,7 @@ int UploadFile(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) 
         }
         const size_t written = std::fwrite(buffer.data(), 1, static_cast<size_t>(received), file.get());
         if (written != static_cast<size_t>(received)) {
-            AppendResult(interp, Fmt("uploadfile error! WriteSize %d is not the same as ReadSize %d!",
+            AppendResult(interp, FormatText("uploadfile error! WriteSize %d is not the same as ReadSize %d!",
                                      static_cast<int>(written), received));
             code = TCL_ERROR;
             break;

@@ -247,6 +247,24 @@ int TrapAll(Tcl_Interp* interp, bool trap) {
     return TCL_OK;
 }
 
+// The optional "-notSaveNVRAM" before the words of logon and logoff: at
+// least minWords words after it. False after the usage error; else the
+// first word's index and the save flag.
+bool NvramLead(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], int minWords, const char* usage, int& first,
+               bool& save) {
+    first = 1;
+    save = true;
+    if (objc > 1 && Arg(objv[1]) == kNotSave) {
+        first = 2;
+        save = false;
+    }
+    if (objc - first < minWords) {
+        Usage(interp, objv, usage);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void SetSendPauseMs(int64_t ms) {
@@ -305,17 +323,10 @@ int Logon(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     LumbrixTran* engine = EnterFilter(interp);
     if (!engine)
         return TCL_ERROR;
-    constexpr const char* kUsage = "[-notSaveNVRAM] [<SAP number or SAP name> <logLevel>]";
-    if (objc < 3)
-        return Usage(interp, objv, kUsage);
     int first = 1;
     bool save = true;
-    if (Arg(objv[1]) == kNotSave) {
-        if (objc < 4)
-            return Usage(interp, objv, kUsage);
-        save = false;
-        first = 2;
-    }
+    if (!NvramLead(interp, objc, objv, 2, "[-notSaveNVRAM] [<SAP number or SAP name> <logLevel>]", first, save))
+        return TCL_ERROR;
     if ((objc - first) % 2 != 0) {
         AppendResult(interp, "Please pair <SAP number or SAP name> and <logLevel> one by one!!!\r\n");
         return TCL_ERROR;
@@ -339,17 +350,10 @@ int Logoff(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     LumbrixTran* engine = EnterFilter(interp);
     if (!engine)
         return TCL_ERROR;
-    constexpr const char* kUsage = "[-notSaveNVRAM] [<SAP number or SAP name>]";
-    if (objc < 2)
-        return Usage(interp, objv, kUsage);
     int first = 1;
     bool save = true;
-    if (Arg(objv[1]) == kNotSave) {
-        if (objc < 3)
-            return Usage(interp, objv, kUsage);
-        save = false;
-        first = 2;
-    }
+    if (!NvramLead(interp, objc, objv, 1, "[-notSaveNVRAM] [<SAP number or SAP name>]", first, save))
+        return TCL_ERROR;
     ALockGuard lock(engine->filterSetLock);
     for (int i = first; i < objc; ++i) {
         SapItem* sap = FindSap(engine->filterSet, Arg(objv[i]));
