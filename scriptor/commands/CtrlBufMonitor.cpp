@@ -12,6 +12,8 @@ namespace CtrlBufMonitor {
 
 namespace {
 
+// Files are read a character at a time by this thread only: no stream
+// locking per character.
 using FilePtr = std::unique_ptr<FILE, int (*)(FILE*)>;
 
 FilePtr Open(const std::string& path, const char* mode) {
@@ -32,13 +34,13 @@ bool Read32At(FILE* f, uint32_t position, uint32_t& value) {
 
 // The next blank-separated word of an information file ("" at its end).
 std::string ReadWord(FILE* f) {
-    int c = std::fgetc(f);
+    int c = getc_unlocked(f);
     while (c != EOF && std::isspace(c))
-        c = std::fgetc(f);
+        c = getc_unlocked(f);
     std::string word;
     while (c != EOF && !std::isspace(c)) {
         word.push_back(static_cast<char>(c));
-        c = std::fgetc(f);
+        c = getc_unlocked(f);
     }
     if (c != EOF)
         std::ungetc(c, f);
@@ -63,12 +65,12 @@ bool ReadNumber(FILE* f, int& value) {
 // One line without its line end; false at the end of the file.
 bool ReadLine(FILE* f, std::string& line) {
     line.clear();
-    int c = std::fgetc(f);
+    int c = getc_unlocked(f);
     if (c == EOF)
         return false;
     while (c != EOF && c != '\n') {
         line.push_back(static_cast<char>(c));
-        c = std::fgetc(f);
+        c = getc_unlocked(f);
     }
     return true;
 }
