@@ -29,9 +29,10 @@
 // commands with a general acknowledgement (type 144, return code 1), the SIM
 // file requests from a test SIM card (SimCard: CNF primitives of type 104), simple
 // commands with the simple acknowledgement, the script console's commands
-// (UBDB replies, file-save replies per slice, buffer-monitor replies, RAZE
-// start and stop by SimRazeAnswer; reboots, trap settings, variable writes
-// are only recorded; a composed message of type 101 is answered with a
+// (memory and global-variable writes into the memory image, UBDB records,
+// file saves into its file system, buffer-monitor replies naming the monitor
+// file they leave there, RAZE start and stop by SimRazeAnswer; reboots and
+// trap settings are only recorded; a composed message of type 101 is answered with a
 // primitive back to its sender, see EchoInjectedMessage). The version report (type 120) is
 // the first frame of the stream. Answers are sent between trace frames.
 #include <atomic>
