@@ -553,6 +553,10 @@ public:
     TargetTypeDB primaryDb;
     TargetTypeDB secondaryDb;
     TraceFilterSet filterSet;
+    // Taken by whoever changes filterSet and sends the filter commands built
+    // from it (the script console's filter commands, the filter windows), so
+    // that a change and its send are not mixed with another's.
+    ACriticalSection filterSetLock;
     TraceDecoder decoder;
     NamedTypeDefMap globalVariables;
     UnionSelectorTable unionSelectorTable;

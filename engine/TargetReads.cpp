@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ReadLayout.h"
+#include "Utf16Text.h"
 
 namespace {
 
@@ -23,46 +24,9 @@ constexpr const char* kReadVariable = "TST_READ_GLOBAL_VARIABLE";
 constexpr const char* kReadVariableStruct = "tst_read_global_variable_struct";
 constexpr const char* kFileTransfer = "TST_FILE_TRANSFER_CMD";
 constexpr const char* kRazeHeader = "TST_RAZE_QUERY_HEADER_CMD";
-// The path as UTF-16LE with its terminating zero; malformed UTF-8 gives
-// U+FFFD per bad byte.
+// The path as UTF-16LE with its terminating zero.
 std::vector<uint8_t> PathUtf16(const std::string& path) {
-    std::vector<uint8_t> out;
-    out.reserve(2 * path.size() + 2);
-    auto unit = [&out](uint32_t u) {
-        out.push_back(static_cast<uint8_t>(u));
-        out.push_back(static_cast<uint8_t>(u >> 8));
-    };
-    const auto* s = reinterpret_cast<const uint8_t*>(path.data());
-    const size_t n = path.size();
-    for (size_t i = 0; i < n;) {
-        const uint8_t b = s[i];
-        int more = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
-        uint32_t cp = more == 0 ? b : more == 1 ? b & 0x1Fu : more == 2 ? b & 0x0Fu : b & 0x07u;
-        bool ok = more >= 0 && i + size_t(more) < n;
-        for (int k = 1; ok && k <= more; ++k) {
-            const uint8_t c = s[i + size_t(k)];
-            ok = (c & 0xC0) == 0x80;
-            cp = cp << 6 | (c & 0x3Fu);
-        }
-        static constexpr uint32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
-        if (ok && (cp < kMin[more] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)))
-            ok = false;
-        if (!ok) {
-            unit(0xFFFD);
-            ++i;
-            continue;
-        }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            unit(0xD800 | (cp >> 10));
-            unit(0xDC00 | (cp & 0x3FF));
-        } else {
-            unit(cp);
-        }
-        i += size_t(more) + 1;
-    }
-    unit(0);
-    return out;
+    return Utf8ToUtf16Le(path);
 }
 
 int TokenAfter(int token, int steps) {

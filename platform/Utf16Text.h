@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct Utf16Limits {
     // Characters kept at most (a surrogate pair is one character).
@@ -20,3 +21,7 @@ std::string Utf16LeToUtf8(const uint8_t* data, size_t bytes, const Utf16Limits& 
 
 // Appends one code point as UTF-8.
 void AppendUtf8(std::string& out, uint32_t code);
+
+// UTF-8 text (a path) as UTF-16LE with its terminating zero unit; malformed
+// UTF-8 gives U+FFFD per bad byte.
+std::vector<uint8_t> Utf8ToUtf16Le(const std::string& text);

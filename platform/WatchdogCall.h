@@ -29,6 +29,9 @@ public:
     static int64_t TimeoutFromConfig(const std::string& iniPath);
 
     WatchdogCall(int64_t timeoutMs, std::function<void()> endWait);
+    // With a stop event: its setting ends the wait at once as well (endWait
+    // is called, the call does not count as expired).
+    WatchdogCall(int64_t timeoutMs, std::function<void()> endWait, AEvent* stop);
     ~WatchdogCall() = default;
     WatchdogCall(const WatchdogCall&) = delete;
     WatchdogCall& operator=(const WatchdogCall&) = delete;
@@ -43,6 +46,7 @@ public:
 private:
     int64_t timeoutMs_;
     std::function<void()> endWait_;
+    AEvent* stop_ = nullptr;
     AEvent finished_{AEvent::ManualReset, false};
     std::atomic<bool> expired_{false};
 };

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "AThread.h"
+#include "BufMonitorFileBuilder.h"
 #include "ByteStream.h"
 #include "L1TraceGroupTable.h"
 #include "LoopbackTarget.h"
@@ -26,6 +27,7 @@
 #include "WiFiRecords.h"
 #include "EmReportBuilder.h"
 #include "Time.h"
+#include "Utf16Text.h"
 
 namespace {
 
@@ -454,10 +456,9 @@ SimTarget::SimTarget(const TargetTypeDB& db, const L1TraceGroupTable& l1, const 
     responder_ = std::make_unique<LoopbackTarget>(
         db, [this](uint8_t type, const Bytes& payload) { QueueAnswer(type, payload); }, options.escapeMode);
     LoopbackTarget& r = *responder_;
-    Bytes image(options.memorySize);
-    for (uint32_t k = 0; k < options.memorySize; ++k)
-        image[k] = SimMemoryByte(options.memoryBase + k);
-    r.AnswerMemoryReads("TST_READ_MEMORY_ADDR_CMD", options.memoryBase, image);
+    // Memory and global-variable reads and writes, the user database, file
+    // saves and the buffer-monitor queries (AnswerScriptCommands).
+    AnswerScriptCommands(r);
     // The F-core read: the same image, answered with the F-core report type.
     r.On("TST_READ_FCORE_MEMORY_ADDR_CMD", [](const TstCommand& c, LoopbackTarget& t) {
         int64_t address = 0, length = 0;
@@ -482,33 +483,6 @@ SimTarget::SimTarget(const TargetTypeDB& db, const L1TraceGroupTable& l1, const 
             for (int b = 0; b < 4; ++b)
                 report.push_back(static_cast<uint8_t>(word >> (8 * b)));
         t.Answer(TstReportType::kMemoryRange, report);
-    });
-    // Global variables: their bytes at their offset in the memory image. The
-    // request carries GV_Struct (ID, offset, size) at its "data" field.
-    r.On("TST_READ_GLOBAL_VARIABLE", [this](const TstCommand& c, LoopbackTarget& t) {
-        const std::string structName = TestTypeDb::TstCommandStructName(c.name);
-        const int32_t at = db_.GetFieldOffset("data", structName, 0);
-        const DataFormat* gv = db_.FindStruct("GV_Struct", false);
-        const FieldFormat* offsetField = gv ? gv->FindField("offset") : nullptr;
-        const FieldFormat* sizeField = gv ? gv->FindField("size") : nullptr;
-        const Bytes body = c.Body();
-        auto word = [&](const FieldFormat* f, uint32_t& value) {
-            if (at < 0 || !f || f->byteSize != 4)
-                return false;
-            const size_t from = static_cast<size_t>(at) + static_cast<size_t>(f->offset);
-            if (from + 4 > body.size())
-                return false;
-            value = LoadLe32(body.data() + from);
-            return true;
-        };
-        uint32_t offset = 0, size = 0;
-        if (!word(offsetField, offset) || !word(sizeField, size))
-            size = 0;
-        Bytes data(std::min<uint32_t>(size, 4096));
-        for (size_t k = 0; k < data.size(); ++k)
-            data[k] = SimMemoryByte(offset + static_cast<uint32_t>(k));
-        t.Answer(TstReportType::kVariableReturn,
-                 t.Encoder().VariableReturn(static_cast<uint8_t>(t.AnswerToken(c)), data));
     });
     // The module filter is applied to the stream, then acknowledged.
     r.On("TST_SET_PRIM_MOD_FILTER", [this](const TstCommand& c, LoopbackTarget& t) {
@@ -554,51 +528,6 @@ SimTarget::SimTarget(const TargetTypeDB& db, const L1TraceGroupTable& l1, const 
         if (t.Field(c, "act", act))
             AnswerNvramStatistics(static_cast<int32_t>(act), t);
     });
-    // The script console's commands. UBDB: the operations that read (2, 5)
-    // get the node text "ubdb:" + the data they sent, the others an empty
-    // reply.
-    r.On("TST_UBDB_CMD", [](const TstCommand& c, LoopbackTarget& t) {
-        int64_t operation = 0, length = 0;
-        t.Field(c, "command", operation);
-        t.Field(c, "length", length);
-        const int32_t at = t.Encoder().Db().GetFieldOffset("buf", TestTypeDb::TstCommandStructName(c.name), 0);
-        const Bytes body = c.Body();
-        Bytes reply;
-        if ((operation == 2 || operation == 5) && at >= 0 && length > 0 &&
-            size_t(at) + size_t(length) <= body.size()) {
-            const std::string prefix = "ubdb:";
-            reply.assign(prefix.begin(), prefix.end());
-            reply.insert(reply.end(), body.begin() + at + 1, body.begin() + at + length);
-        }
-        t.Answer(TstReportType::kUbdbResponse,
-                 t.Encoder().UbdbResponse(static_cast<uint8_t>(t.AnswerToken(c)), static_cast<uint8_t>(operation),
-                                          reply));
-    });
-    // File save: every slice is answered with the bytes it carried behind
-    // the content.
-    r.On("TST_FILE_SAVE_CMD", [](const TstCommand& c, LoopbackTarget& t) {
-        int64_t action = 0, length = 0, content = 0;
-        t.Field(c, "action", action);
-        t.Field(c, "data_len", length);
-        t.Field(c, "content_offset", content);
-        t.Answer(TstReportType::kFileSave,
-                 t.Encoder().FileSave(static_cast<int32_t>(t.AnswerToken(c)), static_cast<int32_t>(action),
-                                      static_cast<int32_t>(length - content)));
-    });
-    for (const char* command : {"TST_QUERY_CTRL_BUF_MONITOR_DATA_CMD", "TST_QUERY_FLC_BUF_MONITOR_DATA_CMD"}) {
-        r.On(command, [path = options.bufMonitorPath](const TstCommand& c, LoopbackTarget& t) {
-            Bytes text; // UTF-16LE after the structure
-            for (char ch : path) {
-                text.push_back(static_cast<uint8_t>(ch));
-                text.push_back(0);
-            }
-            Bytes report = t.Encoder().Report(
-                "tst_query_buf_monitor_report_struct",
-                {{"token", t.AnswerToken(c)}, {"ack_type", 1}, {"path_length", static_cast<int64_t>(text.size())}});
-            report.insert(report.end(), text.begin(), text.end());
-            t.Answer(kBufMonitorReportType, report);
-        });
-    }
     for (const char* command : {"TST_RAZE_START_CMD", "TST_RAZE_STOP_CMD"}) {
         switch (options.razeAnswer) {
         case SimRazeAnswer::Ack:
@@ -655,12 +584,12 @@ SimTarget::SimTarget(const TargetTypeDB& db, const L1TraceGroupTable& l1, const 
         case SimGdiMode::Normal: {
             std::string stem = "C:\\GDILog\\";
             stem.append(std::to_string(frame));
-            targetFiles_[SimTargetFileKey(stem + ".log")] = SimGdiSnapshot::HeaderFile();
+            StoreTargetFile(stem + ".log", SimGdiSnapshot::HeaderFile());
             for (uint32_t layer = 0; layer < SimGdiSnapshot::kLayerCount; ++layer) {
                 for (int k = 0; k < 2; ++k) {
                     std::string name = stem;
                     name.append("_").append(std::to_string(layer)).append("_").append(std::to_string(k));
-                    targetFiles_[SimTargetFileKey(name + ".raw")] = SimGdiSnapshot::BufferFile(layer, k);
+                    StoreTargetFile(name + ".raw", SimGdiSnapshot::BufferFile(layer, k));
                 }
             }
             Bytes number;
@@ -672,7 +601,7 @@ SimTarget::SimTarget(const TargetTypeDB& db, const L1TraceGroupTable& l1, const 
         case SimGdiMode::Capture: {
             std::string path = "C:\\Capture\\screen_";
             path.append(std::to_string(frame)).append(".jpg");
-            targetFiles_[SimTargetFileKey(path)] = SimGdiSnapshot::CaptureJpeg();
+            StoreTargetFile(path, SimGdiSnapshot::CaptureJpeg());
             report(-1, 0, AsciiToUtf16(path));
             return;
         }
@@ -696,16 +625,19 @@ SimTarget::SimTarget(const TargetTypeDB& db, const L1TraceGroupTable& l1, const 
         std::string path;
         for (size_t i = 0; i + 1 < path16.size(); i += 2)
             path.push_back(path16[i + 1] == 0 ? static_cast<char>(path16[i]) : '?');
-        const auto file = targetFiles_.find(SimTargetFileKey(path));
-        if (file == targetFiles_.end())
-            return;
-        const Bytes& content = file->second;
         const uint64_t from = static_cast<uint32_t>(start);
         Bytes chunk;
-        if (from < content.size()) {
-            const size_t n = static_cast<size_t>(std::min<uint64_t>(kFileChunkBytes, content.size() - from));
-            chunk.assign(content.begin() + static_cast<long>(from),
-                         content.begin() + static_cast<long>(from + n));
+        {
+            std::lock_guard<std::mutex> files(filesLock_);
+            const auto file = targetFiles_.find(SimTargetFileKey(path));
+            if (file == targetFiles_.end())
+                return;
+            const Bytes& content = file->second;
+            if (from < content.size()) {
+                const size_t n = static_cast<size_t>(std::min<uint64_t>(kFileChunkBytes, content.size() - from));
+                chunk.assign(content.begin() + static_cast<long>(from),
+                             content.begin() + static_cast<long>(from + n));
+            }
         }
         Bytes payload =
             t.Encoder().Report(kFileTransferStruct, {{"frame_number", gdiSnapshots_},
@@ -1222,5 +1154,218 @@ bool SimTarget::WaitOutputRead(int64_t stallMs) {
             return false; // the host stopped reading
         }
         SleepMs(5);
+    }
+}
+
+// ------------------------------------------------ the script console's commands
+
+void SimTarget::StoreTargetFile(const std::string& path, Bytes content) {
+    std::lock_guard<std::mutex> files(filesLock_);
+    targetFiles_[SimTargetFileKey(path)] = std::move(content);
+}
+
+bool SimTarget::TargetFile(const std::string& path, Bytes& content) const {
+    std::lock_guard<std::mutex> files(filesLock_);
+    const auto it = targetFiles_.find(SimTargetFileKey(path));
+    if (it == targetFiles_.end())
+        return false;
+    content = it->second;
+    return true;
+}
+
+Bytes SimTarget::MemoryImage() const {
+    std::lock_guard<std::mutex> lock(memoryLock_);
+    return memory_;
+}
+
+size_t SimTarget::UbdbRecordCount() const {
+    std::lock_guard<std::mutex> lock(memoryLock_);
+    return ubdbRecords_.size();
+}
+
+void SimTarget::AnswerScriptCommands(LoopbackTarget& r) {
+    memory_.resize(options_.memorySize);
+    for (uint32_t k = 0; k < options_.memorySize; ++k)
+        memory_[k] = SimMemoryByte(options_.memoryBase + k);
+    // The bytes of the command struct's field "name" to the end of the body
+    // (false when the struct lacks it).
+    auto tail = [this](const TstCommand& c, const char* name, Bytes& out) {
+        const int32_t at = db_.GetFieldOffset(name, TestTypeDb::TstCommandStructName(c.name), 0);
+        const Bytes body = c.Body();
+        if (at < 0 || static_cast<size_t>(at) > body.size())
+            return false;
+        out.assign(body.begin() + at, body.end());
+        return true;
+    };
+    // The memory image, or the fill pattern outside it.
+    auto read = [this](uint64_t address, size_t length) {
+        Bytes data(length);
+        std::lock_guard<std::mutex> lock(memoryLock_);
+        for (size_t k = 0; k < length; ++k) {
+            const uint64_t at = address + k;
+            data[k] = at >= options_.memoryBase && at - options_.memoryBase < memory_.size()
+                          ? memory_[at - options_.memoryBase]
+                          : SimMemoryByte(static_cast<uint32_t>(at));
+        }
+        return data;
+    };
+    auto write = [this](uint64_t address, const uint8_t* bytes, size_t length) {
+        std::lock_guard<std::mutex> lock(memoryLock_);
+        for (size_t k = 0; k < length; ++k) {
+            const uint64_t at = address + k;
+            if (at >= options_.memoryBase && at - options_.memoryBase < memory_.size())
+                memory_[at - options_.memoryBase] = bytes[k];
+        }
+    };
+    r.On("TST_READ_MEMORY_ADDR_CMD", [read](const TstCommand& c, LoopbackTarget& t) {
+        int64_t address = 0, length = 0;
+        if (!t.Field(c, "address", address) || !t.Field(c, "length", length) || length < 0 || length > 65000)
+            return;
+        t.Answer(TstReportType::kMemoryRead,
+                 t.Encoder().MemoryRead(static_cast<uint8_t>(t.AnswerToken(c)), static_cast<uint32_t>(address),
+                                        read(static_cast<uint32_t>(address), static_cast<size_t>(length))));
+    });
+    // A memory write lands in the image; no answer.
+    r.On("TST_WRITE_MEMORY_CMD", [tail, write](const TstCommand& c, LoopbackTarget& t) {
+        int64_t address = 0, length = 0;
+        Bytes data;
+        if (!t.Field(c, "address", address) || !t.Field(c, "length", length) || length < 0 ||
+            !tail(c, "data", data) || static_cast<size_t>(length) > data.size())
+            return;
+        write(static_cast<uint32_t>(address), data.data(), static_cast<size_t>(length));
+    });
+    // Global variables: their bytes at their offset in the memory image. The
+    // request carries GV_Struct (ID, offset, size) at its "data" field; a
+    // write carries the sizes of GV_Struct and of the value, GV_Struct, then
+    // the value.
+    const DataFormat* gv = db_.FindStruct("GV_Struct", false);
+    const FieldFormat* offsetField = gv ? gv->FindField("offset") : nullptr;
+    const FieldFormat* sizeField = gv ? gv->FindField("size") : nullptr;
+    auto gvWord = [](const FieldFormat* f, const Bytes& bytes, size_t at, uint32_t& value) {
+        if (!f || f->byteSize != 4 || at + static_cast<size_t>(f->offset) + 4 > bytes.size())
+            return false;
+        value = LoadLe32(bytes.data() + at + static_cast<size_t>(f->offset));
+        return true;
+    };
+    r.On("TST_READ_GLOBAL_VARIABLE", [=](const TstCommand& c, LoopbackTarget& t) {
+        Bytes data;
+        uint32_t offset = 0, size = 0;
+        if (!tail(c, "data", data) || !gvWord(offsetField, data, 0, offset) || !gvWord(sizeField, data, 0, size))
+            size = 0;
+        t.Answer(TstReportType::kVariableReturn,
+                 t.Encoder().VariableReturn(static_cast<uint8_t>(t.AnswerToken(c)),
+                                            read(offset, std::min<uint32_t>(size, 4096))));
+    });
+    r.On("TST_WRITE_GLOBAL_VARIABLE", [=](const TstCommand& c, LoopbackTarget&) {
+        const Bytes body = c.Body();
+        if (body.size() < 8)
+            return;
+        const size_t gvSize = LoadLe32(body.data());
+        const size_t valueSize = LoadLe32(body.data() + 4);
+        uint32_t offset = 0;
+        if (8 + gvSize + valueSize > body.size() || !gvWord(offsetField, body, 8, offset))
+            return;
+        write(offset, body.data() + 8 + gvSize, valueSize);
+    });
+    // The user database: records by database id and 20-byte index. A read
+    // of a record gives its data (cut to the size asked for); of an absent
+    // one the node text "ubdb:" + the bytes sent; an exist check one byte,
+    // 1 or 0.
+    r.On("TST_UBDB_CMD", [this, tail](const TstCommand& c, LoopbackTarget& t) {
+        int64_t operation = 0, length = 0;
+        t.Field(c, "command", operation);
+        t.Field(c, "length", length);
+        Bytes buf;
+        if (!tail(c, "buf", buf) || length < 0 || static_cast<size_t>(length) > buf.size())
+            buf.clear();
+        else
+            buf.resize(static_cast<size_t>(length));
+        Bytes reply;
+        {
+            std::lock_guard<std::mutex> lock(memoryLock_);
+            const bool keyed = buf.size() >= 21;
+            const auto key = keyed ? std::make_pair(buf[0], Bytes(buf.begin() + 1, buf.begin() + 21))
+                                   : std::make_pair(uint8_t(0), Bytes());
+            switch (operation) {
+            case 0:
+                ubdbRecords_.clear();
+                break;
+            case 1:
+                if (keyed && buf.size() >= 23)
+                    ubdbRecords_[key] = Bytes(buf.begin() + 23, buf.end());
+                break;
+            case 2: {
+                const auto it = keyed ? ubdbRecords_.find(key) : ubdbRecords_.end();
+                if (it != ubdbRecords_.end()) {
+                    const size_t want = buf.size() >= 23 ? size_t(buf[21]) | size_t(buf[22]) << 8 : 0;
+                    reply.assign(it->second.begin(), it->second.begin() + std::min(want, it->second.size()));
+                } else if (!buf.empty()) {
+                    const std::string prefix = "ubdb:";
+                    reply.assign(prefix.begin(), prefix.end());
+                    reply.insert(reply.end(), buf.begin() + 1, buf.end());
+                }
+                break;
+            }
+            case 3:
+                if (keyed)
+                    ubdbRecords_.erase(key);
+                break;
+            case 5:
+                reply.push_back(keyed && ubdbRecords_.count(key) ? 1 : 0);
+                break;
+            default:
+                break;
+            }
+        }
+        t.Answer(TstReportType::kUbdbResponse,
+                 t.Encoder().UbdbResponse(static_cast<uint8_t>(t.AnswerToken(c)), static_cast<uint8_t>(operation),
+                                          reply));
+    });
+    // File save: the path (UTF-16, content_offset bytes) leads each slice's
+    // data; action 0 starts the file, 1 appends, -1 deletes it. Every slice
+    // is answered with the bytes it carried behind the path.
+    r.On("TST_FILE_SAVE_CMD", [this, tail](const TstCommand& c, LoopbackTarget& t) {
+        int64_t action = 0, length = 0, content = 0;
+        t.Field(c, "action", action);
+        t.Field(c, "data_len", length);
+        t.Field(c, "content_offset", content);
+        Bytes data;
+        if (tail(c, "data", data) && content >= 0 && length >= content && static_cast<size_t>(length) <= data.size()) {
+            // A delete names the file by the whole data when no content
+            // offset is given.
+            const bool remove = static_cast<int32_t>(action) == -1;
+            const size_t pathBytes = static_cast<size_t>(remove && content == 0 ? length : content);
+            const std::string path = Utf16LeToUtf8(data.data(), pathBytes);
+            const Bytes slice(data.begin() + content, data.begin() + length);
+            std::lock_guard<std::mutex> files(filesLock_);
+            const std::string key = SimTargetFileKey(path);
+            if (remove) {
+                targetFiles_.erase(key);
+            } else if (action == 0) {
+                targetFiles_[key] = slice;
+            } else {
+                Bytes& file = targetFiles_[key];
+                file.insert(file.end(), slice.begin(), slice.end());
+            }
+        }
+        t.Answer(TstReportType::kFileSave,
+                 t.Encoder().FileSave(static_cast<int32_t>(t.AnswerToken(c)), static_cast<int32_t>(action),
+                                      static_cast<int32_t>(length - content)));
+    });
+    // The buffer-monitor queries: the monitor file is left at the path the
+    // reply names (UTF-16LE after the structure).
+    const Bytes monitorFile =
+        options_.bufMonitorFile.empty() ? BuildMonitorFile(SampleMonitorFileContent()) : options_.bufMonitorFile;
+    for (const char* command : {"TST_QUERY_CTRL_BUF_MONITOR_DATA_CMD", "TST_QUERY_FLC_BUF_MONITOR_DATA_CMD"}) {
+        r.On(command, [this, monitorFile](const TstCommand& c, LoopbackTarget& t) {
+            const std::string& path = options_.bufMonitorPath;
+            StoreTargetFile(path, monitorFile);
+            const Bytes text = AsciiToUtf16(path);
+            Bytes report = t.Encoder().Report(
+                "tst_query_buf_monitor_report_struct",
+                {{"token", t.AnswerToken(c)}, {"ack_type", 1}, {"path_length", static_cast<int64_t>(text.size())}});
+            report.insert(report.end(), text.begin(), text.end());
+            t.Answer(kBufMonitorReportType, report);
+        });
     }
 }

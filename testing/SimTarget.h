@@ -29,9 +29,10 @@
 // commands with a general acknowledgement (type 144, return code 1), the SIM
 // file requests from a test SIM card (SimCard: CNF primitives of type 104), simple
 // commands with the simple acknowledgement, the script console's commands
-// (UBDB replies, file-save replies per slice, buffer-monitor replies, RAZE
-// start and stop by SimRazeAnswer; reboots, trap settings, variable writes
-// are only recorded; a composed message of type 101 is answered with a
+// (memory and global-variable writes into the memory image, UBDB records,
+// file saves into its file system, buffer-monitor replies naming the monitor
+// file they leave there, RAZE start and stop by SimRazeAnswer; reboots and
+// trap settings are only recorded; a composed message of type 101 is answered with a
 // primitive back to its sender, see EchoInjectedMessage). The version report (type 120) is
 // the first frame of the stream. Answers are sent between trace frames.
 #include <atomic>
@@ -89,8 +90,10 @@ struct SimTargetOptions {
     // records tests count.
     bool wifiLines = false;
     SimRazeAnswer razeAnswer = SimRazeAnswer::Ack;
-    // The path text of the buffer-monitor replies.
+    // The path text of the buffer-monitor replies; each query leaves the
+    // monitor file there (bufMonitorFile; empty: a small sample pool).
     std::string bufMonitorPath = "C:\\BufMonitor\\ctrl.bin";
+    std::vector<uint8_t> bufMonitorFile;
     // How long the target's stack takes to answer an injected message (a
     // script waits for the answer after injecting).
     int echoDelayMs = 300;
@@ -236,6 +239,17 @@ public:
     uint64_t BadCommands() const { return badCommands_.load(); }
     // The module filter last received (empty: none yet).
     Bytes ModuleFilter() const;
+    // The target's file system (paths compared ignoring case): files put
+    // there are read with TST_FILE_TRANSFER_CMD, TST_FILE_SAVE_CMD writes
+    // (action 0 new, 1 append) and deletes (-1) them. Any thread.
+    void StoreTargetFile(const std::string& path, Bytes content);
+    bool TargetFile(const std::string& path, Bytes& content) const;
+    // The memory image (memory reads, writes and global variables) from
+    // options.memoryBase; any thread.
+    Bytes MemoryImage() const;
+    // The user-database records written (TST_UBDB_CMD), by database id and
+    // 20-byte index.
+    size_t UbdbRecordCount() const;
 
     // Set when the stream starts / when a bounded stream is complete.
     AEvent streamStarted{AEvent::ManualReset};
@@ -256,6 +270,10 @@ private:
     // The answers to TST_NVRAM_STATISTIC_CMD with action act.
     void AnswerNvramStatistics(int32_t act, LoopbackTarget& t);
     void QueueAnswer(uint8_t type, const Bytes& payload);
+    // Registers the answers of the script console's commands: memory reads
+    // and writes, global variables read and written in the memory image,
+    // UBDB records, file saves and the buffer-monitor queries.
+    void AnswerScriptCommands(LoopbackTarget& r);
     void FillOutput(Bytes& out, double elapsedSeconds, bool& waitForRate);
     void ClosePort();
 
@@ -279,6 +297,10 @@ private:
     // The files snapshots left on the target (path as the host names it,
     // compared ignoring case), read with TST_FILE_TRANSFER_CMD.
     std::map<std::string, Bytes> targetFiles_;
+    mutable std::mutex filesLock_;
+    Bytes memory_; // guarded by memoryLock_
+    mutable std::mutex memoryLock_;
+    std::map<std::pair<uint8_t, Bytes>, Bytes> ubdbRecords_; // guarded by memoryLock_
     static constexpr uint8_t kSleepModeReportType = 125;
     static constexpr const char* kSleepModeReportStruct = "tst_sleep_mode_report_struct";
     static constexpr uint8_t kGdiReportType = 124;

@@ -426,6 +426,13 @@ void DeclareGlobals(TestTargetDb& db) {
     db.Global("g_sim_state", "sim_state_enum", 4, 0x1010, 0, 5);
     db.Global("g_meas_table", "meas_item_struct", 5, 0x1100, 0, 6);
     db.Global("g_tst_ack", "tst_ack_report_t", 6, 0x1200, 0, 14);
+    // Layer-1 validation: the pattern buffers' addresses, the loop-back
+    // request's arrays and the result's local parameter; MMI screen names.
+    db.Global("UL1V_PATTERN_GV", "sx_uint32", 7, 0x1300);
+    db.Global("UL1V_PATTERN_GV0", "sx_uint32", 8, 0x1304);
+    db.Struct("ul1d_loopback_req_struct", "sx_int32 pm[2]; sx_int32 sz[3]; sx_int32 ad[3]");
+    db.Struct("ul1d_loopback_result_ind_struct", "sx_uint32 result; char trace_msg[32]");
+    db.Declare({{TestDecl::Enum, "mmi_screen_id_cgen_enum", "SCR_ID_IDLE = 16, SCR_ID_MAIN_MENU = 26"}});
 }
 
 // The groups of the filter windows: the database variants the default

@@ -217,7 +217,7 @@ TEST_F(DatabaseBlockTest, SampleDatabaseFileLoads) {
     EXPECT_FALSE(engine.IsTstCommandSupported("TST_UNKNOWN_CMD"));
     EXPECT_EQ(engine.l1Groups.Size(), 3u);
     EXPECT_GE(engine.decoder.TraceMessages().size(), 10u);
-    EXPECT_EQ(engine.globalVariables.size(), 6u);
+    EXPECT_EQ(engine.globalVariables.size(), 8u);
     int32_t bchs = -1;
     EXPECT_TRUE(engine.filterSet.FindModuleId("MOD_BCHS", bchs));
     EXPECT_TRUE(engine.filterSet.FindModuleId(kSampleModuleEnd, bchs));

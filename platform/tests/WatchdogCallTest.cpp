@@ -64,3 +64,20 @@ TEST(WatchdogCall, TheTimeOutComesFromTheConfigInSeconds) {
         EXPECT_EQ(WatchdogCall::TimeoutFromConfig(ini), c.ms) << c.value;
     }
 }
+
+TEST(WatchdogCall, AStopEndsTheWaitAtOnceWithoutExpiry) {
+    AEvent abort{AEvent::ManualReset, false};
+    AEvent stop{AEvent::ManualReset, false};
+    std::atomic<int> aborts{0};
+    // The time-out is an hour: only the stop can end the call.
+    WatchdogCall call(3600 * 1000, [&] {
+        ++aborts;
+        abort.Set();
+    }, &stop);
+    EXPECT_FALSE(call.Run([&] {
+        stop.Set();
+        return !abort.Wait(60000);
+    }));
+    EXPECT_FALSE(call.Expired());
+    EXPECT_EQ(aborts.load(), 1);
+}

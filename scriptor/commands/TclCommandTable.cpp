@@ -4,12 +4,16 @@
 
 #include <map>
 
+#include "BufMonitorCommands.h"
 #include "InstanceCommands.h"
+#include "L1vCommands.h"
+#include "MemoryCommands.h"
 #include "MainFrameRequests.h"
 #include "MscErrorOutput.h"
 #include "ScriptCommands.h"
 #include "TargetControl.h"
 #include "TclThread.h"
+#include "TraceFilterCommands.h"
 #include "WaitCommands.h"
 
 namespace {
@@ -137,6 +141,49 @@ const std::map<std::string, Tcl_ObjCmdProc*>& BuiltCommands() {
         {"check_unexpected_output_msg", WaitCommands::CheckUnexpectedOutputMsg},
         {"get_unexpected_output_msg_error", WaitCommands::GetUnexpectedOutputMsgError},
         {"set_test_module", WaitCommands::SetTestModule},
+        // Filters, memory, variables, the user database, files, layer-1
+        // validation and the control-buffer monitor.
+        {"logon", TraceFilterCommands::Logon},
+        {"logoff", TraceFilterCommands::Logoff},
+        {"logonall", TraceFilterCommands::LogonAll},
+        {"logoffall", TraceFilterCommands::LogoffAll},
+        {"enabletrace", TraceFilterCommands::EnableTrace},
+        {"disabletrace", TraceFilterCommands::DisableTrace},
+        {"enabletraceall", TraceFilterCommands::EnableTraceAll},
+        {"disabletraceall", TraceFilterCommands::DisableTraceAll},
+        {"enablel1trace", TraceFilterCommands::EnableL1Trace},
+        {"disablel1trace", TraceFilterCommands::DisableL1Trace},
+        {"enablel1traceall", TraceFilterCommands::EnableL1TraceAll},
+        {"disablel1traceall", TraceFilterCommands::DisableL1TraceAll},
+        {"enableselectedl1trace", TraceFilterCommands::EnableSelectedL1Trace},
+        {"disableselectedl1trace", TraceFilterCommands::DisableSelectedL1Trace},
+        {"trapon", TraceFilterCommands::TrapOn},
+        {"trapoff", TraceFilterCommands::TrapOff},
+        {"traponall", TraceFilterCommands::TrapOnAll},
+        {"trapoffall", TraceFilterCommands::TrapOffAll},
+        {"trapmsg", TraceFilterCommands::TrapMsg},
+        {"send_pcommand", TraceFilterCommands::SendPCommand},
+        {"readmem", MemoryCommands::ReadMem},
+        {"writemem", MemoryCommands::WriteMem},
+        {"readgv", MemoryCommands::ReadGv},
+        {"writegv", MemoryCommands::WriteGv},
+        {"readrealvar", MemoryCommands::ReadRealVar},
+        {"dbreset", MemoryCommands::DbReset},
+        {"dbdelete", MemoryCommands::DbDelete},
+        {"dbread", MemoryCommands::DbRead},
+        {"dbreadtobuf", MemoryCommands::DbReadToBuf},
+        {"dbwrite", MemoryCommands::DbWrite},
+        {"dbsnapshot", MemoryCommands::DbSnapshot},
+        {"dbexist", MemoryCommands::DbExist},
+        {"downloadfile", MemoryCommands::DownloadFile},
+        {"uploadfile", MemoryCommands::UploadFile},
+        {"l1v", L1vCommands::L1v},
+        {"ul1v", L1vCommands::Ul1v},
+        {"convert_mmi_scr_id", L1vCommands::ConvertMmiScrId},
+        {"qctrlbufinfo", BufMonitorCommands::QCtrlBufInfo},
+        {"qflcctrlbufinfo", BufMonitorCommands::QFlcCtrlBufInfo},
+        {"cmpctrlbufinfofile", BufMonitorCommands::CmpCtrlBufInfoFile},
+        {"is_ccbu_result_same", BufMonitorCommands::IsCcbuResultSame},
     };
     return built;
 }

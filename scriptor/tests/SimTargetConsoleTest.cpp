@@ -20,6 +20,13 @@
 #include "SimTarget.h"
 #include "TargetControl.h"
 #include "TclThreadFixture.h"
+#include "BufMonitorFileBuilder.h"
+#include "CtrlBufMonitor.h"
+#include "MemoryCommands.h"
+#include "TempDir.h"
+#include "TraceFilterCommands.h"
+#include <fstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -209,4 +216,108 @@ TEST_F(SimTargetConsoleTest, InjectAndWaitForTheAnswer) {
     ScriptorState::Instance().connected = false;
     EXPECT_EQ(Eval("injectmsg m"), "1|Please connect to the target first!!!");
     EXPECT_EQ(Eval("wait 1 {msgcode == 1}"), "1|Please connect to the target first!!!");
+}
+
+namespace {
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+Bytes PatternBytes(size_t size, uint8_t seed) {
+    Bytes bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<uint8_t>(i * 13 + seed);
+    return bytes;
+}
+
+} // namespace
+
+// The filter, memory, variable and file commands typed in the console, the
+// simulated target answering over the pseudo-terminal.
+TEST_F(SimTargetConsoleTest, FilterMemoryVariableAndFileCommands) {
+    // One trace frame: the link is then free for the answers.
+    ASSERT_NO_FATAL_FAILURE(Connect({}, 1));
+    Start();
+    EXPECT_EQ(Eval("logon 5 2"), "0|");
+    EXPECT_EQ(engine.filterSet.psSaps.at(5).flags, 2);
+    for (int i = 0; i < 500 && !Has(Commands(), "TST_SET_PRIM_SAP_FILTER"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(Has(Commands(), "TST_SET_PRIM_SAP_FILTER"));
+
+    // Memory: the target's image, then a write read back.
+    const std::string units = MemoryCommands::FormatMemoryUnits(
+        Bytes{SimMemoryByte(0x1000), SimMemoryByte(0x1001), SimMemoryByte(0x1002), SimMemoryByte(0x1003)}.data(), 4,
+        4);
+    EXPECT_EQ(Eval("readmem 0x1000 4 long"), "0|" + units);
+    EXPECT_EQ(Eval("writemem 0x1100 \"0a 0b\\n0c 0d\""), "0|");
+    EXPECT_EQ(Eval("readmem 0x1100 4 long"), "0|0d0c0b0a ");
+
+    // A global variable: its byte in the image, written and read again.
+    char value[8];
+    std::snprintf(value, sizeof value, "0x%02x", SimMemoryByte(0x1004));
+    EXPECT_EQ(Eval("readgv g_mm_reg_status"), std::string("0|") + value);
+    EXPECT_EQ(Eval("writegv g_mm_reg_status 9"), "0|");
+    EXPECT_EQ(Eval("readgv g_mm_reg_status"), "0|0x09");
+
+    // Files: an upload replaces the local file; downloads of 0, 32,768 and
+    // 40,000 bytes arrive whole.
+    TempDir dir;
+    const Bytes uploaded = PatternBytes(1000, 3);
+    target->StoreTargetFile("C:\\logs\\trace.bin", uploaded);
+    std::ofstream(dir.File("up.bin"), std::ios::binary) << std::string(3000, 'o');
+    EXPECT_EQ(Eval("uploadfile {C:\\logs\\trace.bin} " + dir.File("up.bin")), "0|");
+    EXPECT_EQ(FileText(dir.File("up.bin")), std::string(uploaded.begin(), uploaded.end()));
+    for (size_t size : {size_t(0), size_t(32768), size_t(40000)}) {
+        SCOPED_TRACE(size);
+        const Bytes content = PatternBytes(size, 5);
+        std::ofstream(dir.File("down.bin"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
+        EXPECT_EQ(Eval("downloadfile " + dir.File("down.bin") + " {C:\\save\\down.bin}"), "0|");
+        Bytes saved;
+        ASSERT_TRUE(target->TargetFile("C:\\save\\down.bin", saved));
+        EXPECT_EQ(saved, content);
+    }
+    const std::string failed =
+        Eval("set_ut_timeout_value 300; uploadfile {C:\\no\\such.bin} " + dir.File("up.bin"));
+    EXPECT_EQ(failed.find("1|Send uploadfile command fail! Please check the connection or the supported option!\r\n"),
+              0u)
+        << failed;
+}
+
+// The buffer-monitor query: the monitor file comes from the target, is
+// deleted there and converted; a target path with Tcl syntax in it is
+// uploaded as a path and runs nothing.
+TEST_F(SimTargetConsoleTest, ControlBufferQuery) {
+    TempDir dir;
+    SimTargetOptions options;
+    options.bufMonitorPath = "x} ; forkp {touch " + dir.File("pwned");
+    ASSERT_NO_FATAL_FAILURE(Connect(options, 1));
+    Start();
+    std::ofstream(dir.File("info.txt")) << "stale";
+    EXPECT_EQ(Eval("qctrlbufinfo " + dir.File("info.txt")), "0|");
+    struct stat st {};
+    EXPECT_NE(::stat(dir.File("pwned").c_str(), &st), 0);
+    EXPECT_NE(::stat(dir.File("info.txt.tmp.bin").c_str(), &st), 0);
+    Bytes left;
+    EXPECT_FALSE(target->TargetFile(options.bufMonitorPath, left)); // deleted on the target
+    const MonitorFileContent sample = SampleMonitorFileContent();
+    std::string expected = "Buffer_type: MONITOR_CTRL_BUF_TYPE\n  total_levels: 3\n  Used_count[ 32 ]: 1\n"
+                           "  Used_count[ 64 ]: 0\n  Used_count[ 128 ]: 1\n";
+    for (size_t i = 0; i < sample.records.size(); ++i) {
+        const MonitorBufferRecord& r = sample.records[i];
+        expected += "  Allocated_buffer_info(" + std::to_string(i) + "): \n" +
+                    CtrlBufMonitor::RecordBlock(r.startAddress, r.fileName, r.line, r.allocId, r.size, r.ticksAlloc,
+                                                r.reserved);
+    }
+    EXPECT_EQ(FileText(dir.File("info.txt")), expected);
+    EXPECT_EQ(Eval("qflcctrlbufinfo " + dir.File("info2.txt")), "0|");
+    EXPECT_EQ(Eval("cmpctrlbufinfofile " + dir.File("info.txt") + " " + dir.File("info2.txt") + " " +
+                   dir.File("cmp.txt")),
+              "0|Same");
+    EXPECT_EQ(Eval("is_ccbu_result_same Same " + dir.File("cmp.txt")), "0|1");
+    EXPECT_EQ(Eval("is_ccbu_result_same -1 " + dir.File("none.txt")), "0|0");
+    ScriptorState::Instance().connected = false;
+    EXPECT_EQ(Eval("qctrlbufinfo " + dir.File("info.txt")), "1|Please connect to the target first!!!");
 }

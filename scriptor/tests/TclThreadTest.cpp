@@ -55,7 +55,7 @@ TEST_F(TclThreadTest, StartsWithTheStartTextAndEveryProgramCommandAfterEachReset
         EXPECT_TRUE(HasEveryCommand(listed));
         EXPECT_NE(listed.find(" mafter "), std::string::npos);
         EXPECT_NE(listed.find(" mwait "), std::string::npos);
-        EXPECT_EQ(Run("convert_mmi_scr_id"), "convert_mmi_scr_id: not built yet\r\n");
+        EXPECT_EQ(Run("convert_mmi_scr_id"), "wrong # args: should be \"convert_mmi_scr_id <SCR_ID>\"\r\n");
         thread->Stop();
         EXPECT_TRUE(thread->FinishedEvent().IsSet());
         console.output.clear();

@@ -38,9 +38,31 @@ void ClearSaps(PsSapMap& saps) {
         sap.flags = 0;
 }
 
+// Holds the target's model lock (if it has one) for its lifetime.
+class FilterModelHold {
+public:
+    explicit FilterModelHold(FilterTarget& target) : lock_(target.ModelLock()) {
+        if (lock_)
+            lock_->Lock();
+    }
+    ~FilterModelHold() {
+        if (lock_)
+            lock_->Unlock();
+    }
+    FilterModelHold(const FilterModelHold&) = delete;
+    FilterModelHold& operator=(const FilterModelHold&) = delete;
+
+private:
+    ALockableObject* lock_;
+};
+
 } // namespace
 
 // ------------------------------------------------------------ engine target
+
+ALockableObject* EngineFilterTarget::ModelLock() {
+    return &engine_.filterSetLock;
+}
 
 TraceFilterSet& EngineFilterTarget::Master() {
     return engine_.filterSet;
@@ -115,6 +137,7 @@ void MainFrameFilterCommands::Restore(FilterTarget& target, const Parts& parts) 
 }
 
 FilterStep MainFrameFilterCommands::SendSequence(FilterTarget& target, bool secondCore) const {
+    FilterModelHold hold(target);
     if (!target.Master().l1Modules.empty() && !Sent([&](int* s) { return target.SendL1TraceFilter(s); }))
         return FilterStep::L1;
     if (target.PsFilteringInUse()) {
@@ -196,6 +219,7 @@ void MainFrameFilterCommands::OnSetFilter() {
 // ------------------------------------------------------------ default filter
 
 FilterStep MainFrameFilterCommands::ApplyDefaultParts(FilterTarget& target, const FilterSetting& chosen, bool send) {
+    FilterModelHold hold(target);
     const Parts before = Capture(target);
     target.Master().l1Modules = chosen.l1Modules;
     target.Master().psSaps = chosen.psSaps;
@@ -285,6 +309,7 @@ bool MainFrameFilterCommands::SendAllFilters() {
     FilterTarget* target = host_.Target();
     if (!target)
         return false;
+    FilterModelHold hold(*target);
     bool all = true;
     const auto step = [&](FilterStep which, bool sent) {
         if (!sent) {
@@ -341,6 +366,7 @@ void MainFrameFilterCommands::OnMultiFilterMode() {
 // ------------------------------------------------------------ suspend, resume
 
 void MainFrameFilterCommands::SilenceTarget(FilterTarget& target) {
+    FilterModelHold hold(target);
     TraceFilterSet& model = target.Master();
     ClearL1(model.l1Modules);
     if (!model.l1Modules.empty() && !Sent([&](int* s) { return target.SendL1TraceFilter(s); })) {

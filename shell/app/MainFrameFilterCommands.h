@@ -18,6 +18,7 @@
 #include "FilterSetting.h"
 #include "LoggingState.h"
 
+class ALockableObject;
 class LumbrixTran;
 class RegData;
 
@@ -37,6 +38,9 @@ public:
     virtual bool SetPrimModFilter(bool secondCore, int* out) = 0;
     virtual bool SetPsTraceFilter(bool secondCore, int* out) = 0;
     virtual bool SetPrimSapFilter(bool secondCore, bool indexFlag, int* out) = 0;
+    // The model's lock, held while a filter is applied and sent (the script
+    // console's filter commands hold it too); null: none.
+    virtual ALockableObject* ModelLock() { return nullptr; }
 };
 
 // The engine as a FilterTarget. PS (SAP) filtering is in use while the
@@ -52,6 +56,7 @@ public:
     bool SetPrimModFilter(bool secondCore, int* out) override;
     bool SetPsTraceFilter(bool secondCore, int* out) override;
     bool SetPrimSapFilter(bool secondCore, bool indexFlag, int* out) override;
+    ALockableObject* ModelLock() override;
 
 private:
     LumbrixTran& engine_;
