@@ -12,30 +12,10 @@
 #include "CMcuView.h"
 #include "RazeUiDoc.h"
 
-namespace {
-void TsTextAt(QPainter& p, int x, int y, const QString& text) {
-    p.drawText(x, y + p.fontMetrics().ascent(), text);
-}
-
-void TsArrow(QPainter& p, const QPolygon& head) {
-    p.save();
-    p.setBrush(Qt::black);
-    p.setPen(Qt::black);
-    p.drawPolygon(head);
-    p.restore();
-}
-} // namespace
 
 CMcuTSTModelingStatisticsView::CMcuTSTModelingStatisticsView(McuJobList& list, RAZEUIDoc& doc, QWidget* parent)
-    : QWidget(parent), list_(list), doc_(doc), vBar_(new QScrollBar(Qt::Vertical, this)) {
+    : McuStatisticCanvas(parent), list_(list), doc_(doc) {
     setObjectName("McuTSTModelingStatisticsView");
-    vBar_->setSingleStep(1);
-    vBar_->setPageStep(5);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    connect(vBar_, &QScrollBar::valueChanged, this, [this](int value) {
-        if (!syncingBar_)
-            SetScrollPos(value);
-    });
 }
 
 void CMcuTSTModelingStatisticsView::OnInitialUpdate() {
@@ -59,15 +39,6 @@ void CMcuTSTModelingStatisticsView::Calculate(uint64_t rangeStart, uint64_t rang
     stats_.Calculate(list_, rangeStart, rangeEnd);
 }
 
-void CMcuTSTModelingStatisticsView::SetScrollPos(int position) {
-    vScrollPos = std::clamp(position, 0, std::max(vScrollMax, 0));
-    syncingBar_ = true;
-    vBar_->setRange(0, vScrollMax);
-    vBar_->setValue(vScrollPos);
-    syncingBar_ = false;
-    update();
-}
-
 void CMcuTSTModelingStatisticsView::UpdateScrollSizes(int clientWidth, int clientHeight) {
     groupHeight = stats_.groups.empty() ? 10 : static_cast<int>(stats_.groups[0].size()) * kRowHeight + 10;
     vScrollMax = std::max(0, (groupHeight + 50) * std::max(list_.extraInfoCount, 0) - clientHeight + 30);
@@ -77,29 +48,11 @@ void CMcuTSTModelingStatisticsView::UpdateScrollSizes(int clientWidth, int clien
     scale = static_cast<float>(axisLength) / 100.0f;
 }
 
-void CMcuTSTModelingStatisticsView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    vBar_->setGeometry(width() - bar, 0, bar, height());
-    if (initialised)
-        UpdateScrollSizes(width(), height());
-}
-
-void CMcuTSTModelingStatisticsView::paintEvent(QPaintEvent* event) {
-    QPainter painter(this);
-    painter.setClipRect(event->rect());
-    Render(painter, rect());
-}
-
-void CMcuTSTModelingStatisticsView::Render(QPainter& p, const QRect& rect) {
-    p.fillRect(rect, Qt::white);
-    p.save();
-    p.translate(0, -vScrollPos);
+void CMcuTSTModelingStatisticsView::Draw(QPainter& p) {
     for (size_t a = 0; a < stats_.groups.size(); ++a) {
         const int y0 = groupHeight * static_cast<int>(a + 1) + 50 * static_cast<int>(a) + 30;
         DrawChart(p, a, y0);
     }
-    p.restore();
 }
 
 void CMcuTSTModelingStatisticsView::DrawChart(QPainter& p, size_t channel, int y0) {
@@ -111,7 +64,7 @@ void CMcuTSTModelingStatisticsView::DrawChart(QPainter& p, size_t channel, int y
         p.fillRect(kLeftMargin, y - 20, bar, 15, McuQColor(doc_.taskColors.ColorOf(name)));
         p.setPen(Qt::black);
         p.drawText(QRect(0, y - kRowHeight, kLeftMargin, kRowHeight), Qt::AlignCenter, QString::fromStdString(name));
-        TsTextAt(p, bar + 90, y - 20,
+        TextAt(p, bar + 90, y - 20,
                  QString::asprintf("%.2f%%(%lld)", static_cast<double>(share) * 100.0,
                                    static_cast<long long>(stats_.SumOf(name, channel))));
         y -= kRowHeight;
@@ -120,10 +73,10 @@ void CMcuTSTModelingStatisticsView::DrawChart(QPainter& p, size_t channel, int y
     const int top = y0 - groupHeight;
     p.setPen(Qt::black);
     p.drawLine(kLeftMargin, y0, kLeftMargin, top);
-    TsArrow(p, QPolygon({QPoint(kLeftMargin, top), QPoint(kLeftMargin - 5, top + 10), QPoint(kLeftMargin + 5, top + 10)}));
+    Arrow(p, QPolygon({QPoint(kLeftMargin, top), QPoint(kLeftMargin - 5, top + 10), QPoint(kLeftMargin + 5, top + 10)}));
     const QString title =
         channel < list_.extraInfoNames.size() ? QString::fromStdString(list_.extraInfoNames[channel]) : QString();
-    TsTextAt(p, kLeftMargin - metrics.horizontalAdvance(title) / 2, top - metrics.height() - 2, title);
+    TextAt(p, kLeftMargin - metrics.horizontalAdvance(title) / 2, top - metrics.height() - 2, title);
     // The percent axis.
     int step = 1;
     while (step * scale < 2 && step < 128)
@@ -146,11 +99,11 @@ void CMcuTSTModelingStatisticsView::DrawChart(QPainter& p, size_t channel, int y
             break;
         p.drawLine(tx, y0 - 3, tx, y0 + 10);
         const QString label = QString::number(v);
-        TsTextAt(p, tx - metrics.horizontalAdvance(label) / 2, y0 + 10, label);
+        TextAt(p, tx - metrics.horizontalAdvance(label) / 2, y0 + 10, label);
     }
     const int end = axisLength + metrics.horizontalAdvance("100%") + 90;
     p.drawLine(kLeftMargin, y0, std::max(end, x), y0);
-    TsArrow(p, QPolygon({QPoint(end + 10, y0), QPoint(end, y0 - 5), QPoint(end, y0 + 5)}));
+    Arrow(p, QPolygon({QPoint(end + 10, y0), QPoint(end, y0 - 5), QPoint(end, y0 + 5)}));
     const uint64_t denominator = channel < stats_.denominators.size() ? stats_.denominators[channel] : 0;
-    TsTextAt(p, end, y0 + 10, QString::asprintf("%%(Denominator: %lld)", static_cast<long long>(denominator)));
+    TextAt(p, end, y0 + 10, QString::asprintf("%%(Denominator: %lld)", static_cast<long long>(denominator)));
 }

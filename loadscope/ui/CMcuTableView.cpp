@@ -24,34 +24,11 @@
 #include "McuTextExport.h"
 #include "RazeUiDoc.h"
 
-namespace {
-void TvTextAt(QPainter& p, int x, int y, const QString& text) {
-    p.drawText(x, y + p.fontMetrics().ascent(), text);
-}
-
-void TvArrow(QPainter& p, const QPolygon& head) {
-    p.save();
-    p.setBrush(Qt::black);
-    p.setPen(Qt::black);
-    p.drawPolygon(head);
-    p.restore();
-}
-} // namespace
 
 CMcuTableView::CMcuTableView(McuJobList& list, RAZEUIDoc& doc, QWidget* parent)
-    : QWidget(parent), list_(list), doc_(doc), vBar_(new QScrollBar(Qt::Vertical, this)) {
+    : McuStatisticCanvas(parent), list_(list), doc_(doc) {
     setObjectName("McuTableView");
-    vBar_->setObjectName("McuTableVScrollBar");
-    vBar_->setSingleStep(1);
-    vBar_->setPageStep(5);
-    setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
-    connect(vBar_, &QScrollBar::valueChanged, this, [this](int value) {
-        if (syncingBar_)
-            return;
-        HideToolTip();
-        SetScrollPos(value);
-    });
 }
 
 void CMcuTableView::OnInitialUpdate() {
@@ -76,16 +53,6 @@ bool CMcuTableView::FunctionMode0() const {
     return list_.statisticsKind == 1 && list_.ratioMode == 0;
 }
 
-void CMcuTableView::SetScrollPos(int position) {
-    const int clamped = std::clamp(position, 0, std::max(vScrollMax, 0));
-    vScrollPos = clamped;
-    syncingBar_ = true;
-    vBar_->setRange(0, vScrollMax);
-    vBar_->setValue(clamped);
-    syncingBar_ = false;
-    update();
-}
-
 void CMcuTableView::InitCanvas(int clientWidth, int clientHeight) {
     const int rows = static_cast<int>(table_.results.size());
     vScrollMax = std::max(0, rows * kRowHeight - clientHeight + 80);
@@ -104,28 +71,10 @@ int CMcuTableView::BarWidth(uint64_t value) const {
     return width <= 2 ? 2 : static_cast<int>(std::min(width, 1.0e9));
 }
 
-void CMcuTableView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    vBar_->setGeometry(width() - bar, 0, bar, height());
-    if (initialised)
-        InitCanvas(width(), height());
-}
-
-void CMcuTableView::paintEvent(QPaintEvent* event) {
-    QPainter painter(this);
-    painter.setClipRect(event->rect());
-    Render(painter, rect());
-}
-
-void CMcuTableView::Render(QPainter& p, const QRect& rect) {
-    p.fillRect(rect, Qt::white);
-    p.save();
-    p.translate(0, -vScrollPos);
+void CMcuTableView::Draw(QPainter& p) {
     DrawJobList(p);
     DrawYAxis(p);
     DrawXAxis_Count(p);
-    p.restore();
 }
 
 void CMcuTableView::DrawJobList(QPainter& p) {
@@ -136,7 +85,7 @@ void CMcuTableView::DrawJobList(QPainter& p) {
         p.fillRect(kLeftMargin, y - 20, bar, 15, McuQColor(colors.ColorOf(name)));
         p.setPen(Qt::black);
         p.drawText(QRect(0, y - kRowHeight, kLeftMargin, kRowHeight), Qt::AlignCenter, QString::fromStdString(name));
-        TvTextAt(p, kLeftMargin + bar + 10, y - 20,
+        TextAt(p, kLeftMargin + bar + 10, y - 20,
                  QString::asprintf("%lld (%.2f%%)", static_cast<long long>(value), table_.Percent(value)));
         y -= kRowHeight;
     }
@@ -145,14 +94,14 @@ void CMcuTableView::DrawJobList(QPainter& p) {
 void CMcuTableView::DrawYAxis(QPainter& p) {
     p.setPen(Qt::black);
     p.drawLine(kLeftMargin, axisY, kLeftMargin, 30);
-    TvArrow(p, QPolygon({QPoint(kLeftMargin, 30), QPoint(kLeftMargin - 5, 40), QPoint(kLeftMargin + 5, 40)}));
+    Arrow(p, QPolygon({QPoint(kLeftMargin, 30), QPoint(kLeftMargin - 5, 40), QPoint(kLeftMargin + 5, 40)}));
     QString caption = list_.statisticsKind == 0 ? "Job" : "Function";
     if (FunctionMode0())
         caption += "     [Mean counts : Average execution counts (in the corresponding task) of functions that start "
                    "between Start Time and End Time.]";
     const QFontMetrics metrics = p.fontMetrics();
     const int x = std::max(0, kLeftMargin - metrics.horizontalAdvance(caption) / 2);
-    TvTextAt(p, x, (30 - metrics.height()) / 2, caption);
+    TextAt(p, x, (30 - metrics.height()) / 2, caption);
 }
 
 void CMcuTableView::DrawXAxis_Count(QPainter& p) {
@@ -189,16 +138,16 @@ void CMcuTableView::DrawXAxis_Count(QPainter& p) {
                 break;
             p.drawLine(tx, y - 3, tx, y + 10);
             const QString label = QString::number(v / static_cast<unsigned>(unitFactor));
-            TvTextAt(p, tx - metrics.horizontalAdvance(label) / 2, y + 10, label);
+            TextAt(p, tx - metrics.horizontalAdvance(label) / 2, y + 10, label);
             if (table_.maxValue - v < n)
                 break;
         }
     } else {
         p.drawLine(kLeftMargin, y, end, y);
     }
-    TvArrow(p, QPolygon({QPoint(end + 10, y), QPoint(end, y - 5), QPoint(end, y + 5)}));
+    Arrow(p, QPolygon({QPoint(end + 10, y), QPoint(end, y - 5), QPoint(end, y + 5)}));
     const QString caption = QString::asprintf("Total counts(x%d)", unitFactor);
-    TvTextAt(p, end - metrics.horizontalAdvance(caption), y + 30, caption);
+    TextAt(p, end - metrics.horizontalAdvance(caption), y + 30, caption);
 }
 
 bool CMcuTableView::HitTest(const QPoint& point, std::string& name, uint64_t& value,

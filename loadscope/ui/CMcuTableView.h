@@ -3,18 +3,14 @@
 // of the statistics range with its total in QBits and its share of the
 // denominator (McuStatisticsTable), call statistics in a tooltip (function
 // statistics, ratio mode 0), "Sync to The Longest Record" and a text export.
-#include <QWidget>
-
 #include <string>
 
-#include "McuStatisticView.h"
+#include "McuStatisticCanvas.h"
 #include "McuStatistics.h"
 
-class QPainter;
-class QScrollBar;
 class RAZEUIDoc;
 
-class CMcuTableView : public QWidget, public McuStatisticView {
+class CMcuTableView : public McuStatisticCanvas {
 public:
     static constexpr int kRowHeight = 25;
     static constexpr int kLeftMargin = 80;
@@ -28,7 +24,6 @@ public:
     void ReloadView() override;
     void CalStatistics();
     void InitCanvas(int clientWidth, int clientHeight);
-    void Render(QPainter& p, const QRect& rect);
 
     // The row under a point of the window: its name, value and statistics.
     bool HitTest(const QPoint& point, std::string& name, uint64_t& value, FunctionStatistics& stats) const;
@@ -42,23 +37,20 @@ public:
 
     const McuStatisticsTable& Table() const { return table_; }
     int BarWidth(uint64_t value) const;
-    QScrollBar* VerticalBar() const { return vBar_; }
 
     float scale = 1.0f;
     int axisLength = 1;
     int leftMargin = kLeftMargin;
     int axisY = 30;
     int unitFactor = 1;
-    int vScrollPos = 0;
-    int vScrollMax = 0;
-    bool initialised = false;
     bool toolTipShown = false;
     std::string selectedName;
     QString toolTipText;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void Draw(QPainter& p) override;
+    void Layout(int clientWidth, int clientHeight) override { InitCanvas(clientWidth, clientHeight); }
+    void OnScrolled() override { HideToolTip(); }
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
@@ -68,11 +60,8 @@ private:
     void DrawYAxis(QPainter& p);
     void DrawXAxis_Count(QPainter& p);
     void ShowContextMenu(const QPoint& point);
-    void SetScrollPos(int position);
 
     McuJobList& list_;
     RAZEUIDoc& doc_;
     McuStatisticsTable table_;
-    QScrollBar* vBar_;
-    bool syncingBar_ = false;
 };

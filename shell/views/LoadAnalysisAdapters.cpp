@@ -5,11 +5,14 @@
 
 #include <cstdio>
 
+#include "CMcuChildFrame.h"
 #include "CMcuNoHeaderDlg.h"
+#include "CMcuView.h"
 #include "ControlChooser.h"
 #include "LoadscopeSharedData.h"
 #include "LoadscopeWindows.h"
 #include "MainCommandIds.h"
+#include "McuChartFactory.h"
 
 LoadAnalysisAdapters::LoadAnalysisAdapters(std::function<QMdiArea*()> area, std::function<QWidget*()> parent,
                                            std::function<bool()> askPerson)
@@ -140,5 +143,39 @@ void LoadAnalysisAdapters::InitRAZEColor() {
 }
 
 bool LoadAnalysisAdapters::OffersCommand(int id) const {
-    return id == kCmdDisplayLoadAnalysis || id == kCmdDisplayLoadAnalysisOtherHeader;
+    if (id == kCmdDisplayLoadAnalysis || id == kCmdDisplayLoadAnalysisOtherHeader)
+        return true;
+    if (!IsProfileFrameOpen())
+        return false;
+    switch (id) {
+    case kCmdRazeExpand:
+    case kCmdLoadAnalysisStatistics:
+    case kCmdLoadAnalysisExtraInfo:
+        return true;
+    case kCmdUsageHistory:
+    case kCmdUsageDistribution:
+    case kCmdAverageEmiUsage:
+    case kCmdTaskFunctionEmiUsage:
+    case kCmdIpcUsageRatio:
+        return GetMcuChartFactory() != nullptr;
+    default:
+        return false;
+    }
+}
+
+namespace {
+CMcuView* OpenTimeline(const LoadscopeWindows& windows) {
+    CMcuChildFrame* frame = windows.ProfileFrame();
+    return frame ? frame->TimelineView() : nullptr;
+}
+} // namespace
+
+void LoadAnalysisAdapters::RunTimelineCommand(int id) {
+    if (CMcuView* timeline = OpenTimeline(*windows_))
+        timeline->RunStatisticsCommand(id);
+}
+
+void LoadAnalysisAdapters::OnSyncToken(const SyncToken_Struct& token) {
+    if (SyncTokenReceiver* timeline = OpenTimeline(*windows_))
+        timeline->OnSyncToken(token);
 }

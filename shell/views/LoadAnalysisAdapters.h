@@ -45,8 +45,13 @@ public:
     FrameOpenResult OpenProfileFrame(const std::string& title) override;
     void SetWindowPlacement(int frameKind) override;
     void InitRAZEColor() override;
-    // "Display Load Analysis..." and "...With Another Header File...".
+    // "Display Load Analysis..." and "...With Another Header File...";
+    // with the timeline open its expand and statistic windows (the chart
+    // windows only with their factory).
     bool OffersCommand(int id) const override;
+    void RunTimelineCommand(int id) override;
+    // The open timeline is the SyncTokenReceiver the tokens reach.
+    void OnSyncToken(const SyncToken_Struct& token) override;
 
     LoadscopeWindows& Windows() { return *windows_; }
 
