@@ -61,10 +61,10 @@ CMcuChildFrame* McuFrameOfKind(int kind) {
     return dynamic_cast<CMcuChildFrame*>(loadscope_shared_data.frames[static_cast<size_t>(kind)]);
 }
 
-QMdiArea* McuAreaOf(QWidget* widget) {
+QMdiSubWindow* McuFrameOf(QWidget* widget) {
     for (QWidget* w = widget; w; w = w->parentWidget())
         if (auto* frame = qobject_cast<QMdiSubWindow*>(w))
-            return frame->mdiArea();
+            return frame;
     return nullptr;
 }
 
@@ -84,7 +84,8 @@ void McuOpenOrReload(QWidget* timeline, int kind, const std::function<QWidget*(C
     LoadscopeDocTemplate*& docTemplate = loadscope_shared_data.docTemplates[static_cast<size_t>(kind)];
     if (!docTemplate)
         docTemplate = new McuStatisticTemplate;
-    QMdiArea* area = McuAreaOf(timeline);
+    QMdiSubWindow* timelineFrame = McuFrameOf(timeline);
+    QMdiArea* area = timelineFrame ? timelineFrame->mdiArea() : nullptr;
     if (!area) {
         ShowDialogMessage(texts.frameFailed);
         return;
@@ -105,6 +106,8 @@ void McuOpenOrReload(QWidget* timeline, int kind, const std::function<QWidget*(C
     frame->show();
     loadscope_shared_data.SetWindowPlacement(LoadscopeSlotOfKind(kind), frame);
     loadscope_shared_data.frames[static_cast<size_t>(kind)] = frame;
+    // The document goes with the timeline's frame: so does every window on it.
+    QObject::connect(timelineFrame, &QObject::destroyed, frame, &QWidget::close);
     QObject::connect(frame, &QObject::destroyed, [kind, frame] {
         LoadscopeFrame*& kept = loadscope_shared_data.frames[static_cast<size_t>(kind)];
         if (kept == static_cast<LoadscopeFrame*>(frame))

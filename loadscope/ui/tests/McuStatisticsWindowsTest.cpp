@@ -275,6 +275,20 @@ TEST_F(McuStatisticsWindowsTest, StatisticsTwiceReloadsOneWindowAndClosingSavesI
     EXPECT_NE(Frame(0), nullptr);
 }
 
+TEST_F(McuStatisticsWindowsTest, ClosingTheTimelineClosesTheWindowsOnItsDocument) {
+    person.Then([](QDialog& d) {
+        d.accept();
+        return int(QDialog::Accepted);
+    });
+    view->OnAdvanceMcutable();
+    ASSERT_NE(Frame(1), nullptr);
+    frame->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Frame(1), nullptr);
+    EXPECT_TRUE(area.subWindowList().isEmpty());
+}
+
 TEST_F(McuStatisticsWindowsTest, ExtraInformationOpensOnlyWithTheStatisticsDisplay) {
     list.extraInfoCount = 1;
     list.extraInfoNames = {"EMI"};
