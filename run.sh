@@ -56,6 +56,14 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     --answer-open "$PWD/build/data/sample_load_analysis.bin" \
     --command-at 2 --command 40220 --command 40228 --command 40130 --command 40142 --command 32771 "$settings"
   echo "screenshot of the main window: $shot"
+  # The sample RAZE log again, then "Load Analysis Statistics..." (40141) with
+  # its "Set Duration" dialog confirmed as it opens (the tasks over the whole
+  # log), the table beside the timeline (Window > "Tile Vertically").
+  raze_shot="$PWD/build/lumbrix_load_statistics.png"
+  build/bin/lumbrix --screenshot "$raze_shot" --quit-after 7 \
+    --answer-open "$PWD/build/data/sample_load_analysis.bin" --answer-ok "Set Duration" \
+    --command-at 2 --command 40130 --command 40141 --command 57652 "$settings"
+  echo "load analysis statistics beside the timeline: $raze_shot"
   # The WiFi engineering dialog (Advanced) over the target's "[WIFI]" lines.
   wifi_shot="$PWD/build/lumbrix_wifi.png"
   build/bin/lumbrix --screenshot "$wifi_shot" --quit-after 8 --command-at 3 --command 40191 "$settings"

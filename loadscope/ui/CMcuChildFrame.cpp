@@ -4,6 +4,8 @@
 
 #include "CMcuView.h"
 #include "FramePlacement.h"
+#include "McuChartFactory.h"
+#include "McuStatisticView.h"
 
 const char* LoadscopeFrameCaption(int kind) {
     switch (kind) {
@@ -38,7 +40,15 @@ CMcuView* CMcuChildFrame::TimelineView() const {
 }
 
 void CMcuChildFrame::Reload() {
-    // The statistic windows reload through their own views.
+    if (auto* statistic = dynamic_cast<McuStatisticView*>(widget())) {
+        statistic->ReloadView();
+        return;
+    }
+    if (frameKind_ >= 2 && frameKind_ <= 6) {
+        if (McuChartFactory* charts = GetMcuChartFactory(); charts && widget())
+            charts->Reload(widget());
+        return;
+    }
     CMcuView* view = TimelineView();
     if (!view)
         return;

@@ -19,17 +19,20 @@
 #include "McuTimelineGeometry.h"
 #include "McuTimelinePointer.h"
 #include "SettingsTypes.h"
+#include "TraceSyncToken.h"
 
+class QContextMenuEvent;
 class QDialog;
 class QMenu;
 class QPainter;
 class QScrollBar;
 class RAZEUIDoc;
+enum class McuChartKind : int;
 
 enum OUTLOOKTYPE { OUTLOOK_PURE = 0, OUTLOOK_RELATIVE = 1 };
 enum TIMEUNITTYPE { TIMEUNIT_CLOCK = 0, TIMEUNIT_TIME = 1, TIMEUNIT_COUNT = 2 };
 
-class CMcuView : public QWidget {
+class CMcuView : public QWidget, public SyncTokenReceiver {
 public:
     static constexpr int kHScrollBarId = 40044;
     static constexpr int kVScrollBarId = 40045;
@@ -153,8 +156,6 @@ public:
     bool DisplayCustomJobToolTip(const QPoint& point, const McuBand& band);
     bool DisplaySourceMarkToolTip(const QPoint& point, const McuBand& band);
     void HideToolTip();
-    // Sends the time of the job under the cursor to the other windows.
-    void SendSyncToken(uint64_t time);
     // The tooltip shown now (empty when hidden) and where.
     QString ToolTipText() const { return toolTipShown ? toolTipText_ : QString(); }
     QPoint ToolTipPoint() const { return toolTipPoint_; }
@@ -262,6 +263,72 @@ private:
     bool syncingBars_ = false;
     std::vector<uint32_t> jobNameIds_;
     std::vector<std::string> jobNames_;
+
+    // ------------------------------------------------------------ Statistics, exports and synchronisation
+    // (CMcuViewStatistics.cpp)
+public:
+    static constexpr int kCmdExportMarker = 40202;
+    static constexpr int kCmdImportMarker = 40203;
+    static constexpr int kCmdSaveText = 40020;
+    static constexpr int kCmdSaveExtraInfoText = 32798;
+    static constexpr int kCmdSaveCustomLoggingText = 40307;
+    static constexpr int kCmdExpand = 40143;
+    static constexpr int kCmdStatistics = 40141;
+    static constexpr int kCmdUsageHistory = 40184;
+    static constexpr int kCmdUsageDistribution = 40194;
+    static constexpr int kCmdAverageEmi = 40424;
+    static constexpr int kCmdTaskEmi = 40425;
+    static constexpr int kCmdIpc = 40452;
+    static constexpr int kCmdExtraInfoStatistics = 40197;
+    static constexpr const char* kSyncNotEnabledText = "Sync manager is not enabled.";
+
+    // Markers to and from ".slam" files; the three text exports.
+    void OnMcuExportMarker();
+    void OnMcuImportMarker();
+    void OnViewSavetext();
+    void OnViewSavetext_ExtraInfo();
+    void OnViewSavetext_CustomLogging();
+    // "Expand": the time-range dialog, then the zoom to the chosen range.
+    bool OnEditExpandOpenDialog(uint64_t& start, uint64_t& end);
+    void OnEditExpand();
+    // The statistics table: its duration dialog (the range stored in the job
+    // list), then the window opened or reloaded.
+    bool OnAdvanceMcutableOpenDialog(uint64_t& start, uint64_t& end);
+    void OnAdvanceMcutable();
+    // The usage and EMI/IPC charts through the installed chart factory.
+    void OnAdvanceMcuUsage();
+    void OnAdvanceMcuArea();
+    void OnAdvanceMcuBM();
+    void OnAdvanceMcuBM_Task();
+    void OnAdvanceMcuIPC_Task();
+    // The extra-information statistics: its dialog, then (with the
+    // statistics display ticked) the window opened or reloaded.
+    bool OnAdvanceMcuTSTModelingOpenDialog();
+    void OnAdvanceMcuTSTModeling();
+
+    // Sends the job at t to every window through the switch, then to the
+    // RAZE windows; "Sync manager is not enabled." without a switch. Nothing
+    // while a token is being sent or followed.
+    void SendSyncToken(uint64_t t);
+    // Moves the cursor to the token's load-analysis time.
+    void SyncBySyncToken(const SyncToken_Struct* token);
+    // Moves the cursor to t (kept inside the log, the window centred on it
+    // when it lies outside).
+    void SyncByQbits(uint64_t t);
+    // The token to the timeline, the usage history and the usage
+    // distribution; false without a load-analysis time.
+    bool DoSyncBetweenRAZEViews(const SyncToken_Struct* token);
+    // A token of another window (the main frame's distribution).
+    void OnSyncToken(const TraceSyncToken& token) override;
+
+    // The commands above by id (false for another id), their menu entries.
+    bool RunStatisticsCommand(int id);
+    static const std::vector<int>& StatisticsCommandIds();
+    void AddStatisticsActions(QMenu& menu);
+
+private:
+    void OpenChartWindow(McuChartKind kind);
+    bool syncBusy_ = false;
 };
 
 // The QColor of a 0x00BBGGRR colour.

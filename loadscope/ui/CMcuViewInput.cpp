@@ -256,6 +256,8 @@ QMenu* CMcuView::CreateMcuMenu(QWidget* parent) {
     add(menu, kCmdSetMarker, "Set marker");
     add(menu, kCmdFind, "Find ...\tCtrl+F");
     add(menu, kCmdGoto, "&Go To ...\tCtrl+G");
+    menu->addSeparator();
+    AddStatisticsActions(*menu);
     for (QMenu* m : {menu, format, unit, base})
         connect(m, &QMenu::aboutToShow, this, [this, m] { OnInitMenuPopup(m); });
     OnInitMenuPopup(menu);
@@ -269,6 +271,10 @@ void CMcuView::OnInitMenuPopup(QMenu* menu) const {
         if (action->isSeparator() || action->menu() || !action->data().isValid())
             continue;
         const int id = action->data().toInt();
+        // The statistic windows' entries keep the state they were made with.
+        const std::vector<int>& statistics = StatisticsCommandIds();
+        if (std::find(statistics.begin(), statistics.end(), id) != statistics.end())
+            continue;
         action->setEnabled(CommandEnabled(id));
         const bool checkable = CommandChecked(id) || id == kCmdOutlookPure || id == kCmdOutlookRelative ||
                                id == kCmdOutlookContextSwitch || id == kCmdTimeunitClock ||
@@ -587,9 +593,6 @@ void CMcuView::OnKeyDown(int virtualKey, bool shift) {
         break;
     }
 }
-
-// Sending the time to the other windows comes with the synchronisation.
-void CMcuView::SendSyncToken(uint64_t) {}
 
 void CMcuView::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton)

@@ -86,4 +86,6 @@ void SyncDistribution::Distribute(const SyncViewTables& tables, const SyncOtherV
     }
     if (others.busMonitor)
         others.busMonitor(token);
+    if (others.loadAnalysis)
+        others.loadAnalysis(token);
 }

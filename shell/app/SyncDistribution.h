@@ -9,7 +9,8 @@
 //   d. the comment frame, e. the GDI snapshot frame, f. the MSC chart frame,
 //      each only while it exists and is visible,
 //   g. every view of the layer-2 coprocessor view table,
-//   h. the bus-monitor views.
+//   h. the bus-monitor views,
+//   i. the load analysis's timeline.
 // Table views move whether visible or not; a window of a table that does
 // not follow tokens (not a SyncTokenReceiver) is passed over. The sender
 // stays where it is through its own sync-busy flag.
@@ -45,6 +46,7 @@ struct SyncOtherViews {
     SyncFrame gdiSnapshot;
     SyncFrame mscChart;
     std::function<void(const SyncToken_Struct& token)> busMonitor;
+    std::function<void(const SyncToken_Struct& token)> loadAnalysis;
 };
 
 class SyncDistribution {

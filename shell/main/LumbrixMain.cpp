@@ -12,6 +12,8 @@
 //   --answer-open FILE  an unattended run answers the program's "Open" file
 //                       questions with FILE (a command then opens it as a
 //                       user would, e.g. Tools > "Display Load Analysis...")
+//   --answer-ok TITLE   an unattended run confirms the dialogs titled TITLE as
+//                       they open (OK on their initial choices; repeatable)
 //   --l2g FILE          show the layer-2 coprocessor log FILE in its window
 //                       once the program runs (as Advanced > "L2 Coprocessor
 //                       View..." shows the file chosen)
@@ -58,6 +60,7 @@ struct Options {
     std::string chartDemo;
     std::string replay; // a log replayed at start-up in its dialog
     std::string answerOpen; // the file the "Open" questions are answered with
+    std::vector<std::string> answerOk; // titles of the dialogs confirmed as shown
     std::string l2g;    // a layer-2 coprocessor log shown at start-up
     double quitAfter = -1;
     std::vector<std::string> tclLines;
@@ -73,7 +76,7 @@ Options ParseOptions(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--screenshot" || a == "--quit-after" || a == "--chart-demo" || a == "--tcl" || a == "--command" ||
-            a == "--command-at" || a == "--replay" || a == "--answer-open" || a == "--l2g") {
+            a == "--command-at" || a == "--replay" || a == "--answer-open" || a == "--l2g" || a == "--answer-ok") {
             if (i + 1 >= argc) {
                 o.error = a + " needs a value";
                 return o;
@@ -104,6 +107,8 @@ Options ParseOptions(int argc, char** argv) {
                 o.replay = v;
             } else if (a == "--answer-open") {
                 o.answerOpen = v;
+            } else if (a == "--answer-ok") {
+                o.answerOk.push_back(v);
             } else if (a == "--l2g") {
                 o.l2g = v;
             } else {
@@ -171,8 +176,10 @@ int main(int argc, char** argv) {
         SetSoundOutputFactory(MakeAlsaSoundOutput);
     }
     std::unique_ptr<OpenAnswerChooser> openAnswer;
-    if (!options.answerOpen.empty())
+    if (!options.answerOpen.empty() || !options.answerOk.empty()) {
         openAnswer = std::make_unique<OpenAnswerChooser>(options.answerOpen);
+        openAnswer->ConfirmAsShown(options.answerOk);
+    }
     // The windows and their commands, as the menu sweep test builds them.
     ProgramWindows windows(app, shell);
     if (!windows.Create())

@@ -9,6 +9,7 @@
 #include "ShellServiceTypes.h"
 
 class TraceSyncSender;
+struct SyncToken_Struct;
 
 // Callbacks the main program hands over (plain functions; they reach the
 // current document themselves and answer null or false without one).
@@ -87,6 +88,12 @@ public:
 
     // The menu commands of the service it serves (the others stay disabled).
     virtual bool OffersCommand(int /*id*/) const { return true; }
+    // A main-menu command of the timeline (expand, the statistic windows)
+    // run on the open timeline.
+    virtual void RunTimelineCommand(int /*id*/) {}
+    // A token of the main program's views for the open timeline, which
+    // follows those with a load-analysis time.
+    virtual void OnSyncToken(const SyncToken_Struct& /*token*/) {}
 
     // ------------------------------------------------ configuration
     // CMcuConfigDlg::OnAdvanceConfigRAZE: the modal RAZE configuration.

@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 
 OpenAnswerChooser::OpenAnswerChooser(std::string path) : path_(std::move(path)) {
@@ -15,6 +16,13 @@ OpenAnswerChooser::~OpenAnswerChooser() {
 
 int OpenAnswerChooser::RunDialog(QDialog& dialog) {
     auto* files = qobject_cast<QFileDialog*>(&dialog);
+    const std::string title = dialog.windowTitle().toStdString();
+    if (!files && std::find(confirmed_.begin(), confirmed_.end(), title) != confirmed_.end()) {
+        dialog.accept();
+        std::fprintf(stderr, "lumbrix: %s (answered %s)\n", title.c_str(),
+                     dialog.result() == QDialog::Accepted ? "OK" : "Cancel");
+        return dialog.result();
+    }
     if (!files || files->acceptMode() != QFileDialog::AcceptOpen)
         return QDialog::Rejected;
     // The file as the working folder names it, not the dialog's folder.

@@ -3,9 +3,12 @@
 // dialog that asks for a file to open is answered with FILE as a person
 // would pick it there - only when FILE names an existing file, never in a
 // folder dialog, and through the dialog's own Open (a relative FILE names a
-// file of the program's working folder). Every other dialog run through the
+// file of the program's working folder). A dialog whose title is among the
+// titles given to ConfirmAsShown is confirmed with its initial choices, as a
+// person pressing OK ("--answer-ok"). Every other dialog run through the
 // chooser is cancelled. Installed while the object lives.
 #include <string>
+#include <vector>
 
 #include "ControlChooser.h"
 
@@ -17,7 +20,9 @@ public:
     OpenAnswerChooser& operator=(const OpenAnswerChooser&) = delete;
 
     int RunDialog(QDialog& dialog) override;
+    void ConfirmAsShown(std::vector<std::string> titles) { confirmed_ = std::move(titles); }
 
 private:
     std::string path_;
+    std::vector<std::string> confirmed_;
 };

@@ -1491,6 +1491,8 @@ SyncOtherViews QtShell::SyncFrames() const {
         for (BmViewHandle* view : monitor.Views())
             monitor.SyncBySyncToken(view, token);
     };
+    // The load analysis's timeline (it ignores the token it sends itself).
+    others.loadAnalysis = [&services](const SyncToken_Struct& token) { services.LoadAnalysis().OnSyncToken(token); };
     if (GdiSnapshotHandle* gdi = VisibleGdiSnapshotView()) {
         others.gdiSnapshot.exists = true;
         others.gdiSnapshot.visible = true;

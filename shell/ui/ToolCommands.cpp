@@ -292,6 +292,10 @@ TargetToolCommands* InstallToolCommands(CMainFrame& frame, CLumbrixApp& app, QtS
     menus.Connect(kCmdDisplaySoftwareTracer, [&c] { c.OnDisplaySoftwareTracer(); });
     menus.Connect(kCmdDisplayLoadAnalysis, [&c] { c.OnDisplayLoadAnalysis(); });
     menus.Connect(kCmdDisplayLoadAnalysisOtherHeader, [&c] { c.OnDisplayLoadAnalysisWithAnotherHeader(); });
+    // The load analysis's expand and statistic windows act on its open timeline.
+    for (int id : {kCmdRazeExpand, kCmdLoadAnalysisStatistics, kCmdLoadAnalysisExtraInfo, kCmdUsageHistory,
+                   kCmdUsageDistribution, kCmdAverageEmiUsage, kCmdTaskFunctionEmiUsage, kCmdIpcUsageRatio})
+        menus.Connect(id, [&app, id] { app.Services().LoadAnalysis().RunTimelineCommand(id); });
     menus.Connect(kCmdDisplayBusMonitor, [&c] { c.OnDisplayBusMonitor(); });
     menus.Connect(kCmdClearAll, [&shell] { shell.ClearAndRestart(); });
     menus.Reconnect(kCmdShowException, [&shell, &app, &c] { ShowExceptionWithSelection(shell, app, c); });

@@ -5,11 +5,14 @@
 
 #include <cstdio>
 
+#include "CMcuChildFrame.h"
 #include "CMcuNoHeaderDlg.h"
+#include "CMcuView.h"
 #include "ControlChooser.h"
 #include "LoadscopeSharedData.h"
 #include "LoadscopeWindows.h"
 #include "MainCommandIds.h"
+#include "McuChartFactory.h"
 
 LoadAnalysisAdapters::LoadAnalysisAdapters(std::function<QMdiArea*()> area, std::function<QWidget*()> parent,
                                            std::function<bool()> askPerson)
@@ -141,5 +144,39 @@ void LoadAnalysisAdapters::InitRAZEColor() {
 
 bool LoadAnalysisAdapters::OffersCommand(int id) const {
     // "RAZE - Set Marker" runs on the timeline when it is the active window.
-    return id == kCmdDisplayLoadAnalysis || id == kCmdDisplayLoadAnalysisOtherHeader || id == kCmdRazeSetMarker;
+    if (id == kCmdDisplayLoadAnalysis || id == kCmdDisplayLoadAnalysisOtherHeader || id == kCmdRazeSetMarker)
+        return true;
+    if (!IsProfileFrameOpen())
+        return false;
+    switch (id) {
+    case kCmdRazeExpand:
+    case kCmdLoadAnalysisStatistics:
+    case kCmdLoadAnalysisExtraInfo:
+        return true;
+    case kCmdUsageHistory:
+    case kCmdUsageDistribution:
+    case kCmdAverageEmiUsage:
+    case kCmdTaskFunctionEmiUsage:
+    case kCmdIpcUsageRatio:
+        return GetMcuChartFactory() != nullptr;
+    default:
+        return false;
+    }
+}
+
+namespace {
+CMcuView* OpenTimeline(const LoadscopeWindows& windows) {
+    CMcuChildFrame* frame = windows.ProfileFrame();
+    return frame ? frame->TimelineView() : nullptr;
+}
+} // namespace
+
+void LoadAnalysisAdapters::RunTimelineCommand(int id) {
+    if (CMcuView* timeline = OpenTimeline(*windows_))
+        timeline->RunStatisticsCommand(id);
+}
+
+void LoadAnalysisAdapters::OnSyncToken(const SyncToken_Struct& token) {
+    if (SyncTokenReceiver* timeline = OpenTimeline(*windows_))
+        timeline->OnSyncToken(token);
 }

@@ -46,8 +46,13 @@ public:
     void SetWindowPlacement(int frameKind) override;
     void InitRAZEColor() override;
     // "Display Load Analysis...", "...With Another Header File..." and
-    // "RAZE - Set Marker" (run on the active timeline).
+    // "RAZE - Set Marker" (run on the active timeline); with the timeline
+    // open its expand and statistic windows (the chart windows only with
+    // their factory).
     bool OffersCommand(int id) const override;
+    void RunTimelineCommand(int id) override;
+    // The open timeline is the SyncTokenReceiver the tokens reach.
+    void OnSyncToken(const SyncToken_Struct& token) override;
 
     LoadscopeWindows& Windows() { return *windows_; }
 

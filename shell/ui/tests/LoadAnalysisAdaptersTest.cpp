@@ -195,6 +195,45 @@ TEST_F(LoadAnalysisAdaptersTest, TheHeaderFileDialogGivesTheDataFileFirst) {
     ASSERT_TRUE(adapter.RunNoHeaderDialog(dataPath, headerPath));
     EXPECT_EQ(std::make_pair(dataPath, headerPath), std::make_pair(data, header));
 }
+
+// A switch that records the timeline's tokens.
+struct LaSyncRecorder : TraceSyncSender {
+    void SendSyncToken(const TraceSyncToken& token) override { sent.push_back(token); }
+    std::vector<TraceSyncToken> sent;
+};
+
+TEST_F(LoadAnalysisAdaptersTest, TheOpenTimelineTakesItsMainMenuCommandsAndTheViewsTokens) {
+    EXPECT_FALSE(adapter.OffersCommand(kCmdLoadAnalysisStatistics));
+    host.fileAnswers = {WriteLog("raze.bin")};
+    commands->OnDisplayLoadAnalysis();
+    ASSERT_TRUE(adapter.IsProfileFrameOpen());
+    for (int id : {kCmdLoadAnalysisStatistics, kCmdLoadAnalysisExtraInfo, kCmdRazeExpand})
+        EXPECT_TRUE(adapter.OffersCommand(id)) << id;
+    // The chart windows come with their factory (none here).
+    EXPECT_FALSE(adapter.OffersCommand(kCmdUsageHistory));
+    FakeControlChooser chooser;
+    chooser.dialogAnswer = [](QDialog& dialog) { dialog.accept(); };
+    adapter.RunTimelineCommand(kCmdLoadAnalysisStatistics);
+    ASSERT_EQ(area.subWindowList().size(), 2);
+    auto* table = dynamic_cast<CMcuChildFrame*>(loadscope_shared_data.frames[1]);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->windowTitle(), "Load Analysis Statistics");
+    // A token of the main program's views with a load-analysis time moves
+    // the timeline's cursor; the timeline's own sends go to the switch.
+    LaSyncRecorder recorder;
+    adapter.registerRAZESyncSwitch(&recorder);
+    const McuJobList& list = *loadscope_shared_data.jobList;
+    SyncToken_Struct token;
+    token.Insert(SyncToken_Struct::kQbitTime, list[2].start);
+    adapter.OnSyncToken(token);
+    CMcuView* timeline = adapter.Windows().ProfileFrame()->TimelineView();
+    EXPECT_EQ(timeline->geo.curTime, list[2].start);
+    timeline->SendSyncToken(list[2].start);
+    ASSERT_EQ(recorder.sent.size(), 1u);
+    EXPECT_EQ(recorder.sent[0].Value(SyncToken_Struct::kQbitTime), list[1].start);
+    EXPECT_EQ(timeline->geo.curTime, list[1].start);
+    adapter.registerRAZESyncSwitch(nullptr);
+}
 } // namespace
 
 namespace {

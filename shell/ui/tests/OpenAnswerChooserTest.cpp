@@ -79,4 +79,15 @@ TEST(OpenAnswerChooserTest, AnswersOnlyWhatAPersonCouldPick) {
     }
     EXPECT_FALSE(IsControlChooserInstalled());
 }
+
+TEST(OpenAnswerChooserTest, ConfirmsTheDialogsNamedAsShown) {
+    OpenAnswerChooser chooser("");
+    chooser.ConfirmAsShown({"Set Duration"});
+    QDialog named;
+    named.setWindowTitle("Set Duration");
+    EXPECT_EQ(GetControlChooser().RunDialog(named), QDialog::Accepted);
+    QDialog other;
+    other.setWindowTitle("Something else");
+    EXPECT_EQ(GetControlChooser().RunDialog(other), QDialog::Rejected);
+}
 } // namespace

@@ -1,0 +1,153 @@
+#include "McuTextExport.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
+#include <strings.h>
+
+namespace {
+void TxAppend(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+void TxAppend(std::string& out, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (n > 0) {
+        const size_t at = out.size();
+        out.resize(at + static_cast<size_t>(n) + 1);
+        std::vsnprintf(out.data() + at, static_cast<size_t>(n) + 1, format, args);
+        out.resize(at + static_cast<size_t>(n));
+    }
+    va_end(args);
+}
+
+bool TxSameName(const std::string& a, const std::string& b) {
+    return strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+
+long long TxSigned(uint64_t v) {
+    return static_cast<long long>(v);
+}
+} // namespace
+
+uint64_t McuEffectiveEnd(const std::vector<McuJob>& jobs, size_t index, uint64_t endTime) {
+    const McuJob& job = jobs[index];
+    if (job.end > job.start)
+        return job.end;
+    return index + 1 < jobs.size() ? jobs[index + 1].start : endTime;
+}
+
+std::vector<McuFunctionCall> McuRebuildFunctionCalls(const McuJobList& list) {
+    std::vector<McuFunctionCall> written;
+    std::vector<McuFunctionCall> pending;
+    const std::vector<McuJob>& segments = list.customJobs;
+    for (size_t i = 0; i < segments.size(); ++i) {
+        const McuJob& seg = segments[i];
+        if (seg.flags & McuJob::CallEntry) {
+            bool open = false;
+            for (const McuFunctionCall& call : pending)
+                open = open || (!call.closed && TxSameName(call.name, seg.name));
+            if (!open)
+                pending.push_back({seg.name, seg.start, 0, false});
+        }
+        if (seg.flags & McuJob::CallComplete) {
+            for (McuFunctionCall& call : pending) {
+                if (!call.closed && TxSameName(call.name, seg.name)) {
+                    call.end = McuEffectiveEnd(segments, i, list.endTime);
+                    call.closed = true;
+                    break;
+                }
+            }
+            size_t done = 0;
+            while (done < pending.size() && pending[done].closed)
+                written.push_back(pending[done++]);
+            pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(done));
+        }
+    }
+    for (McuFunctionCall& call : pending) {
+        if (!call.closed)
+            call.end = list.endTime;
+        written.push_back(call);
+    }
+    return written;
+}
+
+std::string McuTimelineText(const McuJobList& list) {
+    std::string out;
+    const std::vector<McuJob>& jobs = list;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        const McuJob& job = jobs[i];
+        TxAppend(out, "JobName: %s\n", job.name.c_str());
+        if (list.oldClock)
+            TxAppend(out, "    FrameNo: %d,  TQCNT: %u,  ", static_cast<int>(job.frameNo), job.counter);
+        else
+            TxAppend(out, "    FrameNo: %d,  USCNT: %u,  ", static_cast<int>(job.frameNo), job.counter);
+        TxAppend(out, "Start: %lld,  End: %lld\n", TxSigned(job.start),
+                 TxSigned(McuEffectiveEnd(jobs, i, list.endTime)));
+    }
+    out += "\n";
+    for (const McuFunctionCall& call : McuRebuildFunctionCalls(list)) {
+        TxAppend(out, "FunctionName: %s\n", call.name.c_str());
+        TxAppend(out, "    Start: %lld,  End: %lld, ", TxSigned(call.start), TxSigned(call.end));
+        TxAppend(out, "duration: %lld\n", TxSigned(call.end - call.start));
+    }
+    return out;
+}
+
+std::string McuExtraInfoText(const McuJobList& list) {
+    std::string out = "TaskName, StartTime, EndTime";
+    for (const std::string& name : list.extraInfoNames)
+        TxAppend(out, ", %s", name.c_str());
+    out += "\n";
+    const std::vector<ExtraInfo>& infos = list.extraInfos;
+    for (size_t i = 0; i < infos.size(); ++i) {
+        const ExtraInfo& rec = infos[i];
+        if (rec.jobName.empty())
+            continue;
+        const uint64_t end = i + 1 < infos.size() ? infos[i + 1].time : list.endTime;
+        TxAppend(out, "%s, %lld, %lld", rec.jobName.c_str(), TxSigned(rec.time), TxSigned(end));
+        for (int value : rec.values)
+            TxAppend(out, ", %u", static_cast<unsigned>(value));
+        out += "\n";
+    }
+    return out;
+}
+
+std::string McuCustomLoggingText(const McuJobList& list) {
+    std::string out = "Func\tStart\tEnd\tDuration\n";
+    for (const auto& [name, calls] : list.customJobsCS) {
+        for (const McuJob& call : calls) {
+            TxAppend(out, "%s\t", name.c_str());
+            if (call.end >= call.start)
+                TxAppend(out, "%lld\t%lld\t%lld\n", TxSigned(call.start), TxSigned(call.end),
+                         TxSigned(call.end - call.start));
+            else
+                TxAppend(out, "%lld\t%lld\t%u\n", TxSigned(call.start), TxSigned(call.end), 0u);
+        }
+    }
+    return out;
+}
+
+bool WriteMcuTextFile(const std::string& path, const std::string& text, std::string& error) {
+    error.clear();
+    FILE* file = std::fopen(path.c_str(), "w");
+    if (!file) {
+        const int code = errno;
+        TxAppend(error, "Can't create file : %s. Error code: %d", path.c_str(), code);
+        return false;
+    }
+    // A write that fails (a full disk) is told as the failed creation is.
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    int code = written ? 0 : errno;
+    if (std::fclose(file) != 0 && written)
+        code = errno;
+    if (!written || code != 0) {
+        TxAppend(error, "Can't create file : %s. Error code: %d", path.c_str(), code);
+        return false;
+    }
+    return true;
+}
