@@ -72,13 +72,13 @@ CMcuUsageView::CMcuUsageView(McuJobList& list, RAZEUIDoc& doc, QWidget* parent)
     });
     auto* zoomIn = new QAction("Zoom in", this);
     zoomIn->setStatusTip("Zoom in");
-    zoomIn->setShortcuts({QKeySequence(Qt::CTRL | Qt::KeypadModifier | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Plus)});
+    zoomIn->setShortcuts({QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus)), QKeySequence(Qt::CTRL | Qt::Key_Plus)});
     zoomIn->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     zoomIn->setData(kZoomInCommand);
     connect(zoomIn, &QAction::triggered, this, [this] { ZoomIn(); });
     auto* zoomOut = new QAction("Zoom out", this);
     zoomOut->setStatusTip("Zoom out");
-    zoomOut->setShortcuts({QKeySequence(Qt::CTRL | Qt::KeypadModifier | Qt::Key_Minus), QKeySequence(Qt::CTRL | Qt::Key_Minus)});
+    zoomOut->setShortcuts({QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus)), QKeySequence(Qt::CTRL | Qt::Key_Minus)});
     zoomOut->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     zoomOut->setData(kZoomOutCommand);
     connect(zoomOut, &QAction::triggered, this, [this] { ZoomOut(); });
@@ -218,6 +218,7 @@ void CMcuUsageView::Render(QPainter& p, const QSize& client) {
         p.setPen(QPen(colour ? McuQColor(colour) : QColor(Qt::black), 2));
         p.drawPolyline(line);
         // Name and the selected period's ratio.
+        p.setPen(Qt::black);
         const QString label = QString::fromStdString(name);
         const int h1 = fm.height();
         const int nameTop = b - h / 2 - textHeight;
@@ -321,9 +322,10 @@ void CMcuUsageView::mousePressEvent(QMouseEvent* event) {
         return QWidget::mousePressEvent(event);
     dragging = true;
     SelectAt(event->position().toPoint().x());
-    // A click moves the other RAZE windows to the start of the period.
+    // A click moves the other RAZE windows to the job running at the start
+    // of the period (the search finds the last job starting before a time).
     if (table.sampleCount > 0 && Period() != 0)
-        McuChartSendSyncToken(RangeStart() + static_cast<uint64_t>(selectedSample) * Period());
+        McuChartSendSyncToken(RangeStart() + static_cast<uint64_t>(selectedSample) * Period() + 1);
 }
 
 void CMcuUsageView::mouseMoveEvent(QMouseEvent* event) {
@@ -448,9 +450,13 @@ void CMcuAreaView::Render(QPainter& p, const QSize& client) {
     auto yOf = [&](float v) { return b - static_cast<int>(v * static_cast<float>(h)); };
     // The bands, the last row at the bottom.
     const int visible = n > firstVisible ? std::min(n - firstVisible, plotWidth / std::max(sampleStep, 1) + 2) : 0;
-    std::vector<float> cumulative(static_cast<size_t>(visible) + 1, 0.0f);
-    auto cumAt = [&](int k) { return cumulative[static_cast<size_t>(std::min(k, visible))]; };
+    // Levels reached so far per visible sample; past the end the last one
+    // repeats.
+    std::vector<float> cumulative(static_cast<size_t>(std::max(visible, 1)), 0.0f);
+    auto cumAt = [&](int k) { return cumulative[static_cast<size_t>(std::min(k, std::max(visible, 1) - 1))]; };
     int lastX = kMcuChartLeft;
+    // The last sample's band reaches one step on; it stays inside the plot.
+    p.setClipRect(QRect(kMcuChartLeft, 0, plotWidth + 1, b + 1));
     for (auto it = table.ratios.rbegin(); it != table.ratios.rend(); ++it) {
         const std::vector<float>& row = it->second;
         const QColor colour = BandColor(it->first);
@@ -478,6 +484,7 @@ void CMcuAreaView::Render(QPainter& p, const QSize& client) {
             x += sampleStep;
         }
     }
+    p.setClipping(false);
     p.setBrush(Qt::NoBrush);
     if (!table.ratios.empty()) {
         p.setPen(QPen(Qt::black, 1));
@@ -493,6 +500,7 @@ void CMcuAreaView::Render(QPainter& p, const QSize& client) {
         const int64_t span = McuOverlaySpan(lo, hi);
         const ColorRef colour = doc_.extraInfoColors.ColorOfKey(info);
         p.setPen(QPen(colour ? McuQColor(colour) : QColor(Qt::black), 2));
+        p.setClipRect(QRect(kMcuChartLeft, 0, plotWidth + 1, b + 2));
         auto pointOf = [&](int j, int& y) {
             return j >= 0 && j < static_cast<int>(table.extraInfo.size()) &&
                    McuOverlayY(table.extraInfo[static_cast<size_t>(j)], lo, span, h, b, y);
@@ -514,6 +522,7 @@ void CMcuAreaView::Render(QPainter& p, const QSize& client) {
                 break;
         }
     }
+    p.setClipping(false);
     DrawSelection(p, 10, b);
     // The percent axis.
     p.setPen(QPen(Qt::black, 1));
