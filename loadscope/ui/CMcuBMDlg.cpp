@@ -169,10 +169,7 @@ void CMcuBMDlg::OnRemove() {
 }
 
 void CMcuBMDlg::OnAddAll() {
-    infos_->setRowCount(0);
-    for (int i = 0; i < info_->count(); ++i)
-        if (!info_->itemText(i).isEmpty())
-            AppendListRow(infos_, info_->itemText(i).toStdString());
+    SetListRowsFromCombo(infos_, info_);
 }
 
 void CMcuBMDlg::OnTask() {

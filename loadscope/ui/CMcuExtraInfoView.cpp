@@ -8,24 +8,9 @@
 #include <algorithm>
 
 #include "CMcuView.h" // McuQColor
+#include "McuChartPaint.h"
 #include "RazeUiDoc.h"
 
-namespace {
-
-void BarArrow(QPainter& p, QPoint a, QPoint b, QPoint c) {
-    p.save();
-    p.setPen(Qt::black);
-    p.setBrush(Qt::black);
-    p.drawPolygon(QPolygon({a, b, c}));
-    p.restore();
-}
-
-void BarText(QPainter& p, int left, int top, const QString& text) {
-    const QFontMetrics fm(p.font());
-    p.drawText(QRect(left, top, fm.horizontalAdvance(text) + 1, fm.height()), Qt::AlignLeft | Qt::AlignTop, text);
-}
-
-} // namespace
 
 McuRatioBarView::McuRatioBarView(McuJobList& list, RAZEUIDoc& doc, QWidget* parent)
     : QWidget(parent), list_(list), doc_(doc), vBar_(new QScrollBar(Qt::Vertical, this)) {
@@ -74,6 +59,13 @@ void McuRatioBarView::ApplyVerticalMax(int maximum) {
     syncingBar_ = false;
 }
 
+void McuRatioBarView::ApplyBarWidth(int cx) {
+    const McuBarLayout l = McuBarLayoutOf(cx, QFontMetrics(font()).horizontalAdvance("100.00%"));
+    barWidth = l.barWidth;
+    scale = l.scale;
+    update();
+}
+
 void McuRatioBarView::DrawBar(QPainter& p, int y, const std::string& name, QColor colour, int length,
                               const QString& value, int valueX) {
     const QFontMetrics fm(p.font());
@@ -81,8 +73,8 @@ void McuRatioBarView::DrawBar(QPainter& p, int y, const std::string& name, QColo
     const QString label = QString::fromStdString(name);
     const int top = y - 25 + (25 - fm.height()) / 2;
     p.setPen(Qt::black);
-    BarText(p, (80 - fm.horizontalAdvance(label)) / 2, top, label);
-    BarText(p, valueX, top, value);
+    McuDrawText(p, (80 - fm.horizontalAdvance(label)) / 2, top, label);
+    McuDrawText(p, valueX, top, value);
 }
 
 void McuRatioBarView::DrawPercentAxis(QPainter& p, int y, const char* title) {
@@ -111,11 +103,11 @@ void McuRatioBarView::DrawPercentAxis(QPainter& p, int y, const char* title) {
             break;
         p.drawLine(x, y - 3, x, y + 10);
         const QString text = QString::number(v);
-        BarText(p, x - fm.horizontalAdvance(text) / 2, y + 10, text);
+        McuDrawText(p, x - fm.horizontalAdvance(text) / 2, y + 10, text);
     }
-    BarArrow(p, QPoint(e + 10, y), QPoint(e, y - 5), QPoint(e, y + 5));
+    McuDrawArrow(p, QPoint(e + 10, y), QPoint(e, y - 5), QPoint(e, y + 5));
     const QString t = QString::fromUtf8(title);
-    BarText(p, e - fm.horizontalAdvance(t), y + 30, t);
+    McuDrawText(p, e - fm.horizontalAdvance(t), y + 30, t);
 }
 
 void McuRatioBarView::paintEvent(QPaintEvent*) {
@@ -148,12 +140,9 @@ void CMcuExtraInfoView::Calculate() {
 void CMcuExtraInfoView::UpdateScrollSizes(int cx, int cy) {
     const int n = static_cast<int>(totals.size());
     ApplyVerticalMax(McuAverageVerticalMax(n, cy));
-    const McuBarLayout l = McuBarLayoutOf(cx, QFontMetrics(font()).horizontalAdvance("100.00%"));
     leftMargin = 80;
     chartBottom = McuAverageChartBottom(n);
-    barWidth = l.barWidth;
-    scale = l.scale;
-    update();
+    ApplyBarWidth(cx);
 }
 
 void CMcuExtraInfoView::Render(QPainter& p, const QSize& client) {
@@ -174,8 +163,8 @@ void CMcuExtraInfoView::Render(QPainter& p, const QSize& client) {
     }
     p.setPen(QPen(Qt::black, 1));
     p.drawLine(80, chartBottom, 80, 30);
-    BarArrow(p, QPoint(80, 30), QPoint(75, 40), QPoint(85, 40));
-    BarText(p, 80 - fm.horizontalAdvance("ExtraInfo") / 2, (30 - fm.height()) / 2, "ExtraInfo");
+    McuDrawArrow(p, QPoint(80, 30), QPoint(75, 40), QPoint(85, 40));
+    McuDrawText(p, 80 - fm.horizontalAdvance("ExtraInfo") / 2, (30 - fm.height()) / 2, "ExtraInfo");
     DrawPercentAxis(p, chartBottom, "Average ratio");
     p.restore();
 }
@@ -196,10 +185,7 @@ void CMcuExtraInfoTaskView::Calculate() {
 void CMcuExtraInfoTaskView::UpdateScrollSizes(int cx, int cy) {
     const int entries = blocks.empty() ? 0 : static_cast<int>(blocks.front().entries.size());
     ApplyVerticalMax(McuTaskChartVerticalMax(static_cast<int>(blocks.size()), entries, cy));
-    const McuBarLayout l = McuBarLayoutOf(cx, QFontMetrics(font()).horizontalAdvance("100.00%"));
-    barWidth = l.barWidth;
-    scale = l.scale;
-    update();
+    ApplyBarWidth(cx);
 }
 
 void CMcuExtraInfoTaskView::Render(QPainter& p, const QSize& client) {
@@ -225,9 +211,9 @@ void CMcuExtraInfoTaskView::Render(QPainter& p, const QSize& client) {
         const int top = y - blockHeight;
         p.setPen(QPen(Qt::black, 1));
         p.drawLine(80, y, 80, top);
-        BarArrow(p, QPoint(80, top), QPoint(75, top + 10), QPoint(85, top + 10));
+        McuDrawArrow(p, QPoint(80, top), QPoint(75, top + 10), QPoint(85, top + 10));
         const QString title = QString::fromStdString(block.name);
-        BarText(p, 80 - fm.horizontalAdvance(title) / 2, top - fm.height(), title);
+        McuDrawText(p, 80 - fm.horizontalAdvance(title) / 2, top - fm.height(), title);
         DrawPercentAxis(p, y, "Total ratio");
         y += 50;
     }

@@ -44,6 +44,8 @@ public:
 protected:
     void ResetScroll();
     void ApplyVerticalMax(int maximum);
+    // Bar width and scale for a client cx wide, then a repaint.
+    void ApplyBarWidth(int cx);
     // The bar of a name on the line whose baseline is y.
     void DrawBar(QPainter& p, int y, const std::string& name, QColor colour, int length, const QString& value,
                  int valueX);

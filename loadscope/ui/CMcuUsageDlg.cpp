@@ -51,6 +51,13 @@ void SetListRows(CEditListCtrl* list, const std::vector<std::string>& rows) {
         AppendListRow(list, row);
 }
 
+void SetListRowsFromCombo(CEditListCtrl* list, const QComboBox* combo) {
+    list->setRowCount(0);
+    for (int i = 0; i < combo->count(); ++i)
+        if (!combo->itemText(i).isEmpty())
+            AppendListRow(list, combo->itemText(i).toStdString());
+}
+
 void RemoveSelectedRows(CEditListCtrl* list) {
     std::set<int> rows;
     for (const QTableWidgetItem* item : list->selectedItems())
@@ -213,10 +220,7 @@ void CMcuUsageDlg::OnRemove() {
 }
 
 void CMcuUsageDlg::OnAddAll() {
-    tasks_->setRowCount(0);
-    for (int i = 0; i < task_->count(); ++i)
-        if (!task_->itemText(i).isEmpty())
-            AppendListRow(tasks_, task_->itemText(i).toStdString());
+    SetListRowsFromCombo(tasks_, task_);
 }
 
 void CMcuUsageDlg::UpdateQbits() {

@@ -84,6 +84,8 @@ int SelectedItemData(const QComboBox* combo);
 std::vector<std::string> ListRows(const CEditListCtrl* list);
 void SetListRows(CEditListCtrl* list, const std::vector<std::string>& rows);
 void AppendListRow(CEditListCtrl* list, const std::string& text);
+// Empties the list and appends every non-empty item of the combo.
+void SetListRowsFromCombo(CEditListCtrl* list, const QComboBox* combo);
 // Removes every selected row.
 void RemoveSelectedRows(CEditListCtrl* list);
 // The report list of one column as wide as the list less 17 pixels.

@@ -14,33 +14,13 @@
 #include "CMcuView.h" // McuQColor
 #include "CommonDialog.h"
 #include "McuChartGeometry.h"
+#include "McuChartPaint.h"
 #include "McuChartSync.h"
 #include "LoadscopeSharedData.h"
 #include "RazeUiDoc.h"
 #include "TraceSyncToken.h"
 
 namespace {
-
-// A filled black arrow head.
-void DrawArrow(QPainter& p, QPoint a, QPoint b, QPoint c) {
-    p.save();
-    p.setPen(Qt::black);
-    p.setBrush(Qt::black);
-    p.drawPolygon(QPolygon({a, b, c}));
-    p.restore();
-}
-
-// Text with its top left, right edge or centre at a point.
-void TextAt(QPainter& p, int x, int top, const QString& text, Qt::Alignment align) {
-    const QFontMetrics fm(p.font());
-    const int w = fm.horizontalAdvance(text);
-    int left = x;
-    if (align & Qt::AlignRight)
-        left = x - w;
-    else if (align & Qt::AlignHCenter)
-        left = x - w / 2;
-    p.drawText(QRect(left, top, w + 1, fm.height()), Qt::AlignLeft | Qt::AlignTop, text);
-}
 
 bool IsJumpKey(const QKeyEvent* event) {
     return event->key() == Qt::Key_J || (event->key() == Qt::Key_Asterisk && (event->modifiers() & Qt::KeypadModifier));
@@ -87,14 +67,9 @@ CMcuUsageView::CMcuUsageView(McuJobList& list, RAZEUIDoc& doc, QWidget* parent)
     setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
-uint64_t CMcuUsageView::Period() const {
-    return list_.usageHistory.period;
-}
-uint64_t CMcuUsageView::RangeStart() const {
-    return list_.usageHistory.rangeStart;
-}
-uint64_t CMcuUsageView::RangeEnd() const {
-    return list_.usageHistory.rangeEnd;
+McuUsageSpan CMcuUsageView::Span() const {
+    const UsageHistorySettings& s = list_.usageHistory;
+    return {s.period, s.rangeStart, s.rangeEnd};
 }
 
 QSize CMcuUsageView::ClientSize() const {
@@ -177,13 +152,13 @@ void CMcuUsageView::DrawSampleAxis(QPainter& p, int b, int r) {
         p.drawLine(x, b, x, b + 5);
         if (j % k == 0) {
             p.drawLine(x, b - 3, x, b + 10);
-            TextAt(p, x, b + 10, QString::number(j), Qt::AlignHCenter);
+            McuDrawText(p, x, b + 10, QString::number(j), Qt::AlignHCenter);
         }
         if (x + sampleStep >= r)
             break;
     }
-    DrawArrow(p, QPoint(r + 10, b), QPoint(r, b - 5), QPoint(r, b + 5));
-    TextAt(p, r, b + 25, QString::asprintf("Base(%llu QBits)", static_cast<unsigned long long>(Period())),
+    McuDrawArrow(p, QPoint(r + 10, b), QPoint(r, b - 5), QPoint(r, b + 5));
+    McuDrawText(p, r, b + 25, QString::asprintf("Base(%llu QBits)", static_cast<unsigned long long>(Span().period)),
            Qt::AlignRight);
 }
 
@@ -222,10 +197,10 @@ void CMcuUsageView::Render(QPainter& p, const QSize& client) {
         const QString label = QString::fromStdString(name);
         const int h1 = fm.height();
         const int nameTop = b - h / 2 - textHeight;
-        TextAt(p, std::max(0, kMcuChartLeft - h1 - fm.horizontalAdvance(label)) / 2, nameTop, label, Qt::AlignLeft);
+        McuDrawText(p, std::max(0, kMcuChartLeft - h1 - fm.horizontalAdvance(label)) / 2, nameTop, label, Qt::AlignLeft);
         const QString ratio = drawnSelected ? QString::asprintf("%.2f %%", RatioAt(row, selectedSample) * 100.0)
                                             : QString("0.00 %");
-        TextAt(p, std::max(0, kMcuChartLeft - h1 - fm.horizontalAdvance(ratio)) / 2, nameTop + textHeight, ratio,
+        McuDrawText(p, std::max(0, kMcuChartLeft - h1 - fm.horizontalAdvance(ratio)) / 2, nameTop + textHeight, ratio,
                Qt::AlignLeft);
         DrawSelection(p, y0, y0 + rowHeight);
         // The ratio axis.
@@ -235,14 +210,14 @@ void CMcuUsageView::Render(QPainter& p, const QSize& client) {
         for (int v = 0; v < 100; v += s) {
             const int y = b - v * u;
             p.drawLine(kMcuChartLeft, y, kMcuChartLeft - 5, y);
-            TextAt(p, 95, y - textHeight / 2, QString::number(v), Qt::AlignRight);
+            McuDrawText(p, 95, y - textHeight / 2, QString::number(v), Qt::AlignRight);
             const int next = std::max(b - h, y - s * u);
             p.drawLine(kMcuChartLeft, y, kMcuChartLeft, next);
         }
-        TextAt(p, 95, b - h - textHeight / 2, "100", Qt::AlignRight);
-        DrawArrow(p, QPoint(kMcuChartLeft, b - h - 10), QPoint(kMcuChartLeft - 5, b - h),
+        McuDrawText(p, 95, b - h - textHeight / 2, "100", Qt::AlignRight);
+        McuDrawArrow(p, QPoint(kMcuChartLeft, b - h - 10), QPoint(kMcuChartLeft - 5, b - h),
                   QPoint(kMcuChartLeft + 5, b - h));
-        TextAt(p, kMcuChartLeft, b - h - 10 - 10 - textHeight, "Ratio (%)", Qt::AlignHCenter);
+        McuDrawText(p, kMcuChartLeft, b - h - 10 - 10 - textHeight, "Ratio (%)", Qt::AlignHCenter);
         DrawSampleAxis(p, b, right);
         y0 += rowHeight;
     }
@@ -274,9 +249,9 @@ void CMcuUsageView::ZoomOut() {
 }
 
 void CMcuUsageView::JumpToSelected() {
-    if (Period() == 0 || table.sampleCount <= 0)
+    if (Span().period == 0 || table.sampleCount <= 0)
         return;
-    McuChartSendSyncToken((static_cast<uint64_t>(selectedSample) + 1) * Period() + RangeStart() - 1);
+    McuChartSendSyncToken((static_cast<uint64_t>(selectedSample) + 1) * Span().period + Span().start - 1);
 }
 
 void CMcuUsageView::SyncToToken(const SyncToken_Struct& token) {
@@ -286,7 +261,7 @@ void CMcuUsageView::SyncToToken(const SyncToken_Struct& token) {
         ShowDialogMessage(kMcuSyncNotEnabled);
         return;
     }
-    const int sample = McuSampleOfTime(token.Value(SyncToken_Struct::kQbitTime), RangeStart(), RangeEnd(), Period(),
+    const int sample = McuSampleOfTime(token.Value(SyncToken_Struct::kQbitTime), Span().start, Span().end, Span().period,
                                        table.sampleCount);
     if (sample < 0)
         return;
@@ -306,11 +281,15 @@ void CMcuUsageView::paintEvent(QPaintEvent*) {
     Render(p, ClientSize());
 }
 
-void CMcuUsageView::resizeEvent(QResizeEvent*) {
+void CMcuUsageView::PlaceBars() {
     const int barWidth = vBar_->sizeHint().width();
     const int barHeight = hBar_->sizeHint().height();
     vBar_->setGeometry(width() - barWidth, 0, barWidth, std::max(0, height() - barHeight));
     hBar_->setGeometry(0, height() - barHeight, std::max(0, width() - barWidth), barHeight);
+}
+
+void CMcuUsageView::resizeEvent(QResizeEvent*) {
+    PlaceBars();
     if (initialised) {
         const QSize c = ClientSize();
         UpdateScrollSizes(c.width(), c.height(), false, false);
@@ -324,8 +303,8 @@ void CMcuUsageView::mousePressEvent(QMouseEvent* event) {
     SelectAt(event->position().toPoint().x());
     // A click moves the other RAZE windows to the job running at the start
     // of the period (the search finds the last job starting before a time).
-    if (table.sampleCount > 0 && Period() != 0)
-        McuChartSendSyncToken(RangeStart() + static_cast<uint64_t>(selectedSample) * Period() + 1);
+    if (table.sampleCount > 0 && Span().period != 0)
+        McuChartSendSyncToken(Span().start + static_cast<uint64_t>(selectedSample) * Span().period + 1);
 }
 
 void CMcuUsageView::mouseMoveEvent(QMouseEvent* event) {
@@ -347,14 +326,9 @@ void CMcuUsageView::keyPressEvent(QKeyEvent* event) {
 
 CMcuAreaView::CMcuAreaView(McuJobList& list, RAZEUIDoc& doc, QWidget* parent) : CMcuUsageView(list, doc, parent) {}
 
-uint64_t CMcuAreaView::Period() const {
-    return list_.usageDistribution.period;
-}
-uint64_t CMcuAreaView::RangeStart() const {
-    return list_.usageDistribution.rangeStart;
-}
-uint64_t CMcuAreaView::RangeEnd() const {
-    return list_.usageDistribution.rangeEnd;
+McuUsageSpan CMcuAreaView::Span() const {
+    const UsageDistributionSettings& s = list_.usageDistribution;
+    return {s.period, s.rangeStart, s.rangeEnd};
 }
 
 int CMcuAreaView::ExtraInfoIndex() const {
@@ -416,17 +390,13 @@ void CMcuAreaView::UpdateScrollSizes(int cx, int cy, bool fit, bool keepFirstVis
     ApplyScroll(keepFirstVisible);
 }
 
-void CMcuAreaView::resizeEvent(QResizeEvent* event) {
-    const int barWidth = vBar_->sizeHint().width();
-    const int barHeight = hBar_->sizeHint().height();
-    vBar_->setGeometry(width() - barWidth, 0, barWidth, std::max(0, height() - barHeight));
-    hBar_->setGeometry(0, height() - barHeight, std::max(0, width() - barWidth), barHeight);
+void CMcuAreaView::resizeEvent(QResizeEvent*) {
+    PlaceBars();
     if (initialised) {
         const QSize c = ClientSize();
         UpdateScrollSizes(c.width(), c.height(), firstSize, false);
         firstSize = false;
     }
-    (void)event;
 }
 
 void CMcuAreaView::ZoomIn() {
@@ -529,19 +499,19 @@ void CMcuAreaView::Render(QPainter& p, const QSize& client) {
     auto yc = [&](int c) { return b - c * h / 100; };
     for (int c = 0; c < 100; ++c) {
         if (c % 10 == 0) {
-            TextAt(p, 90, yc(c) - textHeight / 2, QString::asprintf("%d %%", c), Qt::AlignRight);
+            McuDrawText(p, 90, yc(c) - textHeight / 2, QString::asprintf("%d %%", c), Qt::AlignRight);
             p.drawLine(kMcuChartLeft, yc(c), 90, yc(c));
         } else {
             p.drawLine(kMcuChartLeft, yc(c), 95, yc(c));
         }
         p.drawLine(kMcuChartLeft, yc(c), kMcuChartLeft, yc(c + 1));
     }
-    TextAt(p, 90, yc(100) - textHeight / 2, "100 %", Qt::AlignRight);
+    McuDrawText(p, 90, yc(100) - textHeight / 2, "100 %", Qt::AlignRight);
     p.drawLine(kMcuChartLeft, yc(100), 90, yc(100));
     if (info >= 0) {
         p.drawLine(r, b, r, b - h);
-        TextAt(p, r + 2, b - textHeight - 5, QString::number(lo), Qt::AlignLeft);
-        TextAt(p, r + 2, b - h, QString::number(hi), Qt::AlignLeft);
+        McuDrawText(p, r + 2, b - textHeight - 5, QString::number(lo), Qt::AlignLeft);
+        McuDrawText(p, r + 2, b - h, QString::number(hi), Qt::AlignLeft);
     }
     DrawSampleAxis(p, b, r);
     QString current = QString::asprintf("CurSample: %d", selectedSample);
@@ -549,7 +519,7 @@ void CMcuAreaView::Render(QPainter& p, const QSize& client) {
         current = QString::asprintf("CurSample: %d, Info[%d]: %d", selectedSample, info,
                                     table.extraInfo[static_cast<size_t>(selectedSample)]);
     p.setPen(Qt::black);
-    TextAt(p, kMcuChartLeft, b + 25, current, Qt::AlignLeft);
+    McuDrawText(p, kMcuChartLeft, b + 25, current, Qt::AlignLeft);
     // The legend.
     const int lx = r + 30;
     int ly = 10;
@@ -560,7 +530,7 @@ void CMcuAreaView::Render(QPainter& p, const QSize& client) {
                                  ? QString::asprintf("%s (%.2f %%) ", name.c_str(), v * 100.0)
                                  : QString::fromStdString(name);
         p.setPen(Qt::black);
-        TextAt(p, lx + 20, ly, text, Qt::AlignLeft);
+        McuDrawText(p, lx + 20, ly, text, Qt::AlignLeft);
         ly += std::max(textHeight, 15) + 5;
     }
     p.restore();

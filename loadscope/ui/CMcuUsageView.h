@@ -18,6 +18,12 @@ class QScrollBar;
 class RAZEUIDoc;
 struct SyncToken_Struct;
 
+struct McuUsageSpan {
+    uint64_t period = 0;
+    uint64_t start = 0;
+    uint64_t end = 0;
+};
+
 class CMcuUsageView : public QWidget {
 public:
     static constexpr int kZoomInCommand = 2020;
@@ -40,9 +46,7 @@ public:
     void SelectAt(int x);
 
     // The settings the chart shows: period and range.
-    virtual uint64_t Period() const;
-    virtual uint64_t RangeStart() const;
-    virtual uint64_t RangeEnd() const;
+    virtual McuUsageSpan Span() const;
 
     QSize ClientSize() const;
     QScrollBar* HorizontalBar() const { return hBar_; }
@@ -73,6 +77,8 @@ protected:
     float RatioAt(const std::vector<float>& row, int sample) const;
     // The zoom around the selected (or middle) period to newStep.
     void ZoomTo(int newStep);
+    // The scroll bars along the right and bottom edges.
+    void PlaceBars();
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -98,9 +104,7 @@ public:
     void Render(QPainter& painter, const QSize& client) override;
     void ZoomIn() override;
     void ZoomOut() override;
-    uint64_t Period() const override;
-    uint64_t RangeStart() const override;
-    uint64_t RangeEnd() const override;
+    McuUsageSpan Span() const override;
     // The colour of a band (white for "AfterIRQ" without one).
     QColor BandColor(const std::string& name) const;
     // The extra-information index the chart overlays, -1 for none.
