@@ -81,6 +81,10 @@ void CMcuUsageView::CalculateUsage(uint64_t period, int type, const std::vector<
     verticalPos = 0;
     firstVisible = 0;
     selectedSample = 0;
+    syncingBars_ = true;
+    hBar_->setValue(0);
+    vBar_->setValue(0);
+    syncingBars_ = false;
     McuCalculateUsage(list_, period, type, tasks, start, end, extraInfoIndex, table);
 }
 

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include "CEditListCtrl.h"
@@ -22,6 +23,7 @@
 #include "CMcuView.h"
 #include "DialogTestSupport.h"
 #include "LoadscopeSharedData.h"
+#include "LoadscopeWindows.h"
 #include "McuChartSync.h"
 #include "McuChartWindows.h"
 #include "QtTestEnvironment.h"
@@ -409,4 +411,24 @@ TEST_F(McuChartViewsTest, TokensMoveTheSelection) {
     EXPECT_EQ(view.selectedSample, 0);
     const QImage image = Paint(view, QSize(630, 500));
     EXPECT_EQ(image.pixelColor(300, 200), QColor(Qt::white));
+}
+
+TEST_F(McuChartViewsTest, LoadscopeWindowsInstallTheFactoryAndReloadsStartAtTheOrigin) {
+    SetMcuChartFactory(nullptr);
+    { LoadscopeWindows windows(nullptr); }
+    ASSERT_NE(GetMcuChartFactory(), nullptr);
+    // A reload scrolls back to the first period and selects it.
+    List().endTime = 40000;
+    List().usageHistory.period = 100;
+    List().usageHistory.rangeEnd = 40000;
+    std::unique_ptr<QWidget> widget(GetMcuChartFactory()->CreateView(McuChartKind::UsageHistory, Doc(), nullptr));
+    auto& view = dynamic_cast<CMcuUsageView&>(*widget);
+    view.UpdateScrollSizes(630, 500, false, false);
+    ASSERT_EQ(view.horizontalMax, 400 - 10);
+    view.HorizontalBar()->setValue(200);
+    EXPECT_EQ(view.firstVisible, 200);
+    view.SelectAt(300);
+    GetMcuChartFactory()->Reload(&view);
+    EXPECT_EQ(view.firstVisible, 0);
+    EXPECT_EQ(view.selectedSample, 0);
 }
