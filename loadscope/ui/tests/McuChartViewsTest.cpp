@@ -312,6 +312,9 @@ TEST_F(McuChartViewsTest, DistributionStacksBandsWithTheirColours) {
     // B between samples 1 and 2 (50 % at sample 2).
     EXPECT_EQ(image.pixelColor(480, 480), Rgb(Doc().taskColors.ColorOf("B")));
     EXPECT_EQ(image.pixelColor(300, 200), QColor(255, 0, 0));
+    // The emi curve (0..50 over the plot's height) falls from 50 at sample 1
+    // to 0 at sample 2, in the first extra-information colour.
+    EXPECT_EQ(image.pixelColor(400, 260), Rgb(kMcuExtraInfoPalette[0]));
     // The legend's square of A.
     EXPECT_EQ(image.pixelColor(700 + 37, 17), Rgb(Doc().taskColors.ColorOf("A")));
     // A recomputation does not add the remainder band again.
