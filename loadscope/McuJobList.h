@@ -104,7 +104,7 @@ struct HeaderInfo {
 // The remembered settings of the statistic views (their fields are the
 // views'; Clear gives the defaults written here).
 struct UsageHistorySettings {
-    int period = 0;
+    uint64_t period = 0; // QBits; a 64-bit product of value and unit
     uint64_t rangeStart = 0;
     uint64_t rangeEnd = 0;
     int startMarker = -1;
@@ -117,7 +117,7 @@ struct UsageHistorySettings {
 };
 
 struct UsageDistributionSettings {
-    int period = 0;
+    uint64_t period = 0;
     uint64_t rangeStart = 0;
     uint64_t rangeEnd = 0;
     int startMarker = -1;

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "McuCustomJobMerge.h"
+#include "McuChartSync.h"
 #include "McuJobList.h"
 #include "McuTimelineGeometry.h"
 #include "McuTimelinePointer.h"
@@ -280,7 +281,7 @@ public:
     static constexpr int kCmdTaskEmi = 40425;
     static constexpr int kCmdIpc = 40452;
     static constexpr int kCmdExtraInfoStatistics = 40197;
-    static constexpr const char* kSyncNotEnabledText = "Sync manager is not enabled.";
+    static constexpr const char* kSyncNotEnabledText = kMcuSyncNotEnabled;
 
     // Markers to and from ".slam" files; the three text exports.
     void OnMcuExportMarker();

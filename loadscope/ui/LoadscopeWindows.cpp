@@ -5,6 +5,7 @@
 #include "CMcuChildFrame.h"
 #include "CMcuView.h"
 #include "LoadscopeSharedData.h"
+#include "McuChartWindows.h"
 #include "RazeUiDoc.h"
 
 namespace {
@@ -16,7 +17,10 @@ constexpr int kTimelineKind = 0;
 constexpr int kSecondaryKinds[] = {1, 2, 3, 4, 5, 6, 9};
 } // namespace
 
-LoadscopeWindows::LoadscopeWindows(std::function<QMdiArea*()> area) : area_(std::move(area)) {}
+LoadscopeWindows::LoadscopeWindows(std::function<QMdiArea*()> area) : area_(std::move(area)) {
+    // The usage and ratio charts the timeline's commands open.
+    InstallMcuChartWindows();
+}
 
 LoadscopeWindows::~LoadscopeWindows() {
     // Frames that outlive this object (the main window closes them) no
