@@ -8,108 +8,27 @@
 #include <string>
 #include <vector>
 
+#include "DecodedFieldPrinting.h"
+#include "InstanceFieldPrinting.h"
 #include "MsgInstanceList.h"
 #include "TargetTypeDB.h"
 #include "TypedValue.h"
 
 namespace {
-constexpr const char* kIndexErrorText = "Error, Use index for non-pointer(array) type";
-constexpr const char* kUnionFieldText = "The field is union. Please enter the field of the union. ex: a.b =1;";
-constexpr const char* kSingleLayerText = "Only Single Layer Pointer is supported";
-constexpr const char* kTypedefFieldText = "Error, Can't get the Typedef Datatype of fldname";
-
-std::string StructMissingText(const std::string& name) {
-    return "Error! Failed to find the structure " + name + " in database!\r\n";
-}
-
-std::string FieldInvalidText(const std::string& path, const std::string& structName) {
-    return "Field name " + path + " is invalid in Structure " + structName + "\r\n";
-}
-
-enum class FieldClass { Pointer, Struct, Union, MultiPointer, Array, Typedef, Scalar };
-
-FieldClass ClassOf(const FieldFormat& f) {
-    if (f.GetPointerLevel() == 1)
-        return FieldClass::Pointer;
-    if (f.IsStruct())
-        return FieldClass::Struct;
-    if (f.IsUnion())
-        return FieldClass::Union;
-    if (f.GetPointerLevel() >= 2)
-        return FieldClass::MultiPointer;
-    if (f.GetDimensionCount() > 0)
-        return FieldClass::Array;
-    if (f.IsTypedef())
-        return FieldClass::Typedef;
-    return FieldClass::Scalar;
-}
-
-bool InsideImage(size_t imageSize, int64_t offset, int64_t size) {
-    return offset >= 0 && size >= 0 && offset + size <= static_cast<int64_t>(imageSize);
-}
-
-// The field's value as "0x.. " (its width, its signedness).
-bool AppendValueText(const FieldFormat& f, const std::vector<uint8_t>& image, int32_t offset, std::string& out) {
-    TypedValue v;
-    if (!GetFieldValueAt(f, image.data(), image.size(), offset, v))
-        return false;
-    std::string text;
-    v.ToHexString(text);
-    out += text + " ";
-    return true;
-}
-
-std::string WithoutLineEnds(std::string text) {
-    std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
-    return text;
-}
-
-// A resolved field path: the offset from the structure's start and the
-// field record (a typedef alias resolved, union and multi-level pointers
-// refused) as the printers take it.
-struct ResolvedField {
-    int32_t offset = -1;
-    FieldFormat field;
-};
-
-bool ResolvePath(const TargetTypeDB* db, const std::string& path, const std::string& structName, ResolvedField& r,
-                 std::string& out) {
-    if (!db || !db->FindStruct(structName, false)) {
-        out += StructMissingText(structName);
-        return false;
-    }
-    r.offset = db->GetFieldOffset(path, structName, 0);
-    if (r.offset < 0 || !db->FindFieldByPath(path, structName, r.field, 0)) {
-        out += FieldInvalidText(path, structName);
-        return false;
-    }
-    return true;
-}
-
-// Resolves a typedef alias field (keeping its name and offset) and refuses
-// what no printer shows.
-bool PrepareField(const TargetTypeDB* db, FieldFormat& f, std::string& out) {
-    if (ClassOf(f) == FieldClass::Typedef) {
-        const FieldFormat* resolved = db->Typedefs().Resolve(f.typeName, false);
-        if (!resolved) {
-            out += kTypedefFieldText;
-            return false;
-        }
-        FieldFormat r = *resolved;
-        r.fieldName = f.fieldName;
-        r.offset = f.offset;
-        f = r;
-    }
-    if (ClassOf(f) == FieldClass::Union) {
-        out += kUnionFieldText;
-        return false;
-    }
-    if (ClassOf(f) == FieldClass::MultiPointer) {
-        out += kSingleLayerText;
-        return false;
-    }
-    return true;
-}
+using instance_fields::AppendValueText;
+using instance_fields::ClassOf;
+using instance_fields::FieldClass;
+using instance_fields::FieldInvalidText;
+using instance_fields::InsideImage;
+using instance_fields::kIndexErrorText;
+using instance_fields::kSingleLayerText;
+using instance_fields::kTypedefFieldText;
+using instance_fields::kUnionFieldText;
+using instance_fields::PrepareField;
+using instance_fields::ResolvedField;
+using instance_fields::ResolvePath;
+using instance_fields::StructMissingText;
+using instance_fields::WithoutLineEnds;
 
 // Prints the index-th element of an array field (the element path resolved
 // in the structure).
@@ -431,7 +350,12 @@ bool MsgInstanceList::PrintInstanceField(MsgInstance& instance, const std::strin
             out += instance.pack_error.empty() ? "No Pack Function for the msg instance!" : instance.pack_error;
             return false;
         }
-        return codec_->PrintUnpackedField(*packed, path, structName, index, out);
+        std::string box;
+        const bool ok = DecodedFieldPrinter(dbs_.pc, codec_.get(), UnionTablesOf(dbs_.engine))
+                            .PrintUnpackedFieldFromBuffer(*packed, path, structName, r.field, r.offset, index, false,
+                                                          out, box);
+        out += box;
+        return ok;
     }
     ResolvedField r;
     if (!ResolvePath(dbs_.target, path, structName, r, out) || !PrepareField(dbs_.target, r.field, out))
@@ -689,4 +613,32 @@ bool MsgInstanceList::PrintDbReadBufferField(const std::vector<uint8_t>& buffer,
         return false;
     return InstanceFieldPrinter(*this, db).PrintFieldValue(buffer, r.offset, r.field, -1, 0, nullptr, structName,
                                                            path, out);
+}
+
+bool MsgInstanceList::PrintInstFieldUnpacked(const std::string& name, const std::string& path,
+                                             const std::string& structName, bool peer, bool textFlag,
+                                             std::string& out, std::string& messageBox) {
+    std::lock_guard lock(mutex_);
+    if (!dbs_.pc || !dbs_.pc->FindStruct(structName, false)) {
+        out += StructMissingText(structName);
+        return false;
+    }
+    MsgInstance* inst = FindLocked(name);
+    if (!inst) {
+        out += "The Instance: " + name + " is not defined.\r\n";
+        return false;
+    }
+    if (inst->struct_name != "ilmessage") {
+        out += "The Structure of the instance must be ilmessage.\r\n";
+        return false;
+    }
+    ResolvedField r;
+    if (!ResolvePath(dbs_.pc, path, structName, r, out))
+        return false;
+    std::vector<uint8_t> buffer;
+    int count = 0;
+    if (!GetInstBuffer(*inst, peer ? 2 : 1, -1, path, buffer, count))
+        return false;
+    return DecodedFieldPrinter(dbs_.pc, codec_.get(), UnionTablesOf(dbs_.engine))
+        .PrintUnpackedFieldFromBuffer(buffer, path, structName, r.field, r.offset, -1, textFlag, out, messageBox);
 }

@@ -145,6 +145,12 @@ public:
                         const std::string& text, std::string& out);
     bool PrintInstBufferField(const std::string& name, const std::string& path, const std::string& structName,
                               int kind, int32_t index, std::string& out);
+    // getfldvalfrominst_peer: the field of structName decoded by the codec
+    // library from the peer buffer (peer) or the local parameter of the
+    // named ilmessage; with textFlag a structure field is written as its
+    // structure text. A text for a message box lands in messageBox.
+    bool PrintInstFieldUnpacked(const std::string& name, const std::string& path, const std::string& structName,
+                                bool peer, bool textFlag, std::string& out, std::string& messageBox);
     bool PrintDbReadBufferField(const std::vector<uint8_t>& buffer, const std::string& path,
                                 const std::string& structName, std::string& out);
     // The bytes behind a pointer field (not a copy); null when there are none.
