@@ -84,12 +84,16 @@ bool SegmentIndexes(Tcl_Interp* interp, Tcl_Obj* const objv[], int& bd) {
 }
 
 // Works off the cinst lines the parser queued, in order, until one fails;
-// the rest is then dropped.
-void RunDeferredInstanceCommands(Tcl_Interp* interp, InstanceValueParser& parser) {
+// the rest is then dropped. The outer cinst succeeds all the same, so the
+// failing line and its error go to the console: the outer instance then
+// refers to a sub-instance that does not exist.
+void RunDeferredInstanceCommands(Tcl_Interp* interp, InstanceValueParser& parser, TclThread& thread) {
     while (!parser.DeferredCommandQueue.empty()) {
         const std::string line = parser.DeferredCommandQueue.front();
         parser.DeferredCommandQueue.pop_front();
         if (Tcl_EvalEx(interp, line.c_str(), -1, 0) != TCL_OK) {
+            thread.PrintToConsole("cinst: Error in the sub-instance command: " + line + "\r\n" +
+                                  Tcl_GetStringResult(interp));
             parser.DeferredCommandQueue.clear();
             break;
         }
@@ -242,7 +246,7 @@ int Cinst(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     }
     if (outermost) {
         parser.deferredRunning = true;
-        RunDeferredInstanceCommands(interp, parser);
+        RunDeferredInstanceCommands(interp, parser, *thread);
         parser.deferredRunning = false;
         parser.context.instance = instance.get();
         Tcl_ResetResult(interp);

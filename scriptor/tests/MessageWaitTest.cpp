@@ -256,3 +256,37 @@ TEST_F(MessageWaitTest, HostilePeerBuffersStayInsideTheirBytes) {
             EXPECT_EQ(inst->target_ptrs[1].len, 0) << peer.size();
     }
 }
+
+// Without "ilmessage" in the database the matched message is not stored:
+// the wait thread posts its message box to the console (shown on the
+// console's own thread) and the wait still counts as satisfied.
+TEST_F(MessageWaitTest, AMissingIlmessageIsAPostedMessageBoxAndTheWaitIsSatisfied) {
+    TargetTypeDB empty;
+    auto h = std::make_shared<ScriptorHandOver>(*ScriptorState::Instance().HandOver());
+    h->primaryDb = &empty;
+    ScriptorState::Instance().SetHandOver(h);
+    const size_t from = console.output.size();
+    thread->PushCommand("puts -nonewline \"<<[catch {wait 30000 {msgcode == 5}} r]|$r>>\"");
+    while (thread->WaitList().Count() == 0)
+        queue.WaitAndPump(10);
+    const int64_t index = Store(5);
+    ASSERT_TRUE(WaitForOutput("<<0|>>"));
+    EXPECT_EQ(console.output.substr(from), Got("5", index) + "<<0|>>");
+    ASSERT_EQ(console.messages.size(), 1u);
+    EXPECT_EQ(console.messages[0], "Fatal Error! Can't get the ilmessage structure.");
+    EXPECT_EQ(InstanceStores::Instance().msg_inst_list.GetDataLen("waitMsg"), 0);
+}
+
+// A wait without limit (-1) ends when the thread is asked to stop, as the
+// console's reset does.
+TEST_F(MessageWaitTest, AWaitWithoutLimitEndsOnTheStop) {
+    const size_t from = console.output.size();
+    thread->PushCommand("wait -1 {msgcode == MSG_ID_RRC_CONN_EST_REQ}");
+    while (thread->WaitList().Count() == 0)
+        queue.WaitAndPump(10);
+    thread->RequestStop();
+    thread->Join();
+    queue.Pump();
+    EXPECT_EQ(console.output.substr(from), "Force to stop in wait command\r\n");
+    EXPECT_FALSE(thread->WaitThreadRunning());
+}
