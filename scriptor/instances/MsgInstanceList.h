@@ -10,7 +10,8 @@
 //
 // Threads: every operation takes the list mutex for its whole run (the Tcl
 // thread, the message-wait thread and the dialogs share a list); nested
-// operations of the same thread take it again.
+// operations of the same thread take it again. It is the last of Scriptor's
+// lock order (TclWaitLock, the wait list's lock, this mutex).
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -23,6 +24,7 @@
 
 #include "InstanceCodec.h"
 #include "MsgInstance.h"
+#include "ScriptorLockRanks.h"
 
 class DataFormat;
 class LumbrixTran;
@@ -66,7 +68,7 @@ public:
     // For the dialogs' own walks.
     void Lock() { mutex_.lock(); }
     void Unlock() { mutex_.unlock(); }
-    std::recursive_mutex& Mutex() { return mutex_; }
+    RankedMutex<std::recursive_mutex>& Mutex() { return mutex_; }
 
     void Add(std::unique_ptr<MsgInstance> instance);
     bool Delete(const std::string& name);
@@ -169,7 +171,7 @@ private:
     bool ReferencedFlatImage(const std::string& name, std::vector<uint8_t>& out, int& pointerCount);
     const std::vector<uint8_t>* PointerDataOf(MsgInstance& instance, int32_t pointerOffset, bool packed);
 
-    mutable std::recursive_mutex mutex_;
+    mutable RankedMutex<std::recursive_mutex> mutex_{kInstanceStoreLockRank, "instance store"};
     using Entries = std::list<std::unique_ptr<MsgInstance>>;
     // Removes one entry from the list and the index.
     void EraseLocked(Entries::iterator it);

@@ -2,6 +2,7 @@
 // real PS record store (its new-record callback feeds the wait thread), on
 // the sample target database.
 #include <chrono>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -289,4 +290,34 @@ TEST_F(MessageWaitTest, AWaitWithoutLimitEndsOnTheStop) {
     queue.Pump();
     EXPECT_EQ(console.output.substr(from), "Force to stop in wait command\r\n");
     EXPECT_FALSE(thread->WaitThreadRunning());
+}
+
+// Matching and storing a message keeps the lock order (TclWaitLock, the
+// wait list, the instance store); the other way round is reported.
+TEST_F(MessageWaitTest, MatchingKeepsTheLockOrder) {
+    std::mutex mutex;
+    std::vector<std::string> reports;
+    const auto former = lock_order::SetViolationHandler([&](const std::string& text) {
+        std::lock_guard lock(mutex);
+        reports.push_back(text);
+    });
+    EXPECT_EQ(Eval("dwait {msgcode == ANY} g; bwait {msgcode == MSG_ID_RRC_CONN_EST_REQ} h"),
+              "Use keyword ANY with dwait! Remeber to kill the dwait.\r\n0|2");
+    const int64_t index = Store(req, 1, {0, 0, 0, 0, 1, 1, 0xA, 0xB, 0xC, 0xD});
+    ASSERT_TRUE(WaitForOutput(Got("MSG_ID_RRC_CONN_EST_REQ", index), 2));
+    ASSERT_TRUE(WaitForOutput("(h)") && WaitForOutput("(g)"));
+    EXPECT_EQ(Eval("killallwait; checkmsg waitMsgMSG_ID_RRC_CONN_EST_REQ_d"), "0|1");
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_TRUE(reports.empty()) << reports.front();
+    }
+    {
+        std::lock_guard store(InstanceStores::Instance().msg_inst_list.Mutex());
+        std::lock_guard wait(thread->WaitLock());
+    }
+    lock_order::SetViolationHandler(former);
+    if (lock_order::kChecked) {
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0], "lock order: taking TclWaitLock (rank 10) while holding instance store (rank 30)");
+    }
 }
