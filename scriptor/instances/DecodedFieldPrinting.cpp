@@ -21,25 +21,6 @@ using instance_fields::StructMissingText;
 
 constexpr const char* kOutOfPointerText = "The index is out of the size of the pointer!\r\n";
 
-// The bytes of a packed hex text: up to its first "$", blanks and line ends
-// dropped, two lower-case digits a byte (an odd last digit is not read).
-bool PackedHexBytes(const std::string& text, std::vector<uint8_t>& bytes) {
-    std::string digits = text.substr(0, text.find('$'));
-    std::erase_if(digits, [](char c) { return c == '\r' || c == '\n' || c == ' '; });
-    bytes.assign(digits.size() / 2, 0);
-    for (size_t i = 0; i < bytes.size() * 2; ++i) {
-        const char c = digits[i];
-        int v;
-        if (c >= '0' && c <= '9')
-            v = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            v = c - 'a' + 10;
-        else
-            return false;
-        bytes[i / 2] |= static_cast<uint8_t>(i % 2 == 0 ? v << 4 : v);
-    }
-    return true;
-}
 } // namespace
 
 DecodedFieldPrinter::DecodedFieldPrinter(const TargetTypeDB* pcDb, InstanceCodec* codec, TextFormOptions unions)
@@ -78,7 +59,8 @@ bool DecodedFieldPrinter::PrintUnpackedFieldFromText(const std::string& hexText,
     if (LibraryMissing(path, structName, out))
         return false;
     std::vector<uint8_t> bytes;
-    if (!PackedHexBytes(hexText, bytes)) {
+    // An odd last digit is not read.
+    if (!instance_fields::StreamHexBytes(hexText, false, bytes)) {
         out += "Wrong Chars Input!";
         return false;
     }

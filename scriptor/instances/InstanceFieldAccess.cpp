@@ -106,24 +106,6 @@ bool PrintStructBytes(const TargetTypeDB* db, const std::vector<uint8_t>& image,
     return true;
 }
 
-// Bytes of hex text (two lower-case digits a byte, high nibble first; an
-// odd last digit fills the high nibble). False on any other character.
-bool HexTextBytes(const std::string& text, std::vector<uint8_t>& bytes) {
-    bytes.assign((text.size() + 1) / 2, 0);
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        int v;
-        if (c >= '0' && c <= '9')
-            v = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            v = c - 'a' + 10;
-        else
-            return false;
-        bytes[i / 2] |= static_cast<uint8_t>(i % 2 == 0 ? v << 4 : v);
-    }
-    return true;
-}
-
 size_t CountMarkers(const std::string& text) {
     size_t n = 0;
     for (size_t at = text.find("$$"); at != std::string::npos; at = text.find("$$", at + 2))
@@ -159,10 +141,8 @@ bool PrintStreamPointerElement(const std::string& stream, int32_t n, int32_t ind
 
 bool PrintStreamFieldBytes(const TargetTypeDB* db, const std::string& stream, const FieldFormat& f, int32_t o,
                            int32_t index, const std::string& path, const std::string& structName, std::string& out) {
-    std::string digits = stream.substr(0, stream.find('$'));
-    std::erase_if(digits, [](char c) { return c == '\r' || c == '\n' || c == ' '; });
     std::vector<uint8_t> bytes;
-    if (!HexTextBytes(digits, bytes)) {
+    if (!instance_fields::StreamHexBytes(stream, true, bytes)) {
         out += "Wrong Chars Input!";
         return false;
     }
@@ -569,25 +549,37 @@ bool MsgInstanceList::GetInstBuffer(MsgInstance& instance, int kind, int32_t ind
     }
 }
 
-bool MsgInstanceList::PrintInstBufferField(const std::string& name, const std::string& path,
-                                           const std::string& structName, int kind, int32_t index,
-                                           std::string& out) {
-    std::lock_guard lock(mutex_);
-    if (!dbs_.target || !dbs_.target->FindStruct(structName, false)) {
+MsgInstance* MsgInstanceList::FindIlmessageField(const TargetTypeDB* db, const std::string& name,
+                                                 const std::string& path, const std::string& structName,
+                                                 int32_t& offset, FieldFormat& field, std::string& out) {
+    if (!db || !db->FindStruct(structName, false)) {
         out += StructMissingText(structName);
-        return false;
+        return nullptr;
     }
     MsgInstance* inst = FindLocked(name);
     if (!inst) {
         out += "The Instance: " + name + " is not defined.\r\n";
-        return false;
+        return nullptr;
     }
     if (inst->struct_name != "ilmessage") {
         out += "The Structure of the instance must be ilmessage.\r\n";
-        return false;
+        return nullptr;
     }
     ResolvedField r;
-    if (!ResolvePath(dbs_.target, path, structName, r, out))
+    if (!ResolvePath(db, path, structName, r, out))
+        return nullptr;
+    offset = r.offset;
+    field = r.field;
+    return inst;
+}
+
+bool MsgInstanceList::PrintInstBufferField(const std::string& name, const std::string& path,
+                                           const std::string& structName, int kind, int32_t index,
+                                           std::string& out) {
+    std::lock_guard lock(mutex_);
+    ResolvedField r;
+    MsgInstance* inst = FindIlmessageField(dbs_.target, name, path, structName, r.offset, r.field, out);
+    if (!inst)
         return false;
     std::vector<uint8_t> buffer;
     int count = 0;
@@ -619,21 +611,9 @@ bool MsgInstanceList::PrintInstFieldUnpacked(const std::string& name, const std:
                                              const std::string& structName, bool peer, bool textFlag,
                                              std::string& out, std::string& messageBox) {
     std::lock_guard lock(mutex_);
-    if (!dbs_.pc || !dbs_.pc->FindStruct(structName, false)) {
-        out += StructMissingText(structName);
-        return false;
-    }
-    MsgInstance* inst = FindLocked(name);
-    if (!inst) {
-        out += "The Instance: " + name + " is not defined.\r\n";
-        return false;
-    }
-    if (inst->struct_name != "ilmessage") {
-        out += "The Structure of the instance must be ilmessage.\r\n";
-        return false;
-    }
     ResolvedField r;
-    if (!ResolvePath(dbs_.pc, path, structName, r, out))
+    MsgInstance* inst = FindIlmessageField(dbs_.pc, name, path, structName, r.offset, r.field, out);
+    if (!inst)
         return false;
     std::vector<uint8_t> buffer;
     int count = 0;

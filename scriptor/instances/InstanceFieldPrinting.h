@@ -3,6 +3,7 @@
 // shares (images, hex streams, buffers of instances, decoded images of the
 // codec library): the fixed texts, a field path resolved in a structure, a
 // typedef alias resolved, and the value text of a scalar.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -110,6 +111,34 @@ inline bool PrepareField(const TargetTypeDB* db, FieldFormat& f, std::string& ou
         return false;
     }
     return true;
+}
+
+// Bytes of hex text, two lower-case digits a byte, high nibble first. An odd
+// last digit fills the high nibble of one more byte (readOddDigit) or is not
+// read. False on any other character read.
+inline bool HexDigitBytes(const std::string& text, bool readOddDigit, std::vector<uint8_t>& bytes) {
+    bytes.assign(readOddDigit ? (text.size() + 1) / 2 : text.size() / 2, 0);
+    const size_t used = std::min(text.size(), bytes.size() * 2);
+    for (size_t i = 0; i < used; ++i) {
+        const char c = text[i];
+        int v;
+        if (c >= '0' && c <= '9')
+            v = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            v = c - 'a' + 10;
+        else
+            return false;
+        bytes[i / 2] |= static_cast<uint8_t>(i % 2 == 0 ? v << 4 : v);
+    }
+    return true;
+}
+
+// The bytes of a hex stream text: its digits up to the first "$" (the
+// pointer sections), blanks and line ends dropped.
+inline bool StreamHexBytes(const std::string& stream, bool readOddDigit, std::vector<uint8_t>& bytes) {
+    std::string digits = stream.substr(0, stream.find('$'));
+    std::erase_if(digits, [](char c) { return c == '\r' || c == '\n' || c == ' '; });
+    return HexDigitBytes(digits, readOddDigit, bytes);
 }
 
 // The structure a pointer field points to in db (a typedef alias of one

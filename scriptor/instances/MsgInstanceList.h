@@ -166,6 +166,11 @@ private:
     bool ComparePeerOrLocal(MsgInstance& a, MsgInstance& b, bool peer, std::string& out);
     bool PrintInstanceField(MsgInstance& instance, const std::string& path, const std::string& structName,
                             int32_t index, std::string& out);
+    // The named ilmessage and the field path resolved in structName of db;
+    // null with the text when one of them is missing.
+    MsgInstance* FindIlmessageField(const TargetTypeDB* db, const std::string& name, const std::string& path,
+                                    const std::string& structName, int32_t& offset, FieldFormat& field,
+                                    std::string& out);
     bool GetInstBuffer(MsgInstance& instance, int kind, int32_t index, const std::string& path,
                        std::vector<uint8_t>& out, int& pointerCount);
     bool ReferencedFlatImage(const std::string& name, std::vector<uint8_t>& out, int& pointerCount);
