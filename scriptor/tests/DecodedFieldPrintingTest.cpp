@@ -190,3 +190,18 @@ TEST_F(DecodedFieldPrintingTest, FieldsOfInstancesDecodedByTheLibrary) {
     EXPECT_EQ(c.handedOut, c.givenBack);
     t.list.SetCodec(nullptr);
 }
+
+// A descriptor of a segmented peer buffer has no packed form, whatever the
+// library knows.
+TEST_F(DecodedFieldPrintingTest, ADescriptorOfASegmentedPeerBufferIsNeverPacked) {
+    t.list.SetCodec(std::make_shared<ImageCodec>());
+    ASSERT_TRUE(t.Build("d", "peer_buff_ps_dscr_data_struct", "{ len = 2; };"));
+    ASSERT_TRUE(t.Build("h", "vt_holder_struct", "{};"));
+    for (const char* name : {"d", "h"}) {
+        std::lock_guard lock(t.list.Mutex());
+        t.list.FindLocked(name)->packable = true;
+    }
+    EXPECT_EQ(t.list.GetPackedBuffer("d"), nullptr);
+    EXPECT_NE(t.list.GetPackedBuffer("h"), nullptr);
+    t.list.SetCodec(nullptr);
+}

@@ -289,3 +289,28 @@ TEST_F(InstanceCommandsTest, FieldsDecodedByTheCodecLibraryAndOfTheDbReadBuffer)
               "1|wrong # args: should be \"getfldvalfromdbreadbuf <fldName> <structName>\"");
     DbReadBuffer::Instance().Clear();
 }
+
+// comp_inst compares peer buffers only with exactly the word "peer" as its
+// third argument; local parameters otherwise.
+TEST_F(InstanceCommandsTest, CompInstWords) {
+    EXPECT_EQ(Eval("cinst a ilmessage {{ msg_id = 5; "
+                   "peer_buff.peer_buff_ptr = { 7 }; };}"),
+              "0|");
+    EXPECT_EQ(Eval("cinst b ilmessage {{ msg_id = 5; "
+                   "peer_buff.peer_buff_ptr = { 8 }; };}"),
+              "0|");
+    const struct {
+        const char* words;
+        const char* result;
+    } cases[] = {
+        {"a b", "0|0"},
+        {"a b local", "0|0"},
+        {"a b other", "0|0"},
+        {"a b peer", "0|peer_buff_ptr not match!1"},
+        {"a b peer extra", "0|0"},
+        {"nobody b", "1|MsgInst nobody is not defined.\r\n"},
+        {"a", "1|wrong # args: should be \"comp_inst <instName1> <instName2> [local/peer]\""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Eval(std::string("comp_inst ") + c.words), c.result) << c.words;
+}

@@ -42,6 +42,7 @@ public:
                                              "inst_point_struct *p; unsigned char no_p")
                 .Struct("vt_octs_only_struct", "unsigned char *octs")
                 .Struct("vt_holder_struct", "inst_point_struct inner; int arr[2]; inst_point_struct pts[2]")
+                .Struct("peer_buff_ps_dscr_data_struct", "unsigned short len; unsigned char type")
                 // Codec structure ids: upper case, lower case, one past 16 bits.
                 .Enum("vt_struct_ids", "STRUCT_ID_INST_POINT_STRUCT = 7, STRUCT_ID_vt_array_struct = 9, "
                                        "STRUCT_ID_vt_blocks_struct = 70000, STRUCT_ID_INST_OCTS_STRUCT = 8");

@@ -321,3 +321,29 @@ TEST_F(MessageWaitTest, MatchingKeepsTheLockOrder) {
         EXPECT_EQ(reports[0], "lock order: taking TclWaitLock (rank 10) while holding instance store (rank 30)");
     }
 }
+
+// gpsinfo waits for the next "$GPRMC" sentence and keeps it: the next
+// gpsinfo answers at once, until the wait list is emptied.
+TEST_F(MessageWaitTest, GpsInfoCachesTheSentence) {
+    const size_t from = console.output.size();
+    thread->PushCommand("puts -nonewline \"<<[catch {gpsinfo} r]|$r>>\"");
+    while (thread->WaitList().Count() == 0)
+        queue.WaitAndPump(10);
+    auto storeText = [&](const std::string& text) {
+        PS_Trc_Prim r;
+        r.kind = kPsStoredKind10;
+        r.SetLocalParam(text.data(), static_cast<uint16_t>(text.size()));
+        const int64_t index = store.GetPsDB().GetCount();
+        EXPECT_TRUE(store.GetPsDB().StoreRecord(r, false));
+        return index;
+    };
+    storeText("$GPGGA,1"); // not a position sentence: ignored
+    const std::string sentence = "$GPRMC,123519,A,4807.038,N";
+    const int64_t index = storeText(sentence);
+    ASSERT_TRUE(WaitForOutput("<<0|" + sentence + ">>"));
+    EXPECT_EQ(console.output.substr(from), Got("GPS", index) + "<<0|" + sentence + ">>");
+    EXPECT_EQ(Eval("gpsinfo"), "0|" + sentence);
+    EXPECT_EQ(thread->WaitList().Count(), 0u);
+    EXPECT_EQ(Eval("bwait {msgcode == 1} h; killallwait"), "0|");
+    EXPECT_EQ(thread->WaitList().GpsSentence(), "");
+}
