@@ -5,6 +5,7 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../../decoding/tests/StoreTestSupport.h"
@@ -346,4 +347,26 @@ TEST_F(MessageWaitTest, GpsInfoCachesTheSentence) {
     EXPECT_EQ(thread->WaitList().Count(), 0u);
     EXPECT_EQ(Eval("bwait {msgcode == 1} h; killallwait"), "0|");
     EXPECT_EQ(thread->WaitList().GpsSentence(), "");
+}
+
+// Records stored on a thread of their own while the console runs lines and
+// the handlers the matches queue: every matching record is reported once.
+TEST_F(MessageWaitTest, RecordsArriveWhileTheConsoleRunsLines) {
+    EXPECT_EQ(Eval("set ::ran {}; dwait {msgcode == MSG_ID_RRC_CONN_EST_REQ} h"), "0|1");
+    constexpr int kRecords = 400;
+    std::vector<int64_t> matching;
+    std::thread storer([&] {
+        for (int i = 0; i < kRecords; ++i) {
+            const int64_t index = Store(i % 2 ? cnf : req);
+            if (i % 2 == 0)
+                matching.push_back(index);
+        }
+    });
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(Eval("checkmsg nobody"), "0|0");
+    storer.join();
+    ASSERT_TRUE(WaitForOutput("(h)", kRecords / 2));
+    for (int64_t index : matching)
+        EXPECT_NE(console.output.find(Got("MSG_ID_RRC_CONN_EST_REQ", index)), std::string::npos) << index;
+    EXPECT_EQ(Eval("killdwait 1; llength $::ran"), "0|" + std::to_string(kRecords / 2));
 }
