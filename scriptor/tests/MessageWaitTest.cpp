@@ -362,8 +362,11 @@ TEST_F(MessageWaitTest, RecordsArriveWhileTheConsoleRunsLines) {
                 matching.push_back(index);
         }
     });
-    for (int i = 0; i < 20; ++i)
-        EXPECT_EQ(Eval("checkmsg nobody"), "0|0");
+    // (the Got lines and the handlers' output may come before each result)
+    for (int i = 0; i < 20; ++i) {
+        const std::string result = Eval("checkmsg nobody");
+        EXPECT_EQ(result.substr(result.size() - 3), "0|0") << result;
+    }
     storer.join();
     ASSERT_TRUE(WaitForOutput("(h)", kRecords / 2));
     for (int64_t index : matching)
