@@ -313,8 +313,12 @@ TEST_F(MessageWaitTest, MatchingKeepsTheLockOrder) {
         EXPECT_TRUE(reports.empty()) << reports.front();
     }
     {
-        std::lock_guard store(InstanceStores::Instance().msg_inst_list.Mutex());
-        std::lock_guard wait(thread->WaitLock());
+        // Locks of the same ranks (the real ones taken the wrong way round
+        // would be a true inversion against the running wait thread).
+        RankedMutex<std::recursive_mutex> storeLock{kInstanceStoreLockRank, "instance store"};
+        RankedMutex<std::mutex> waitLock{kTclWaitLockRank, "TclWaitLock"};
+        std::lock_guard store(storeLock);
+        std::lock_guard wait(waitLock);
     }
     lock_order::SetViolationHandler(former);
     if (lock_order::kChecked) {
