@@ -35,10 +35,13 @@ TEST_F(LockOrderTest, ABreachIsReportedInDebugBuilds) {
     }
     EXPECT_TRUE(reports.empty());
     {
-        std::unique_lock c(inner);
-        std::unique_lock b(middle); // the wrong way round
-        c.unlock();                 // given back out of order
-        std::lock_guard a(inner);
+        // Locks of their own: the ones above taken the other way round
+        // would be a true inversion under the thread checker.
+        RankedMutex<std::mutex> middleToo{20, "middle"};
+        RankedMutex<std::recursive_mutex> innerThree{30, "inner"};
+        std::unique_lock c(innerThree);
+        std::unique_lock b(middleToo); // the wrong way round
+        c.unlock();                    // given back out of order
     }
     if (!lock_order::kChecked)
         GTEST_SKIP() << "release builds check nothing";
