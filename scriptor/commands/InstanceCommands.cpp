@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "CommandHelpers.h"
+#include "DbReadBuffer.h"
+#include "DecodedFieldPrinting.h"
 #include "InstanceValueParser.h"
 #include "LibraryInstanceCodec.h"
 #include "LumbrixTran.h"
@@ -23,11 +25,13 @@ MsgInstanceList& Messages() {
 }
 
 // The store's databases as handed over now; null when none is. The codec
-// library the main program handed over packs the store's instances.
+// library the main program handed over packs the store's instances; when it
+// handed over none (or took its library back), nothing is packable and no
+// entry point of an unloaded library is ever called.
 std::shared_ptr<const ScriptorHandOver> PrepareStore() {
     auto handOver = ScriptorState::Instance().HandOver();
     const CodecEntryPoints codec = ScriptorState::Instance().Codec();
-    if (codec.module && handOver)
+    if (handOver)
         Messages().SetCodec(std::make_shared<LibraryInstanceCodec>(codec, handOver->pcDb));
     if (handOver)
         Messages().SetDatabases({handOver->primaryDb, handOver->pcDb, handOver->engine,
@@ -80,12 +84,16 @@ bool SegmentIndexes(Tcl_Interp* interp, Tcl_Obj* const objv[], int& bd) {
 }
 
 // Works off the cinst lines the parser queued, in order, until one fails;
-// the rest is then dropped.
-void RunDeferredInstanceCommands(Tcl_Interp* interp, InstanceValueParser& parser) {
+// the rest is then dropped. The outer cinst succeeds all the same, so the
+// failing line and its error go to the console: the outer instance then
+// refers to a sub-instance that does not exist.
+void RunDeferredInstanceCommands(Tcl_Interp* interp, InstanceValueParser& parser, TclThread& thread) {
     while (!parser.DeferredCommandQueue.empty()) {
         const std::string line = parser.DeferredCommandQueue.front();
         parser.DeferredCommandQueue.pop_front();
         if (Tcl_EvalEx(interp, line.c_str(), -1, 0) != TCL_OK) {
+            thread.PrintToConsole("cinst: Error in the sub-instance command: " + line + "\r\n" +
+                                  Tcl_GetStringResult(interp));
             parser.DeferredCommandQueue.clear();
             break;
         }
@@ -238,7 +246,7 @@ int Cinst(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     }
     if (outermost) {
         parser.deferredRunning = true;
-        RunDeferredInstanceCommands(interp, parser);
+        RunDeferredInstanceCommands(interp, parser, *thread);
         parser.deferredRunning = false;
         parser.context.instance = instance.get();
         Tcl_ResetResult(interp);
@@ -399,6 +407,54 @@ int GetFldValFromStreamLocal(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* 
     std::string out;
     const bool ok = PrintStreamField(handOver ? handOver->primaryDb : nullptr, Word(objv[1]), Word(objv[2]),
                                      Word(objv[3]), index, out);
+    return Finish(interp, out, ok);
+}
+
+int GetFldValFromStreamPeer(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (!TclThread::CurrentUnlessStopped())
+        return TCL_ERROR;
+    if (objc != 4 && objc != 5) {
+        Tcl_WrongNumArgs(interp, 1, objv, "<Packed_byteStream> <fldName> <structName> [index]");
+        return TCL_ERROR;
+    }
+    int32_t index = -1;
+    if (!OptionalIndex(interp, objc, objv, 4, index))
+        return TCL_ERROR;
+    const auto handOver = PrepareStore();
+    const std::shared_ptr<InstanceCodec> codec = Messages().Codec();
+    std::string out;
+    const bool ok = PrintStreamFieldUnpacked(handOver ? handOver->pcDb : nullptr, codec.get(),
+                                             UnionTablesOf(handOver ? handOver->engine : nullptr), Word(objv[1]),
+                                             Word(objv[2]), Word(objv[3]), index, out);
+    return Finish(interp, out, ok);
+}
+
+int GetFldValFromInstPeer(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    TclThread* thread = TclThread::CurrentUnlessStopped();
+    if (!thread)
+        return TCL_ERROR;
+    if (objc != 4 && objc != 5) {
+        Tcl_WrongNumArgs(interp, 1, objv, "<instName> <fldName> <structName> [local/peer]");
+        return TCL_ERROR;
+    }
+    const bool peer = !(objc == 5 && Word(objv[4]) == "local");
+    PrepareStore();
+    std::string out, box;
+    // A structure field is shown as its structure text here.
+    const bool ok =
+        Messages().PrintInstFieldUnpacked(Word(objv[1]), Word(objv[2]), Word(objv[3]), peer, true, out, box);
+    if (!box.empty())
+        thread->ShowMessage(box);
+    return Finish(interp, out, ok);
+}
+
+int GetFldValFromDbReadBuf(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    if (!TclThread::EnterCommand(interp, objc, objv, 3, "<fldName> <structName>"))
+        return TCL_ERROR;
+    PrepareStore();
+    std::string out;
+    const bool ok =
+        Messages().PrintDbReadBufferField(DbReadBuffer::Instance().Data(), Word(objv[1]), Word(objv[2]), out);
     return Finish(interp, out, ok);
 }
 

@@ -29,6 +29,9 @@ int GetFldValue(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
 int SetFldValue(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
 int SetFldString(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
 int GetFldValFromStreamLocal(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
+int GetFldValFromStreamPeer(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
+int GetFldValFromInstPeer(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
+int GetFldValFromDbReadBuf(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
 int GetFldValFromInstLocal(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
 int GetFldValFromInstR8PeerSegBuf(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);
 int InjectMsgCmd(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]);

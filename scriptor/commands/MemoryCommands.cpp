@@ -1,6 +1,8 @@
 // Memory, variable, user-database and file commands (MemoryCommands.h).
 #include "MemoryCommands.h"
 
+#include "DbReadBuffer.h"
+
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -26,8 +28,6 @@ namespace MemoryCommands {
 namespace {
 
 std::atomic<int64_t> g_watchdogMs{-1};
-std::mutex g_dbReadMutex;
-std::vector<uint8_t> g_dbReadBuffer;
 // 1 while readgv runs itself again after a failed read.
 thread_local bool t_readgvRetrying = false;
 
@@ -324,8 +324,7 @@ void AppendVariableValue(const LumbrixTran& engine, const FieldFormat& type, con
 }
 
 std::vector<uint8_t> DbReadBuffer() {
-    std::lock_guard lock(g_dbReadMutex);
-    return g_dbReadBuffer;
+    return ::DbReadBuffer::Instance().Data();
 }
 
 int ReadMem(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
@@ -521,8 +520,7 @@ int DbReadToBuf(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
         return TCL_ERROR;
     if (!Ubdb(*thread, interp, 2, dbid, payload, "Failed to Read DB"))
         return TCL_ERROR;
-    std::lock_guard lock(g_dbReadMutex);
-    g_dbReadBuffer.assign(payload.begin(), payload.end());
+    ::DbReadBuffer::Instance().Replace(std::vector<uint8_t>(payload.begin(), payload.end()));
     return TCL_OK;
 }
 

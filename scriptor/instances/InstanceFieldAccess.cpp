@@ -8,108 +8,27 @@
 #include <string>
 #include <vector>
 
+#include "DecodedFieldPrinting.h"
+#include "InstanceFieldPrinting.h"
 #include "MsgInstanceList.h"
 #include "TargetTypeDB.h"
 #include "TypedValue.h"
 
 namespace {
-constexpr const char* kIndexErrorText = "Error, Use index for non-pointer(array) type";
-constexpr const char* kUnionFieldText = "The field is union. Please enter the field of the union. ex: a.b =1;";
-constexpr const char* kSingleLayerText = "Only Single Layer Pointer is supported";
-constexpr const char* kTypedefFieldText = "Error, Can't get the Typedef Datatype of fldname";
-
-std::string StructMissingText(const std::string& name) {
-    return "Error! Failed to find the structure " + name + " in database!\r\n";
-}
-
-std::string FieldInvalidText(const std::string& path, const std::string& structName) {
-    return "Field name " + path + " is invalid in Structure " + structName + "\r\n";
-}
-
-enum class FieldClass { Pointer, Struct, Union, MultiPointer, Array, Typedef, Scalar };
-
-FieldClass ClassOf(const FieldFormat& f) {
-    if (f.GetPointerLevel() == 1)
-        return FieldClass::Pointer;
-    if (f.IsStruct())
-        return FieldClass::Struct;
-    if (f.IsUnion())
-        return FieldClass::Union;
-    if (f.GetPointerLevel() >= 2)
-        return FieldClass::MultiPointer;
-    if (f.GetDimensionCount() > 0)
-        return FieldClass::Array;
-    if (f.IsTypedef())
-        return FieldClass::Typedef;
-    return FieldClass::Scalar;
-}
-
-bool InsideImage(size_t imageSize, int64_t offset, int64_t size) {
-    return offset >= 0 && size >= 0 && offset + size <= static_cast<int64_t>(imageSize);
-}
-
-// The field's value as "0x.. " (its width, its signedness).
-bool AppendValueText(const FieldFormat& f, const std::vector<uint8_t>& image, int32_t offset, std::string& out) {
-    TypedValue v;
-    if (!GetFieldValueAt(f, image.data(), image.size(), offset, v))
-        return false;
-    std::string text;
-    v.ToHexString(text);
-    out += text + " ";
-    return true;
-}
-
-std::string WithoutLineEnds(std::string text) {
-    std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
-    return text;
-}
-
-// A resolved field path: the offset from the structure's start and the
-// field record (a typedef alias resolved, union and multi-level pointers
-// refused) as the printers take it.
-struct ResolvedField {
-    int32_t offset = -1;
-    FieldFormat field;
-};
-
-bool ResolvePath(const TargetTypeDB* db, const std::string& path, const std::string& structName, ResolvedField& r,
-                 std::string& out) {
-    if (!db || !db->FindStruct(structName, false)) {
-        out += StructMissingText(structName);
-        return false;
-    }
-    r.offset = db->GetFieldOffset(path, structName, 0);
-    if (r.offset < 0 || !db->FindFieldByPath(path, structName, r.field, 0)) {
-        out += FieldInvalidText(path, structName);
-        return false;
-    }
-    return true;
-}
-
-// Resolves a typedef alias field (keeping its name and offset) and refuses
-// what no printer shows.
-bool PrepareField(const TargetTypeDB* db, FieldFormat& f, std::string& out) {
-    if (ClassOf(f) == FieldClass::Typedef) {
-        const FieldFormat* resolved = db->Typedefs().Resolve(f.typeName, false);
-        if (!resolved) {
-            out += kTypedefFieldText;
-            return false;
-        }
-        FieldFormat r = *resolved;
-        r.fieldName = f.fieldName;
-        r.offset = f.offset;
-        f = r;
-    }
-    if (ClassOf(f) == FieldClass::Union) {
-        out += kUnionFieldText;
-        return false;
-    }
-    if (ClassOf(f) == FieldClass::MultiPointer) {
-        out += kSingleLayerText;
-        return false;
-    }
-    return true;
-}
+using instance_fields::AppendValueText;
+using instance_fields::ClassOf;
+using instance_fields::FieldClass;
+using instance_fields::FieldInvalidText;
+using instance_fields::InsideImage;
+using instance_fields::kIndexErrorText;
+using instance_fields::kSingleLayerText;
+using instance_fields::kTypedefFieldText;
+using instance_fields::kUnionFieldText;
+using instance_fields::PrepareField;
+using instance_fields::ResolvedField;
+using instance_fields::ResolvePath;
+using instance_fields::StructMissingText;
+using instance_fields::WithoutLineEnds;
 
 // Prints the index-th element of an array field (the element path resolved
 // in the structure).
@@ -187,24 +106,6 @@ bool PrintStructBytes(const TargetTypeDB* db, const std::vector<uint8_t>& image,
     return true;
 }
 
-// Bytes of hex text (two lower-case digits a byte, high nibble first; an
-// odd last digit fills the high nibble). False on any other character.
-bool HexTextBytes(const std::string& text, std::vector<uint8_t>& bytes) {
-    bytes.assign((text.size() + 1) / 2, 0);
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        int v;
-        if (c >= '0' && c <= '9')
-            v = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            v = c - 'a' + 10;
-        else
-            return false;
-        bytes[i / 2] |= static_cast<uint8_t>(i % 2 == 0 ? v << 4 : v);
-    }
-    return true;
-}
-
 size_t CountMarkers(const std::string& text) {
     size_t n = 0;
     for (size_t at = text.find("$$"); at != std::string::npos; at = text.find("$$", at + 2))
@@ -240,10 +141,8 @@ bool PrintStreamPointerElement(const std::string& stream, int32_t n, int32_t ind
 
 bool PrintStreamFieldBytes(const TargetTypeDB* db, const std::string& stream, const FieldFormat& f, int32_t o,
                            int32_t index, const std::string& path, const std::string& structName, std::string& out) {
-    std::string digits = stream.substr(0, stream.find('$'));
-    std::erase_if(digits, [](char c) { return c == '\r' || c == '\n' || c == ' '; });
     std::vector<uint8_t> bytes;
-    if (!HexTextBytes(digits, bytes)) {
+    if (!instance_fields::StreamHexBytes(stream, true, bytes)) {
         out += "Wrong Chars Input!";
         return false;
     }
@@ -431,7 +330,12 @@ bool MsgInstanceList::PrintInstanceField(MsgInstance& instance, const std::strin
             out += instance.pack_error.empty() ? "No Pack Function for the msg instance!" : instance.pack_error;
             return false;
         }
-        return codec_->PrintUnpackedField(*packed, path, structName, index, out);
+        std::string box;
+        const bool ok = DecodedFieldPrinter(dbs_.pc, codec_.get(), UnionTablesOf(dbs_.engine))
+                            .PrintUnpackedFieldFromBuffer(*packed, path, structName, r.field, r.offset, index, false,
+                                                          out, box);
+        out += box;
+        return ok;
     }
     ResolvedField r;
     if (!ResolvePath(dbs_.target, path, structName, r, out) || !PrepareField(dbs_.target, r.field, out))
@@ -645,25 +549,37 @@ bool MsgInstanceList::GetInstBuffer(MsgInstance& instance, int kind, int32_t ind
     }
 }
 
-bool MsgInstanceList::PrintInstBufferField(const std::string& name, const std::string& path,
-                                           const std::string& structName, int kind, int32_t index,
-                                           std::string& out) {
-    std::lock_guard lock(mutex_);
-    if (!dbs_.target || !dbs_.target->FindStruct(structName, false)) {
+MsgInstance* MsgInstanceList::FindIlmessageField(const TargetTypeDB* db, const std::string& name,
+                                                 const std::string& path, const std::string& structName,
+                                                 int32_t& offset, FieldFormat& field, std::string& out) {
+    if (!db || !db->FindStruct(structName, false)) {
         out += StructMissingText(structName);
-        return false;
+        return nullptr;
     }
     MsgInstance* inst = FindLocked(name);
     if (!inst) {
         out += "The Instance: " + name + " is not defined.\r\n";
-        return false;
+        return nullptr;
     }
     if (inst->struct_name != "ilmessage") {
         out += "The Structure of the instance must be ilmessage.\r\n";
-        return false;
+        return nullptr;
     }
     ResolvedField r;
-    if (!ResolvePath(dbs_.target, path, structName, r, out))
+    if (!ResolvePath(db, path, structName, r, out))
+        return nullptr;
+    offset = r.offset;
+    field = r.field;
+    return inst;
+}
+
+bool MsgInstanceList::PrintInstBufferField(const std::string& name, const std::string& path,
+                                           const std::string& structName, int kind, int32_t index,
+                                           std::string& out) {
+    std::lock_guard lock(mutex_);
+    ResolvedField r;
+    MsgInstance* inst = FindIlmessageField(dbs_.target, name, path, structName, r.offset, r.field, out);
+    if (!inst)
         return false;
     std::vector<uint8_t> buffer;
     int count = 0;
@@ -689,4 +605,20 @@ bool MsgInstanceList::PrintDbReadBufferField(const std::vector<uint8_t>& buffer,
         return false;
     return InstanceFieldPrinter(*this, db).PrintFieldValue(buffer, r.offset, r.field, -1, 0, nullptr, structName,
                                                            path, out);
+}
+
+bool MsgInstanceList::PrintInstFieldUnpacked(const std::string& name, const std::string& path,
+                                             const std::string& structName, bool peer, bool textFlag,
+                                             std::string& out, std::string& messageBox) {
+    std::lock_guard lock(mutex_);
+    ResolvedField r;
+    MsgInstance* inst = FindIlmessageField(dbs_.pc, name, path, structName, r.offset, r.field, out);
+    if (!inst)
+        return false;
+    std::vector<uint8_t> buffer;
+    int count = 0;
+    if (!GetInstBuffer(*inst, peer ? 2 : 1, -1, path, buffer, count))
+        return false;
+    return DecodedFieldPrinter(dbs_.pc, codec_.get(), UnionTablesOf(dbs_.engine))
+        .PrintUnpackedFieldFromBuffer(buffer, path, structName, r.field, r.offset, -1, textFlag, out, messageBox);
 }

@@ -38,9 +38,13 @@ bool LibraryInstanceCodec::IsCodecStructure(const std::string& structName) const
 }
 
 bool LibraryInstanceCodec::Pack(const MsgInstance& instance, std::vector<uint8_t>& out, std::string& error) {
-    const std::string& name = instance.struct_name;
+    return PackImage(instance.struct_name, instance.pc_data.data(), kPackCapacity, out, error);
+}
+
+bool LibraryInstanceCodec::PackImage(const std::string& name, const uint8_t* image, uint32_t capacity,
+                                     std::vector<uint8_t>& out, std::string& error) {
     const std::string refused = "Can't pack struct " + name + " in qln\r\n";
-    std::vector<uint8_t> buffer(kPackCapacity, 0);
+    std::vector<uint8_t> buffer(capacity, 0);
     int64_t bits = -1;
     if (StructMode()) {
         const int64_t id = GetStructIdValue(name);
@@ -49,8 +53,8 @@ bool LibraryInstanceCodec::Pack(const MsgInstance& instance, std::vector<uint8_t
             return false;
         }
         uint32_t packedBits = 0;
-        if (!reinterpret_cast<struct_pack_fn>(entries_.struct_pack)(static_cast<int32_t>(id), instance.pc_data.data(),
-                                                                     buffer.data(), kPackCapacity, &packedBits)) {
+        if (!reinterpret_cast<struct_pack_fn>(entries_.struct_pack)(static_cast<int32_t>(id), image, buffer.data(),
+                                                                     capacity, &packedBits)) {
             error = refused;
             return false;
         }
@@ -70,23 +74,63 @@ bool LibraryInstanceCodec::Pack(const MsgInstance& instance, std::vector<uint8_t
             error = "Can't get qln_pack in the qln.dll, errcode 0\r\n";
             return false;
         }
-        bits = reinterpret_cast<qln_pack_fn>(entries_.qln_pack)(id, buffer.data(), kPackCapacity,
-                                                                 instance.pc_data.data());
+        bits = reinterpret_cast<qln_pack_fn>(entries_.qln_pack)(id, buffer.data(), capacity, image);
         if (bits < 0) {
             error = refused;
             return false;
         }
     }
     // Whole bytes: a part byte counts as one; never past the capacity.
-    const size_t bytes = std::min<size_t>(static_cast<size_t>((bits + 7) / 8), kPackCapacity);
+    const size_t bytes = std::min<size_t>(static_cast<size_t>((bits + 7) / 8), capacity);
     out.assign(buffer.begin(), buffer.begin() + static_cast<long>(bytes));
     return true;
 }
 
-bool LibraryInstanceCodec::PrintUnpackedField(const std::vector<uint8_t>&, const std::string& fieldPath,
-                                              const std::string& structName, int32_t, std::string& out) {
-    // Decoded field printing is not offered through this library yet.
-    out += "[RUZIRU Error] Failed to process pack value for structure " + structName + " field " + fieldPath + ": ";
-    out += entries_.path.empty() ? std::string("No qlndll") : entries_.path + ".";
-    return false;
+bool LibraryInstanceCodec::Unpack(const std::string& name, const uint8_t* bytes, size_t length, size_t imageSize,
+                                  const std::function<void(const uint8_t* image)>& use, std::string& error) {
+    const std::string unknown = "Can't get struct " + name + " in qln\r\n";
+    const std::string refused = "qln return error when unpacking struct " + name + "\r\n";
+    if (StructMode()) {
+        const int64_t id = GetStructIdValue(name);
+        if (id < 0 || id > 0xFFFF) {
+            error += unknown;
+            return false;
+        }
+        void* result = nullptr;
+        if (!reinterpret_cast<struct_unpack_fn>(entries_.struct_unpack)(static_cast<int32_t>(id), bytes,
+                                                                         static_cast<uint32_t>(length), &result) ||
+            !result) {
+            error += refused;
+            return false;
+        }
+        // Given back whatever the printing does with it.
+        struct GiveBack {
+            void* image;
+            void* dealloc;
+            qln_struct_id id;
+            ~GiveBack() { reinterpret_cast<struct_dealloc_fn>(dealloc)(id, image, 1); }
+        } giveBack{result, entries_.struct_dealloc, static_cast<qln_struct_id>(id)};
+        use(static_cast<const uint8_t*>(result));
+        return true;
+    }
+    const qln_struct_id id = entries_.qln_get_structure_id
+                                 ? reinterpret_cast<qln_get_structure_id_fn>(entries_.qln_get_structure_id)(name.c_str())
+                                 : QLN_UNKNOWN_STRUCT_ID;
+    if (id == QLN_UNKNOWN_STRUCT_ID) {
+        error += unknown;
+        return false;
+    }
+    std::vector<uint8_t> output(kDisplayCapacity, 0);
+    // The length in bits, as this interface counts it.
+    if (!entries_.qln_unpack || length > UINT32_MAX / 8 ||
+        reinterpret_cast<qln_unpack_fn>(entries_.qln_unpack)(id, output.data(), kDisplayCapacity, bytes,
+                                                             static_cast<uint32_t>(length * 8)) == -1) {
+        error += refused;
+        return false;
+    }
+    // The structure's size of the output, zero-filled past the capacity.
+    std::vector<uint8_t> image(imageSize, 0);
+    std::copy_n(output.begin(), std::min<size_t>(imageSize, output.size()), image.begin());
+    use(image.data());
+    return true;
 }

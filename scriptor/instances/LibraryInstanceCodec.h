@@ -1,8 +1,10 @@
 #pragma once
-// The message codec library behind the instance store: packs an instance's
-// PC image in struct mode (struct_pack/struct_unpack/struct_dealloc, ids from
-// the PC-side database's "STRUCT_ID_" enumerators) or in id mode
-// (qln_get_structure_id, qln_pack), whichever the library offers.
+// The message codec library behind the instance store: packs and unpacks
+// PC-side structure images in struct mode (struct_pack/struct_unpack/
+// struct_dealloc, ids from the PC-side database's "STRUCT_ID_" enumerators)
+// or in id mode (qln_get_structure_id, qln_pack, qln_unpack), whichever the
+// library offers. Every image struct_unpack hands out is given back with
+// struct_dealloc.
 #include <cstdint>
 #include <string>
 
@@ -14,7 +16,7 @@ class TargetTypeDB;
 class LibraryInstanceCodec : public InstanceCodec {
 public:
     // Output capacity of an instance's packing.
-    static constexpr uint32_t kPackCapacity = 40000;
+    static constexpr uint32_t kPackCapacity = kInstancePackCapacity;
 
     LibraryInstanceCodec(CodecEntryPoints entries, const TargetTypeDB* pcDb);
 
@@ -25,8 +27,12 @@ public:
 
     bool IsCodecStructure(const std::string& structName) const override;
     bool Pack(const MsgInstance& instance, std::vector<uint8_t>& out, std::string& error) override;
-    bool PrintUnpackedField(const std::vector<uint8_t>& packed, const std::string& fieldPath,
-                            const std::string& structName, int32_t index, std::string& out) override;
+    bool Loaded() const override { return entries_.module != nullptr; }
+    std::string LibraryPath() const override { return entries_.path; }
+    bool PackImage(const std::string& structName, const uint8_t* image, uint32_t capacity, std::vector<uint8_t>& out,
+                   std::string& error) override;
+    bool Unpack(const std::string& structName, const uint8_t* bytes, size_t length, size_t imageSize,
+                const std::function<void(const uint8_t* image)>& use, std::string& error) override;
 
 private:
     CodecEntryPoints entries_;

@@ -323,7 +323,9 @@ const std::vector<uint8_t>* MsgInstanceList::PackedFormOf(MsgInstance& instance)
     std::lock_guard lock(mutex_);
     if (instance.packed_data)
         return &*instance.packed_data;
-    if (!instance.packable || !codec_ || instance.pc_data.empty())
+    // A descriptor of a segmented peer buffer travels as it is, never packed.
+    if (!instance.packable || !codec_ || instance.pc_data.empty() ||
+        instance.struct_name == "peer_buff_ps_dscr_data_struct")
         return nullptr;
     if (instance.pc_address_missing) {
         instance.pack_error = "The instance " + instance.name +

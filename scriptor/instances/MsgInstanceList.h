@@ -10,7 +10,8 @@
 //
 // Threads: every operation takes the list mutex for its whole run (the Tcl
 // thread, the message-wait thread and the dialogs share a list); nested
-// operations of the same thread take it again.
+// operations of the same thread take it again. It is the last of Scriptor's
+// lock order (TclWaitLock, the wait list's lock, this mutex).
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -23,6 +24,7 @@
 
 #include "InstanceCodec.h"
 #include "MsgInstance.h"
+#include "ScriptorLockRanks.h"
 
 class DataFormat;
 class LumbrixTran;
@@ -66,7 +68,7 @@ public:
     // For the dialogs' own walks.
     void Lock() { mutex_.lock(); }
     void Unlock() { mutex_.unlock(); }
-    std::recursive_mutex& Mutex() { return mutex_; }
+    RankedMutex<std::recursive_mutex>& Mutex() { return mutex_; }
 
     void Add(std::unique_ptr<MsgInstance> instance);
     bool Delete(const std::string& name);
@@ -145,6 +147,12 @@ public:
                         const std::string& text, std::string& out);
     bool PrintInstBufferField(const std::string& name, const std::string& path, const std::string& structName,
                               int kind, int32_t index, std::string& out);
+    // getfldvalfrominst_peer: the field of structName decoded by the codec
+    // library from the peer buffer (peer) or the local parameter of the
+    // named ilmessage; with textFlag a structure field is written as its
+    // structure text. A text for a message box lands in messageBox.
+    bool PrintInstFieldUnpacked(const std::string& name, const std::string& path, const std::string& structName,
+                                bool peer, bool textFlag, std::string& out, std::string& messageBox);
     bool PrintDbReadBufferField(const std::vector<uint8_t>& buffer, const std::string& path,
                                 const std::string& structName, std::string& out);
     // The bytes behind a pointer field (not a copy); null when there are none.
@@ -158,12 +166,17 @@ private:
     bool ComparePeerOrLocal(MsgInstance& a, MsgInstance& b, bool peer, std::string& out);
     bool PrintInstanceField(MsgInstance& instance, const std::string& path, const std::string& structName,
                             int32_t index, std::string& out);
+    // The named ilmessage and the field path resolved in structName of db;
+    // null with the text when one of them is missing.
+    MsgInstance* FindIlmessageField(const TargetTypeDB* db, const std::string& name, const std::string& path,
+                                    const std::string& structName, int32_t& offset, FieldFormat& field,
+                                    std::string& out);
     bool GetInstBuffer(MsgInstance& instance, int kind, int32_t index, const std::string& path,
                        std::vector<uint8_t>& out, int& pointerCount);
     bool ReferencedFlatImage(const std::string& name, std::vector<uint8_t>& out, int& pointerCount);
     const std::vector<uint8_t>* PointerDataOf(MsgInstance& instance, int32_t pointerOffset, bool packed);
 
-    mutable std::recursive_mutex mutex_;
+    mutable RankedMutex<std::recursive_mutex> mutex_{kInstanceStoreLockRank, "instance store"};
     using Entries = std::list<std::unique_ptr<MsgInstance>>;
     // Removes one entry from the list and the index.
     void EraseLocked(Entries::iterator it);

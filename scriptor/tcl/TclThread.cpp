@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <mutex>
 
+#include "DbReadBuffer.h"
 #include "ForkpChildren.h"
 #include "InstanceValueParser.h"
 #include "MsgInstanceList.h"
@@ -465,6 +466,7 @@ void TclThread::StartUp() {
     Tcl_ResetResult(interp_);
     InstallCommandTrace();
     commands_.Clear();
+    DbReadBuffer::Instance().Clear();
     RecordDirectory();
     ready_.Set();
     // The first prompt tells the console that lines may come.

@@ -37,6 +37,7 @@
 #include "BlockingQueue.h"
 #include "MessageSink.h"
 #include "MscErrorOutput.h"
+#include "ScriptorLockRanks.h"
 #include "TclWaitList.h"
 #include "TclWaitThread.h"
 
@@ -112,8 +113,8 @@ public:
     BlockingQueue<int64_t>& PsRecordIndexQueue() { return psRecords_; }
     // TclWaitLock: held by the wait thread while it matches a record, and
     // taken before a command line is popped. Lock order: this lock, then a
-    // queue's lock.
-    std::mutex& WaitLock() { return waitLock_; }
+    // queue's lock or the wait list's lock, then an instance store's mutex.
+    RankedMutex<std::mutex>& WaitLock() { return waitLock_; }
     // The registered message waits of this interpreter.
     TclWaitList& WaitList() { return *waitList_; }
     // TclCancelBlockWaitingEvent and TclReadyToBlockWaitEvent (created set):
@@ -233,7 +234,7 @@ private:
     SourceState source_;
     int waitIdCounter_ = 0;
     MscErrorOutput mscOutput_;
-    std::mutex waitLock_;
+    RankedMutex<std::mutex> waitLock_{kTclWaitLockRank, "TclWaitLock"};
     BlockingQueue<int64_t> psRecords_;
     std::unique_ptr<TclWaitList> waitList_ = std::make_unique<TclWaitList>(*this);
     AEvent cancelBlockWaiting_{AEvent::ManualReset, false};

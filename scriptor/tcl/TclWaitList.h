@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "AEvent.h"
+#include "ScriptorLockRanks.h"
 
 class PS_Trc_Prim;
 class PS_Trc_PrimDB;
@@ -98,7 +99,7 @@ private:
     bool OnMatched(TclWaitEntry& entry, const PS_Trc_Prim& record, const std::string& condition, int64_t index);
 
     TclThread& owner_;
-    mutable std::mutex mutex_;
+    mutable RankedMutex<std::mutex> mutex_{kWaitListLockRank, "wait list"};
     std::vector<std::unique_ptr<TclWaitEntry>> entries_;
     bool listening_ = false;
     int callbackId_ = 0;

@@ -330,3 +330,23 @@ TEST_F(CTclDocumentTest, AForcedResetGivesEveryCommandAgainAndWaitIdsFromOne) {
     doc.RemoveConsoleView(&starter);
     doc.TerminateTclThread();
 }
+
+// Reset TCL Interpreter frees a console whose script waits without limit:
+// the wait ends on the stop and the thread with it (nothing is left stuck).
+TEST_F(CTclDocumentTest, ResetEndsAWaitWithoutLimit) {
+    ScriptorState::Instance().connected = true;
+    MessageQueue queue;
+    RecordingConsole console(&queue);
+    ASSERT_TRUE(doc.StartThread(console.Ref()));
+    console.thread = doc.Thread();
+    ASSERT_TRUE(console.thread->ReadyEvent().Wait(30000));
+    console.thread->PushCommand("wait -1 {msgcode == 1}");
+    while (console.thread->WaitList().Count() == 0)
+        queue.WaitAndPump(10);
+    doc.confirm = [](const std::string&) { return true; };
+    doc.OnTclReset();
+    console.thread = nullptr;
+    EXPECT_EQ(doc.Thread(), nullptr);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(view.starts, 1);
+}

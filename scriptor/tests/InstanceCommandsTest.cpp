@@ -1,11 +1,15 @@
 // The instance commands typed in the console, on the sample target
 // database: build an ilmessage, show it and read its fields; sub-instances
 // of inline pointer blocks built from their recorded text literally.
+#include <dlfcn.h>
+
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "DbReadBuffer.h"
+#include "FakeCodecPaths.h"
 #include "LogDatabaseBlock.h"
 #include "LumbrixTran.h"
 #include "MsgInstanceList.h"
@@ -229,4 +233,84 @@ TEST_F(InstanceCommandsTest, DescriptorWalkOfASegmentedPeerStream) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(Eval("getfldvalfromstream_r8peersegbuf " + c.args), c.result) << c.args;
+}
+
+TEST_F(InstanceCommandsTest, AFailingSubInstanceLineIsShownAndTheOuterInstanceStays) {
+    // The block's text names a field its structure lacks: the queued cinst
+    // fails, the outer one succeeds, and the console shows the line.
+    const std::string out = Eval("cinst m ilmessage {{ peer_buff.peer_buff_ptr = { nosuch = 3; }; };}");
+    EXPECT_EQ(out.substr(out.size() - 2), "0|") << out;
+    EXPECT_EQ(out.rfind("cinst: Error in the sub-instance command: cinst Lumbrix_SpeMsgInst_", 0), 0u) << out;
+    EXPECT_NE(out.find("cinst: Error in Parsing Msg Instance:Lumbrix_SpeMsgInst_"), std::string::npos) << out;
+    EXPECT_EQ(Eval("checkmsg m"), "0|1");
+}
+
+// The decoded field commands with the test codec library handed over (the
+// by-name interface), without one, and the dbreadtobuf buffer.
+TEST_F(InstanceCommandsTest, FieldsDecodedByTheCodecLibraryAndOfTheDbReadBuffer) {
+    void* handle = dlopen(LUMBRIX_FAKE_CODEC_OLD, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    CodecEntryPoints codec;
+    codec.module = handle;
+    codec.path = LUMBRIX_FAKE_CODEC_OLD;
+    codec.qln_get_structure_id = dlsym(handle, "qln_get_structure_id");
+    codec.qln_pack = dlsym(handle, "qln_pack");
+    codec.qln_unpack = dlsym(handle, "qln_unpack");
+    ScriptorState::Instance().SetCodec(codec);
+    EXPECT_EQ(Eval("cinst pt inst_point_struct {{ x = 0x1abc; };}"), "0|");
+    EXPECT_EQ(Eval("displaymsg_packstream pt"), "0|{0xbc, 0x0a, }");
+    EXPECT_EQ(Eval("cinst m ilmessage {{ peer_buff.peer_buff_ptr = pt; };}"), "0|");
+    const struct {
+        const char* line;
+        const char* result;
+    } cases[] = {
+        {"getfldvalfromstream_peer {bc 0a} x inst_point_struct", "0|0x00000abc "},
+        {"getfldvalfromstream_peer {bc 0a} x inst_point_struct 1", "1|Error, Use index for non-pointer(array) type"},
+        {"getfldvalfromstream_peer {bc 0a} x inst_point_struct i", "1|Invalid index number\r\n"},
+        {"getfldvalfromstream_peer {bc 0a} x", "1|wrong # args: should be \"getfldvalfromstream_peer "
+                                               "<Packed_byteStream> <fldName> <structName> [index]\""},
+        {"getfldvalue pt x inst_point_struct", "0|0x00000abc "},
+        {"getfldvalfrominst_peer m x inst_point_struct", "0|0x00000abc "},
+        {"getfldvalfrominst_peer pt x inst_point_struct peer",
+         "1|The Structure of the instance must be ilmessage.\r\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Eval(c.line), c.result) << c.line;
+    ScriptorState::Instance().SetCodec({});
+    EXPECT_EQ(Eval("getfldvalfromstream_peer {bc 0a} x inst_point_struct"),
+              "1|[RUZIRU Error] Failed to process pack value for structure inst_point_struct field x: No qlndll");
+    dlclose(handle);
+
+    DbReadBuffer::Instance().Replace({0x34, 0x12, 0, 0, 7, 0, 0, 0});
+    EXPECT_EQ(Eval("getfldvalfromdbreadbuf y inst_point_struct"), "0|0x00000007 ");
+    EXPECT_EQ(Eval("getfldvalfromdbreadbuf z inst_point_struct"),
+              "1|Field name z is invalid in Structure inst_point_struct\r\n");
+    EXPECT_EQ(Eval("getfldvalfromdbreadbuf y"),
+              "1|wrong # args: should be \"getfldvalfromdbreadbuf <fldName> <structName>\"");
+    DbReadBuffer::Instance().Clear();
+}
+
+// comp_inst compares peer buffers only with exactly the word "peer" as its
+// third argument; local parameters otherwise.
+TEST_F(InstanceCommandsTest, CompInstWords) {
+    EXPECT_EQ(Eval("cinst a ilmessage {{ msg_id = 5; "
+                   "peer_buff.peer_buff_ptr = { 7 }; };}"),
+              "0|");
+    EXPECT_EQ(Eval("cinst b ilmessage {{ msg_id = 5; "
+                   "peer_buff.peer_buff_ptr = { 8 }; };}"),
+              "0|");
+    const struct {
+        const char* words;
+        const char* result;
+    } cases[] = {
+        {"a b", "0|0"},
+        {"a b local", "0|0"},
+        {"a b other", "0|0"},
+        {"a b peer", "0|peer_buff_ptr not match!1"},
+        {"a b peer extra", "0|0"},
+        {"nobody b", "1|MsgInst nobody is not defined.\r\n"},
+        {"a", "1|wrong # args: should be \"comp_inst <instName1> <instName2> [local/peer]\""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Eval(std::string("comp_inst ") + c.words), c.result) << c.words;
 }

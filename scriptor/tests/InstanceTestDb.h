@@ -37,9 +37,15 @@ public:
                 .Struct("tf_golden_struct", "int a; tf_inner_struct s")
                 .Struct("tf_chars_struct", "char c1; char c2; char c3; short pair[2]; inst_inner_struct two[2]; "
                                            "inst_choice_union u")
+                .Struct("tf_sel_struct", "unsigned char kind; inst_choice_union u")
+                .Struct("vt_counted_struct", "unsigned char no_data; unsigned char dataLen; unsigned char *data; "
+                                             "inst_point_struct *p; unsigned char no_p")
+                .Struct("vt_octs_only_struct", "unsigned char *octs")
+                .Struct("vt_holder_struct", "inst_point_struct inner; int arr[2]; inst_point_struct pts[2]")
+                .Struct("peer_buff_ps_dscr_data_struct", "unsigned short len; unsigned char type")
                 // Codec structure ids: upper case, lower case, one past 16 bits.
                 .Enum("vt_struct_ids", "STRUCT_ID_INST_POINT_STRUCT = 7, STRUCT_ID_vt_array_struct = 9, "
-                                       "STRUCT_ID_vt_blocks_struct = 70000");
+                                       "STRUCT_ID_vt_blocks_struct = 70000, STRUCT_ID_INST_OCTS_STRUCT = 8");
         }
         loaded = db.LoadInto(target, &pc);
         list.SetDatabases({&target, &pc, &engine});

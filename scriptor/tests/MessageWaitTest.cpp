@@ -2,8 +2,10 @@
 // real PS record store (its new-record callback feeds the wait thread), on
 // the sample target database.
 #include <chrono>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../../decoding/tests/StoreTestSupport.h"
@@ -255,4 +257,123 @@ TEST_F(MessageWaitTest, HostilePeerBuffersStayInsideTheirBytes) {
         if (peer.size() <= 6) // no more than the header: no PDU
             EXPECT_EQ(inst->target_ptrs[1].len, 0) << peer.size();
     }
+}
+
+// Without "ilmessage" in the database the matched message is not stored:
+// the wait thread posts its message box to the console (shown on the
+// console's own thread) and the wait still counts as satisfied.
+TEST_F(MessageWaitTest, AMissingIlmessageIsAPostedMessageBoxAndTheWaitIsSatisfied) {
+    TargetTypeDB empty;
+    auto h = std::make_shared<ScriptorHandOver>(*ScriptorState::Instance().HandOver());
+    h->primaryDb = &empty;
+    ScriptorState::Instance().SetHandOver(h);
+    const size_t from = console.output.size();
+    thread->PushCommand("puts -nonewline \"<<[catch {wait 30000 {msgcode == 5}} r]|$r>>\"");
+    while (thread->WaitList().Count() == 0)
+        queue.WaitAndPump(10);
+    const int64_t index = Store(5);
+    ASSERT_TRUE(WaitForOutput("<<0|>>"));
+    EXPECT_EQ(console.output.substr(from), Got("5", index) + "<<0|>>");
+    ASSERT_EQ(console.messages.size(), 1u);
+    EXPECT_EQ(console.messages[0], "Fatal Error! Can't get the ilmessage structure.");
+    EXPECT_EQ(InstanceStores::Instance().msg_inst_list.GetDataLen("waitMsg"), 0);
+}
+
+// A wait without limit (-1) ends when the thread is asked to stop, as the
+// console's reset does.
+TEST_F(MessageWaitTest, AWaitWithoutLimitEndsOnTheStop) {
+    const size_t from = console.output.size();
+    thread->PushCommand("wait -1 {msgcode == MSG_ID_RRC_CONN_EST_REQ}");
+    while (thread->WaitList().Count() == 0)
+        queue.WaitAndPump(10);
+    thread->RequestStop();
+    thread->Join();
+    queue.Pump();
+    EXPECT_EQ(console.output.substr(from), "Force to stop in wait command\r\n");
+    EXPECT_FALSE(thread->WaitThreadRunning());
+}
+
+// Matching and storing a message keeps the lock order (TclWaitLock, the
+// wait list, the instance store); the other way round is reported.
+TEST_F(MessageWaitTest, MatchingKeepsTheLockOrder) {
+    std::mutex mutex;
+    std::vector<std::string> reports;
+    const auto former = lock_order::SetViolationHandler([&](const std::string& text) {
+        std::lock_guard lock(mutex);
+        reports.push_back(text);
+    });
+    EXPECT_EQ(Eval("dwait {msgcode == ANY} g; bwait {msgcode == MSG_ID_RRC_CONN_EST_REQ} h"),
+              "Use keyword ANY with dwait! Remeber to kill the dwait.\r\n0|2");
+    const int64_t index = Store(req, 1, {0, 0, 0, 0, 1, 1, 0xA, 0xB, 0xC, 0xD});
+    ASSERT_TRUE(WaitForOutput(Got("MSG_ID_RRC_CONN_EST_REQ", index), 2));
+    ASSERT_TRUE(WaitForOutput("(h)") && WaitForOutput("(g)"));
+    EXPECT_EQ(Eval("killallwait; checkmsg waitMsgMSG_ID_RRC_CONN_EST_REQ_d"), "0|1");
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_TRUE(reports.empty()) << reports.front();
+    }
+    {
+        // Locks of the same ranks (the real ones taken the wrong way round
+        // would be a true inversion against the running wait thread).
+        RankedMutex<std::recursive_mutex> storeLock{kInstanceStoreLockRank, "instance store"};
+        RankedMutex<std::mutex> waitLock{kTclWaitLockRank, "TclWaitLock"};
+        std::lock_guard store(storeLock);
+        std::lock_guard wait(waitLock);
+    }
+    lock_order::SetViolationHandler(former);
+    if (lock_order::kChecked) {
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0], "lock order: taking TclWaitLock (rank 10) while holding instance store (rank 30)");
+    }
+}
+
+// gpsinfo waits for the next "$GPRMC" sentence and keeps it: the next
+// gpsinfo answers at once, until the wait list is emptied.
+TEST_F(MessageWaitTest, GpsInfoCachesTheSentence) {
+    const size_t from = console.output.size();
+    thread->PushCommand("puts -nonewline \"<<[catch {gpsinfo} r]|$r>>\"");
+    while (thread->WaitList().Count() == 0)
+        queue.WaitAndPump(10);
+    auto storeText = [&](const std::string& text) {
+        PS_Trc_Prim r;
+        r.kind = kPsStoredKind10;
+        r.SetLocalParam(text.data(), static_cast<uint16_t>(text.size()));
+        const int64_t index = store.GetPsDB().GetCount();
+        EXPECT_TRUE(store.GetPsDB().StoreRecord(r, false));
+        return index;
+    };
+    storeText("$GPGGA,1"); // not a position sentence: ignored
+    const std::string sentence = "$GPRMC,123519,A,4807.038,N";
+    const int64_t index = storeText(sentence);
+    ASSERT_TRUE(WaitForOutput("<<0|" + sentence + ">>"));
+    EXPECT_EQ(console.output.substr(from), Got("GPS", index) + "<<0|" + sentence + ">>");
+    EXPECT_EQ(Eval("gpsinfo"), "0|" + sentence);
+    EXPECT_EQ(thread->WaitList().Count(), 0u);
+    EXPECT_EQ(Eval("bwait {msgcode == 1} h; killallwait"), "0|");
+    EXPECT_EQ(thread->WaitList().GpsSentence(), "");
+}
+
+// Records stored on a thread of their own while the console runs lines and
+// the handlers the matches queue: every matching record is reported once.
+TEST_F(MessageWaitTest, RecordsArriveWhileTheConsoleRunsLines) {
+    EXPECT_EQ(Eval("set ::ran {}; dwait {msgcode == MSG_ID_RRC_CONN_EST_REQ} h"), "0|1");
+    constexpr int kRecords = 400;
+    std::vector<int64_t> matching;
+    std::thread storer([&] {
+        for (int i = 0; i < kRecords; ++i) {
+            const int64_t index = Store(i % 2 ? cnf : req);
+            if (i % 2 == 0)
+                matching.push_back(index);
+        }
+    });
+    // (the Got lines and the handlers' output may come before each result)
+    for (int i = 0; i < 20; ++i) {
+        const std::string result = Eval("checkmsg nobody");
+        EXPECT_EQ(result.substr(result.size() - 3), "0|0") << result;
+    }
+    storer.join();
+    ASSERT_TRUE(WaitForOutput("(h)", kRecords / 2));
+    for (int64_t index : matching)
+        EXPECT_NE(console.output.find(Got("MSG_ID_RRC_CONN_EST_REQ", index)), std::string::npos) << index;
+    EXPECT_EQ(Eval("killdwait 1; llength $::ran"), "0|" + std::to_string(kRecords / 2));
 }

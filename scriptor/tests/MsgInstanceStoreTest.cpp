@@ -266,10 +266,6 @@ public:
         out.assign(1, instance.pc_data.empty() ? 0 : instance.pc_data[0]);
         return true;
     }
-    bool PrintUnpackedField(const std::vector<uint8_t>&, const std::string&, const std::string&, int32_t,
-                            std::string&) override {
-        return false;
-    }
     int packs = 0;
 };
 

@@ -19,10 +19,6 @@ public:
         out = {0x11, 0x22, 0x33};
         return true;
     }
-    bool PrintUnpackedField(const std::vector<uint8_t>&, const std::string&, const std::string&, int32_t,
-                            std::string&) override {
-        return false;
-    }
 };
 
 ComposeBytes ComposeLe32(uint32_t v) {

@@ -21,6 +21,12 @@
  * qln_pack in the old ones): structure "inst_point_struct" (id 7) packs the
  * low 12 bits of its first 32-bit word (x) into 2 bytes, low byte first;
  * struct_unpack of id 7 gives back {x} (12 bits) as a 12-byte image.
+ * Structure "inst_octs_struct" (id 8) in the 64-bit PC layout {u8 octetLen;
+ * u8* octs; u16 bufLen; u8* buf} (offsets 0, 8, 16, 24; 32 bytes) packs
+ * reversibly into octetLen, the octs bytes, bufLen (low byte first) and the
+ * buf bytes; its unpacked image points at copies of those bytes. In the old
+ * interface qln_unpack decodes ids 7 and 8 into the caller's buffer (the
+ * bytes of id 8 then stay in the library's own buffer).
  * Database dump structure 5 (new interface, both forms): {u32 first four
  * bytes + 1}; the form with a length refuses fewer than 4 bytes.
  * query_asn_seq knows "seq_struct": three root elements coded 3, 1, 1 (one
@@ -117,6 +123,39 @@ static int fake_pack_point(const void* image, void* output, uint32_t output_size
     return 12;
 }
 
+/* "inst_octs_struct": its image, as the PC-side database lays it out. */
+typedef struct octs_image {
+    uint8_t octetLen;
+    uint8_t* octs;
+    uint16_t bufLen;
+    uint8_t* buf;
+} octs_image;
+
+static int fake_pack_octs(const void* image, void* output, uint32_t output_size) {
+    const octs_image* in = image;
+    uint8_t* out = output;
+    uint32_t n = 1u + in->octetLen + 2u + in->bufLen;
+    if (!image || output_size < n || (in->octetLen && !in->octs) || (in->bufLen && !in->buf))
+        return -1;
+    out[0] = in->octetLen;
+    if (in->octetLen)
+        memcpy(out + 1, in->octs, in->octetLen);
+    out[1 + in->octetLen] = (uint8_t)(in->bufLen & 0xFF);
+    out[2 + in->octetLen] = (uint8_t)(in->bufLen >> 8);
+    if (in->bufLen)
+        memcpy(out + 3 + in->octetLen, in->buf, in->bufLen);
+    return (int)(n * 8);
+}
+
+/* The lengths of a packed "inst_octs_struct"; 0 when the bytes are short. */
+static int fake_octs_lengths(const uint8_t* bytes, uint32_t length, uint8_t* octetLen, uint16_t* bufLen) {
+    if (!bytes || length < 3 || length < 3u + bytes[0])
+        return 0;
+    *octetLen = bytes[0];
+    *bufLen = (uint16_t)(bytes[1 + bytes[0]] | bytes[2 + bytes[0]] << 8);
+    return length >= 3u + *octetLen + *bufLen;
+}
+
 #if FAKE_INTERFACE == 0
 
 typedef struct peer_result {
@@ -194,6 +233,10 @@ EXPORT void struct_dealloc(qln_struct_id struct_id, void* result, int free_all) 
         return;
     if (struct_id == 1)
         free(((peer_result*)result)->data);
+    if (struct_id == 8) {
+        free(((octs_image*)result)->octs);
+        free(((octs_image*)result)->buf);
+    }
     free(result);
     --live_results;
 }
@@ -245,9 +288,12 @@ EXPORT void free_printed_peer_message(char** text, char** name) {
 EXPORT int struct_pack(int32_t struct_id, const void* image, void* output, uint32_t output_size, uint32_t* bits) {
     int n;
     called("struct_pack");
-    if (struct_id != 7)
+    if (struct_id == 7)
+        n = fake_pack_point(image, output, output_size);
+    else if (struct_id == 8)
+        n = fake_pack_octs(image, output, output_size);
+    else
         return 0;
-    n = fake_pack_point(image, output, output_size);
     if (n < 0)
         return 0;
     *bits = (uint32_t)n;
@@ -258,6 +304,27 @@ EXPORT uint8_t struct_unpack(int32_t struct_id, const void* data, uint32_t lengt
     uint32_t* image;
     const uint8_t* bytes = (const uint8_t*)data;
     called("struct_unpack");
+    if (struct_id == 8) {
+        octs_image* r;
+        uint8_t octetLen;
+        uint16_t bufLen;
+        if (!fake_octs_lengths(bytes, length, &octetLen, &bufLen))
+            return 0;
+        r = calloc(1, sizeof *r);
+        if (!r)
+            return 0;
+        r->octetLen = octetLen;
+        r->bufLen = bufLen;
+        r->octs = octetLen ? malloc(octetLen) : NULL;
+        r->buf = bufLen ? malloc(bufLen) : NULL;
+        if (r->octs)
+            memcpy(r->octs, bytes + 1, octetLen);
+        if (r->buf)
+            memcpy(r->buf, bytes + 3 + octetLen, bufLen);
+        *result = r;
+        ++live_results;
+        return 1;
+    }
     if (struct_id != 7 || length < 2)
         return 0;
     image = (uint32_t*)calloc(3, sizeof(uint32_t));
@@ -284,20 +351,48 @@ EXPORT const char* qln_get_structure_name(qln_struct_id struct_id) {
 
 EXPORT qln_struct_id qln_get_structure_id(const char* struct_name) {
     called("qln_get_structure_id");
-    return struct_name && strcmp(struct_name, "inst_point_struct") == 0 ? 7 : QLN_UNKNOWN_STRUCT_ID;
+    if (struct_name && strcmp(struct_name, "inst_point_struct") == 0)
+        return 7;
+    if (struct_name && strcmp(struct_name, "inst_octs_struct") == 0)
+        return 8;
+    return QLN_UNKNOWN_STRUCT_ID;
 }
 
 EXPORT int qln_pack(qln_struct_id struct_id, void* output, uint32_t output_size, const void* image) {
     called("qln_pack");
-    return struct_id == 7 ? fake_pack_point(image, output, output_size) : -1;
+    if (struct_id == 7)
+        return fake_pack_point(image, output, output_size);
+    return struct_id == 8 ? fake_pack_octs(image, output, output_size) : -1;
 }
 
 #if FAKE_INTERFACE == 1
 EXPORT int qln_unpack(qln_struct_id struct_id, void* output, uint32_t output_size, const void* data,
                       uint32_t bit_length) {
-    (void)data;
-    (void)bit_length;
+    static uint8_t kept[600];
+    const uint8_t* bytes = data;
     called("qln_unpack");
+    if (struct_id == 7 && output_size >= 12 && bit_length >= 16) {
+        uint32_t x = (uint32_t)bytes[0] | ((uint32_t)(bytes[1] & 0x0F) << 8);
+        memset(output, 0, 12);
+        memcpy(output, &x, 4);
+        return 0;
+    }
+    if (struct_id == 8 && output_size >= sizeof(octs_image)) {
+        octs_image r;
+        uint8_t octetLen;
+        uint16_t bufLen;
+        if (!fake_octs_lengths(bytes, bit_length / 8, &octetLen, &bufLen) || octetLen + bufLen > sizeof kept)
+            return -1;
+        memcpy(kept, bytes + 1, octetLen);
+        memcpy(kept + octetLen, bytes + 3 + octetLen, bufLen);
+        memset(&r, 0, sizeof r);
+        r.octetLen = octetLen;
+        r.octs = kept;
+        r.bufLen = bufLen;
+        r.buf = kept + octetLen;
+        memcpy(output, &r, sizeof r);
+        return 0;
+    }
     if (struct_id != 1 || output_size < 1)
         return -1;
     ((uint8_t*)output)[0] = 1;
