@@ -259,18 +259,21 @@ void RARUJobList::ReadBinFile(const std::string& binFile) {
         RaruShowMessage(kRaruBinOpenFailed);
         return;
     }
+    ReadBinStream(f);
+    std::fclose(f);
+}
+
+void RARUJobList::ReadBinStream(FILE* f) {
     if (!ReadHeader(f)) {
         RaruShowMessage(kRaruHeaderFailed);
-        std::fclose(f);
         return;
     }
     const long here = std::ftell(f);
     struct stat st {};
     long dataBytes = 0;
-    if (here >= 0 && fstat(fileno(f), &st) == 0 && st.st_size > here)
+    if (here >= 0 && fileno(f) >= 0 && fstat(fileno(f), &st) == 0 && st.st_size > here)
         dataBytes = static_cast<long>(st.st_size - here);
     ReadSamples(f, dataBytes);
-    std::fclose(f);
 }
 
 void RARUJobList::ReadSamples(FILE* f, long dataBytes) {

@@ -85,6 +85,8 @@ public:
     void ReadFile(const std::string& symbolFile, const std::string& binFile);
     bool ReadHeader(FILE* f);
     void ReadBinFile(const std::string& binFile);
+    // ReadBinFile's work on a file already open (left open).
+    void ReadBinStream(FILE* f);
     void InsertJob(RARUJob& job);
     bool Search(int unit, int& index) const;
     bool WriteHeader(FILE* f) const;
@@ -95,6 +97,8 @@ public:
 
     // Function symbols (RaruSymbols.cpp).
     void ReadSymFile(const std::string& path);
+    // ReadSymFile's work on a file already open (left open).
+    void ReadSymStream(FILE* f);
     void ReadElfFile(const std::string& path);
     // The function containing address: the symbol with the greatest start not
     // above it, while the address lies inside its ELF size (or, without a

@@ -75,6 +75,11 @@ void RARUJobList::ReadSymFile(const std::string& path) {
         RaruShowMessage(kRaruSymOpenFailed);
         return;
     }
+    ReadSymStream(f);
+    std::fclose(f);
+}
+
+void RARUJobList::ReadSymStream(FILE* f) {
     std::string line;
     std::string tokens[3];
     while (ReadLine(f, line)) {
@@ -90,7 +95,6 @@ void RARUJobList::ReadSymFile(const std::string& path) {
         else
             functionByAddress.emplace(address, tokens[2]);
     }
-    std::fclose(f);
 }
 
 void RARUJobList::ReadElfFile(const std::string& path) {

@@ -1,6 +1,7 @@
 #include "SwtrTimelineGeometry.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "RaruFrameNumbers.h"
@@ -77,16 +78,52 @@ void SwtrTimelineGeometry::Expand(const RARUJobList& list, int a, int b) {
     Cal_VisibleIndex(list);
 }
 
-template <typename Matches>
+const SwtrTimelineGeometry::RowIndex& SwtrTimelineGeometry::Index(const RARUJobList& list) const {
+    if (index_.list == &list && index_.jobs == list.size() && index_.totalUnits == list.totalUnits)
+        return index_;
+    index_ = RowIndex{};
+    index_.list = &list;
+    index_.jobs = list.size();
+    index_.totalUnits = list.totalUnits;
+    // The idle row of the function display collects every "IDLE" job.
+    const std::pair<std::string, std::string> idleRow{kRaruIdleTask, std::string()};
+    for (size_t i = 0; i < list.size(); ++i) {
+        const RARUJob& job = list[i];
+        const int at = static_cast<int>(i);
+        index_.byTask[job.taskName].push_back(at);
+        if (job.taskName == kRaruIdleTask)
+            index_.byFunction[idleRow].push_back(at);
+        else
+            index_.byFunction[{job.taskName, job.hasFunction ? job.function->second : kRaruUnknownFunction}].push_back(at);
+    }
+    return index_;
+}
+
 std::vector<SwtrLine> SwtrTimelineGeometry::RowLines(const RARUJobList& list, int y, bool ownEdges,
-                                                     Matches matches) const {
+                                                     const std::vector<int>& own) const {
     std::vector<SwtrLine> lines;
     const double low = y - 5, high = y - 15;
     const double xEnd = XEnd();
+    int64_t lastEdgeColumn = INT64_MIN;
+    auto line = [&](double x1, double y1, double x2, double y2) {
+        if (x1 == x2 && y1 == y2)
+            return;
+        const auto column = static_cast<int64_t>(std::floor(x1));
+        if (x1 == x2) {
+            // An edge spans low to high: one a column is enough.
+            if (column == lastEdgeColumn)
+                return;
+            lastEdgeColumn = column;
+        } else if (column == lastEdgeColumn && static_cast<int64_t>(std::floor(x2)) == column) {
+            return;
+        }
+        lines.push_back({x1, y1, x2, y2});
+    };
     double x = kX0;
-    auto line = [&](double x1, double y1, double x2, double y2) { lines.push_back({x1, y1, x2, y2}); };
     const int lastUnit = firstUnit + visibleUnits;
-    for (size_t i = static_cast<size_t>(std::max(firstJobIndex, 0)); i < list.size(); ++i) {
+    auto it = std::lower_bound(own.begin(), own.end(), std::max(firstJobIndex, 0));
+    for (; it != own.end(); ++it) {
+        const size_t i = static_cast<size_t>(*it);
         const RARUJob& job = list[i];
         const int s = std::max(job.start, firstUnit);
         if (s > lastUnit)
@@ -95,29 +132,28 @@ std::vector<SwtrLine> SwtrTimelineGeometry::RowLines(const RARUJobList& list, in
         if (e < firstUnit)
             continue;
         const double xs = XOf(s), xe = XOf(static_cast<double>(e));
-        if (!matches(job)) {
-            const double to = std::min(xe, xEnd);
-            line(x, low, to, low);
-            x = to;
+        // The jobs of other rows before it: low.
+        const bool joined = !ownEdges && it != own.begin() && *(it - 1) + 1 == *it;
+        if (joined) {
+            line(x, high, xs, high);
         } else {
-            const bool joined = !ownEdges && i > 0 && matches(list[i - 1]);
-            if (joined) {
-                line(x, high, xs, high);
-            } else {
-                line(x, low, xs, low);
-                if (xs > kX0)
-                    line(xs, low, xs, high);
-            }
-            if (xe > xEnd) {
-                line(xs, high, xEnd, high);
+            line(x, low, std::min(xs, xEnd), low);
+            if (xs >= xEnd) {
                 x = xEnd;
-            } else {
-                line(xs, high, xe, high);
-                const bool nextJoins = !ownEdges && i + 1 < list.size() && matches(list[i + 1]);
-                if (!nextJoins)
-                    line(xe, high, xe, low);
-                x = xe;
+                break;
             }
+            if (xs > kX0)
+                line(xs, low, xs, high);
+        }
+        if (xe > xEnd) {
+            line(xs, high, xEnd, high);
+            x = xEnd;
+        } else {
+            line(xs, high, xe, high);
+            const bool nextJoins = !ownEdges && it + 1 != own.end() && *(it + 1) == *it + 1;
+            if (!nextJoins)
+                line(xe, high, xe, low);
+            x = xe;
         }
         if (x >= xEnd)
             break;
@@ -129,19 +165,18 @@ std::vector<SwtrLine> SwtrTimelineGeometry::RowLines(const RARUJobList& list, in
 
 std::vector<SwtrLine> SwtrTimelineGeometry::TaskRowLines(const RARUJobList& list, const std::string& task,
                                                          int y) const {
-    return RowLines(list, y, false, [&](const RARUJob& job) { return job.taskName == task; });
+    static const std::vector<int> kNone;
+    const auto& byTask = Index(list).byTask;
+    const auto it = byTask.find(task);
+    return RowLines(list, y, false, it == byTask.end() ? kNone : it->second);
 }
 
 std::vector<SwtrLine> SwtrTimelineGeometry::FunctionRowLines(const RARUJobList& list, const std::string& task,
                                                              const std::string& function, int y) const {
-    const bool idleRow = task == kRaruIdleTask;
-    return RowLines(list, y, true, [&](const RARUJob& job) {
-        if (idleRow)
-            return job.taskName == kRaruIdleTask;
-        if (job.taskName != task)
-            return false;
-        return job.hasFunction ? job.function->second == function : function == kRaruUnknownFunction;
-    });
+    static const std::vector<int> kNone;
+    const auto& byFunction = Index(list).byFunction;
+    const auto it = byFunction.find({task, task == kRaruIdleTask ? std::string() : function});
+    return RowLines(list, y, true, it == byFunction.end() ? kNone : it->second);
 }
 
 std::string SwtrTimelineGeometry::FunctionRowLabel(const std::string& task, const std::string& function) {

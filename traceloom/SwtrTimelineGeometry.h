@@ -10,7 +10,14 @@
 // client lower than 230). Unit u lies at x0 + (u - firstUnit) x pixelsPerUnit;
 // row k has its base line at chartHeight + 25 - 20 k while that is below 50
 // (row 0 always), low at base - 5 and high at base - 15.
+//
+// A row's lines are those of walking every job from the first visible one,
+// low for the jobs of other rows and high for its own; the row walks only its
+// own jobs (the stretches between them are low) and leaves out what another
+// line of the same pixel column already covers, so that a page of many jobs
+// per pixel costs little.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -106,9 +113,20 @@ public:
     std::vector<std::pair<std::string, std::string>> visibleFunctions;
 
 private:
+    // The positions of the jobs of every task and of every task-function
+    // row, so that a row walks its own jobs only; made again when the list
+    // changed since.
+    struct RowIndex {
+        const RARUJobList* list = nullptr;
+        size_t jobs = 0;
+        int totalUnits = 0;
+        std::map<std::string, std::vector<int>> byTask;
+        std::map<std::pair<std::string, std::string>, std::vector<int>> byFunction;
+    };
+    const RowIndex& Index(const RARUJobList& list) const;
     void AfterZoom(const RARUJobList& list);
-    template <typename Matches>
-    std::vector<SwtrLine> RowLines(const RARUJobList& list, int y, bool ownEdges, Matches matches) const;
+    std::vector<SwtrLine> RowLines(const RARUJobList& list, int y, bool ownEdges, const std::vector<int>& own) const;
     int clientWidth_ = 0;
     int clientHeight_ = 0;
+    mutable RowIndex index_;
 };

@@ -11,7 +11,10 @@
 //                       (windows that fill from the target then have time to)
 //   --answer-open FILE  an unattended run answers the program's "Open" file
 //                       questions with FILE (a command then opens it as a
-//                       user would, e.g. Tools > "Display Load Analysis...")
+//                       user would, e.g. Tools > "Display Load Analysis...");
+//                       repeated, the questions take the files in turn (the
+//                       symbol file, then the trace of "Display Software
+//                       Tracer...")
 //   --l2g FILE          show the layer-2 coprocessor log FILE in its window
 //                       once the program runs (as Advanced > "L2 Coprocessor
 //                       View..." shows the file chosen)
@@ -57,7 +60,7 @@ struct Options {
     std::string screenshot;
     std::string chartDemo;
     std::string replay; // a log replayed at start-up in its dialog
-    std::string answerOpen; // the file the "Open" questions are answered with
+    std::vector<std::string> answerOpen; // the files the "Open" questions are answered with
     std::string l2g;    // a layer-2 coprocessor log shown at start-up
     double quitAfter = -1;
     std::vector<std::string> tclLines;
@@ -103,7 +106,7 @@ Options ParseOptions(int argc, char** argv) {
             } else if (a == "--replay") {
                 o.replay = v;
             } else if (a == "--answer-open") {
-                o.answerOpen = v;
+                o.answerOpen.push_back(v);
             } else if (a == "--l2g") {
                 o.l2g = v;
             } else {

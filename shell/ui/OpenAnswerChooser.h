@@ -4,14 +4,19 @@
 // would pick it there - only when FILE names an existing file, never in a
 // folder dialog, and through the dialog's own Open (a relative FILE names a
 // file of the program's working folder). Every other dialog run through the
-// chooser is cancelled. Installed while the object lives.
+// chooser is cancelled. Installed while the object lives. With several
+// files the questions are answered with them in turn, the last one for every
+// further question.
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "ControlChooser.h"
 
 class OpenAnswerChooser : public ControlChooser {
 public:
     explicit OpenAnswerChooser(std::string path);
+    explicit OpenAnswerChooser(std::vector<std::string> paths);
     ~OpenAnswerChooser() override;
     OpenAnswerChooser(const OpenAnswerChooser&) = delete;
     OpenAnswerChooser& operator=(const OpenAnswerChooser&) = delete;
@@ -19,5 +24,6 @@ public:
     int RunDialog(QDialog& dialog) override;
 
 private:
-    std::string path_;
+    std::vector<std::string> paths_;
+    size_t next_ = 0;
 };

@@ -14,6 +14,7 @@
 #include "CL1TraceView.h"
 #include "CMscView.h"
 #include "CSummaryView.h"
+#include "CSWTRView.h"
 #include "CSysTraceView.h"
 #include "CTxPowerView.h"
 #include "MainCommandIds.h"
@@ -95,6 +96,11 @@ bool ActiveViewHandles(QWidget* frame, int id) {
         return evv->Handles(id);
     if (ViewIn<CTxPowerView>(frame))
         return id == kCmdZoomIn || id == kCmdZoomOut;
+    // The software-trace timeline: zoom and its "&Raru" menu's display commands.
+    if (ViewIn<CSWTRView>(frame))
+        return In({kCmdZoomIn, kCmdZoomOut, CSWTRView::kCmdDisplayTask, CSWTRView::kCmdDisplayFunction,
+                   CSWTRView::kCmdDisableFrameInfo},
+                  id);
     return false;
 }
 
@@ -119,6 +125,8 @@ bool RunActiveViewCommand(QWidget* frame, int id) {
         evv->RunCommand(id);
     else if (auto* tx = ViewIn<CTxPowerView>(frame))
         tx->RunCommand(id);
+    else if (auto* swtr = ViewIn<CSWTRView>(frame))
+        swtr->RunCommand(id);
     return true;
 }
 

@@ -132,21 +132,43 @@ TEST(SwtrTimelineGeometry, TaskRowStartsAtTheAxisAndIsCutAtTheEnd) {
     ASSERT_EQ(g.firstJobIndex, 0);
     // Row A at base 100: low 95, high 85; x = 160 + (u - 5) x 2.
     const std::vector<SwtrLine> a = {
-        {160, 95, 160, 95}, {160, 85, 170, 85},                     // from the axis, no rising edge
-        {170, 85, 170, 85}, {170, 85, 180, 85}, {180, 85, 180, 95}, // other function, same task: one stretch
-        {180, 95, 200, 95},                                         // B
-        {200, 95, 200, 95}, {200, 95, 200, 85}, {200, 85, 260, 85}, // cut at the end without a falling edge
+        {160, 85, 170, 85},                     // from the axis, no rising edge
+        {170, 85, 180, 85}, {180, 85, 180, 95}, // other function, same task: one stretch
+        {180, 95, 200, 95},                     // B
+        {200, 95, 200, 85}, {200, 85, 260, 85}, // cut at the end without a falling edge
     };
     EXPECT_EQ(g.TaskRowLines(list, "A", 100), a);
     const std::vector<SwtrLine> fa = {
-        {160, 95, 160, 95}, {160, 85, 170, 85}, {170, 85, 170, 95}, // its own falling edge
-        {170, 95, 180, 95}, {180, 95, 200, 95},
-        {200, 95, 200, 95}, {200, 95, 200, 85}, {200, 85, 260, 85},
+        {160, 85, 170, 85}, {170, 85, 170, 95}, // its own falling edge
+        {170, 95, 200, 95},                     // A in fb, then B
+        {200, 95, 200, 85}, {200, 85, 260, 85},
     };
     EXPECT_EQ(g.FunctionRowLines(list, "A", "fa", 100), fa);
     // A row without jobs is one low line.
-    EXPECT_EQ(g.TaskRowLines(list, "C", 100), (std::vector<SwtrLine>{{160, 95, 170, 95}, {170, 95, 180, 95},
-                                                                     {180, 95, 200, 95}, {200, 95, 260, 95}}));
+    EXPECT_EQ(g.TaskRowLines(list, "C", 100), (std::vector<SwtrLine>{{160, 95, 260, 95}}));
+}
+
+TEST(SwtrTimelineGeometry, ManyJobsInAColumnShareOneEdge) {
+    // A and B alternating one unit each: at 1/8 pixel a unit, eight jobs
+    // share a pixel column, whose one edge spans both levels.
+    RARUJobList list;
+    list.samplingPeriod = 1;
+    for (int i = 0; i < 8000; ++i) {
+        RARUJob job;
+        job.taskName = i % 2 ? "B" : "A";
+        job.executionUnit = 1;
+        list.InsertJob(job);
+    }
+    SwtrTimelineGeometry g;
+    g.Init(list);
+    g.pixelsPerUnit = 0.125f;
+    g.UpdateScrollRange(list, 290, 300); // 100 pixels, 800 units
+    const auto lines = g.TaskRowLines(list, "A", 100);
+    EXPECT_LE(lines.size(), 300u);
+    int edges = 0;
+    for (const SwtrLine& l : lines)
+        edges += l.x1 == l.x2;
+    EXPECT_EQ(edges, 100); // one a column
 }
 
 TEST(SwtrTimelineGeometry, IdleRowCollectsEveryIdleJob) {
