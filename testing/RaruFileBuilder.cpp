@@ -1,15 +1,14 @@
 #include "RaruFileBuilder.h"
 
-#include <algorithm>
 #include <utility>
 
+#include "ByteStream.h"
 
 namespace {
 std::string Le32(uint32_t v) {
-    std::string s(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        s[static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
-    return s;
+    std::vector<uint8_t> bytes;
+    ByteWriter(&bytes).U32(v);
+    return std::string(bytes.begin(), bytes.end());
 }
 } // namespace
 
