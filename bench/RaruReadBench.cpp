@@ -24,9 +24,8 @@ struct RaruBenchFiles {
     size_t bytes = 0;
 };
 
-const RaruBenchFiles& Files() {
-    static const RaruBenchFiles files = [] {
-        RaruBenchFiles f;
+void WriteFiles(RaruBenchFiles& f) {
+    {
         // Functions of 256 bytes from 0x100000 on.
         std::string sym;
         for (uint32_t i = 0; i < kRaruBenchSymbols; ++i) {
@@ -58,8 +57,13 @@ const RaruBenchFiles& Files() {
         }
         f.bytes = static_cast<size_t>(std::ftell(out));
         std::fclose(out);
-        return f;
-    }();
+    }
+}
+
+const RaruBenchFiles& Files() {
+    static RaruBenchFiles files;
+    static const bool written = (WriteFiles(files), true);
+    (void)written;
     return files;
 }
 
