@@ -64,6 +64,15 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     --answer-open "$PWD/build/data/sample_load_analysis.bin" --answer-ok "Set Duration" \
     --command-at 2 --command 40130 --command 40141 --command 57652 "$settings"
   echo "load analysis statistics beside the timeline: $raze_shot"
+  # Tools > "Display Software Tracer..." (40205) opens the sample software
+  # trace with its ELF image (the two Open questions answered in turn) in the
+  # "Software Tracer" window, then shows its rows by function (40208).
+  swtr_shot="$PWD/build/lumbrix_software_tracer.png"
+  build/bin/lumbrix --screenshot "$swtr_shot" --quit-after 6 \
+    --answer-open "$PWD/build/data/sample_software_trace.elf" \
+    --answer-open "$PWD/build/data/sample_software_trace.bin" \
+    --command-at 2 --command 40205 --command 40208 "$settings"
+  echo "software tracer: $swtr_shot"
   # The WiFi engineering dialog (Advanced) over the target's "[WIFI]" lines.
   wifi_shot="$PWD/build/lumbrix_wifi.png"
   build/bin/lumbrix --screenshot "$wifi_shot" --quit-after 8 --command-at 3 --command 40191 "$settings"

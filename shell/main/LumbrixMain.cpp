@@ -11,7 +11,10 @@
 //                       (windows that fill from the target then have time to)
 //   --answer-open FILE  an unattended run answers the program's "Open" file
 //                       questions with FILE (a command then opens it as a
-//                       user would, e.g. Tools > "Display Load Analysis...")
+//                       user would, e.g. Tools > "Display Load Analysis...");
+//                       repeated, the questions take the files in turn (the
+//                       symbol file, then the trace of "Display Software
+//                       Tracer...")
 //   --answer-ok TITLE   an unattended run confirms the dialogs titled TITLE as
 //                       they open (OK on their initial choices; repeatable)
 //   --l2g FILE          show the layer-2 coprocessor log FILE in its window
@@ -59,7 +62,7 @@ struct Options {
     std::string screenshot;
     std::string chartDemo;
     std::string replay; // a log replayed at start-up in its dialog
-    std::string answerOpen; // the file the "Open" questions are answered with
+    std::vector<std::string> answerOpen; // the files the "Open" questions are answered with
     std::vector<std::string> answerOk; // titles of the dialogs confirmed as shown
     std::string l2g;    // a layer-2 coprocessor log shown at start-up
     double quitAfter = -1;
@@ -106,7 +109,7 @@ Options ParseOptions(int argc, char** argv) {
             } else if (a == "--replay") {
                 o.replay = v;
             } else if (a == "--answer-open") {
-                o.answerOpen = v;
+                o.answerOpen.push_back(v);
             } else if (a == "--answer-ok") {
                 o.answerOk.push_back(v);
             } else if (a == "--l2g") {

@@ -62,4 +62,8 @@ public:
     // ------------------------------------------------ configuration
     // CSWTRConfigDlg::OnAdvanceConfigRARU: the modal capture configuration.
     virtual void OnAdvanceConfigRARU(const RaruConfigArgs& /*args*/) {}
+
+    // Whether the implementation offers the command (the others stay
+    // disabled while it is installed).
+    virtual bool OffersCommand(int /*id*/) const { return true; }
 };

@@ -6,7 +6,11 @@
 #include <algorithm>
 #include <cstdio>
 
-OpenAnswerChooser::OpenAnswerChooser(std::string path) : path_(std::move(path)) {
+OpenAnswerChooser::OpenAnswerChooser(std::string path) : OpenAnswerChooser(std::vector<std::string>{std::move(path)}) {}
+
+OpenAnswerChooser::OpenAnswerChooser(std::vector<std::string> paths) : paths_(std::move(paths)) {
+    if (paths_.empty())
+        paths_.emplace_back();
     SetControlChooser(this);
 }
 
@@ -26,7 +30,9 @@ int OpenAnswerChooser::RunDialog(QDialog& dialog) {
     if (!files || files->acceptMode() != QFileDialog::AcceptOpen)
         return QDialog::Rejected;
     // The file as the working folder names it, not the dialog's folder.
-    const QFileInfo file(QString::fromStdString(path_));
+    const std::string& path = paths_[std::min(next_, paths_.size() - 1)];
+    ++next_;
+    const QFileInfo file(QString::fromStdString(path));
     if (files->fileMode() == QFileDialog::Directory || !file.isFile()) {
         std::fprintf(stderr, "lumbrix: %s (answered Cancel)\n", "Open");
         return QDialog::Rejected;
@@ -38,6 +44,6 @@ int OpenAnswerChooser::RunDialog(QDialog& dialog) {
         std::fprintf(stderr, "lumbrix: %s (answered Cancel)\n", "Open");
         return QDialog::Rejected;
     }
-    std::fprintf(stderr, "lumbrix: %s (answered %s)\n", "Open", path_.c_str());
+    std::fprintf(stderr, "lumbrix: %s (answered %s)\n", "Open", path.c_str());
     return QDialog::Accepted;
 }

@@ -19,6 +19,7 @@
 #include "EmPageAdapters.h"
 #include "FilterAdapters.h"
 #include "LoadAnalysisAdapters.h"
+#include "SoftwareTraceAdapters.h"
 #include "MainCommandIds.h"
 #include "MainFrameViews.h"
 #include "MainMenus.h"
@@ -174,6 +175,8 @@ void ProgramNeighbours::Wire(ProgramWindows& windows, QtShell& shell) {
                                                            [frame]() -> QWidget* { return frame; },
                                                            [&shell] { return !shell.IsUnattended(); });
     services_->loadAnalysis = loadAnalysis_.get();
+    softwareTrace_ = std::make_unique<SoftwareTraceAdapters>([frame] { return frame->MdiArea(); });
+    services_->softwareTrace = softwareTrace_.get();
     frame->SetServices(services_);
 }
 

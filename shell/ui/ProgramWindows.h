@@ -20,6 +20,7 @@ class BusMonitorAdapters;
 class EmDecodingAdapter;
 class EmPageAdapters;
 class LoadAnalysisAdapters;
+class SoftwareTraceAdapters;
 class ScriptConsoleAdapter;
 class ChartAdapters;
 class FilterAdapters;
@@ -79,5 +80,7 @@ private:
     std::unique_ptr<ScriptConsoleAdapter> scriptConsole_;
     // Loadscope: the RAZE timeline in the main window's area.
     std::unique_ptr<LoadAnalysisAdapters> loadAnalysis_;
+    // Traceloom: the software-trace timeline in the main window's area.
+    std::unique_ptr<SoftwareTraceAdapters> softwareTrace_;
     ShellServices* services_ = nullptr;
 };

@@ -552,8 +552,9 @@ CommandContext QtShell::CurrentCommandContext() const {
     const TargetToolServices* tools = services.targetTools;
     const EmPageServices* pages = services.emPages;
     const LoadAnalysisServices* loadAnalysis = services.loadAnalysis;
-    if (tools || pages || loadAnalysis) {
-        c.offered = [tools, pages, loadAnalysis](int id) {
+    const SoftwareTraceServices* softwareTrace = services.softwareTrace;
+    if (tools || pages || loadAnalysis || softwareTrace) {
+        c.offered = [tools, pages, loadAnalysis, softwareTrace](int id) {
             switch (ServiceOfCommand(id)) {
             case CommandService::TargetTools:
                 return !tools || tools->OffersCommand(id);
@@ -561,6 +562,8 @@ CommandContext QtShell::CurrentCommandContext() const {
                 return !pages || pages->OffersCommand(id);
             case CommandService::LoadAnalysis:
                 return !loadAnalysis || loadAnalysis->OffersCommand(id);
+            case CommandService::SoftwareTrace:
+                return !softwareTrace || softwareTrace->OffersCommand(id);
             default:
                 return true;
             }
@@ -913,6 +916,10 @@ void QtShell::RunCommand(int id) {
         return;
     }
     if (OnRuntimeCommand(id))
+        return;
+    // A command of the active view's own menu (the software-trace
+    // timeline's display commands), as its context menu would run it.
+    if (!menus.Action(id) && RunActiveViewCommand(frame_->MdiArea()->activeSubWindow(), id))
         return;
     // A command of the menus whose handler is not there (a neighbour that is
     // not installed) is greyed: it is ignored as its menu item would be.

@@ -15,6 +15,7 @@
 #include "CMcuView.h"
 #include "CMscView.h"
 #include "CSummaryView.h"
+#include "CSWTRView.h"
 #include "CSysTraceView.h"
 #include "CTxPowerView.h"
 #include "MainCommandIds.h"
@@ -101,6 +102,11 @@ bool ActiveViewHandles(QWidget* frame, int id) {
     // repeat before the first find does nothing).
     if (auto* mcu = ViewIn<CMcuView>(frame))
         return mcu->Handles(id) && mcu->CommandEnabled(id);
+    // The software-trace timeline: zoom and its "&Raru" menu's display commands.
+    if (ViewIn<CSWTRView>(frame))
+        return In({kCmdZoomIn, kCmdZoomOut, CSWTRView::kCmdDisplayTask, CSWTRView::kCmdDisplayFunction,
+                   CSWTRView::kCmdDisableFrameInfo},
+                  id);
     return false;
 }
 
@@ -127,6 +133,8 @@ bool RunActiveViewCommand(QWidget* frame, int id) {
         tx->RunCommand(id);
     else if (auto* mcu = ViewIn<CMcuView>(frame))
         mcu->RunCommand(id);
+    else if (auto* swtr = ViewIn<CSWTRView>(frame))
+        swtr->RunCommand(id);
     return true;
 }
 

@@ -6,10 +6,12 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "CommonHelpers.h"
 #include "OpenAnswerChooser.h"
@@ -91,3 +93,20 @@ TEST(OpenAnswerChooserTest, ConfirmsTheDialogsNamedAsShown) {
     EXPECT_EQ(GetControlChooser().RunDialog(other), QDialog::Rejected);
 }
 } // namespace
+
+TEST(OpenAnswerChooserTest, SeveralFilesAnswerTheQuestionsInTurn) {
+    TempDir work;
+    ASSERT_TRUE(WriteWholeFile(work.File("image.elf"), "e"));
+    ASSERT_TRUE(WriteWholeFile(work.File("trace.bin"), "t"));
+    const OpenAnswerChooser chooser(std::vector<std::string>{work.File("image.elf"), work.File("trace.bin")});
+    const QString folder = QString::fromStdString(work.Path());
+    std::vector<std::string> chosen;
+    for (int i = 0; i < 3; ++i) {
+        QFileDialog dialog(nullptr, "Open", folder);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        ASSERT_EQ(GetControlChooser().RunDialog(dialog), QDialog::Accepted);
+        chosen.push_back(QFileInfo(dialog.selectedFiles().front()).fileName().toStdString());
+    }
+    // The last file answers every further question.
+    EXPECT_EQ(chosen, (std::vector<std::string>{"image.elf", "trace.bin", "trace.bin"}));
+}

@@ -1,0 +1,78 @@
+#include "SoftwareTraceAdapters.h"
+
+#include <QMdiArea>
+
+#include "CSyncSwitch.h"
+#include "CommonHelpers.h"
+#include "MainCommandIds.h"
+#include "TraceloomSharedData.h"
+#include "TraceloomWindows.h"
+
+namespace {
+// The reader's fixed texts in the main program's message boxes.
+void ShowTraceloomMessage(const std::string& text) {
+    ShowCommonMessageBox(text, "Lumbrix");
+}
+} // namespace
+
+SoftwareTraceAdapters::SoftwareTraceAdapters(std::function<QMdiArea*()> area)
+    : windows_(std::make_unique<TraceloomWindows>(std::move(area))) {
+    RARUJobList::SetMessageBox(&ShowTraceloomMessage);
+}
+
+SoftwareTraceAdapters::~SoftwareTraceAdapters() {
+    RARUJobList::SetMessageBox(nullptr);
+}
+
+void SoftwareTraceAdapters::SetResID(int resourceId) {
+    traceloom_shared_data.SetResID(static_cast<unsigned>(resourceId));
+}
+
+void SoftwareTraceAdapters::freeUsedDocTemplate() {
+    traceloom_shared_data.freeUsedDocTemplate();
+}
+
+void SoftwareTraceAdapters::registerRARUSyncSwitch(CSyncSwitch* syncSwitch) {
+    traceloom_shared_data.registerRARUSyncSwitch(syncSwitch);
+}
+
+void SoftwareTraceAdapters::GetTargetCapability(const TargetCapability* capability) {
+    traceloom_shared_data.GetTargetCapability(capability);
+}
+
+bool SoftwareTraceAdapters::ReadFile(const std::string& symbolPath, const std::string& tracePath) {
+    traceloom_shared_data.jobList.ReadFile(symbolPath, tracePath);
+    return true;
+}
+
+bool SoftwareTraceAdapters::IsMainFrameOpen() const {
+    return windows_->IsMainFrameOpen();
+}
+
+void SoftwareTraceAdapters::CloseSecondaryFrames() {
+    windows_->CloseSecondaryFrames();
+}
+
+void SoftwareTraceAdapters::Reload() {
+    windows_->Reload();
+}
+
+FrameOpenResult SoftwareTraceAdapters::OpenMainFrame(const std::string& title) {
+    switch (windows_->OpenMainFrame(title)) {
+    case TraceloomWindows::OpenResult::Opened:
+        return FrameOpenResult::Opened;
+    case TraceloomWindows::OpenResult::TemplateFailed:
+        return FrameOpenResult::TemplateFailed;
+    case TraceloomWindows::OpenResult::FrameFailed:
+        break;
+    }
+    return FrameOpenResult::FrameFailed;
+}
+
+void SoftwareTraceAdapters::InitRARUColor() {
+    windows_->InitRARUColor();
+}
+
+bool SoftwareTraceAdapters::OffersCommand(int id) const {
+    return id == kCmdDisplaySoftwareTracer;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// SoftwareTraceServices over Traceloom: its shared data (the job list, the
+// flags and the switch) and its windows (the software-trace document and the
+// timeline frame in the main window's MDI area). The capture configuration
+// dialog is not among them yet.
+#include <functional>
+#include <memory>
+
+#include "SoftwareTraceServices.h"
+
+class QMdiArea;
+class TraceloomWindows;
+
+class SoftwareTraceAdapters : public SoftwareTraceServices {
+public:
+    explicit SoftwareTraceAdapters(std::function<QMdiArea*()> area);
+    ~SoftwareTraceAdapters() override;
+
+    void SetResID(int resourceId) override;
+    void freeUsedDocTemplate() override;
+    void registerRARUSyncSwitch(CSyncSwitch* syncSwitch) override;
+    void GetTargetCapability(const TargetCapability* capability) override;
+    bool ReadFile(const std::string& symbolPath, const std::string& tracePath) override;
+
+    bool IsMainFrameOpen() const override;
+    void CloseSecondaryFrames() override;
+    void Reload() override;
+    FrameOpenResult OpenMainFrame(const std::string& title) override;
+    void InitRARUColor() override;
+    // "Display Software Tracer...".
+    bool OffersCommand(int id) const override;
+
+    TraceloomWindows& Windows() { return *windows_; }
+
+private:
+    std::unique_ptr<TraceloomWindows> windows_;
+};

@@ -1,0 +1,218 @@
+#include "SwtrTimelineGeometry.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "RaruFrameNumbers.h"
+
+void SwtrTimelineGeometry::InitRelativeList(const RARUJobList& list) {
+    visibleTasks.assign(list.taskNames.rbegin(), list.taskNames.rend());
+    visibleFunctions.assign(list.taskFunctions.rbegin(), list.taskFunctions.rend());
+}
+
+int SwtrTimelineGeometry::RowCount() const {
+    return static_cast<int>(displayByFunction ? visibleFunctions.size() : visibleTasks.size());
+}
+
+void SwtrTimelineGeometry::UpdateScrollRange(const RARUJobList& list, int clientWidth, int clientHeight) {
+    clientWidth_ = clientWidth;
+    clientHeight_ = clientHeight;
+    chartWidth = std::max(clientWidth - 190, 0);
+    chartHeight = clientHeight >= 230 ? clientHeight - 130 : 100;
+    visibleUnits = static_cast<int>(std::floor(chartWidth / static_cast<double>(pixelsPerUnit)));
+    vScrollMax = std::max(RowCount() - chartHeight / kRowHeight, 0);
+    hScrollMax = std::max(list.totalUnits - visibleUnits, 0);
+    vScrollPos = std::clamp(vScrollPos, 0, vScrollMax);
+    firstUnit = std::clamp(firstUnit, 0, hScrollMax);
+}
+
+void SwtrTimelineGeometry::ResetScrollbar() {
+    vScrollPos = 0;
+    firstUnit = 0;
+    curUnit = 100;
+}
+
+void SwtrTimelineGeometry::Cal_VisibleIndex(const RARUJobList& list) {
+    list.Search(firstUnit, firstJobIndex);
+}
+
+void SwtrTimelineGeometry::Init(const RARUJobList& list) {
+    firstJobIndex = 0;
+    curUnit = 100;
+    selectedMarker = -1;
+    rangeStartMarker = -1;
+    rangeEndMarker = -1;
+    unitsPerFrame = static_cast<float>(RaruUnitsPerFrame(list));
+    InitRelativeList(list);
+}
+
+bool SwtrTimelineGeometry::HScrollTo(const RARUJobList& list, int position) {
+    position = std::clamp(position, 0, hScrollMax);
+    if (position == firstUnit)
+        return false;
+    firstUnit = position;
+    Cal_VisibleIndex(list);
+    return true;
+}
+
+bool SwtrTimelineGeometry::VScrollTo(int position) {
+    position = std::clamp(position, 0, vScrollMax);
+    if (position == vScrollPos)
+        return false;
+    vScrollPos = position;
+    return true;
+}
+
+void SwtrTimelineGeometry::AfterZoom(const RARUJobList& list) {
+    UpdateScrollRange(list, clientWidth_, clientHeight_);
+    Cal_VisibleIndex(list);
+}
+
+void SwtrTimelineGeometry::Expand(const RARUJobList& list, int a, int b) {
+    if (a != b) {
+        firstUnit = std::min(a, b);
+        pixelsPerUnit = static_cast<float>(chartWidth) / static_cast<float>(std::abs(b - a));
+    }
+    visibleUnits = static_cast<int>(std::floor(chartWidth / static_cast<double>(pixelsPerUnit)));
+    Cal_VisibleIndex(list);
+}
+
+const SwtrTimelineGeometry::RowIndex& SwtrTimelineGeometry::Index(const RARUJobList& list) const {
+    if (index_.list == &list && index_.jobs == list.size() && index_.totalUnits == list.totalUnits)
+        return index_;
+    index_ = RowIndex{};
+    index_.list = &list;
+    index_.jobs = list.size();
+    index_.totalUnits = list.totalUnits;
+    // The idle row of the function display collects every "IDLE" job.
+    const std::pair<std::string, std::string> idleRow{kRaruIdleTask, std::string()};
+    for (size_t i = 0; i < list.size(); ++i) {
+        const RARUJob& job = list[i];
+        const int at = static_cast<int>(i);
+        index_.byTask[job.taskName].push_back(at);
+        if (job.taskName == kRaruIdleTask)
+            index_.byFunction[idleRow].push_back(at);
+        else
+            index_.byFunction[{job.taskName, job.hasFunction ? job.function->second : kRaruUnknownFunction}].push_back(at);
+    }
+    return index_;
+}
+
+std::vector<SwtrLine> SwtrTimelineGeometry::RowLines(const RARUJobList& list, int y, bool ownEdges,
+                                                     const std::vector<int>& own) const {
+    std::vector<SwtrLine> lines;
+    const double low = y - 5, high = y - 15;
+    const double xEnd = XEnd();
+    int64_t lastEdgeColumn = INT64_MIN;
+    auto line = [&](double x1, double y1, double x2, double y2) {
+        if (x1 == x2 && y1 == y2)
+            return;
+        const auto column = static_cast<int64_t>(std::floor(x1));
+        if (x1 == x2) {
+            // An edge spans low to high: one a column is enough.
+            if (column == lastEdgeColumn)
+                return;
+            lastEdgeColumn = column;
+        } else if (column == lastEdgeColumn && static_cast<int64_t>(std::floor(x2)) == column) {
+            return;
+        }
+        lines.push_back({x1, y1, x2, y2});
+    };
+    double x = kX0;
+    const int lastUnit = firstUnit + visibleUnits;
+    auto it = std::lower_bound(own.begin(), own.end(), std::max(firstJobIndex, 0));
+    for (; it != own.end(); ++it) {
+        const size_t i = static_cast<size_t>(*it);
+        const RARUJob& job = list[i];
+        const int s = std::max(job.start, firstUnit);
+        if (s > lastUnit)
+            break;
+        const int64_t e = static_cast<int64_t>(job.start) + job.executionUnit;
+        if (e < firstUnit)
+            continue;
+        const double xs = XOf(s), xe = XOf(static_cast<double>(e));
+        // The jobs of other rows before it: low.
+        const bool joined = !ownEdges && it != own.begin() && *(it - 1) + 1 == *it;
+        if (joined) {
+            line(x, high, xs, high);
+        } else {
+            line(x, low, std::min(xs, xEnd), low);
+            if (xs >= xEnd) {
+                x = xEnd;
+                break;
+            }
+            if (xs > kX0)
+                line(xs, low, xs, high);
+        }
+        if (xe > xEnd) {
+            line(xs, high, xEnd, high);
+            x = xEnd;
+        } else {
+            line(xs, high, xe, high);
+            const bool nextJoins = !ownEdges && it + 1 != own.end() && *(it + 1) == *it + 1;
+            if (!nextJoins)
+                line(xe, high, xe, low);
+            x = xe;
+        }
+        if (x >= xEnd)
+            break;
+    }
+    if (x < xEnd)
+        line(x, low, xEnd, low);
+    return lines;
+}
+
+std::vector<SwtrLine> SwtrTimelineGeometry::TaskRowLines(const RARUJobList& list, const std::string& task,
+                                                         int y) const {
+    static const std::vector<int> kNone;
+    const auto& byTask = Index(list).byTask;
+    const auto it = byTask.find(task);
+    return RowLines(list, y, false, it == byTask.end() ? kNone : it->second);
+}
+
+std::vector<SwtrLine> SwtrTimelineGeometry::FunctionRowLines(const RARUJobList& list, const std::string& task,
+                                                             const std::string& function, int y) const {
+    static const std::vector<int> kNone;
+    const auto& byFunction = Index(list).byFunction;
+    const auto it = byFunction.find({task, task == kRaruIdleTask ? std::string() : function});
+    return RowLines(list, y, true, it == byFunction.end() ? kNone : it->second);
+}
+
+std::string SwtrTimelineGeometry::FunctionRowLabel(const std::string& task, const std::string& function) {
+    if (task == kRaruIdleTask)
+        return "[IDLE]";
+    return "[" + task + "] " + function;
+}
+
+void SwtrTimelineGeometry::XAxisSteps(int labelWidth, int& tick, int& label) const {
+    const double ppu = pixelsPerUnit;
+    tick = 1;
+    if (ppu < 2) {
+        tick = 5;
+        while (tick * ppu < 2)
+            tick += 5;
+    }
+    label = tick;
+    while (label * ppu < labelWidth + 2)
+        label = label == 1 ? 5 : label + std::max(tick, 5);
+}
+
+std::vector<SwtrFrameMark> SwtrTimelineGeometry::FrameMarks(const RARUJobList& list) const {
+    std::vector<SwtrFrameMark> marks;
+    if (list.samplingPeriod <= 0)
+        return marks;
+    const double xEnd = XEnd();
+    int64_t unit = firstUnit;
+    // A boundary at the left end only when the frame changes there.
+    if (unit > 0 && RaruFramesAfter(list, unit - 1) == RaruFramesAfter(list, unit))
+        unit = RaruFirstUnitAfterFrames(list, RaruFramesAfter(list, unit) + 1);
+    while (unit < list.totalUnits) {
+        const double x = XOf(static_cast<double>(unit));
+        if (x >= xEnd)
+            break;
+        marks.push_back({x, FrameOfUnit(list, static_cast<int>(unit))});
+        unit = RaruFirstUnitAfterFrames(list, RaruFramesAfter(list, unit) + 1);
+    }
+    return marks;
+}
