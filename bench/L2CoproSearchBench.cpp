@@ -6,9 +6,12 @@
 // - the worst synchronisation refinement by target time: from the last row
 //   back to time 0, 500 probes and then the search between the last two
 //   bounds (goal: under 50 ms).
+// LUMBRIX_L2G_BENCH_FILE names another .l2g file to search (for instance
+// one lumbrix_make_sample_l2g wrote); its record count is used then.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cstdlib>
 
 #include "L2CoproSearch.h"
 #include "L2gBenchFile.h"
@@ -20,7 +23,8 @@ constexpr int64_t kSearchRecords = 10'000'000;
 
 L2gFileReader& SearchReader() {
     static std::unique_ptr<L2gFileReader> reader = [] {
-        auto r = NewL2gBenchReader(L2gBenchFile("search.l2g", kSearchRecords));
+        const char* given = std::getenv("LUMBRIX_L2G_BENCH_FILE");
+        auto r = NewL2gBenchReader(given && *given ? std::string(given) : L2gBenchFile("search.l2g", kSearchRecords));
         // Warm: every (channel, type) description asked once.
         L2CoproRecord record;
         for (int i = 0; i < 1000 && i < r->GetRecordCount(); ++i)
@@ -32,7 +36,8 @@ L2gFileReader& SearchReader() {
 
 void RunL2CoproFindAll(benchmark::State& state, const L2CoproQuery& query) {
     L2gFileReader& reader = SearchReader();
-    if (reader.GetRecordCount() != kSearchRecords) {
+    const int64_t records = reader.GetRecordCount();
+    if (records <= 0) {
         state.SkipWithError("the file did not open");
         return;
     }
@@ -41,14 +46,14 @@ void RunL2CoproFindAll(benchmark::State& state, const L2CoproQuery& query) {
     size_t found = 0;
     for (auto _ : state) {
         std::vector<uint32_t> hits;
-        if (L2CoproFindAllRows(reader, query, kSearchRecords, identity, stop, hits)) {
+        if (L2CoproFindAllRows(reader, query, records, identity, stop, hits)) {
             state.SkipWithError("syntax error");
             return;
         }
         found = hits.size();
     }
     state.counters["found"] = static_cast<double>(found);
-    state.SetItemsProcessed(state.iterations() * kSearchRecords);
+    state.SetItemsProcessed(state.iterations() * records);
 }
 
 void BM_L2CoproFindAllText(benchmark::State& state) {
@@ -76,9 +81,10 @@ void BM_L2CoproSyncRefineWorst(benchmark::State& state) {
         time = record.targetTime;
         return true;
     };
+    const int64_t records = reader.GetRecordCount();
     int64_t row = 0;
     for (auto _ : state)
-        row = L2CoproRefineByTargetTime(kSearchRecords, kSearchRecords - 1, 0, timeOf);
+        row = L2CoproRefineByTargetTime(records, records - 1, 0, timeOf);
     state.counters["row"] = static_cast<double>(row);
 }
 BENCHMARK(BM_L2CoproSyncRefineWorst)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -10,6 +10,25 @@
 
 namespace {
 constexpr size_t kChunk = 4 << 20;
+// The copy's pages are sent to the disk a window at a time as it goes, and
+// the window before waited for: its dirty pages stay a few windows, so the
+// kernel's writeback never piles up hundreds of megabytes that other writers
+// of the disk (the capture's record writes, made under the record lock the
+// views read with) would queue behind, and the closing fsync is short.
+constexpr off_t kWriteBehind = 8 << 20;
+
+// Starts writing [from, to) and waits for [before, from), then drops those
+// pages from the cache (the copy is not read again). Failures change
+// nothing: the closing fsync is what makes the copy durable.
+void WriteBehind(int fd, off_t before, off_t from, off_t to) {
+    if (to > from)
+        (void)::sync_file_range(fd, from, to - from, SYNC_FILE_RANGE_WRITE);
+    if (from > before) {
+        (void)::sync_file_range(fd, before, from - before,
+                                SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+        (void)::posix_fadvise(fd, before, from - before, POSIX_FADV_DONTNEED);
+    }
+}
 
 bool WriteAllAt(int fd, const uint8_t* data, size_t size, off_t at) {
     while (size > 0) {
@@ -24,7 +43,20 @@ bool WriteAllAt(int fd, const uint8_t* data, size_t size, off_t at) {
     }
     return true;
 }
+std::mutex& ChunkHookLock() {
+    static std::mutex lock;
+    return lock;
+}
+std::function<void()>& ChunkHook() {
+    static std::function<void()> hook;
+    return hook;
+}
 } // namespace
+
+void LiveLogCopy::SetChunkHook(std::function<void()> hook) {
+    std::lock_guard<std::mutex> guard(ChunkHookLock());
+    ChunkHook() = std::move(hook);
+}
 
 LiveLogCopy::LiveLogCopy(std::string target, Prepare prepare)
     : target_(std::move(target)), prepare_(std::move(prepare)) {}
@@ -116,7 +148,16 @@ bool LiveLogCopy::Run() {
     }
     std::vector<uint8_t> buffer(kChunk);
     off_t at = 0;
+    off_t waited = 0;  // pages below are on the disk
+    off_t started = 0; // pages below are being written
     while (at < snapshot_.length) {
+        std::function<void()> hook;
+        {
+            std::lock_guard<std::mutex> guard(ChunkHookLock());
+            hook = ChunkHook();
+        }
+        if (hook)
+            hook();
         const size_t want = static_cast<size_t>(std::min<int64_t>(kChunk, snapshot_.length - at));
         const ssize_t n = ::pread(snapshot_.sourceFd, buffer.data(), want, at);
         if (n < 0 && errno == EINTR)
@@ -130,6 +171,11 @@ bool LiveLogCopy::Run() {
             return fail("Failed to write", out);
         at += n;
         copied_ = at;
+        if (at - started >= kWriteBehind) {
+            WriteBehind(out, waited, started, at);
+            waited = started;
+            started = at;
+        }
     }
     if (!snapshot_.mapBytes.empty() &&
         !WriteAllAt(out, snapshot_.mapBytes.data(), snapshot_.mapBytes.size(), snapshot_.mapPosition))

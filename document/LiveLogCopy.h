@@ -74,6 +74,11 @@ public:
     // The copy, synchronously (the thread's body; tests call it directly).
     bool Run();
 
+    // Called on the copying thread before each chunk of every copy (null:
+    // none): tests hold a copy open with it until they have seen what they
+    // wait for.
+    static void SetChunkHook(std::function<void()> hook);
+
 private:
     std::string target_;
     Snapshot snapshot_;

@@ -15,6 +15,7 @@
 // the shared parse of the header and the index that its OpenL2gFile runs.
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,18 @@ struct L2CoproLengthFilter {
     int32_t maximum = 0;
 };
 
+// A walk over records in ascending record order on one thread (a find
+// all): the reader may serve it from large sequential reads of the file
+// instead of a read per record. The answers are the reader's own. Made by
+// L2CoproLogReader::NewScan; it does not outlive the reader's open file.
+class L2CoproRecordScan {
+public:
+    virtual ~L2CoproRecordScan() = default;
+    virtual int FindText(const std::string& text, int record, bool caseSensitive, bool notExist,
+                         const bool* columns) = 0;
+    virtual bool MatchRawData(const std::string& query, int record, bool notExist, bool& syntaxError) = 0;
+};
+
 // The layer-2 coprocessor reader of a document: the open .l2g file with its
 // index, the record texts, and the bridge to the outside decoding plug-in.
 // The document owns one (made by the factory the program installs) and
@@ -105,6 +118,9 @@ public:
                          const bool* columns) const = 0;
     virtual bool MatchRawData(const std::string& query, int record, bool notExist, bool& syntaxError) const = 0;
     virtual std::string GetPDUDescription(uint8_t channelId, uint8_t frameType) const = 0;
+    // A scan for a walk over many records; this one asks the reader record
+    // by record.
+    virtual std::unique_ptr<L2CoproRecordScan> NewScan() const;
 
     // The plug-in bridge.
     virtual bool LoadDll(const std::string& configuration) = 0;
@@ -123,3 +139,24 @@ public:
     virtual bool FilterInfoFetched() const = 0;
     virtual void SetFilterInfoFetched(bool fetched) = 0;
 };
+
+namespace l2copro_detail {
+class ReaderScan final : public L2CoproRecordScan {
+public:
+    explicit ReaderScan(const L2CoproLogReader& reader) : reader_(reader) {}
+    int FindText(const std::string& text, int record, bool caseSensitive, bool notExist,
+                 const bool* columns) override {
+        return reader_.FindText(text, record, caseSensitive, notExist, columns);
+    }
+    bool MatchRawData(const std::string& query, int record, bool notExist, bool& syntaxError) override {
+        return reader_.MatchRawData(query, record, notExist, syntaxError);
+    }
+
+private:
+    const L2CoproLogReader& reader_;
+};
+} // namespace l2copro_detail
+
+inline std::unique_ptr<L2CoproRecordScan> L2CoproLogReader::NewScan() const {
+    return std::make_unique<l2copro_detail::ReaderScan>(*this);
+}

@@ -19,18 +19,25 @@ std::string L2CoproRawText(const uint8_t* bytes, size_t size) {
     return out;
 }
 
-L2CoproMatch MatchL2CoproRecord(const L2CoproLogReader& reader, const L2CoproQuery& query, int64_t record) {
+namespace {
+// Source: the reader, or a scan of it (the same two questions).
+template <class Source> L2CoproMatch L2CoproMatchIn(Source& source, const L2CoproQuery& query, int64_t record) {
     const int number = static_cast<int>(record);
     if (query.rawData) {
         bool syntaxError = false;
-        const bool match = reader.MatchRawData(query.text, number, query.notExist, syntaxError);
+        const bool match = source.MatchRawData(query.text, number, query.notExist, syntaxError);
         if (syntaxError)
             return L2CoproMatch::SyntaxError;
         return match ? L2CoproMatch::Yes : L2CoproMatch::No;
     }
-    return reader.FindText(query.text, number, query.caseSensitive, query.notExist, query.columns) != -1
+    return source.FindText(query.text, number, query.caseSensitive, query.notExist, query.columns) != -1
                ? L2CoproMatch::Yes
                : L2CoproMatch::No;
+}
+} // namespace
+
+L2CoproMatch MatchL2CoproRecord(const L2CoproLogReader& reader, const L2CoproQuery& query, int64_t record) {
+    return L2CoproMatchIn(reader, query, record);
 }
 
 // ------------------------------------------------------------ the row cache
@@ -121,13 +128,16 @@ namespace {
 bool L2CoproWalkRows(const L2CoproLogReader& reader, const L2CoproQuery& query, int64_t rowCount,
                      const L2CoproRowToRecord& rowToRecord, const std::atomic<bool>& stop,
                      const std::atomic<bool>* ownStop, std::vector<uint32_t>& found) {
+    // The rows list records in ascending order: the scan reads the file
+    // in blocks rather than a read per record.
+    const std::unique_ptr<L2CoproRecordScan> scan = reader.NewScan();
     for (int64_t row = 0; row < rowCount; ++row) {
         if (stop.load(std::memory_order_relaxed) || (ownStop && ownStop->load(std::memory_order_relaxed)))
             break;
         const int64_t record = rowToRecord(row);
         if (record < 0)
             continue;
-        switch (MatchL2CoproRecord(reader, query, record)) {
+        switch (L2CoproMatchIn(*scan, query, record)) {
         case L2CoproMatch::Yes:
             found.push_back(static_cast<uint32_t>(record));
             break;
@@ -148,7 +158,9 @@ bool L2CoproFindAllRows(const L2CoproLogReader& reader, const L2CoproQuery& quer
 }
 
 L2CoproFindAllWorker::L2CoproFindAllWorker(Job job, std::atomic<bool>& escape)
-    : job_(std::move(job)), escape_(escape) {}
+    : job_(std::move(job)), escape_(escape) {
+    escape_.store(false);
+}
 
 L2CoproFindAllWorker::~L2CoproFindAllWorker() {
     Stop();
@@ -156,8 +168,6 @@ L2CoproFindAllWorker::~L2CoproFindAllWorker() {
 }
 
 int L2CoproFindAllWorker::Run() {
-    // Escape before this walk does not end it; Stop (closing) always does.
-    escape_.store(false);
     const std::vector<uint32_t>& rows = job_.rows;
     const bool fileView = job_.fileView;
     const L2CoproRowToRecord rowToRecord = [&rows, fileView](int64_t row) -> int64_t {

@@ -120,8 +120,9 @@ public:
         std::function<void()> done;
     };
 
-    // escape: the flag Escape sets (shared by the frames), cleared when the
-    // walk starts; Stop ends the walk whenever it comes.
+    // escape: the flag Escape sets in the window that started this find
+    // all, cleared here (an Escape before does not end it); Stop ends the
+    // walk whenever it comes.
     L2CoproFindAllWorker(Job job, std::atomic<bool>& escape);
     ~L2CoproFindAllWorker() override;
 

@@ -31,6 +31,89 @@ uint32_t PayloadWords(int32_t length) {
 
 } // namespace
 
+class L2gFileReader::Bytes {
+public:
+    // blocks: keep what a read brought in and read ahead (a scan); else
+    // each request is read on its own.
+    Bytes(int fd, uint64_t fileSize, bool blocks) : fd_(fd), fileSize_(fileSize), blocks_(blocks) {}
+
+    // size bytes at offset, or null when the file does not give them. The
+    // bytes stay valid until the next request.
+    const uint8_t* Get(uint64_t offset, size_t size) {
+        if (!blocks_) {
+            // A record's head fits the bytes on the stack.
+            uint8_t* out = size <= sizeof small_ ? small_ : Room(size);
+            return ReadFileAt(fd_, offset, out, size) ? out : nullptr;
+        }
+        if (filled_ > 0 && offset >= start_ && size <= filled_ && offset - start_ <= filled_ - size)
+            return buffer_.data() + (offset - start_);
+        // Onwards from the block held: a large block; after a jump (a sparse
+        // list of records) only a little beyond the request.
+        const bool onwards = filled_ > 0 && offset >= start_ && offset - start_ <= filled_ + kNearGap;
+        size_t want = std::max(size, onwards ? kLargeBlock : kSmallBlock);
+        if (offset < fileSize_)
+            want = std::max(size, static_cast<size_t>(std::min<uint64_t>(want, fileSize_ - offset)));
+        Room(want);
+        filled_ = 0;
+        start_ = offset;
+        // A short read is enough when it holds the request (a file cut
+        // since it was opened fails only where the request lies).
+        while (filled_ < want) {
+            const ssize_t got =
+                ::pread(fd_, buffer_.data() + filled_, want - filled_, static_cast<off_t>(offset + filled_));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            filled_ += static_cast<size_t>(got);
+        }
+        if (filled_ < size) {
+            filled_ = 0;
+            return nullptr;
+        }
+        return buffer_.data();
+    }
+
+private:
+    uint8_t* Room(size_t size) {
+        if (buffer_.size() < size)
+            buffer_.resize(size);
+        return buffer_.data();
+    }
+
+    static constexpr size_t kLargeBlock = size_t{1} << 20;
+    static constexpr size_t kSmallBlock = size_t{16} << 10;
+    static constexpr uint64_t kNearGap = uint64_t{64} << 10;
+    int fd_;
+    uint64_t fileSize_;
+    bool blocks_;
+    uint8_t small_[64];
+    std::vector<uint8_t> buffer_;
+    uint64_t start_ = 0;
+    size_t filled_ = 0;
+};
+
+class L2gFileReader::Scan final : public L2CoproRecordScan {
+public:
+    explicit Scan(const L2gFileReader& reader) : reader_(reader), bytes_(reader.fd_, reader.fileSize_, true) {}
+    int FindText(const std::string& text, int record, bool caseSensitive, bool notExist,
+                 const bool* columns) override {
+        return reader_.FindTextFrom(bytes_, text, record, caseSensitive, notExist, columns);
+    }
+    bool MatchRawData(const std::string& query, int record, bool notExist, bool& syntaxError) override {
+        return reader_.MatchRawDataFrom(bytes_, data_, query, record, notExist, syntaxError);
+    }
+
+private:
+    const L2gFileReader& reader_;
+    Bytes bytes_;
+    std::vector<uint8_t> data_;
+};
+
+std::unique_ptr<L2CoproRecordScan> L2gFileReader::NewScan() const {
+    return std::make_unique<Scan>(*this);
+}
+
 void L2gFileReader::CloseFile() {
     if (fd_ >= 0)
         ::close(fd_);
@@ -93,17 +176,18 @@ int L2gFileReader::GetRecordCount() const {
     return static_cast<int>(index_.recordPositions.Count());
 }
 
-bool L2gFileReader::ReadHead(int record, Head& head) const {
+bool L2gFileReader::ReadHead(Bytes& source, int record, Head& head) const {
     if (record < 0 || record >= GetRecordCount() || fd_ < 0)
         return false;
     const uint64_t start = index_.recordPositions.At(record);
     const uint64_t prefix = version_ >= 2 ? 1 : 0;
     // Channel byte, marker, an escape word and the header word at most.
-    uint8_t bytes[13];
+    constexpr size_t kHeadBytes = 13;
     if (start > fileSize_ || fileSize_ - start < prefix + 8)
         return false;
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof bytes, fileSize_ - start));
-    if (!ReadFileAt(fd_, start, bytes, want))
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(kHeadBytes, fileSize_ - start));
+    const uint8_t* bytes = source.Get(start, want);
+    if (!bytes)
         return false;
     L2CoproRecord& r = head.record;
     r = L2CoproRecord{};
@@ -144,8 +228,13 @@ bool L2gFileReader::ReadHead(int record, Head& head) const {
 }
 
 bool L2gFileReader::ReadRecord(int record, L2CoproRecord& out) const {
+    Bytes bytes(fd_, fileSize_, false);
+    return ReadRecordFrom(bytes, record, out);
+}
+
+bool L2gFileReader::ReadRecordFrom(Bytes& bytes, int record, L2CoproRecord& out) const {
     Head head;
-    if (!ReadHead(record, head))
+    if (!ReadHead(bytes, record, head))
         return false;
     L2CoproRecord& r = head.record;
     if (r.frameType == kTimeStampType)
@@ -179,50 +268,61 @@ std::string L2gFileReader::ErrorText(const L2CoproRecord& record, uint32_t word)
     }
 }
 
-bool L2gFileReader::ReadWords(uint64_t offset, size_t count, uint8_t* out) const {
+bool L2gFileReader::ReadWords(Bytes& source, uint64_t offset, size_t count, uint8_t* out) const {
     // Every word may come with an escape before it: at most twice the bytes.
     if (offset > fileSize_)
         return false;
     const size_t span = static_cast<size_t>(std::min<uint64_t>(8ull * count, fileSize_ - offset));
-    std::vector<uint8_t> raw(span);
-    if (span > 0 && !ReadFileAt(fd_, offset, raw.data(), span))
+    const uint8_t* raw = nullptr;
+    if (span > 0 && !(raw = source.Get(offset, span)))
         return false;
     size_t at = 0;
     for (size_t i = 0; i < count; ++i) {
         if (span - at < 4)
             return false;
-        if (LoadLe32(raw.data() + at) == kEscapeWord) {
+        if (LoadLe32(raw + at) == kEscapeWord) {
             at += 4;
             if (span - at < 4)
                 return false;
         }
-        std::memcpy(out + 4 * i, raw.data() + at, 4);
+        std::memcpy(out + 4 * i, raw + at, 4);
         at += 4;
     }
     return true;
 }
 
 bool L2gFileReader::GetRecordData(int record, std::vector<uint8_t>& bytes, int& size, bool withHeader) const {
+    Bytes source(fd_, fileSize_, false);
+    return GetRecordDataFrom(source, record, bytes, size, withHeader);
+}
+
+bool L2gFileReader::GetRecordDataFrom(Bytes& source, int record, std::vector<uint8_t>& bytes, int& size,
+                                      bool withHeader) const {
     bytes.clear();
     size = 0;
     Head head;
-    if (!ReadHead(record, head))
+    if (!ReadHead(source, record, head))
         return false;
     const int32_t length = head.record.length;
     const size_t words = PayloadWords(length);
     if (!withHeader) {
         // From 8 bytes after the marker, whether or not an escape sat there.
-        std::vector<uint8_t> out(4 * words);
-        if (!ReadWords(head.position + 8, words, out.data()))
+        bytes.resize(4 * words);
+        if (!ReadWords(source, head.position + 8, words, bytes.data())) {
+            bytes.clear();
             return false;
-        bytes = std::move(out);
+        }
         size = length;
         return true;
     }
-    std::vector<uint8_t> out(4 * words + 12);
-    if (!ReadFileAt(fd_, head.position, out.data(), 8) || !ReadWords(head.position + 8, words + 1, out.data() + 8))
+    bytes.resize(4 * words + 12);
+    const uint8_t* start = source.Get(head.position, 8);
+    if (start)
+        std::memcpy(bytes.data(), start, 8);
+    if (!start || !ReadWords(source, head.position + 8, words + 1, bytes.data() + 8)) {
+        bytes.clear();
         return false;
-    bytes = std::move(out);
+    }
     size = static_cast<int>(bytes.size());
     return true;
 }
@@ -250,7 +350,8 @@ std::string L2gFileReader::DumpText(int record) const {
 
 std::string L2gFileReader::GetRecordText(int record) const {
     Head head;
-    if (!ReadHead(record, head))
+    Bytes bytes(fd_, fileSize_, false);
+    if (!ReadHead(bytes, record, head))
         return {};
     const L2CoproRecord& r = head.record;
     if (r.frameType == kTimeStampType)
@@ -276,10 +377,15 @@ std::string L2gFileReader::GetRecordText(int record) const {
 }
 
 std::string L2gFileReader::GetSummaryText(int record, const bool* columns) const {
+    Bytes bytes(fd_, fileSize_, false);
+    return GetSummaryTextFrom(bytes, record, columns);
+}
+
+std::string L2gFileReader::GetSummaryTextFrom(Bytes& bytes, int record, const bool* columns) const {
     if (!columns || !(columns[0] || columns[1] || columns[2] || columns[3]))
         return {};
     L2CoproRecord r;
-    if (!ReadRecord(record, r))
+    if (!ReadRecordFrom(bytes, record, r))
         return {};
     std::string text;
     if (columns[0])
@@ -295,10 +401,16 @@ std::string L2gFileReader::GetSummaryText(int record, const bool* columns) const
 
 int L2gFileReader::FindText(const std::string& text, int record, bool caseSensitive, bool notExist,
                             const bool* columns) const {
+    Bytes bytes(fd_, fileSize_, false);
+    return FindTextFrom(bytes, text, record, caseSensitive, notExist, columns);
+}
+
+int L2gFileReader::FindTextFrom(Bytes& bytes, const std::string& text, int record, bool caseSensitive,
+                                bool notExist, const bool* columns) const {
     std::string pattern = text;
     if (!caseSensitive)
         ToUpperLetters(pattern);
-    std::string summary = GetSummaryText(record, columns);
+    std::string summary = GetSummaryTextFrom(bytes, record, columns);
     if (summary.empty())
         return -1;
     if (!caseSensitive)
@@ -308,35 +420,46 @@ int L2gFileReader::FindText(const std::string& text, int record, bool caseSensit
 }
 
 bool L2gFileReader::MatchRawData(const std::string& query, int record, bool notExist, bool& syntaxError) const {
+    Bytes source(fd_, fileSize_, false);
+    std::vector<uint8_t> data;
+    return MatchRawDataFrom(source, data, query, record, notExist, syntaxError);
+}
+
+bool L2gFileReader::MatchRawDataFrom(Bytes& source, std::vector<uint8_t>& data, const std::string& query,
+                                     int record, bool notExist, bool& syntaxError) const {
     const size_t close = query.find("]=0x");
     if (query.empty() || query[0] != '[' || close == std::string::npos) {
         syntaxError = true;
         return false;
     }
-    std::vector<uint8_t> data;
     int size = 0;
-    if (!GetRecordData(record, data, size, false))
+    if (!GetRecordDataFrom(source, record, data, size, false))
         return false;
     // The byte index: its leading decimal digits (a sign or anything else
     // ends them), so it never points before the payload.
     int64_t index = 0;
     for (size_t i = 1; i < close && query[i] >= '0' && query[i] <= '9'; ++i)
         index = std::min<int64_t>(index * 10 + (query[i] - '0'), INT32_MAX);
-    std::string pattern = query.substr(close + 4);
+    // The pattern's hexadecimal pairs against the bytes from the index on,
+    // each byte written as two lower-case digits.
+    static constexpr char kHex[] = "0123456789abcdef";
+    size_t at = close + 4;
     bool matchedSomewhere = false;
-    while (index < size && !pattern.empty()) {
-        const std::string pair = Format("%02x", static_cast<unsigned>(data[static_cast<size_t>(index)]));
-        const bool equal = pattern.compare(0, 2, pair) == 0;
+    while (index < size && at < query.size()) {
+        const uint8_t byte = data[static_cast<size_t>(index)];
+        const char pair[2] = {kHex[byte >> 4], kHex[byte & 15]};
+        const bool equal = query.compare(at, 2, pair, 2) == 0;
         if (!notExist && !equal)
             return false;
         if (notExist && equal)
             matchedSomewhere = true;
-        pattern.erase(0, 2);
+        at += 2;
         ++index;
     }
+    const bool patternLeft = at < query.size();
     if (!notExist)
-        return index < size || pattern.empty();
-    return !matchedSomewhere && (index < size || !pattern.empty());
+        return index < size || !patternLeft;
+    return !matchedSomewhere && (index < size || patternLeft);
 }
 
 std::string L2gFileReader::GetPDUDescription(uint8_t channelId, uint8_t frameType) const {

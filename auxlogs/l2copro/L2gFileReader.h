@@ -83,6 +83,9 @@ public:
                  const bool* columns) const override;
     bool MatchRawData(const std::string& query, int record, bool notExist, bool& syntaxError) const override;
     std::string GetPDUDescription(uint8_t channelId, uint8_t frameType) const override;
+    // Serves its walk from blocks of the file read in one go (large ones
+    // while the walk goes forwards, small ones after a jump).
+    std::unique_ptr<L2CoproRecordScan> NewScan() const override;
 
     bool LoadDll(const std::string& configuration) override;
     bool LoadDllForDocument() override;
@@ -108,10 +111,21 @@ private:
         uint32_t word = 0;      // the header word (type 0: the time stamp)
         L2CoproRecord record;
     };
-    bool ReadHead(int record, Head& head) const;
+    // Where the bytes of records come from: a read of the file per
+    // request, or the block a scan holds.
+    class Bytes;
+    class Scan;
+    bool ReadHead(Bytes& bytes, int record, Head& head) const;
     // count words from offset, each escape word before a word skipped;
     // false when the file ends first.
-    bool ReadWords(uint64_t offset, size_t count, uint8_t* out) const;
+    bool ReadWords(Bytes& bytes, uint64_t offset, size_t count, uint8_t* out) const;
+    bool ReadRecordFrom(Bytes& bytes, int record, L2CoproRecord& out) const;
+    bool GetRecordDataFrom(Bytes& source, int record, std::vector<uint8_t>& bytes, int& size, bool withHeader) const;
+    std::string GetSummaryTextFrom(Bytes& bytes, int record, const bool* columns) const;
+    int FindTextFrom(Bytes& bytes, const std::string& text, int record, bool caseSensitive, bool notExist,
+                     const bool* columns) const;
+    bool MatchRawDataFrom(Bytes& source, std::vector<uint8_t>& data, const std::string& query, int record,
+                          bool notExist, bool& syntaxError) const;
     std::string ErrorText(const L2CoproRecord& record, uint32_t word) const;
     // The words a 0xE6 record skipped, as a dump.
     std::string DumpText(int record) const;

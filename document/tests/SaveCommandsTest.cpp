@@ -1267,3 +1267,39 @@ TEST(LiveLogCopyTarget, ADeviceIsNeverATarget) {
     ASSERT_EQ(::stat("/dev/null", &after), 0);
     EXPECT_TRUE(S_ISCHR(after.st_mode));
 }
+
+// A copy of many write-behind windows (its pages sent to the disk and
+// dropped from the cache as it goes) is the source byte for byte, the map's
+// bytes put back at their place, whether the length ends inside a window or
+// on a chunk's edge.
+TEST(LiveLogCopyTarget, ACopyOfManyWindowsIsTheSourceWithTheMapPutBack) {
+    char folderTemplate[] = "/tmp/livecopy.XXXXXX";
+    ASSERT_NE(::mkdtemp(folderTemplate), nullptr);
+    const std::string folder = folderTemplate;
+    const std::string source = folder + "/capture.tmp";
+    std::string bytes(static_cast<size_t>(37 << 20) + 4321, '\0');
+    uint32_t x = 12345;
+    for (char& c : bytes) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 24);
+    }
+    std::ofstream(source, std::ios::binary) << bytes;
+    for (const int64_t length : {int64_t{static_cast<int64_t>(bytes.size())}, int64_t{32 << 20}}) {
+        const std::string target = folder + "/saved.lmg";
+        const int64_t mapPosition = length - 1000;
+        const std::vector<uint8_t> map(100, 0xA5);
+        LiveLogCopy copy(target, [&](LiveCopySnapshot& s, std::vector<std::string>&) {
+            s.sourceFd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+            s.length = length;
+            s.mapPosition = mapPosition;
+            s.mapBytes = map;
+            return s.sourceFd >= 0;
+        });
+        ASSERT_TRUE(copy.Run()) << copy.Error();
+        std::string expected = bytes.substr(0, static_cast<size_t>(length));
+        expected.replace(static_cast<size_t>(mapPosition), map.size(), std::string(map.size(), '\xA5'));
+        EXPECT_TRUE(ReadFileText(target) == expected) << length;
+        EXPECT_EQ(copy.Copied(), length);
+    }
+    std::filesystem::remove_all(folder);
+}

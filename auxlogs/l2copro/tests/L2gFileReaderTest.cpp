@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <set>
 #include <thread>
 
 #include "ByteStream.h"
 #include "DumpFileBuf.h"
+#include "L2CoproSearch.h"
 #include "L2gFileBuilder.h"
 #include "L2gTestSupport.h"
 #include "TempDir.h"
@@ -454,4 +457,92 @@ TEST(L2gFileReader, TwoThreadsReadTheSameRecordsAsOne) {
     worker.join();
     EXPECT_EQ(a, expected);
     EXPECT_EQ(b, expected);
+}
+
+// A walk through a scan reads the file in blocks of up to a megabyte: the
+// answers, record for record, are those the reader gives one record at a
+// time, on a file of several blocks whose records (escapes among their
+// words, error records, a time stamp every 100) straddle the block ends, in
+// order, sparse, backwards, and for records whose positions lie outside.
+TEST(L2gFileReader, ScanAnswersAsTheReaderAcrossBlocks) {
+    L2gFileBuilder file = Mixed();
+    for (int i = 0; i < 24'000; ++i) {
+        const uint8_t channel = static_cast<uint8_t>(i % 3);
+        if (i % 100 == 0) {
+            file.Record(channel, B::TimeStamp(static_cast<uint32_t>(i)));
+        } else if (i % 777 == 0) {
+            file.Record(channel, B::Error(0xE6, kCh3 | 8, {0x0A0B0C0D, 0x01020304}));
+        } else {
+            std::vector<uint8_t> payload(static_cast<size_t>(5 + i % 190));
+            for (size_t b = 0; b < payload.size(); ++b)
+                payload[b] = static_cast<uint8_t>(i + b);
+            std::set<size_t> escapes;
+            if (i % 7 == 0)
+                escapes = {1, 2, payload.size() / 4 + 2};
+            file.Record(channel, B::Frame(static_cast<uint8_t>(1 + i % 5), payload, 0, escapes));
+        }
+    }
+    const size_t count = 16 + 24'000;
+    const uint64_t end = file.PositionOf(count - 1);
+    file.RecordPosition(5000, 1ull << 40).RecordPosition(9000, end + 3);
+    OpenRig rig(file);
+    ASSERT_GT(end, 2u << 20); // three blocks or more
+    ASSERT_EQ(rig.reader.GetRecordCount(), static_cast<int>(count));
+
+    const bool all[4] = {true, true, true, true};
+    const bool typeOnly[4] = {true, false, false, false};
+    const struct {
+        const char* text;
+        const bool* columns;
+        bool caseSensitive;
+        bool notExist;
+    } texts[] = {{"0x 3", typeOnly, false, false}, {"1", all, false, false}, {"time", all, false, true}};
+    const struct {
+        const char* query;
+        bool notExist;
+    } raws[] = {{"[0]=0x", false}, {"[2]=0x0708", false}, {"[1]=0x0203", true}, {"[4", false}};
+    auto compare = [&](L2CoproRecordScan& scan, int record) {
+        for (const auto& t : texts)
+            ASSERT_EQ(scan.FindText(t.text, record, t.caseSensitive, t.notExist, t.columns),
+                      rig.reader.FindText(t.text, record, t.caseSensitive, t.notExist, t.columns))
+                << t.text << " record " << record;
+        for (const auto& r : raws) {
+            bool scanError = false;
+            bool readerError = false;
+            ASSERT_EQ(scan.MatchRawData(r.query, record, r.notExist, scanError),
+                      rig.reader.MatchRawData(r.query, record, r.notExist, readerError))
+                << r.query << " record " << record;
+            ASSERT_EQ(scanError, readerError) << r.query;
+        }
+    };
+    {
+        SCOPED_TRACE("in order");
+        const std::unique_ptr<L2CoproRecordScan> scan = rig.reader.NewScan();
+        for (int i = 0; i < static_cast<int>(count) + 2; ++i)
+            compare(*scan, i);
+    }
+    {
+        SCOPED_TRACE("sparse, then backwards");
+        const std::unique_ptr<L2CoproRecordScan> scan = rig.reader.NewScan();
+        for (int i = 3; i < static_cast<int>(count); i += 1009)
+            compare(*scan, i);
+        for (int i = static_cast<int>(count) - 1; i >= 0; i -= 997)
+            compare(*scan, i);
+    }
+
+    // A find all over the file finds what asking record by record finds.
+    L2CoproQuery query;
+    query.rawData = true;
+    query.text = "[0]=0x";
+    std::atomic<bool> stop{false};
+    std::vector<uint32_t> found;
+    ASSERT_FALSE(L2CoproFindAllRows(rig.reader, query, static_cast<int64_t>(count),
+                                    [](int64_t row) { return row; }, stop, found));
+    std::vector<uint32_t> expected;
+    for (int i = 0; i < static_cast<int>(count); ++i)
+        if (MatchL2CoproRecord(rig.reader, query, i) == L2CoproMatch::Yes)
+            expected.push_back(static_cast<uint32_t>(i));
+    EXPECT_EQ(found, expected);
+    EXPECT_GT(found.size(), count / 2);
+    EXPECT_LT(found.size(), count);
 }

@@ -22,11 +22,6 @@ std::string L2CoproTitle(const char* format, const std::string& text, int total 
 }
 } // namespace
 
-std::atomic<bool>& CL2CoproChildFrame::FindAllEscape() {
-    static std::atomic<bool> escape{false};
-    return escape;
-}
-
 CL2CoproChildFrame::CL2CoproChildFrame(L2CoproLogReader* reader, ViewIndexMap& lists,
                                        std::shared_ptr<L2CoproViewHost> host, QWidget* parent)
     : QSplitter(Qt::Vertical, parent), reader_(reader), lists_(lists), host_(std::move(host)), findDlg_(this) {
@@ -206,7 +201,7 @@ void CL2CoproChildFrame::FindAll() {
         };
         QMetaObject::invokeMethod(this, HandedOver(end), Qt::QueuedConnection);
     };
-    worker_ = std::make_unique<L2CoproFindAllWorker>(std::move(job), FindAllEscape());
+    worker_ = std::make_unique<L2CoproFindAllWorker>(std::move(job), findAllEscape_);
     if (!worker_->Start())
         worker_.reset();
 }
@@ -228,12 +223,23 @@ void CL2CoproChildFrame::OnFindAllDone() {
 }
 
 void CL2CoproChildFrame::StopWorkers() {
+    const bool searching = worker_ != nullptr;
     worker_.reset(); // stopped and joined
     findNext_.reset();
+    if (searching) {
+        // Its result view stays with the records it holds (none: they come
+        // at the end), no longer searching.
+        if (auto* view = dynamic_cast<DocViewWindow*>(lists_.GetView(workerResultId_)))
+            view->SetViewTitle(L2CoproTitle(kFinishedFormat, workerText_,
+                                            static_cast<int>(lists_.GetCount(workerResultId_))));
+    }
+    list_->ClearCache();
+    list_->SetRowCount(0);
+    list_->viewport()->update();
 }
 
 void CL2CoproChildFrame::StopSearches() {
-    FindAllEscape().store(true);
+    findAllEscape_.store(true);
     if (findNext_)
         findNext_->Stop();
 }

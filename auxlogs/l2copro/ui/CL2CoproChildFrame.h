@@ -58,8 +58,6 @@ public:
     CL2CoproSummaryView* List() const { return list_; }
     CL2CoproDetailView* Detail() const { return detail_; }
     CL2CoproFindDlg& FindDialog() { return findDlg_; }
-    // The Escape flag of the find-all workers, shared by all these windows.
-    static std::atomic<bool>& FindAllEscape();
 
     // CL2CoproChildFrame::SetViewIdAndTitle and RefreshFileView.
     void SetViewIdAndTitle(int32_t viewId, const std::string& title);
@@ -89,7 +87,9 @@ public:
     void Repaint() override;
     void ClearCache() override;
     // DocumentView: the reader resets. A running find all ends without a
-    // result (its records go with the reader); a find next ends silently.
+    // result (its records go with the reader) and its result view's title
+    // says it finished; a find next ends silently; the list shows no rows
+    // (the records its rows showed are gone).
     void StopWorkers() override;
     // SyncTokenReceiver.
     void OnSyncToken(const TraceSyncToken& token) override;
@@ -115,6 +115,8 @@ private:
     int direction_ = 1;
     std::unique_ptr<L2CoproFindNext> findNext_;
     std::unique_ptr<L2CoproFindAllWorker> worker_;
+    // Escape in this window ends this window's find all only.
+    std::atomic<bool> findAllEscape_{false};
     int32_t workerResultId_ = -1;
     // Numbers the find alls, so the queued end of one stopped by a reset
     // does not end a later one.

@@ -34,6 +34,7 @@
 #include "DecodedRecords.h"
 #include "DocViewWindow.h"
 #include "FakeControlChooser.h"
+#include "LiveLogCopy.h"
 #include "LogDatabaseBlock.h"
 #include "LumbrixDoc.h"
 #include "LumbrixDocViews.h"
@@ -227,14 +228,18 @@ TEST_F(CaptureKeepingTest, SaveLogAsFromTheMenuDuringACaptureKeepsEveryRecordAnd
         return false;
     };
     std::atomic<bool> posting{true};
+    std::atomic<bool> servedWhileCopying{false};
     QObject receiver;
     std::thread poster([&] {
         while (posting.load()) {
             const Clock::time_point posted = Clock::now();
             // Carried by Qt's queue: the sanitizer is told of the hand-over.
             QMetaObject::invokeMethod(
-                &receiver,
-                HandedOver([&served, &copying, posted] { served.push_back({posted, Clock::now(), copying()}); }),
+                &receiver, HandedOver([&served, &copying, &servedWhileCopying, posted] {
+                    served.push_back({posted, Clock::now(), copying()});
+                    if (served.back().copying)
+                        servedWhileCopying = true;
+                }),
                 Qt::QueuedConnection);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -246,7 +251,17 @@ TEST_F(CaptureKeepingTest, SaveLogAsFromTheMenuDuringACaptureKeepsEveryRecordAnd
     const std::string capture = Doc().CapturePath();
     const std::string copy = dir.File("during.lmg");
     AnswerDialogs(copy);
+    // However short the copy, it is held (on its own thread) until the
+    // window has served a post with its progress window up, or for at most
+    // 30 s: a window held for the whole copy serves none before the copy
+    // ends, and the check below fails.
+    LiveLogCopy::SetChunkHook([&servedWhileCopying] {
+        const auto bound = Clock::now() + std::chrono::seconds(30);
+        while (!servedWhileCopying.load() && Clock::now() < bound)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
     Action(kCmdSaveLogAs)->trigger();
+    LiveLogCopy::SetChunkHook({});
     ASSERT_TRUE(PumpUntil([&] { return Doc().Hub().GetRecordCount() >= stored + 3000; }));
     posting = false;
     poster.join();

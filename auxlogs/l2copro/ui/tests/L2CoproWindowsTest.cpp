@@ -230,6 +230,21 @@ TEST(L2CoproWindows, EscapeEndsAFindAllWithThePartialTotal) {
               "L2 Coprocessor Log : Find All : frame (Finished, total:" + std::to_string(total) + ")");
 }
 
+// Escape in one window ends that window's find all only; a find all
+// started after an Escape runs to its end.
+TEST(L2CoproWindows, EscapeEndsOnlyTheFindAllOfItsWindow) {
+    L2CoproWindowRig first(1'000'000);
+    L2CoproWindowRig second(1'000'000);
+    QTest::keyClick(second.frame->List(), Qt::Key_Escape); // before its search: no effect
+    first.StartFindAll("frame");
+    second.StartFindAll("frame");
+    QTest::keyClick(first.frame->List(), Qt::Key_Escape);
+    ASSERT_TRUE(first.WaitFor([&] { return !first.frame->FindAllRunning(); }));
+    ASSERT_TRUE(second.WaitFor([&] { return !second.frame->FindAllRunning(); }));
+    EXPECT_LT(first.lists.GetCount(0), 1'000'000);
+    EXPECT_EQ(second.lists.GetCount(0), 1'000'000);
+}
+
 TEST(L2CoproWindows, ClosedDuringAFindAllOverAMillionRecords) {
     auto rig = std::make_unique<L2CoproWindowRig>(1'000'000);
     rig->StartFindAll("frame");
@@ -241,20 +256,30 @@ TEST(L2CoproWindows, ClosedDuringAFindAllOverAMillionRecords) {
 
 // The document resets its reader under a running find all: the window's
 // worker is stopped and joined first, reads nothing afterwards, and its end
-// (queued before the stop) fills no result; a later find all ends as usual.
+// (queued before the stop) fills no result; the result view no longer says
+// it is searching and the list shows no rows of the records gone; a later
+// find all ends as usual.
 TEST(L2CoproWindows, ReaderResetUnderAFindAllStopsTheWorkerFirst) {
     L2CoproWindowRig rig(1'000'000);
     rig.StartFindAll("frame");
+    // The result view the search fills (the host names its id).
+    CL2CoproChildFrame result(&rig.reader, rig.lists, rig.host);
+    rig.lists.SetView(0, &result);
+    result.SetViewIdAndTitle(0, "");
+    EXPECT_EQ(rig.host->shown.back().second, "L2 Coprocessor Log : Find All : frame (Searching)");
+    ASSERT_EQ(rig.frame->RowCount(), 1'000'000);
     DocumentView& view = *rig.frame;
     view.StopWorkers();
     EXPECT_FALSE(rig.frame->FindAllRunning());
+    EXPECT_EQ(rig.frame->RowCount(), 0);
+    EXPECT_EQ(result.windowTitle().toStdString(), "L2 Coprocessor Log : Find All : frame (Finished, total:0)");
     const int64_t reads = rig.reader.reads;
     rig.reader.Reset();
     rig.lists.ClearLists();
     QTest::qWait(20);
     EXPECT_EQ(rig.reader.reads, reads);
     EXPECT_EQ(rig.lists.GetCount(0), 0);
-    EXPECT_EQ(rig.host->shown.back().second, "L2 Coprocessor Log : Find All : frame (Searching)");
+    EXPECT_EQ(result.windowTitle().toStdString(), "L2 Coprocessor Log : Find All : frame (Finished, total:0)");
 
     rig.reader.Fill(300);
     rig.frame->RefreshFileView();
