@@ -50,7 +50,17 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   # target's engineering-mode values.
   # Tools > "Display Load Analysis..." (40130) opens the sample RAZE log, the
   # Open question answered with it, in the "Load Analysis Profile" window.
+  # Its editor shows a small script, coloured (numbers red, comments green).
+  cat >"$work/sample_script.tcl" <<'TCL'
+# Sample script: build a message instance and inject it
+set count 0x1F   ;# thirty-one
+for {set i 0} {$i < 3} {incr i} {
+    puts "round $i of $count"
+}
+# cinst msg1 inst_point_struct "{x = 10; y = 20;}"
+TCL
   build/bin/lumbrix --screenshot "$shot" --quit-after 8 --tcl 'puts "Hello from the Tcl console"' \
+    --tcl-open "$work/sample_script.tcl" \
     --answer-open "$PWD/build/data/sample_load_analysis.bin" \
     --command-at 2 --command 40220 --command 40228 --command 40130 "$settings"
   echo "screenshot of the main window: $shot"
