@@ -14,11 +14,11 @@
 #include <fstream>
 #include <mutex>
 
-#include "CTreeListCtrl.h"
+#include "InstanceTreeList.h"
 #include "ScriptorDialogs.h"
 
 CMsgInstDialog::CMsgInstDialog(InstanceDialogContext context, QWidget* parent)
-    : QDialog(parent), context_(std::move(context)), list_(new QTreeWidget(this)), tree_(new CTreeListCtrl(this)),
+    : QDialog(parent), context_(std::move(context)), list_(new QTreeWidget(this)), tree_(new scriptor::CTreeListCtrl(this)),
       hex_(new QRadioButton("Hex", this)), dec_(new QRadioButton("Dec", this)), char_(new QRadioButton("Char", this)) {
     setWindowTitle(kTitle);
     resize(830, 640);

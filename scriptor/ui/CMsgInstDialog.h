@@ -7,7 +7,9 @@
 
 #include "InstanceDialogContext.h"
 
+namespace scriptor {
 class CTreeListCtrl;
+}
 class QPushButton;
 class QRadioButton;
 class QTreeWidget;
@@ -24,7 +26,7 @@ public:
     ~CMsgInstDialog() override;
 
     QTreeWidget* List() const { return list_; }
-    CTreeListCtrl* Tree() const { return tree_; }
+    scriptor::CTreeListCtrl* Tree() const { return tree_; }
     QRadioButton* HexButton() const { return hex_; }
     QRadioButton* DecButton() const { return dec_; }
     QRadioButton* CharButton() const { return char_; }
@@ -45,7 +47,7 @@ private:
 
     InstanceDialogContext context_;
     QTreeWidget* list_;
-    CTreeListCtrl* tree_;
+    scriptor::CTreeListCtrl* tree_;
     QRadioButton* hex_;
     QRadioButton* dec_;
     QRadioButton* char_;

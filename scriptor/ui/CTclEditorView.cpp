@@ -49,6 +49,7 @@ CTCLEditorPage* CTclEditorView::NewPage() {
         sheet_->MarkTab(sheet_->IndexOf(page), 1);
     });
     page->forwardCommand = [this](int id) { RunCommand(id); };
+    connect(page->Edit(), &CTclRichEdit::FindRequested, this, &CTclEditorView::OnEditFind);
     return page;
 }
 

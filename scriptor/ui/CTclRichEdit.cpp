@@ -99,6 +99,25 @@ bool CTclRichEdit::SelectLine(int line) {
     return true;
 }
 
+namespace {
+bool IsCtrlKey(const QKeyEvent* event, int key) {
+    return event->key() == key && (event->modifiers() & Qt::ControlModifier);
+}
+} // namespace
+
+bool CTclRichEdit::event(QEvent* event) {
+    // Ctrl+S and Ctrl+F belong to the script, not to the program's menu
+    // shortcuts of the same keys.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (IsCtrlKey(key, Qt::Key_S) || IsCtrlKey(key, Qt::Key_F)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QPlainTextEdit::event(event);
+}
+
 void CTclRichEdit::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::NoModifier) {
         QTextCursor cursor = textCursor();
@@ -107,7 +126,11 @@ void CTclRichEdit::keyPressEvent(QKeyEvent* event) {
         ShowCaretLine();
         return;
     }
-    if (event->key() == Qt::Key_S && (event->modifiers() & Qt::ControlModifier)) {
+    if (IsCtrlKey(event, Qt::Key_F)) {
+        emit FindRequested();
+        return;
+    }
+    if (IsCtrlKey(event, Qt::Key_S)) {
         if (CTclDocument* doc = Document())
             doc->SaveCurrentPage();
         ShowCaretLine();

@@ -47,8 +47,11 @@ public:
 signals:
     // The first change since the last load or save.
     void MarkRequested();
+    // Ctrl+F.
+    void FindRequested();
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -25,7 +25,7 @@
 #include "ProgramFolder.h"
 #include "QtShell.h"
 #include "ScriptConsoleAdapters.h"
-#include "CTreeListCtrl.h"
+#include "InstanceTreeList.h"
 #include "ShellOutsideHosts.h"
 #include "TargetToolAdapters.h"
 #include "ToolCommands.h"
@@ -145,7 +145,7 @@ ProgramNeighbours::ProgramNeighbours()
 ProgramNeighbours::~ProgramNeighbours() {
     // The windows (and their services) may be gone already: only the
     // console's own thread is ended here.
-    CTreeListCtrl::SetTypeColourSource({});
+    scriptor::CTreeListCtrl::SetTypeColourSource({});
     if (scriptConsole_)
         scriptConsole_->OnCloseDocument();
 }
@@ -164,7 +164,7 @@ void ProgramNeighbours::Wire(ProgramWindows& windows, QtShell& shell) {
     CLumbrixApp& app = windows.App();
     // The message-instance tree paints value texts in the type colours of
     // the appearance settings.
-    CTreeListCtrl::SetTypeColourSource([&app](int kind) -> uint32_t {
+    scriptor::CTreeListCtrl::SetTypeColourSource([&app](int kind) -> uint32_t {
         const auto it = app.m_settings.colorTable.find(kind);
         return it == app.m_settings.colorTable.end() ? 0u : it->second;
     });

@@ -20,8 +20,8 @@
 
 #include "CMsgInstDialog.h"
 #include "CTclDocument.h"
-#include "CTreeListCtrl.h"
 #include "DecodedRecords.h"
+#include "InstanceTreeList.h"
 #include "LumbrixTran.h"
 #include "MessageInstanceTypes.h"
 #include "QtTestEnvironment.h"
@@ -331,7 +331,7 @@ TEST_F(InstanceDialogsTest, TheUnionComboShowsTheChosenMember) {
     FieldFormat type;
     type.typeName = type.fieldName = "tl_holder";
     type.flags = FieldFormat::kStruct;
-    CTreeListCtrl tree;
+    scriptor::CTreeListCtrl tree;
     tree.SetDatabases(nullptr, &own);
     tree.ShowInstance(copy, "h", &type, copy->data, 0);
     EXPECT_EQ(tree.Dump(), "h | \n  tl_holder | (struct)\n    u | a (union)\n      a | 0x00001234\n");

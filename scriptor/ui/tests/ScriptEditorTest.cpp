@@ -269,6 +269,8 @@ TEST_F(ScriptEditorTest, FindNextWithOneDialogPerView) {
     ASSERT_NE(first, nullptr);
     view.RunCommand(kScriptCmdFind);
     EXPECT_EQ(view.FindDialog(), first);
+    QTest::keyClick(view.ActiveEdit(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(view.FindDialog(), first);
     EXPECT_EQ(view.findChildren<QDialog*>().size(), 1);
     EXPECT_TRUE(view.FindNext("puts", false, false));
     EXPECT_EQ(view.ActiveEdit()->textCursor().selectionStart(), 0);

@@ -1,4 +1,4 @@
-#include "CTreeListCtrl.h"
+#include "InstanceTreeList.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -19,6 +19,8 @@ void DumpRows(const TreeListItem& row, int depth, std::string& out) {
         DumpRows(child, depth + 1, out);
 }
 } // namespace
+
+namespace scriptor {
 
 void CTreeListCtrl::SetTypeColourSource(std::function<uint32_t(int kind)> source) {
     TypeColourSource() = std::move(source);
@@ -171,3 +173,5 @@ std::string CTreeListCtrl::Dump() const {
         DumpRows(root_, 0, out);
     return out;
 }
+
+} // namespace scriptor

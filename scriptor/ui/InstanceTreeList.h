@@ -1,5 +1,5 @@
 #pragma once
-// The instance tree list: a two-column tree ("Element", "Value") that shows
+// scriptor::CTreeListCtrl, the instance tree list: a two-column tree ("Element", "Value") that shows
 // one message instance field by field (rows by InstanceRowBuilder). It keeps
 // its own copy of the instance, taken under the store's mutex, and paints
 // and reformats only from that copy. A union row's value cell opens a combo
@@ -20,6 +20,9 @@ class LumbrixTran;
 class MsgInstanceList;
 class QComboBox;
 class TargetTypeDB;
+
+// In Scriptor's namespace: the trace views have a tree list of the same name.
+namespace scriptor {
 
 class CTreeListCtrl : public QTreeWidget {
     Q_OBJECT
@@ -74,3 +77,5 @@ private:
     QPointer<QComboBox> combo_;
     QTreeWidgetItem* comboItem_ = nullptr;
 };
+
+} // namespace scriptor
