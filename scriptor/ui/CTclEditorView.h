@@ -10,6 +10,7 @@
 //
 // User-interface thread. Questions and file choices go through the
 // document's hooks (askYesNo, chooseSaveFile, messageBox).
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 
@@ -21,7 +22,6 @@ class CTCLEditSheet;
 class CTCLEditorPage;
 class CTclRichEdit;
 class QCheckBox;
-class QDialog;
 class QLineEdit;
 
 class CTclEditorView : public QWidget, public TclEditorViewHooks {
