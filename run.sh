@@ -52,7 +52,18 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   # Open question answered with it, in the "Load Analysis Profile" window;
   # "RAZE - Set Marker" (40142) puts marker 0 at its cursor and "Zoom Out"
   # (32771) shows twice the time, function calls and labels included.
+  # The Tcl window's editor shows a small script, coloured (numbers red,
+  # comments green).
+  cat >"$work/sample_script.tcl" <<'TCL'
+# Sample script: build a message instance and inject it
+set count 0x1F   ;# thirty-one
+for {set i 0} {$i < 3} {incr i} {
+    puts "round $i of $count"
+}
+# cinst msg1 inst_point_struct "{x = 10; y = 20;}"
+TCL
   build/bin/lumbrix --screenshot "$shot" --quit-after 8 --tcl 'puts "Hello from the Tcl console"' \
+    --tcl-open "$work/sample_script.tcl" \
     --answer-open "$PWD/build/data/sample_load_analysis.bin" \
     --command-at 2 --command 40220 --command 40228 --command 40130 --command 40142 --command 32771 "$settings"
   echo "screenshot of the main window: $shot"

@@ -28,6 +28,7 @@ CTclDocument::~CTclDocument() {
     // Views still registered are not told anything any more (they may be
     // going themselves).
     views_.clear();
+    editors_.clear();
     TerminateTclThread();
     // The program ends: a thread blocked where the stop cannot reach it is
     // cancelled, so that nothing of Scriptor runs on while the program's
@@ -60,6 +61,76 @@ void CTclDocument::AddConsoleView(TclConsoleViewHooks* view) {
 
 void CTclDocument::RemoveConsoleView(TclConsoleViewHooks* view) {
     views_.erase(std::remove(views_.begin(), views_.end(), view), views_.end());
+}
+
+void CTclDocument::AddEditorView(TclEditorViewHooks* view) {
+    if (view && std::find(editors_.begin(), editors_.end(), view) == editors_.end())
+        editors_.push_back(view);
+}
+
+void CTclDocument::RemoveEditorView(TclEditorViewHooks* view) {
+    editors_.erase(std::remove(editors_.begin(), editors_.end(), view), editors_.end());
+}
+
+void CTclDocument::SetTitle(const std::string& title) {
+    title_ = title;
+    if (titleChanged)
+        titleChanged(title_);
+}
+
+void CTclDocument::OnTclNew() {
+    for (TclEditorViewHooks* view : std::vector<TclEditorViewHooks*>(editors_))
+        view->AddNewEditPage("NewTcl", "NewTcl", 0, -1);
+}
+
+void CTclDocument::OnTclOpen() {
+    if (!chooseOpenFiles)
+        return;
+    const std::vector<std::string> paths = chooseOpenFiles();
+    if (paths.empty())
+        return;
+    for (TclEditorViewHooks* view : std::vector<TclEditorViewHooks*>(editors_)) {
+        for (const std::string& path : paths) {
+            const size_t slash = path.find_last_of('/');
+            view->AddNewEditPage(slash == std::string::npos ? path : path.substr(slash + 1), path, 1, -1);
+        }
+        view->Repaint();
+    }
+}
+
+void CTclDocument::OnTclClose() {
+    for (TclEditorViewHooks* view : std::vector<TclEditorViewHooks*>(editors_))
+        view->CloseAllPage();
+    OnTclNew();
+}
+
+void CTclDocument::OnTclSave() {
+    for (TclEditorViewHooks* view : std::vector<TclEditorViewHooks*>(editors_))
+        view->SaveCurrentPage();
+}
+
+void CTclDocument::OnTclSaveAs() {
+    for (TclEditorViewHooks* view : std::vector<TclEditorViewHooks*>(editors_))
+        view->SaveAsCurrentPage();
+}
+
+void CTclDocument::CloseDoc() {
+    for (TclEditorViewHooks* view : std::vector<TclEditorViewHooks*>(editors_))
+        while (view->CloseCurrentPage() == 1) {
+        }
+}
+
+void CTclDocument::OnTclExeOne() {
+    if (editors_.empty())
+        return;
+    TclEditorViewHooks* view = editors_.front();
+    // A page never saved and never touched has no file to run: the user
+    // picks one first (it takes that page's place).
+    if (view->isFileOpened() == 0 || view->IsActivePageUntouchedNew())
+        OnTclOpen();
+    if (view->IsActivePageUntouchedNew())
+        return;
+    OnTclExeOne(view->GetCheckFilename());
 }
 
 bool CTclDocument::StartThread(ReceiverRef console, TclThreadOptions options) {
@@ -253,6 +324,10 @@ void CTclDocument::ShowErrorFile(const std::string& file, int line) {
             path = std::string(cwd) + "/" + file;
     }
     struct stat st {};
-    if (openScript && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    for (TclEditorViewHooks* view : std::vector<TclEditorViewHooks*>(editors_))
+        view->AddNewEditPage(file, path, 1, line);
+    if (openScript)
         openScript(file, path, line);
 }

@@ -36,6 +36,27 @@ public:
     virtual void ShowFinalOutput(const std::string& /*text*/) {}
 };
 
+// What the document asks of a script editor view.
+class TclEditorViewHooks {
+public:
+    virtual ~TclEditorViewHooks() = default;
+    // 0 when refused (the page limit); 1 otherwise.
+    virtual int AddNewEditPage(const std::string& title, const std::string& path, int fromFile, int line) = 0;
+    virtual void SaveCurrentPage() = 0;
+    virtual void SaveAsCurrentPage() = 0;
+    // 0 without an active page.
+    virtual int CloseCurrentPage() = 0;
+    virtual void CloseAllPage() = 0;
+    virtual void CheckFileModified() = 0;
+    // The active page's path; empty (after "Please save this file first.")
+    // when it has unsaved changes, or without an active page.
+    virtual std::string GetCheckFilename() = 0;
+    virtual int isFileOpened() const = 0;
+    // The active page was never saved and holds no change.
+    virtual bool IsActivePageUntouchedNew() const = 0;
+    virtual void Repaint() {}
+};
+
 class CTclDocument {
 public:
     static constexpr const char* kResetQuestion = "This will FORCE to stop and reset the Tcl Interpreter!";
@@ -62,6 +83,22 @@ public:
 
     void AddConsoleView(TclConsoleViewHooks* view);
     void RemoveConsoleView(TclConsoleViewHooks* view);
+    void AddEditorView(TclEditorViewHooks* view);
+    void RemoveEditorView(TclEditorViewHooks* view);
+    const std::vector<TclEditorViewHooks*>& EditorViews() const { return editors_; }
+
+    // More user-interface hooks of the editor: a Yes/No question (true on
+    // Yes), the scripts to open (empty: cancelled), the path to save a script
+    // as (empty: cancelled; defaultName proposed).
+    std::function<bool(const std::string& text)> askYesNo;
+    std::function<std::vector<std::string>()> chooseOpenFiles;
+    std::function<std::string(const std::string& defaultName)> chooseSaveFile;
+
+    // The window title ("Tcl Editor - %s, Line:%d" while a script has the
+    // caret); titleChanged follows every change.
+    const std::string& Title() const { return title_; }
+    void SetTitle(const std::string& title);
+    std::function<void(const std::string& title)> titleChanged;
 
     // 1 while the console shows its prompt; 0 while a line runs.
     int idle = 1;
@@ -99,6 +136,20 @@ public:
     void RunTclCommand(const std::string& command, int external, int echo);
 
     // ------------------------------------------------ menu commands
+    // New Tcl, Open Tcl..., Close Tcl, Save Tcl, Save As Tcl... on every
+    // editor view.
+    void OnTclNew();
+    void OnTclOpen();
+    void OnTclClose();
+    void OnTclSave();
+    void OnTclSaveAs();
+    // Closes every page of every editor view (asking about unsaved ones).
+    void CloseDoc();
+    void SaveCurrentPage() { OnTclSave(); }
+    // Run the Script: the active page's saved file is sourced in the
+    // console. Without a page, or with a page never saved nor touched, the
+    // open dialog comes first; a page with unsaved changes runs nothing.
+    void OnTclExeOne();
     // Run the Script on a saved file: "source" with the path as a list word.
     void OnTclExeOne(const std::string& path);
     static std::string SourceLine(const std::string& path);
@@ -114,4 +165,6 @@ private:
     // Threads that did not end: never freed while the document lives.
     std::vector<TclThread*> stuck_;
     std::vector<TclConsoleViewHooks*> views_;
+    std::vector<TclEditorViewHooks*> editors_;
+    std::string title_;
 };

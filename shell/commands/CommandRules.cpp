@@ -267,14 +267,14 @@ const std::vector<RuleRow>& Rules() {
          [](int, const CommandContext& c) {
              return Check(c.mode >= 1 && c.mode <= 7 && (c.state != kLogOpen || c.tclDocument), c.tclConsoleVisible);
          }},
-        // The Tcl document's commands: Run the Script while the console is
-        // idle, Reset whenever the document exists. The message-instance and
-        // global-variable dialogs (32786-32788) are not part of the program
-        // yet and stay disabled.
+        // The Tcl document's commands: Run the Script and the
+        // message-instance and global-variable dialogs (32786-32788) while
+        // the console is idle, Reset whenever the document exists.
         {kCmdTclRunScript, kCmdTclRunScript,
          [](int, const CommandContext& c) { return Enable(c.tclDocument && c.tclIdle); }},
         {kCmdTclReset, kCmdTclReset, [](int, const CommandContext& c) { return Enable(c.tclDocument); }},
-        {kCmdTclViewMsgDatabase, kCmdTclInjectMessage, [](int, const CommandContext&) { return Enable(false); }},
+        {kCmdTclViewMsgDatabase, kCmdTclInjectMessage,
+         [](int, const CommandContext& c) { return Enable(c.tclDocument && c.tclIdle); }},
         {kCmdSleepMode, kCmdSleepMode,
          [](int, const CommandContext& c) { return DocCheck(c, TxPowerReady(c), c.sleepModeFrameVisible); }},
         {kCmdShowMscView, kCmdShowMscView,

@@ -5,6 +5,8 @@
 //   --quit-after S      quit through the normal shutdown after S seconds
 //   --chart-demo FILE   write one chart of every kind to FILE (PNG) and exit
 //   --tcl LINE          open the Tcl window and run LINE in its console (repeatable)
+//   --tcl-open FILE     open the Tcl window with the script FILE in its editor
+//                       (repeatable)
 //   --command ID        run the main-window command ID as a menu choice would
 //                       (repeatable; 1.5 s before a timed quit, else after 0.5 s)
 //   --command-at S      run the commands S seconds after the start instead
@@ -67,6 +69,7 @@ struct Options {
     std::string l2g;    // a layer-2 coprocessor log shown at start-up
     double quitAfter = -1;
     std::vector<std::string> tclLines;
+    std::vector<std::string> tclScripts;
     std::vector<int> commands;
     double commandsAt = -1;
     std::vector<std::string> argv; // what the program's own dispatch sees
@@ -78,8 +81,9 @@ Options ParseOptions(int argc, char** argv) {
     o.argv.push_back(argc > 0 ? argv[0] : "lumbrix");
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--screenshot" || a == "--quit-after" || a == "--chart-demo" || a == "--tcl" || a == "--command" ||
-            a == "--command-at" || a == "--replay" || a == "--answer-open" || a == "--l2g" || a == "--answer-ok") {
+        if (a == "--screenshot" || a == "--quit-after" || a == "--chart-demo" || a == "--tcl" || a == "--tcl-open" ||
+            a == "--command" || a == "--command-at" || a == "--replay" || a == "--answer-open" || a == "--l2g" ||
+            a == "--answer-ok") {
             if (i + 1 >= argc) {
                 o.error = a + " needs a value";
                 return o;
@@ -87,6 +91,8 @@ Options ParseOptions(int argc, char** argv) {
             const std::string v = argv[++i];
             if (a == "--tcl") {
                 o.tclLines.push_back(v);
+            } else if (a == "--tcl-open") {
+                o.tclScripts.push_back(v);
             } else if (a == "--command") {
                 char* end = nullptr;
                 const long id = std::strtol(v.c_str(), &end, 10);
@@ -222,11 +228,13 @@ int main(int argc, char** argv) {
 
     app.InitInstance(options.argv);
 
-    if (!options.tclLines.empty()) {
+    if (!options.tclLines.empty() || !options.tclScripts.empty()) {
         // View > Tcl Editor, then the lines as the remote control runs them.
         QTimer::singleShot(500, frame, [&] {
             shell.PostCommand(kCmdTclEditor);
             QTimer::singleShot(200, frame, [&] {
+                for (const std::string& script : options.tclScripts)
+                    windows.Services().ScriptConsole().OpenScript(script);
                 for (const std::string& line : options.tclLines)
                     windows.Services().ScriptConsole().RunTclCommand(line, 1, 1);
             });

@@ -53,6 +53,12 @@ public:
     virtual void ResetInterpreter() {}
     // The console shows its prompt (no command line runs).
     virtual bool IsIdle() const { return false; }
+    // View Msg Database... / Inject a Message...: the message-instance
+    // dialog; Read/Write PS Global Variables...: the global-variable dialog.
+    virtual void ShowMessageDatabase() {}
+    virtual void ShowGlobalVariables() {}
+    // Opens a script in the Tcl window's editor.
+    virtual void OpenScript(const std::string& /*path*/) {}
 
     // ------------------------------------------------ console view
     // CTclConsoleView::SaveTclTxt and CleanScreen on the first document's

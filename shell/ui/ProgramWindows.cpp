@@ -26,6 +26,7 @@
 #include "ProgramFolder.h"
 #include "QtShell.h"
 #include "ScriptConsoleAdapters.h"
+#include "InstanceTreeList.h"
 #include "ShellOutsideHosts.h"
 #include "TargetToolAdapters.h"
 #include "ToolCommands.h"
@@ -145,6 +146,7 @@ ProgramNeighbours::ProgramNeighbours()
 ProgramNeighbours::~ProgramNeighbours() {
     // The windows (and their services) may be gone already: only the
     // console's own thread is ended here.
+    scriptor::CTreeListCtrl::SetTypeColourSource({});
     if (scriptConsole_)
         scriptConsole_->OnCloseDocument();
 }
@@ -161,6 +163,12 @@ void ProgramNeighbours::Wire(ProgramWindows& windows, QtShell& shell) {
     // The graphs keep their items in the application's map (written with the
     // workspace) and move the other views through its synchronisation switch.
     CLumbrixApp& app = windows.App();
+    // The message-instance tree paints value texts in the type colours of
+    // the appearance settings.
+    scriptor::CTreeListCtrl::SetTypeColourSource([&app](int kind) -> uint32_t {
+        const auto it = app.m_settings.colorTable.find(kind);
+        return it == app.m_settings.colorTable.end() ? 0u : it->second;
+    });
     emPages_->BindGraphs({&app.m_settings.emGraphs, &app.m_syncSwitch, [&app] { return app.CurrentDocument(); }});
     // The WiFi dialogs' interval edits store through the application.
     emPages_->BindWiFi([&shell](int value) {

@@ -96,6 +96,9 @@ void MainFrameViews::InstallCommands(MainMenus& menus) {
     menus.Connect(kCmdTclEditor, [this] { ToggleTclConsole(); });
     menus.Connect(kCmdTclRunScript, [this] { owner_.ViewServices().ScriptConsole().RunScript(); });
     menus.Connect(kCmdTclReset, [this] { owner_.ViewServices().ScriptConsole().ResetInterpreter(); });
+    for (int id : {kCmdTclViewMsgDatabase, kCmdTclInjectMessage})
+        menus.Connect(id, [this] { owner_.ViewServices().ScriptConsole().ShowMessageDatabase(); });
+    menus.Connect(kCmdTclPsGlobals, [this] { owner_.ViewServices().ScriptConsole().ShowGlobalVariables(); });
     menus.Connect(kCmdBusMonitorTrace, [this] { ShowBusMonitorTrace(true); });
     menus.Connect(kCmdShowMscView, [this] { ShowAuxFrame(kAuxMsc); });
     menus.Connect(kCmdShowCommentTable, [this] { ShowAuxFrame(kAuxComments); });

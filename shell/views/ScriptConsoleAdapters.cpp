@@ -11,6 +11,7 @@
 #include "CTclMDISpChild.h"
 #include "CommonHelpers.h"
 #include "FramePlacement.h"
+#include "ScriptEditorCommands.h"
 
 namespace {
 constexpr const char* kTclFileFilter = "Tcl Script Files (*.tcl);;All Files (*)";
@@ -59,6 +60,20 @@ bool ScriptConsoleAdapter::OpenDocument() {
     auto* window = new CTclMDISpChild(*document_);
     frame->setWidget(window);
     frame->setWindowTitle(CTclMDISpChild::kTitle);
+    // The frame's title follows the window's (the script and the caret's line).
+    QObject::connect(window, &QWidget::windowTitleChanged, frame, &QWidget::setWindowTitle);
+    // Open Tcl... and Run the Script pick their scripts here.
+    document_->chooseOpenFiles = [this] {
+        std::vector<std::string> paths;
+        if (chooseScript) {
+            if (std::string path = chooseScript(); !path.empty())
+                paths.push_back(path);
+            return paths;
+        }
+        for (const QString& path : QFileDialog::getOpenFileNames(frame_, "Open", QString(), kTclFileFilter))
+            paths.push_back(path.toStdString());
+        return paths;
+    };
     area->addSubWindow(frame);
     TrackFramePlacement(frame);
     frame->resize(area->width() * 2 / 3, area->height() * 2 / 3);
@@ -133,13 +148,27 @@ void ScriptConsoleAdapter::RunTclCommand(const std::string& commandLine, int ext
 }
 
 void ScriptConsoleAdapter::RunScript() {
+    // The editor's script (the open dialog first when it has none).
+    if (CTclMDISpChild* window = HasDocument() ? Window() : nullptr)
+        window->OnCommand(kScriptCmdRun);
+}
+
+void ScriptConsoleAdapter::ShowMessageDatabase() {
+    if (CTclMDISpChild* window = HasDocument() ? Window() : nullptr)
+        window->OnCommand(kScriptCmdMsgDatabase);
+}
+
+void ScriptConsoleAdapter::ShowGlobalVariables() {
+    if (CTclMDISpChild* window = HasDocument() ? Window() : nullptr)
+        window->OnCommand(kScriptCmdGlobals);
+}
+
+void ScriptConsoleAdapter::OpenScript(const std::string& path) {
     if (!HasDocument())
         return;
-    const std::string path =
-        chooseScript ? chooseScript()
-                     : QFileDialog::getOpenFileName(frame_, "Open", QString(), kTclFileFilter).toStdString();
-    if (!path.empty() && HasDocument())
-        document_->OnTclExeOne(path);
+    const size_t slash = path.find_last_of('/');
+    for (TclEditorViewHooks* view : document_->EditorViews())
+        view->AddNewEditPage(slash == std::string::npos ? path : path.substr(slash + 1), path, 1, -1);
 }
 
 void ScriptConsoleAdapter::ResetInterpreter() {

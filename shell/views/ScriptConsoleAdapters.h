@@ -55,6 +55,9 @@ public:
     void RunScript() override;
     void ResetInterpreter() override;
     bool IsIdle() const override;
+    void ShowMessageDatabase() override;
+    void ShowGlobalVariables() override;
+    void OpenScript(const std::string& path) override;
     std::string GetLogFileName() const override;
     int SaveTclTxt(const std::string& path) override;
     int CleanScreen() override;

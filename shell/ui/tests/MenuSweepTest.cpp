@@ -137,9 +137,7 @@ const std::set<int> kRuntimeAnchors{kCmdTxPower, kCmdValidationMenu, kCmdExterna
 
 // Commands still enabled without an effect here, each waiting for its effect
 // or its rule (listed so that the sweep guards everything else; shrink it).
-// The Tcl menu's message-database, global-variable and inject dialogs come
-// with the script editor's dialogs: disabled by their rule until then.
-const std::set<std::string> kKnownGaps{"command 32786", "command 32787", "command 32788"};
+const std::set<std::string> kKnownGaps{};
 
 const std::set<int> kArrangeCommands{kCmdWindowCascade, kCmdWindowTileHorz, kCmdWindowTileVert};
 

@@ -65,7 +65,9 @@ TEST_F(QtShellConnectTest, ADisabledCommandRunByIdIsIgnoredSilently) {
     for (const auto& [id, reported] : cases) {
         if (id != kUnknownId) {
             ASSERT_NE(menus.Action(id), nullptr) << id;
-            ASSERT_FALSE(menus.IsConnected(id)) << id;
+            // Disabled by their rule: no Tcl document here.
+            shell.UpdateCommands();
+            ASSERT_FALSE(menus.Action(id)->isEnabled()) << id;
         }
         testing::internal::CaptureStderr();
         shell.RunCommand(id);
