@@ -351,10 +351,11 @@ const std::vector<RuleRow>& Rules() {
         {kCmdFileClose, kCmdFileClose, DocOnly},
         {kCmdShowCommentTable, kCmdShowCommentTable, DocOnly},
         // The document's save commands: whenever it has records to save,
-        // connected or not (Save Log: records not saved yet).
+        // connected or not (Save Log: records not saved yet). While the Tcl
+        // frame is active Save Log is off: its Ctrl+S saves the script.
         {kCmdSaveLog, kCmdSaveLog,
          [](int, const CommandContext& c) {
-             return Enable(c.hasDocument && c.docHasRecordsToSave && c.docModified);
+             return Enable(c.hasDocument && c.docHasRecordsToSave && c.docModified && !c.tclFrameActive);
          }},
         {kCmdSaveLogAs, kCmdSaveLogAs,
          [](int, const CommandContext& c) { return Enable(c.hasDocument && c.docHasRecordsToSave); }},

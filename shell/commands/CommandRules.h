@@ -98,6 +98,7 @@ struct CommandContext {
     bool gdiFrameVisible = false;     // the GDI snapshot frame exists and is visible
     bool busMonitorViewShown = false; // the bus-monitor trace is shown
     bool tclConsoleVisible = false;   // Scriptor's console frame is visible
+    bool tclFrameActive = false;      // ... and is the active frame
     bool tclDocument = false;         // Scriptor's Tcl document exists
     bool tclIdle = false;             // its console shows the prompt (no line runs)
     bool replayDialogOpen = false;    // the replay dialog exists

@@ -68,6 +68,9 @@ public:
 
     // ------------------------------------------------ console frame
     virtual bool IsFrameVisible() const { return false; }
+    // The Tcl frame is the main window's active frame (its Ctrl+S saves the
+    // script, so the log's save commands are off meanwhile).
+    virtual bool IsFrameActive() const { return false; }
     virtual void ShowFrame(bool /*show*/) {}
     // False without a frame.
     virtual bool GetFramePlacement(WindowPlacement& /*placement*/) const { return false; }

@@ -450,3 +450,19 @@ TEST(CommandRulesTest, ANeighbourOffersItsCommandsOneByOne) {
 }
 
 } // namespace
+
+namespace {
+// While the Tcl frame is the active window its Ctrl+S saves the script: Save
+// Log is off then; the other save commands stay.
+TEST(CommandRulesTest, SaveLogIsOffWhileTheTclFrameIsActive) {
+    CommandContext c = Ctx(3, 1, true);
+    c.docHasRecordsToSave = true;
+    c.docModified = true;
+    EXPECT_TRUE(EvaluateCommand(kCmdSaveLog, c).enabled);
+    c.tclConsoleVisible = true;
+    EXPECT_TRUE(EvaluateCommand(kCmdSaveLog, c).enabled) << "visible but not active";
+    c.tclFrameActive = true;
+    EXPECT_FALSE(EvaluateCommand(kCmdSaveLog, c).enabled);
+    EXPECT_TRUE(EvaluateCommand(kCmdSaveLogAs, c).enabled);
+}
+} // namespace

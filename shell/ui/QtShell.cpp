@@ -469,6 +469,7 @@ CommandContext QtShell::CurrentCommandContext() const {
         }
     }
     c.tclConsoleVisible = app_.Services().ScriptConsole().IsFrameVisible();
+    c.tclFrameActive = app_.Services().ScriptConsole().IsFrameActive();
     c.tclDocument = app_.Services().ScriptConsole().HasDocument();
     c.tclIdle = app_.Services().ScriptConsole().IsIdle();
     c.busMonitorViewShown = views_->IsBusMonitorTraceShown();

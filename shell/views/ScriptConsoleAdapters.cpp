@@ -198,6 +198,11 @@ bool ScriptConsoleAdapter::IsFrameVisible() const {
     return frame_ && frame_->isVisible();
 }
 
+bool ScriptConsoleAdapter::IsFrameActive() const {
+    QMdiArea* area = frame_ ? frame_->mdiArea() : nullptr;
+    return area && frame_->isVisible() && area->activeSubWindow() == frame_;
+}
+
 void ScriptConsoleAdapter::ShowFrame(bool show) {
     if (!frame_)
         return;

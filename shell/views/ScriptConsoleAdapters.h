@@ -62,6 +62,7 @@ public:
     int SaveTclTxt(const std::string& path) override;
     int CleanScreen() override;
     bool IsFrameVisible() const override;
+    bool IsFrameActive() const override;
     void ShowFrame(bool show) override;
     bool GetFramePlacement(WindowPlacement& placement) const override;
     void SetFramePlacement(const WindowPlacement& placement) override;

@@ -448,8 +448,9 @@ TEST_F(TreeDisplayTest, LocalParameterShorterThanItsType) {
         ASSERT_FALSE(texts.empty());
         EXPECT_EQ(texts[0], "The len of local paramters is too small (6 < 8)");
         EXPECT_EQ(tree_.Data(tree_.Children(Root(0))[0])->note, 1);
-        if (mode == 0) // the fields that fit
+        if (mode == 0) { // the fields that fit
             EXPECT_EQ(Texts(tree_.Children(Root(0)).at(1)), std::vector<std::string>{"a"});
+        }
     }
 }
 
