@@ -47,8 +47,8 @@ std::vector<std::tuple<std::string, uint64_t, uint64_t, uint8_t>> ToolsSlices(co
     return out;
 }
 
-constexpr uint8_t E = McuJob::CallEntry;
-constexpr uint8_t C = McuJob::CallComplete;
+constexpr uint8_t kEntry = McuJob::CallEntry;
+constexpr uint8_t kComplete = McuJob::CallComplete;
 
 // ------------------------------------------------------------ merge
 
@@ -63,20 +63,20 @@ TEST(McuCustomJobMergeTest, MergesCallsIntoTheSlicesTheirTasksRan) {
     const Case cases[] = {
         {"A calls B, both interrupted by X: B wins its span, A cut around it",
          {ToolsJob("T", 0, 100), ToolsJob("X", 100, 150), ToolsJob("T", 150, 300), ToolsJob("IDLE", 300, 500)},
-         {{"A", {ToolsJob("A", 10, 250, C)}}, {"B", {ToolsJob("B", 50, 200, C)}}},
-         {{"A", 10, 50, E}, {"B", 50, 100, E}, {"B", 150, 200, C}, {"A", 200, 250, C}}},
+         {{"A", {ToolsJob("A", 10, 250, kComplete)}}, {"B", {ToolsJob("B", 50, 200, kComplete)}}},
+         {{"A", 10, 50, kEntry}, {"B", 50, 100, kEntry}, {"B", 150, 200, kComplete}, {"A", 200, 250, kComplete}}},
         {"equal spans without flags: the function whose previous slice started later",
          {ToolsJob("T", 0, 10), ToolsJob("X", 10, 20), ToolsJob("T", 20, 30), ToolsJob("X", 30, 40),
           ToolsJob("T", 40, 50), ToolsJob("IDLE", 50, 500)},
-         {{"A", {ToolsJob("A", 5, 45, C)}}, {"B", {ToolsJob("B", 8, 50, 0)}}},
-         {{"A", 5, 8, E}, {"B", 8, 10, E}, {"B", 20, 30, 0}, {"A", 40, 45, C}, {"B", 45, 50, 0}}},
+         {{"A", {ToolsJob("A", 5, 45, kComplete)}}, {"B", {ToolsJob("B", 8, 50, 0)}}},
+         {{"A", 5, 8, kEntry}, {"B", 8, 10, kEntry}, {"B", 20, 30, 0}, {"A", 40, 45, kComplete}, {"B", 45, 50, 0}}},
         {"a call open at the end reaches the log's end",
          {ToolsJob("T", 0, 500)},
          {{"A", {ToolsJob("A", 100, 0)}}},
-         {{"A", 100, 500, E}}},
+         {{"A", 100, 500, kEntry}}},
         {"a call outside its task job adds nothing",
          {ToolsJob("T", 0, 50), ToolsJob("IDLE", 100, 500)},
-         {{"A", {ToolsJob("A", 60, 80, C)}}},
+         {{"A", {ToolsJob("A", 60, 80, kComplete)}}},
          {}},
     };
     for (const Case& c : cases) {
@@ -89,7 +89,7 @@ TEST(McuCustomJobMergeTest, MergesCallsIntoTheSlicesTheirTasksRan) {
 
 TEST(McuCustomJobMergeTest, TheCacheMergesAgainOnlyWhenTheWindowOrFilterChanges) {
     McuJobList list = ToolsTasks({ToolsJob("T", 0, 5000)}, 5000);
-    list.customJobsCS = {{"A", {ToolsJob("A", 10, 20, C), ToolsJob("A", 900, 950, C)}}};
+    list.customJobsCS = {{"A", {ToolsJob("A", 10, 20, kComplete), ToolsJob("A", 900, 950, kComplete)}}};
     list.customJobShown = {true};
     McuTimelineGeometry g = ToolsGeometry(list);
     McuCustomJobMergeCache cache;
@@ -241,8 +241,8 @@ McuJobList ToolsPointerList() {
     list.pdiInfos = {PdiInfo{"", 4, 2}};
     list.sourceMarks = {ToolsJob("MARK1", 200, 200, 0, 2)};
     list.sourceMarkCount = {{"MARK1", 1}};
-    list.customJobs = {ToolsJob("f", 160, 180, E | McuJob::CallExit | C, 2), ToolsJob("g", 400, 0, E, 3)};
-    list.customJobsCS = {{"f", {ToolsJob("f", 160, 180, C, 2)}}, {"g", {ToolsJob("g", 150, 0, 0, 2)}}};
+    list.customJobs = {ToolsJob("f", 160, 180, kEntry | McuJob::CallExit | kComplete, 2), ToolsJob("g", 400, 0, kEntry, 3)};
+    list.customJobsCS = {{"f", {ToolsJob("f", 160, 180, kComplete, 2)}}, {"g", {ToolsJob("g", 150, 0, 0, 2)}}};
     list.extraInfos = {ExtraInfo{100, {5, 6}, "TSKA"}};
     return list;
 }
@@ -264,8 +264,9 @@ TEST(McuTimelinePointerTest, HitTestsOverTheBands) {
         int index = -1;
         const bool hit = McuHitTest(list, g, c.x, c.y, jobs, job, index);
         EXPECT_EQ(hit, c.name != nullptr) << c.x << "," << c.y;
-        if (hit && c.name)
+        if (hit && c.name) {
             EXPECT_EQ(job.name, c.name) << c.x;
+        }
     }
     const McuBand marks = McuSourceMarkBand(g.canvasBottom);
     for (int x : {178, 179, 180, 181, 182}) {
@@ -390,8 +391,9 @@ TEST(McuTimelineSearchTest, NameSearches) {
     for (const Case& c : cases) {
         uint64_t at = 0;
         EXPECT_EQ(McuFindByName(list, c.which, c.cur, c.text, c.up, at), c.found) << c.cur << " " << c.text;
-        if (c.found)
+        if (c.found) {
             EXPECT_EQ(at, c.at) << c.cur << " " << c.text << " " << c.up;
+        }
     }
 }
 
@@ -414,8 +416,9 @@ TEST(McuTimelineSearchTest, ContextSwitchFunctionSearches) {
     for (const Case& c : cases) {
         uint64_t at = 0;
         EXPECT_EQ(McuFindFunctionCS(list, c.cur, c.text, c.up, at), c.found) << c.cur << " " << c.text;
-        if (c.found)
+        if (c.found) {
             EXPECT_EQ(at, c.at) << c.cur << " " << c.text << " " << c.up;
+        }
     }
 }
 

@@ -18,6 +18,7 @@
 #include "FakeControlChooser.h"
 #include "FakeShellServices.h"
 #include "LoadAnalysisAdapters.h"
+#include "McuChartFactory.h"
 #include "LoadscopeSharedData.h"
 #include "LoadscopeWindows.h"
 #include "LumbrixDoc.h"
@@ -209,8 +210,12 @@ TEST_F(LoadAnalysisAdaptersTest, TheOpenTimelineTakesItsMainMenuCommandsAndTheVi
     ASSERT_TRUE(adapter.IsProfileFrameOpen());
     for (int id : {kCmdLoadAnalysisStatistics, kCmdLoadAnalysisExtraInfo, kCmdRazeExpand})
         EXPECT_TRUE(adapter.OffersCommand(id)) << id;
-    // The chart windows come with their factory (none here).
-    EXPECT_FALSE(adapter.OffersCommand(kCmdUsageHistory));
+    // The chart windows come with their factory, which the Loadscope windows
+    // install.
+    ASSERT_NE(GetMcuChartFactory(), nullptr);
+    for (int id : {kCmdUsageHistory, kCmdUsageDistribution, kCmdAverageEmiUsage, kCmdTaskFunctionEmiUsage,
+                   kCmdIpcUsageRatio})
+        EXPECT_TRUE(adapter.OffersCommand(id)) << id;
     FakeControlChooser chooser;
     chooser.dialogAnswer = [](QDialog& dialog) { dialog.accept(); };
     adapter.RunTimelineCommand(kCmdLoadAnalysisStatistics);
