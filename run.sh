@@ -75,6 +75,13 @@ TCL
     --answer-open "$PWD/build/data/sample_load_analysis.bin" --answer-ok "Set Duration" \
     --command-at 2 --command 40130 --command 40141 --command 57652 "$settings"
   echo "load analysis statistics beside the timeline: $raze_shot"
+  # "Usage Distribution..." (40194) over the same log, its settings dialog
+  # confirmed as it opens (every task over the whole log), beside the timeline.
+  usage_shot="$PWD/build/lumbrix_usage_distribution.png"
+  build/bin/lumbrix --screenshot "$usage_shot" --quit-after 7 \
+    --answer-open "$PWD/build/data/sample_load_analysis.bin" --answer-ok "Load Analysis Usage History Settings" \
+    --command-at 2 --command 40130 --command 40194 --command 57652 "$settings"
+  echo "usage distribution beside the timeline: $usage_shot"
   # Tools > "Display Software Tracer..." (40205) opens the sample software
   # trace with its ELF image (the two Open questions answered in turn) in the
   # "Software Tracer" window, then shows its rows by function (40208).

@@ -11,11 +11,11 @@
 
 namespace {
 
-constexpr int64_t kRecords = 10'000'000;
+constexpr int64_t kSyncRecords = 10'000'000;
 
 void BM_SyncTokenToAllViews(benchmark::State& state) {
-    PsSyntheticSource source(kRecords);
-    SendSyncTokensToViews(state, source, kRecords);
+    PsSyntheticSource source(kSyncRecords);
+    SendSyncTokensToViews(state, source, kSyncRecords);
 }
 BENCHMARK(BM_SyncTokenToAllViews)->Unit(benchmark::kMillisecond);
 

@@ -22,6 +22,9 @@ int OpenAnswerChooser::RunDialog(QDialog& dialog) {
     auto* files = qobject_cast<QFileDialog*>(&dialog);
     const std::string title = dialog.windowTitle().toStdString();
     if (!files && std::find(confirmed_.begin(), confirmed_.end(), title) != confirmed_.end()) {
+        // Shown first, as a person sees it: a dialog fills its controls as
+        // it is shown.
+        dialog.show();
         dialog.accept();
         std::fprintf(stderr, "lumbrix: %s (answered %s)\n", title.c_str(),
                      dialog.result() == QDialog::Accepted ? "OK" : "Cancel");

@@ -91,6 +91,22 @@ TEST(OpenAnswerChooserTest, ConfirmsTheDialogsNamedAsShown) {
     QDialog other;
     other.setWindowTitle("Something else");
     EXPECT_EQ(GetControlChooser().RunDialog(other), QDialog::Rejected);
+    // A dialog that fills its controls as it is shown is confirmed with
+    // what it showed, as a person's OK.
+    struct FilledWhenShown : QDialog {
+        bool filled = false;
+        void showEvent(QShowEvent* event) override {
+            filled = true;
+            QDialog::showEvent(event);
+        }
+        void accept() override {
+            if (filled)
+                QDialog::accept();
+        }
+    } filledWhenShown;
+    filledWhenShown.setWindowTitle("Set Duration");
+    EXPECT_EQ(GetControlChooser().RunDialog(filledWhenShown), QDialog::Accepted);
+    EXPECT_FALSE(filledWhenShown.isVisible());
 }
 } // namespace
 
