@@ -30,9 +30,9 @@ uint64_t McuLatestStartOf(const McuSlices& segments, const std::string& name, ui
 // Merges one call's slices into the segments. maxLength is the longest
 // segment so far (a segment that overlaps a slice starts at most that far
 // before it).
-void McuMergePieces(McuSlices& pieces, McuSlices& segments, uint64_t& maxLength, uint64_t windowStart,
+void McuMergeSlices(McuSlices& slices, McuSlices& segments, uint64_t& maxLength, uint64_t windowStart,
                     uint64_t windowEnd) {
-    for (auto pit = pieces.begin(); pit != pieces.end(); ++pit) {
+    for (auto pit = slices.begin(); pit != slices.end(); ++pit) {
         McuJob& p = pit->second;
         bool dropped = false;
         if (p.start <= windowEnd && p.end >= windowStart) {
@@ -73,7 +73,7 @@ void McuMergePieces(McuSlices& pieces, McuSlices& segments, uint64_t& maxLength,
                             dropPiece = true;
                         } else if (p.flags == 0) {
                             const uint64_t qPrevious = McuLatestStartOf(segments, q.name, q.start);
-                            const uint64_t pPrevious = pit != pieces.begin()
+                            const uint64_t pPrevious = pit != slices.begin()
                                                            ? std::prev(pit)->second.start
                                                            : McuLatestStartOf(segments, p.name, p.start);
                             dropPiece = !(qPrevious < pPrevious);
@@ -91,7 +91,7 @@ void McuMergePieces(McuSlices& pieces, McuSlices& segments, uint64_t& maxLength,
                         tail.flags = p.flags & McuJob::CallComplete;
                         p.end = q.start;
                         p.flags &= McuJob::CallEntry;
-                        pieces.emplace(tail.start, std::move(tail));
+                        slices.emplace(tail.start, std::move(tail));
                     } else if (q.end == p.end) {
                         p.end = q.start;
                     } else {
@@ -115,7 +115,7 @@ McuSlices McuMergeCustomJobsCS(const McuJobList& list, const McuTimelineGeometry
     McuSlices segments;
     uint64_t maxLength = 0;
     const uint64_t windowEnd = geo.timeOffset + geo.visibleQBits;
-    McuSlices pieces;
+    McuSlices slices;
     size_t k = 0;
     for (const auto& [name, calls] : list.customJobsCS) {
         const int first = k < geo.firstCustomJobCS.size() ? geo.firstCustomJobCS[k] : 0;
@@ -132,9 +132,9 @@ McuSlices McuMergeCustomJobsCS(const McuJobList& list, const McuTimelineGeometry
             const McuJob& task = list[static_cast<size_t>(at)];
             if (!(task.start <= call.start && call.start < task.end))
                 continue;
-            list.DurationTotalCustomJobCS(pieces, task.name, name, call.start, e,
+            list.DurationTotalCustomJobCS(slices, task.name, name, call.start, e,
                                           (call.flags & McuJob::CallComplete) != 0);
-            McuMergePieces(pieces, segments, maxLength, geo.timeOffset, windowEnd);
+            McuMergeSlices(slices, segments, maxLength, geo.timeOffset, windowEnd);
         }
     }
     return segments;

@@ -264,10 +264,10 @@ void McuJobList::DurationTotalCustomJobCS(std::map<uint64_t, McuJob>& out, std::
         uint64_t e = std::min(job.end, to);
         if (s > e)
             e = static_cast<size_t>(k) + 1 < size() ? (*this)[static_cast<size_t>(k) + 1].start : endTime;
-        McuJob piece(functionName, s, e);
-        piece.frameNo = job.frameNo;
-        piece.counter = job.counter;
-        out.emplace(s, std::move(piece));
+        McuJob slice(functionName, s, e);
+        slice.frameNo = job.frameNo;
+        slice.counter = job.counter;
+        out.emplace(s, std::move(slice));
     }
     if (!out.empty()) {
         out.begin()->second.flags = McuJob::CallEntry;

@@ -550,8 +550,8 @@ SimTarget::SimTarget(const TargetTypeDB& db, const L1TraceGroupTable& l1, const 
                  t.Encoder().Report(kSleepModeReportStruct, {{"token", token}, {"status", 0}}));
     });
     // A GDI snapshot of the built-in test picture, by the target's mode:
-    // memory mode sends the report in pieces numbered from 0, then the end
-    // piece; normal mode leaves a header file and the layers' buffer files
+    // memory mode sends the report in chunks numbered from 0, then the end
+    // chunk; normal mode leaves a header file and the layers' buffer files
     // under "C:\GDILog" and sends one report naming them (the first word
     // of its data is the snapshot's number); a screen capture leaves a JPEG
     // and sends its path. The host reads the files with TST_FILE_TRANSFER_CMD.

@@ -55,7 +55,7 @@ class TargetTypeDB;
 struct TstCommand;
 
 // How the simulated target answers a GDI snapshot request: the whole
-// report in pieces (memory mode), a report naming the files it left for
+// report in chunks (memory mode), a report naming the files it left for
 // the host to read (normal mode), or a screen capture's JPEG file.
 enum class SimGdiMode { Memory, Normal, Capture };
 

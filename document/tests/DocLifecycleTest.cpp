@@ -223,7 +223,7 @@ TEST_F(DocLifecycleTest, ResetEmptiesTheGdiSnapshotList) {
     doc->RegisterStoreCallbacks();
     PS_Trc_Prim report = NumberedPs(1);
     report.kind = kPsScreenImage;
-    report.msgId = 1; // memory mode, first piece
+    report.msgId = 1; // memory mode, first chunk
     report.srcModId = 0;
     doc->Intake().OnPsRecord(report);
     doc->Intake().OnPsRecord(report);

@@ -1,5 +1,5 @@
 #pragma once
-// Small pieces the script command groups share.
+// Small helpers the script command groups share.
 #include <tcl.h>
 
 #include <string>

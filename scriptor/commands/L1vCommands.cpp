@@ -28,7 +28,7 @@ constexpr const char* kUl1vVariable = "UL1V_PATTERN_GV0";
 constexpr const char* kResultInstance = "waitMsgMSG_ID_UL1D_LOOPBACK_RESULT_IND_1";
 constexpr const char* kResultStruct = "ul1d_loopback_result_ind_struct";
 constexpr const char* kRequestStruct = "ul1d_loopback_req_struct";
-constexpr size_t kWritePiece = 2048;
+constexpr size_t kWriteChunk = 2048;
 constexpr int kScreenIdPeerTimeoutMs = 5000;
 
 LumbrixTran* L1vEngine() {
@@ -79,18 +79,18 @@ bool ReadPatternAddress(const std::string& variableName, uint32_t& address) {
     return true;
 }
 
-// Copies the open file to target memory from address in pieces; the bytes
+// Copies the open file to target memory from address in chunks; the bytes
 // written, or -1 with failedAt / failedSize / done set.
 int64_t CopyToTarget(FILE* file, uint32_t address, uint32_t& failedAt, size_t& failedSize, int64_t& done) {
     LumbrixTran* engine = L1vEngine();
-    std::vector<uint8_t> piece(kWritePiece);
+    std::vector<uint8_t> chunk(kWriteChunk);
     done = 0;
     for (;;) {
-        const size_t n = std::fread(piece.data(), 1, piece.size(), file);
+        const size_t n = std::fread(chunk.data(), 1, chunk.size(), file);
         if (n == 0)
             return done;
         const uint32_t at = address + static_cast<uint32_t>(done);
-        if (!engine || !engine->WriteTargetMemory(at, piece.data(), static_cast<int>(n), nullptr)) {
+        if (!engine || !engine->WriteTargetMemory(at, chunk.data(), static_cast<int>(n), nullptr)) {
             failedAt = at;
             failedSize = n;
             return -1;

@@ -156,8 +156,8 @@ CTclDocument::StopResult CTclDocument::TerminateTclThread() {
     }
     thread_->Join();
     std::string rest;
-    for (const std::string& piece : thread_->TakeOutput())
-        rest += piece;
+    for (const std::string& text : thread_->TakeOutput())
+        rest += text;
     thread_.reset();
     if (!rest.empty()) {
         for (TclConsoleViewHooks* view : std::vector<TclConsoleViewHooks*>(views_))

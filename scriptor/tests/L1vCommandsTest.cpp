@@ -105,7 +105,7 @@ TEST_F(L1vCommandsTest, RangeOfPatterns) {
     Prepare();
     EXPECT_EQ(Eval("l1v 3 3 1 2"), "0|");
     EXPECT_EQ(Run("puts -nonewline $::ran"), "{3 1 3000} {3 2 10}");
-    // The first pattern in two pieces, then the second.
+    // The first pattern in two chunks, then the second.
     EXPECT_EQ(Writes(), (std::vector<std::pair<uint32_t, size_t>>{
                             {kBufferAt, 2048}, {kBufferAt + 2048, 952}, {kBufferAt, 10}}));
     const std::string name = ReportFile();

@@ -96,8 +96,8 @@ void CTclConsoleView::DrainOutput() {
         return;
     // Bytes first: a character may be split between two writes.
     std::string bytes;
-    for (const std::string& piece : thread->TakeOutput())
-        bytes += piece;
+    for (const std::string& text : thread->TakeOutput())
+        bytes += text;
     if (!bytes.empty())
         model_.AppendText(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())), false);
 }

@@ -28,12 +28,12 @@ RARUJobList RowList() {
     list.isTarskFormat = true;
     list.samplingPeriod = 1;
     list.functionByAddress = {{0x1000, "fa"}, {0x2000, "fb"}};
-    struct Spec {
+    struct JobRow {
         const char* task;
         uint32_t address;
         int units;
-    } specs[] = {{"A", 0x1000, 10}, {"A", 0x2000, 5}, {"B", 0x1000, 10}, {"A", 0x1000, 40}};
-    for (const Spec& s : specs) {
+    } rows[] = {{"A", 0x1000, 10}, {"A", 0x2000, 5}, {"B", 0x1000, 10}, {"A", 0x1000, 40}};
+    for (const JobRow& s : rows) {
         RARUJob job;
         job.taskName = s.task;
         job.address = s.address;

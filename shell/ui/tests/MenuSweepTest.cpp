@@ -70,7 +70,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Standard error into a file while the sweep runs, read back piece by piece.
+// Standard error into a file while the sweep runs, read back bit by bit.
 class StderrCapture {
 public:
     explicit StderrCapture(const std::string& path) : path_(path) {
