@@ -153,14 +153,14 @@ const Bytes& Mix(uint64_t& frames) {
     return mix;
 }
 
-// Seconds to memcpy the mix in pieces of `piece` bytes: the best of five.
-double MemcpySeconds(const Bytes& mix, size_t piece) {
-    std::vector<uint8_t> to(piece);
+// Seconds to memcpy the mix in chunks of `chunk` bytes: the best of five.
+double MemcpySeconds(const Bytes& mix, size_t chunk) {
+    std::vector<uint8_t> to(chunk);
     double best = 0;
     for (int round = 0; round < 5; ++round) {
         const auto start = std::chrono::steady_clock::now();
-        for (size_t at = 0; at < mix.size(); at += piece) {
-            std::memcpy(to.data(), mix.data() + at, std::min(piece, mix.size() - at));
+        for (size_t at = 0; at < mix.size(); at += chunk) {
+            std::memcpy(to.data(), mix.data() + at, std::min(chunk, mix.size() - at));
             benchmark::ClobberMemory();
         }
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -171,7 +171,7 @@ double MemcpySeconds(const Bytes& mix, size_t piece) {
 }
 
 // range(0): size of the source's answers; range(1): bus-monitor detection.
-// Besides MB/s the counters give memcpy's MB/s on the same buffer in pieces
+// Besides MB/s the counters give memcpy's MB/s on the same buffer in chunks
 // of the same size, measured in the same run, and the splitter's share of it.
 void BM_FrameSplitter(benchmark::State& state) {
     uint64_t expectedFrames = 0;
@@ -219,15 +219,15 @@ void BM_FrameSplitter(benchmark::State& state) {
 } // namespace
 
 // The reference of the splitter's figure: memcpy of the same mixed stream,
-// in pieces of range(0) bytes (as the splitter's source answers).
+// in chunks of range(0) bytes (as the splitter's source answers).
 void BM_FrameSplitterMemcpyReference(benchmark::State& state) {
     uint64_t frames = 0;
     const Bytes& mix = Mix(frames);
-    const size_t piece = static_cast<size_t>(state.range(0));
-    std::vector<uint8_t> to(piece);
+    const size_t chunk = static_cast<size_t>(state.range(0));
+    std::vector<uint8_t> to(chunk);
     for (auto _ : state) {
-        for (size_t at = 0; at < mix.size(); at += piece) {
-            std::memcpy(to.data(), mix.data() + at, std::min(piece, mix.size() - at));
+        for (size_t at = 0; at < mix.size(); at += chunk) {
+            std::memcpy(to.data(), mix.data() + at, std::min(chunk, mix.size() - at));
             benchmark::ClobberMemory();
         }
     }

@@ -139,8 +139,8 @@ static void BM_PsDecodeContainer(benchmark::State& state) {
     Setup s;
     const auto frames =
         MakeFrames(s, state.range(0), true, [](const PsFrameBuilder& build, const PS_Trc_Prim& r) {
-            const size_t piece = r.localLen / 4;
-            return build.Container(r, 5, r.localLen - 3 * piece, {piece, piece, piece});
+            const size_t chunk = r.localLen / 4;
+            return build.Container(r, 5, r.localLen - 3 * chunk, {chunk, chunk, chunk});
         });
     DecodeFrames(state, s, 132, frames, false);
 }

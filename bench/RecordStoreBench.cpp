@@ -1,4 +1,4 @@
-// The pieces under the record stores: segmented-array append and floor search,
+// The parts under the record stores: segmented-array append and floor search,
 // the block-cached log file, and the stored forms of the decoded records.
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Ring buffer between a writer and a reader thread, checked by checksum.
 // range(2) = 1: every chunk is written with a receive time of its own (a time
 // mark per chunk, the worst case of a transport whose clock moves on between
-// any two pieces).
+// any two chunks).
 #include <benchmark/benchmark.h>
 
 #include <thread>

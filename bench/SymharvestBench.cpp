@@ -40,12 +40,12 @@ bool SymharvestWriteContainer(const std::string& path) {
     DumpContainerWriter writer;
     std::string error;
     bool ok = writer.Open(f, BuildDumpTable({type}), error);
-    std::vector<uint8_t> piece(4u << 20);
+    std::vector<uint8_t> chunk(4u << 20);
     for (int r = 0; ok && r < kSymharvestRegions; ++r) {
         ok = writer.BeginEntry(error);
-        for (uint32_t done = 0; ok && done < kSymharvestRegion; done += uint32_t(piece.size())) {
-            SymharvestFillRegion(piece, 0x10000000u + uint32_t(r) * kSymharvestRegion + done);
-            ok = writer.Append(piece.data(), piece.size(), error);
+        for (uint32_t done = 0; ok && done < kSymharvestRegion; done += uint32_t(chunk.size())) {
+            SymharvestFillRegion(chunk, 0x10000000u + uint32_t(r) * kSymharvestRegion + done);
+            ok = writer.Append(chunk.data(), chunk.size(), error);
         }
         ok = ok && writer.EndEntry(error);
     }

@@ -8,7 +8,7 @@
 // BM_PtyRawThroughput is the ceiling of the same pseudo-terminal: its two ends
 // set up as the simulated target and the capture set them up, a thread
 // writing prepared bytes as fast as the terminal takes them and the reader
-// reading as the serial transport does (poll, then reads of its piece size),
+// reading as the serial transport does (poll, then reads of its chunk size),
 // nothing done with the bytes.
 #include <benchmark/benchmark.h>
 
@@ -85,17 +85,17 @@ struct PtyPair {
     }
 };
 
-// The simulated target's output batch and the serial transport's read piece
+// The simulated target's output batch and the serial transport's read chunk
 // (without a dump).
 constexpr size_t kTargetBatch = 32768;
-constexpr size_t kReadPiece = 131072;
+constexpr size_t kReadChunk = 131072;
 
 void BM_PtyRawThroughput(benchmark::State& state) {
     const size_t total = static_cast<size_t>(state.range(0)) << 20;
     std::vector<uint8_t> prepared(kTargetBatch);
     for (size_t i = 0; i < prepared.size(); ++i)
         prepared[i] = static_cast<uint8_t>(i * 131 + 7);
-    std::vector<uint8_t> piece(kReadPiece);
+    std::vector<uint8_t> chunk(kReadChunk);
     uint64_t bytes = 0;
     for (auto _ : state) {
         PtyPair pty;
@@ -123,7 +123,7 @@ void BM_PtyRawThroughput(benchmark::State& state) {
             pollfd p{pty.host, POLLIN, 0};
             if (::poll(&p, 1, 1) <= 0)
                 continue;
-            const ssize_t n = ::read(pty.host, piece.data(), piece.size());
+            const ssize_t n = ::read(pty.host, chunk.data(), chunk.size());
             if (n > 0)
                 got += static_cast<size_t>(n);
             std::this_thread::yield();

@@ -43,7 +43,7 @@ struct DecodeChannel {
     HeaderLayout reportHeaders[kReportHeaderCount];
     std::vector<uint8_t> reportData;
 
-    // Primitive decoding: the run-length output of one piece (made on first
+    // Primitive decoding: the run-length output of one chunk (made on first
     // use) and the local parameter a container frame assembles.
     uint8_t* RleBuffer() {
         if (!rle_)

@@ -307,7 +307,7 @@ bool PS_Trc_PrimDB::BuildRecordText(int64_t index, const bool* c, std::string& o
         return false;
     const PS_Trc_Prim& r = held ? *held : scratch_;
     const PsNameMaps* names = nameMaps_;
-    // The pieces most kinds share: a title, the frame number(s), the time stamp.
+    // The chunks most kinds share: a title, the frame number(s), the time stamp.
     auto head = [&](const char* title, bool bothFrameNumbers) {
         out += title;
         if (c[kColumnFrame]) {

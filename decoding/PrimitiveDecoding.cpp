@@ -1,7 +1,7 @@
 // The primitive parsers of TraceDecoder: plain primitives (the header
 // structure, then the local parameter and the peer buffer), compressed
 // primitives (either part may be run-length coded) and container frames (a
-// plain prefix of the local parameter followed by coded pieces, then a coded
+// plain prefix of the local parameter followed by coded chunks, then a coded
 // peer buffer).
 #include <cstdio>
 #include <cstring>
@@ -231,7 +231,7 @@ void TraceDecoder::DecodeCompressedPrimitive(PsFrame& frame) {
     FinishPrimitive(frame, false);
 }
 
-// The wanted bytes of a decoded container piece must lie inside it.
+// The wanted bytes of a decoded container chunk must lie inside it.
 bool TraceDecoder::CheckContainerSlot(PsFrame& frame, int slot, uint32_t offset, uint32_t length,
                                       int produced) {
     if (static_cast<int64_t>(offset) + length <= produced)
@@ -270,7 +270,7 @@ void TraceDecoder::DecodeContainer(PsFrame& frame) {
     DecodeChannel& channel = *frame.channel;
 
     if (localLength != 0) {
-        // The plain prefix is what the coded pieces leave of the local part.
+        // The plain prefix is what the coded chunks leave of the local part.
         int64_t prefix = localLength;
         for (int i = 0; i < peerSlot; ++i) {
             if (packedLength[i] > prefix) {
@@ -281,13 +281,13 @@ void TraceDecoder::DecodeContainer(PsFrame& frame) {
         }
         std::vector<uint8_t>& out = channel.assembly;
         out.assign(local, local + prefix);
-        const uint8_t* piece = local + prefix;
+        const uint8_t* chunk = local + prefix;
         for (int i = 0; i < peerSlot; ++i) {
             int produced = 0;
             if (packedLength[i] != 0) {
-                if (!Decompress(frame, piece, packedLength[i], produced, kContainerRleFailed))
+                if (!Decompress(frame, chunk, packedLength[i], produced, kContainerRleFailed))
                     return;
-                piece += packedLength[i];
+                chunk += packedLength[i];
             }
             if (!CheckContainerSlot(frame, i, offset[i], origLength[i], produced))
                 return;

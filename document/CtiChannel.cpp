@@ -210,17 +210,17 @@ bool CtiChannel::Answer(uint8_t id) {
 }
 
 bool CtiChannel::SendMessageToTarget(const uint8_t* payload, int length) {
-    uint8_t piece[ChannelCommandSender::kMaxPacket];
+    uint8_t chunk[ChannelCommandSender::kMaxPacket];
     int at = 0;
     bool first = true;
     do {
-        const int take = std::min(kPiecePayload, length - at);
+        const int take = std::min(kChunkPayload, length - at);
         const int prefix = first ? length : 0;
-        piece[0] = static_cast<uint8_t>(prefix);
-        piece[1] = static_cast<uint8_t>(prefix >> 8);
-        std::memcpy(piece + 2, payload + at, static_cast<size_t>(take));
+        chunk[0] = static_cast<uint8_t>(prefix);
+        chunk[1] = static_cast<uint8_t>(prefix >> 8);
+        std::memcpy(chunk + 2, payload + at, static_cast<size_t>(take));
         int result = 0;
-        if (!sender_.SendCtiPacket(piece, take + 2, &result) || result != 0)
+        if (!sender_.SendCtiPacket(chunk, take + 2, &result) || result != 0)
             return false;
         at += take;
         first = false;
@@ -250,7 +250,7 @@ void CtiChannel::OnTargetData(int length, const uint8_t* data) {
             notifier_.Post(UM_CTI_STATUS, kOversized, 0);
             return;
         }
-        // A piece with no message begun, or one going past the total, ends
+        // A chunk with no message begun, or one going past the total, ends
         // the message.
         const int total = areaCount_ >= 2 ? (sendBuffer_[2] | (sendBuffer_[3] << 8)) : 0;
         if (areaCount_ < 2 || areaCount_ - 2 + payload > total) {

@@ -6,10 +6,10 @@
 // Client packets: {type, id, length u16} and `length` payload bytes (at most
 // 1,024). Handshake: 18 from the client (answered {19, id, 0, 0}), then 17
 // (answered the same; its id becomes the connection id); after it, type 33
-// carries data for the target, which goes as {total u16, payload} in pieces
-// of at most 512 bytes ("TST_CTI_COMMAND_CMD"): the first piece starts with
+// carries data for the target, which goes as {total u16, payload} in chunks
+// of at most 512 bytes ("TST_CTI_COMMAND_CMD"): the first chunk starts with
 // the total, later ones with 0, each followed by up to 510 payload bytes.
-// The target answers in pieces of the same form through the engine's CTI
+// The target answers in chunks of the same form through the engine's CTI
 // callback; a complete message goes to the client as type 34.
 //
 // Threads: Open and Close on the UI thread; accepting, receiving and the
@@ -50,7 +50,7 @@ public:
     static constexpr int kMaxPayload = 1024;
     static constexpr int kSendBufferSize = 4096;
     static constexpr int kAreaSize = kSendBufferSize - 2;
-    static constexpr int kPiecePayload = 510;
+    static constexpr int kChunkPayload = 510;
 
     static constexpr const char* kSocketErrorText = "CTI Channel: Error occurred at socket.";
     static constexpr const char* kOversizedPacketFormat = "[CTI Error]: CTI send an oversized packet with length %d.";
@@ -80,8 +80,8 @@ public:
     void OnTargetData(int length, const uint8_t* data);
     // Sends the receive area to the client as a type-34 packet and empties it.
     bool SendCtiToClient();
-    // One message to the target: {length u16, payload} in pieces of at most
-    // 512 bytes; false at the first piece not sent or refused.
+    // One message to the target: {length u16, payload} in chunks of at most
+    // 512 bytes; false at the first chunk not sent or refused.
     bool SendMessageToTarget(const uint8_t* payload, int length);
 
     int GetState() const;

@@ -135,15 +135,15 @@ void DocChannels::RelaySocketToTarget(uint8_t index, const std::string& name, co
     if (channel->GetState() != VirtualChannel_Socket::kConnected)
         return;
     for (size_t at = 0; at < length;) {
-        const int piece = static_cast<int>(std::min<size_t>(ChannelCommandSender::kMaxPacket, length - at));
+        const int chunk = static_cast<int>(std::min<size_t>(ChannelCommandSender::kMaxPacket, length - at));
         int result = 0;
-        if (!sender_.SendVirtualChannelPacket(bytes + at, piece, index, &result) || result != 0) {
+        if (!sender_.SendVirtualChannelPacket(bytes + at, chunk, index, &result) || result != 0) {
             notifier_.ShowText(UM_CHANNEL_STATUS,
                                name + ": Can't send data to target.Please reconfigure the environment.");
             channel->Close();
             return;
         }
-        at += static_cast<size_t>(piece);
+        at += static_cast<size_t>(chunk);
     }
 }
 

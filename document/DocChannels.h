@@ -79,7 +79,7 @@ public:
     bool OpenVirtualChannel(uint8_t index);
     bool CloseVirtualChannel(uint8_t index);
     void OnVirtualChannelClose(uint8_t index);
-    // The client's bytes of a socket channel go to the target in pieces of
+    // The client's bytes of a socket channel go to the target in chunks of
     // at most 512 bytes on the channel.
     void RelaySocketToTarget(uint8_t index, const std::string& name, const uint8_t* bytes, size_t length);
     // Target bytes to the channel's client.

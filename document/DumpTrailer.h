@@ -78,13 +78,13 @@ public:
     // Reads the trailer of a dump and restores its information texts.
     DumpTrailerStatus Read(const std::string& dumpPath);
 
-    // The pieces, appended to out: a section (kind, patched length, body),
+    // The chunks, appended to out: a section (kind, patched length, body),
     // the codec library copy and the information-text list.
     void WriteSection(ByteWriter& out, uint32_t kind);
     void WriteCodecLibrary(ByteWriter& out);
     void WriteInfoTextList(ByteWriter& out);
-    // The pieces read at f's position; fileEnd bounds every read. False when
-    // the piece does not fit before fileEnd or a read comes up short.
+    // The chunks read at f's position; fileEnd bounds every read. False when
+    // the chunk does not fit before fileEnd or a read comes up short.
     bool ReadSection(FILE* f, int64_t fileEnd);
     // restored receives the number of texts added (the note not counted).
     bool ReadInfoTextList(FILE* f, int64_t fileEnd, int64_t* restored = nullptr);

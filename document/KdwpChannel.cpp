@@ -117,14 +117,14 @@ void KdwpChannel::OnClientData(const uint8_t* bytes, size_t length) {
     if (GetState() != kConnected)
         return;
     for (size_t at = 0; at < length;) {
-        const int piece = static_cast<int>(std::min<size_t>(ChannelCommandSender::kMaxPacket, length - at));
+        const int chunk = static_cast<int>(std::min<size_t>(ChannelCommandSender::kMaxPacket, length - at));
         int result = 0;
-        if (!sender_.SendKdwpPacket(bytes + at, piece, &result) || result != 0) {
+        if (!sender_.SendKdwpPacket(bytes + at, chunk, &result) || result != 0) {
             notifier_.ShowText(UM_KDWP_STATUS, kSendFailedText);
             Close();
             return;
         }
-        at += static_cast<size_t>(piece);
+        at += static_cast<size_t>(chunk);
     }
 }
 

@@ -57,7 +57,7 @@ constexpr bool IsChartKind(int32_t kind) {
 } // namespace
 
 // ---------------------------------------------------------------------------
-// Container pieces
+// Container chunks
 
 FILE* BeginStoredRecordLog(const std::string& path, LumbrixTran& engine, LoggingDB& hub,
                            const LogContainerHost& host, int64_t* indexMap, StoredLogStartFailure* why) {

@@ -3,7 +3,7 @@
 // LogFileWriter copies part of a log (the records a view's selection lists,
 // or a range of one stream with the records of the other streams inside its
 // time window) into a log of its own, and the two free functions below lay
-// the container pieces that the writer and the document's full copy of a
+// the container chunks that the writer and the document's full copy of a
 // running log share.
 //
 // A file written here: database block, header "LUML" 4 0, extension table
@@ -38,7 +38,7 @@
 class LumbrixTran;
 
 // ---------------------------------------------------------------------------
-// Container pieces of a new stored-record log
+// Container chunks of a new stored-record log
 
 enum class StoredLogStartFailure {
     None,

@@ -9,7 +9,7 @@
 
 namespace {
 
-// Buffers the section and hands it to the file in 64 KiB pieces.
+// Buffers the section and hands it to the file in 64 KiB chunks.
 class SectionWriter {
 public:
     explicit SectionWriter(FILE* f) : f_(f) { buf_.reserve(kChunk + 8); }

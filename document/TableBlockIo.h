@@ -1,5 +1,5 @@
 #pragma once
-// Small pieces shared by the document's table blocks and record copies: the
+// Small helpers shared by the document's table blocks and record copies: the
 // pace of a progress bar (StepCounter) and the chunked read of a block's
 // fixed-size entries (ReadTableEntries).
 #include <algorithm>

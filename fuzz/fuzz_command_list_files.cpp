@@ -2,7 +2,7 @@
 // parsing functions only: the command-list file (ParseCommandList) and the
 // AT command file (ParseAtCommandFile), then each line's fields and index.
 // Every name taken is its line's last word and unique ignoring case, every
-// duplicate was an earlier name; AT pieces are non-empty, at most 99
+// duplicate was an earlier name; AT chunks are non-empty, at most 99
 // characters, unique ignoring case and also appended to the existing list.
 #include <cstdint>
 #include <cstdlib>
@@ -60,13 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     std::vector<std::string> existing = {"AT"};
-    const std::vector<std::string> pieces = ParseAtCommandFile(text, existing);
-    Check(existing.size() == pieces.size() + 1);
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        Check(!pieces[i].empty() && pieces[i].size() <= kAtCommandPieceChars);
-        Check(!SameTextNoCase(pieces[i], "AT"));
+    const std::vector<std::string> chunks = ParseAtCommandFile(text, existing);
+    Check(existing.size() == chunks.size() + 1);
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        Check(!chunks[i].empty() && chunks[i].size() <= kAtCommandChunkChars);
+        Check(!SameTextNoCase(chunks[i], "AT"));
         for (size_t j = 0; j < i; ++j)
-            Check(!SameTextNoCase(pieces[i], pieces[j]));
+            Check(!SameTextNoCase(chunks[i], chunks[j]));
     }
     int index = -1;
     if (ParseCommandIndex(text, index))

@@ -2,9 +2,9 @@
 // streams:
 //   byte 0 % 3 == 0  the rest as 32-bit little-endian words into a
 //                    FrameQueueSet (header words switch the logical queues);
-//               1    the rest into one FrameQueue, in pieces whose sizes
+//               1    the rest into one FrameQueue, in chunks whose sizes
 //                    come from byte 1;
-//               2    the rest into a layer-2 coprocessor queue, in pieces.
+//               2    the rest into a layer-2 coprocessor queue, in chunks.
 // Every unit handed out must lie inside the queue; nothing may crash or hang.
 #include <cstddef>
 #include <cstdint>
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2)
         return 0;
     const uint8_t mode = data[0] % 3;
-    const size_t piece = data[1] ? data[1] : 256;
+    const size_t chunk = data[1] ? data[1] : 256;
     const uint8_t* p = data + 2;
     size_t left = size - 2;
     if (mode == 0) {
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else if (mode == 1) {
         FrameQueue queue(1, nullptr, &Take, nullptr, &Take, &Diagnostic);
         while (left > 0) {
-            const int count = static_cast<int>(left < piece ? left : piece);
+            const int count = static_cast<int>(left < chunk ? left : chunk);
             int accepted = 0;
             bool completed = false, error = false;
             queue.Feed(p, count, &accepted, &completed, &error);
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         L2CoproQueue queue(3, nullptr, &TakeUnit);
         while (left > 0) {
-            const int count = static_cast<int>(left < piece ? left : piece);
+            const int count = static_cast<int>(left < chunk ? left : chunk);
             queue.Feed(p, count);
             p += count;
             left -= static_cast<size_t>(count);

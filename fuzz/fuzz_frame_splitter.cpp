@@ -60,10 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const uint8_t modes = data[0];
     const uint8_t flags = data[1];
-    // Pieces of at least 4 bytes while bus-monitor detection is on: shorter
+    // Chunks of at least 4 bytes while bus-monitor detection is on: shorter
     // ones make the look-ahead wait 10 ms between reads, as it would on a
     // live link.
-    const int piece = ((flags & 0x08) ? 4 : 1) + data[2] % 64 + (data[3] & 0x80 ? 4096 : 0);
+    const int chunk = ((flags & 0x08) ? 4 : 1) + data[2] % 64 + (data[3] & 0x80 ? 4096 : 0);
     TargetCapability capability;
     if (flags & 0x01)
         capability.Set(TargetCapability::kL1NoCheckSumEnabled);
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     frame.SetPayloadEscapeMode(static_cast<uint8_t>(1 + ((modes >> 4) & 1)));
     frame.SetAsmOutputs((flags & 0x08) != 0, &OnAsm, &OnAsmError, nullptr, rawFile,
                         (flags & 0x10) ? rawFile : nullptr, &OnFull, nullptr);
-    FrameStreamSource source(Bytes(data + 4, data + size), {piece});
+    FrameStreamSource source(Bytes(data + 4, data + size), {chunk});
     source.SetOnEnd([&frame] { frame.RequestStop(); });
     if (!frame.Setup(&source, &OnL1, &OnText, nullptr, (flags & 0x20) ? nullptr : &OnPs, &OnText, nullptr,
                      static_cast<uint8_t>(modes & 3), (flags & 0x40) != 0, (flags & 0x80) != 0))

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NmeaLineReader reader;
     reader.SetOutputs(&Keep, &lines, nullptr);
     reader.Reset();
-    // Two pieces, split where the first byte says.
+    // Two chunks, split where the first byte says.
     const size_t split = size ? data[0] % (size + 1) : 0;
     reader.Feed(bytes, split);
     reader.Feed(bytes + split, size - split);

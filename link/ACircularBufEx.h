@@ -4,8 +4,8 @@
 // side only, and the sides poll when the ring is full or empty.
 //
 // Receive times: beside the bytes the ring keeps a fixed ring of marks
-// (stream position, receive time), one whenever a written piece has another
-// time than the piece before it. A read never hands out bytes of two times:
+// (stream position, receive time), one whenever a written chunk has another
+// time than the chunk before it. A read never hands out bytes of two times:
 // it stops where the next mark starts, and LastReadTime() tells the time of
 // the bytes it returned. A writer that needs a mark while every mark slot is
 // taken waits for the reader, exactly as it waits for room for its bytes

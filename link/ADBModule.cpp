@@ -66,7 +66,7 @@ int ADBModule::Run() {
         if (!data)
             continue;
         if (length > 0)
-            HandReceivedPiece(data, length);
+            HandReceivedChunk(data, length);
         trace_->Release();
     }
     return 0;

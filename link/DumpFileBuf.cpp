@@ -258,7 +258,7 @@ int DumpFileBuf::ReadSome(unsigned char* dest, int maxCount) {
         }
     }
     // An entry stores the first offset it covers plus one: its time applies
-    // from that byte on, so every piece keeps the time it was received at.
+    // from that byte on, so every chunk keeps the time it was received at.
     auto startOf = [](const Entry& e) { return e.position == 0 ? 0 : e.position - 1; };
     while (next_.position != kEndMarker && startOf(next_) <= readPos_) {
         RecordTimeOverride = next_.time;

@@ -14,7 +14,7 @@
 #include "VirtualComPort.h"
 
 namespace {
-constexpr size_t kReadPiece = 256;
+constexpr size_t kReadChunk = 256;
 // Reads per poll before the stop event is looked at again (16 KB each
 // 200 ms, more than a GPS port at any rate delivers).
 constexpr int kReadsPerPoll = 64;
@@ -233,14 +233,14 @@ public:
         }
     }
     int Run() override {
-        char piece[kReadPiece];
+        char chunk[kReadChunk];
         for (;;) {
             for (int i = 0; i < kReadsPerPoll; ++i) {
-                const ssize_t n = ::read(owner_.fd_, piece, sizeof piece);
+                const ssize_t n = ::read(owner_.fd_, chunk, sizeof chunk);
                 if (n <= 0)
                     break; // nothing buffered, or a read error: keep polling
-                owner_.reader_.Feed(piece, static_cast<size_t>(n));
-                if (static_cast<size_t>(n) < sizeof piece)
+                owner_.reader_.Feed(chunk, static_cast<size_t>(n));
+                if (static_cast<size_t>(n) < sizeof chunk)
                     break;
             }
             if (owner_.stop_.Wait(kPollMs))

@@ -119,7 +119,7 @@ int IPCModule::Run() {
             sink_->SendFrame(buffer_.data(), &n);
             continue;
         }
-        HandReceivedPiece(buffer_.data(), static_cast<size_t>(n));
+        HandReceivedChunk(buffer_.data(), static_cast<size_t>(n));
     }
     return 0;
 }

@@ -131,9 +131,9 @@ void ModuleThread::CloseAndEndDump() {
     CloseDump();
 }
 
-bool ModuleThread::HandReceivedPiece(const unsigned char* bytes, size_t count) {
+bool ModuleThread::HandReceivedChunk(const unsigned char* bytes, size_t count) {
     receivedBytes_.fetch_add(static_cast<uint32_t>(count), std::memory_order_relaxed);
-    // One receive time for the piece: the dump's index and the ring's mark
+    // One receive time for the chunk: the dump's index and the ring's mark
     // carry the same, so the records decoded live and those of the dump's
     // replay get the same times.
     const FileTime received = DumpClock();

@@ -68,14 +68,14 @@ public:
     ACircularBufEx* Ring() const { return ring_; }
 
 protected:
-    // Local time of a received piece, as the dump index stores it.
+    // Local time of a received chunk, as the dump index stores it.
     virtual FileTime DumpClock() const;
 
-    // What every receive thread does with a piece: count it, dump it and,
+    // What every receive thread does with a chunk: count it, dump it and,
     // unless the dump keeps it, hand it to the ring, with one receive time
     // (DumpClock) for the dump's index and the ring's time mark. False when
     // the ring is closing.
-    bool HandReceivedPiece(const unsigned char* bytes, size_t count);
+    bool HandReceivedChunk(const unsigned char* bytes, size_t count);
 
     ACriticalSection dumpLock_;
     std::atomic<bool> dumpLockOn_{false};

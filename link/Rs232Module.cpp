@@ -20,8 +20,8 @@
 namespace {
 constexpr unsigned char kXon = 0x11;
 constexpr unsigned char kXoff = 0x13;
-constexpr size_t kPieceWithDump = 32768;
-constexpr size_t kPieceWithoutDump = 131072;
+constexpr size_t kChunkWithDump = 32768;
+constexpr size_t kChunkWithoutDump = 131072;
 } // namespace
 
 bool BaudRateToSpeed(int baud, unsigned* speed) {
@@ -318,29 +318,29 @@ int Rs232Module::Run() {
     const auto benchStart = std::chrono::steady_clock::now();
     uint64_t benchBytes = 0;
 
-    std::vector<unsigned char> piece(dumpFile_ ? kPieceWithDump : kPieceWithoutDump);
+    std::vector<unsigned char> chunk(dumpFile_ ? kChunkWithDump : kChunkWithoutDump);
     for (;;) {
         if (stop_.IsSet())
             break;
         long n = 0;
         if (bench) {
-            n = static_cast<long>(std::fread(piece.data(), 1, piece.size(), bench));
+            n = static_cast<long>(std::fread(chunk.data(), 1, chunk.size(), bench));
             if (n <= 0) {
-                n = static_cast<long>(std::fread(piece.data(), 1, piece.size(), bench));
+                n = static_cast<long>(std::fread(chunk.data(), 1, chunk.size(), bench));
                 if (n <= 0)
                     break;
             }
             benchBytes += static_cast<uint64_t>(n);
         } else {
             // Sleeps until bytes wait or Stop wakes it; then reads all that
-            // is there (a whole piece: at once again).
+            // is there (a whole chunk: at once again).
             pollfd p[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
             if (::poll(p, 2, -1) <= 0 || (p[1].revents & POLLIN))
                 continue;
             int err = 0;
             {
                 ALockGuard guard(portLock_);
-                n = ::read(fd_, piece.data(), piece.size());
+                n = ::read(fd_, chunk.data(), chunk.size());
                 err = errno;
             }
             if (n < 0 && (err == EAGAIN || err == EINTR))
@@ -351,9 +351,9 @@ int Rs232Module::Run() {
                 continue;
             }
         }
-        if (HandReceivedPiece(piece.data(), static_cast<size_t>(n)) && mirror_) {
+        if (HandReceivedChunk(chunk.data(), static_cast<size_t>(n)) && mirror_) {
             const int count = static_cast<int>(n);
-            if (!mirror_->SendInParts(piece.data(), &count))
+            if (!mirror_->SendInParts(chunk.data(), &count))
                 OutputDebugString("[LumCore] Failed to write share memory: KIVA_LUMBRIX\n");
         }
     }

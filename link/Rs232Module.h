@@ -2,7 +2,7 @@
 // Transport module of a serial port: a real port, a USB-serial adapter or a
 // pseudo-terminal. Ports are numbered as platform/SerialPorts.h describes.
 // With the test-tool mirror on, an IPCModule named "LUMBRIX_KIVA" runs beside
-// the port: every received piece is also written to the tool's mailbox
+// the port: every received chunk is also written to the tool's mailbox
 // "KIVA_LUMBRIX", and every message the tool writes to "LUMBRIX_KIVA" goes out
 // of the port.
 #include <atomic>

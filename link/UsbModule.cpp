@@ -126,11 +126,11 @@ int USBModule::Run() {
         stopEvent_->Wait(kInfinite);
         return 1;
     }
-    uint8_t piece[kPieceSize];
+    uint8_t chunk[kChunkSize];
     while (!stopEvent_->IsSet()) {
-        const int n = first_->ReadPiece(piece, kPieceSize);
+        const int n = first_->ReadChunk(chunk, kChunkSize);
         // Only the bytes a transfer delivered go on; a time-out delivers none.
-        if (n > 0 && !HandReceivedPiece(piece, static_cast<size_t>(n < kPieceSize ? n : kPieceSize)))
+        if (n > 0 && !HandReceivedChunk(chunk, static_cast<size_t>(n < kChunkSize ? n : kChunkSize)))
             break;
     }
     return 0;

@@ -2,7 +2,7 @@
 // Transport module of a handset that logs over its own USB interface (not a
 // USB-serial port). It is handed two device objects: the first delivers the
 // target's byte stream, the second takes the command frames. The module fixes
-// the threading, the piece size, the time-outs and the process-wide
+// the threading, the chunk size, the time-outs and the process-wide
 // serialisation of USB sends; the transfers belong to the device objects.
 //
 // The serialisation is the named mutex "LUMBRIXCORE_USBW_MUTEX": one lock
@@ -21,7 +21,7 @@ public:
     virtual void SetTimeout(int milliseconds) = 0;
     // Receive side: fills at most `capacity` bytes within the time-out; the
     // bytes transferred (0: none arrived in time), or -1 for a device error.
-    virtual int ReadPiece(uint8_t* dest, int capacity) = 0;
+    virtual int ReadChunk(uint8_t* dest, int capacity) = 0;
     // Send side: transfers one command frame; false when it did not go out.
     virtual bool WriteFrame(const uint8_t* bytes, int length) = 0;
 };
@@ -45,7 +45,7 @@ public:
 
 class USBModule : public ModuleThread {
 public:
-    static constexpr int kPieceSize = 512;
+    static constexpr int kChunkSize = 512;
     static constexpr int kDeviceTimeoutMs = 1000;
     static constexpr int64_t kSendMutexWaitMs = 10000;
 

@@ -71,7 +71,7 @@ void commFrame::FreeBuffers() {
     l1Buf_.reset();
     payloadBuf_.reset();
     fill_ = pos_ = 0;
-    pieces_ = 0;
+    chunks_ = 0;
 }
 
 bool commFrame::JoinFinishedRun() {
@@ -99,7 +99,7 @@ bool commFrame::Setup(BufBase* source, L1FrameCallback l1Frame, L1ErrorCallback 
     l1DeliveryOff_ = l1DeliveryOff;
     extendedLeads_ = extendedLeads;
     fill_ = pos_ = 0;
-    pieces_ = 0;
+    chunks_ = 0;
     stop_.store(0, std::memory_order_relaxed);
     return true;
 }
@@ -166,30 +166,30 @@ void commFrame::SetAsmOutputs(bool busMonitorDetection, AsmRecordCallback asmRec
 
 // ---------------------------------------------------------------- reading
 
-void commFrame::NotePiece(int start) {
-    if (pieces_ > 0 && pieceStart_[pieces_ - 1] >= start)
-        --pieces_; // the piece before held no byte
-    pieceStart_[pieces_] = start;
-    pieceTime_[pieces_] = source_->LastReadTime();
-    ++pieces_;
+void commFrame::NoteChunk(int start) {
+    if (chunks_ > 0 && chunkStart_[chunks_ - 1] >= start)
+        --chunks_; // the chunk before held no byte
+    chunkStart_[chunks_] = start;
+    chunkTime_[chunks_] = source_->LastReadTime();
+    ++chunks_;
 }
 
 void commFrame::PublishFrameTime() const {
     const int last = pos_ > 0 ? pos_ - 1 : 0;
-    int i = pieces_ - 1;
-    while (i > 0 && pieceStart_[i] > last)
+    int i = chunks_ - 1;
+    while (i > 0 && chunkStart_[i] > last)
         --i;
-    SetFrameReceiveTime(i >= 0 ? pieceTime_[i] : 0);
+    SetFrameReceiveTime(i >= 0 ? chunkTime_[i] : 0);
 }
 
 bool commFrame::Refill() {
     pos_ = fill_ = 0;
-    pieces_ = 0;
+    chunks_ = 0;
     while (stop_.load(std::memory_order_relaxed) != 1) {
         const int n = source_->ReadSome(readBuf_.get(), kReadBufferSize);
         if (n > 0) {
             fill_ = std::min(n, kReadBufferSize);
-            NotePiece(0);
+            NoteChunk(0);
             SyncEscapeTables();
             return true;
         }
@@ -230,28 +230,28 @@ bool commFrame::PeekAhead(int k, uint8_t& b) {
     const int unread = fill_ - pos_;
     if (unread > 0 && pos_ > 0)
         std::memmove(readBuf_.get(), readBuf_.get() + pos_, static_cast<size_t>(unread));
-    // The pieces keep their times: the first kept one may start before pos_.
+    // The chunks keep their times: the first kept one may start before pos_.
     int kept = 0;
-    for (int i = 0; i < pieces_; ++i) {
-        const int end = i + 1 < pieces_ ? pieceStart_[i + 1] : fill_;
+    for (int i = 0; i < chunks_; ++i) {
+        const int end = i + 1 < chunks_ ? chunkStart_[i + 1] : fill_;
         if (end <= pos_)
             continue;
-        pieceStart_[kept] = std::max(0, pieceStart_[i] - pos_);
-        pieceTime_[kept] = pieceTime_[i];
+        chunkStart_[kept] = std::max(0, chunkStart_[i] - pos_);
+        chunkTime_[kept] = chunkTime_[i];
         ++kept;
     }
-    pieces_ = kept;
+    chunks_ = kept;
     pos_ = 0;
     fill_ = unread;
-    // Each read adds a piece; a piece starts below k, so there are at most k.
-    for (int attempt = 0; attempt < kLookAheadReads && fill_ < k && pieces_ < kMaxPieces; ++attempt) {
+    // Each read adds a chunk; a chunk starts below k, so there are at most k.
+    for (int attempt = 0; attempt < kLookAheadReads && fill_ < k && chunks_ < kMaxChunks; ++attempt) {
         if (attempt > 0)
             SleepMs(kLookAheadPollMs);
         if (stop_.load(std::memory_order_relaxed) == 1)
             break;
         const int n = source_->ReadSome(readBuf_.get() + fill_, kReadBufferSize - fill_);
         if (n > 0) {
-            NotePiece(fill_);
+            NoteChunk(fill_);
             fill_ += std::min(n, kReadBufferSize - fill_);
             SyncEscapeTables();
         } else if (stop_.load(std::memory_order_relaxed) == 1)

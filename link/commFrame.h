@@ -153,7 +153,7 @@ private:
     bool TakeByteSlow(uint8_t& b);
     bool Refill();
     // Notes the time of the bytes a read just put at readBuf_[start...].
-    void NotePiece(int start);
+    void NoteChunk(int start);
     // Sets FrameReceiveTime to the time of the byte taken last.
     void PublishFrameTime() const;
     bool TakeBlock(uint8_t* dst, int count) {
@@ -207,10 +207,10 @@ private:
     // Reads whose bytes are in the read buffer: where each starts and the
     // time of its bytes, in buffer order. One after a refill; a look-ahead
     // (at most 3 bytes) adds a few.
-    static constexpr int kMaxPieces = 8;
-    int pieceStart_[kMaxPieces] = {};
-    FileTime pieceTime_[kMaxPieces] = {};
-    int pieces_ = 0;
+    static constexpr int kMaxChunks = 8;
+    int chunkStart_[kMaxChunks] = {};
+    FileTime chunkTime_[kMaxChunks] = {};
+    int chunks_ = 0;
 
     // Callbacks.
     L1FrameCallback l1Frame_ = nullptr;

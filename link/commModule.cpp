@@ -79,15 +79,15 @@ bool AppendFile(std::FILE* out, const std::string& name) {
     std::FILE* in = std::fopen(name.c_str(), "rb");
     if (!in)
         return false;
-    unsigned char piece[4096];
+    unsigned char chunk[4096];
     bool ok = true;
     for (;;) {
-        const size_t n = std::fread(piece, 1, sizeof piece, in);
-        if (n > 0 && std::fwrite(piece, 1, n, out) != n) {
+        const size_t n = std::fread(chunk, 1, sizeof chunk, in);
+        if (n > 0 && std::fwrite(chunk, 1, n, out) != n) {
             ok = false;
             break;
         }
-        if (n < sizeof piece) {
+        if (n < sizeof chunk) {
             ok = !std::ferror(in);
             break;
         }

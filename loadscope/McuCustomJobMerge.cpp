@@ -68,17 +68,17 @@ void McuMergeSlices(McuSlices& slices, McuSlices& segments, uint64_t& maxLength,
                     } else {
                         // The same span: a flagged slice keeps it, else the
                         // function whose previous slice started later.
-                        bool dropPiece = false;
+                        bool dropChunk = false;
                         if (q.flags != 0) {
-                            dropPiece = true;
+                            dropChunk = true;
                         } else if (p.flags == 0) {
                             const uint64_t qPrevious = McuLatestStartOf(segments, q.name, q.start);
                             const uint64_t pPrevious = pit != slices.begin()
                                                            ? std::prev(pit)->second.start
                                                            : McuLatestStartOf(segments, p.name, p.start);
-                            dropPiece = !(qPrevious < pPrevious);
+                            dropChunk = !(qPrevious < pPrevious);
                         }
-                        if (dropPiece) {
+                        if (dropChunk) {
                             dropped = true;
                             break;
                         }

@@ -15,7 +15,7 @@
 namespace {
 constexpr std::string_view kExtendedMagic = "EDBGINFO";
 constexpr std::string_view kFormatError = "File Format Error.";
-constexpr size_t kInflatePiece = 1u << 20;
+constexpr size_t kInflateChunk = 1u << 20;
 
 bool NameHasSysMem(const std::string& name) { return name.find("sys_mem") != std::string::npos; }
 
@@ -66,7 +66,7 @@ void LoadInfoScanner::Feed(const uint8_t* data, size_t size) {
         searchFrom = ptrdiff_t(used);
     }
     // Finds the marker at or after from; positions below 0 begin in the
-    // bytes carried over from the piece before.
+    // bytes carried over from the chunk before.
     auto find = [&](ptrdiff_t from) -> ptrdiff_t {
         for (ptrdiff_t at = from; at < 0; ++at) {
             if (at + ptrdiff_t(m) > ptrdiff_t(size))
@@ -94,10 +94,10 @@ void LoadInfoScanner::Feed(const uint8_t* data, size_t size) {
         collecting_ = true;
         text_.clear();
         if (textStart >= size)
-            break; // the text begins in the next piece
+            break; // the text begins in the next chunk
         searchFrom = ptrdiff_t(textStart + Collect(data + textStart, size - textStart));
     }
-    // Keep the last bytes for a marker that crosses into the next piece.
+    // Keep the last bytes for a marker that crosses into the next chunk.
     if (size >= m - 1) {
         carry_.assign(reinterpret_cast<const char*>(data + size - (m - 1)), m - 1);
     } else {
@@ -356,18 +356,18 @@ DumpExtractor::CopyResult DumpExtractor::CopyContent(DumpFile& file, uint64_t si
     for (uint64_t left = size; left > 0;) {
         if (CancelRequested())
             return CopyResult::Cancelled;
-        const size_t piece = size_t(std::min<uint64_t>({left, kCopyPiece, file.Left()}));
-        if (piece == 0)
+        const size_t chunk = size_t(std::min<uint64_t>({left, kCopyChunk, file.Left()}));
+        if (chunk == 0)
             return CopyResult::ShortRead;
-        buffer_.resize(piece);
-        const size_t got = file.Read(buffer_.data(), piece);
+        buffer_.resize(chunk);
+        const size_t got = file.Read(buffer_.data(), chunk);
         if (scanner)
             scanner->Feed(buffer_.data(), got);
         if (out && std::fwrite(buffer_.data(), 1, got, out) != got)
             return CopyResult::ShortWrite;
         if (progress_)
             progress_(file.Position(), file.Size());
-        if (got != piece)
+        if (got != chunk)
             return CopyResult::ShortRead;
         left -= got;
     }
@@ -621,23 +621,23 @@ bool DumpExtractor::InflateBlock(DumpFile& file, const Block& block, FILE* out, 
     bool writeFailed = false;
     uint64_t produced = 0;
     uint32_t adler = 1;
-    buffer_.resize(std::min<size_t>(kInflatePiece, block.compressedSize));
-    inflated_.resize(kInflatePiece);
+    buffer_.resize(std::min<size_t>(kInflateChunk, block.compressedSize));
+    inflated_.resize(kInflateChunk);
     for (uint32_t left = block.compressedSize; left > 0;) {
         if (CancelRequested()) {
             inflateEnd(&stream);
             return false;
         }
-        const size_t piece = std::min<size_t>(left, buffer_.size());
-        if (!file.ReadExact(buffer_.data(), piece)) {
+        const size_t chunk = std::min<size_t>(left, buffer_.size());
+        if (!file.ReadExact(buffer_.data(), chunk)) {
             if (ok)
                 inflateEnd(&stream);
             formatError = true;
             return false;
         }
-        left -= uint32_t(piece);
+        left -= uint32_t(chunk);
         stream.next_in = buffer_.data();
-        stream.avail_in = uInt(piece);
+        stream.avail_in = uInt(chunk);
         while (ok && !ended && stream.avail_in > 0) {
             stream.next_out = inflated_.data();
             stream.avail_out = uInt(inflated_.size());

@@ -24,9 +24,9 @@
 
 class SymharvestLog;
 
-// Finds the load information in the bytes of a region fed piece by piece: the
+// Finds the load information in the bytes of a region fed chunk by chunk: the
 // zero-terminated text after the first "[LoadInfo]" that is followed by text,
-// also when the marker or the text crosses a piece boundary.
+// also when the marker or the text crosses a chunk boundary.
 class LoadInfoScanner {
 public:
     static constexpr std::string_view kMarker = "[LoadInfo]";
@@ -69,7 +69,7 @@ public:
 
     void SetProgress(ProgressSink progress) { progress_ = std::move(progress); }
     // A flag another thread may raise to give the run up: the reader stops
-    // before its next piece, removes the region file it was writing (the
+    // before its next chunk, removes the region file it was writing (the
     // files it finished stay) and shows no message.
     void SetCancel(const std::atomic<bool>* cancel) { cancel_ = cancel; }
     // The last run was given up.
@@ -93,8 +93,8 @@ public:
     static std::string OutputFileName(const std::string& name, size_t n, bool alwaysAppend = false);
     // The largest uncompressed block accepted.
     static constexpr uint32_t kMaxBlockSize = 1u << 30;
-    // Contents of versions 1 to 3 are copied in pieces of at most this size.
-    static constexpr uint32_t kCopyPiece = 0x1E00000;
+    // Contents of versions 1 to 3 are copied in chunks of at most this size.
+    static constexpr uint32_t kCopyChunk = 0x1E00000;
 
 private:
     class DumpFile;

@@ -88,14 +88,14 @@ bool RegisterValueText::ParseValue(std::string_view text, bool binary, uint32_t&
 // ------------------------------------------------------------ scripts
 
 std::vector<std::string> SplitRegisterFileLines(std::string_view content) {
-    constexpr size_t kPiece = 999;
+    constexpr size_t kChunk = 999;
     std::vector<std::string> lines;
     size_t pos = 0;
     while (pos < content.size()) {
         const size_t end = content.find('\n', pos);
         const size_t lineEnd = end == std::string_view::npos ? content.size() : end + 1;
         // One read takes at most 999 bytes, the line end included.
-        const size_t take = std::min(kPiece, lineEnd - pos);
+        const size_t take = std::min(kChunk, lineEnd - pos);
         std::string chunk(content.substr(pos, take));
         pos += take;
         while (!chunk.empty() && (chunk.back() == '\n' || chunk.back() == '\r'))

@@ -1,5 +1,5 @@
 #pragma once
-// A transport module with no link: the test hands it received pieces and
+// A transport module with no link: the test hands it received chunks and
 // sets the clock its dump index reads.
 #include <cstdint>
 #include <string>
@@ -14,14 +14,14 @@ public:
     bool SendFrame(const unsigned char*, const int*) override { return true; }
     int Open(bool, uint8_t) override { return kOpened; }
     void Close() override {}
-    bool Piece(const uint8_t* bytes, size_t n, FileTime t) {
+    bool Chunk(const uint8_t* bytes, size_t n, FileTime t) {
         now = t;
-        return HandReceivedPiece(bytes, n);
+        return HandReceivedChunk(bytes, n);
     }
-    bool Piece(const std::string& s, FileTime t) {
-        return Piece(reinterpret_cast<const uint8_t*>(s.data()), s.size(), t);
+    bool Chunk(const std::string& s, FileTime t) {
+        return Chunk(reinterpret_cast<const uint8_t*>(s.data()), s.size(), t);
     }
-    bool Piece(const std::vector<uint8_t>& b, FileTime t) { return Piece(b.data(), b.size(), t); }
+    bool Chunk(const std::vector<uint8_t>& b, FileTime t) { return Chunk(b.data(), b.size(), t); }
     FileTime now = 0;
 
 protected:

@@ -1,7 +1,7 @@
 #pragma once
 // Fake transports for the reception channels: while a FakeTransportScope
 // lives, the channel factory makes FakeTransport modules and records every
-// request. The test plays the receive thread with Piece (ClockedModule) and
+// request. The test plays the receive thread with Chunk (ClockedModule) and
 // reads what the channel sent. Header-only; users link lumbrix_link.
 #include <functional>
 #include <map>

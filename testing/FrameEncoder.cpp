@@ -228,9 +228,9 @@ int FrameStreamSource::ReadSome(unsigned char* dest, int maxCount) {
         return 0;
     }
     size_t n = data_.size() - pos_;
-    if (!pieces_.empty()) {
-        const int piece = pieces_[piece_++ % pieces_.size()];
-        n = std::min(n, static_cast<size_t>(std::max(piece, 0)));
+    if (!chunks_.empty()) {
+        const int chunk = chunks_[chunk_++ % chunks_.size()];
+        n = std::min(n, static_cast<size_t>(std::max(chunk, 0)));
     }
     n = std::min(n, static_cast<size_t>(std::max(maxCount, 0)));
     if (n)

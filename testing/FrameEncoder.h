@@ -81,24 +81,24 @@ private:
 Bytes Concat(std::initializer_list<Bytes> parts);
 
 // Plays a byte stream to a frame splitter as a BufBase: each ReadSome hands
-// out the next piece (piece sizes cycle through `pieces`; empty: everything
+// out the next chunk (chunk sizes cycle through `chunks`; empty: everything
 // at once). Once the stream is used up, every further ReadSome calls the
 // end function (typically the splitter's RequestStop) and returns 0.
 class FrameStreamSource : public BufBase {
 public:
-    explicit FrameStreamSource(Bytes data = {}, std::vector<int> pieces = {})
-        : data_(std::move(data)), pieces_(std::move(pieces)) {}
+    explicit FrameStreamSource(Bytes data = {}, std::vector<int> chunks = {})
+        : data_(std::move(data)), chunks_(std::move(chunks)) {}
     void SetData(Bytes data) {
         data_ = std::move(data);
         Rewind();
     }
-    void SetPieces(std::vector<int> pieces) { pieces_ = std::move(pieces); }
+    void SetChunks(std::vector<int> chunks) { chunks_ = std::move(chunks); }
     void SetOnEnd(std::function<void()> onEnd) { onEnd_ = std::move(onEnd); }
     // TakeOverflowFlag answers true this many times.
     void SetOverflowReports(int count) { overflowReports_ = count; }
     void Rewind() {
         pos_ = 0;
-        piece_ = 0;
+        chunk_ = 0;
     }
     size_t Position() const { return pos_; }
     int ReadCalls() const { return readCalls_; }
@@ -108,10 +108,10 @@ public:
 
 private:
     Bytes data_;
-    std::vector<int> pieces_;
+    std::vector<int> chunks_;
     std::function<void()> onEnd_;
     size_t pos_ = 0;
-    size_t piece_ = 0;
+    size_t chunk_ = 0;
     int overflowReports_ = 0;
     int readCalls_ = 0;
 };

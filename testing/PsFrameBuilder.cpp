@@ -205,22 +205,22 @@ Bytes PsFrameBuilder::CompressedPrimitive(const PS_Trc_Prim& record, Part local,
 }
 
 Bytes PsFrameBuilder::Container(const PS_Trc_Prim& record, int slots, size_t prefixLength,
-                                const std::vector<size_t>& pieceLengths, Part peer) const {
+                                const std::vector<size_t>& chunkLengths, Part peer) const {
     static constexpr const char* kName = "tst_log_prim_header_cphy_container_struct";
-    if (slots < 1 || pieceLengths.size() > static_cast<size_t>(slots - 1))
-        Fail("too many container pieces");
+    if (slots < 1 || chunkLengths.size() > static_cast<size_t>(slots - 1))
+        Fail("too many container chunks");
     const Bytes local = BufferOf(record.localParam, record.localLen);
     const Bytes peerPlain = BufferOf(record.peerMsg, record.peerLen);
     size_t total = prefixLength;
-    for (size_t n : pieceLengths)
+    for (size_t n : chunkLengths)
         total += n;
     if (total != local.size())
-        Fail("container pieces do not cover the local parameter");
+        Fail("container chunks do not cover the local parameter");
 
     Bytes localSent(local.begin(), local.begin() + static_cast<std::ptrdiff_t>(prefixLength));
     std::vector<std::pair<size_t, size_t>> slotLengths; // (coded, original)
     size_t at = prefixLength;
-    for (size_t n : pieceLengths) {
+    for (size_t n : chunkLengths) {
         if (n == 0) { // an empty slot carries no coded bytes
             slotLengths.emplace_back(0, 0);
             continue;

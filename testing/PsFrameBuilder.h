@@ -80,13 +80,13 @@ public:
 
     // Container frame (type 132) with `slots` slots standing for the record:
     // the record's local parameter is a plain prefix of `prefixLength`
-    // bytes followed by the pieces, `pieceLengths[i]` bytes each, piece i
-    // travelling coded in slot i (at most slots - 1 pieces, an empty one
-    // leaving its slot empty; prefix and pieces must make up the local
+    // bytes followed by the chunks, `chunkLengths[i]` bytes each, chunk i
+    // travelling coded in slot i (at most slots - 1 chunks, an empty one
+    // leaving its slot empty; prefix and chunks must make up the local
     // parameter exactly); the peer buffer travels coded in the last slot
     // (`peer` offset and trailer; no peer slot when the record has none).
     Bytes Container(const PS_Trc_Prim& record, int slots, size_t prefixLength,
-                    const std::vector<size_t>& pieceLengths, Part peer = {}) const;
+                    const std::vector<size_t>& chunkLengths, Part peer = {}) const;
 
     // The word run-length code of `data` (padded with zero bytes to whole
     // words; the size word is the padded size): runs of equal words become

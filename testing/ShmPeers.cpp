@@ -17,13 +17,13 @@ std::string Describe(const char* what, const void* bytes, size_t size) {
 }
 
 // Writes bytes into a server ring as blocks of at most the block size (an
-// empty piece as one empty block), waiting on the space event while the ring
+// empty chunk as one empty block), waiting on the space event while the ring
 // is full. False when no room came in time.
 bool WriteBlocks(SharedMemoryServer& server, NamedEvent& space, const unsigned char* bytes, size_t size) {
     size_t done = 0;
     const size_t blockSize = server.BlockSize();
     const uint64_t deadline = GetTickCount64() + kPeerPatienceMs;
-    // An empty piece still goes out, as one empty block.
+    // An empty chunk still goes out, as one empty block.
     for (;;) {
         SharedMemoryBlock* block = server.AcquireBlock();
         if (!block) {
@@ -135,15 +135,15 @@ int RunMailboxPeer(PeerReport& report, const MailboxPeerNames& names, const Mail
 }
 
 int RunBlockRingServerPeer(PeerReport& report, const std::string& base, int blockSize, int blockCount,
-                           const std::vector<std::string>& pieces, int waitForClientMs) {
+                           const std::vector<std::string>& chunks, int waitForClientMs) {
     SharedMemoryServer server;
     NamedEvent space;
     if (!CreateServer(report, server, space, base, blockSize, blockCount))
         return 3;
     report.Line("ready");
-    for (const std::string& piece : pieces) {
-        if (piece.size() > server.BlockSize() ||
-            !WriteBlocks(server, space, reinterpret_cast<const unsigned char*>(piece.data()), piece.size()))
+    for (const std::string& chunk : chunks) {
+        if (chunk.size() > server.BlockSize() ||
+            !WriteBlocks(server, space, reinterpret_cast<const unsigned char*>(chunk.data()), chunk.size()))
             return 4;
     }
     AwaitClientGone(server.Names().clientMarker, static_cast<uint64_t>(waitForClientMs));

@@ -44,11 +44,11 @@ int RunMailboxPeer(PeerReport& report, const MailboxPeerNames& names, const Mail
 
 // --- block-ring peers ---
 
-// Server of a ring: creates it, reports "ready", writes every piece as one
+// Server of a ring: creates it, reports "ready", writes every chunk as one
 // block (waiting on the space event while the ring is full), then stays until
 // the client has let go or waitForClientMs passed.
 int RunBlockRingServerPeer(PeerReport& report, const std::string& base, int blockSize, int blockCount,
-                           const std::vector<std::string>& pieces, int waitForClientMs = 5000);
+                           const std::vector<std::string>& chunks, int waitForClientMs = 5000);
 // Client of a ring: opens it (retrying until the server made it), reports
 // "ready", takes count blocks and reports each.
 int RunBlockRingClientPeer(PeerReport& report, const std::string& base, int blockSize, int blockCount,

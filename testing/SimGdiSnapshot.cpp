@@ -212,14 +212,14 @@ std::vector<uint8_t> CaptureJpeg() {
     return std::vector<uint8_t>(std::begin(kCaptureJpeg), std::end(kCaptureJpeg));
 }
 
-std::vector<std::vector<uint8_t>> Pieces() {
+std::vector<std::vector<uint8_t>> Segments() {
     const std::vector<uint8_t> report = Report();
-    std::vector<std::vector<uint8_t>> pieces;
-    for (size_t at = 0; at < report.size(); at += kPieceBytes) {
-        const size_t end = std::min(report.size(), at + kPieceBytes);
-        pieces.emplace_back(report.begin() + static_cast<long>(at), report.begin() + static_cast<long>(end));
+    std::vector<std::vector<uint8_t>> segments;
+    for (size_t at = 0; at < report.size(); at += kSegmentBytes) {
+        const size_t end = std::min(report.size(), at + kSegmentBytes);
+        segments.emplace_back(report.begin() + static_cast<long>(at), report.begin() + static_cast<long>(end));
     }
-    return pieces;
+    return segments;
 }
 
 } // namespace SimGdiSnapshot

@@ -2,7 +2,7 @@
 // The simulated target's GDI snapshot: a built-in test picture (one LCD of
 // 160 x 120 composed of a banded background layer and a framed box layer,
 // 32-bit ARGB, run-length packed) as the memory-mode report the target
-// sends in pieces or as the files a normal-mode snapshot leaves on the
+// sends in segments or as the files a normal-mode snapshot leaves on the
 // target (a header file and one packed buffer file per layer), the packing
 // of one buffer, and the small JPEG a screen capture leaves.
 #include <cstddef>
@@ -13,9 +13,9 @@ namespace SimGdiSnapshot {
 
 inline constexpr uint32_t kLcdWidth = 160;
 inline constexpr uint32_t kLcdHeight = 120;
-// Bytes of report data in one piece.
-inline constexpr size_t kPieceBytes = 1000;
-inline constexpr uint16_t kEndPiece = 0xFFFF;
+// Bytes of report data in one segment.
+inline constexpr size_t kSegmentBytes = 1000;
+inline constexpr uint16_t kEndSegment = 0xFFFF;
 
 // The run-length packed form of 32-bit units: runs of up to 210 equal
 // units (a count byte, then the unit), literal runs of up to 45 units.
@@ -25,8 +25,8 @@ std::vector<uint8_t> PackUnits(const std::vector<uint32_t>& units);
 // buffer 0 (byte count, packed pixels) and an absent buffer 1 per layer.
 std::vector<uint8_t> Report();
 
-// The report cut into pieces of at most kPieceBytes.
-std::vector<std::vector<uint8_t>> Pieces();
+// The report cut into segments of at most kSegmentBytes.
+std::vector<std::vector<uint8_t>> Segments();
 
 // Layers of the picture.
 inline constexpr uint32_t kLayerCount = 2;

@@ -575,10 +575,10 @@ SimTarget::SimTarget(const TargetTypeDB& db, const L1TraceGroupTable& l1, const 
         };
         switch (options_.gdiMode) {
         case SimGdiMode::Memory: {
-            const std::vector<Bytes> pieces = SimGdiSnapshot::Pieces();
-            for (size_t i = 0; i < pieces.size(); ++i)
-                report(1, static_cast<uint16_t>(i), pieces[i]);
-            report(1, SimGdiSnapshot::kEndPiece, {});
+            const std::vector<Bytes> segments = SimGdiSnapshot::Segments();
+            for (size_t i = 0; i < segments.size(); ++i)
+                report(1, static_cast<uint16_t>(i), segments[i]);
+            report(1, SimGdiSnapshot::kEndSegment, {});
             return;
         }
         case SimGdiMode::Normal: {

@@ -175,10 +175,10 @@ bool SplitterCheck(const Stream& s, const std::string& dumpPath) {
         std::fprintf(stderr, "lumbrix self-check: cannot create %s\n", dumpPath.c_str());
         return false;
     }
-    const size_t piece = 1000;
-    for (size_t at = 0; at < s.bytes.size(); at += piece)
-        module.Piece(Bytes(s.bytes.begin() + static_cast<long>(at),
-                           s.bytes.begin() + static_cast<long>(std::min(at + piece, s.bytes.size()))),
+    const size_t chunk = 1000;
+    for (size_t at = 0; at < s.bytes.size(); at += chunk)
+        module.Chunk(Bytes(s.bytes.begin() + static_cast<long>(at),
+                           s.bytes.begin() + static_cast<long>(std::min(at + chunk, s.bytes.size()))),
                      GetSystemTimeAsFileTime());
     module.CloseDump();
     const size_t expected = s.l1.size() + s.ps.size();

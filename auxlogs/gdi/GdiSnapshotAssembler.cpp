@@ -23,7 +23,7 @@ const char* GdiAssemblyText(GdiAssembly result) {
     }
 }
 
-GdiAssembly AssembleReportPieces(GdiRecordSource& source, int64_t report, std::vector<uint8_t>& out) {
+GdiAssembly AssembleReportSegments(GdiRecordSource& source, int64_t report, std::vector<uint8_t>& out) {
     out.clear();
     GdiPsRecord record;
     if (!source.Fetch(report, record))

@@ -1,6 +1,6 @@
 #pragma once
 // Gathering the bytes of a GDI snapshot from the PS records that follow its
-// report: the further report pieces of memory and assert modes, or the
+// report: the further report segments of memory and assert modes, or the
 // target files (header, buffers, screen capture) sent as file-content
 // chunks. The records come through GdiRecordSource, so the walk does not
 // depend on the record store.
@@ -10,10 +10,10 @@
 
 // What the assembly reads of one PS record.
 struct GdiPsRecord {
-    static constexpr int kReport = 11;      // a snapshot report (piece)
+    static constexpr int kReport = 11;      // a snapshot report (segment)
     static constexpr int kFileContent = 13; // a chunk of a target file
     int kind = 0;
-    // Report: status, piece number, clip bytes.
+    // Report: status, segment number, clip bytes.
     int32_t status = 0;
     uint32_t clipIndex = 0;
     uint32_t layerCount = 0;
@@ -45,10 +45,10 @@ enum class GdiAssembly {
 const char* GdiAssemblyText(GdiAssembly result);
 
 // Memory and assert modes: the clip bytes of report r followed by those of
-// the next pieces of the same status in order, up to the piece whose index
+// the next segments of the same status in order, up to the segment whose index
 // has 0xFFFF in its low 16 bits (its bytes are not part of the report).
-// Other records and statuses between the pieces are passed over.
-GdiAssembly AssembleReportPieces(GdiRecordSource& source, int64_t report, std::vector<uint8_t>& out);
+// Other records and statuses between the segments are passed over.
+GdiAssembly AssembleReportSegments(GdiRecordSource& source, int64_t report, std::vector<uint8_t>& out);
 
 // Assembles the target file named targetName (compared ignoring case) from
 // the chunks found from *cursor on, into localPath. The chunks go into

@@ -104,7 +104,7 @@ GdiShowOutcome ShowGdiSnapshot(const GdiShowContext& c, int64_t r) {
     case 1:
     case 2: {
         std::vector<uint8_t> bytes;
-        const GdiAssembly got = AssembleReportPieces(*c.source, r, bytes);
+        const GdiAssembly got = AssembleReportSegments(*c.source, r, bytes);
         if (got != GdiAssembly::kDone) {
             out.status = GdiAssemblyText(got);
             return out;

@@ -1,6 +1,6 @@
 #pragma once
 // What the layer view shows for one snapshot report, without the window: by
-// the report's status, the assembled report pieces (memory and assert
+// the report's status, the assembled report segments (memory and assert
 // modes), the target files cached beside the log (normal mode), the JPEG of
 // a screen capture, or a status text.
 #include <cstdint>

@@ -24,7 +24,7 @@ constexpr const char* kIndent = "\t\t";
 constexpr const char* kNoLibrary = "No ruziru.dll!";
 constexpr const char* kStructIdError = "NEW qln_unpack struct id error!";
 constexpr const char* kPeerHeaderStruct = "peer_buff_struct";
-constexpr size_t kCopyPiece = 10240;
+constexpr size_t kCopyChunk = 10240;
 
 void Message(FILE* out, const char* text) {
     std::fprintf(out, "%s%s\n", kIndent, text);
@@ -83,10 +83,10 @@ bool CopyFile(const std::string& from, const std::string& to) {
     std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(to.c_str(), "wb"), &std::fclose);
     if (!out)
         return false;
-    std::vector<char> piece(kCopyPiece);
+    std::vector<char> chunk(kCopyChunk);
     size_t n;
-    while ((n = std::fread(piece.data(), 1, piece.size(), in.get())) > 0)
-        if (std::fwrite(piece.data(), 1, n, out.get()) != n)
+    while ((n = std::fread(chunk.data(), 1, chunk.size(), in.get())) > 0)
+        if (std::fwrite(chunk.data(), 1, n, out.get()) != n)
             return false;
     return !std::ferror(in.get()) && std::fclose(out.release()) == 0;
 }
@@ -184,11 +184,11 @@ bool ExtractEmbeddedDll(const std::string& logPath, const std::string& outputPat
     std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(outputPath.c_str(), "wbx"), &std::fclose);
     if (!out)
         return false;
-    std::vector<char> piece(kCopyPiece);
+    std::vector<char> chunk(kCopyChunk);
     while (length > 0) {
-        const size_t n = std::min<size_t>(length, piece.size());
-        if (std::fread(piece.data(), 1, n, in.get()) != n ||
-            std::fwrite(piece.data(), 1, n, out.get()) != n) {
+        const size_t n = std::min<size_t>(length, chunk.size());
+        if (std::fread(chunk.data(), 1, n, in.get()) != n ||
+            std::fwrite(chunk.data(), 1, n, out.get()) != n) {
             out.reset();
             std::remove(outputPath.c_str());
             return false;

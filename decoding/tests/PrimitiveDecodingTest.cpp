@@ -624,22 +624,22 @@ TEST_F(Primitives, ContainerOfEverySlotCount) {
         decoder_.SetPrimaryDb(&db);
         UseCapability(feature);
         PsFrameBuilder build(db);
-        std::vector<size_t> pieces;
+        std::vector<size_t> chunks;
         size_t total = 12;
         for (int i = 0; i < slots - 1; ++i) {
-            // Slot 1 carries no piece; lengths that are no whole words too.
-            pieces.push_back(i == 1 ? 0 : static_cast<size_t>(16 + 4 * i + (i % 2)));
-            total += pieces.back();
+            // Slot 1 carries no chunk; lengths that are no whole words too.
+            chunks.push_back(i == 1 ? 0 : static_cast<size_t>(16 + 4 * i + (i % 2)));
+            total += chunks.back();
         }
         const PS_Trc_Prim prim = WithPeer(WithLocal(SamplePrimitive(), Pattern(total, 3)), Pattern(33, 8));
         out_.Clear();
-        Live(132, build.Container(prim, slots, 12, pieces, {true, 5, 2}));
+        Live(132, build.Container(prim, slots, 12, chunks, {true, 5, 2}));
         SCOPED_TRACE(slots);
         ExpectRecord(prim, Delivered(), kPsPrimitive);
     }
 }
 
-TEST_F(Primitives, ContainerWithoutPiecesOrPeer) {
+TEST_F(Primitives, ContainerWithoutChunksOrPeer) {
     const PS_Trc_Prim prim = WithPeer(WithLocal(SamplePrimitive(), Pattern(9, 3)), {});
     Live(132, build_.Container(prim, 5, 9, {}));
     ExpectRecord(prim, Delivered(), kPsPrimitive);
@@ -670,15 +670,15 @@ TEST_F(ContainerFailures, Texts) {
         std::string error;
     };
     const Case cases[] = {
-        {"pieces longer than the local part", Frame({{"cpr_len[1]", 100}}),
+        {"chunks longer than the local part", Frame({{"cpr_len[1]", 100}}),
          "Decode compressed buffer in container message fail!"},
-        {"a piece that does not decode", Frame({{"cpr_len[0]", 8}, {"cpr_len[1]", 4}}),
+        {"a chunk that does not decode", Frame({{"cpr_len[0]", 8}, {"cpr_len[1]", 4}}),
          "Decode compressed buffer in container message fail (I)!"},
-        {"wanted bytes past the decoded piece", Frame({{"org_len[0]", 17}}), detailed},
-        {"an offset past the decoded piece", Frame({{"offset[0]", 1}}),
+        {"wanted bytes past the decoded chunk", Frame({{"org_len[0]", 17}}), detailed},
+        {"an offset past the decoded chunk", Frame({{"offset[0]", 1}}),
          "Decode compressed buffer in container message fail (II)! Slot 0 takes 16 bytes at offset 1 of 16 "
          "decoded bytes."},
-        {"a slot without a piece that wants bytes", Frame({{"org_len[2]", 1}}),
+        {"a slot without a chunk that wants bytes", Frame({{"org_len[2]", 1}}),
          "Decode compressed buffer in container message fail (II)! Slot 2 takes 1 bytes at offset 0 of 0 "
          "decoded "
          "bytes."},
@@ -699,16 +699,16 @@ TEST_F(ContainerFailures, Texts) {
 }
 
 TEST_F(ContainerFailures, LocalParameterBeyondSixteenBits) {
-    // Two pieces of 40,000 decoded bytes each.
-    const Bytes piece = PsFrameBuilder::EncodeRle(Bytes(40000, 0x11));
+    // Two chunks of 40,000 decoded bytes each.
+    const Bytes chunk = PsFrameBuilder::EncodeRle(Bytes(40000, 0x11));
     Bytes payload = build_.Struct(kName, {{"time_stamp", 1},
-                                          {"local_len", static_cast<int64_t>(2 * piece.size())},
-                                          {"cpr_len[0]", static_cast<int64_t>(piece.size())},
+                                          {"local_len", static_cast<int64_t>(2 * chunk.size())},
+                                          {"cpr_len[0]", static_cast<int64_t>(chunk.size())},
                                           {"org_len[0]", 40000},
-                                          {"cpr_len[1]", static_cast<int64_t>(piece.size())},
+                                          {"cpr_len[1]", static_cast<int64_t>(chunk.size())},
                                           {"org_len[1]", 40000}});
-    payload.insert(payload.end(), piece.begin(), piece.end());
-    payload.insert(payload.end(), piece.begin(), piece.end());
+    payload.insert(payload.end(), chunk.begin(), chunk.end());
+    payload.insert(payload.end(), chunk.begin(), chunk.end());
     Live(132, payload);
     EXPECT_TRUE(
         ReportedError("Decode compressed buffer in container message fail (III)! The local parameter of "

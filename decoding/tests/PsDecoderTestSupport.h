@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the PS decoder tests: a target database with the PS
+// Shared helpers of the PS decoder tests: a target database with the PS
 // header structures, a decoder wired to recording receivers, recording trace
 // and report parsers, and statistics of their own.
 #include <gtest/gtest.h>

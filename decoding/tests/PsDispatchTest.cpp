@@ -41,7 +41,7 @@ protected:
     // delivered to each receiver, joined by "; ".
     std::string Observed() const {
         std::string s;
-        auto add = [&](const std::string& piece) { s += (s.empty() ? "" : "; ") + piece; };
+        auto add = [&](const std::string& chunk) { s += (s.empty() ? "" : "; ") + chunk; };
         for (const ParserCall& c : parsers_.calls)
             add(c.what);
         for (const PS_Trc_Prim& r : out_.ps.records)

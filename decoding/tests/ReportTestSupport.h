@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the report decoder tests: a decoder with its built-in
+// Shared helpers of the report decoder tests: a decoder with its built-in
 // report parser over a database with the report structures, recording
 // receivers, and a response-handler table whose every entry records its
 // calls.

@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the record-store tests: a log file laid out as the log
+// Shared helpers of the record-store tests: a log file laid out as the log
 // document lays it out (a database block, then segments each opened by an
 // index map), record makers and record comparisons.
 #include <gtest/gtest.h>

@@ -135,8 +135,8 @@ const uint8_t* U8(const std::string& s) {
     return reinterpret_cast<const uint8_t*>(s.data());
 }
 
-uint16_t Prefix(const std::string& piece) {
-    return static_cast<uint16_t>(uint8_t(piece[0]) | (uint8_t(piece[1]) << 8));
+uint16_t Prefix(const std::string& chunk) {
+    return static_cast<uint16_t>(uint8_t(chunk[0]) | (uint8_t(chunk[1]) << 8));
 }
 
 class DocChannelsTest : public ::testing::Test {
@@ -185,9 +185,9 @@ TEST_F(DocChannelsTest, CtiHandshakeIgnoresDataBeforeItAndFirstPacketsAtStepOne)
     EXPECT_TRUE(notifier.WaitFor(UM_CTI_STATUS, CtiChannel::kStateChanged, 3)); // listening, handshaking, connected
 }
 
-// A message to the target goes in pieces of 510 payload bytes, the first
+// A message to the target goes in chunks of 510 payload bytes, the first
 // prefixed with the total, the others with 0.
-TEST_F(DocChannelsTest, CtiMessagesReachTheTargetIn510BytePieces) {
+TEST_F(DocChannelsTest, CtiMessagesReachTheTargetIn510ByteChunks) {
     struct Case {
         size_t length;
         std::vector<size_t> sizes;
@@ -196,13 +196,13 @@ TEST_F(DocChannelsTest, CtiMessagesReachTheTargetIn510BytePieces) {
         engine.sent.clear();
         const std::string payload = Bytes(c.length);
         ASSERT_TRUE(channels.Cti().SendMessageToTarget(U8(payload), static_cast<int>(c.length)));
-        const auto pieces = engine.Of("cti");
-        ASSERT_EQ(pieces.size(), c.sizes.size()) << c.length;
+        const auto chunks = engine.Of("cti");
+        ASSERT_EQ(chunks.size(), c.sizes.size()) << c.length;
         std::string joined;
-        for (size_t i = 0; i < pieces.size(); ++i) {
-            EXPECT_EQ(pieces[i].bytes.size(), c.sizes[i] + 2) << c.length << " piece " << i;
-            EXPECT_EQ(Prefix(pieces[i].bytes), i == 0 ? c.length : 0u) << c.length << " piece " << i;
-            joined += pieces[i].bytes.substr(2);
+        for (size_t i = 0; i < chunks.size(); ++i) {
+            EXPECT_EQ(chunks[i].bytes.size(), c.sizes[i] + 2) << c.length << " chunk " << i;
+            EXPECT_EQ(Prefix(chunks[i].bytes), i == 0 ? c.length : 0u) << c.length << " chunk " << i;
+            joined += chunks[i].bytes.substr(2);
         }
         EXPECT_EQ(joined, payload);
     }
@@ -213,10 +213,10 @@ TEST_F(DocChannelsTest, CtiClientDataReachesTheTargetAfterTheHandshake) {
     const std::string payload = Bytes(1024);
     client->Send(Packet(33, 9, payload));
     ASSERT_TRUE(Eventually([&] { return engine.Count("cti") == 3; }));
-    const auto pieces = engine.Of("cti");
-    EXPECT_EQ(Prefix(pieces[0].bytes), 1024);
-    EXPECT_EQ(pieces[2].bytes.size(), 4u + 2);
-    // A refused piece closes the channel with the message.
+    const auto chunks = engine.Of("cti");
+    EXPECT_EQ(Prefix(chunks[0].bytes), 1024);
+    EXPECT_EQ(chunks[2].bytes.size(), 4u + 2);
+    // A refused chunk closes the channel with the message.
     engine.refuse = true;
     client->Send(Packet(33, 9, "x"));
     EXPECT_TRUE(client->WaitForPeerClose());
@@ -257,7 +257,7 @@ TEST_F(DocChannelsTest, CtiParserStaysInStepAtEverySplitAndSkipsOversizedPackets
     EXPECT_EQ(texts.back(), "[CTI Error]: CTI send an oversized packet with length 1025.");
 }
 
-TEST_F(DocChannelsTest, CtiTargetPiecesReachTheClientAsOnePacket) {
+TEST_F(DocChannelsTest, CtiTargetChunksReachTheClientAsOnePacket) {
     auto client = ConnectCti();
     const std::string payload = Bytes(700, 5);
     std::string first = std::string("\xBC\x02", 2) + payload.substr(0, 510);
@@ -292,7 +292,7 @@ TEST_F(DocChannelsTest, KdwpBufferDoublesAndTheFlushReachesTheDebugger) {
     EXPECT_EQ(client.Read(payload.size()), payload);
     EXPECT_EQ(kdwp.BufferCount(), 0u);
 
-    // The debugger's bytes go to the target in pieces of at most 512.
+    // The debugger's bytes go to the target in chunks of at most 512.
     client.Send(Bytes(1100));
     ASSERT_TRUE(Eventually([&] { return engine.Count("kdwp") == 3; }));
     EXPECT_EQ(engine.Of("kdwp")[2].bytes.size(), 76u);

@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the log container tests: an engine with the sample
+// Shared helpers of the log container tests: an engine with the sample
 // database, its database block bytes, a reading document (engine, record hub,
 // lock, container) and small file helpers.
 #include <gtest/gtest.h>

@@ -204,7 +204,7 @@ TEST_F(ConnectTest, EscapeSchemesAndBaudRatesReachTheTransports) {
 
 TEST_F(ConnectTest, DecodersReceiveTheFramesOfTheirChannels) {
     ASSERT_EQ(Connect(1, "KVN_Simulator_1"), 2);
-    Fake(0)->Piece(Concat({LossPsFrame(1), ChannelFrame("hi", 1)}), 1);
+    Fake(0)->Chunk(Concat({LossPsFrame(1), ChannelFrame("hi", 1)}), 1);
     EXPECT_TRUE(rx.WaitFor(kLossRecord));
     EXPECT_TRUE(rx.WaitFor("vc0 hi")) << "the layer-1 decoder got the virtual-channel table";
     engine.Disconnect();
@@ -212,8 +212,8 @@ TEST_F(ConnectTest, DecodersReceiveTheFramesOfTheirChannels) {
     // Split: PS on channel 0, layer 1 on channel 1.
     rx.events.clear();
     ASSERT_EQ(Connect(8, ""), 2);
-    Fake(1)->Piece(ChannelFrame("L1", 2), 1);
-    Fake(0)->Piece(LossPsFrame(1), 1);
+    Fake(1)->Chunk(ChannelFrame("L1", 2), 1);
+    Fake(0)->Chunk(LossPsFrame(1), 1);
     EXPECT_TRUE(rx.WaitFor("vc0 L1"));
     EXPECT_TRUE(rx.WaitFor(kLossRecord));
 }
@@ -362,10 +362,10 @@ TEST_F(ConnectTest, DisconnectJoinsTheDumpFilesOfASplitConnection) {
         engine.asmEnabled = asmOn;
         ASSERT_EQ(Connect(8, kAdb + "_M2"), 2);
         FrameEncoder ps1(1), l2(2);
-        Fake(0)->Piece(ps1.PsFrame(0x60, {'a', 0x11}), 1);
-        Fake(1)->Piece(l2.L1Frame({'b', 0x13}), 1);
+        Fake(0)->Chunk(ps1.PsFrame(0x60, {'a', 0x11}), 1);
+        Fake(1)->Chunk(l2.L1Frame({'b', 0x13}), 1);
         if (asmOn)
-            Fake(3)->Piece(l2.L1Frame({'c'}), 1);
+            Fake(3)->Chunk(l2.L1Frame({'c'}), 1);
         EXPECT_TRUE(engine.Disconnect());
         EXPECT_FALSE(Exists(l1));
         EXPECT_FALSE(Exists(asmPath));
@@ -408,12 +408,12 @@ TEST_F(ConnectTest, DisconnectClearsTheConnection) {
 TEST_F(ConnectTest, ThroughputCountsTheBytesOfChannelsZeroAndOne) {
     ASSERT_EQ(Connect(8, ""), 2);
     bool psSeen = true, l1Seen = true;
-    Fake(0)->Piece(Bytes(1000, 0), 1);
+    Fake(0)->Chunk(Bytes(1000, 0), 1);
     EXPECT_EQ(engine.GetThroughput(psSeen, l1Seen, 5000), 0) << "the first call only records";
     EXPECT_EQ(engine.throughputLastBytes, 1000u);
     EXPECT_EQ(engine.throughputFirstTicks, 5000u);
-    Fake(0)->Piece(Bytes(3000, 0), 2);
-    Fake(1)->Piece(Bytes(2000, 0), 2);
+    Fake(0)->Chunk(Bytes(3000, 0), 2);
+    Fake(1)->Chunk(Bytes(2000, 0), 2);
     EXPECT_EQ(engine.GetThroughput(psSeen, l1Seen, 5010), 500);
     EXPECT_EQ(engine.throughputTotal, 5000u);
     EXPECT_EQ(engine.GetThroughput(psSeen, l1Seen, 5010), 0) << "no time passed";
@@ -422,7 +422,7 @@ TEST_F(ConnectTest, ThroughputCountsTheBytesOfChannelsZeroAndOne) {
     EXPECT_EQ(engine.GetThroughput(psSeen, l1Seen, 5020), static_cast<int>((6000u + 0x100u) / 10u));
     EXPECT_EQ(engine.throughputFirstTicks, 5000u);
     // The seen flags are taken.
-    Fake(0)->Piece(LossPsFrame(1), 3);
+    Fake(0)->Chunk(LossPsFrame(1), 3);
     ASSERT_TRUE(rx.WaitFor(kLossRecord));
     engine.GetThroughput(psSeen, l1Seen, 5030);
     EXPECT_TRUE(psSeen);
@@ -448,7 +448,7 @@ TEST_F(ConnectTest, FrameThreadsAndStalledTransports) {
     EXPECT_EQ(engine.StopFrameThreads(), 1);
     EXPECT_FALSE(engine.Channel(0).Splitter().IsRunning());
     EXPECT_FALSE(engine.Channel(1).Splitter().IsRunning());
-    Fake(1)->Piece(ChannelFrame("late", 2), 1);
+    Fake(1)->Chunk(ChannelFrame("late", 2), 1);
     EXPECT_EQ(engine.StartFrameThreads(), 1);
     EXPECT_TRUE(rx.WaitFor("vc0 late"));
 }
@@ -460,7 +460,7 @@ TEST_F(ConnectTest, AsmOutputsGoToTheAsmChannelWhenAsmIsOn) {
     ASSERT_EQ(Connect(8, kAdb + "_M1"), 2); // ASM off: no channel 3
     EXPECT_EQ(Fake(3), nullptr);
     const uint8_t x[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    Fake(0)->Piece(FrameEncoder::BusMonitorRecord(0x10, 0x20, 0xC3, x), 1);
+    Fake(0)->Chunk(FrameEncoder::BusMonitorRecord(0x10, 0x20, 0xC3, x), 1);
     EXPECT_TRUE(rx.WaitFor("asm 195")) << "ASM off: channel 0 carries the records";
     EXPECT_EQ(engine.IsBusMonitorSeen(), 1);
     engine.Disconnect();
@@ -470,7 +470,7 @@ TEST_F(ConnectTest, AsmOutputsGoToTheAsmChannelWhenAsmIsOn) {
     ASSERT_EQ(Connect(8, kAdb + "_M1"), 2);
     ASSERT_NE(Fake(3), nullptr);
     EXPECT_EQ(engine.IsBusMonitorSeen(), 0) << "a new run";
-    Fake(3)->Piece(FrameEncoder::BusMonitorRecord(0x10, 0x20, 0xC2, x), 1);
+    Fake(3)->Chunk(FrameEncoder::BusMonitorRecord(0x10, 0x20, 0xC2, x), 1);
     EXPECT_TRUE(rx.WaitFor("asm 194"));
     EXPECT_EQ(engine.IsBusMonitorSeen(), 1);
 }

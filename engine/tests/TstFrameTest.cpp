@@ -208,7 +208,7 @@ TEST_F(TstFrameTest, HeaderBuiltInTheGivenDatabase) {
     EXPECT_EQ(LoadLe32(engine.PayloadArea() + 8), 0u); // the rest of the header is cleared
 }
 
-TEST(TstHeader, MissingPiecesOfTheDatabase) {
+TEST(TstHeader, MissingChunksOfTheDatabase) {
     const struct {
         const char* name;
         std::vector<TestDecl> decls;

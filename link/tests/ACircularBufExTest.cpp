@@ -225,7 +225,7 @@ void DrainTimed(ACircularBufEx& ring, int most, TimedBytes& out) {
 }
 } // namespace
 
-// A read stops where bytes of another receive time start; pieces of one
+// A read stops where bytes of another receive time start; chunks of one
 // time need no mark of their own and are read together.
 TEST(ACircularBufEx, ReadsNeverMixTwoReceiveTimes) {
     ACircularBufEx ring;
@@ -264,13 +264,13 @@ TEST(ACircularBufEx, ReceiveTimesSurviveTheWrapAround) {
         std::vector<FileTime> expectedTimes;
         TimedBytes got;
         unsigned seed = 7;
-        for (int piece = 0; piece < 300; ++piece) {
+        for (int chunk = 0; chunk < 300; ++chunk) {
             seed = seed * 1103515245u + 12345u;
             const int n = 1 + static_cast<int>(seed >> 16) % 3;
-            // Every second piece keeps the time of the one before it.
-            const FileTime t = 1000 + static_cast<FileTime>(piece / 2);
-            const auto bytes = Seq(n, piece);
-            // Room for the piece and for a mark: the writer never waits here.
+            // Every second chunk keeps the time of the one before it.
+            const FileTime t = 1000 + static_cast<FileTime>(chunk / 2);
+            const auto bytes = Seq(n, chunk);
+            // Room for the chunk and for a mark: the writer never waits here.
             if (ring.Used() + n > 7 || ring.PendingMarks() == 3)
                 DrainTimed(ring, most, got);
             ASSERT_TRUE(ring.Write(bytes.data(), n, t));
@@ -302,7 +302,7 @@ TEST(ACircularBufEx, FullMarkRingHoldsTheWriterUntilAMarkIsPassed) {
     while (!ring.TakeOverflowFlag())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_FALSE(done.load());
-    EXPECT_EQ(ring.Used(), 3) << "the waiting piece is not stored yet";
+    EXPECT_EQ(ring.Used(), 3) << "the waiting chunk is not stored yet";
     unsigned char out[8];
     ASSERT_EQ(ring.ReadSome(out, 8), 1);
     EXPECT_EQ(ring.LastReadTime(), 10u);

@@ -152,7 +152,7 @@ TEST_F(AdbRelay, FullCommandRingFailsAfterThreeWaitsAndKeepsCommittedBlocks) {
 TEST_F(AdbRelay, ForkedRelayCarriesTraceAndEchoesCommands) {
     RelayPeerScript script;
     script.suffix = "_PS_M2";
-    script.trace = {"first trace piece", Pattern(1000, 7)};
+    script.trace = {"first trace chunk", Pattern(1000, 7)};
     script.commands = 3;
     script.echo = true;
     PeerProcess relay;

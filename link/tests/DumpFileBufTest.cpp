@@ -15,17 +15,17 @@ std::string Str(const std::vector<uint8_t>& v) {
     return std::string(v.begin(), v.end());
 }
 
-// Reads the whole replay in pieces of at most `piece` bytes, noting the time
+// Reads the whole replay in chunks of at most `chunk` bytes, noting the time
 // published for every byte.
 struct Replay {
     std::string bytes;
     std::vector<FileTime> times;
 };
-Replay Drain(DumpFileBuf& buf, int piece = 4096) {
+Replay Drain(DumpFileBuf& buf, int chunk = 4096) {
     Replay r;
-    std::vector<unsigned char> tmp(static_cast<size_t>(piece));
+    std::vector<unsigned char> tmp(static_cast<size_t>(chunk));
     for (int guard = 0; guard < 1000000; ++guard) {
-        const int n = buf.ReadSome(tmp.data(), piece);
+        const int n = buf.ReadSome(tmp.data(), chunk);
         if (n == 0) {
             if (buf.IsEof())
                 break;
@@ -72,9 +72,9 @@ public:
 };
 } // namespace
 
-TEST(DumpFileBuf, Version21PiecesKeepTheirOwnTimes) {
+TEST(DumpFileBuf, Version21ChunksKeepTheirOwnTimes) {
     TempDir dir;
-    // Pieces "abc" at offset 13 (time 100) and "defg" at offset 16 (time 200),
+    // Chunks "abc" at offset 13 (time 100) and "defg" at offset 16 (time 200),
     // stored as the writer stores them: offset + 1.
     const auto file = Kind21("abcdefg", {{14, 100}, {17, 200}}, 2);
     ASSERT_TRUE(WriteWholeFile(dir.File("a.dmp"), Str(file)));

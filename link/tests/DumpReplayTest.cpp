@@ -52,9 +52,9 @@ TEST(DumpReplay, RecordedFramesComeBackThroughTheSplitterWithTheirTimes) {
         ASSERT_EQ(m.Start(&ring, false, true, path, false, 2, 0), ModuleThread::kOpened);
         const Bytes first = Concat({enc.L1Frame(l1a), {0x00, 0x13}, enc.PsFrame(0x60, ps)});
         // The recording is cut in the middle of a frame: the splitter must not care.
-        m.Piece(Bytes(first.begin(), first.begin() + 4), 5000);
-        m.Piece(Bytes(first.begin() + 4, first.end()), 6000);
-        m.Piece(enc.L1Frame(l1b), 7000);
+        m.Chunk(Bytes(first.begin(), first.begin() + 4), 5000);
+        m.Chunk(Bytes(first.begin() + 4, first.end()), 6000);
+        m.Chunk(enc.L1Frame(l1b), 7000);
         ASSERT_TRUE(m.CloseDump());
     }
 
@@ -81,11 +81,11 @@ TEST(DumpReplay, RecordedFramesComeBackThroughTheSplitterWithTheirTimes) {
     EXPECT_TRUE(seen.errors.empty()) << (seen.errors.empty() ? "" : seen.errors[0]);
     ASSERT_EQ(seen.l1.size(), 2u);
     EXPECT_EQ(seen.l1[0].first, l1a);
-    EXPECT_EQ(seen.l1[0].second, 6000u) << "the frame ended in the piece received at 6000";
+    EXPECT_EQ(seen.l1[0].second, 6000u) << "the frame ended in the chunk received at 6000";
     EXPECT_EQ(seen.l1[1].first, l1b);
     EXPECT_EQ(seen.l1[1].second, 7000u);
     ASSERT_EQ(seen.ps.size(), 1u);
     EXPECT_EQ(seen.ps[0].first, 0x60);
     EXPECT_EQ(seen.ps[0].second, ps);
-    EXPECT_EQ(seen.psTimes[0], 6000u) << "the frame completed in the piece received at 6000";
+    EXPECT_EQ(seen.psTimes[0], 6000u) << "the frame completed in the chunk received at 6000";
 }

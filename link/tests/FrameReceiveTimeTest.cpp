@@ -76,18 +76,18 @@ const Bytes kSpoiled = [] {
 
 } // namespace
 
-// Pieces: t=100 holds the first L1 frame and half of the PS frame, t=200 the
+// Chunks: t=100 holds the first L1 frame and half of the PS frame, t=200 the
 // rest of the PS frame and the first byte of the second L1 frame, t=300 the
 // rest of it, a bus-monitor record and a spoiled PS frame. A frame takes the
-// time of the piece that completed it, whatever the reads look like and also
+// time of the chunk that completed it, whatever the reads look like and also
 // while the bus-monitor detection reads ahead.
 TEST(FrameReceiveTime, FramesTakeTheTimeOfTheirLastByte) {
     const size_t half = kTimePs.size() / 2;
-    struct Piece {
+    struct Chunk {
         Bytes bytes;
         FileTime time;
     };
-    const std::vector<Piece> pieces = {
+    const std::vector<Chunk> chunks = {
         {Concat({kL1a, Bytes(kTimePs.begin(), kTimePs.begin() + static_cast<long>(half))}), 100},
         {Concat({Bytes(kTimePs.begin() + static_cast<long>(half), kTimePs.end()),
                  Bytes(kL1b.begin(), kL1b.begin() + 1)}),
@@ -98,7 +98,7 @@ TEST(FrameReceiveTime, FramesTakeTheTimeOfTheirLastByte) {
         for (int most : {1, 2, 5, 65536}) {
             ACircularBufEx ring;
             ASSERT_TRUE(ring.Init(256, 1));
-            for (const Piece& p : pieces)
+            for (const Chunk& p : chunks)
                 ASSERT_TRUE(ring.Write(p.bytes.data(), static_cast<int>(p.bytes.size()), p.time));
             std::vector<std::string> expected = {"L1 100", "PS 200", "L1 300"};
             if (detection)
@@ -110,9 +110,9 @@ TEST(FrameReceiveTime, FramesTakeTheTimeOfTheirLastByte) {
     }
 }
 
-// The transport gives each received piece one time for the dump's index and
+// The transport gives each received chunk one time for the dump's index and
 // for the ring: splitting the live ring and replaying the dump hand every
-// frame on with the same time, though the dump is read in other pieces.
+// frame on with the same time, though the dump is read in other chunks.
 TEST(FrameReceiveTime, LiveRingAndDumpReplayAgree) {
     TempDir dir;
     const std::string path = dir.File("live.dmp");
@@ -129,12 +129,12 @@ TEST(FrameReceiveTime, LiveRingAndDumpReplayAgree) {
     ASSERT_TRUE(ring.Init(static_cast<int>(stream.size()) + 1, 1));
     ClockedModule m;
     ASSERT_EQ(m.Start(&ring, true, true, path, false, 2, 0), ModuleThread::kOpened);
-    // Pieces of 1 to 13 bytes; the clock moves on after every second piece.
+    // Chunks of 1 to 13 bytes; the clock moves on after every second chunk.
     size_t at = 0;
     FileTime clock = 5000;
     for (int k = 0; at < stream.size(); ++k) {
         const size_t n = std::min(stream.size() - at, static_cast<size_t>(1 + (k * 7) % 13));
-        ASSERT_TRUE(m.Piece(stream.data() + at, n, clock));
+        ASSERT_TRUE(m.Chunk(stream.data() + at, n, clock));
         at += n;
         if (k % 2)
             clock += 10000;

@@ -153,7 +153,7 @@ TEST(NmeaSentence, MissingFieldsWriteOnlyTheLinesThatWereRead) {
     EXPECT_TRUE(lines.empty());
 }
 
-TEST(NmeaLineReader, AssemblesSentencesAcrossPiecesAndStoresOnlyKnownOnes) {
+TEST(NmeaLineReader, AssemblesSentencesAcrossChunksAndStoresOnlyKnownOnes) {
     MessageQueue queue;
     Collector c(&queue);
     NmeaLineReader reader;

@@ -308,17 +308,17 @@ TEST_F(Mailboxes, SendInPartsSplitsAtTheCapacity) {
     IPCModule module("KIVA_LUMBRIX");
     ASSERT_EQ(module.Open(false, 0), ModuleThread::kOpened);
     module.SetWriteTimeout(kPatientWriteMs);
-    std::string piece(70000, '\0');
-    for (size_t i = 0; i < piece.size(); ++i)
-        piece[i] = static_cast<char>(i % 253);
-    const int n = static_cast<int>(piece.size());
-    EXPECT_TRUE(module.SendInParts(reinterpret_cast<const unsigned char*>(piece.data()), &n));
+    std::string chunk(70000, '\0');
+    for (size_t i = 0; i < chunk.size(); ++i)
+        chunk[i] = static_cast<char>(i % 253);
+    const int n = static_cast<int>(chunk.size());
+    EXPECT_TRUE(module.SendInParts(reinterpret_cast<const unsigned char*>(chunk.data()), &n));
     EXPECT_EQ(peer.Wait(30000), 0);
-    EXPECT_EQ(peer.Report(), "ready\n" + MsgLine(piece.substr(0, 65532)) + MsgLine(piece.substr(65532)) +
-                                 "total 70000 " + PeerDigest(piece) + "\n");
+    EXPECT_EQ(peer.Report(), "ready\n" + MsgLine(chunk.substr(0, 65532)) + MsgLine(chunk.substr(65532)) +
+                                 "total 70000 " + PeerDigest(chunk) + "\n");
     module.Close();
     const int zero = 0;
-    EXPECT_FALSE(module.SendInParts(reinterpret_cast<const unsigned char*>(piece.data()), &n)) << "closed";
+    EXPECT_FALSE(module.SendInParts(reinterpret_cast<const unsigned char*>(chunk.data()), &n)) << "closed";
     EXPECT_TRUE(module.SendInParts(nullptr, &zero));
 }
 

@@ -35,11 +35,11 @@ private:
     std::vector<uint8_t> bytes_;
 };
 
-std::string Replay(DumpFileBuf& buf, int piece = 4096) {
+std::string Replay(DumpFileBuf& buf, int chunk = 4096) {
     std::string out;
-    std::vector<unsigned char> tmp(static_cast<size_t>(piece));
+    std::vector<unsigned char> tmp(static_cast<size_t>(chunk));
     for (int guard = 0; guard < 100000 && !buf.IsEof(); ++guard) {
-        const int n = buf.ReadSome(tmp.data(), piece);
+        const int n = buf.ReadSome(tmp.data(), chunk);
         out.append(reinterpret_cast<char*>(tmp.data()), static_cast<size_t>(n));
     }
     EXPECT_TRUE(buf.IsEof());

@@ -279,12 +279,12 @@ TEST(ModuleThread, DumpLayoutByteForByteAndReplayTimes) {
     ASSERT_TRUE(ring.Init(1024, 1));
     ClockedModule m;
     ASSERT_EQ(m.Start(&ring, false, true, path, false, 2, 0), ModuleThread::kOpened);
-    m.Piece("abc", 1000);
-    m.Piece("de", 1000); // same time: no new entry
-    m.Piece("fgh", 2000);
+    m.Chunk("abc", 1000);
+    m.Chunk("de", 1000); // same time: no new entry
+    m.Chunk("fgh", 2000);
     EXPECT_EQ(ring.Used(), 0) << "a dump keeps the bytes unless forwarding is on";
     m.SetForwardWhileDumping(true);
-    m.Piece("i", 3000);
+    m.Chunk("i", 3000);
     EXPECT_EQ(ring.Used(), 1);
     ASSERT_TRUE(m.CloseDump());
 
@@ -327,7 +327,7 @@ TEST(ModuleThread, UnclosedDumpKeepsAllOnesAndRelayDumpsAreRaw) {
     {
         ClockedModule m;
         ASSERT_EQ(m.Start(&ring, false, true, dir.File("open.dmp"), false, 1, 0), ModuleThread::kOpened);
-        m.Piece("xy", 5);
+        m.Chunk("xy", 5);
         ASSERT_EQ(std::fflush(nullptr), 0);
         const std::string head = ReadWholeFile(dir.File("open.dmp"));
         ASSERT_GE(head.size(), 13u);
@@ -337,8 +337,8 @@ TEST(ModuleThread, UnclosedDumpKeepsAllOnesAndRelayDumpsAreRaw) {
     ClockedModule relay;
     ASSERT_EQ(relay.Start(&ring, false, true, dir.File("relay.dmp"), false, 1, kConnectionTypeMailrun),
               ModuleThread::kOpened);
-    relay.Piece("rec1", 1);
-    relay.Piece("rec2", 2);
+    relay.Chunk("rec1", 1);
+    relay.Chunk("rec2", 2);
     ASSERT_TRUE(relay.CloseDump());
     EXPECT_EQ(ReadWholeFile(dir.File("relay.dmp")), "rec1rec2");
     ClockedModule bad;
@@ -365,7 +365,7 @@ TEST(Rs232Module, SerialDumpOverAPseudoTerminal) {
     const uint32_t n = LoadLe32(reinterpret_cast<const uint8_t*>(file.data()) + p + 4);
     ASSERT_GE(n, 1u);
     EXPECT_EQ(LoadLe64(reinterpret_cast<const uint8_t*>(file.data()) + p + 8), 14u)
-        << "first piece at 13, plus 1";
+        << "first chunk at 13, plus 1";
     EXPECT_EQ(file.size(), p + 8 + 16 * n);
 }
 

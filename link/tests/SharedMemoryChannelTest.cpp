@@ -298,16 +298,16 @@ TEST_F(BlockRing, HostileServerValuesAreRefused) {
 // The handshake across processes: a forked server fills a small ring far
 // beyond its size while this process empties it, and the other way round.
 TEST_F(BlockRing, ForkedServerFillsWhileThisClientEmpties) {
-    std::vector<std::string> pieces;
+    std::vector<std::string> chunks;
     for (int i = 0; i < 200; ++i)
-        pieces.push_back("piece " + std::to_string(i) + std::string(static_cast<size_t>(i % 7), '#'));
+        chunks.push_back("chunk " + std::to_string(i) + std::string(static_cast<size_t>(i % 7), '#'));
     PeerProcess peer;
     ASSERT_TRUE(
-        peer.Start([&](PeerReport& r) { return RunBlockRingServerPeer(r, "Forked_Ring", 16, 4, pieces); }));
+        peer.Start([&](PeerReport& r) { return RunBlockRingServerPeer(r, "Forked_Ring", 16, 4, chunks); }));
     ASSERT_TRUE(peer.WaitForReport("ready", 30000));
     SharedMemoryClient client;
     client.Open("FORKED_RING", 16, 4);
-    for (const std::string& expected : pieces) {
+    for (const std::string& expected : chunks) {
         uint32_t length = 0;
         const unsigned char* data = client.Read(10000, &length);
         ASSERT_NE(data, nullptr);
@@ -328,10 +328,10 @@ TEST_F(BlockRing, ThisServerFillsWhileAForkedClientEmpties) {
     ASSERT_TRUE(space.Open("other_way_AvailV2", AEvent::AutoReset));
     std::string expected;
     for (int i = 0; i < 150; ++i) {
-        const std::string piece = "block-" + std::to_string(i * 7919);
-        while (!Commit(server, piece))
+        const std::string chunk = "block-" + std::to_string(i * 7919);
+        while (!Commit(server, chunk))
             ASSERT_NE(space.Wait(10000), NamedEvent::kTimedOut) << "the client frees space";
-        expected += "block " + std::to_string(piece.size()) + " " + PeerDigest(piece) + "\n";
+        expected += "block " + std::to_string(chunk.size()) + " " + PeerDigest(chunk) + "\n";
     }
     ASSERT_EQ(peer.Wait(30000), 0);
     EXPECT_EQ(peer.Report(), "ready\n" + expected);

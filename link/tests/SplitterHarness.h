@@ -23,7 +23,7 @@ struct SplitterOptions {
     bool busMonitorDetection = false;
     bool asmOutputs = true;
     std::vector<uint32_t> features; // feature flags set for the run
-    std::vector<int> pieces;        // sizes of the source's answers
+    std::vector<int> chunks;        // sizes of the source's answers
     std::FILE* firstRawFile = nullptr;
     std::FILE* secondRawFile = nullptr;
     int overflowReports = 0;
@@ -85,7 +85,7 @@ public:
             frame.SetAsmOutputs(o.busMonitorDetection, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                 nullptr);
         source.SetData(stream);
-        source.SetPieces(o.pieces);
+        source.SetChunks(o.chunks);
         source.SetOverflowReports(o.overflowReports);
         source.SetOnEnd([this] { frame.RequestStop(); });
         if (!frame.Setup(&source, &OnL1, &OnL1Error, this, o.psCallback ? &OnPs : nullptr, &OnPsError, this,

@@ -20,13 +20,13 @@
 
 namespace {
 
-// A device whose receive side hands out scripted pieces, then nothing.
+// A device whose receive side hands out scripted chunks, then nothing.
 class FakeDevice : public UsbDeviceObject {
 public:
     void SetTimeout(int ms) override { timeout = ms; }
-    int ReadPiece(uint8_t* dest, int capacity) override {
+    int ReadChunk(uint8_t* dest, int capacity) override {
         std::unique_lock<std::mutex> lock(mutex);
-        if (next >= pieces.size()) {
+        if (next >= chunks.size()) {
             // A real device waits for its time-out here; a short pause keeps
             // the receive thread from taking a whole core of a small machine.
             idleReads.fetch_add(1);
@@ -34,7 +34,7 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             return 0;
         }
-        const std::string& p = pieces[next++];
+        const std::string& p = chunks[next++];
         const int n = std::min<int>(capacity, static_cast<int>(p.size()));
         std::copy(p.begin(), p.begin() + n, dest);
         return n;
@@ -46,7 +46,7 @@ public:
     }
     std::mutex mutex;
     int timeout = 0;
-    std::vector<std::string> pieces;
+    std::vector<std::string> chunks;
     size_t next = 0;
     std::atomic<int> idleReads{0};
     std::vector<std::string> written;
@@ -84,10 +84,10 @@ TEST(UsbModule, WithoutDevicesItOpensWaitsForItsStopAndRefusesToSend) {
     EXPECT_EQ(m.GetChannelIndex(), 0);
 }
 
-TEST(UsbModule, ReceivedPiecesReachTheRingAndFramesTheSecondDevice) {
+TEST(UsbModule, ReceivedChunksReachTheRingAndFramesTheSecondDevice) {
     FakeDevice first;
     FakeDevice second;
-    first.pieces = {std::string(512, 'a'), "short piece"};
+    first.chunks = {std::string(512, 'a'), "short chunk"};
     ACircularBufEx ring;
     ASSERT_TRUE(ring.Init(4096, 1));
     USBModule m(&first, &second);
@@ -97,7 +97,7 @@ TEST(UsbModule, ReceivedPiecesReachTheRingAndFramesTheSecondDevice) {
     EXPECT_EQ(first.timeout, USBModule::kDeviceTimeoutMs);
     EXPECT_EQ(second.timeout, USBModule::kDeviceTimeoutMs);
     // Only the bytes a transfer delivered go on (no padding to 512).
-    EXPECT_EQ(Drain(ring, 512 + 11), std::string(512, 'a') + "short piece");
+    EXPECT_EQ(Drain(ring, 512 + 11), std::string(512, 'a') + "short chunk");
     const unsigned char frame[] = {0x55, 0x00, 0x03, 0x60, 9};
     const int length = 5;
     EXPECT_TRUE(m.SendFrame(frame, &length));

@@ -425,24 +425,24 @@ std::vector<Case> Cases() {
 }
 } // namespace
 
-// Every case is run with the stream handed over at once and in pieces of
+// Every case is run with the stream handed over at once and in chunks of
 // several sizes, so that frames and escapes are split across refills of the
 // read buffer at every position.
 TEST(commFrame, StreamTable) {
     SplitterRun run;
-    const std::vector<std::vector<int>> pieceSets{{}, {1}, {2, 5}, {7}, {3, 1, 4, 1, 5, 9}};
+    const std::vector<std::vector<int>> chunkSets{{}, {1}, {2, 5}, {7}, {3, 1, 4, 1, 5, 9}};
     for (const Case& c : Cases()) {
-        for (const auto& pieces : pieceSets) {
+        for (const auto& chunks : chunkSets) {
             SplitterOptions o = c.options;
-            o.pieces = pieces;
+            o.chunks = chunks;
             const auto events = run.Run(c.stream, o);
-            ASSERT_EQ(events, c.expected) << c.name << " in pieces of " << (pieces.empty() ? 0 : pieces[0]);
+            ASSERT_EQ(events, c.expected) << c.name << " in chunks of " << (chunks.empty() ? 0 : chunks[0]);
         }
     }
 }
 
 // All good frame kinds in one stream, with garbage between them, read in
-// pieces that put every boundary somewhere else.
+// chunks that put every boundary somewhere else.
 TEST(commFrame, MixedStreamInOneRun) {
     std::vector<Bytes> frames;
     std::vector<std::string> expected;
@@ -487,11 +487,11 @@ TEST(commFrame, MixedStreamInOneRun) {
     for (const Bytes& f : frames)
         stream.insert(stream.end(), f.begin(), f.end());
     SplitterRun run;
-    for (int piece : {0, 1, 2, 3, 5, 8, 13, 64}) {
+    for (int chunk : {0, 1, 2, 3, 5, 8, 13, 64}) {
         SplitterOptions o = Opt(2, {kF24, kF26, kF32});
-        if (piece)
-            o.pieces = {piece};
-        EXPECT_EQ(run.Run(stream, o), expected) << "pieces of " << piece;
+        if (chunk)
+            o.chunks = {chunk};
+        EXPECT_EQ(run.Run(stream, o), expected) << "chunks of " << chunk;
     }
 }
 
@@ -804,7 +804,7 @@ TEST(commFrame, RandomStreamsAreConsumedToTheEnd) {
         o.payloadEscapeMode = static_cast<uint8_t>(1 + round / 9 % 2);
         o.extendedLeads = round / 18 % 2;
         o.busMonitorDetection = round / 36 % 2;
-        o.pieces = {static_cast<int>(4 + next() % 100)};
+        o.chunks = {static_cast<int>(4 + next() % 100)};
         run.Run(stream, o);
         EXPECT_EQ(run.source.Position(), stream.size()) << "round " << round;
         EXPECT_FALSE(run.frame.IsRunning());
@@ -956,7 +956,7 @@ TEST(commFrame, ChunkSizesDeliverWhatTheWholeStreamDelivers) {
         ASSERT_EQ(whole, s.expected) << s.name << ", " << FirstDifference(whole, s.expected);
         for (int chunk : {1, 2, 7, 15, 16, 17, 4096}) {
             SplitterOptions o = s.options;
-            o.pieces = {chunk};
+            o.chunks = {chunk};
             const auto events = run.Run(s.stream, o);
             ASSERT_EQ(events, whole) << s.name << " in chunks of " << chunk << ", " << FirstDifference(events, whole);
         }

@@ -174,7 +174,7 @@ TEST(commModuleFactory, SecondStartIsRefusedAndTheLinkStays) {
     EXPECT_EQ(fakes.records.size(), 1u);
     // The running link still carries frames.
     FrameEncoder enc(1);
-    FakeOf(channel)->Piece(enc.L1Frame({0x42, 0x11}), 1);
+    FakeOf(channel)->Chunk(enc.L1Frame({0x42, 0x11}), 1);
     ASSERT_TRUE(d.WaitFor(1));
     EXPECT_EQ(d.Frames()[0], "L1 4211");
 }
@@ -299,7 +299,7 @@ TEST(commModuleFactory, UsbStartUsesTheRegisteredMaker) {
     commModule channel;
     struct NoDevice : UsbDeviceObject {
         void SetTimeout(int) override {}
-        int ReadPiece(uint8_t*, int) override { return 0; }
+        int ReadChunk(uint8_t*, int) override { return 0; }
         bool WriteFrame(const uint8_t*, int) override { return false; }
     } first, second;
     Delivered d;
@@ -328,7 +328,7 @@ TEST(commModuleRunning, SendAndModuleForwardersNeedAModule) {
     ASSERT_EQ(m->Sent().size(), 1u);
     EXPECT_EQ(m->Sent()[0], Bytes(frame, frame + sizeof frame));
     EXPECT_EQ(m->resumes, 1);
-    m->Piece(Bytes{1, 2, 3}, 1);
+    m->Chunk(Bytes{1, 2, 3}, 1);
     EXPECT_EQ(channel.ReceivedBytes(), 3u);
 }
 
@@ -355,8 +355,8 @@ TEST(commModuleRunning, FramesOfALiveLinkReachTheCallbacks) {
     FrameEncoder enc(1);
     const Bytes stream = Concat({enc.L1Frame({0x11, 0x77, 0x13}), enc.PsFrame(0x60, {0x55, 0x5A, 0x01})});
     // Cut in the middle of a frame: the ring and the splitter do not care.
-    FakeOf(channel)->Piece(Bytes(stream.begin(), stream.begin() + 3), 1);
-    FakeOf(channel)->Piece(Bytes(stream.begin() + 3, stream.end()), 2);
+    FakeOf(channel)->Chunk(Bytes(stream.begin(), stream.begin() + 3), 1);
+    FakeOf(channel)->Chunk(Bytes(stream.begin() + 3, stream.end()), 2);
     ASSERT_TRUE(d.WaitFor(2));
     EXPECT_EQ(d.Frames(), (std::vector<std::string>{"L1 117713", "PS 60 555A01"}));
     EXPECT_TRUE(channel.Splitter().IsPsFrameSeen());
@@ -380,7 +380,7 @@ TEST(commModuleRunning, StopClosesTheRingAndJoinsTheSplitterBeforeTheModuleClose
         splitterRunningAtClose = channel.Splitter().IsRunning() || channel.Splitter().Source() != nullptr;
         dumpingAtClose = t.IsDumping();
     };
-    m->Piece(FrameEncoder(0).L1Frame({0x01}), 1);
+    m->Chunk(FrameEncoder(0).L1Frame({0x01}), 1);
     ASSERT_TRUE(d.WaitFor(1));
     channel.Stop();
     EXPECT_FALSE(splitterRunningAtClose) << "the splitter is detached before the module closes";
@@ -439,7 +439,7 @@ TEST(commModuleRunning, FrameThreadStopsAndRestarts) {
     ASSERT_EQ(channel.StartByName(1, d.Callbacks(), {}, false, 0, false, 100, "SIM"), 2);
     EXPECT_TRUE(channel.StopFrameThread());
     EXPECT_FALSE(channel.Splitter().IsRunning());
-    FakeOf(channel)->Piece(FrameEncoder(0).L1Frame({0x07}), 1);
+    FakeOf(channel)->Chunk(FrameEncoder(0).L1Frame({0x07}), 1);
     ASSERT_TRUE(channel.StartFrameThread());
     ASSERT_TRUE(d.WaitFor(1)) << "bytes kept in the ring are split after the restart";
     EXPECT_EQ(d.Frames()[0], "L1 07");
@@ -448,14 +448,14 @@ TEST(commModuleRunning, FrameThreadStopsAndRestarts) {
 // ------------------------------------------------------------ replay
 
 // Records a stream into a dump file as a live link would.
-void RecordDump(const std::string& path, const std::vector<Bytes>& pieces, uint8_t flowControl) {
+void RecordDump(const std::string& path, const std::vector<Bytes>& chunks, uint8_t flowControl) {
     ACircularBufEx ring;
     ASSERT_TRUE(ring.Init(1 << 16, 1));
     ClockedModule m;
     ASSERT_EQ(m.Start(&ring, false, true, path, false, flowControl, 0), ModuleThread::kOpened);
     FileTime t = 5000;
-    for (const Bytes& p : pieces)
-        m.Piece(p, t += 10000);
+    for (const Bytes& p : chunks)
+        m.Chunk(p, t += 10000);
     ASSERT_TRUE(m.CloseDump());
 }
 
@@ -471,14 +471,14 @@ TEST(commModuleReplay, EveryFrameUpToTheLastByteIsDeliveredBeforeTheReplayEnds) 
     TempDir dir;
     const std::string path = dir.File("run.dmp");
     FrameEncoder enc(2);
-    std::vector<Bytes> pieces;
+    std::vector<Bytes> chunks;
     std::vector<std::string> expected;
     for (int i = 0; i < 300; ++i) {
         const Bytes payload{static_cast<uint8_t>(i), 0x11, 0x77, static_cast<uint8_t>(i >> 8)};
-        pieces.push_back(i % 2 ? enc.L1Frame(payload) : enc.PsFrame(0x60, payload));
+        chunks.push_back(i % 2 ? enc.L1Frame(payload) : enc.PsFrame(0x60, payload));
         expected.push_back((i % 2 ? "L1 " : "PS 60 ") + Text(payload));
     }
-    RecordDump(path, pieces, 2);
+    RecordDump(path, chunks, 2);
     MainWindowSpy spy;
     RecordTimeOverride = 1;
     // The last frame ends at the last byte of the file: it is delivered too.
@@ -512,8 +512,8 @@ TEST(commModuleReplay, StopFromAnotherThreadEndsTheReplay) {
     const std::string path = dir.File("big.dmp");
     FrameEncoder enc(0);
     constexpr int kFrames = 2000;
-    std::vector<Bytes> pieces(kFrames, enc.L1Frame(Bytes(200, 0x33)));
-    RecordDump(path, pieces, 0);
+    std::vector<Bytes> chunks(kFrames, enc.L1Frame(Bytes(200, 0x33)));
+    RecordDump(path, chunks, 0);
     commModule channel;
     // The first frame is held until the channel's Stop asks the splitter to
     // stop: the rest of the file can then only be cut off by that Stop.
@@ -581,7 +581,7 @@ TEST(commModuleIntegrate, FewerThanTwoNamesTouchNothing) {
 TEST(commModuleIntegrate, JoinedFileLayoutByteForByte) {
     TempDir dir;
     const std::string a = dir.File("ps.dmp"), b = dir.File("l1.dmp"), c = dir.File("asm.bin");
-    const std::string bigB(5000, 'b'); // longer than one copy piece
+    const std::string bigB(5000, 'b'); // longer than one copy chunk
     ASSERT_TRUE(WriteWholeFile(a, "AAA"));
     ASSERT_TRUE(WriteWholeFile(b, bigB));
     ASSERT_TRUE(WriteWholeFile(c, ""));

@@ -1,5 +1,5 @@
 #pragma once
-// Pieces shared by the connection dialogs: their base, message boxes (with a
+// Helpers shared by the connection dialogs: their base, message boxes (with a
 // hook that tests and scripted runs replace), buttons and the port lists.
 #include <QDialog>
 

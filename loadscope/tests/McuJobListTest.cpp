@@ -196,7 +196,7 @@ TEST(McuJobListTest, NestedCallsCountForEveryOpenCall) {
     EXPECT_EQ(out, (std::map<std::string, uint64_t>{{"A", 10}, {"B", 5}}));
 }
 
-TEST(McuJobListTest, CallPiecesOfOneTask) {
+TEST(McuJobListTest, CallChunksOfOneTask) {
     McuJobList list;
     list.Insert("T", 0, 10);
     list.Insert("U", 10, 20);

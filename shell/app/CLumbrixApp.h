@@ -467,7 +467,7 @@ protected:
     void ShowMessage(const std::string& text);
 
 private:
-    // Connect's pieces (CLumbrixAppConnect.cpp).
+    // Connect's chunks (CLumbrixAppConnect.cpp).
     struct ConnectPlan;
     bool PrepareRawDumpNames(CLumbrixDoc& doc, LiveMode mode, ConnectPlan& plan);
     void SetUpDnt(CLumbrixDoc& doc, const ConnectPlan& plan);

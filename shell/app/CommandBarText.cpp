@@ -50,14 +50,14 @@ std::string FoldedKey(std::string_view text) {
     return key;
 }
 
-// The pieces a line buffer of piece + 1 bytes reads: each ends after a line
-// feed or after piece characters.
-template <class Fn> void ForEachPiece(std::string_view text, size_t piece, Fn fn) {
+// The chunks a line buffer of chunk + 1 bytes reads: each ends after a line
+// feed or after chunk characters.
+template <class Fn> void ForEachChunk(std::string_view text, size_t chunk, Fn fn) {
     size_t pos = 0;
     while (pos < text.size()) {
-        // The line feed is looked for within the piece only: a long line
-        // costs its length once, not once per piece.
-        const std::string_view window = text.substr(pos, piece);
+        // The line feed is looked for within the chunk only: a long line
+        // costs its length once, not once per chunk.
+        const std::string_view window = text.substr(pos, chunk);
         const size_t lf = window.find('\n');
         const size_t end = lf == std::string_view::npos ? pos + window.size() : pos + lf + 1;
         fn(text.substr(pos, end - pos));
@@ -90,12 +90,12 @@ CommandList ParseCommandListCounted(std::string_view text, std::vector<std::stri
     std::unordered_set<std::string> taken; // the names so far, folded
     int64_t uncounted = 0;
     std::vector<std::string_view> words; // one line's, its room kept
-    ForEachPiece(text, kCommandListPieceChars, [&](std::string_view piece) {
-        if (parsed && (uncounted += static_cast<int64_t>(piece.size())) >= kProgressStepBytes) {
+    ForEachChunk(text, kCommandListChunkChars, [&](std::string_view chunk) {
+        if (parsed && (uncounted += static_cast<int64_t>(chunk.size())) >= kProgressStepBytes) {
             parsed->fetch_add(uncounted, std::memory_order_relaxed);
             uncounted = 0;
         }
-        const std::string_view line = Trim(piece);
+        const std::string_view line = Trim(chunk);
         if (line.empty() || line.substr(0, 2) == "//")
             return;
         SplitWords(line, words);
@@ -183,17 +183,17 @@ std::vector<std::string> ParseAtCommandFile(std::string_view text, std::vector<s
     std::unordered_set<std::string> taken;
     for (const std::string& entry : existing)
         taken.insert(FoldedKey(entry));
-    ForEachPiece(text, kAtCommandPieceChars, [&](std::string_view piece) {
-        if (!piece.empty() && piece.back() == '\n')
-            piece.remove_suffix(1);
-        if (!piece.empty() && piece.back() == '\r')
-            piece.remove_suffix(1);
-        if (piece.empty())
+    ForEachChunk(text, kAtCommandChunkChars, [&](std::string_view chunk) {
+        if (!chunk.empty() && chunk.back() == '\n')
+            chunk.remove_suffix(1);
+        if (!chunk.empty() && chunk.back() == '\r')
+            chunk.remove_suffix(1);
+        if (chunk.empty())
             return;
-        if (!taken.insert(FoldedKey(piece)).second)
+        if (!taken.insert(FoldedKey(chunk)).second)
             return;
-        existing.emplace_back(piece);
-        added.emplace_back(piece);
+        existing.emplace_back(chunk);
+        added.emplace_back(chunk);
     });
     return added;
 }

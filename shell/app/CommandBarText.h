@@ -19,11 +19,11 @@ struct CommandList {
     std::vector<std::string> names;
 };
 
-// Lines are read in pieces of at most this many characters (as a 200-byte
+// Lines are read in chunks of at most this many characters (as a 200-byte
 // line buffer reads them).
-constexpr size_t kCommandListPieceChars = 199;
-// The AT command file's pieces (a 100-byte buffer).
-constexpr size_t kAtCommandPieceChars = 99;
+constexpr size_t kCommandListChunkChars = 199;
+// The AT command file's chunks (a 100-byte buffer).
+constexpr size_t kAtCommandChunkChars = 99;
 
 // Parses the text of a command-list file: tabs count as spaces, blank lines
 // and lines that begin with "//" (after leading blanks) are skipped; a name
@@ -46,9 +46,9 @@ bool LoadCommandList(const std::string& path, CommandList& list, std::vector<std
 // The duplicate report for one name.
 std::string CommandNameExistsText(const std::string& name);
 
-// The pieces of an AT command file (each line without its final line feed,
-// split into pieces of at most 99 characters) that are not yet in existing,
-// compared ignoring case; empty pieces are skipped. The pieces are appended
+// The chunks of an AT command file (each line without its final line feed,
+// split into chunks of at most 99 characters) that are not yet in existing,
+// compared ignoring case; empty chunks are skipped. The chunks are appended
 // to existing too.
 std::vector<std::string> ParseAtCommandFile(std::string_view text, std::vector<std::string>& existing);
 // Reads a whole regular text file (at most maxBytes); false when it cannot be

@@ -22,7 +22,7 @@ public:
     virtual bool SetSleepMode(bool on, int* out) = 0;
     // Ends a waiting SetSleepMode (any thread, never blocks).
     virtual void AbortSleepMode() = 0;
-    // Reads a target file's piece with no time-out of its own.
+    // Reads a target file's chunk with no time-out of its own.
     virtual bool TransferFile(const std::string& path, int32_t start, int* length, int* out) = 0;
     // Ends a waiting TransferFile (any thread, never blocks).
     virtual void AbortFileTransfer() = 0;

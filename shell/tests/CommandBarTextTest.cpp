@@ -48,8 +48,8 @@ TEST(CommandListFile, ParsesTable) {
     EXPECT_EQ(CommandNameExistsText("ONE"), "Command Name : ONE has already existed.");
 }
 
-TEST(CommandListFile, LongLineIsReadInPiecesOfTheLineBuffer) {
-    const std::string first(kCommandListPieceChars - 5, 'a');
+TEST(CommandListFile, LongLineIsReadInChunksOfTheLineBuffer) {
+    const std::string first(kCommandListChunkChars - 5, 'a');
     std::vector<std::string> duplicates;
     const CommandList list = ParseCommandList("m 1 " + first + " tail\n", duplicates);
     // 199 characters, then the rest of the line as a command of its own.
@@ -119,7 +119,7 @@ TEST(CommandListFile, OversizedFifoAndFolderAreRefusedWithAReason) {
     EXPECT_EQ(list.names, std::vector<std::string>{"Go"});
 }
 
-TEST(AtCommandFile, PiecesOf99AndDuplicatesIgnoringCase) {
+TEST(AtCommandFile, ChunksOf99AndDuplicatesIgnoringCase) {
     std::vector<std::string> existing = {"AT+CGMI"};
     const std::string longLine(150, 'x');
     const auto added = ParseAtCommandFile("at+cgmi\nAT+CSQ\n\nat+csq\n" + longLine + "\nlast", existing);

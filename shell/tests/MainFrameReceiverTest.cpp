@@ -629,7 +629,7 @@ struct TransferCase {
 // reports come back as 1138 and drive it through 1135 to the stop (1137).
 TEST(MainFrameReceiver, TargetFileReadingRunsThroughTheAttachedReading) {
     const std::vector<TransferCase> cases = {
-        {"the last piece at once",
+        {"the last chunk at once",
          [](FakeTargetFileSource& s) { s.length = 100; },
          {"TransferFile C:\\GDILog\\1.log 0", "TransferFile C:\\GDILog\\1.log -1"},
          1,

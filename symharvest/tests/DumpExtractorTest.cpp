@@ -347,9 +347,9 @@ TEST(DumpExtractor, VersionMarks) {
     }
 }
 
-// The marker and its text are found across piece boundaries at every split;
+// The marker and its text are found across chunk boundaries at every split;
 // version 4 passes over the format string itself.
-TEST(LoadInfoScanner, FindsTheTextAcrossPieces) {
+TEST(LoadInfoScanner, FindsTheTextAcrossChunks) {
     const std::string memory = std::string("junk[Load") + '\0' + "[LoadInfo]" + std::string(1, '\0') +
                                "..[LoadInfo]%s" + std::string(1, '\0') + "[LoadInfo](B)(V)(F)(T)" + '\0' + "tail";
     for (bool skip : {false, true}) {

@@ -265,7 +265,7 @@ TEST_F(SymharvestDialogModelTest, F5SwitchesTheLogOn) {
     EXPECT_EQ(text[0], '\n');
 }
 
-// Cancelling stops the readers before their next piece: finished regions
+// Cancelling stops the readers before their next chunk: finished regions
 // stay, the one being written is removed, nothing is reported or remembered.
 TEST_F(SymharvestDialogModelTest, CancelledExtraction) {
     struct Case {

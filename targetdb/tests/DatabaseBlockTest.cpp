@@ -71,11 +71,11 @@ TEST(DatabaseBlock, Rc4KeepsItsIndicesBetweenCallsAndWorksInPlace) {
     const std::vector<uint8_t> whole = Rc4("a key", input);
     Rc4State state;
     Rc4SetKey(state, 5, reinterpret_cast<const uint8_t*>("a key"));
-    std::vector<uint8_t> pieces = input; // in place, in three calls
-    Rc4Process(state, 10, pieces.data(), pieces.data());
-    Rc4Process(state, 0, pieces.data() + 10, pieces.data() + 10);
-    Rc4Process(state, 990, pieces.data() + 10, pieces.data() + 10);
-    EXPECT_EQ(pieces, whole);
+    std::vector<uint8_t> chunks = input; // in place, in three calls
+    Rc4Process(state, 10, chunks.data(), chunks.data());
+    Rc4Process(state, 0, chunks.data() + 10, chunks.data() + 10);
+    Rc4Process(state, 990, chunks.data() + 10, chunks.data() + 10);
+    EXPECT_EQ(chunks, whole);
 }
 
 TEST(DatabaseBlock, BuiltInKeyIsPinned) {

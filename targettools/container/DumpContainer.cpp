@@ -83,10 +83,10 @@ uint32_t UnscrambleValue(Scramble kind, uint32_t stored) {
 uint32_t Checksum(const uint8_t* data, size_t size) {
     uLong adler = adler32(0L, Z_NULL, 0);
     while (size > 0) {
-        const uInt piece = uInt(std::min<size_t>(size, 1u << 30));
-        adler = adler32(adler, data, piece);
-        data += piece;
-        size -= piece;
+        const uInt chunk = uInt(std::min<size_t>(size, 1u << 30));
+        adler = adler32(adler, data, chunk);
+        data += chunk;
+        size -= chunk;
     }
     return uint32_t(adler);
 }
@@ -240,17 +240,17 @@ bool DumpEntryWriter::Append(const uint8_t* data, size_t size, std::string& erro
     if (!entry_)
         return false;
     while (size > 0) {
-        const uInt piece = uInt(std::min<size_t>(size, 1u << 30));
-        adler_ = uint32_t(adler32(adler_, data, piece));
+        const uInt chunk = uInt(std::min<size_t>(size, 1u << 30));
+        adler_ = uint32_t(adler32(adler_, data, chunk));
         stream_.next_in = const_cast<Bytef*>(data);
-        stream_.avail_in = piece;
+        stream_.avail_in = chunk;
         if (!Deflate(Z_NO_FLUSH, error)) {
             Abandon();
             return false;
         }
-        appended_ += piece;
-        data += piece;
-        size -= piece;
+        appended_ += chunk;
+        data += chunk;
+        size -= chunk;
     }
     return true;
 }
@@ -352,9 +352,9 @@ bool DumpContainerWriter::Open(FILE* file, std::vector<MemoryDumpEntry> planned,
     firstEntryPosition_ = uint64_t(tablePosition_) + kTableHeaderSize + reservation_;
     static const uint8_t zeros[4096] = {};
     for (uint64_t left = kTableHeaderSize + reservation_; ok && left > 0;) {
-        const size_t piece = size_t(std::min<uint64_t>(left, sizeof zeros));
-        ok = WriteAll(file, zeros, piece);
-        left -= piece;
+        const size_t chunk = size_t(std::min<uint64_t>(left, sizeof zeros));
+        ok = WriteAll(file, zeros, chunk);
+        left -= chunk;
     }
     if (!ok || tablePosition_ < 0) {
         error = "Failed to write table.";

@@ -74,7 +74,7 @@ TEST(RegisterScript, LinesAndFormats) {
     EXPECT_EQ(ParseRegisterScript(script), expected);
 }
 
-TEST(RegisterScript, LongLinesComeInPiecesOf999) {
+TEST(RegisterScript, LongLinesComeInChunksOf999) {
     const std::string longLine = "00001000 R" + std::string(989, ' ') + "00002000 R\n";
     const std::vector<std::string> lines = SplitRegisterFileLines(longLine);
     ASSERT_EQ(lines.size(), 2u);

@@ -89,7 +89,7 @@ TargetTypeDB SimBuild(const SimCardBuildOptions& options = {}) {
     return db;
 }
 
-// ------------------------------------------------------------ shared pieces
+// ------------------------------------------------------------ shared helpers
 
 TEST(SimCnfTest, HexDigitsAreReadAsTheEditsGiveThem) {
     const std::pair<const char*, uint32_t> cases[] = {{"1A", 26}, {"1a", 26}, {"", 0}, {"xyz", 0}, {"0x10", 16},

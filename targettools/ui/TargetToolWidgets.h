@@ -1,5 +1,5 @@
 #pragma once
-// Pieces the target-tool dialogs share: controls named after their resource
+// Chunks the target-tool dialogs share: controls named after their resource
 // ids, and the "&Assert" question.
 #include <QMessageBox>
 #include <QWidget>

@@ -146,10 +146,10 @@ std::string WriteRawDump(const std::string& path, const Bytes& l1a, const Bytes&
     FrameFaults bad;
     bad.checkXor = 0x40;
     const Bytes first = Concat({enc.L1Frame(l1a), enc.PsFrame(96, prim)});
-    m.Piece(Bytes(first.begin(), first.begin() + 7), kT0); // cut inside a frame
-    m.Piece(Bytes(first.begin() + 7, first.end()), kT0 + 10000);
-    m.Piece(Concat({enc.PsFrame(97, trace), {0x13, 0x11}, enc.PsFrame(97, trace, bad)}), kT0 + 20000);
-    m.Piece(Concat({enc.L1Frame(l1b), enc.PsFrame(97, apn)}), kT0 + 30000);
+    m.Chunk(Bytes(first.begin(), first.begin() + 7), kT0); // cut inside a frame
+    m.Chunk(Bytes(first.begin() + 7, first.end()), kT0 + 10000);
+    m.Chunk(Concat({enc.PsFrame(97, trace), {0x13, 0x11}, enc.PsFrame(97, trace, bad)}), kT0 + 20000);
+    m.Chunk(Concat({enc.L1Frame(l1b), enc.PsFrame(97, apn)}), kT0 + 30000);
     EXPECT_TRUE(m.CloseDump());
     return path;
 }
@@ -218,7 +218,7 @@ TEST_F(DumpDecodeGolden, MemoryReportsOfTheDumpGoToItsMemDumpFile) {
     ClockedModule m;
     const std::string path = dir_.File("mem.dmp");
     ASSERT_EQ(m.Start(&ring, false, true, path, false, 0, 0), ModuleThread::kOpened);
-    m.Piece(
+    m.Chunk(
         Concat({enc.PsFrame(156, report(1, {0xDE, 0xAD})), enc.PsFrame(97, IndexTrace(5, 0x11, Le32(1), 9)),
                 enc.PsFrame(156, report(2, {0xBE, 0xEF, 0x5A}))}),
         kT0);
@@ -263,14 +263,14 @@ TEST_F(DumpDecodeGolden, QueuedDumpDecodesToItsGoldenTextAndWritesItsSideFiles) 
         return b;
     };
     const std::string config = "TRACE_LMU_MDARM=3,TRACE_LMU_FCORE4=5,TRACE_L2Copro_DPA_MAC=7";
-    m.Piece(Record(0, -4, Concat({Le32(1), Le32(0)})), kT0);
-    m.Piece(Record(9, -3, Bytes(config.begin(), config.end())), kT0);
-    m.Piece(Record(3, -2, Concat({Le32(0x12345678), Le32(0x01D90000)})), kT0);
-    m.Piece(Record(3, 0, words(trace)), kT0);
-    m.Piece(Record(5, 0, {0xAB, 0xCD, 0xEF, 0x01}), kT0);
-    m.Piece(Record(7, 0, Concat({Le32(0x0000A55A), Le32(0x10)})), kT0);
-    m.Piece(Record(3, 0, words(prim)), kT0);
-    m.Piece(Record(3, 1, {}), kT0);
+    m.Chunk(Record(0, -4, Concat({Le32(1), Le32(0)})), kT0);
+    m.Chunk(Record(9, -3, Bytes(config.begin(), config.end())), kT0);
+    m.Chunk(Record(3, -2, Concat({Le32(0x12345678), Le32(0x01D90000)})), kT0);
+    m.Chunk(Record(3, 0, words(trace)), kT0);
+    m.Chunk(Record(5, 0, {0xAB, 0xCD, 0xEF, 0x01}), kT0);
+    m.Chunk(Record(7, 0, Concat({Le32(0x0000A55A), Le32(0x10)})), kT0);
+    m.Chunk(Record(3, 0, words(prim)), kT0);
+    m.Chunk(Record(3, 1, {}), kT0);
     ASSERT_TRUE(m.CloseDump());
 
     DumpFileDecodingRequest request;

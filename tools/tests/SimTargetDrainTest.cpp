@@ -19,7 +19,7 @@
 
 namespace {
 
-// Reads the slave side in small pieces with a pause after each, until the
+// Reads the slave side in small chunks with a pause after each, until the
 // port hangs up; returns how many bytes came. (The port is raw without a
 // minimum count: a read with nothing queued returns 0 at once, so the end is
 // the hang-up the poll reports.)

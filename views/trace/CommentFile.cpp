@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr size_t kLineBuffer = 256; // lines are read in pieces of at most 255 characters
+constexpr size_t kLineBuffer = 256; // lines are read in chunks of at most 255 characters
 
 using File = StdioFile;
 

@@ -1,5 +1,5 @@
 // Gathering a snapshot's bytes from the records after its report: report
-// pieces, and target files sent as 512-byte chunks.
+// segments, and target files sent as 512-byte chunks.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -24,7 +24,7 @@ public:
         out = records[static_cast<size_t>(index)];
         return true;
     }
-    void Piece(int32_t status, uint32_t clipIndex, std::vector<uint8_t> clip) {
+    void Segment(int32_t status, uint32_t clipIndex, std::vector<uint8_t> clip) {
         GdiPsRecord r;
         r.kind = GdiPsRecord::kReport;
         r.status = status;
@@ -45,45 +45,45 @@ public:
     int64_t failAt = -1;
 };
 
-TEST(GdiSnapshotAssembler, ReportPieces) {
+TEST(GdiSnapshotAssembler, ReportSegments) {
     struct Case {
         const char* what;
-        std::vector<uint32_t> indexes; // after piece 0
+        std::vector<uint32_t> indexes; // after segment 0
         GdiAssembly result;
         std::vector<uint8_t> bytes;
     };
     const Case cases[] = {
-        {"pieces up to the end mark", {1, 2, 0xFFFF}, GdiAssembly::kDone, {0, 1, 2}},
+        {"segments up to the end mark", {1, 2, 0xFFFF}, GdiAssembly::kDone, {0, 1, 2}},
         {"end mark in the low 16 bits", {1, 0x1FFFF}, GdiAssembly::kDone, {0, 1}},
-        {"a piece missing", {1, 3}, GdiAssembly::kNotComplete, {}},
+        {"a segment missing", {1, 3}, GdiAssembly::kNotComplete, {}},
         {"records run out", {1}, GdiAssembly::kNotYet, {}},
     };
     for (const auto& c : cases) {
         FakeRecords records;
         records.Other();
-        records.Piece(1, 0, {0});
+        records.Segment(1, 0, {0});
         for (uint32_t index : c.indexes) {
             records.Other();
-            records.Piece(2, index + 100, {0xEE}); // another status: passed over
-            records.Piece(1, index, {static_cast<uint8_t>(index)});
+            records.Segment(2, index + 100, {0xEE}); // another status: passed over
+            records.Segment(1, index, {static_cast<uint8_t>(index)});
         }
         std::vector<uint8_t> out;
-        EXPECT_EQ(AssembleReportPieces(records, 1, out), c.result) << c.what;
+        EXPECT_EQ(AssembleReportSegments(records, 1, out), c.result) << c.what;
         EXPECT_EQ(out, c.bytes) << c.what;
     }
     FakeRecords broken;
-    broken.Piece(1, 0, {0});
-    broken.Piece(1, 1, {1});
+    broken.Segment(1, 0, {0});
+    broken.Segment(1, 1, {1});
     broken.failAt = 1;
     std::vector<uint8_t> out;
-    EXPECT_EQ(AssembleReportPieces(broken, 0, out), GdiAssembly::kFetchFailed);
+    EXPECT_EQ(AssembleReportSegments(broken, 0, out), GdiAssembly::kFetchFailed);
     EXPECT_STREQ(GdiAssemblyText(GdiAssembly::kFetchFailed), "Failed to get psMsg information!");
 }
 
 TEST(GdiSnapshotAssembler, ChunksRepeatsAndAShortLastChunk) {
     TempDir dir;
     FakeRecords records;
-    records.Piece(0, 0, {});
+    records.Segment(0, 0, {});
     records.Chunk("D:\\GDILog\\7.log", 0, 512, 'a');
     records.Other();
     records.Chunk("D:\\GDILog\\other.raw", 0, 512, 'x');

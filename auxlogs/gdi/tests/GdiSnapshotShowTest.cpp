@@ -1,4 +1,4 @@
-// What the layer view shows for a report, by its status: pieces in memory,
+// What the layer view shows for a report, by its status: segments in memory,
 // cached target files, a screen capture, or a status text.
 #include <gtest/gtest.h>
 
@@ -87,7 +87,7 @@ TEST(GdiSnapshotShow, StatusTexts) {
     EXPECT_EQ(ShowGdiSnapshot(c, 99).status, "Failed to get psMsg information!");
 }
 
-TEST(GdiSnapshotShow, MemoryModeReadsTheAssembledPieces) {
+TEST(GdiSnapshotShow, MemoryModeReadsTheAssembledSegments) {
     std::vector<uint8_t> report;
     ByteWriter w(&report);
     w.U8(1), w.U8(1);

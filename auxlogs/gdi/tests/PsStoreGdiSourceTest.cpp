@@ -65,10 +65,10 @@ protected:
     TempDir dir_;
 };
 
-TEST_F(PsStoreGdiSourceTest, ReportFieldsAndPiecesFromCacheAndFile) {
+TEST_F(PsStoreGdiSourceTest, ReportFieldsAndSegmentsFromCacheAndFile) {
     Add(Report(1, 0, {1, 2}));
     Add(Trace());
-    Add(Report(3, 5, {9})); // another status between the pieces
+    Add(Report(3, 5, {9})); // another status between the segments
     Add(Report(1, 1, {3}));
     Add(Report(1, 0xFFFF, {8}));
     PsStoreGdiSource source(store_);
@@ -90,7 +90,7 @@ TEST_F(PsStoreGdiSourceTest, ReportFieldsAndPiecesFromCacheAndFile) {
 
     for (const char* when : {"cached", "read from the file"}) {
         std::vector<uint8_t> bytes;
-        EXPECT_EQ(AssembleReportPieces(source, 0, bytes), GdiAssembly::kDone) << when;
+        EXPECT_EQ(AssembleReportSegments(source, 0, bytes), GdiAssembly::kDone) << when;
         EXPECT_EQ(bytes, (std::vector<uint8_t>{1, 2, 3})) << when;
         store_.Reset(); // the second round decodes the stored records
     }

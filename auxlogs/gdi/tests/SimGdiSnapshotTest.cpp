@@ -19,9 +19,9 @@ TEST(SimGdiSnapshot, PackedRunsDecodeByteForByte) {
 
 TEST(SimGdiSnapshot, TheReportComposesTheTestPicture) {
     std::vector<uint8_t> report;
-    for (const std::vector<uint8_t>& piece : SimGdiSnapshot::Pieces()) {
-        ASSERT_LE(piece.size(), SimGdiSnapshot::kPieceBytes);
-        report.insert(report.end(), piece.begin(), piece.end());
+    for (const std::vector<uint8_t>& segment : SimGdiSnapshot::Segments()) {
+        ASSERT_LE(segment.size(), SimGdiSnapshot::kSegmentBytes);
+        report.insert(report.end(), segment.begin(), segment.end());
     }
     EXPECT_EQ(report, SimGdiSnapshot::Report());
     GdiReadOptions options;

@@ -425,14 +425,14 @@ TEST_F(MainFrameTimers, ThroughputPanesEveryTwoSeconds) {
     L1Statistics::Global().CountFrame(100);
     PSStatistics::Global().CountFrame(0x10, 50);
 
-    module->Piece(std::vector<uint8_t>(1000, 0), 1);
+    module->Chunk(std::vector<uint8_t>(1000, 0), 1);
     rig.frame.StartThroughputTimer();
     std::vector<std::string> shown;
     for (int bytes : {4000, 6000, 0}) {
         rig.timers.AdvanceBy(2000);
         shown.push_back(rig.frame.StatusText(4));
         if (bytes)
-            module->Piece(std::vector<uint8_t>(bytes, 0), 2);
+            module->Chunk(std::vector<uint8_t>(bytes, 0), 2);
     }
     rig.timers.AdvanceBy(2000);
     shown.push_back(rig.frame.StatusText(4));

@@ -63,7 +63,7 @@ Bytes WriteV4(const std::vector<CMemoryTypeInfo>& types, const std::vector<Bytes
     EXPECT_TRUE(writer.Open(file.f, BuildDumpTable(types), error)) << error;
     for (size_t i = 0; i < complete; ++i) {
         EXPECT_TRUE(writer.BeginEntry(error)) << error;
-        // In pieces of odd sizes, as the reads deliver them.
+        // In chunks of odd sizes, as the reads deliver them.
         const Bytes& c = contents[i];
         for (size_t at = 0; at < c.size(); at += 777)
             EXPECT_TRUE(writer.Append(c.data() + at, std::min<size_t>(777, c.size() - at), error));

@@ -1,7 +1,7 @@
 #pragma once
 // The base of the layer-1 and system trace views: a trace list view over a
 // document's records that owns the view context, its default host and the
-// document-side pieces it keeps alive, and holds what the two views share:
+// document-side objects it keeps alive, and holds what the two views share:
 // the record of a row, detaching from a closing document, the comments of
 // one comment kind (mark, add / delete, modify), local-time adjustment and
 // the "Save As" text file. The views supply how a record is read.
