@@ -211,6 +211,23 @@ TEST(McuChartGeometryTest, HistoryRowsAndZoom) {
     EXPECT_EQ(McuLabelStep(3, 20), 10);
 }
 
+TEST(McuChartGeometryTest, HistoryRowsOutsideTheClientAreSkipped) {
+    // Rows 160 high from y = 20; texts reach 25 pixels beyond a row.
+    struct Case {
+        int y0, verticalPos, cy;
+        bool visible;
+    } cases[] = {
+        {20, 0, 300, true},    // the first row at the origin
+        {340, 0, 300, false},  // the third row below a 300-pixel client
+        {340, 60, 300, true},  // scrolled: its title shows at the bottom
+        {20, 205, 300, false}, // scrolled past the first row and its labels
+        {20, 204, 300, true},  // its last label line still shows
+        {180, 0, 0, false},    // an empty client shows nothing below the top
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(McuHistoryRowVisible(c.y0, 160, 25, c.verticalPos, c.cy), c.visible) << c.y0 << " " << c.verticalPos;
+}
+
 TEST(McuChartGeometryTest, SampleOfASynchronisedTime) {
     struct Case {
         uint64_t time, period;

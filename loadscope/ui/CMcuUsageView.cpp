@@ -177,6 +177,14 @@ void CMcuUsageView::Render(QPainter& p, const QSize& client) {
     const int right = kMcuChartLeft + plotWidth;
     int y0 = 20;
     for (const auto& [name, row] : table.ratios) {
+        // Rows scrolled out of the client are not drawn at all.
+        const int reach = textHeight + 10;
+        if (y0 - reach >= verticalPos + client.height())
+            break;
+        if (!McuHistoryRowVisible(y0, rowHeight, reach, verticalPos, client.height())) {
+            y0 += rowHeight;
+            continue;
+        }
         const int h = rowHeight - 60;
         const int b = y0 + rowHeight - 50;
         const int unit = h / 100;

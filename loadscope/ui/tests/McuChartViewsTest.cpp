@@ -279,6 +279,14 @@ TEST_F(McuChartViewsTest, HistoryPaintsEachTaskLineAndTheCursor) {
     EXPECT_EQ(image.pixelColor(200, 170), QColor(255, 0, 0));
     // Row IDLE (third, baseline 450): 100 % in the first period.
     EXPECT_EQ(image.pixelColor(125, 400), Rgb(kMcuIdleColor));
+    // Scrolled down to the last row in a low client, IDLE is still drawn
+    // (the rows above, out of sight, are left out).
+    view.UpdateScrollSizes(630, 200, false, false);
+    ASSERT_EQ(view.verticalMax, 3 * 160 - 200 + 20);
+    view.VerticalBar()->setValue(view.verticalMax);
+    EXPECT_EQ(view.verticalPos, 300);
+    const QImage scrolled = Paint(view, QSize(630, 200));
+    EXPECT_EQ(scrolled.pixelColor(125, 400 - 300), Rgb(kMcuIdleColor));
     // Zoom keeps the step between 2 and 50.
     view.ZoomIn();
     EXPECT_EQ(view.sampleStep, 50);
