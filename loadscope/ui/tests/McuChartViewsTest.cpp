@@ -85,7 +85,7 @@ protected:
         if (auto* usage = dynamic_cast<CMcuUsageView*>(&view))
             usage->Render(painter, client);
         else
-            dynamic_cast<McuRatioBarView&>(view).Render(painter, client);
+            dynamic_cast<McuRatioBarView&>(view).Render(painter, QRect(QPoint(0, 0), client));
         return image;
     }
     static QColor Rgb(ColorRef c) { return McuQColor(c); }
@@ -343,6 +343,12 @@ TEST_F(McuChartViewsTest, AverageBarsAndTaskBars) {
     const int emi = McuBarLength(25, l.scale);
     EXPECT_EQ(image.pixelColor(80 + emi - 1, 50), Rgb(kMcuExtraInfoPalette[0]));
     EXPECT_EQ(image.pixelColor(80 + emi + 2, 50), QColor(Qt::white));
+    // Two bars in a client 100 high scroll by 40 pixels; a reload scrolls back.
+    bars.UpdateScrollSizes(400, 100);
+    bars.VerticalBar()->setValue(100);
+    EXPECT_EQ(bars.vScrollPos, 40);
+    GetMcuChartFactory()->Reload(&bars);
+    EXPECT_EQ(bars.vScrollPos, 0);
 
     List().taskEmiRatio.rangeStart = 100;
     List().taskEmiRatio.rangeEnd = 300;
