@@ -330,6 +330,29 @@ TEST_F(McuChartViewsTest, DistributionStacksBandsWithTheirColours) {
     EXPECT_EQ(view.table.ratios.count(kMcuRemainderBand), 0u);
 }
 
+TEST_F(McuChartViewsTest, DistributionOpensAtTheTopOfItsPlot) {
+    // "Idle task" in periods of 200: IDLE runs half of each period, the
+    // remainder band (white) fills the upper half.
+    UsageDistributionSettings& s = List().usageDistribution;
+    s.period = 200;
+    s.rangeEnd = 400;
+    s.type = 0;
+    std::unique_ptr<QWidget> widget(
+        GetMcuChartFactory()->CreateView(McuChartKind::UsageDistribution, Doc(), nullptr));
+    auto& view = dynamic_cast<CMcuAreaView&>(*widget);
+    view.resize(500 + view.legendWidth, 320);
+    view.show();
+    QApplication::processEvents();
+    // A small frame keeps a plot 500 pixels high and shows its top.
+    const QSize client = view.ClientSize();
+    EXPECT_EQ(view.rowHeight, 500);
+    EXPECT_EQ(view.verticalMax, 560 - client.height());
+    EXPECT_EQ(view.verticalPos, 0);
+    const QImage image = Paint(view, client);
+    EXPECT_EQ(image.pixelColor(150, 100), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(150, 280), Rgb(kMcuIdleColor)); // below the 50 % level at y = 260
+}
+
 TEST_F(McuChartViewsTest, AverageBarsAndTaskBars) {
     List().averageEmiRatio.rangeEnd = 400;
     std::unique_ptr<QWidget> average(GetMcuChartFactory()->CreateView(McuChartKind::AverageEmi, Doc(), nullptr));
