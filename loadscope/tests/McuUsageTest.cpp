@@ -93,6 +93,46 @@ TEST(McuUsageSettingsTest, RefusedChoicesChangeNothing) {
     EXPECT_EQ(list.usageDistribution.value, before.value);
 }
 
+TEST(McuUsageSettingsTest, RangesReachingTheLastQbitNeitherWrapNorRunAway) {
+    // A marker file may put a marker at any 64-bit time.
+    constexpr uint64_t kTop = UINT64_MAX;
+    McuJobList list = UsageList({{"A", 0, 100}}, 900);
+    McuMarkerList markers;
+    markers.AddMarker(kTop);      // 0
+    markers.AddMarker(kTop - 15); // 1
+    // 2^64 periods of one QBit are refused like any count over the limit.
+    EXPECT_EQ(McuUsagePeriodCount(0, kTop, 1), UINT64_MAX);
+    McuUsageChoice choice;
+    choice.endMarker = 0;
+    choice.value = 1;
+    EXPECT_NE(McuStoreUsageSettings(list, markers, 0, choice), "");
+    EXPECT_EQ(list.usageHistory.period, 0u);
+    // Whole periods that would pass the last QBit end the range at it
+    // instead of wrapping round to a time before the start.
+    struct Case {
+        int start, end, value;
+        uint64_t rangeStart, rangeEnd;
+    } cases[] = {
+        {1, 0, 10, kTop - 15, kTop},  // 15 QBits in periods of 10
+        {-1, 0, 2147483647, 0, kTop}, // the longest duration over all time
+    };
+    for (const Case& c : cases) {
+        choice.startMarker = c.start;
+        choice.endMarker = c.end;
+        choice.value = c.value;
+        choice.unit = c.value == 10 ? 2 : 0;
+        ASSERT_EQ(McuStoreUsageSettings(list, markers, 0, choice), "") << c.value;
+        EXPECT_EQ(list.usageHistory.rangeStart, c.rangeStart) << c.value;
+        EXPECT_EQ(list.usageHistory.rangeEnd, c.rangeEnd) << c.value;
+    }
+    // The scan near the top of the time range stops at its end.
+    McuUsageTable t;
+    McuCalculateUsage(list, 10, 0, {}, kTop - 15, kTop, -1, t);
+    EXPECT_EQ(t.sampleCount, 2);
+    McuCalculateUsage(list, 1, 0, {}, 0, kTop, -1, t);
+    EXPECT_EQ(t.sampleCount, 0);
+}
+
 TEST(McuUsageSettingsTest, EqualMarkerTimesKeepTheRange) {
     McuJobList list = UsageList({{"A", 0, 100}}, 900);
     list.usageHistory.rangeStart = 10;
