@@ -144,7 +144,10 @@ void McuAccumulatePeriods(const McuJobList& list, std::map<std::string, uint64_t
     }
     const bool withInfo = extraInfoIndex >= 0 && extraInfoIndex < static_cast<int>(list.extraInfoMin.size());
     const auto info = static_cast<size_t>(std::max(extraInfoIndex, 0));
-    int32_t current = withInfo ? list.extraInfoMin[info] - 1 : 0;
+    // "No value yet" is one below the log's minimum (the minimum itself
+    // when nothing lies below it).
+    const int32_t lowest = withInfo ? list.extraInfoMin[info] : 0;
+    int32_t current = withInfo && lowest > INT32_MIN ? lowest - 1 : lowest;
     if (withInfo)
         table.extraInfo.reserve(table.extraInfo.size() + periods);
     const std::vector<ExtraInfo>& samples = list.extraInfos;

@@ -212,6 +212,11 @@ TEST(McuUsageTableTest, ExtraInfoValueFollowsTheJobs) {
     EXPECT_EQ(t.extraInfo, (std::vector<int32_t>{4, 4}));
     McuCalculateUsage(list, 100, 2, {"A"}, 0, 400, -1, t);
     EXPECT_TRUE(t.extraInfo.empty());
+    // A log whose smallest value is the smallest 32-bit one has nothing
+    // below it: the value before the first job stays at that minimum.
+    list.extraInfoMin = {INT32_MIN};
+    McuCalculateUsage(list, 100, 2, {"A"}, 500, 700, 0, t);
+    EXPECT_EQ(t.extraInfo, (std::vector<int32_t>{INT32_MIN, INT32_MIN}));
 }
 
 TEST(McuUsageTableTest, RemainderBandFillsEachPeriodToOne) {
