@@ -399,6 +399,33 @@ TEST_F(McuChartViewsTest, AverageBarsAndTaskBars) {
     EXPECT_TRUE(tasks.blocks[0].entries.empty());
 }
 
+TEST_F(McuChartViewsTest, EveryChartOverAnEmptyJobListDrawsNoData) {
+    // A log without jobs or extra information, settings asking for "Idle
+    // task" over 4 periods with an overlay index the log does not have.
+    *loadscope_shared_data.jobList = McuJobList{};
+    List().usageHistory.period = List().usageDistribution.period = 100;
+    List().usageHistory.rangeEnd = List().usageDistribution.rangeEnd = 400;
+    List().usageDistribution.extraInfoIndex = 3;
+    List().averageEmiRatio.rangeEnd = 400;
+    List().taskEmiRatio.rangeEnd = 400;
+    for (McuChartKind kind : {McuChartKind::UsageHistory, McuChartKind::UsageDistribution, McuChartKind::AverageEmi,
+                              McuChartKind::TaskEmi, McuChartKind::Ipc}) {
+        std::unique_ptr<QWidget> widget(GetMcuChartFactory()->CreateView(kind, Doc(), nullptr));
+        ASSERT_NE(widget, nullptr);
+        widget->resize(800, 600);
+        if (auto* usage = dynamic_cast<CMcuUsageView*>(widget.get())) {
+            // One row of zeros (and the remainder band in the distribution).
+            EXPECT_EQ(usage->table.sampleCount, 4) << static_cast<int>(kind);
+            ASSERT_EQ(usage->table.ratios.count(kMcuIdleTask), 1u);
+            EXPECT_EQ(usage->table.ratios.at(kMcuIdleTask), std::vector<float>(4, 0.0f));
+            EXPECT_TRUE(usage->table.extraInfo.empty());
+        }
+        const QImage image = Paint(*widget, QSize(800, 600));
+        // Inside every plot: no bar, band or line.
+        EXPECT_EQ(image.pixelColor(400, 150), QColor(Qt::white)) << static_cast<int>(kind);
+    }
+}
+
 // ---------------------------------------------------------------- sync
 
 TEST_F(McuChartViewsTest, ClickAndJumpSendTheTimelineThere) {
