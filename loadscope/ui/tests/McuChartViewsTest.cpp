@@ -446,6 +446,21 @@ TEST_F(McuChartViewsTest, ClickAndJumpSendTheTimelineThere) {
     QTest::keyClick(&view, Qt::Key_J);
     ASSERT_EQ(sender_.tokens.size(), 2u);
     EXPECT_EQ(sender_.tokens[1].Value(SyncToken_Struct::kQbitTime), 250u);
+    // The last period of a range held at the last QBit: J goes to the job
+    // running at its end, not round to the start of the log.
+    McuJob top("A", UINT64_MAX - 20, UINT64_MAX - 2);
+    top.frameNo = 9;
+    List().push_back(top);
+    List().endTime = UINT64_MAX;
+    List().usageHistory.rangeStart = UINT64_MAX - 15;
+    List().usageHistory.rangeEnd = UINT64_MAX;
+    List().usageHistory.period = 10;
+    view.Recalculate();
+    ASSERT_EQ(view.table.sampleCount, 2);
+    view.selectedSample = 1;
+    QTest::keyClick(&view, Qt::Key_J);
+    ASSERT_EQ(sender_.tokens.size(), 3u);
+    EXPECT_EQ(sender_.tokens[2].Value(SyncToken_Struct::kTargetTime), 9u);
     // Without a switch nothing is sent and the user is told.
     loadscope_shared_data.syncSwitch = nullptr;
     EXPECT_FALSE(McuChartSendSyncToken(120));
