@@ -18,30 +18,13 @@
 #include "McuUsage.h"
 #include "RazeFileBuilder.h"
 #include "TempDir.h"
-#include "TestTargetDb.h"
+#include "ui/McuBenchRaze.h" // the RAZE benchmarks' reader database (no Qt)
 
 namespace {
 
 using UsageBuilder = RazeFileBuilder;
 constexpr uint64_t kUsagePeriods = 10000;
 constexpr size_t kUsageJobs = 5'000'000;
-
-TestTypeDb& UsageDb() {
-    static TestTypeDb db = [] {
-        TestTypeDb d;
-        d.Enum("Lumbrix_RAZE_Clock", "RAZE_Clock_Wrap = 0x10000, RAZE_Clock_Origin_Rate = 2, RAZE_Clock_Rate = 1");
-        return d;
-    }();
-    return db;
-}
-
-const DataFormat* UsageFindStruct(const std::string& name) {
-    return UsageDb().Db().FindStruct(name, false);
-}
-
-const EnumContent* UsageFindEnum(const std::string& name) {
-    return UsageDb().Db().FindEnum(name);
-}
 
 // About 5 million jobs: eight records a frame, each a task switch or an
 // interrupt that returns to its task.
@@ -76,11 +59,7 @@ std::unique_ptr<McuJobList> ReadUsageLog() {
         std::fwrite(b.Records().data(), 1, b.Records().size(), f);
     }
     std::fclose(f);
-    auto list = std::make_unique<McuJobList>();
-    list->registerDBCallback(&UsageFindStruct, &UsageFindEnum);
-    std::string error;
-    if (!list->ReadFile(path, error))
-        return nullptr;
+    std::unique_ptr<McuJobList> list = McuBenchRead(path);
     std::remove(path.c_str());
     return list;
 }

@@ -17,6 +17,12 @@ McuHistoryLayout McuHistoryLayoutOf(int cx, int cy, int rows, int sampleCount, i
     return l;
 }
 
+bool McuHistoryRowVisible(int y0, int rowHeight, int reach, int verticalPos, int cy) {
+    const int64_t top = static_cast<int64_t>(y0) - reach;
+    const int64_t bottom = static_cast<int64_t>(y0) + rowHeight + reach;
+    return bottom > verticalPos && top < static_cast<int64_t>(verticalPos) + cy;
+}
+
 int McuHistoryZoomIn(int step) {
     return std::min(2 * step, kMcuMaxSampleStep);
 }

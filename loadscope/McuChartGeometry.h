@@ -19,6 +19,10 @@ struct McuHistoryLayout {
 };
 // One row per task, each plot a multiple of 100 pixels high (at least 100).
 McuHistoryLayout McuHistoryLayoutOf(int cx, int cy, int rows, int sampleCount, int step);
+// Whether the row whose top is y0 shows in a client cy high scrolled down
+// by verticalPos; reach is how far the row's texts stand out above and below
+// it (the axis title, the sample labels).
+bool McuHistoryRowVisible(int y0, int rowHeight, int reach, int verticalPos, int cy);
 int McuHistoryZoomIn(int step);
 int McuHistoryZoomOut(int step);
 // The sample a zoom keeps in the middle: the selected one when visible.

@@ -19,12 +19,19 @@ uint64_t CountedEnd(const McuJob& job) {
     return std::max(job.end, job.start);
 }
 
+// p + period, held at the last QBit instead of wrapping round to 0 (a
+// marker may stand at any 64-bit time).
+uint64_t PeriodEnd(uint64_t p, uint64_t period) {
+    return period > UINT64_MAX - p ? UINT64_MAX : p + period;
+}
+
 template <class Settings>
 void StoreUsage(Settings& settings, const McuUsageChoice& c, uint64_t period, uint64_t count, uint64_t start) {
     settings.startMarker = c.startMarker;
     settings.endMarker = c.endMarker;
     settings.rangeStart = start;
-    settings.rangeEnd = start + count * period;
+    // Whole periods, unless they would pass the last QBit.
+    settings.rangeEnd = count > (UINT64_MAX - start) / period ? UINT64_MAX : start + count * period;
     settings.type = c.type;
     settings.value = c.value;
     settings.unit = c.unit == 0 || c.unit == 1 ? c.unit : 2;
@@ -49,8 +56,11 @@ int64_t McuUsagePeriodOf(int value, int unit) {
 uint64_t McuUsagePeriodCount(uint64_t start, uint64_t end, uint64_t period) {
     if (period == 0 || end <= start)
         return 0;
-    const float periods = static_cast<float>(static_cast<double>(end - start) / static_cast<double>(period));
-    return static_cast<uint64_t>(std::ceil(periods));
+    const float periods = std::ceil(static_cast<float>(static_cast<double>(end - start) / static_cast<double>(period)));
+    // 2^64 or more periods (one-QBit periods over all time) do not convert.
+    if (periods >= 18446744073709551616.0f)
+        return UINT64_MAX;
+    return static_cast<uint64_t>(periods);
 }
 
 std::string McuUsagePeriodCheck(uint64_t start, uint64_t end, uint64_t period) {
@@ -134,7 +144,10 @@ void McuAccumulatePeriods(const McuJobList& list, std::map<std::string, uint64_t
     }
     const bool withInfo = extraInfoIndex >= 0 && extraInfoIndex < static_cast<int>(list.extraInfoMin.size());
     const auto info = static_cast<size_t>(std::max(extraInfoIndex, 0));
-    int32_t current = withInfo ? list.extraInfoMin[info] - 1 : 0;
+    // "No value yet" is one below the log's minimum (the minimum itself
+    // when nothing lies below it).
+    const int32_t lowest = withInfo ? list.extraInfoMin[info] : 0;
+    int32_t current = withInfo && lowest > INT32_MIN ? lowest - 1 : lowest;
     if (withInfo)
         table.extraInfo.reserve(table.extraInfo.size() + periods);
     const std::vector<ExtraInfo>& samples = list.extraInfos;
@@ -157,7 +170,7 @@ void McuAccumulatePeriods(const McuJobList& list, std::map<std::string, uint64_t
             rows[r]->push_back(sums[r] == 0 ? 0.0f : UsageFraction(sums[r], period));
             sums[r] = 0;
         }
-        p += period;
+        p = PeriodEnd(p, period);
     };
 
     int index = 0;
@@ -166,7 +179,7 @@ void McuAccumulatePeriods(const McuJobList& list, std::map<std::string, uint64_t
         size_t i = static_cast<size_t>(index);
         while (i < count) {
             const McuJob& job = list[i];
-            if (withInfo && !samples.empty() && job.start <= p + period)
+            if (withInfo && !samples.empty() && job.start <= PeriodEnd(p, period))
                 infoAt(job.start);
             if (job.start >= end)
                 break;
@@ -177,7 +190,7 @@ void McuAccumulatePeriods(const McuJobList& list, std::map<std::string, uint64_t
             }
             uint64_t& sum = sums[row->second];
             const uint64_t jobEnd = CountedEnd(job);
-            const uint64_t periodEnd = p + period;
+            const uint64_t periodEnd = PeriodEnd(p, period);
             if (job.start < p) {
                 if (jobEnd < p) {
                     ++i;

@@ -29,7 +29,8 @@ int McuUsageUnitFactor(int unit);
 // The period of a duration (64-bit, so long durations do not wrap).
 int64_t McuUsagePeriodOf(int value, int unit);
 // The number of periods that cover [start, end): the ceiling of the length
-// over the period, taken through single precision as the charts always did.
+// over the period, taken through single precision as the charts always did
+// (UINT64_MAX when that does not fit 64 bits).
 uint64_t McuUsagePeriodCount(uint64_t start, uint64_t end, uint64_t period);
 // "The duration gives more than 10000000 periods ..." when the count is over
 // the limit, else empty.
@@ -53,7 +54,8 @@ struct McuUsageChoice {
 
 // Stores a choice into the history (mode 0) or distribution (mode 1)
 // settings: range from the markers, period from value and unit, range end
-// rounded up to whole periods. A refused choice (value 0 or below, too many
+// rounded up to whole periods (held at the last QBit when the last period
+// would pass it). A refused choice (value 0 or below, too many
 // periods) changes nothing and returns its message; else empty.
 std::string McuStoreUsageSettings(McuJobList& list, const McuMarkerList& markers, int mode,
                                   const McuUsageChoice& choice);

@@ -93,6 +93,46 @@ TEST(McuUsageSettingsTest, RefusedChoicesChangeNothing) {
     EXPECT_EQ(list.usageDistribution.value, before.value);
 }
 
+TEST(McuUsageSettingsTest, RangesReachingTheLastQbitNeitherWrapNorRunAway) {
+    // A marker file may put a marker at any 64-bit time.
+    constexpr uint64_t kTop = UINT64_MAX;
+    McuJobList list = UsageList({{"A", 0, 100}}, 900);
+    McuMarkerList markers;
+    markers.AddMarker(kTop);      // 0
+    markers.AddMarker(kTop - 15); // 1
+    // 2^64 periods of one QBit are refused like any count over the limit.
+    EXPECT_EQ(McuUsagePeriodCount(0, kTop, 1), UINT64_MAX);
+    McuUsageChoice choice;
+    choice.endMarker = 0;
+    choice.value = 1;
+    EXPECT_NE(McuStoreUsageSettings(list, markers, 0, choice), "");
+    EXPECT_EQ(list.usageHistory.period, 0u);
+    // Whole periods that would pass the last QBit end the range at it
+    // instead of wrapping round to a time before the start.
+    struct Case {
+        int start, end, value;
+        uint64_t rangeStart, rangeEnd;
+    } cases[] = {
+        {1, 0, 10, kTop - 15, kTop},  // 15 QBits in periods of 10
+        {-1, 0, 2147483647, 0, kTop}, // the longest duration over all time
+    };
+    for (const Case& c : cases) {
+        choice.startMarker = c.start;
+        choice.endMarker = c.end;
+        choice.value = c.value;
+        choice.unit = c.value == 10 ? 2 : 0;
+        ASSERT_EQ(McuStoreUsageSettings(list, markers, 0, choice), "") << c.value;
+        EXPECT_EQ(list.usageHistory.rangeStart, c.rangeStart) << c.value;
+        EXPECT_EQ(list.usageHistory.rangeEnd, c.rangeEnd) << c.value;
+    }
+    // The scan near the top of the time range stops at its end.
+    McuUsageTable t;
+    McuCalculateUsage(list, 10, 0, {}, kTop - 15, kTop, -1, t);
+    EXPECT_EQ(t.sampleCount, 2);
+    McuCalculateUsage(list, 1, 0, {}, 0, kTop, -1, t);
+    EXPECT_EQ(t.sampleCount, 0);
+}
+
 TEST(McuUsageSettingsTest, EqualMarkerTimesKeepTheRange) {
     McuJobList list = UsageList({{"A", 0, 100}}, 900);
     list.usageHistory.rangeStart = 10;
@@ -172,6 +212,11 @@ TEST(McuUsageTableTest, ExtraInfoValueFollowsTheJobs) {
     EXPECT_EQ(t.extraInfo, (std::vector<int32_t>{4, 4}));
     McuCalculateUsage(list, 100, 2, {"A"}, 0, 400, -1, t);
     EXPECT_TRUE(t.extraInfo.empty());
+    // A log whose smallest value is the smallest 32-bit one has nothing
+    // below it: the value before the first job stays at that minimum.
+    list.extraInfoMin = {INT32_MIN};
+    McuCalculateUsage(list, 100, 2, {"A"}, 500, 700, 0, t);
+    EXPECT_EQ(t.extraInfo, (std::vector<int32_t>{INT32_MIN, INT32_MIN}));
 }
 
 TEST(McuUsageTableTest, RemainderBandFillsEachPeriodToOne) {
@@ -209,6 +254,23 @@ TEST(McuChartGeometryTest, HistoryRowsAndZoom) {
     EXPECT_EQ(McuZoomCentre(40, 10, 500, 50), 15);
     EXPECT_EQ(McuLabelStep(50, 20), 1);
     EXPECT_EQ(McuLabelStep(3, 20), 10);
+}
+
+TEST(McuChartGeometryTest, HistoryRowsOutsideTheClientAreSkipped) {
+    // Rows 160 high from y = 20; texts reach 25 pixels beyond a row.
+    struct Case {
+        int y0, verticalPos, cy;
+        bool visible;
+    } cases[] = {
+        {20, 0, 300, true},    // the first row at the origin
+        {340, 0, 300, false},  // the third row below a 300-pixel client
+        {340, 60, 300, true},  // scrolled: its title shows at the bottom
+        {20, 205, 300, false}, // scrolled past the first row and its labels
+        {20, 204, 300, true},  // its last label line still shows
+        {180, 0, 0, false},    // an empty client shows nothing below the top
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(McuHistoryRowVisible(c.y0, 160, 25, c.verticalPos, c.cy), c.visible) << c.y0 << " " << c.verticalPos;
 }
 
 TEST(McuChartGeometryTest, SampleOfASynchronisedTime) {

@@ -15,6 +15,7 @@
 #include "CEditListCtrl.h"
 #include "CMcuUsageDlg.h"
 #include "McuJobList.h"
+#include "McuMarkerCombos.h"
 #include "McuUsage.h"
 
 CMcuBMDlg::CMcuBMDlg(McuMarkerList& markers, McuJobList& list, int mode, QWidget* parent)
@@ -102,8 +103,8 @@ void CMcuBMDlg::OnInitDialog() {
     const bool average = mode_ == 0;
     const int startMarker = average ? list_.averageEmiRatio.startMarker : list_.taskEmiRatio.startMarker;
     const int endMarker = average ? list_.averageEmiRatio.endMarker : list_.taskEmiRatio.endMarker;
-    FillMarkerCombo(start_, "Start", markers_, startMarker);
-    FillMarkerCombo(end_, "End", markers_, endMarker);
+    FillMarkerCombo(start_, "Start", &markers_, startMarker);
+    FillMarkerCombo(end_, "End", &markers_, endMarker);
     info_->clear();
     for (const std::string& name : list_.extraInfoNames)
         info_->addItem(QString::fromStdString(name));
@@ -199,8 +200,8 @@ void CMcuBMDlg::OnNotConsiderTask() {
 
 void CMcuBMDlg::accept() {
     auto store = [this](auto& s) {
-        s.startMarker = SelectedItemData(start_);
-        s.endMarker = SelectedItemData(end_);
+        s.startMarker = ChosenMarker(start_);
+        s.endMarker = ChosenMarker(end_);
         McuMarkerRange(list_, markers_, s.startMarker, s.endMarker, s.rangeStart, s.rangeEnd);
         s.index = selection_;
         s.names = ListRows(infos_);

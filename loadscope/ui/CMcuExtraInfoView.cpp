@@ -3,7 +3,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPolygon>
-#include <QScrollBar>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -11,23 +11,11 @@
 #include "McuChartPaint.h"
 #include "RazeUiDoc.h"
 
-
 McuRatioBarView::McuRatioBarView(McuJobList& list, RAZEUIDoc& doc, QWidget* parent)
-    : QWidget(parent), list_(list), doc_(doc), vBar_(new QScrollBar(Qt::Vertical, this)) {
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    vBar_->setSingleStep(1);
-    vBar_->setPageStep(5);
-    vBar_->setRange(0, 0);
-    connect(vBar_, &QScrollBar::valueChanged, this, [this](int value) {
-        if (syncingBar_)
-            return;
-        verticalPos = std::clamp(value, 0, verticalMax);
-        update();
-    });
-}
+    : McuStatisticCanvas(parent), list_(list), doc_(doc) {}
 
 QSize McuRatioBarView::ClientSize() const {
-    return QSize(std::max(0, width() - vBar_->sizeHint().width()), height());
+    return QSize(std::max(0, width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this)), height());
 }
 
 void McuRatioBarView::OnInitialUpdate() {
@@ -42,21 +30,19 @@ void McuRatioBarView::Reload() {
     OnInitialUpdate();
 }
 
+void McuRatioBarView::Layout(int, int) {
+    const QSize c = ClientSize();
+    UpdateScrollSizes(c.width(), c.height());
+}
+
 void McuRatioBarView::ResetScroll() {
-    verticalPos = 0;
     horizontalPos = 0;
-    syncingBar_ = true;
-    vBar_->setValue(0);
-    syncingBar_ = false;
+    SetScrollPos(0);
 }
 
 void McuRatioBarView::ApplyVerticalMax(int maximum) {
-    verticalMax = maximum;
-    verticalPos = std::clamp(verticalPos, 0, verticalMax);
-    syncingBar_ = true;
-    vBar_->setRange(0, verticalMax);
-    vBar_->setValue(verticalPos);
-    syncingBar_ = false;
+    vScrollMax = maximum;
+    SetScrollPos(vScrollPos);
 }
 
 void McuRatioBarView::ApplyBarWidth(int cx) {
@@ -110,20 +96,6 @@ void McuRatioBarView::DrawPercentAxis(QPainter& p, int y, const char* title) {
     McuDrawText(p, e - fm.horizontalAdvance(t), y + 30, t);
 }
 
-void McuRatioBarView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    Render(p, ClientSize());
-}
-
-void McuRatioBarView::resizeEvent(QResizeEvent*) {
-    const int w = vBar_->sizeHint().width();
-    vBar_->setGeometry(width() - w, 0, w, height());
-    if (initialised) {
-        const QSize c = ClientSize();
-        UpdateScrollSizes(c.width(), c.height());
-    }
-}
-
 // ------------------------------------------------------------ average
 
 CMcuExtraInfoView::CMcuExtraInfoView(McuJobList& list, RAZEUIDoc& doc, QWidget* parent)
@@ -145,10 +117,7 @@ void CMcuExtraInfoView::UpdateScrollSizes(int cx, int cy) {
     ApplyBarWidth(cx);
 }
 
-void CMcuExtraInfoView::Render(QPainter& p, const QSize& client) {
-    p.fillRect(QRect(QPoint(0, 0), client), Qt::white);
-    p.save();
-    p.translate(0, -verticalPos);
+void CMcuExtraInfoView::Draw(QPainter& p) {
     const QFontMetrics fm(p.font());
     const uint64_t length = rangeEnd > rangeStart ? rangeEnd - rangeStart : 0;
     int y = chartBottom;
@@ -166,7 +135,6 @@ void CMcuExtraInfoView::Render(QPainter& p, const QSize& client) {
     McuDrawArrow(p, QPoint(80, 30), QPoint(75, 40), QPoint(85, 40));
     McuDrawText(p, 80 - fm.horizontalAdvance("ExtraInfo") / 2, (30 - fm.height()) / 2, "ExtraInfo");
     DrawPercentAxis(p, chartBottom, "Average ratio");
-    p.restore();
 }
 
 // ------------------------------------------------------------ per task
@@ -188,10 +156,7 @@ void CMcuExtraInfoTaskView::UpdateScrollSizes(int cx, int cy) {
     ApplyBarWidth(cx);
 }
 
-void CMcuExtraInfoTaskView::Render(QPainter& p, const QSize& client) {
-    p.fillRect(QRect(QPoint(0, 0), client), Qt::white);
-    p.save();
-    p.translate(0, -verticalPos);
+void CMcuExtraInfoTaskView::Draw(QPainter& p) {
     const QFontMetrics fm(p.font());
     const bool functions = list_.taskEmiRatio.granularity == 1;
     const McuColorTable& colours = functions ? doc_.functionColors : doc_.taskColors;
@@ -217,5 +182,4 @@ void CMcuExtraInfoTaskView::Render(QPainter& p, const QSize& client) {
         DrawPercentAxis(p, y, "Total ratio");
         y += 50;
     }
-    p.restore();
 }

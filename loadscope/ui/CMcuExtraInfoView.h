@@ -5,36 +5,30 @@
 // task (or function): its share of the average, or in the IPC window the
 // average while the task ran. Both compute once per reload and scroll
 // vertically; Render paints into any painter.
-#include <QWidget>
-
 #include <map>
 #include <string>
 #include <vector>
 
 #include "McuChartGeometry.h"
+#include "McuStatisticCanvas.h"
 #include "McuUsage.h"
 
-class QPainter;
-class QScrollBar;
 class RAZEUIDoc;
 
-// What the two charts share: the vertical scrolling, the bar and the
-// percent axis.
-class McuRatioBarView : public QWidget {
+// What the two charts share: the bar and the percent axis, on the
+// vertically scrolled canvas of the statistic windows.
+class McuRatioBarView : public McuStatisticCanvas {
 public:
     McuRatioBarView(McuJobList& list, RAZEUIDoc& doc, QWidget* parent);
 
     virtual void Calculate() = 0;
     virtual void UpdateScrollSizes(int cx, int cy) = 0;
-    virtual void Render(QPainter& painter, const QSize& client) = 0;
     void OnInitialUpdate();
     void Reload();
+    void ReloadView() override { Reload(); }
+    // The window less its scroll bar.
     QSize ClientSize() const;
-    QScrollBar* VerticalBar() const { return vBar_; }
 
-    bool initialised = false;
-    int verticalPos = 0;
-    int verticalMax = 0;
     int horizontalPos = 0;
     float scale = 1.0f;
     int barWidth = 0;
@@ -51,13 +45,10 @@ protected:
                  int valueX);
     // The percent axis along y from x = 80 and its title.
     void DrawPercentAxis(QPainter& p, int y, const char* title);
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void Layout(int, int) override;
 
     McuJobList& list_;
     RAZEUIDoc& doc_;
-    QScrollBar* vBar_;
-    bool syncingBar_ = false;
 };
 
 class CMcuExtraInfoView : public McuRatioBarView {
@@ -66,11 +57,13 @@ public:
 
     void Calculate() override;
     void UpdateScrollSizes(int cx, int cy) override;
-    void Render(QPainter& painter, const QSize& client) override;
 
     int leftMargin = 80;
     int chartBottom = 0;
     std::map<std::string, McuWideSum> totals;
+
+protected:
+    void Draw(QPainter& painter) override;
 };
 
 class CMcuExtraInfoTaskView : public McuRatioBarView {
@@ -79,9 +72,11 @@ public:
 
     void Calculate() override;
     void UpdateScrollSizes(int cx, int cy) override;
-    void Render(QPainter& painter, const QSize& client) override;
 
     bool ipcMode = false;
     int blockHeight = 0;
     std::vector<McuEmiBlock> blocks;
+
+protected:
+    void Draw(QPainter& painter) override;
 };

@@ -16,21 +16,9 @@
 
 #include "CEditListCtrl.h"
 #include "DialogRules.h"
+#include "McuMarkerCombos.h"
 #include "McuUsage.h"
 #include "RazeUiDoc.h"
-
-void FillMarkerCombo(QComboBox* combo, const char* first, const McuMarkerList& markers, int selectedMarker) {
-    combo->clear();
-    combo->addItem(QString::fromUtf8(first), -1);
-    for (const auto& entry : markers.markers)
-        combo->addItem(QString::asprintf("Marker %d", entry.first), entry.first);
-    const int at = combo->findData(selectedMarker);
-    combo->setCurrentIndex(at >= 0 ? at : 0);
-}
-
-int SelectedItemData(const QComboBox* combo) {
-    return combo->currentIndex() < 0 ? -1 : combo->currentData().toInt();
-}
 
 std::vector<std::string> ListRows(const CEditListCtrl* list) {
     std::vector<std::string> rows;
@@ -182,8 +170,8 @@ void CMcuUsageDlg::OnInitDialog() {
         const int stored = list_.usageDistribution.extraInfoIndex;
         info_->setCurrentIndex(stored < 0 || stored + 1 >= info_->count() ? 0 : stored + 1);
     }
-    FillMarkerCombo(start_, "Start", markers_, startMarker);
-    FillMarkerCombo(end_, "End", markers_, endMarker);
+    FillMarkerCombo(start_, "Start", &markers_, startMarker);
+    FillMarkerCombo(end_, "End", &markers_, endMarker);
     if (type_ >= 0 && type_ <= 2) {
         QRadioButton* radio[] = {idle_, allTasks_, userTasks_};
         radio[type_]->setChecked(true);
@@ -247,13 +235,14 @@ void CMcuUsageDlg::accept() {
         return;
     }
     McuUsageChoice choice;
-    choice.startMarker = SelectedItemData(start_);
-    choice.endMarker = SelectedItemData(end_);
+    choice.startMarker = ChosenMarker(start_);
+    choice.endMarker = ChosenMarker(end_);
     choice.type = type_;
     choice.tasks = ListRows(tasks_);
     choice.value = *value;
     choice.unit = unit_->currentIndex() == 0 || unit_->currentIndex() == 1 ? unit_->currentIndex() : 2;
-    choice.extraInfoIndex = mode_ != 0 ? SelectedItemData(info_) : -1;
+    // The overlay combo carries the extra-information index as its item data.
+    choice.extraInfoIndex = mode_ != 0 ? ChosenMarker(info_) : -1;
     const std::string refused = McuStoreUsageSettings(list_, markers_, mode_, choice);
     if (!refused.empty()) {
         ShowDialogMessage(refused);

@@ -76,10 +76,6 @@ private:
     QComboBox* info_;
 };
 
-// Fills a range combo: first (item data -1), then "Marker %d" per marker.
-void FillMarkerCombo(QComboBox* combo, const char* first, const McuMarkerList& markers, int selectedMarker);
-// The item data of the selected item, -1 without a selection.
-int SelectedItemData(const QComboBox* combo);
 // The rows of a one-column list, in order.
 std::vector<std::string> ListRows(const CEditListCtrl* list);
 void SetListRows(CEditListCtrl* list, const std::vector<std::string>& rows);

@@ -177,6 +177,14 @@ void CMcuUsageView::Render(QPainter& p, const QSize& client) {
     const int right = kMcuChartLeft + plotWidth;
     int y0 = 20;
     for (const auto& [name, row] : table.ratios) {
+        // Rows scrolled out of the client are not drawn at all.
+        const int reach = textHeight + 10;
+        if (y0 - reach >= verticalPos + client.height())
+            break;
+        if (!McuHistoryRowVisible(y0, rowHeight, reach, verticalPos, client.height())) {
+            y0 += rowHeight;
+            continue;
+        }
         const int h = rowHeight - 60;
         const int b = y0 + rowHeight - 50;
         const int unit = h / 100;
@@ -253,9 +261,13 @@ void CMcuUsageView::ZoomOut() {
 }
 
 void CMcuUsageView::JumpToSelected() {
-    if (Span().period == 0 || table.sampleCount <= 0)
+    const McuUsageSpan span = Span();
+    if (span.period == 0 || table.sampleCount <= 0)
         return;
-    McuChartSendSyncToken((static_cast<uint64_t>(selectedSample) + 1) * Span().period + Span().start - 1);
+    // The last QBit of the selected period; a last period held at the end
+    // of the time range ends one before it.
+    const uint64_t begin = span.start + static_cast<uint64_t>(selectedSample) * span.period;
+    McuChartSendSyncToken(span.period > UINT64_MAX - begin ? UINT64_MAX - 1 : begin + span.period - 1);
 }
 
 void CMcuUsageView::SyncToToken(const SyncToken_Struct& token) {

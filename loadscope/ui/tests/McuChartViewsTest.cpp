@@ -85,7 +85,7 @@ protected:
         if (auto* usage = dynamic_cast<CMcuUsageView*>(&view))
             usage->Render(painter, client);
         else
-            dynamic_cast<McuRatioBarView&>(view).Render(painter, client);
+            dynamic_cast<McuRatioBarView&>(view).Render(painter, QRect(QPoint(0, 0), client));
         return image;
     }
     static QColor Rgb(ColorRef c) { return McuQColor(c); }
@@ -279,6 +279,14 @@ TEST_F(McuChartViewsTest, HistoryPaintsEachTaskLineAndTheCursor) {
     EXPECT_EQ(image.pixelColor(200, 170), QColor(255, 0, 0));
     // Row IDLE (third, baseline 450): 100 % in the first period.
     EXPECT_EQ(image.pixelColor(125, 400), Rgb(kMcuIdleColor));
+    // Scrolled down to the last row in a low client, IDLE is still drawn
+    // (the rows above, out of sight, are left out).
+    view.UpdateScrollSizes(630, 200, false, false);
+    ASSERT_EQ(view.verticalMax, 3 * 160 - 200 + 20);
+    view.VerticalBar()->setValue(view.verticalMax);
+    EXPECT_EQ(view.verticalPos, 300);
+    const QImage scrolled = Paint(view, QSize(630, 200));
+    EXPECT_EQ(scrolled.pixelColor(125, 400 - 300), Rgb(kMcuIdleColor));
     // Zoom keeps the step between 2 and 50.
     view.ZoomIn();
     EXPECT_EQ(view.sampleStep, 50);
@@ -322,6 +330,29 @@ TEST_F(McuChartViewsTest, DistributionStacksBandsWithTheirColours) {
     EXPECT_EQ(view.table.ratios.count(kMcuRemainderBand), 0u);
 }
 
+TEST_F(McuChartViewsTest, DistributionOpensAtTheTopOfItsPlot) {
+    // "Idle task" in periods of 200: IDLE runs half of each period, the
+    // remainder band (white) fills the upper half.
+    UsageDistributionSettings& s = List().usageDistribution;
+    s.period = 200;
+    s.rangeEnd = 400;
+    s.type = 0;
+    std::unique_ptr<QWidget> widget(
+        GetMcuChartFactory()->CreateView(McuChartKind::UsageDistribution, Doc(), nullptr));
+    auto& view = dynamic_cast<CMcuAreaView&>(*widget);
+    view.resize(500 + view.legendWidth, 320);
+    view.show();
+    QApplication::processEvents();
+    // A small frame keeps a plot 500 pixels high and shows its top.
+    const QSize client = view.ClientSize();
+    EXPECT_EQ(view.rowHeight, 500);
+    EXPECT_EQ(view.verticalMax, 560 - client.height());
+    EXPECT_EQ(view.verticalPos, 0);
+    const QImage image = Paint(view, client);
+    EXPECT_EQ(image.pixelColor(150, 100), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(150, 280), Rgb(kMcuIdleColor)); // below the 50 % level at y = 260
+}
+
 TEST_F(McuChartViewsTest, AverageBarsAndTaskBars) {
     List().averageEmiRatio.rangeEnd = 400;
     std::unique_ptr<QWidget> average(GetMcuChartFactory()->CreateView(McuChartKind::AverageEmi, Doc(), nullptr));
@@ -335,6 +366,12 @@ TEST_F(McuChartViewsTest, AverageBarsAndTaskBars) {
     const int emi = McuBarLength(25, l.scale);
     EXPECT_EQ(image.pixelColor(80 + emi - 1, 50), Rgb(kMcuExtraInfoPalette[0]));
     EXPECT_EQ(image.pixelColor(80 + emi + 2, 50), QColor(Qt::white));
+    // Two bars in a client 100 high scroll by 40 pixels; a reload scrolls back.
+    bars.UpdateScrollSizes(400, 100);
+    bars.VerticalBar()->setValue(100);
+    EXPECT_EQ(bars.vScrollPos, 40);
+    GetMcuChartFactory()->Reload(&bars);
+    EXPECT_EQ(bars.vScrollPos, 0);
 
     List().taskEmiRatio.rangeStart = 100;
     List().taskEmiRatio.rangeEnd = 300;
@@ -362,6 +399,33 @@ TEST_F(McuChartViewsTest, AverageBarsAndTaskBars) {
     EXPECT_TRUE(tasks.blocks[0].entries.empty());
 }
 
+TEST_F(McuChartViewsTest, EveryChartOverAnEmptyJobListDrawsNoData) {
+    // A log without jobs or extra information, settings asking for "Idle
+    // task" over 4 periods with an overlay index the log does not have.
+    *loadscope_shared_data.jobList = McuJobList{};
+    List().usageHistory.period = List().usageDistribution.period = 100;
+    List().usageHistory.rangeEnd = List().usageDistribution.rangeEnd = 400;
+    List().usageDistribution.extraInfoIndex = 3;
+    List().averageEmiRatio.rangeEnd = 400;
+    List().taskEmiRatio.rangeEnd = 400;
+    for (McuChartKind kind : {McuChartKind::UsageHistory, McuChartKind::UsageDistribution, McuChartKind::AverageEmi,
+                              McuChartKind::TaskEmi, McuChartKind::Ipc}) {
+        std::unique_ptr<QWidget> widget(GetMcuChartFactory()->CreateView(kind, Doc(), nullptr));
+        ASSERT_NE(widget, nullptr);
+        widget->resize(800, 600);
+        if (auto* usage = dynamic_cast<CMcuUsageView*>(widget.get())) {
+            // One row of zeros (and the remainder band in the distribution).
+            EXPECT_EQ(usage->table.sampleCount, 4) << static_cast<int>(kind);
+            ASSERT_EQ(usage->table.ratios.count(kMcuIdleTask), 1u);
+            EXPECT_EQ(usage->table.ratios.at(kMcuIdleTask), std::vector<float>(4, 0.0f));
+            EXPECT_TRUE(usage->table.extraInfo.empty());
+        }
+        const QImage image = Paint(*widget, QSize(800, 600));
+        // Inside every plot: no bar, band or line.
+        EXPECT_EQ(image.pixelColor(400, 150), QColor(Qt::white)) << static_cast<int>(kind);
+    }
+}
+
 // ---------------------------------------------------------------- sync
 
 TEST_F(McuChartViewsTest, ClickAndJumpSendTheTimelineThere) {
@@ -382,6 +446,21 @@ TEST_F(McuChartViewsTest, ClickAndJumpSendTheTimelineThere) {
     QTest::keyClick(&view, Qt::Key_J);
     ASSERT_EQ(sender_.tokens.size(), 2u);
     EXPECT_EQ(sender_.tokens[1].Value(SyncToken_Struct::kQbitTime), 250u);
+    // The last period of a range held at the last QBit: J goes to the job
+    // running at its end, not round to the start of the log.
+    McuJob top("A", UINT64_MAX - 20, UINT64_MAX - 2);
+    top.frameNo = 9;
+    List().push_back(top);
+    List().endTime = UINT64_MAX;
+    List().usageHistory.rangeStart = UINT64_MAX - 15;
+    List().usageHistory.rangeEnd = UINT64_MAX;
+    List().usageHistory.period = 10;
+    view.Recalculate();
+    ASSERT_EQ(view.table.sampleCount, 2);
+    view.selectedSample = 1;
+    QTest::keyClick(&view, Qt::Key_J);
+    ASSERT_EQ(sender_.tokens.size(), 3u);
+    EXPECT_EQ(sender_.tokens[2].Value(SyncToken_Struct::kTargetTime), 9u);
     // Without a switch nothing is sent and the user is told.
     loadscope_shared_data.syncSwitch = nullptr;
     EXPECT_FALSE(McuChartSendSyncToken(120));
