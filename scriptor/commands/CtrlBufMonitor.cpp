@@ -211,11 +211,10 @@ bool ConvertBufMonitorFile(const std::string& command, const std::string& monito
         return false;
     }
     std::fprintf(o, "  total_levels: %d\n", static_cast<int>(levels));
-    if (std::fseek(in.get(), static_cast<long>(h[5]), SEEK_SET) != 0)
-        levels = levels ? levels : 0; // a failed seek fails the first entry's read below
+    const bool atTable = std::fseek(in.get(), static_cast<long>(h[5]), SEEK_SET) == 0;
     for (uint32_t i = 0; i < levels; ++i) {
         uint8_t entry[8];
-        if (std::fread(entry, 1, 8, in.get()) != 8) {
+        if (!atTable || std::fread(entry, 1, 8, in.get()) != 8) {
             report += FormatText(
                 "TCL %s: Failed to read the information of level %d in the check control buffer monitor file %s!\r\n",
                 cmd, static_cast<int>(i), path);
@@ -337,9 +336,14 @@ int CompareCtrlBufInfoFiles(const std::string& path1, const std::string& path2, 
     int n1 = 0, n2 = 0;
     Listing listing(o);
     std::string block;
+    // A used count is only a bound: every walk below stops where its file
+    // ends (an empty block), however many buffers the level line claims.
     auto onlyIn = [&](int k, const Level& level) {
         for (int j = 0; j < level.count; ++j) {
-            if (!ReadNextBufBlock(files[k], block, valid, k == 0 ? n1 : n2))
+            const bool counts = ReadNextBufBlock(files[k], block, valid, k == 0 ? n1 : n2);
+            if (block.empty())
+                break;
+            if (!counts)
                 continue;
             if (k == 0)
                 listing.Released(level.size, block);
@@ -363,6 +367,8 @@ int CompareCtrlBufInfoFiles(const std::string& path1, const std::string& path2, 
             int read2 = 0;
             for (int j = 0; j < a.count; ++j) {
                 const bool b1Counts = ReadNextBufBlock(files[0], block, valid, n1);
+                if (block.empty())
+                    break;
                 if (haveB2 || read2 < b.count) {
                     if (!haveB2) {
                         b2Counts = ReadNextBufBlock(files[1], b2, valid, n2);
@@ -379,9 +385,13 @@ int CompareCtrlBufInfoFiles(const std::string& path1, const std::string& path2, 
             }
             if (haveB2 && b2Counts)
                 listing.New(b.size, b2);
-            for (; read2 < b.count; ++read2)
-                if (ReadNextBufBlock(files[1], b2, valid, n2))
+            for (; read2 < b.count; ++read2) {
+                const bool counts = ReadNextBufBlock(files[1], b2, valid, n2);
+                if (b2.empty())
+                    break;
+                if (counts)
                     listing.New(b.size, b2);
+            }
             ++i;
             ++k;
         }
