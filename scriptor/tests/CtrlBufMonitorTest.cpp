@@ -241,8 +241,9 @@ TEST_F(CompareTest, UsedCountsBeyondTheFileEndWithTheFile) {
         EXPECT_EQ(Compare(a, b, {}, report), 0);
         EXPECT_EQ(report, c.outcome);
         const std::string text = ReadText(dir.File("cmp.txt"));
-        if (!c.listed.empty())
+        if (!c.listed.empty()) {
             EXPECT_EQ(text.substr(text.size() - std::min(text.size(), c.listed.size())), c.listed);
+        }
     }
     // The same through the converter: its information file compares with
     // itself as the same.
