@@ -29,14 +29,6 @@ std::string Arg(Tcl_Obj* obj) {
     return Tcl_GetString(obj);
 }
 
-LumbrixTran* FilterEngine() {
-    const auto handOver = ScriptorState::Instance().HandOver();
-    return handOver ? handOver->engine : nullptr;
-}
-
-std::string Between(const std::string& from, const std::string& to) {
-    return "Time:from " + from + " to " + to + "!\r\n";
-}
 
 // The stop test, then the connected test (needsTarget): the thread and the
 // engine, or null with the result as the tests leave it.
@@ -47,7 +39,7 @@ LumbrixTran* EnterFilter(Tcl_Interp* interp, bool needsTarget = true) {
         AppendResult(interp, kConnectLine);
         return nullptr;
     }
-    LumbrixTran* engine = FilterEngine();
+    LumbrixTran* engine = HandOverEngine();
     if (!engine)
         AppendResult(interp, kConnectLine);
     return engine;
@@ -218,7 +210,7 @@ int Trap(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], bool trap) {
         return TCL_OK;
     }
     AppendResult(interp, std::string(trap ? "Send trapon" : "Send trapoff") +
-                             " command fail! Please check the connection!\r\n" + Between(from, LocalClockText()));
+                             " command fail! Please check the connection!\r\n" + TimeSpanText(from, LocalClockText()));
     return TCL_ERROR;
 }
 
@@ -233,13 +225,13 @@ int TrapAll(Tcl_Interp* interp, bool trap) {
         const std::string from = LocalClockText();
         if (engine->SetTrapFilterAll(trap, nullptr))
             return TCL_OK;
-        AppendResult(interp, failText + Between(from, LocalClockText()));
+        AppendResult(interp, failText + TimeSpanText(from, LocalClockText()));
         return TCL_ERROR;
     }
     for (auto& [key, sap] : engine->filterSet.psSaps) {
         const std::string from = LocalClockText();
         if (!engine->SetTrapFilter(static_cast<uint16_t>(key & 0xFFFF), trap, nullptr)) {
-            AppendResult(interp, failText + Between(from, LocalClockText()));
+            AppendResult(interp, failText + TimeSpanText(from, LocalClockText()));
             return TCL_ERROR;
         }
         sap.mark = trap ? 1 : 0;
@@ -272,7 +264,7 @@ void SetSendPauseMs(int64_t ms) {
 }
 
 int SendPsFilters(Tcl_Interp* interp, const std::string& command, bool saveIntoNvram) {
-    LumbrixTran* engine = FilterEngine();
+    LumbrixTran* engine = HandOverEngine();
     if (!engine)
         return 1;
     const auto handOver = ScriptorState::Instance().HandOver();
@@ -296,7 +288,7 @@ int SendPsFilters(Tcl_Interp* interp, const std::string& command, bool saveIntoN
         const std::string from = LocalClockText();
         if (!step.send(*engine, saveIntoNvram)) {
             AppendResult(interp, "Send " + command + " command fail!(" + step.name +
-                                     ") Please check the connection!\r\n" + Between(from, LocalClockText()));
+                                     ") Please check the connection!\r\n" + TimeSpanText(from, LocalClockText()));
             return 1;
         }
     }
@@ -305,7 +297,7 @@ int SendPsFilters(Tcl_Interp* interp, const std::string& command, bool saveIntoN
 }
 
 int SendL1Filter(Tcl_Interp* interp, const std::string& command) {
-    LumbrixTran* engine = FilterEngine();
+    LumbrixTran* engine = HandOverEngine();
     if (!engine)
         return 1;
     ALockGuard lock(engine->filterSetLock);
@@ -315,7 +307,7 @@ int SendL1Filter(Tcl_Interp* interp, const std::string& command) {
         return 0;
     }
     AppendResult(interp, "Send " + command + " command fail!(L1_SendFilter) Please check the connection!\r\n" +
-                             Between(from, LocalClockText()));
+                             TimeSpanText(from, LocalClockText()));
     return 1;
 }
 
@@ -518,7 +510,7 @@ int TrapMsg(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (engine->SetTrapMessages(ids, nullptr))
         return TCL_OK;
     AppendResult(interp,
-                 "Send trapmsg command fail! Please check the connection!\r\n" + Between(from, LocalClockText()));
+                 "Send trapmsg command fail! Please check the connection!\r\n" + TimeSpanText(from, LocalClockText()));
     return TCL_ERROR;
 }
 
