@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "ByteStream.h"
 #include "CommandHelpers.h"
 #include "LumbrixTran.h"
 #include "MainFrameRequests.h"
@@ -70,7 +71,7 @@ bool ReadPatternAddress(const std::string& variableName, uint32_t& address) {
     if (!MemoryCommands::GuardedRead(*thread, *engine,
                                      [&] { return engine->ReadGlobalVariable(variable, data.data(), &expected); }))
         return false;
-    address = uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
+    address = LoadLe32(data.data());
     return true;
 }
 
