@@ -29,7 +29,6 @@ std::string Arg(Tcl_Obj* obj) {
     return Tcl_GetString(obj);
 }
 
-
 // The stop test, then the connected test (needsTarget): the thread and the
 // engine, or null with the result as the tests leave it.
 LumbrixTran* EnterFilter(Tcl_Interp* interp, bool needsTarget = true) {
