@@ -118,6 +118,13 @@ bool SaveFlagOfSingleWord(int objc, Tcl_Obj* const objv[]) {
     return !(objc == 2 && Arg(objv[1]) == kNotSave);
 }
 
+// The one word of a command of two or three words that may lead with
+// "-notSaveNVRAM": that word, with save cleared when the flag leads.
+Tcl_Obj* WordAfterSaveFlag(int objc, Tcl_Obj* const objv[], bool& save) {
+    save = !(objc == 3 && Arg(objv[1]) == kNotSave);
+    return save ? objv[1] : objv[2];
+}
+
 int SetAllSaps(Tcl_Interp* interp, LumbrixTran& engine, const char* command, uint8_t level, bool save) {
     ALockGuard lock(engine.filterSetLock);
     for (auto& [key, sap] : engine.filterSet.psSaps)
@@ -364,11 +371,7 @@ int LogonAll(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (objc != 2 && objc != 3)
         return Usage(interp, objv, "[-notSaveNVRAM] <logLevel>");
     bool save = true;
-    Tcl_Obj* levelWord = objv[1];
-    if (objc == 3 && Arg(objv[1]) == kNotSave) {
-        save = false;
-        levelWord = objv[2];
-    }
+    Tcl_Obj* levelWord = WordAfterSaveFlag(objc, objv, save);
     int level = 0;
     if (!CheckLevel(interp, levelWord, "Usage: logonall [-notSaveNVRAM] <logLevel>\r\n", level))
         return TCL_ERROR;
@@ -430,11 +433,7 @@ int DisableTrace(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
     if (objc != 2 && objc != 3)
         return Usage(interp, objv, "[-notSaveNVRAM] <moduleName>");
     bool save = true;
-    Tcl_Obj* moduleWord = objv[1];
-    if (objc == 3 && Arg(objv[1]) == kNotSave) {
-        save = false;
-        moduleWord = objv[2];
-    }
+    Tcl_Obj* moduleWord = WordAfterSaveFlag(objc, objv, save);
     ALockGuard lock(engine->filterSetLock);
     PsModuleItem* module = FindPsModule(engine->filterSet, Arg(moduleWord));
     if (!module) {
