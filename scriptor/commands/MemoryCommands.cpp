@@ -579,10 +579,12 @@ int DbExist(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     TclThread* thread = EnterDbKeyCommand(interp, objc, objv, false, dbid, payload);
     if (!thread)
         return TCL_ERROR;
-    LumbrixTran* engine = HandOverEngine();
-    if (!engine || !engine->UbdbCommand(5, static_cast<uint8_t>(dbid), payload, nullptr, &thread->StopEvent()) ||
-        payload.empty()) {
-        AppendResult(interp, "Failed to check DB exist");
+    // A reply without the answer byte fails like a failed exchange.
+    constexpr const char* kFailed = "Failed to check DB exist";
+    if (!Ubdb(*thread, interp, 5, dbid, payload, kFailed))
+        return TCL_ERROR;
+    if (payload.empty()) {
+        AppendResult(interp, kFailed);
         return TCL_ERROR;
     }
     AppendResult(interp, FormatText("%d ", static_cast<int>(static_cast<uint8_t>(payload[0]))));
