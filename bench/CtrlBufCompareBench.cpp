@@ -39,27 +39,45 @@ MonitorFileContent Pool(bool later) {
     return c;
 }
 
-std::string InfoFile(const TempDir& dir, const std::string& name, bool later) {
+// The monitor file of the pool as the target leaves it; false when it could
+// not be written.
+bool WriteMonitorFile(const std::string& path, bool later) {
     const std::vector<uint8_t> bytes = BuildMonitorFile(Pool(later));
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && written;
+}
+
+// The information file the converter makes of the pool's monitor file ("" on
+// failure, with the reason in report).
+std::string InfoFile(const TempDir& dir, const std::string& name, bool later, std::string& report) {
     const std::string monitor = dir.File(name + ".bin");
-    FILE* f = std::fopen(monitor.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    std::string report;
     const std::string info = dir.File(name + ".txt");
-    CtrlBufMonitor::ConvertBufMonitorFile("qctrlbufinfo", monitor, info, report);
-    return info;
+    if (!WriteMonitorFile(monitor, later)) {
+        report = "cannot write " + monitor;
+        return "";
+    }
+    return CtrlBufMonitor::ConvertBufMonitorFile("qctrlbufinfo", monitor, info, report) ? info : "";
 }
 
 void BM_CompareCtrlBufInfoFiles(benchmark::State& state) {
     TempDir dir("lumbrix-bench");
-    const std::string first = InfoFile(dir, "before", false);
-    const std::string second = InfoFile(dir, "after", true);
+    std::string report;
+    const std::string first = InfoFile(dir, "before", false, report);
+    const std::string second = first.empty() ? "" : InfoFile(dir, "after", true, report);
+    if (second.empty()) {
+        state.SkipWithError(report.c_str());
+        return;
+    }
     std::string outcome;
     for (auto _ : state) {
         outcome.clear();
-        CtrlBufMonitor::CompareCtrlBufInfoFiles(first, second, dir.File("cmp.txt"), {}, outcome);
-        benchmark::DoNotOptimize(outcome);
+        if (CtrlBufMonitor::CompareCtrlBufInfoFiles(first, second, dir.File("cmp.txt"), {}, outcome) != 0) {
+            state.SkipWithError(outcome.c_str());
+            break;
+        }
     }
     state.SetLabel("outcome " + outcome);
     state.SetItemsProcessed(state.iterations() * 2 * kBlocks);
@@ -68,15 +86,17 @@ BENCHMARK(BM_CompareCtrlBufInfoFiles)->Unit(benchmark::kMillisecond);
 
 void BM_ConvertBufMonitorFile(benchmark::State& state) {
     TempDir dir("lumbrix-bench");
-    const std::vector<uint8_t> bytes = BuildMonitorFile(Pool(false));
     const std::string monitor = dir.File("m.bin");
-    FILE* f = std::fopen(monitor.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+    if (!WriteMonitorFile(monitor, false)) {
+        state.SkipWithError("cannot write the monitor file");
+        return;
+    }
     for (auto _ : state) {
         std::string report;
-        benchmark::DoNotOptimize(
-            CtrlBufMonitor::ConvertBufMonitorFile("qctrlbufinfo", monitor, dir.File("info.txt"), report));
+        if (!CtrlBufMonitor::ConvertBufMonitorFile("qctrlbufinfo", monitor, dir.File("info.txt"), report)) {
+            state.SkipWithError(report.c_str());
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations() * kBlocks);
 }

@@ -26,6 +26,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         c = SampleMonitorFileContent();
         c.version = 2;
         put("version2.bin", c);
+        // A level that claims far more buffers than the file holds.
+        c = SampleMonitorFileContent();
+        c.levels[0].second = 0x7FFFFFFFu;
+        put("claimed_count.bin", c);
     });
     return 0;
 }

@@ -777,6 +777,29 @@ void SimTarget::EchoInjectedMessage(const Bytes& composed) {
     answer.sapId = read("sap_id");
     answer.msgId = read("msg_id");
     answer.frameNumber = static_cast<uint32_t>(++echoes_);
+    // A layer-1 loop-back request is answered with its result indication
+    // (see LoopbackResult); its local parameter is the first segment
+    // behind the image (its slot header skipped), as long as the image's
+    // local-parameter pointer says.
+    int32_t loopbackReq = 0, loopbackInd = 0;
+    const EnumContent* messages = db_.GetMsgTypeEnum();
+    if (messages && messages->GetValue("MSG_ID_UL1D_LOOPBACK_REQ", loopbackReq) &&
+        messages->GetValue("MSG_ID_UL1D_LOOPBACK_RESULT_IND", loopbackInd) &&
+        answer.msgId == static_cast<uint32_t>(loopbackReq)) {
+        Bytes request;
+        const size_t segment = imageAt + static_cast<size_t>(ilm->byteSize);
+        if (segment < composed.size()) {
+            const size_t at = segment + 1 + 2 * size_t{composed[segment]};
+            const size_t length = read("local_params.local_params_ptr");
+            if (at < composed.size())
+                request.assign(composed.begin() + static_cast<long>(at),
+                               composed.begin() + static_cast<long>(std::min(composed.size(), at + length)));
+        }
+        const Bytes local = LoopbackResult(request);
+        answer.msgId = static_cast<uint32_t>(loopbackInd);
+        if (!local.empty())
+            answer.SetLocalParam(local.data(), static_cast<uint16_t>(local.size()));
+    }
     pendingEchoes_.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.echoDelayMs),
                               PsFrameBuilder(db_).Primitive(answer)});
 }
@@ -791,6 +814,68 @@ int SimTarget::SendDueEchoes() {
         return -1;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(pendingEchoes_.front().due - now).count();
     return static_cast<int>(std::max<int64_t>(left, 1));
+}
+
+Bytes SimTarget::ReadMemory(uint64_t address, size_t length, bool* inside) const {
+    Bytes data(length);
+    bool all = true;
+    std::lock_guard<std::mutex> lock(memoryLock_);
+    for (size_t k = 0; k < length; ++k) {
+        const uint64_t at = address + k;
+        const bool in = at >= options_.memoryBase && at - options_.memoryBase < memory_.size();
+        data[k] = in ? memory_[at - options_.memoryBase] : SimMemoryByte(static_cast<uint32_t>(at));
+        all = all && in;
+    }
+    if (inside)
+        *inside = all;
+    return data;
+}
+
+Bytes SimTarget::LoopbackResult(const Bytes& request) const {
+    const DataFormat* req = db_.FindStruct("ul1d_loopback_req_struct", false);
+    const DataFormat* ind = db_.FindStruct("ul1d_loopback_result_ind_struct", false);
+    const FieldFormat* sizes = req ? req->FindField("sz") : nullptr;
+    const FieldFormat* addresses = req ? req->FindField("ad") : nullptr;
+    const FieldFormat* result = ind ? ind->FindField("result") : nullptr;
+    const FieldFormat* trace = ind ? ind->FindField("trace_msg") : nullptr;
+    if (!sizes || !addresses || !result || !trace || ind->byteSize <= 0)
+        return {};
+    // The i-th 32-bit entry of an array field of the request (0 where the
+    // request is too short).
+    auto entry = [&request](const FieldFormat& f, int32_t i) -> uint32_t {
+        const int64_t at = int64_t{f.offset} + 4 * int64_t{i};
+        return at >= 0 && static_cast<uint64_t>(at) + 4 <= request.size() ? LoadLe32(request.data() + at) : 0;
+    };
+    uint32_t sum = 0;
+    int named = 0;
+    bool inside = true;
+    const int32_t count = std::min(sizes->GetDimension(0), addresses->GetDimension(0));
+    for (int32_t i = 0; i < count && inside; ++i) {
+        const uint32_t size = entry(*sizes, i);
+        if (size == 0 || static_cast<int32_t>(size) < 0)
+            continue;
+        ++named;
+        bool in = false;
+        const Bytes pattern = ReadMemory(entry(*addresses, i), std::min<size_t>(size, options_.memorySize + 1), &in);
+        inside = in && size <= options_.memorySize;
+        for (uint8_t b : pattern)
+            sum += b;
+    }
+    char text[64];
+    if (named == 0)
+        std::snprintf(text, sizeof text, "no pattern");
+    else if (!inside)
+        std::snprintf(text, sizeof text, "pattern outside memory");
+    else
+        std::snprintf(text, sizeof text, "sum %08x", sum);
+    Bytes local(static_cast<size_t>(ind->byteSize), 0);
+    SetFieldValueAt(*result, local.data(), local.size(), result->offset,
+                    TypedValue(TypedValue::kInt32, named > 0 && inside ? 1u : 0u));
+    if (trace->offset >= 0 && trace->byteSize > 0 && static_cast<size_t>(trace->offset) < local.size()) {
+        const size_t room = std::min(static_cast<size_t>(trace->byteSize), local.size() - trace->offset) - 1;
+        std::memcpy(local.data() + trace->offset, text, std::min(room, std::strlen(text)));
+    }
+    return local;
 }
 
 void SimTarget::ClosePort() {
@@ -1197,18 +1282,7 @@ void SimTarget::AnswerScriptCommands(LoopbackTarget& r) {
         out.assign(body.begin() + at, body.end());
         return true;
     };
-    // The memory image, or the fill pattern outside it.
-    auto read = [this](uint64_t address, size_t length) {
-        Bytes data(length);
-        std::lock_guard<std::mutex> lock(memoryLock_);
-        for (size_t k = 0; k < length; ++k) {
-            const uint64_t at = address + k;
-            data[k] = at >= options_.memoryBase && at - options_.memoryBase < memory_.size()
-                          ? memory_[at - options_.memoryBase]
-                          : SimMemoryByte(static_cast<uint32_t>(at));
-        }
-        return data;
-    };
+    auto read = [this](uint64_t address, size_t length) { return ReadMemory(address, length); };
     auto write = [this](uint64_t address, const uint8_t* bytes, size_t length) {
         std::lock_guard<std::mutex> lock(memoryLock_);
         for (size_t k = 0; k < length; ++k) {

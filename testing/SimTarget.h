@@ -33,7 +33,8 @@
 // file saves into its file system, buffer-monitor replies naming the monitor
 // file they leave there, RAZE start and stop by SimRazeAnswer; reboots and
 // trap settings are only recorded; a composed message of type 101 is answered with a
-// primitive back to its sender, see EchoInjectedMessage). The version report (type 120) is
+// primitive back to its sender, see EchoInjectedMessage; a layer-1 loop-back request
+// with its result indication, see LoopbackResult). The version report (type 120) is
 // the first frame of the stream. Answers are sent between trace frames.
 #include <atomic>
 #include <chrono>
@@ -262,11 +263,21 @@ private:
     void HandleCommand(const uint8_t* wire, size_t n);
     // Answers an injected message (a composed ilmessage, type 101) with a
     // primitive from its destination module back to its source, with the
-    // same message id and SAP.
+    // same message id and SAP (a layer-1 loop-back request: with its result
+    // indication, see LoopbackResult).
     void EchoInjectedMessage(const Bytes& composed);
     // Queues the echoes that are due; the milliseconds until the next one
     // (-1: none pending).
     int SendDueEchoes();
+    // The memory image's bytes, the fill pattern outside it; inside tells
+    // whether every byte lay in the image.
+    Bytes ReadMemory(uint64_t address, size_t length, bool* inside = nullptr) const;
+    // The local parameter of the answer to a layer-1 loop-back request
+    // (ul1d_loopback_req_struct): the target reads back the patterns the
+    // request names (sizes sz at addresses ad) from its memory and reports
+    // result 1 with "sum %08x" (the bytes' sum), or result 0 with "no
+    // pattern" or "pattern outside memory" (ul1d_loopback_result_ind_struct).
+    Bytes LoopbackResult(const Bytes& request) const;
     // The answers to TST_NVRAM_STATISTIC_CMD with action act.
     void AnswerNvramStatistics(int32_t act, LoopbackTarget& t);
     void QueueAnswer(uint8_t type, const Bytes& payload);

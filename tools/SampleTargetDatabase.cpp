@@ -185,6 +185,8 @@ void DeclareTypes(TestTargetDb& db) {
     // The NVRAM requests and confirmations of the statistics window, after
     // the messages of the simulated target's cycle (which stays as it was).
     msgEnum += ", MSG_ID_NVRAM_WRITE_REQ, MSG_ID_NVRAM_WRITE_CNF, MSG_ID_NVRAM_RESET_REQ, MSG_ID_NVRAM_RESET_CNF";
+    // The layer-1 validation's loop-back request and its result.
+    msgEnum += ", MSG_ID_UL1D_LOOPBACK_REQ, MSG_ID_UL1D_LOOPBACK_RESULT_IND";
     db.Declare({{TestDecl::Enum, "msg_type", msgEnum}});
     DeclareNvramTypes(db);
     // The WiFi driver's indications (their ids in an enumeration of their
@@ -432,6 +434,8 @@ void DeclareGlobals(TestTargetDb& db) {
     db.Global("UL1V_PATTERN_GV0", "sx_uint32", 8, 0x1304);
     db.Struct("ul1d_loopback_req_struct", "sx_int32 pm[2]; sx_int32 sz[3]; sx_int32 ad[3]");
     db.Struct("ul1d_loopback_result_ind_struct", "sx_uint32 result; char trace_msg[32]");
+    db.Declare({{TestDecl::Message, "MSG_ID_UL1D_LOOPBACK_REQ", "ul1d_loopback_req_struct"},
+                {TestDecl::Message, "MSG_ID_UL1D_LOOPBACK_RESULT_IND", "ul1d_loopback_result_ind_struct"}});
     db.Declare({{TestDecl::Enum, "mmi_screen_id_cgen_enum", "SCR_ID_IDLE = 16, SCR_ID_MAIN_MENU = 26"}});
 }
 
@@ -546,6 +550,11 @@ bool FillSampleTargetDatabase(LumbrixTran& engine) {
     DeclareMessageInstanceTypes(db);
     db.Secondary().SetBasicTypes(HostPointerTypes());
     DeclareMessageInstanceTypes(db.Secondary());
+    // The layer-1 loop-back request and result in the PC's layout as well,
+    // so that a validation script can build the request.
+    db.Secondary()
+        .Struct("ul1d_loopback_req_struct", "int pm[2]; int sz[3]; int ad[3]")
+        .Struct("ul1d_loopback_result_ind_struct", "unsigned int result; char trace_msg[32]");
     CopyMissingEnumerations(db, db.Secondary());
     engine.ClearDatabase();
     if (!db.LoadInto(engine.primaryDb, &engine.secondaryDb, &engine.globalVariables) ||

@@ -16,10 +16,6 @@ namespace BufMonitorCommands {
 
 namespace {
 
-std::string Span(const std::string& from, const std::string& to) {
-    return "Time:from " + from + " to " + to + "!\r\n";
-}
-
 // The script that uploads the target's file: a proper Tcl list, so that
 // whatever the target names (braces, brackets, semicolons) stays one word.
 std::string UploadScript(const std::string& targetPath, const std::string& localPath) {
@@ -42,8 +38,7 @@ int QueryBufInfo(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], const std:
     const std::string tempPath = savePath + ".tmp.bin";
     std::remove(savePath.c_str());
     std::remove(tempPath.c_str());
-    const auto handOver = ScriptorState::Instance().HandOver();
-    LumbrixTran* engine = handOver ? handOver->engine : nullptr;
+    LumbrixTran* engine = HandOverEngine();
 
     std::string from = LocalClockText();
     std::string targetPath;
@@ -51,14 +46,14 @@ int QueryBufInfo(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], const std:
         !engine->QueryBufMonitorData(engine->NextCommandToken(), which, targetPath, nullptr, &thread->StopEvent())) {
         AppendResult(interp, "Send " + command +
                                  " command fail! Please check the connection or the supported option!\r\n" +
-                                 Span(from, LocalClockText()));
+                                 TimeSpanText(from, LocalClockText()));
         return TCL_ERROR;
     }
     from = LocalClockText();
     if (Tcl_EvalEx(interp, UploadScript(targetPath, tempPath).c_str(), -1, 0) != TCL_OK) {
         AppendResult(interp, command + " command error! Failed to upload file " + targetPath + " to " + tempPath +
                                  "! Please check the connection or the supported option!\r\n" +
-                                 Span(from, LocalClockText()));
+                                 TimeSpanText(from, LocalClockText()));
         std::remove(tempPath.c_str());
         return TCL_ERROR;
     }
@@ -70,7 +65,7 @@ int QueryBufInfo(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], const std:
                           &saved, &lastToken, nullptr, &thread->StopEvent())) {
         AppendResult(interp, command + " command error! Failed to delete file " + targetPath +
                                  " in Halvex! Please check the connection or the supported option!\r\n" +
-                                 Span(from, LocalClockText()));
+                                 TimeSpanText(from, LocalClockText()));
         return TCL_ERROR;
     }
     std::string report;

@@ -12,6 +12,18 @@ inline void AppendResult(Tcl_Interp* interp, const std::string& text) {
     Tcl_AppendResult(interp, text.c_str(), static_cast<char*>(nullptr));
 }
 
+// The engine the main program handed over (null before the hand-over).
+inline LumbrixTran* HandOverEngine() {
+    const auto handOver = ScriptorState::Instance().HandOver();
+    return handOver ? handOver->engine : nullptr;
+}
+
+// The line that closes a failure report with the clock times (LocalClockText)
+// around the attempt.
+inline std::string TimeSpanText(const std::string& from, const std::string& to) {
+    return "Time:from " + from + " to " + to + "!\r\n";
+}
+
 // Whether the main program is connected to the target.
 inline bool TargetConnected() {
     return ScriptorState::Instance().connected.load();

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "ByteStream.h"
 #include "TextFormat.h"
 
 namespace CtrlBufMonitor {
@@ -20,15 +21,11 @@ FilePtr Open(const std::string& path, const char* mode) {
     return FilePtr(std::fopen(path.c_str(), mode), &std::fclose);
 }
 
-uint32_t Le32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 bool Read32At(FILE* f, uint32_t position, uint32_t& value) {
     uint8_t b[4];
     if (std::fseek(f, static_cast<long>(position), SEEK_SET) != 0 || std::fread(b, 1, 4, f) != 4)
         return false;
-    value = Le32(b);
+    value = LoadLe32(b);
     return true;
 }
 
@@ -171,7 +168,7 @@ bool ConvertBufMonitorFile(const std::string& command, const std::string& monito
     }
     uint32_t h[8];
     for (int i = 0; i < 8; ++i)
-        h[i] = Le32(header + 4 * i);
+        h[i] = LoadLe32(header + 4 * i);
     if (h[0] != kSpecialPattern) {
         report += FormatText(
             "TCL %s: The special pattern in the header of the check control buffer monitor file %s is incorrect!\r\n",
@@ -211,17 +208,17 @@ bool ConvertBufMonitorFile(const std::string& command, const std::string& monito
         return false;
     }
     std::fprintf(o, "  total_levels: %d\n", static_cast<int>(levels));
-    if (std::fseek(in.get(), static_cast<long>(h[5]), SEEK_SET) != 0)
-        levels = levels ? levels : 0; // a failed seek fails the first entry's read below
+    const bool atTable = std::fseek(in.get(), static_cast<long>(h[5]), SEEK_SET) == 0;
     for (uint32_t i = 0; i < levels; ++i) {
         uint8_t entry[8];
-        if (std::fread(entry, 1, 8, in.get()) != 8) {
+        if (!atTable || std::fread(entry, 1, 8, in.get()) != 8) {
             report += FormatText(
                 "TCL %s: Failed to read the information of level %d in the check control buffer monitor file %s!\r\n",
                 cmd, static_cast<int>(i), path);
             return false;
         }
-        std::fprintf(o, "  Used_count[ %d ]: %d\n", static_cast<int>(Le32(entry)), static_cast<int>(Le32(entry + 4)));
+        std::fprintf(o, "  Used_count[ %d ]: %d\n", static_cast<int>(LoadLe32(entry)),
+                     static_cast<int>(LoadLe32(entry + 4)));
     }
     if (std::fseek(in.get(), static_cast<long>(h[6]), SEEK_SET) == 0) {
         uint8_t r[kRecordSize];
@@ -229,8 +226,8 @@ bool ConvertBufMonitorFile(const std::string& command, const std::string& monito
             const char* name = reinterpret_cast<const char*>(r + 4);
             const std::string fileName(name, strnlen(name, kFileNameSize));
             std::fprintf(o, "  Allocated_buffer_info(%d): \n", n);
-            std::fputs(RecordBlock(Le32(r), fileName, Le32(r + 36), Le32(r + 40), Le32(r + 44), Le32(r + 48),
-                                   Le32(r + 52))
+            std::fputs(RecordBlock(LoadLe32(r), fileName, LoadLe32(r + 36), LoadLe32(r + 40), LoadLe32(r + 44),
+                                   LoadLe32(r + 48), LoadLe32(r + 52))
                            .c_str(),
                        o);
         }
@@ -337,9 +334,14 @@ int CompareCtrlBufInfoFiles(const std::string& path1, const std::string& path2, 
     int n1 = 0, n2 = 0;
     Listing listing(o);
     std::string block;
+    // A used count is only a bound: every walk below stops where its file
+    // ends (an empty block), however many buffers the level line claims.
     auto onlyIn = [&](int k, const Level& level) {
         for (int j = 0; j < level.count; ++j) {
-            if (!ReadNextBufBlock(files[k], block, valid, k == 0 ? n1 : n2))
+            const bool counts = ReadNextBufBlock(files[k], block, valid, k == 0 ? n1 : n2);
+            if (block.empty())
+                break;
+            if (!counts)
                 continue;
             if (k == 0)
                 listing.Released(level.size, block);
@@ -363,6 +365,8 @@ int CompareCtrlBufInfoFiles(const std::string& path1, const std::string& path2, 
             int read2 = 0;
             for (int j = 0; j < a.count; ++j) {
                 const bool b1Counts = ReadNextBufBlock(files[0], block, valid, n1);
+                if (block.empty())
+                    break;
                 if (haveB2 || read2 < b.count) {
                     if (!haveB2) {
                         b2Counts = ReadNextBufBlock(files[1], b2, valid, n2);
@@ -379,9 +383,13 @@ int CompareCtrlBufInfoFiles(const std::string& path1, const std::string& path2, 
             }
             if (haveB2 && b2Counts)
                 listing.New(b.size, b2);
-            for (; read2 < b.count; ++read2)
-                if (ReadNextBufBlock(files[1], b2, valid, n2))
+            for (; read2 < b.count; ++read2) {
+                const bool counts = ReadNextBufBlock(files[1], b2, valid, n2);
+                if (b2.empty())
+                    break;
+                if (counts)
                     listing.New(b.size, b2);
+            }
             ++i;
             ++k;
         }

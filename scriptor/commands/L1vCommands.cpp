@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "ByteStream.h"
 #include "CommandHelpers.h"
 #include "LumbrixTran.h"
 #include "MainFrameRequests.h"
@@ -30,11 +31,6 @@ constexpr const char* kResultStruct = "ul1d_loopback_result_ind_struct";
 constexpr const char* kRequestStruct = "ul1d_loopback_req_struct";
 constexpr size_t kWriteChunk = 2048;
 constexpr int kScreenIdPeerTimeoutMs = 5000;
-
-LumbrixTran* L1vEngine() {
-    const auto handOver = ScriptorState::Instance().HandOver();
-    return handOver ? handOver->engine : nullptr;
-}
 
 // The local time as text without its line feed.
 std::string TimeText(std::time_t t) {
@@ -62,7 +58,7 @@ int IntOrZero(Tcl_Obj* obj) {
 // The pattern buffer's address from a global variable, read under the
 // watchdog.
 bool ReadPatternAddress(const std::string& variableName, uint32_t& address) {
-    LumbrixTran* engine = L1vEngine();
+    LumbrixTran* engine = HandOverEngine();
     TclThread* thread = TclThread::Current();
     if (!engine || !thread)
         return false;
@@ -75,14 +71,14 @@ bool ReadPatternAddress(const std::string& variableName, uint32_t& address) {
     if (!MemoryCommands::GuardedRead(*thread, *engine,
                                      [&] { return engine->ReadGlobalVariable(variable, data.data(), &expected); }))
         return false;
-    address = uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
+    address = LoadLe32(data.data());
     return true;
 }
 
 // Copies the open file to target memory from address in chunks; the bytes
 // written, or -1 with failedAt / failedSize / done set.
 int64_t CopyToTarget(FILE* file, uint32_t address, uint32_t& failedAt, size_t& failedSize, int64_t& done) {
-    LumbrixTran* engine = L1vEngine();
+    LumbrixTran* engine = HandOverEngine();
     std::vector<uint8_t> chunk(kWriteChunk);
     done = 0;
     for (;;) {
@@ -226,7 +222,7 @@ bool RunL1vTestCase(FILE* report, Tcl_Interp* interp, const std::string& pattern
     if (!said.empty() && thread)
         thread->PrintToConsole(said);
     Tcl_ResetResult(interp);
-    LumbrixTran* engine = L1vEngine();
+    LumbrixTran* engine = HandOverEngine();
     const int32_t offset = engine ? engine->primaryDb.GetFieldOffset("local_params.local_params_ptr", "ilmessage", 0)
                                   : -1;
     const std::vector<uint8_t>* local =
@@ -293,7 +289,7 @@ int L1v(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
         Tcl_WrongNumArgs(interp, 1, objv, "<StartCaseID> <EndTestCaseID> [<StartPatternID> <EndPatternID>]");
         return TCL_ERROR;
     }
-    LumbrixTran* engine = L1vEngine();
+    LumbrixTran* engine = HandOverEngine();
     if (!engine || engine->globalVariables.find(kPatternVariable) == engine->globalVariables.end()) {
         AppendResult(interp, "Failed to find L1 GV for (UL1V_PATTERN_GV)ul1dTestPatternBuf. Please check your GV File!");
         return TCL_ERROR;
@@ -359,7 +355,7 @@ int L1v(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
 int Ul1v(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (!EnterL1v(interp))
         return TCL_ERROR;
-    LumbrixTran* engine = L1vEngine();
+    LumbrixTran* engine = HandOverEngine();
     if (!engine)
         return TCL_ERROR;
     const int n = RequestArraySize(interp, engine->primaryDb, "pm");
@@ -432,7 +428,7 @@ int ConvertMmiScrId(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const obj
     char hex[16];
     std::snprintf(hex, sizeof hex, "0x%x", static_cast<unsigned>(id));
     std::string text = hex;
-    LumbrixTran* engine = L1vEngine();
+    LumbrixTran* engine = HandOverEngine();
     const EnumContent* screens = engine ? engine->primaryDb.FindEnum("mmi_screen_id_cgen_enum") : nullptr;
     std::string name;
     if (!screens) {

@@ -42,11 +42,6 @@ std::string Text(Tcl_Obj* obj) {
     return Tcl_GetString(obj);
 }
 
-LumbrixTran* EngineOf() {
-    const auto handOver = ScriptorState::Instance().HandOver();
-    return handOver ? handOver->engine : nullptr;
-}
-
 bool RefuseUnconnected(Tcl_Interp* interp) {
     if (TargetConnected())
         return false;
@@ -78,10 +73,6 @@ TclThread* Enter(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], int minWor
 // An integer word by Tcl's own conversion (its message stays in the result).
 bool IntWord(Tcl_Interp* interp, Tcl_Obj* obj, int& value) {
     return Tcl_GetIntFromObj(interp, obj, &value) == TCL_OK;
-}
-
-std::string Span(const std::string& from, const std::string& to) {
-    return "Time:from " + from + " to " + to + "!\r\n";
 }
 
 void AppendValueText(const FieldFormat& type, const uint8_t* bytes, size_t size, std::string& out) {
@@ -182,7 +173,7 @@ void Put32(std::string& out, uint32_t v) {
 // One UBDB operation with the thread's stop event; its failure text reported.
 bool Ubdb(TclThread& thread, Tcl_Interp* interp, int operation, int dbid, std::string& payload,
           const char* failText) {
-    LumbrixTran* engine = EngineOf();
+    LumbrixTran* engine = HandOverEngine();
     if (engine && engine->UbdbCommand(operation, static_cast<uint8_t>(dbid), payload, nullptr, &thread.StopEvent()))
         return true;
     AppendResult(interp, failText);
@@ -204,6 +195,18 @@ bool DbKeyPayload(Tcl_Interp* interp, Tcl_Obj* const objv[], bool withSize, int&
     return true;
 }
 
+// The start of dbdelete, dbread, dbreadtobuf and dbexist (Enter, then
+// DbKeyPayload): the thread, or null with the result set.
+TclThread* EnterDbKeyCommand(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], bool withSize, int& dbid,
+                             std::string& payload) {
+    const int words = withSize ? 3 : 2;
+    TclThread* thread =
+        Enter(interp, objc, objv, words, words, withSize ? "<DBID> <DBSIZE> <DBIDX>" : "<DBID> <DBIDX>", false);
+    if (!thread || !DbKeyPayload(interp, objv, withSize, dbid, payload))
+        return nullptr;
+    return thread;
+}
+
 // The value output of a read with its type record.
 int ReportValue(Tcl_Interp* interp, const LumbrixTran& engine, const FieldFormat& type,
                 const std::vector<uint8_t>& data) {
@@ -215,7 +218,7 @@ int ReportValue(Tcl_Interp* interp, const LumbrixTran& engine, const FieldFormat
 
 // readgv's read and report; retried once through the interpreter.
 int ReadGlobalVariable(TclThread& thread, Tcl_Interp* interp, const std::string& name) {
-    LumbrixTran* engine = EngineOf();
+    LumbrixTran* engine = HandOverEngine();
     if (!engine || engine->globalVariables.find(name) == engine->globalVariables.end()) {
         AppendResult(interp, "readgv error, the global variable: " + name + " is not defined.\r\n");
         return TCL_ERROR;
@@ -360,7 +363,7 @@ int ReadMem(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
                                  format.c_str()));
         return TCL_ERROR;
     }
-    LumbrixTran* engine = EngineOf();
+    LumbrixTran* engine = HandOverEngine();
     std::vector<uint8_t> data(static_cast<size_t>(size));
     const bool ok = engine && GuardedRead(*thread, *engine, [&] {
                         return engine->ReadMemory(static_cast<uint32_t>(address), static_cast<uint32_t>(size), 1024,
@@ -385,7 +388,7 @@ int WriteMem(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     std::vector<uint8_t> bytes;
     if (!HexWord(interp, objv[2], kWritememMaxDigits, "max size: 4000 bytes\r\n", bytes))
         return TCL_ERROR;
-    LumbrixTran* engine = EngineOf();
+    LumbrixTran* engine = HandOverEngine();
     if (engine && engine->WriteTargetMemory(static_cast<uint32_t>(address), bytes.data(),
                                             static_cast<int>(bytes.size()), nullptr))
         return TCL_OK;
@@ -466,7 +469,7 @@ int ReadRealVar(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[])
     if (!thread)
         return TCL_ERROR;
     const std::string specifier = Text(objv[1]);
-    LumbrixTran* engine = EngineOf();
+    LumbrixTran* engine = HandOverEngine();
     NamedTypeDef variable;
     if (!engine || !engine->ResolveVariableSpecifier(specifier, Text(objv[2]), variable)) {
         AppendResult(interp, "Failed to get gv instance of read real var:" + specifier + "\r\n");
@@ -490,21 +493,19 @@ int DbReset(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
 }
 
 int DbDelete(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    TclThread* thread = Enter(interp, objc, objv, 2, 2, "<DBID> <DBIDX>", false);
     int dbid = 0;
     std::string payload;
-    if (!thread || !DbKeyPayload(interp, objv, false, dbid, payload))
+    TclThread* thread = EnterDbKeyCommand(interp, objc, objv, false, dbid, payload);
+    if (!thread)
         return TCL_ERROR;
     return Ubdb(*thread, interp, 3, dbid, payload, "Failed to Delete DB") ? TCL_OK : TCL_ERROR;
 }
 
 int DbRead(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    TclThread* thread = Enter(interp, objc, objv, 3, 3, "<DBID> <DBSIZE> <DBIDX>", false);
     int dbid = 0;
     std::string payload;
-    if (!thread || !DbKeyPayload(interp, objv, true, dbid, payload))
-        return TCL_ERROR;
-    if (!Ubdb(*thread, interp, 2, dbid, payload, "Failed to Read DB"))
+    TclThread* thread = EnterDbKeyCommand(interp, objc, objv, true, dbid, payload);
+    if (!thread || !Ubdb(*thread, interp, 2, dbid, payload, "Failed to Read DB"))
         return TCL_ERROR;
     std::string out;
     AppendHexBytes(reinterpret_cast<const uint8_t*>(payload.data()), payload.size(), out);
@@ -513,12 +514,10 @@ int DbRead(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
 }
 
 int DbReadToBuf(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    TclThread* thread = Enter(interp, objc, objv, 3, 3, "<DBID> <DBSIZE> <DBIDX>", false);
     int dbid = 0;
     std::string payload;
-    if (!thread || !DbKeyPayload(interp, objv, true, dbid, payload))
-        return TCL_ERROR;
-    if (!Ubdb(*thread, interp, 2, dbid, payload, "Failed to Read DB"))
+    TclThread* thread = EnterDbKeyCommand(interp, objc, objv, true, dbid, payload);
+    if (!thread || !Ubdb(*thread, interp, 2, dbid, payload, "Failed to Read DB"))
         return TCL_ERROR;
     ::DbReadBuffer::Instance().Replace(std::vector<uint8_t>(payload.begin(), payload.end()));
     return TCL_OK;
@@ -575,15 +574,17 @@ int DbSnapshot(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) 
 }
 
 int DbExist(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
-    TclThread* thread = Enter(interp, objc, objv, 2, 2, "<DBID> <DBIDX>", false);
     int dbid = 0;
     std::string payload;
-    if (!thread || !DbKeyPayload(interp, objv, false, dbid, payload))
+    TclThread* thread = EnterDbKeyCommand(interp, objc, objv, false, dbid, payload);
+    if (!thread)
         return TCL_ERROR;
-    LumbrixTran* engine = EngineOf();
-    if (!engine || !engine->UbdbCommand(5, static_cast<uint8_t>(dbid), payload, nullptr, &thread->StopEvent()) ||
-        payload.empty()) {
-        AppendResult(interp, "Failed to check DB exist");
+    // A reply without the answer byte fails like a failed exchange.
+    constexpr const char* kFailed = "Failed to check DB exist";
+    if (!Ubdb(*thread, interp, 5, dbid, payload, kFailed))
+        return TCL_ERROR;
+    if (payload.empty()) {
+        AppendResult(interp, kFailed);
         return TCL_ERROR;
     }
     AppendResult(interp, FormatText("%d ", static_cast<int>(static_cast<uint8_t>(payload[0]))));
@@ -608,7 +609,7 @@ int DownloadFile(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
         AppendResult(interp, "TCL downloadfile: Failed to open file: " + loadPath + ".\r\n");
         return TCL_ERROR;
     }
-    LumbrixTran* engine = EngineOf();
+    LumbrixTran* engine = HandOverEngine();
     std::vector<uint8_t> buffer(path16);
     const int contentLength = static_cast<int>(path16.size());
     int32_t position = 0;
@@ -623,7 +624,7 @@ int DownloadFile(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
                                                      &thread->StopEvent());
         if (!sent) {
             AppendResult(interp, "Send downloadfile command fail! Please check the connection!\r\n" +
-                                     Span(from, LocalClockText()));
+                                     TimeSpanText(from, LocalClockText()));
             return TCL_ERROR;
         }
         if (written != static_cast<int32_t>(read)) {
@@ -649,10 +650,10 @@ int UploadFile(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) 
         AppendResult(interp, "TCL uploadfile: Failed to open file: " + savePath + ".\r\n");
         return TCL_ERROR;
     }
-    LumbrixTran* engine = EngineOf();
+    LumbrixTran* engine = HandOverEngine();
     if (!engine) {
         AppendResult(interp, "Send uploadfile command fail! Please check the connection or the supported option!\r\n" +
-                                 Span(LocalClockText(), LocalClockText()));
+                                 TimeSpanText(LocalClockText(), LocalClockText()));
         return TCL_ERROR;
     }
     engine->SetSleepMode(false, nullptr);
@@ -665,7 +666,7 @@ int UploadFile(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) 
             received < 0 || static_cast<size_t>(received) > buffer.size()) {
             AppendResult(interp,
                          "Send uploadfile command fail! Please check the connection or the supported option!\r\n" +
-                             Span(from, LocalClockText()));
+                             TimeSpanText(from, LocalClockText()));
             code = TCL_ERROR;
             break;
         }

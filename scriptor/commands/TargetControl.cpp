@@ -26,23 +26,14 @@ constexpr int64_t kDumpEventWaitMs = 5000;
 std::mutex g_dumpPathMutex;
 std::string g_dumpPath;
 
-LumbrixTran* Engine() {
-    const auto handOver = ScriptorState::Instance().HandOver();
-    return handOver ? handOver->engine : nullptr;
-}
-
-std::string Span(const std::string& from, const std::string& to) {
-    return "Time:from " + from + " to " + to + "!\r\n";
-}
-
 // An engine command of resetm and its kin: TCL_OK, or failText with the
 // time span around the attempt.
 template <class Fn> int EngineCommand(Tcl_Interp* interp, const std::string& failText, Fn command) {
     const std::string from = LocalClockText();
-    LumbrixTran* engine = Engine();
+    LumbrixTran* engine = HandOverEngine();
     if (engine && command(*engine))
         return TCL_OK;
-    AppendResult(interp, failText + Span(from, LocalClockText()));
+    AppendResult(interp, failText + TimeSpanText(from, LocalClockText()));
     return TCL_ERROR;
 }
 
@@ -71,11 +62,11 @@ int Raze(Tcl_Interp* interp, bool start) {
         return TCL_ERROR;
     const std::string from = LocalClockText();
     int status = 0;
-    LumbrixTran* engine = Engine();
+    LumbrixTran* engine = HandOverEngine();
     if (engine && engine->StartStopRaze(start, false, &status))
         return TCL_OK;
     AppendResult(interp, std::string(start ? "Failed to start RAZE! " : "Failed to stop RAZE! ") + RazeReason(status) +
-                       " Please check the connection!\r\n" + Span(from, LocalClockText()));
+                       " Please check the connection!\r\n" + TimeSpanText(from, LocalClockText()));
     return TCL_ERROR;
 }
 
@@ -208,7 +199,7 @@ int StopRaze(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
 int SendAtCommand(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (!TclThread::EnterCommand(interp, objc, objv, 2, "<at command string>"))
         return TCL_ERROR;
-    LumbrixTran* engine = Engine();
+    LumbrixTran* engine = HandOverEngine();
     int out = 0;
     if (engine && engine->InjectAtCommand(Tcl_GetString(objv[1]), &out))
         return TCL_OK;
@@ -254,7 +245,7 @@ int SetUtTimeoutValue(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const o
         AppendResult(interp, "TCL set_ut_timeout_value error: The timeout value must be \"INFINITE\" or larger than -1.\r\n");
         return TCL_ERROR;
     }
-    if (LumbrixTran* engine = Engine()) {
+    if (LumbrixTran* engine = HandOverEngine()) {
         if (ms < 0)
             engine->SetUtTimeoutInfinite();
         else

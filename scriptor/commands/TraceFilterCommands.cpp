@@ -29,15 +29,6 @@ std::string Arg(Tcl_Obj* obj) {
     return Tcl_GetString(obj);
 }
 
-LumbrixTran* FilterEngine() {
-    const auto handOver = ScriptorState::Instance().HandOver();
-    return handOver ? handOver->engine : nullptr;
-}
-
-std::string Between(const std::string& from, const std::string& to) {
-    return "Time:from " + from + " to " + to + "!\r\n";
-}
-
 // The stop test, then the connected test (needsTarget): the thread and the
 // engine, or null with the result as the tests leave it.
 LumbrixTran* EnterFilter(Tcl_Interp* interp, bool needsTarget = true) {
@@ -47,7 +38,7 @@ LumbrixTran* EnterFilter(Tcl_Interp* interp, bool needsTarget = true) {
         AppendResult(interp, kConnectLine);
         return nullptr;
     }
-    LumbrixTran* engine = FilterEngine();
+    LumbrixTran* engine = HandOverEngine();
     if (!engine)
         AppendResult(interp, kConnectLine);
     return engine;
@@ -125,6 +116,13 @@ bool CheckLevel(Tcl_Interp* interp, Tcl_Obj* word, const char* usageLine, int& l
 // The save-into-NVRAM flag of the commands whose only word may be the marker.
 bool SaveFlagOfSingleWord(int objc, Tcl_Obj* const objv[]) {
     return !(objc == 2 && Arg(objv[1]) == kNotSave);
+}
+
+// The one word of a command of two or three words that may lead with
+// "-notSaveNVRAM": that word, with save cleared when the flag leads.
+Tcl_Obj* WordAfterSaveFlag(int objc, Tcl_Obj* const objv[], bool& save) {
+    save = !(objc == 3 && Arg(objv[1]) == kNotSave);
+    return save ? objv[1] : objv[2];
 }
 
 int SetAllSaps(Tcl_Interp* interp, LumbrixTran& engine, const char* command, uint8_t level, bool save) {
@@ -218,7 +216,7 @@ int Trap(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], bool trap) {
         return TCL_OK;
     }
     AppendResult(interp, std::string(trap ? "Send trapon" : "Send trapoff") +
-                             " command fail! Please check the connection!\r\n" + Between(from, LocalClockText()));
+                             " command fail! Please check the connection!\r\n" + TimeSpanText(from, LocalClockText()));
     return TCL_ERROR;
 }
 
@@ -233,13 +231,13 @@ int TrapAll(Tcl_Interp* interp, bool trap) {
         const std::string from = LocalClockText();
         if (engine->SetTrapFilterAll(trap, nullptr))
             return TCL_OK;
-        AppendResult(interp, failText + Between(from, LocalClockText()));
+        AppendResult(interp, failText + TimeSpanText(from, LocalClockText()));
         return TCL_ERROR;
     }
     for (auto& [key, sap] : engine->filterSet.psSaps) {
         const std::string from = LocalClockText();
         if (!engine->SetTrapFilter(static_cast<uint16_t>(key & 0xFFFF), trap, nullptr)) {
-            AppendResult(interp, failText + Between(from, LocalClockText()));
+            AppendResult(interp, failText + TimeSpanText(from, LocalClockText()));
             return TCL_ERROR;
         }
         sap.mark = trap ? 1 : 0;
@@ -272,7 +270,7 @@ void SetSendPauseMs(int64_t ms) {
 }
 
 int SendPsFilters(Tcl_Interp* interp, const std::string& command, bool saveIntoNvram) {
-    LumbrixTran* engine = FilterEngine();
+    LumbrixTran* engine = HandOverEngine();
     if (!engine)
         return 1;
     const auto handOver = ScriptorState::Instance().HandOver();
@@ -296,7 +294,7 @@ int SendPsFilters(Tcl_Interp* interp, const std::string& command, bool saveIntoN
         const std::string from = LocalClockText();
         if (!step.send(*engine, saveIntoNvram)) {
             AppendResult(interp, "Send " + command + " command fail!(" + step.name +
-                                     ") Please check the connection!\r\n" + Between(from, LocalClockText()));
+                                     ") Please check the connection!\r\n" + TimeSpanText(from, LocalClockText()));
             return 1;
         }
     }
@@ -305,7 +303,7 @@ int SendPsFilters(Tcl_Interp* interp, const std::string& command, bool saveIntoN
 }
 
 int SendL1Filter(Tcl_Interp* interp, const std::string& command) {
-    LumbrixTran* engine = FilterEngine();
+    LumbrixTran* engine = HandOverEngine();
     if (!engine)
         return 1;
     ALockGuard lock(engine->filterSetLock);
@@ -315,7 +313,7 @@ int SendL1Filter(Tcl_Interp* interp, const std::string& command) {
         return 0;
     }
     AppendResult(interp, "Send " + command + " command fail!(L1_SendFilter) Please check the connection!\r\n" +
-                             Between(from, LocalClockText()));
+                             TimeSpanText(from, LocalClockText()));
     return 1;
 }
 
@@ -373,11 +371,7 @@ int LogonAll(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (objc != 2 && objc != 3)
         return Usage(interp, objv, "[-notSaveNVRAM] <logLevel>");
     bool save = true;
-    Tcl_Obj* levelWord = objv[1];
-    if (objc == 3 && Arg(objv[1]) == kNotSave) {
-        save = false;
-        levelWord = objv[2];
-    }
+    Tcl_Obj* levelWord = WordAfterSaveFlag(objc, objv, save);
     int level = 0;
     if (!CheckLevel(interp, levelWord, "Usage: logonall [-notSaveNVRAM] <logLevel>\r\n", level))
         return TCL_ERROR;
@@ -439,11 +433,7 @@ int DisableTrace(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]
     if (objc != 2 && objc != 3)
         return Usage(interp, objv, "[-notSaveNVRAM] <moduleName>");
     bool save = true;
-    Tcl_Obj* moduleWord = objv[1];
-    if (objc == 3 && Arg(objv[1]) == kNotSave) {
-        save = false;
-        moduleWord = objv[2];
-    }
+    Tcl_Obj* moduleWord = WordAfterSaveFlag(objc, objv, save);
     ALockGuard lock(engine->filterSetLock);
     PsModuleItem* module = FindPsModule(engine->filterSet, Arg(moduleWord));
     if (!module) {
@@ -518,7 +508,7 @@ int TrapMsg(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
     if (engine->SetTrapMessages(ids, nullptr))
         return TCL_OK;
     AppendResult(interp,
-                 "Send trapmsg command fail! Please check the connection!\r\n" + Between(from, LocalClockText()));
+                 "Send trapmsg command fail! Please check the connection!\r\n" + TimeSpanText(from, LocalClockText()));
     return TCL_ERROR;
 }
 

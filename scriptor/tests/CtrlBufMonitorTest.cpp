@@ -2,6 +2,7 @@
 // comparison's outcome.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -204,6 +205,57 @@ TEST_F(CompareTest, ValidNamesFilterTheBlocks) {
     report.clear();
     EXPECT_EQ(Compare(a, b, {}, report), 0);
     EXPECT_EQ(report, "-1");
+}
+
+// A level line may claim far more buffers than the file holds (a monitor
+// file's used count is the target's word): the walks end with the file.
+TEST_F(CompareTest, UsedCountsBeyondTheFileEndWithTheFile) {
+    constexpr uint32_t kClaimed = 0x7FFFFFFF;
+    const MonitorBufferRecord x = Record("x.c", 1, 0x100, 16), y = Record("y.c", 2, 0x200, 16);
+    struct Case {
+        const char* name;
+        uint32_t size1, size2;
+        MonitorBufferRecord first, second;
+        const char* outcome;
+        std::string listed;
+    };
+    const std::string bx = RecordBlock(0x100, "x.c", 1, 1, 16, 0x100, 0);
+    const std::string by = RecordBlock(0x200, "y.c", 2, 1, 16, 0x100, 0);
+    const Case cases[] = {
+        {"the same buffer", 16, 16, x, x, "Same", ""},
+        {"another buffer of the size", 16, 16, x, y, "0",
+         "\nBuffer_size 16 [Released]:\nReleased_buffer_info(0): \n" + bx +
+             "\nBuffer_size 16 [New_allocated]:\nNew_allocated_buffer_info(0): \n" + by},
+        {"sizes only in one file", 16, 32, x, y, "0",
+         "\nBuffer_size 16 [Released]:\nReleased_buffer_info(0): \n" + bx +
+             "\nBuffer_size 32 [New_allocated]:\nNew_allocated_buffer_info(0): \n" + by},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MonitorFileContent a, b;
+        a.levels = {{c.size1, kClaimed}};
+        a.records = {c.first};
+        b.levels = {{c.size2, kClaimed}};
+        b.records = {c.second};
+        std::string report;
+        EXPECT_EQ(Compare(a, b, {}, report), 0);
+        EXPECT_EQ(report, c.outcome);
+        const std::string text = ReadText(dir.File("cmp.txt"));
+        if (!c.listed.empty()) {
+            EXPECT_EQ(text.substr(text.size() - std::min(text.size(), c.listed.size())), c.listed);
+        }
+    }
+    // The same through the converter: its information file compares with
+    // itself as the same.
+    MonitorFileContent m;
+    m.levels = {{16, kClaimed}, {32, kClaimed}};
+    m.records = {x};
+    bool ok = false;
+    Convert(BuildMonitorFile(m), ok);
+    ASSERT_TRUE(ok);
+    std::string report;
+    EXPECT_EQ(CompareCtrlBufInfoFiles(dir.File("info.txt"), dir.File("info.txt"), dir.File("cmp.txt"), {}, report), 0);
+    EXPECT_EQ(report, "Same");
 }
 
 TEST_F(CompareTest, CcbuRules) {

@@ -25,6 +25,7 @@
 #include "MemoryCommands.h"
 #include "TempDir.h"
 #include "TraceFilterCommands.h"
+#include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -320,4 +321,91 @@ TEST_F(SimTargetConsoleTest, ControlBufferQuery) {
     EXPECT_EQ(Eval("is_ccbu_result_same -1 " + dir.File("none.txt")), "0|0");
     ScriptorState::Instance().connected = false;
     EXPECT_EQ(Eval("qctrlbufinfo " + dir.File("info.txt")), "1|Please connect to the target first!!!");
+}
+
+namespace {
+
+// A validation script's test case against the target: the case's pattern
+// named in a loop-back request (its size, and the pattern buffer's address
+// read from the target), the request injected, and its result indication
+// kept under the name l1v reads.
+const char* const kLoopbackTestcase = R"tcl(
+proc l1v_seen args {}
+proc l1v_testcase {c p n} {
+    set addr [readgv UL1V_PATTERN_GV]
+    foreach name {lp req waitMsgMSG_ID_UL1D_LOOPBACK_RESULT_IND_1} { catch {deletemsg $name} }
+    cinst lp ul1d_loopback_req_struct "{ pm = { $c, $p }; sz = { $n, 0, 0 }; ad = { $addr, 0, 0 }; };"
+    cinst req ilmessage {{ src_mod_id = 14; dest_mod_id = 6; sap_id = 2; msg_id = MSG_ID_UL1D_LOOPBACK_REQ; local_params.local_params_ptr = lp; };}
+    set id [cwait {msgcode == MSG_ID_UL1D_LOOPBACK_RESULT_IND} l1v_seen]
+    injectmsg req
+    wait 20000 {msgcode == MSG_ID_UL1D_LOOPBACK_RESULT_IND}
+    killcwait $id
+    return {}
+}
+)tcl";
+
+std::string ByteSumText(const Bytes& bytes) {
+    uint32_t sum = 0;
+    for (uint8_t b : bytes)
+        sum += b;
+    char text[16];
+    std::snprintf(text, sizeof text, "%08x", sum);
+    return text;
+}
+
+} // namespace
+
+// l1v against the simulated target: each pattern lands in the target's
+// memory, the target reads it back for the loop-back request and answers
+// with its result, which the report records; a pattern buffer outside the
+// target's memory fails.
+TEST_F(SimTargetConsoleTest, LayerOneValidationAgainstTheLoopback) {
+    ASSERT_NO_FATAL_FAILURE(Connect({}, 1));
+    TempDir dir;
+    ::mkdir(dir.File("patterns").c_str(), 0755);
+    ::mkdir(dir.File("patterns/0003").c_str(), 0755);
+    ::mkdir(dir.File("reports").c_str(), 0755);
+    const Bytes first = PatternBytes(3000, 1), second = PatternBytes(10, 2);
+    std::ofstream(dir.File("patterns/0003/00001.bin"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(first.data()), static_cast<std::streamsize>(first.size()));
+    std::ofstream(dir.File("patterns/0003/00002.bin"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(second.data()), static_cast<std::streamsize>(second.size()));
+    Start();
+    ASSERT_EQ(Eval(kLoopbackTestcase), "0|");
+    Run("set L1vPatternPath " + dir.File("patterns") + "; set L1vReportPath " + dir.File("reports"));
+    ASSERT_EQ(Eval("writegv UL1V_PATTERN_GV 0x3000"), "0|");
+    // Each case's result indication, seen by the case's two waits.
+    const auto got = [](int index) {
+        const std::string line = "Got MSG_ID_UL1D_LOOPBACK_RESULT_IND (index: " + std::to_string(index) + ")\r\n";
+        return line + line;
+    };
+    EXPECT_EQ(Eval("l1v 3 3 1 2"), got(0) + got(1) + "0|");
+    // The patterns are in the target's memory at the buffer's address.
+    const Bytes memory = target->MemoryImage();
+    EXPECT_EQ(Bytes(memory.begin() + 0x2000, memory.begin() + 0x2000 + 10), second);
+    EXPECT_EQ(Bytes(memory.begin() + 0x200A, memory.begin() + 0x2000 + 3000),
+              Bytes(first.begin() + 10, first.end()));
+
+    // A pattern buffer the target does not have (a report folder of its
+    // own: a report started in the same second has the same name).
+    ::mkdir(dir.File("reports2").c_str(), 0755);
+    Run("set L1vReportPath " + dir.File("reports2"));
+    ASSERT_EQ(Eval("writegv UL1V_PATTERN_GV 0x90000000"), "0|");
+    EXPECT_EQ(Eval("l1v 3 3 2 2"), got(2) + "0|");
+
+    std::vector<std::string> reports;
+    for (const char* folder : {"reports", "reports2"})
+        for (const auto& entry : std::filesystem::directory_iterator(dir.File(folder)))
+            reports.push_back(FileText(entry.path().string()));
+    ASSERT_EQ(reports.size(), 2u);
+    const std::string time = "\"[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\\d \\d\\d:\\d\\d:\\d\\d \\d{4}\",";
+    const std::string header = "\"StartTime\",\"EndTime\",\"Case ID\",\"Pattern ID\",\"Reslut\",\"Trace\"\r\n";
+    EXPECT_TRUE(std::regex_match(reports[0], std::regex(header + time + time + "\"3\",\"1\",\"Pass\",\"sum " +
+                                                        ByteSumText(first) + "\"\r\n" + time + time +
+                                                        "\"3\",\"2\",\"Pass\",\"sum " + ByteSumText(second) +
+                                                        "\"\r\n")))
+        << reports[0];
+    EXPECT_TRUE(std::regex_match(
+        reports[1], std::regex(header + time + time + "\"3\",\"2\",\"Fail\",\"pattern outside memory\"\r\n")))
+        << reports[1];
 }

@@ -116,8 +116,14 @@ TEST_F(TraceFilterCommandsTest, NotSaveNvramNeedsTheTargetFeature) {
     for (const auto& [id, sap] : engine.filterSet.psSaps)
         EXPECT_EQ(sap.flags, 0) << id;
     EXPECT_EQ(Eval("logonall -notSaveNVRAM 3"), "0|");
+    EXPECT_EQ(LastSapFrame(Sent()).index, 0x2454E677u);
     for (const auto& [id, sap] : engine.filterSet.psSaps)
         EXPECT_EQ(sap.flags, 3) << id;
+    // The flag ahead of a module: the module is the next word.
+    Module("MOD_MM").on = 1;
+    EXPECT_EQ(Eval("disabletrace -notSaveNVRAM MOD_MM"), "0|");
+    EXPECT_EQ(Module("MOD_MM").on, 0);
+    EXPECT_EQ(Eval("disabletrace -notSaveNVRAM"), "1|Wrong module name!\r\n");
 }
 
 TEST_F(TraceFilterCommandsTest, TraceClassesOfAModule) {

@@ -1,13 +1,17 @@
 // The program's script console: View > Tcl Editor opens the Tcl window over
 // a real Tcl thread, the main program's lines are echoed with "(WM)", and the
-// command hides and shows the window again.
+// command hides and shows the window again; connected to the simulated
+// target, the script commands work in it.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+
+#include <algorithm>
 
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
@@ -18,11 +22,15 @@
 #include "FakeShellServices.h"
 #include "MainCommandIds.h"
 #include "MainMenus.h"
+#include "LumbrixDoc.h"
+#include "MemoryCommands.h"
 #include "QtShell.h"
 #include "QtTestEnvironment.h"
 #include "RuzIruLibrary.h"
+#include "SampleTargetConnect.h"
 #include "ScriptConsoleAdapters.h"
 #include "ScriptorState.h"
+#include "TclCommandTable.h"
 #include "TempDir.h"
 #include "UiMessagePump.h"
 
@@ -154,4 +162,62 @@ TEST_F(ScriptConsoleAdapterTest, TheTclMenuRunsAScriptAndResetsTheInterpreter) {
     ASSERT_TRUE(ProcessUntil([&] { return Prompted(); }));
     const QString text = ConsoleText();
     EXPECT_NE(text.indexOf("Start TCL Console"), text.lastIndexOf("Start TCL Console")) << text.toStdString();
+}
+
+// The program connected to the simulated target: the console's interpreter
+// has the whole command table, and the filter, memory, variable and file
+// commands typed in the console reach the target and print what they read.
+TEST_F(ScriptConsoleAdapterTest, TheScriptCommandsRunInTheConsoleAgainstTheSimulatedTarget) {
+    LumbrixTran targetDb;
+    std::unique_ptr<SimTarget> target;
+    std::string slave;
+    ASSERT_NO_FATAL_FAILURE(StartSampleTarget(targetDb, 1, target, slave));
+    ASSERT_NO_FATAL_FAILURE(ConnectToSampleTarget(app, shell, slave));
+    Trigger(kCmdTclEditor);
+    ASSERT_TRUE(ProcessUntil([&] { return console.HasDocument() && Prompted(); }));
+    // What a typed line printed between its echo and the next prompt.
+    const auto type = [&](const std::string& line) -> std::string {
+        const qsizetype from = ConsoleText().size();
+        services.ScriptConsole().RunTclCommand(line, 1, 1);
+        if (!ProcessUntil([&] { return ConsoleText().size() > from && Prompted(); }))
+            return "(no prompt)";
+        const std::string text = ConsoleText().mid(from).toStdString();
+        const std::string echo = line + "(WM)\n";
+        const size_t at = text.find(echo);
+        if (at == std::string::npos || text.size() < at + echo.size() + 4)
+            return "(no echo) " + text;
+        return text.substr(at + echo.size(), text.size() - at - echo.size() - 4);
+    };
+
+    std::string listed = " " + type("puts [info commands]");
+    std::replace(listed.begin(), listed.end(), '\n', ' ');
+    for (const std::string& name : TclCommandNames())
+        EXPECT_NE(listed.find(" " + name + " "), std::string::npos) << name;
+
+    EXPECT_EQ(type("logon 5 2"), "");
+    EXPECT_EQ(app.CurrentDocument()->Engine().filterSet.psSaps.at(5).flags, 2);
+    const uint8_t image[] = {SimMemoryByte(0x1000), SimMemoryByte(0x1001), SimMemoryByte(0x1002),
+                             SimMemoryByte(0x1003)};
+    EXPECT_EQ(type("readmem 0x1000 4 long"), MemoryCommands::FormatMemoryUnits(image, 4, 4) + "\n");
+    EXPECT_EQ(type("writegv g_mm_reg_status 9"), "");
+    EXPECT_EQ(type("readgv g_mm_reg_status"), "0x09\n");
+
+    TempDir dir;
+    const Bytes content(1000, 0x3C);
+    target->StoreTargetFile("C:\\logs\\trace.bin", content);
+    EXPECT_EQ(type("uploadfile {C:\\logs\\trace.bin} " + dir.File("up.bin")), "");
+    EXPECT_EQ(ReadWholeFile(dir.File("up.bin")), std::string(content.begin(), content.end()));
+    WriteWholeFile(dir.File("down.bin"), std::string(40000, 'd'));
+    EXPECT_EQ(type("downloadfile " + dir.File("down.bin") + " {C:\\save\\down.bin}"), "");
+    Bytes saved;
+    ASSERT_TRUE(target->TargetFile("C:\\save\\down.bin", saved));
+    EXPECT_EQ(saved, Bytes(40000, 'd'));
+    EXPECT_EQ(type("l1v"),
+              "wrong # args: should be \"l1v <StartCaseID> <EndTestCaseID> [<StartPatternID> <EndPatternID>]\"\n");
+    EXPECT_EQ(type("qctrlbufinfo"), "wrong # args: should be \"qctrlbufinfo <SaveFilePath>\"\n");
+    // The console as it looks now (script_console_connected.png).
+    const QString path = QDir::current().absoluteFilePath("script_console_connected.png");
+    EXPECT_TRUE(shell.MainFrame()->grab().save(path, "PNG")) << path.toStdString();
+
+    ASSERT_TRUE(app.Disconnect("", false, ""));
 }
