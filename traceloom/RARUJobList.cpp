@@ -304,7 +304,7 @@ void RARUJobList::ReadSamples(FILE* f, long dataBytes) {
                         return;
                     const uint32_t length = ByteReader(head + 3, 4).U32();
                     if (head[0] == kRaruPacketLost) {
-                        lost.idleUnit += static_cast<int32_t>(length);
+                        lost.idleUnit = SaturatingAdd(lost.idleUnit, length);
                         continue;
                     }
                     if (head[0] != kRaruPacketSamples || length > kRaruMaxPacketPayload) {

@@ -140,6 +140,19 @@ TEST(RaruJobList, LostJobsCountTheLostBytes) {
     EXPECT_TRUE(list.isTarskFormat);
 }
 
+TEST(RaruJobList, LostByteCountStopsAtTheLargestInt) {
+    // Lost packets of hostile lengths: their sum stays the largest int
+    // instead of overflowing (or turning negative).
+    RaruFileBuilder b;
+    b.SamplingPeriod(1).StartTimes(10, 0);
+    b.Record(1000, "TSK1", 0x1000).Lost(0x7FFFFFFF).Lost(0xFFFFFFFF).Lost(5).Record(4000, "TSK2", 0x2000);
+    RARUJobList list;
+    ReadBytes(list, b.Version640(), kSymbols);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[1].taskName, "%Lost");
+    EXPECT_EQ(list[1].idleUnit, 2147483647);
+}
+
 TEST(RaruJobList, IdleJobOfVersion639CarriesTheCounterAndItsStart) {
     RaruFileBuilder b;
     b.SamplingPeriod(5).StartTimes(7, 0);
