@@ -8,6 +8,8 @@
 #include <cstring>
 #include <new>
 #include <sys/stat.h>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "ByteStream.h"
 #include "CaptureSideFiles.h"
@@ -57,6 +59,87 @@ int SaturatingAdd(int a, int64_t b) {
 std::string NameOfWord(const uint8_t* p) {
     return std::string(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), 4));
 }
+
+// How many bytes from its start an address still lies in the function at
+// it: its ELF size (0: no end), else 2 MiB.
+uint64_t FunctionSpan(RaruFunctionMap::const_iterator it, const std::map<std::string, uint32_t>& sizes) {
+    const auto size = sizes.find(it->second);
+    if (size == sizes.end())
+        return 0x200000;
+    return size->second == 0 ? UINT64_MAX : size->second;
+}
+
+// FindFunction over a flat copy of the symbols made once per read: the
+// samples' lookups search a contiguous array of starts, and a sample in the
+// same symbol's stretch as the one before it needs no search at all.
+class RaruFunctionTable {
+public:
+    explicit RaruFunctionTable(const RARUJobList& list) : end_(list.functionByAddress.end()) {
+        starts_.reserve(list.functionByAddress.size());
+        entries_.reserve(list.functionByAddress.size());
+        for (auto it = list.functionByAddress.begin(); it != end_; ++it) {
+            starts_.push_back(it->first);
+            entries_.push_back({it, FunctionSpan(it, list.functionSize)});
+        }
+    }
+
+    // Slots: 0 for no function, 1 on for the symbols in address order.
+    size_t Slots() const { return starts_.size() + 1; }
+
+    // The function containing address and its slot.
+    RaruFunctionMap::const_iterator Find(uint32_t address, size_t& slot) {
+        slot = 0;
+        // The stretch of the last symbol found: its start up to the next start.
+        if (!(hit_ < starts_.size() && address >= starts_[hit_] &&
+              (hit_ + 1 == starts_.size() || address < starts_[hit_ + 1]))) {
+            const auto next = std::upper_bound(starts_.begin(), starts_.end(), address);
+            if (next == starts_.begin())
+                return end_;
+            hit_ = static_cast<size_t>(next - starts_.begin()) - 1;
+        }
+        const Entry& e = entries_[hit_];
+        if (address - static_cast<uint64_t>(starts_[hit_]) >= e.span)
+            return end_;
+        slot = hit_ + 1;
+        return e.function;
+    }
+
+private:
+    struct Entry {
+        RaruFunctionMap::const_iterator function;
+        uint64_t span;
+    };
+    RaruFunctionMap::const_iterator end_;
+    std::vector<uint32_t> starts_;
+    std::vector<Entry> entries_;
+    size_t hit_ = SIZE_MAX;
+};
+
+// The (task, function) pairs a read has already entered into the list's
+// name sets: a job of a pair seen before adds nothing to them. A function
+// is its slot in the read's RaruFunctionTable (0: none); the first 64 task
+// names have a bit in each function's mask, the others a set of pairs.
+class RaruSeenNames {
+public:
+    explicit RaruSeenNames(size_t slots) : masks_(slots, 0) {}
+
+    // True the first time the pair is seen.
+    bool FirstTime(const std::string& task, size_t slot) {
+        const auto id = static_cast<uint64_t>(ids_.try_emplace(task, ids_.size()).first->second);
+        if (id < 64) {
+            const uint64_t bit = uint64_t{1} << id;
+            const bool first = (masks_[slot] & bit) == 0;
+            masks_[slot] |= bit;
+            return first;
+        }
+        return others_.insert(id << 32 | slot).second;
+    }
+
+private:
+    std::vector<uint64_t> masks_;
+    std::unordered_map<std::string, size_t> ids_;
+    std::unordered_set<uint64_t> others_;
+};
 } // namespace
 
 void RaruShowMessage(const std::string& text) {
@@ -283,6 +366,14 @@ void RARUJobList::ReadSamples(FILE* f, long dataBytes) {
         OutputDebugString(kRaruOutOfMemory);
     }
     const double unit = UnitLength();
+    RaruFunctionTable functions(*this);
+    RaruSeenNames seen(functions.Slots());
+    size_t slot = 0; // the current sample's function
+    auto insert = [&](RARUJob& job, size_t functionSlot) {
+        AppendJob(job);
+        if (seen.FirstTime(job.taskName, functionSlot))
+            AddJobNames(job);
+    };
     RARUJob current, previous, idle, lost;
     idle.taskName = kRaruIdleTask;
     lost.taskName = kRaruLostTask;
@@ -365,24 +456,25 @@ void RARUJobList::ReadSamples(FILE* f, long dataBytes) {
             current.idleUnit = 0;
         }
 
+        slot = 0;
         if (current.taskName == kRaruIdleTask) {
             current.hasFunction = false;
         } else {
-            current.function = FindFunction(current.address);
+            current.function = functions.Find(current.address, slot);
             current.hasFunction = current.function != functionByAddress.end();
         }
 
         if (lost.idleUnit != 0) {
             const double r = empty() ? current.time - 100.0 : static_cast<double>(previous.time);
             lost.executionUnit = ToUnits((current.time - r) / unit + 0.5);
-            InsertJob(lost);
+            insert(lost, 0);
             lost.idleUnit = 0;
-            InsertJob(current);
+            insert(current, slot);
             previous = current;
             continue; // the idle counter is not remembered after a lost stretch
         }
         if (empty()) {
-            InsertJob(current);
+            insert(current, slot);
             previous = current;
         } else if (previous.taskName == current.taskName && SameFunction(previous, current)) {
             RARUJob& last = back();
@@ -392,8 +484,8 @@ void RARUJobList::ReadSamples(FILE* f, long dataBytes) {
             previous = last;
         } else {
             if (idle.idleUnit != 0)
-                InsertJob(idle);
-            InsertJob(current);
+                insert(idle, 0);
+            insert(current, slot);
             previous = current;
         }
         previousCounter = counter;
@@ -401,10 +493,14 @@ void RARUJobList::ReadSamples(FILE* f, long dataBytes) {
 }
 
 void RARUJobList::InsertJob(RARUJob& job) {
+    AppendJob(job);
+    AddJobNames(job);
+}
+
+void RARUJobList::AppendJob(RARUJob& job) {
     job.start = totalUnits;
     totalUnits = SaturatingAdd(totalUnits, job.executionUnit);
     push_back(job);
-    AddJobNames(job);
 }
 
 void RARUJobList::AddJobNames(const RARUJob& job) {
@@ -446,13 +542,7 @@ RaruFunctionMap::const_iterator RARUJobList::FindFunction(uint32_t address) cons
         return functionByAddress.end();
     --it;
     const uint64_t offset = static_cast<uint64_t>(address) - it->first;
-    const auto size = functionSize.find(it->second);
-    if (size != functionSize.end()) {
-        if (size->second == 0 || offset < size->second)
-            return it;
-        return functionByAddress.end();
-    }
-    return offset < 0x200000 ? it : functionByAddress.end();
+    return offset < FunctionSpan(it, functionSize) ? it : functionByAddress.end();
 }
 
 bool RARUJobList::WriteHeader(FILE* f) const {

@@ -160,6 +160,8 @@ private:
     // Reads the samples after a successful header; f stays open.
     void ReadSamples(FILE* f, long dataBytes);
     void AddJobNames(const RARUJob& job);
+    // InsertJob without the name sets.
+    void AppendJob(RARUJob& job);
     // Re-points the jobs' function positions into this list's map.
     void RebindFunctions(const RARUJobList& from);
 

@@ -140,6 +140,37 @@ TEST(RaruJobList, LostJobsCountTheLostBytes) {
     EXPECT_TRUE(list.isTarskFormat);
 }
 
+TEST(RaruJobList, NameSetsHoldEveryTaskAndFunctionPairOnce) {
+    // 70 tasks (more than fit a 64-bit mask) in fa, fb and no function, each
+    // pair met twice, the second round backwards.
+    RaruFileBuilder b;
+    b.SamplingPeriod(1).StartTimes(10, 0);
+    const uint32_t addresses[] = {0x1000, 0x2004, 0x500};
+    std::vector<std::pair<std::string, uint32_t>> samples;
+    for (int task = 0; task < 70; ++task)
+        for (uint32_t address : addresses)
+            samples.push_back({"T" + std::to_string(task), address});
+    std::vector<std::pair<std::string, uint32_t>> twice = samples;
+    twice.insert(twice.end(), samples.rbegin(), samples.rend());
+    uint32_t time = 1000;
+    for (const auto& [task, address] : twice) {
+        b.Record(time, task, address);
+        time += 1000;
+    }
+    RARUJobList list;
+    ReadBytes(list, b.Version640(), kSymbols);
+    std::set<RARUJobList::TaskFunction> pairs;
+    std::set<std::string> tasks;
+    for (const RARUJob& job : list) {
+        pairs.insert({job.taskName, list.FunctionNameOf(job)});
+        tasks.insert(job.taskName);
+    }
+    EXPECT_EQ(pairs.size(), 210u);
+    EXPECT_EQ(std::set<RARUJobList::TaskFunction>(list.taskFunctions.begin(), list.taskFunctions.end()), pairs);
+    EXPECT_EQ(list.taskNames, tasks);
+    EXPECT_EQ(tasks.size(), 70u);
+}
+
 TEST(RaruJobList, LostByteCountStopsAtTheLargestInt) {
     // Lost packets of hostile lengths: their sum stays the largest int
     // instead of overflowing (or turning negative).

@@ -110,6 +110,28 @@ TEST(RaruSymbols, LookupBySizeOrTwoMebibytes) {
         const auto it = list.FindFunction(c.address);
         EXPECT_EQ(it == list.functionByAddress.end() ? std::string() : it->second, c.function) << c.address;
     }
+    // The reader finds the same functions for samples at these addresses,
+    // visited forwards, backwards and twice (one job each: the tasks alternate).
+    RaruFileBuilder b;
+    b.SamplingPeriod(1).StartTimes(10, 0);
+    std::vector<const Case*> order;
+    for (const Case& c : cases)
+        order.push_back(&c);
+    for (auto it = std::rbegin(cases); it != std::rend(cases); ++it)
+        order.push_back(&*it);
+    uint32_t time = 1000;
+    for (const Case* c : order) {
+        b.Record(time, time % 2000 ? "TSKA" : "TSKB", c->address);
+        time += 1000;
+    }
+    TempDir dir;
+    WriteWholeFile(dir.File("t.bin"), b.Version640());
+    list.ReadBinFile(dir.File("t.bin"));
+    ASSERT_EQ(list.size(), order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        const std::string expected = *order[i]->function ? order[i]->function : "Unknown";
+        EXPECT_EQ(list.FunctionNameOf(list[i]), expected) << order[i]->address;
+    }
     RARUJobList none;
     EXPECT_EQ(none.FindFunction(5), none.functionByAddress.end());
 }
