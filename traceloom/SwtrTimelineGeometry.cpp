@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <functional>
+#include <unordered_map>
 
 #include "RaruFrameNumbers.h"
 
@@ -78,6 +80,20 @@ void SwtrTimelineGeometry::Expand(const RARUJobList& list, int a, int b) {
     Cal_VisibleIndex(list);
 }
 
+namespace {
+// A task's rows while the index is made: its jobs and whether it is "IDLE".
+struct TaskRows {
+    std::vector<int>* jobs = nullptr;
+    bool idle = false;
+};
+
+struct PointerPairHash {
+    size_t operator()(const std::pair<const void*, const void*>& p) const {
+        return std::hash<const void*>()(p.first) * 31 ^ std::hash<const void*>()(p.second);
+    }
+};
+} // namespace
+
 const SwtrTimelineGeometry::RowIndex& SwtrTimelineGeometry::Index(const RARUJobList& list) const {
     if (index_.list == &list && index_.jobs == list.size() && index_.totalUnits == list.totalUnits)
         return index_;
@@ -87,14 +103,30 @@ const SwtrTimelineGeometry::RowIndex& SwtrTimelineGeometry::Index(const RARUJobL
     index_.totalUnits = list.totalUnits;
     // The idle row of the function display collects every "IDLE" job.
     const std::pair<std::string, std::string> idleRow{kRaruIdleTask, std::string()};
+    // Each task name and each (task, function symbol) met finds its row in
+    // the ordered maps once; later jobs reach it through hashed caches.
+    std::unordered_map<std::string, TaskRows> tasks;
+    std::unordered_map<std::pair<const void*, const void*>, std::vector<int>*, PointerPairHash> functions;
     for (size_t i = 0; i < list.size(); ++i) {
         const RARUJob& job = list[i];
         const int at = static_cast<int>(i);
-        index_.byTask[job.taskName].push_back(at);
-        if (job.taskName == kRaruIdleTask)
-            index_.byFunction[idleRow].push_back(at);
-        else
-            index_.byFunction[{job.taskName, job.hasFunction ? job.function->second : kRaruUnknownFunction}].push_back(at);
+        auto [task, newTask] = tasks.try_emplace(job.taskName);
+        TaskRows& rows = task->second;
+        if (newTask) {
+            rows.jobs = &index_.byTask[job.taskName];
+            rows.idle = job.taskName == kRaruIdleTask;
+        }
+        rows.jobs->push_back(at);
+        const void* function = !rows.idle && job.hasFunction ? &*job.function : nullptr;
+        auto [row, newRow] = functions.try_emplace({rows.jobs, function}, nullptr);
+        if (newRow) {
+            if (rows.idle)
+                row->second = &index_.byFunction[idleRow];
+            else
+                row->second = &index_.byFunction[{job.taskName, job.hasFunction ? job.function->second
+                                                                                  : kRaruUnknownFunction}];
+        }
+        row->second->push_back(at);
     }
     return index_;
 }
