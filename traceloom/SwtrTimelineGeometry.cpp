@@ -81,12 +81,6 @@ void SwtrTimelineGeometry::Expand(const RARUJobList& list, int a, int b) {
 }
 
 namespace {
-// A task's rows while the index is made: its jobs and whether it is "IDLE".
-struct TaskRows {
-    std::vector<int>* jobs = nullptr;
-    bool idle = false;
-};
-
 struct PointerPairHash {
     size_t operator()(const std::pair<const void*, const void*>& p) const {
         return std::hash<const void*>()(p.first) * 31 ^ std::hash<const void*>()(p.second);
@@ -105,8 +99,13 @@ const SwtrTimelineGeometry::RowIndex& SwtrTimelineGeometry::Index(const RARUJobL
     const std::pair<std::string, std::string> idleRow{kRaruIdleTask, std::string()};
     // Each task name and each (task, function symbol) met finds its row in
     // the ordered maps once; later jobs reach it through hashed caches.
+    // A task's rows while the index is made: its jobs and whether it is "IDLE".
+    struct TaskRows {
+        RowJobs* jobs = nullptr;
+        bool idle = false;
+    };
     std::unordered_map<std::string, TaskRows> tasks;
-    std::unordered_map<std::pair<const void*, const void*>, std::vector<int>*, PointerPairHash> functions;
+    std::unordered_map<std::pair<const void*, const void*>, RowJobs*, PointerPairHash> functions;
     for (size_t i = 0; i < list.size(); ++i) {
         const RARUJob& job = list[i];
         const int at = static_cast<int>(i);
@@ -116,7 +115,8 @@ const SwtrTimelineGeometry::RowIndex& SwtrTimelineGeometry::Index(const RARUJobL
             rows.jobs = &index_.byTask[job.taskName];
             rows.idle = job.taskName == kRaruIdleTask;
         }
-        rows.jobs->push_back(at);
+        const RowJob entry{at, job.start, static_cast<int64_t>(job.start) + job.executionUnit};
+        rows.jobs->push_back(entry);
         const void* function = !rows.idle && job.hasFunction ? &*job.function : nullptr;
         auto [row, newRow] = functions.try_emplace({rows.jobs, function}, nullptr);
         if (newRow) {
@@ -126,13 +126,12 @@ const SwtrTimelineGeometry::RowIndex& SwtrTimelineGeometry::Index(const RARUJobL
                 row->second = &index_.byFunction[{job.taskName, job.hasFunction ? job.function->second
                                                                                   : kRaruUnknownFunction}];
         }
-        row->second->push_back(at);
+        row->second->push_back(entry);
     }
     return index_;
 }
 
-std::vector<SwtrLine> SwtrTimelineGeometry::RowLines(const RARUJobList& list, int y, bool ownEdges,
-                                                     const std::vector<int>& own) const {
+std::vector<SwtrLine> SwtrTimelineGeometry::RowLines(int y, bool ownEdges, const RowJobs& own) const {
     std::vector<SwtrLine> lines;
     const double low = y - 5, high = y - 15;
     const double xEnd = XEnd();
@@ -153,19 +152,42 @@ std::vector<SwtrLine> SwtrTimelineGeometry::RowLines(const RARUJobList& list, in
     };
     double x = kX0;
     const int lastUnit = firstUnit + visibleUnits;
-    auto it = std::lower_bound(own.begin(), own.end(), std::max(firstJobIndex, 0));
+    auto it = std::lower_bound(own.begin(), own.end(), std::max(firstJobIndex, 0),
+                               [](const RowJob& job, int at) { return job.at < at; });
     for (; it != own.end(); ++it) {
-        const size_t i = static_cast<size_t>(*it);
-        const RARUJob& job = list[i];
-        const int s = std::max(job.start, firstUnit);
+        // Jobs that begin and end in the pixel column where x stands and
+        // whose edge is drawn already add no line: step over them to the
+        // last one's end.
+        if (lastEdgeColumn != INT64_MIN && static_cast<int64_t>(std::floor(x)) == lastEdgeColumn &&
+            static_cast<double>(lastEdgeColumn + 1) <= xEnd) {
+            const auto inColumn = [&](const RowJob& job) {
+                return job.end <= lastUnit &&
+                       static_cast<int64_t>(std::floor(XOf(static_cast<double>(job.end)))) <= lastEdgeColumn;
+            };
+            // Steps doubling from here bound them (a column holds few of a
+            // row's jobs), then halving finds the first one outside.
+            auto inside = it, outside = it;
+            for (ptrdiff_t step = 1; outside != own.end() && inColumn(*outside); step *= 2) {
+                inside = outside + 1;
+                outside = own.end() - inside > step ? inside + step : own.end();
+            }
+            const auto past = std::partition_point(inside, outside, inColumn);
+            if (past != it) {
+                x = XOf(static_cast<double>((past - 1)->end));
+                it = past;
+                if (it == own.end())
+                    break;
+            }
+        }
+        const int s = std::max(it->start, firstUnit);
         if (s > lastUnit)
             break;
-        const int64_t e = static_cast<int64_t>(job.start) + job.executionUnit;
+        const int64_t e = it->end;
         if (e < firstUnit)
             continue;
         const double xs = XOf(s), xe = XOf(static_cast<double>(e));
         // The jobs of other rows before it: low.
-        const bool joined = !ownEdges && it != own.begin() && *(it - 1) + 1 == *it;
+        const bool joined = !ownEdges && it != own.begin() && (it - 1)->at + 1 == it->at;
         if (joined) {
             line(x, high, xs, high);
         } else {
@@ -182,7 +204,7 @@ std::vector<SwtrLine> SwtrTimelineGeometry::RowLines(const RARUJobList& list, in
             x = xEnd;
         } else {
             line(xs, high, xe, high);
-            const bool nextJoins = !ownEdges && it + 1 != own.end() && *(it + 1) == *it + 1;
+            const bool nextJoins = !ownEdges && it + 1 != own.end() && (it + 1)->at == it->at + 1;
             if (!nextJoins)
                 line(xe, high, xe, low);
             x = xe;
@@ -197,18 +219,18 @@ std::vector<SwtrLine> SwtrTimelineGeometry::RowLines(const RARUJobList& list, in
 
 std::vector<SwtrLine> SwtrTimelineGeometry::TaskRowLines(const RARUJobList& list, const std::string& task,
                                                          int y) const {
-    static const std::vector<int> kNone;
+    static const RowJobs kNone;
     const auto& byTask = Index(list).byTask;
     const auto it = byTask.find(task);
-    return RowLines(list, y, false, it == byTask.end() ? kNone : it->second);
+    return RowLines(y, false, it == byTask.end() ? kNone : it->second);
 }
 
 std::vector<SwtrLine> SwtrTimelineGeometry::FunctionRowLines(const RARUJobList& list, const std::string& task,
                                                              const std::string& function, int y) const {
-    static const std::vector<int> kNone;
+    static const RowJobs kNone;
     const auto& byFunction = Index(list).byFunction;
     const auto it = byFunction.find({task, task == kRaruIdleTask ? std::string() : function});
-    return RowLines(list, y, true, it == byFunction.end() ? kNone : it->second);
+    return RowLines(y, true, it == byFunction.end() ? kNone : it->second);
 }
 
 std::string SwtrTimelineGeometry::FunctionRowLabel(const std::string& task, const std::string& function) {

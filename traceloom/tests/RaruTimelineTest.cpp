@@ -171,6 +171,31 @@ TEST(SwtrTimelineGeometry, ManyJobsInAColumnShareOneEdge) {
     EXPECT_EQ(edges, 100); // one a column
 }
 
+TEST(SwtrTimelineGeometry, JobsInsideADrawnColumnAddNoLines) {
+    // A and B alternate one unit each for 8 units, then A 8 units and B 4;
+    // 4 units a pixel. Row A: x = 160 + u / 4, low 95, high 85.
+    RARUJobList list;
+    list.samplingPeriod = 1;
+    for (int i = 0; i < 10; ++i) {
+        RARUJob job;
+        job.taskName = i % 2 ? "B" : "A";
+        job.executionUnit = i < 8 ? 1 : i == 8 ? 8 : 4;
+        list.InsertJob(job);
+    }
+    SwtrTimelineGeometry g;
+    g.Init(list);
+    g.pixelsPerUnit = 0.25f;
+    g.UpdateScrollRange(list, 200, 300); // 10 pixels, 40 units
+    const std::vector<SwtrLine> a = {
+        {160, 85, 160.25, 85},    {160.25, 85, 160.25, 95}, // the first job; the one at 2 adds nothing
+        {160.75, 95, 161, 95},    {161, 95, 161, 85},       // the next column's edge; the job at 6 adds nothing
+        {161.75, 95, 162, 95},    {162, 95, 162, 85},       // the long job
+        {162, 85, 164, 85},       {164, 85, 164, 95},
+        {164, 95, 170, 95},
+    };
+    EXPECT_EQ(g.TaskRowLines(list, "A", 100), a);
+}
+
 TEST(SwtrTimelineGeometry, IdleRowCollectsEveryIdleJob) {
     RARUJobList list;
     list.samplingPeriod = 1;
