@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unordered_map>
 #include <unordered_set>
@@ -56,6 +57,23 @@ int SaturatingAdd(int a, int64_t b) {
     return static_cast<int>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
 }
 
+// Asks the system to back the whole 2 MiB stretches of a large array with
+// huge pages: filling a job array of hundreds of megabytes then takes a page
+// fault every 2 MiB instead of every 4 KiB.
+void AdviseHugePages(const void* data, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+    const auto first = reinterpret_cast<uintptr_t>(data);
+    const uintptr_t begin = (first + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t end = (first + bytes) & ~(kHuge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
 std::string NameOfWord(const uint8_t* p) {
     return std::string(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), 4));
 }
@@ -81,6 +99,7 @@ public:
             starts_.push_back(it->first);
             entries_.push_back({it, FunctionSpan(it, list.functionSize)});
         }
+        MakeBuckets();
     }
 
     // Slots: 0 for no function, 1 on for the symbols in address order.
@@ -92,10 +111,9 @@ public:
         // The stretch of the last symbol found: its start up to the next start.
         if (!(hit_ < starts_.size() && address >= starts_[hit_] &&
               (hit_ + 1 == starts_.size() || address < starts_[hit_ + 1]))) {
-            const auto next = std::upper_bound(starts_.begin(), starts_.end(), address);
-            if (next == starts_.begin())
+            if (starts_.empty() || address < starts_[0])
                 return end_;
-            hit_ = static_cast<size_t>(next - starts_.begin()) - 1;
+            hit_ = LastStartNotAbove(address);
         }
         const Entry& e = entries_[hit_];
         if (address - static_cast<uint64_t>(starts_[hit_]) >= e.span)
@@ -105,6 +123,47 @@ public:
     }
 
 private:
+    // The addresses from the first start on, cut into buckets of 2^shift_
+    // bytes (about two a symbol): bucketFirst_[b] is the last symbol whose
+    // start is not above bucket b's first address, the last entry the last
+    // symbol.
+    void MakeBuckets() {
+        if (starts_.empty())
+            return;
+        const uint64_t first = starts_.front();
+        const uint64_t range = uint64_t{starts_.back()} - first + 1;
+        while ((range >> shift_) > 2 * starts_.size())
+            ++shift_;
+        const uint64_t buckets = ((range - 1) >> shift_) + 1;
+        bucketFirst_.resize(buckets + 1);
+        size_t i = 0;
+        for (uint64_t b = 0; b < buckets; ++b) {
+            const uint64_t begin = first + (b << shift_);
+            while (i + 1 < starts_.size() && starts_[i + 1] <= begin)
+                ++i;
+            bucketFirst_[b] = static_cast<uint32_t>(i);
+        }
+        bucketFirst_[buckets] = static_cast<uint32_t>(starts_.size() - 1);
+    }
+
+    // The last start not above address (the first is not above it): its
+    // bucket bounds it, then halving without branches on the comparisons
+    // (which random addresses mispredict) finds it.
+    size_t LastStartNotAbove(uint32_t address) const {
+        const uint64_t b = (uint64_t{address} - starts_.front()) >> shift_;
+        if (b + 1 >= bucketFirst_.size())
+            return starts_.size() - 1;
+        const uint32_t* const all = starts_.data();
+        const uint32_t* base = all + bucketFirst_[b];
+        size_t n = bucketFirst_[b + 1] - bucketFirst_[b] + 1;
+        while (n > 1) {
+            const size_t half = n / 2;
+            base = base[half] <= address ? base + half : base;
+            n -= half;
+        }
+        return static_cast<size_t>(base - all);
+    }
+
     struct Entry {
         RaruFunctionMap::const_iterator function;
         uint64_t span;
@@ -112,6 +171,8 @@ private:
     RaruFunctionMap::const_iterator end_;
     std::vector<uint32_t> starts_;
     std::vector<Entry> entries_;
+    unsigned shift_ = 0;
+    std::vector<uint32_t> bucketFirst_;
     size_t hit_ = SIZE_MAX;
 };
 
@@ -155,11 +216,13 @@ void RARUJobList::SetMessageBox(MessageBoxFn fn) {
 
 bool RaruTaskFunctionLess::operator()(const std::pair<std::string, std::string>& a,
                                       const std::pair<std::string, std::string>& b) const {
+    // Equal bytes (the usual case in a list of few tasks) need no case folding.
     const bool sameIgnoringCase =
         a.first.size() == b.first.size() &&
-        std::equal(a.first.begin(), a.first.end(), b.first.begin(), [](char x, char y) {
-            return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-        });
+        (a.first == b.first ||
+         std::equal(a.first.begin(), a.first.end(), b.first.begin(), [](char x, char y) {
+             return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+         }));
     if (!sameIgnoringCase)
         return a.first < b.first;
     return a.second < b.second;
@@ -362,6 +425,7 @@ void RARUJobList::ReadBinStream(FILE* f) {
 void RARUJobList::ReadSamples(FILE* f, long dataBytes) {
     try {
         reserve(static_cast<size_t>(dataBytes / recordSize) + 1000);
+        AdviseHugePages(data(), capacity() * sizeof(RARUJob));
     } catch (const std::exception&) {
         OutputDebugString(kRaruOutOfMemory);
     }
@@ -378,6 +442,20 @@ void RARUJobList::ReadSamples(FILE* f, long dataBytes) {
     idle.taskName = kRaruIdleTask;
     lost.taskName = kRaruLostTask;
     uint32_t previousCounter = 0;
+    // The name word of the last sample whose name was made: a sample with
+    // the same word has the same name.
+    uint32_t nameWord = 0;
+    bool nameMade = false, idleName = false;
+    auto setName = [&](const uint8_t* word) {
+        uint32_t w;
+        std::memcpy(&w, word, 4);
+        if (nameMade && w == nameWord)
+            return;
+        current.taskName = NameOfWord(word);
+        idleName = current.taskName == kRaruIdleTask;
+        nameWord = w;
+        nameMade = true;
+    };
     std::vector<uint8_t> payload;
     if (isTarskFormat)
         payload.resize(kRaruMaxPacketPayload);
@@ -412,7 +490,7 @@ void RARUJobList::ReadSamples(FILE* f, long dataBytes) {
             const uint8_t* rec = payload.data() + payloadPos;
             current.time = static_cast<int32_t>(ByteReader(rec + timeOffset, 4).U32());
             current.address = ByteReader(rec + addressOffset, 4).U32();
-            current.taskName = NameOfWord(rec + nameOffset);
+            setName(rec + nameOffset);
             current.executionUnit = 1;
             current.idleUnit = 0;
             payloadPos += static_cast<size_t>(recordSize);
@@ -425,9 +503,13 @@ void RARUJobList::ReadSamples(FILE* f, long dataBytes) {
                 startTime2 = current.time;
             }
         } else {
-            uint32_t word0 = 0, word1 = 0, word2 = 0;
-            if (!ReadU32(f, word0))
+            // A sample at once; its first word is used even when the file
+            // ends inside the sample.
+            uint8_t sample[12];
+            const size_t got = std::fread(sample, 1, sizeof sample, f);
+            if (got < 4)
                 return;
+            const uint32_t word0 = ByteReader(sample, 4).U32();
             counter = word0 >> 18;
             current.time = static_cast<int32_t>(word0 & 0x3FFFF);
             if (empty()) {
@@ -445,19 +527,16 @@ void RARUJobList::ReadSamples(FILE* f, long dataBytes) {
                     t += int64_t{1} << 18;
                 idle.time = static_cast<int32_t>(t);
             }
-            uint8_t name[4];
-            const bool haveName = ReadU32(f, word1);
-            std::memcpy(name, &word1, 4);
-            if (!haveName || !ReadU32(f, word2))
+            if (got < sizeof sample)
                 return;
-            current.taskName = NameOfWord(name);
-            current.address = word2;
+            setName(sample + 4);
+            current.address = ByteReader(sample + 8, 4).U32();
             current.executionUnit = 1;
             current.idleUnit = 0;
         }
 
         slot = 0;
-        if (current.taskName == kRaruIdleTask) {
+        if (idleName) {
             current.hasFunction = false;
         } else {
             current.function = functions.Find(current.address, slot);
@@ -477,11 +556,12 @@ void RARUJobList::ReadSamples(FILE* f, long dataBytes) {
             insert(current, slot);
             previous = current;
         } else if (previous.taskName == current.taskName && SameFunction(previous, current)) {
+            // previous stays as it is: the fields read from it (time, task,
+            // function) are the last job's, which only grows here.
             RARUJob& last = back();
             last.executionUnit += 1;
             last.idleUnit += current.idleUnit;
             totalUnits = SaturatingAdd(totalUnits, 1);
-            previous = last;
         } else {
             if (idle.idleUnit != 0)
                 insert(idle, 0);
