@@ -106,16 +106,21 @@ const SwtrTimelineGeometry::RowIndex& SwtrTimelineGeometry::Index(const RARUJobL
     };
     std::unordered_map<std::string, TaskRows> tasks;
     std::unordered_map<std::pair<const void*, const void*>, RowJobs*, PointerPairHash> functions;
+    int64_t lastEnd = INT64_MIN;
     for (size_t i = 0; i < list.size(); ++i) {
         const RARUJob& job = list[i];
         const int at = static_cast<int>(i);
+        const int64_t end = static_cast<int64_t>(job.start) + job.executionUnit;
+        if (job.start < lastEnd || end < job.start)
+            index_.ordered = false;
+        lastEnd = end;
         auto [task, newTask] = tasks.try_emplace(job.taskName);
         TaskRows& rows = task->second;
         if (newTask) {
             rows.jobs = &index_.byTask[job.taskName];
             rows.idle = job.taskName == kRaruIdleTask;
         }
-        const RowJob entry{at, job.start, static_cast<int64_t>(job.start) + job.executionUnit};
+        const RowJob entry{at, job.start, end};
         rows.jobs->push_back(entry);
         const void* function = !rows.idle && job.hasFunction ? &*job.function : nullptr;
         auto [row, newRow] = functions.try_emplace({rows.jobs, function}, nullptr);
@@ -131,7 +136,7 @@ const SwtrTimelineGeometry::RowIndex& SwtrTimelineGeometry::Index(const RARUJobL
     return index_;
 }
 
-std::vector<SwtrLine> SwtrTimelineGeometry::RowLines(int y, bool ownEdges, const RowJobs& own) const {
+std::vector<SwtrLine> SwtrTimelineGeometry::RowLines(int y, bool ownEdges, bool ordered, const RowJobs& own) const {
     std::vector<SwtrLine> lines;
     const double low = y - 5, high = y - 15;
     const double xEnd = XEnd();
@@ -158,7 +163,7 @@ std::vector<SwtrLine> SwtrTimelineGeometry::RowLines(int y, bool ownEdges, const
         // Jobs that begin and end in the pixel column where x stands and
         // whose edge is drawn already add no line: step over them to the
         // last one's end.
-        if (lastEdgeColumn != INT64_MIN && static_cast<int64_t>(std::floor(x)) == lastEdgeColumn &&
+        if (ordered && lastEdgeColumn != INT64_MIN && static_cast<int64_t>(std::floor(x)) == lastEdgeColumn &&
             static_cast<double>(lastEdgeColumn + 1) <= xEnd) {
             const auto inColumn = [&](const RowJob& job) {
                 return job.end <= lastUnit &&
@@ -220,17 +225,17 @@ std::vector<SwtrLine> SwtrTimelineGeometry::RowLines(int y, bool ownEdges, const
 std::vector<SwtrLine> SwtrTimelineGeometry::TaskRowLines(const RARUJobList& list, const std::string& task,
                                                          int y) const {
     static const RowJobs kNone;
-    const auto& byTask = Index(list).byTask;
-    const auto it = byTask.find(task);
-    return RowLines(y, false, it == byTask.end() ? kNone : it->second);
+    const RowIndex& index = Index(list);
+    const auto it = index.byTask.find(task);
+    return RowLines(y, false, index.ordered, it == index.byTask.end() ? kNone : it->second);
 }
 
 std::vector<SwtrLine> SwtrTimelineGeometry::FunctionRowLines(const RARUJobList& list, const std::string& task,
                                                              const std::string& function, int y) const {
     static const RowJobs kNone;
-    const auto& byFunction = Index(list).byFunction;
-    const auto it = byFunction.find({task, task == kRaruIdleTask ? std::string() : function});
-    return RowLines(y, true, it == byFunction.end() ? kNone : it->second);
+    const RowIndex& index = Index(list);
+    const auto it = index.byFunction.find({task, task == kRaruIdleTask ? std::string() : function});
+    return RowLines(y, true, index.ordered, it == index.byFunction.end() ? kNone : it->second);
 }
 
 std::string SwtrTimelineGeometry::FunctionRowLabel(const std::string& task, const std::string& function) {

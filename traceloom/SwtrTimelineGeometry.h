@@ -129,12 +129,16 @@ private:
         const RARUJobList* list = nullptr;
         size_t jobs = 0;
         int totalUnits = 0;
+        // Every job starts where the one before it ended or later, and ends
+        // no earlier than it starts (not so after a negative or saturated
+        // unit count): only then may a row step over a column's jobs.
+        bool ordered = true;
         std::map<std::string, RowJobs> byTask;
         std::map<std::pair<std::string, std::string>, RowJobs> byFunction;
     };
     const RowIndex& Index(const RARUJobList& list) const;
     void AfterZoom(const RARUJobList& list);
-    std::vector<SwtrLine> RowLines(int y, bool ownEdges, const RowJobs& own) const;
+    std::vector<SwtrLine> RowLines(int y, bool ownEdges, bool ordered, const RowJobs& own) const;
     int clientWidth_ = 0;
     int clientHeight_ = 0;
     mutable RowIndex index_;

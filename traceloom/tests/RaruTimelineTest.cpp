@@ -196,6 +196,40 @@ TEST(SwtrTimelineGeometry, JobsInsideADrawnColumnAddNoLines) {
     EXPECT_EQ(g.TaskRowLines(list, "A", 100), a);
 }
 
+TEST(SwtrTimelineGeometry, JobsAfterANegativeLostStretchAreWalkedOneByOne) {
+    // A and B alternate one unit each for 10 units; a lost stretch of -10
+    // units (the time went back) takes the list back to unit 0, where A and
+    // B run again. 4 units a pixel; row A: x = 160 + u / 4, low 95, high 85.
+    RARUJobList list;
+    list.samplingPeriod = 1;
+    auto add = [&list](const char* task, int units) {
+        RARUJob job;
+        job.taskName = task;
+        job.executionUnit = units;
+        list.InsertJob(job);
+    };
+    for (int i = 0; i < 5; ++i) {
+        add("A", 1);
+        add("B", 1);
+    }
+    add(kRaruLostTask, -10);
+    add("A", 1);
+    add("B", 1);
+    add("A", 8);
+    SwtrTimelineGeometry g;
+    g.Init(list);
+    g.pixelsPerUnit = 0.25f;
+    g.UpdateScrollRange(list, 200, 300);
+    const std::vector<SwtrLine> a = {
+        {160, 85, 160.25, 85},    {160.25, 85, 160.25, 95}, {160.75, 95, 161, 95}, {161, 95, 161, 85},
+        {161.75, 95, 162, 95},    {162, 95, 162, 85},
+        {162.25, 95, 160, 95}, // back to unit 0 after the lost stretch
+        {160, 85, 160.25, 85},    {160.25, 85, 160.25, 95}, {160.5, 85, 162.5, 85}, {162.5, 85, 162.5, 95},
+        {162.5, 95, 170, 95},
+    };
+    EXPECT_EQ(g.TaskRowLines(list, "A", 100), a);
+}
+
 TEST(SwtrTimelineGeometry, IdleRowCollectsEveryIdleJob) {
     RARUJobList list;
     list.samplingPeriod = 1;
