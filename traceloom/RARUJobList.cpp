@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -216,16 +215,7 @@ void RARUJobList::SetMessageBox(MessageBoxFn fn) {
 
 bool RaruTaskFunctionLess::operator()(const std::pair<std::string, std::string>& a,
                                       const std::pair<std::string, std::string>& b) const {
-    // Equal bytes (the usual case in a list of few tasks) need no case folding.
-    const bool sameIgnoringCase =
-        a.first.size() == b.first.size() &&
-        (a.first == b.first ||
-         std::equal(a.first.begin(), a.first.end(), b.first.begin(), [](char x, char y) {
-             return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-         }));
-    if (!sameIgnoringCase)
-        return a.first < b.first;
-    return a.second < b.second;
+    return a < b;
 }
 
 RARUJobList::RARUJobList() {

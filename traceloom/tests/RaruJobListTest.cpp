@@ -375,18 +375,43 @@ TEST(RaruJobList, CopiesKeepTheirFunctionsInTheirOwnMap) {
     EXPECT_EQ(JobsText(assigned), "TSK1:fa:0:1 TSK2:fb:1:1");
 }
 
-TEST(RaruJobList, TaskFunctionsOrderIgnoresCaseFirst) {
+TEST(RaruJobList, TaskFunctionsOrderByTaskThenFunction) {
     RARUJobList list;
     const std::vector<std::pair<std::string, std::string>> pairs = {
         {"b", "z"}, {"B", "a"}, {"a", "y"}, {"A", "b"}, {"c", "a"}};
     for (const auto& [task, function] : pairs)
         list.taskFunctions.emplace(task, function);
     std::vector<std::pair<std::string, std::string>> order(list.taskFunctions.begin(), list.taskFunctions.end());
-    // Same task ignoring case: by function; different: by task bytes
-    // ("B" before "a").
+    // By task bytes ("B" before "a"), then by function.
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"A", "b"}, {"B", "a"}, {"a", "y"}, {"b", "z"}, {"c", "a"}};
     EXPECT_EQ(order, expected);
+}
+
+TEST(RaruJobList, TaskFunctionsHoldEveryPairOfTasksDifferingInCase) {
+    // Jobs of tasks "", "u", "IDLE", "(", "^" and "U" without function (the
+    // pair of "U" once went missing behind that of "u"), then of "B", "a"
+    // and "b" in functions f2, f1 and f0: every job's pair is listed once,
+    // in order.
+    RARUJobList list;
+    list.functionByAddress = {{0x100, "f0"}, {0x200, "f1"}, {0x300, "f2"}};
+    const std::pair<const char*, uint32_t> jobs[] = {{"", 0},  {"u", 0},     {"IDLE", 0},  {"(", 0},    {"^", 0},
+                                                     {"U", 0}, {"B", 0x300}, {"a", 0x200}, {"b", 0x100}};
+    for (const auto& [task, address] : jobs) {
+        RARUJob job;
+        job.taskName = task;
+        job.executionUnit = 1;
+        job.function = list.FindFunction(address);
+        job.hasFunction = job.function != list.functionByAddress.end();
+        list.InsertJob(job);
+    }
+    const std::vector<RARUJobList::TaskFunction> expected = {
+        {"", "Unknown"},  {"(", "Unknown"}, {"B", "f2"}, {"IDLE", ""},       {"U", "Unknown"},
+        {"^", "Unknown"}, {"a", "f1"},      {"b", "f0"}, {"u", "Unknown"}};
+    EXPECT_EQ(std::vector<RARUJobList::TaskFunction>(list.taskFunctions.begin(), list.taskFunctions.end()),
+              expected);
+    for (const RARUJob& job : list)
+        EXPECT_EQ(list.taskFunctions.count({job.taskName, list.FunctionNameOf(job)}), 1u) << job.taskName;
 }
 
 TEST(RaruJobList, WriteHeaderIsByteExactAndReadsBack) {
