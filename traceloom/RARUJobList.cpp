@@ -423,10 +423,15 @@ void RARUJobList::ReadSamples(FILE* f, long dataBytes) {
     RaruFunctionTable functions(*this);
     RaruSeenNames seen(functions.Slots());
     size_t slot = 0; // the current sample's function
+    // The pairs met for the first time go into taskFunctions after the read,
+    // sorted: each then lands at the set's end without a search through it.
+    std::vector<TaskFunction> newPairs;
     auto insert = [&](RARUJob& job, size_t functionSlot) {
         AppendJob(job);
-        if (seen.FirstTime(job.taskName, functionSlot))
-            AddJobNames(job);
+        if (seen.FirstTime(job.taskName, functionSlot)) {
+            taskNames.insert(job.taskName);
+            newPairs.emplace_back(job.taskName, FunctionNameOf(job));
+        }
     };
     RARUJob current, previous, idle, lost;
     idle.taskName = kRaruIdleTask;
@@ -451,115 +456,121 @@ void RARUJobList::ReadSamples(FILE* f, long dataBytes) {
         payload.resize(kRaruMaxPacketPayload);
     size_t payloadSize = 0, payloadPos = 0;
 
-    for (;;) {
-        uint32_t counter = 0;
-        if (isTarskFormat) {
-            if (payloadPos + static_cast<size_t>(recordSize) > payloadSize) {
-                // The next packet with samples.
-                bool haveSamples = false;
-                while (!haveSamples) {
-                    uint8_t head[7];
-                    if (std::fread(head, 1, 7, f) != 7)
-                        return;
-                    const uint32_t length = ByteReader(head + 3, 4).U32();
-                    if (head[0] == kRaruPacketLost) {
-                        lost.idleUnit = SaturatingAdd(lost.idleUnit, length);
-                        continue;
+    // The samples, up to the end of the file or a fault (which returns).
+    [&] {
+        for (;;) {
+            uint32_t counter = 0;
+            if (isTarskFormat) {
+                if (payloadPos + static_cast<size_t>(recordSize) > payloadSize) {
+                    // The next packet with samples.
+                    bool haveSamples = false;
+                    while (!haveSamples) {
+                        uint8_t head[7];
+                        if (std::fread(head, 1, 7, f) != 7)
+                            return;
+                        const uint32_t length = ByteReader(head + 3, 4).U32();
+                        if (head[0] == kRaruPacketLost) {
+                            lost.idleUnit = SaturatingAdd(lost.idleUnit, length);
+                            continue;
+                        }
+                        if (head[0] != kRaruPacketSamples || length > kRaruMaxPacketPayload) {
+                            RaruShowMessage(kRaruIncorrectTarsk);
+                            return;
+                        }
+                        if (std::fread(payload.data(), 1, length, f) != length)
+                            return;
+                        payloadSize = length;
+                        payloadPos = 0;
+                        haveSamples = payloadSize >= static_cast<size_t>(recordSize);
                     }
-                    if (head[0] != kRaruPacketSamples || length > kRaruMaxPacketPayload) {
-                        RaruShowMessage(kRaruIncorrectTarsk);
-                        return;
-                    }
-                    if (std::fread(payload.data(), 1, length, f) != length)
-                        return;
-                    payloadSize = length;
-                    payloadPos = 0;
-                    haveSamples = payloadSize >= static_cast<size_t>(recordSize);
                 }
-            }
-            const uint8_t* rec = payload.data() + payloadPos;
-            current.time = static_cast<int32_t>(ByteReader(rec + timeOffset, 4).U32());
-            current.address = ByteReader(rec + addressOffset, 4).U32();
-            setName(rec + nameOffset);
-            current.executionUnit = 1;
-            current.idleUnit = 0;
-            payloadPos += static_cast<size_t>(recordSize);
-            if (empty()) {
-                const double shift = (static_cast<double>(current.time) - startTime2) / -4615.0;
-                int64_t s = static_cast<int64_t>(startTime1) + static_cast<int64_t>(std::trunc(shift));
-                if (s < 0)
-                    s += ((-s + kRaruFrameWrap - 1) / kRaruFrameWrap) * kRaruFrameWrap;
-                startTime1 = static_cast<int32_t>(s);
-                startTime2 = current.time;
-            }
-        } else {
-            // A sample at once; its first word is used even when the file
-            // ends inside the sample.
-            uint8_t sample[12];
-            const size_t got = std::fread(sample, 1, sizeof sample, f);
-            if (got < 4)
-                return;
-            const uint32_t word0 = ByteReader(sample, 4).U32();
-            counter = word0 >> 18;
-            current.time = static_cast<int32_t>(word0 & 0x3FFFF);
-            if (empty()) {
-                const int64_t gap = WrapDiff(current.time, static_cast<int64_t>(startTime2) & 0x3FFFF, 18);
-                totalUnits = SaturatingAdd(totalUnits, ToUnits(static_cast<double>(gap) / unit + 0.5));
+                const uint8_t* rec = payload.data() + payloadPos;
+                current.time = static_cast<int32_t>(ByteReader(rec + timeOffset, 4).U32());
+                current.address = ByteReader(rec + addressOffset, 4).U32();
+                setName(rec + nameOffset);
+                current.executionUnit = 1;
+                current.idleUnit = 0;
+                payloadPos += static_cast<size_t>(recordSize);
+                if (empty()) {
+                    const double shift = (static_cast<double>(current.time) - startTime2) / -4615.0;
+                    int64_t s = static_cast<int64_t>(startTime1) + static_cast<int64_t>(std::trunc(shift));
+                    if (s < 0)
+                        s += ((-s + kRaruFrameWrap - 1) / kRaruFrameWrap) * kRaruFrameWrap;
+                    startTime1 = static_cast<int32_t>(s);
+                    startTime2 = current.time;
+                }
             } else {
-                idle.idleUnit = static_cast<int32_t>(WrapDiff(counter, previousCounter, 14));
-                const int64_t gap = WrapDiff(current.time, previous.time & 0x3FFFF, 18);
-                int64_t n = ToUnits(static_cast<double>(gap) / unit + 0.5);
-                if (n > 0)
-                    --n;
-                idle.executionUnit = static_cast<int32_t>(n);
-                int64_t t = current.time - static_cast<int64_t>(static_cast<double>(n) * unit);
-                if (t < 0)
-                    t += int64_t{1} << 18;
-                idle.time = static_cast<int32_t>(t);
+                // A sample at once; its first word is used even when the file
+                // ends inside the sample.
+                uint8_t sample[12];
+                const size_t got = std::fread(sample, 1, sizeof sample, f);
+                if (got < 4)
+                    return;
+                const uint32_t word0 = ByteReader(sample, 4).U32();
+                counter = word0 >> 18;
+                current.time = static_cast<int32_t>(word0 & 0x3FFFF);
+                if (empty()) {
+                    const int64_t gap =
+                        WrapDiff(current.time, static_cast<int64_t>(startTime2) & 0x3FFFF, 18);
+                    totalUnits = SaturatingAdd(totalUnits, ToUnits(static_cast<double>(gap) / unit + 0.5));
+                } else {
+                    idle.idleUnit = static_cast<int32_t>(WrapDiff(counter, previousCounter, 14));
+                    const int64_t gap = WrapDiff(current.time, previous.time & 0x3FFFF, 18);
+                    int64_t n = ToUnits(static_cast<double>(gap) / unit + 0.5);
+                    if (n > 0)
+                        --n;
+                    idle.executionUnit = static_cast<int32_t>(n);
+                    int64_t t = current.time - static_cast<int64_t>(static_cast<double>(n) * unit);
+                    if (t < 0)
+                        t += int64_t{1} << 18;
+                    idle.time = static_cast<int32_t>(t);
+                }
+                if (got < sizeof sample)
+                    return;
+                setName(sample + 4);
+                current.address = ByteReader(sample + 8, 4).U32();
+                current.executionUnit = 1;
+                current.idleUnit = 0;
             }
-            if (got < sizeof sample)
-                return;
-            setName(sample + 4);
-            current.address = ByteReader(sample + 8, 4).U32();
-            current.executionUnit = 1;
-            current.idleUnit = 0;
-        }
 
-        slot = 0;
-        if (idleName) {
-            current.hasFunction = false;
-        } else {
-            current.function = functions.Find(current.address, slot);
-            current.hasFunction = current.function != functionByAddress.end();
-        }
+            slot = 0;
+            if (idleName) {
+                current.hasFunction = false;
+            } else {
+                current.function = functions.Find(current.address, slot);
+                current.hasFunction = current.function != functionByAddress.end();
+            }
 
-        if (lost.idleUnit != 0) {
-            const double r = empty() ? current.time - 100.0 : static_cast<double>(previous.time);
-            lost.executionUnit = ToUnits((current.time - r) / unit + 0.5);
-            insert(lost, 0);
-            lost.idleUnit = 0;
-            insert(current, slot);
-            previous = current;
-            continue; // the idle counter is not remembered after a lost stretch
+            if (lost.idleUnit != 0) {
+                const double r = empty() ? current.time - 100.0 : static_cast<double>(previous.time);
+                lost.executionUnit = ToUnits((current.time - r) / unit + 0.5);
+                insert(lost, 0);
+                lost.idleUnit = 0;
+                insert(current, slot);
+                previous = current;
+                continue; // the idle counter is not remembered after a lost stretch
+            }
+            if (empty()) {
+                insert(current, slot);
+                previous = current;
+            } else if (previous.taskName == current.taskName && SameFunction(previous, current)) {
+                // previous stays as it is: the fields read from it (time, task,
+                // function) are the last job's, which only grows here.
+                RARUJob& last = back();
+                last.executionUnit += 1;
+                last.idleUnit += current.idleUnit;
+                totalUnits = SaturatingAdd(totalUnits, 1);
+            } else {
+                if (idle.idleUnit != 0)
+                    insert(idle, 0);
+                insert(current, slot);
+                previous = current;
+            }
+            previousCounter = counter;
         }
-        if (empty()) {
-            insert(current, slot);
-            previous = current;
-        } else if (previous.taskName == current.taskName && SameFunction(previous, current)) {
-            // previous stays as it is: the fields read from it (time, task,
-            // function) are the last job's, which only grows here.
-            RARUJob& last = back();
-            last.executionUnit += 1;
-            last.idleUnit += current.idleUnit;
-            totalUnits = SaturatingAdd(totalUnits, 1);
-        } else {
-            if (idle.idleUnit != 0)
-                insert(idle, 0);
-            insert(current, slot);
-            previous = current;
-        }
-        previousCounter = counter;
-    }
+    }();
+    std::sort(newPairs.begin(), newPairs.end(), RaruTaskFunctionLess());
+    taskFunctions.insert(newPairs.begin(), newPairs.end());
 }
 
 void RARUJobList::InsertJob(RARUJob& job) {
