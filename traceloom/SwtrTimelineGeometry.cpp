@@ -8,6 +8,37 @@
 
 #include "RaruFrameNumbers.h"
 
+namespace {
+// The smallest multiple of step that is at least width pixels wide at ppu
+// pixels a unit, found without counting up to it (far zoomed out that
+// count runs into the billions), and no greater than the largest multiple
+// of step an int holds.
+int64_t SmallestStepWide(int64_t step, double ppu, double width) {
+    const int64_t limit = INT_MAX / step * step;
+    if (static_cast<double>(step) * ppu >= width)
+        return step;
+    if (!(ppu > 0))
+        return limit;
+    const double times = std::ceil(width / (static_cast<double>(step) * ppu));
+    if (!(times * static_cast<double>(step) <= static_cast<double>(limit)))
+        return limit;
+    int64_t m = static_cast<int64_t>(times) * step;
+    while (m > step && static_cast<double>(m - step) * ppu >= width)
+        m -= step;
+    while (m < limit && static_cast<double>(m) * ppu < width)
+        m += step;
+    return m;
+}
+
+// Units across width pixels (0 to the largest int).
+int UnitsAcross(double width, double ppu) {
+    const double units = std::floor(width / ppu);
+    if (!(units > 0))
+        return 0;
+    return units < static_cast<double>(INT_MAX) ? static_cast<int>(units) : INT_MAX;
+}
+} // namespace
+
 void SwtrTimelineGeometry::InitRelativeList(const RARUJobList& list) {
     visibleTasks.assign(list.taskNames.rbegin(), list.taskNames.rend());
     visibleFunctions.assign(list.taskFunctions.rbegin(), list.taskFunctions.rend());
@@ -22,7 +53,7 @@ void SwtrTimelineGeometry::UpdateScrollRange(const RARUJobList& list, int client
     clientHeight_ = clientHeight;
     chartWidth = std::max(clientWidth - 190, 0);
     chartHeight = clientHeight >= 230 ? clientHeight - 130 : 100;
-    visibleUnits = static_cast<int>(std::floor(chartWidth / static_cast<double>(pixelsPerUnit)));
+    visibleUnits = UnitsAcross(chartWidth, pixelsPerUnit);
     vScrollMax = std::max(RowCount() - chartHeight / kRowHeight, 0);
     hScrollMax = std::max(list.totalUnits - visibleUnits, 0);
     vScrollPos = std::clamp(vScrollPos, 0, vScrollMax);
@@ -76,7 +107,7 @@ void SwtrTimelineGeometry::Expand(const RARUJobList& list, int a, int b) {
         firstUnit = std::min(a, b);
         pixelsPerUnit = static_cast<float>(chartWidth) / static_cast<float>(std::abs(b - a));
     }
-    visibleUnits = static_cast<int>(std::floor(chartWidth / static_cast<double>(pixelsPerUnit)));
+    visibleUnits = UnitsAcross(chartWidth, pixelsPerUnit);
     Cal_VisibleIndex(list);
 }
 
@@ -245,16 +276,16 @@ std::string SwtrTimelineGeometry::FunctionRowLabel(const std::string& task, cons
 }
 
 void SwtrTimelineGeometry::XAxisSteps(int labelWidth, int& tick, int& label) const {
+    // Ticks: 1 unit apart, or the first multiple of 5 units that is 2
+    // pixels wide. Labels: at the first tick, or multiple of the tick (of 5
+    // for ticks 1 apart), that leaves the label 2 pixels to spare.
     const double ppu = pixelsPerUnit;
-    tick = 1;
-    if (ppu < 2) {
-        tick = 5;
-        while (tick * ppu < 2)
-            tick += 5;
-    }
-    label = tick;
-    while (label * ppu < labelWidth + 2)
-        label = label == 1 ? 5 : label + std::max(tick, 5);
+    const double labelRoom = labelWidth + 2;
+    tick = ppu < 2 ? static_cast<int>(SmallestStepWide(5, ppu, 2)) : 1;
+    if (tick == 1)
+        label = ppu >= labelRoom ? 1 : static_cast<int>(SmallestStepWide(5, ppu, labelRoom));
+    else
+        label = static_cast<int>(SmallestStepWide(tick, ppu, labelRoom));
 }
 
 std::vector<SwtrFrameMark> SwtrTimelineGeometry::FrameMarks(const RARUJobList& list) const {

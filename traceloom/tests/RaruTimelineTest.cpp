@@ -2,6 +2,8 @@
 // data and the document's colours.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <string>
 #include <vector>
 
@@ -281,6 +283,35 @@ TEST(SwtrTimelineGeometry, AxisStepsZoomAndExpand) {
     g.Expand(list, 30, 30);
     EXPECT_EQ(g.firstUnit, 10);
     EXPECT_EQ(g.pixelsPerUnit, 2);
+}
+
+TEST(SwtrTimelineGeometry, FarZoomedOutStepsAndUnitsStayWithinAnInt) {
+    // Zoomed out 20 times from 2 pixels a unit the tick is the first
+    // multiple of 5 that is 2 pixels wide and the label the first multiple
+    // of the tick with 22 pixels; zoomed out 40 times and more, or to
+    // nothing, the steps and the visible units stop at the int's end
+    // (counting the tick up to there once took minutes).
+    const RARUJobList list = RowList();
+    SwtrTimelineGeometry g;
+    g.Init(list);
+    g.UpdateScrollRange(list, 290, 300);
+    struct Case {
+        int zoomOuts;
+        int tick, label, visibleUnits;
+    } cases[] = {{20, 1048580, 11534380, 52428800},
+                 {40, 2147483645, 2147483645, INT_MAX},
+                 {200, 2147483645, 2147483645, INT_MAX}};
+    for (const Case& c : cases) {
+        g.pixelsPerUnit = 2;
+        for (int i = 0; i < c.zoomOuts; ++i)
+            g.ZoomOut(list);
+        int tick = 0, label = 0;
+        g.XAxisSteps(20, tick, label);
+        EXPECT_EQ(tick, c.tick) << c.zoomOuts;
+        EXPECT_EQ(label, c.label) << c.zoomOuts;
+        EXPECT_EQ(g.visibleUnits, c.visibleUnits) << c.zoomOuts;
+        EXPECT_EQ(g.hScrollMax, 0) << c.zoomOuts;
+    }
 }
 
 TEST(SwtrTimelineGeometry, FrameMarksAtFrameChanges) {
