@@ -261,7 +261,12 @@ TEST(SwtrTimelineGeometry, AxisStepsZoomAndExpand) {
     struct Case {
         float ppu;
         int labelWidth, tick, label;
-    } cases[] = {{2, 20, 1, 15}, {8, 20, 1, 5}, {30, 20, 1, 1}, {0.1f, 20, 20, 220}, {1, 3, 5, 5}};
+    } cases[] = {{2, 20, 1, 15}, {8, 20, 1, 5}, {30, 20, 1, 1}, {0.1f, 20, 20, 220}, {1, 3, 5, 5},
+                 // Far zoomed out: the first multiple of 5 that is 2 pixels wide,
+                 // its first multiple with 22 pixels; then the int's end (counting
+                 // the tick up to there once took minutes).
+                 {0x1p-19f, 20, 1048580, 11534380}, {0x1p-39f, 20, 2147483645, 2147483645},
+                 {0, 20, 2147483645, 2147483645}};
     for (const Case& c : cases) {
         g.pixelsPerUnit = c.ppu;
         int tick = 0, label = 0;
@@ -285,33 +290,19 @@ TEST(SwtrTimelineGeometry, AxisStepsZoomAndExpand) {
     EXPECT_EQ(g.pixelsPerUnit, 2);
 }
 
-TEST(SwtrTimelineGeometry, FarZoomedOutStepsAndUnitsStayWithinAnInt) {
-    // Zoomed out 20 times from 2 pixels a unit the tick is the first
-    // multiple of 5 that is 2 pixels wide and the label the first multiple
-    // of the tick with 22 pixels; zoomed out 40 times and more, or to
-    // nothing, the steps and the visible units stop at the int's end
-    // (counting the tick up to there once took minutes).
+TEST(SwtrTimelineGeometry, FarZoomedOutVisibleUnitsStayWithinAnInt) {
     const RARUJobList list = RowList();
     SwtrTimelineGeometry g;
     g.Init(list);
-    g.UpdateScrollRange(list, 290, 300);
-    struct Case {
-        int zoomOuts;
-        int tick, label, visibleUnits;
-    } cases[] = {{20, 1048580, 11534380, 52428800},
-                 {40, 2147483645, 2147483645, INT_MAX},
-                 {200, 2147483645, 2147483645, INT_MAX}};
-    for (const Case& c : cases) {
-        g.pixelsPerUnit = 2;
-        for (int i = 0; i < c.zoomOuts; ++i)
-            g.ZoomOut(list);
-        int tick = 0, label = 0;
-        g.XAxisSteps(20, tick, label);
-        EXPECT_EQ(tick, c.tick) << c.zoomOuts;
-        EXPECT_EQ(label, c.label) << c.zoomOuts;
-        EXPECT_EQ(g.visibleUnits, c.visibleUnits) << c.zoomOuts;
-        EXPECT_EQ(g.hScrollMax, 0) << c.zoomOuts;
-    }
+    g.UpdateScrollRange(list, 290, 300); // 100 pixels
+    g.pixelsPerUnit = 2;
+    for (int i = 0; i < 20; ++i)
+        g.ZoomOut(list);
+    EXPECT_EQ(g.visibleUnits, 52428800);
+    for (int i = 0; i < 180; ++i) // down to 0 pixels a unit
+        g.ZoomOut(list);
+    EXPECT_EQ(g.visibleUnits, INT_MAX);
+    EXPECT_EQ(g.hScrollMax, 0);
 }
 
 TEST(SwtrTimelineGeometry, FrameMarksAtFrameChanges) {
