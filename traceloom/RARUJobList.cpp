@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "ByteStream.h"
 #include "CaptureSideFiles.h"
@@ -54,9 +56,150 @@ int SaturatingAdd(int a, int64_t b) {
     return static_cast<int>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
 }
 
+// Asks the system to back the whole 2 MiB stretches of a large array with
+// huge pages: filling a job array of hundreds of megabytes then takes a page
+// fault every 2 MiB instead of every 4 KiB.
+void AdviseHugePages(const void* data, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+    const auto first = reinterpret_cast<uintptr_t>(data);
+    const uintptr_t begin = (first + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t end = (first + bytes) & ~(kHuge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
 std::string NameOfWord(const uint8_t* p) {
     return std::string(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), 4));
 }
+
+// How many bytes from its start an address still lies in the function at
+// it: its ELF size (0: no end), else 2 MiB.
+uint64_t FunctionSpan(RaruFunctionMap::const_iterator it, const std::map<std::string, uint32_t>& sizes) {
+    const auto size = sizes.find(it->second);
+    if (size == sizes.end())
+        return 0x200000;
+    return size->second == 0 ? UINT64_MAX : size->second;
+}
+
+// FindFunction over a flat copy of the symbols made once per read: the
+// samples' lookups search a contiguous array of starts, and a sample in the
+// same symbol's stretch as the one before it needs no search at all.
+class RaruFunctionTable {
+public:
+    explicit RaruFunctionTable(const RARUJobList& list) : end_(list.functionByAddress.end()) {
+        starts_.reserve(list.functionByAddress.size());
+        entries_.reserve(list.functionByAddress.size());
+        for (auto it = list.functionByAddress.begin(); it != end_; ++it) {
+            starts_.push_back(it->first);
+            entries_.push_back({it, FunctionSpan(it, list.functionSize)});
+        }
+        MakeBuckets();
+    }
+
+    // Slots: 0 for no function, 1 on for the symbols in address order.
+    size_t Slots() const { return starts_.size() + 1; }
+
+    // The function containing address and its slot.
+    RaruFunctionMap::const_iterator Find(uint32_t address, size_t& slot) {
+        slot = 0;
+        // The stretch of the last symbol found: its start up to the next start.
+        if (!(hit_ < starts_.size() && address >= starts_[hit_] &&
+              (hit_ + 1 == starts_.size() || address < starts_[hit_ + 1]))) {
+            if (starts_.empty() || address < starts_[0])
+                return end_;
+            hit_ = LastStartNotAbove(address);
+        }
+        const Entry& e = entries_[hit_];
+        if (address - static_cast<uint64_t>(starts_[hit_]) >= e.span)
+            return end_;
+        slot = hit_ + 1;
+        return e.function;
+    }
+
+private:
+    // The addresses from the first start on, cut into buckets of 2^shift_
+    // bytes (about two a symbol): bucketFirst_[b] is the last symbol whose
+    // start is not above bucket b's first address, the last entry the last
+    // symbol.
+    void MakeBuckets() {
+        if (starts_.empty())
+            return;
+        const uint64_t first = starts_.front();
+        const uint64_t range = uint64_t{starts_.back()} - first + 1;
+        while ((range >> shift_) > 2 * starts_.size())
+            ++shift_;
+        const uint64_t buckets = ((range - 1) >> shift_) + 1;
+        bucketFirst_.resize(buckets + 1);
+        size_t i = 0;
+        for (uint64_t b = 0; b < buckets; ++b) {
+            const uint64_t begin = first + (b << shift_);
+            while (i + 1 < starts_.size() && starts_[i + 1] <= begin)
+                ++i;
+            bucketFirst_[b] = static_cast<uint32_t>(i);
+        }
+        bucketFirst_[buckets] = static_cast<uint32_t>(starts_.size() - 1);
+    }
+
+    // The last start not above address (the first is not above it): its
+    // bucket bounds it, then halving without branches on the comparisons
+    // (which random addresses mispredict) finds it.
+    size_t LastStartNotAbove(uint32_t address) const {
+        const uint64_t b = (uint64_t{address} - starts_.front()) >> shift_;
+        if (b + 1 >= bucketFirst_.size())
+            return starts_.size() - 1;
+        const uint32_t* const all = starts_.data();
+        const uint32_t* base = all + bucketFirst_[b];
+        size_t n = bucketFirst_[b + 1] - bucketFirst_[b] + 1;
+        while (n > 1) {
+            const size_t half = n / 2;
+            base = base[half] <= address ? base + half : base;
+            n -= half;
+        }
+        return static_cast<size_t>(base - all);
+    }
+
+    struct Entry {
+        RaruFunctionMap::const_iterator function;
+        uint64_t span;
+    };
+    RaruFunctionMap::const_iterator end_;
+    std::vector<uint32_t> starts_;
+    std::vector<Entry> entries_;
+    unsigned shift_ = 0;
+    std::vector<uint32_t> bucketFirst_;
+    size_t hit_ = SIZE_MAX;
+};
+
+// The (task, function) pairs a read has already entered into the list's
+// name sets: a job of a pair seen before adds nothing to them. A function
+// is its slot in the read's RaruFunctionTable (0: none); the first 64 task
+// names have a bit in each function's mask, the others a set of pairs.
+class RaruSeenNames {
+public:
+    explicit RaruSeenNames(size_t slots) : masks_(slots, 0) {}
+
+    // True the first time the pair is seen.
+    bool FirstTime(const std::string& task, size_t slot) {
+        const auto id = static_cast<uint64_t>(ids_.try_emplace(task, ids_.size()).first->second);
+        if (id < 64) {
+            const uint64_t bit = uint64_t{1} << id;
+            const bool first = (masks_[slot] & bit) == 0;
+            masks_[slot] |= bit;
+            return first;
+        }
+        return others_.insert(id << 32 | slot).second;
+    }
+
+private:
+    std::vector<uint64_t> masks_;
+    std::unordered_map<std::string, size_t> ids_;
+    std::unordered_set<uint64_t> others_;
+};
 } // namespace
 
 void RaruShowMessage(const std::string& text) {
@@ -72,14 +215,7 @@ void RARUJobList::SetMessageBox(MessageBoxFn fn) {
 
 bool RaruTaskFunctionLess::operator()(const std::pair<std::string, std::string>& a,
                                       const std::pair<std::string, std::string>& b) const {
-    const bool sameIgnoringCase =
-        a.first.size() == b.first.size() &&
-        std::equal(a.first.begin(), a.first.end(), b.first.begin(), [](char x, char y) {
-            return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-        });
-    if (!sameIgnoringCase)
-        return a.first < b.first;
-    return a.second < b.second;
+    return a < b;
 }
 
 RARUJobList::RARUJobList() {
@@ -279,132 +415,173 @@ void RARUJobList::ReadBinStream(FILE* f) {
 void RARUJobList::ReadSamples(FILE* f, long dataBytes) {
     try {
         reserve(static_cast<size_t>(dataBytes / recordSize) + 1000);
+        AdviseHugePages(data(), capacity() * sizeof(RARUJob));
     } catch (const std::exception&) {
         OutputDebugString(kRaruOutOfMemory);
     }
     const double unit = UnitLength();
+    RaruFunctionTable functions(*this);
+    RaruSeenNames seen(functions.Slots());
+    size_t slot = 0; // the current sample's function
+    // The pairs met for the first time go into taskFunctions after the read,
+    // sorted: each then lands at the set's end without a search through it.
+    std::vector<TaskFunction> newPairs;
+    auto insert = [&](RARUJob& job, size_t functionSlot) {
+        AppendJob(job);
+        if (seen.FirstTime(job.taskName, functionSlot)) {
+            taskNames.insert(job.taskName);
+            newPairs.emplace_back(job.taskName, FunctionNameOf(job));
+        }
+    };
     RARUJob current, previous, idle, lost;
     idle.taskName = kRaruIdleTask;
     lost.taskName = kRaruLostTask;
     uint32_t previousCounter = 0;
+    // The name word of the last sample whose name was made: a sample with
+    // the same word has the same name.
+    uint32_t nameWord = 0;
+    bool nameMade = false, idleName = false;
+    auto setName = [&](const uint8_t* word) {
+        uint32_t w;
+        std::memcpy(&w, word, 4);
+        if (nameMade && w == nameWord)
+            return;
+        current.taskName = NameOfWord(word);
+        idleName = current.taskName == kRaruIdleTask;
+        nameWord = w;
+        nameMade = true;
+    };
     std::vector<uint8_t> payload;
     if (isTarskFormat)
         payload.resize(kRaruMaxPacketPayload);
     size_t payloadSize = 0, payloadPos = 0;
 
-    for (;;) {
-        uint32_t counter = 0;
-        if (isTarskFormat) {
-            if (payloadPos + static_cast<size_t>(recordSize) > payloadSize) {
-                // The next packet with samples.
-                bool haveSamples = false;
-                while (!haveSamples) {
-                    uint8_t head[7];
-                    if (std::fread(head, 1, 7, f) != 7)
-                        return;
-                    const uint32_t length = ByteReader(head + 3, 4).U32();
-                    if (head[0] == kRaruPacketLost) {
-                        lost.idleUnit += static_cast<int32_t>(length);
-                        continue;
+    // The samples, up to the end of the file or a fault (which returns).
+    [&] {
+        for (;;) {
+            uint32_t counter = 0;
+            if (isTarskFormat) {
+                if (payloadPos + static_cast<size_t>(recordSize) > payloadSize) {
+                    // The next packet with samples.
+                    bool haveSamples = false;
+                    while (!haveSamples) {
+                        uint8_t head[7];
+                        if (std::fread(head, 1, 7, f) != 7)
+                            return;
+                        const uint32_t length = ByteReader(head + 3, 4).U32();
+                        if (head[0] == kRaruPacketLost) {
+                            lost.idleUnit = SaturatingAdd(lost.idleUnit, length);
+                            continue;
+                        }
+                        if (head[0] != kRaruPacketSamples || length > kRaruMaxPacketPayload) {
+                            RaruShowMessage(kRaruIncorrectTarsk);
+                            return;
+                        }
+                        if (std::fread(payload.data(), 1, length, f) != length)
+                            return;
+                        payloadSize = length;
+                        payloadPos = 0;
+                        haveSamples = payloadSize >= static_cast<size_t>(recordSize);
                     }
-                    if (head[0] != kRaruPacketSamples || length > kRaruMaxPacketPayload) {
-                        RaruShowMessage(kRaruIncorrectTarsk);
-                        return;
-                    }
-                    if (std::fread(payload.data(), 1, length, f) != length)
-                        return;
-                    payloadSize = length;
-                    payloadPos = 0;
-                    haveSamples = payloadSize >= static_cast<size_t>(recordSize);
                 }
-            }
-            const uint8_t* rec = payload.data() + payloadPos;
-            current.time = static_cast<int32_t>(ByteReader(rec + timeOffset, 4).U32());
-            current.address = ByteReader(rec + addressOffset, 4).U32();
-            current.taskName = NameOfWord(rec + nameOffset);
-            current.executionUnit = 1;
-            current.idleUnit = 0;
-            payloadPos += static_cast<size_t>(recordSize);
-            if (empty()) {
-                const double shift = (static_cast<double>(current.time) - startTime2) / -4615.0;
-                int64_t s = static_cast<int64_t>(startTime1) + static_cast<int64_t>(std::trunc(shift));
-                if (s < 0)
-                    s += ((-s + kRaruFrameWrap - 1) / kRaruFrameWrap) * kRaruFrameWrap;
-                startTime1 = static_cast<int32_t>(s);
-                startTime2 = current.time;
-            }
-        } else {
-            uint32_t word0 = 0, word1 = 0, word2 = 0;
-            if (!ReadU32(f, word0))
-                return;
-            counter = word0 >> 18;
-            current.time = static_cast<int32_t>(word0 & 0x3FFFF);
-            if (empty()) {
-                const int64_t gap = WrapDiff(current.time, static_cast<int64_t>(startTime2) & 0x3FFFF, 18);
-                totalUnits = SaturatingAdd(totalUnits, ToUnits(static_cast<double>(gap) / unit + 0.5));
+                const uint8_t* rec = payload.data() + payloadPos;
+                current.time = static_cast<int32_t>(ByteReader(rec + timeOffset, 4).U32());
+                current.address = ByteReader(rec + addressOffset, 4).U32();
+                setName(rec + nameOffset);
+                current.executionUnit = 1;
+                current.idleUnit = 0;
+                payloadPos += static_cast<size_t>(recordSize);
+                if (empty()) {
+                    const double shift = (static_cast<double>(current.time) - startTime2) / -4615.0;
+                    int64_t s = static_cast<int64_t>(startTime1) + static_cast<int64_t>(std::trunc(shift));
+                    if (s < 0)
+                        s += ((-s + kRaruFrameWrap - 1) / kRaruFrameWrap) * kRaruFrameWrap;
+                    startTime1 = static_cast<int32_t>(s);
+                    startTime2 = current.time;
+                }
             } else {
-                idle.idleUnit = static_cast<int32_t>(WrapDiff(counter, previousCounter, 14));
-                const int64_t gap = WrapDiff(current.time, previous.time & 0x3FFFF, 18);
-                int64_t n = ToUnits(static_cast<double>(gap) / unit + 0.5);
-                if (n > 0)
-                    --n;
-                idle.executionUnit = static_cast<int32_t>(n);
-                int64_t t = current.time - static_cast<int64_t>(static_cast<double>(n) * unit);
-                if (t < 0)
-                    t += int64_t{1} << 18;
-                idle.time = static_cast<int32_t>(t);
+                // A sample at once; its first word is used even when the file
+                // ends inside the sample.
+                uint8_t sample[12];
+                const size_t got = std::fread(sample, 1, sizeof sample, f);
+                if (got < 4)
+                    return;
+                const uint32_t word0 = ByteReader(sample, 4).U32();
+                counter = word0 >> 18;
+                current.time = static_cast<int32_t>(word0 & 0x3FFFF);
+                if (empty()) {
+                    const int64_t gap =
+                        WrapDiff(current.time, static_cast<int64_t>(startTime2) & 0x3FFFF, 18);
+                    totalUnits = SaturatingAdd(totalUnits, ToUnits(static_cast<double>(gap) / unit + 0.5));
+                } else {
+                    idle.idleUnit = static_cast<int32_t>(WrapDiff(counter, previousCounter, 14));
+                    const int64_t gap = WrapDiff(current.time, previous.time & 0x3FFFF, 18);
+                    int64_t n = ToUnits(static_cast<double>(gap) / unit + 0.5);
+                    if (n > 0)
+                        --n;
+                    idle.executionUnit = static_cast<int32_t>(n);
+                    int64_t t = current.time - static_cast<int64_t>(static_cast<double>(n) * unit);
+                    if (t < 0)
+                        t += int64_t{1} << 18;
+                    idle.time = static_cast<int32_t>(t);
+                }
+                if (got < sizeof sample)
+                    return;
+                setName(sample + 4);
+                current.address = ByteReader(sample + 8, 4).U32();
+                current.executionUnit = 1;
+                current.idleUnit = 0;
             }
-            uint8_t name[4];
-            const bool haveName = ReadU32(f, word1);
-            std::memcpy(name, &word1, 4);
-            if (!haveName || !ReadU32(f, word2))
-                return;
-            current.taskName = NameOfWord(name);
-            current.address = word2;
-            current.executionUnit = 1;
-            current.idleUnit = 0;
-        }
 
-        if (current.taskName == kRaruIdleTask) {
-            current.hasFunction = false;
-        } else {
-            current.function = FindFunction(current.address);
-            current.hasFunction = current.function != functionByAddress.end();
-        }
+            slot = 0;
+            if (idleName) {
+                current.hasFunction = false;
+            } else {
+                current.function = functions.Find(current.address, slot);
+                current.hasFunction = current.function != functionByAddress.end();
+            }
 
-        if (lost.idleUnit != 0) {
-            const double r = empty() ? current.time - 100.0 : static_cast<double>(previous.time);
-            lost.executionUnit = ToUnits((current.time - r) / unit + 0.5);
-            InsertJob(lost);
-            lost.idleUnit = 0;
-            InsertJob(current);
-            previous = current;
-            continue; // the idle counter is not remembered after a lost stretch
+            if (lost.idleUnit != 0) {
+                const double r = empty() ? current.time - 100.0 : static_cast<double>(previous.time);
+                lost.executionUnit = ToUnits((current.time - r) / unit + 0.5);
+                insert(lost, 0);
+                lost.idleUnit = 0;
+                insert(current, slot);
+                previous = current;
+                continue; // the idle counter is not remembered after a lost stretch
+            }
+            if (empty()) {
+                insert(current, slot);
+                previous = current;
+            } else if (previous.taskName == current.taskName && SameFunction(previous, current)) {
+                // previous stays as it is: the fields read from it (time, task,
+                // function) are the last job's, which only grows here.
+                RARUJob& last = back();
+                last.executionUnit += 1;
+                last.idleUnit += current.idleUnit;
+                totalUnits = SaturatingAdd(totalUnits, 1);
+            } else {
+                if (idle.idleUnit != 0)
+                    insert(idle, 0);
+                insert(current, slot);
+                previous = current;
+            }
+            previousCounter = counter;
         }
-        if (empty()) {
-            InsertJob(current);
-            previous = current;
-        } else if (previous.taskName == current.taskName && SameFunction(previous, current)) {
-            RARUJob& last = back();
-            last.executionUnit += 1;
-            last.idleUnit += current.idleUnit;
-            totalUnits = SaturatingAdd(totalUnits, 1);
-            previous = last;
-        } else {
-            if (idle.idleUnit != 0)
-                InsertJob(idle);
-            InsertJob(current);
-            previous = current;
-        }
-        previousCounter = counter;
-    }
+    }();
+    std::sort(newPairs.begin(), newPairs.end(), RaruTaskFunctionLess());
+    taskFunctions.insert(newPairs.begin(), newPairs.end());
 }
 
 void RARUJobList::InsertJob(RARUJob& job) {
+    AppendJob(job);
+    AddJobNames(job);
+}
+
+void RARUJobList::AppendJob(RARUJob& job) {
     job.start = totalUnits;
     totalUnits = SaturatingAdd(totalUnits, job.executionUnit);
     push_back(job);
-    AddJobNames(job);
 }
 
 void RARUJobList::AddJobNames(const RARUJob& job) {
@@ -446,13 +623,7 @@ RaruFunctionMap::const_iterator RARUJobList::FindFunction(uint32_t address) cons
         return functionByAddress.end();
     --it;
     const uint64_t offset = static_cast<uint64_t>(address) - it->first;
-    const auto size = functionSize.find(it->second);
-    if (size != functionSize.end()) {
-        if (size->second == 0 || offset < size->second)
-            return it;
-        return functionByAddress.end();
-    }
-    return offset < 0x200000 ? it : functionByAddress.end();
+    return offset < FunctionSpan(it, functionSize) ? it : functionByAddress.end();
 }
 
 bool RARUJobList::WriteHeader(FILE* f) const {

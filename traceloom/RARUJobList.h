@@ -36,8 +36,10 @@ struct RARUJob {
     bool hasFunction = false;
 };
 
-// The order of taskFunctions: task names compared without case first (and
-// by bytes when they differ that way), then function names by bytes.
+// The order of taskFunctions: task names by bytes, then function names by
+// bytes. (Task names that differ only in case are not grouped and ordered
+// by function: with a third name between them in byte order that is no
+// consistent order, and a set kept in it loses pairs.)
 struct RaruTaskFunctionLess {
     bool operator()(const std::pair<std::string, std::string>& a,
                     const std::pair<std::string, std::string>& b) const;
@@ -160,6 +162,8 @@ private:
     // Reads the samples after a successful header; f stays open.
     void ReadSamples(FILE* f, long dataBytes);
     void AddJobNames(const RARUJob& job);
+    // InsertJob without the name sets.
+    void AppendJob(RARUJob& job);
     // Re-points the jobs' function positions into this list's map.
     void RebindFunctions(const RARUJobList& from);
 

@@ -3,8 +3,41 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <functional>
+#include <unordered_map>
 
 #include "RaruFrameNumbers.h"
+
+namespace {
+// The smallest multiple of step that is at least width pixels wide at ppu
+// pixels a unit, found without counting up to it (far zoomed out that
+// count runs into the billions), and no greater than the largest multiple
+// of step an int holds.
+int64_t SmallestStepWide(int64_t step, double ppu, double width) {
+    const int64_t limit = INT_MAX / step * step;
+    if (static_cast<double>(step) * ppu >= width)
+        return step;
+    if (!(ppu > 0))
+        return limit;
+    const double times = std::ceil(width / (static_cast<double>(step) * ppu));
+    if (!(times * static_cast<double>(step) <= static_cast<double>(limit)))
+        return limit;
+    int64_t m = static_cast<int64_t>(times) * step;
+    while (m > step && static_cast<double>(m - step) * ppu >= width)
+        m -= step;
+    while (m < limit && static_cast<double>(m) * ppu < width)
+        m += step;
+    return m;
+}
+
+// Units across width pixels (0 to the largest int).
+int UnitsAcross(double width, double ppu) {
+    const double units = std::floor(width / ppu);
+    if (!(units > 0))
+        return 0;
+    return units < static_cast<double>(INT_MAX) ? static_cast<int>(units) : INT_MAX;
+}
+} // namespace
 
 void SwtrTimelineGeometry::InitRelativeList(const RARUJobList& list) {
     visibleTasks.assign(list.taskNames.rbegin(), list.taskNames.rend());
@@ -20,7 +53,7 @@ void SwtrTimelineGeometry::UpdateScrollRange(const RARUJobList& list, int client
     clientHeight_ = clientHeight;
     chartWidth = std::max(clientWidth - 190, 0);
     chartHeight = clientHeight >= 230 ? clientHeight - 130 : 100;
-    visibleUnits = static_cast<int>(std::floor(chartWidth / static_cast<double>(pixelsPerUnit)));
+    visibleUnits = UnitsAcross(chartWidth, pixelsPerUnit);
     vScrollMax = std::max(RowCount() - chartHeight / kRowHeight, 0);
     hScrollMax = std::max(list.totalUnits - visibleUnits, 0);
     vScrollPos = std::clamp(vScrollPos, 0, vScrollMax);
@@ -74,9 +107,17 @@ void SwtrTimelineGeometry::Expand(const RARUJobList& list, int a, int b) {
         firstUnit = std::min(a, b);
         pixelsPerUnit = static_cast<float>(chartWidth) / static_cast<float>(std::abs(b - a));
     }
-    visibleUnits = static_cast<int>(std::floor(chartWidth / static_cast<double>(pixelsPerUnit)));
+    visibleUnits = UnitsAcross(chartWidth, pixelsPerUnit);
     Cal_VisibleIndex(list);
 }
+
+namespace {
+struct PointerPairHash {
+    size_t operator()(const std::pair<const void*, const void*>& p) const {
+        return std::hash<const void*>()(p.first) * 31 ^ std::hash<const void*>()(p.second);
+    }
+};
+} // namespace
 
 const SwtrTimelineGeometry::RowIndex& SwtrTimelineGeometry::Index(const RARUJobList& list) const {
     if (index_.list == &list && index_.jobs == list.size() && index_.totalUnits == list.totalUnits)
@@ -87,20 +128,46 @@ const SwtrTimelineGeometry::RowIndex& SwtrTimelineGeometry::Index(const RARUJobL
     index_.totalUnits = list.totalUnits;
     // The idle row of the function display collects every "IDLE" job.
     const std::pair<std::string, std::string> idleRow{kRaruIdleTask, std::string()};
+    // Each task name and each (task, function symbol) met finds its row in
+    // the ordered maps once; later jobs reach it through hashed caches.
+    // A task's rows while the index is made: its jobs and whether it is "IDLE".
+    struct TaskRows {
+        RowJobs* jobs = nullptr;
+        bool idle = false;
+    };
+    std::unordered_map<std::string, TaskRows> tasks;
+    std::unordered_map<std::pair<const void*, const void*>, RowJobs*, PointerPairHash> functions;
+    int64_t lastEnd = INT64_MIN;
     for (size_t i = 0; i < list.size(); ++i) {
         const RARUJob& job = list[i];
         const int at = static_cast<int>(i);
-        index_.byTask[job.taskName].push_back(at);
-        if (job.taskName == kRaruIdleTask)
-            index_.byFunction[idleRow].push_back(at);
-        else
-            index_.byFunction[{job.taskName, job.hasFunction ? job.function->second : kRaruUnknownFunction}].push_back(at);
+        const int64_t end = static_cast<int64_t>(job.start) + job.executionUnit;
+        if (job.start < lastEnd || end < job.start)
+            index_.ordered = false;
+        lastEnd = end;
+        auto [task, newTask] = tasks.try_emplace(job.taskName);
+        TaskRows& rows = task->second;
+        if (newTask) {
+            rows.jobs = &index_.byTask[job.taskName];
+            rows.idle = job.taskName == kRaruIdleTask;
+        }
+        const RowJob entry{at, job.start, end};
+        rows.jobs->push_back(entry);
+        const void* function = !rows.idle && job.hasFunction ? &*job.function : nullptr;
+        auto [row, newRow] = functions.try_emplace({rows.jobs, function}, nullptr);
+        if (newRow) {
+            if (rows.idle)
+                row->second = &index_.byFunction[idleRow];
+            else
+                row->second = &index_.byFunction[{job.taskName, job.hasFunction ? job.function->second
+                                                                                  : kRaruUnknownFunction}];
+        }
+        row->second->push_back(entry);
     }
     return index_;
 }
 
-std::vector<SwtrLine> SwtrTimelineGeometry::RowLines(const RARUJobList& list, int y, bool ownEdges,
-                                                     const std::vector<int>& own) const {
+std::vector<SwtrLine> SwtrTimelineGeometry::RowLines(int y, bool ownEdges, bool ordered, const RowJobs& own) const {
     std::vector<SwtrLine> lines;
     const double low = y - 5, high = y - 15;
     const double xEnd = XEnd();
@@ -121,19 +188,42 @@ std::vector<SwtrLine> SwtrTimelineGeometry::RowLines(const RARUJobList& list, in
     };
     double x = kX0;
     const int lastUnit = firstUnit + visibleUnits;
-    auto it = std::lower_bound(own.begin(), own.end(), std::max(firstJobIndex, 0));
+    auto it = std::lower_bound(own.begin(), own.end(), std::max(firstJobIndex, 0),
+                               [](const RowJob& job, int at) { return job.at < at; });
     for (; it != own.end(); ++it) {
-        const size_t i = static_cast<size_t>(*it);
-        const RARUJob& job = list[i];
-        const int s = std::max(job.start, firstUnit);
+        // Jobs that begin and end in the pixel column where x stands and
+        // whose edge is drawn already add no line: step over them to the
+        // last one's end.
+        if (ordered && lastEdgeColumn != INT64_MIN && static_cast<int64_t>(std::floor(x)) == lastEdgeColumn &&
+            static_cast<double>(lastEdgeColumn + 1) <= xEnd) {
+            const auto inColumn = [&](const RowJob& job) {
+                return job.end <= lastUnit &&
+                       static_cast<int64_t>(std::floor(XOf(static_cast<double>(job.end)))) <= lastEdgeColumn;
+            };
+            // Steps doubling from here bound them (a column holds few of a
+            // row's jobs), then halving finds the first one outside.
+            auto inside = it, outside = it;
+            for (ptrdiff_t step = 1; outside != own.end() && inColumn(*outside); step *= 2) {
+                inside = outside + 1;
+                outside = own.end() - inside > step ? inside + step : own.end();
+            }
+            const auto past = std::partition_point(inside, outside, inColumn);
+            if (past != it) {
+                x = XOf(static_cast<double>((past - 1)->end));
+                it = past;
+                if (it == own.end())
+                    break;
+            }
+        }
+        const int s = std::max(it->start, firstUnit);
         if (s > lastUnit)
             break;
-        const int64_t e = static_cast<int64_t>(job.start) + job.executionUnit;
+        const int64_t e = it->end;
         if (e < firstUnit)
             continue;
         const double xs = XOf(s), xe = XOf(static_cast<double>(e));
         // The jobs of other rows before it: low.
-        const bool joined = !ownEdges && it != own.begin() && *(it - 1) + 1 == *it;
+        const bool joined = !ownEdges && it != own.begin() && (it - 1)->at + 1 == it->at;
         if (joined) {
             line(x, high, xs, high);
         } else {
@@ -150,7 +240,7 @@ std::vector<SwtrLine> SwtrTimelineGeometry::RowLines(const RARUJobList& list, in
             x = xEnd;
         } else {
             line(xs, high, xe, high);
-            const bool nextJoins = !ownEdges && it + 1 != own.end() && *(it + 1) == *it + 1;
+            const bool nextJoins = !ownEdges && it + 1 != own.end() && (it + 1)->at == it->at + 1;
             if (!nextJoins)
                 line(xe, high, xe, low);
             x = xe;
@@ -165,18 +255,18 @@ std::vector<SwtrLine> SwtrTimelineGeometry::RowLines(const RARUJobList& list, in
 
 std::vector<SwtrLine> SwtrTimelineGeometry::TaskRowLines(const RARUJobList& list, const std::string& task,
                                                          int y) const {
-    static const std::vector<int> kNone;
-    const auto& byTask = Index(list).byTask;
-    const auto it = byTask.find(task);
-    return RowLines(list, y, false, it == byTask.end() ? kNone : it->second);
+    static const RowJobs kNone;
+    const RowIndex& index = Index(list);
+    const auto it = index.byTask.find(task);
+    return RowLines(y, false, index.ordered, it == index.byTask.end() ? kNone : it->second);
 }
 
 std::vector<SwtrLine> SwtrTimelineGeometry::FunctionRowLines(const RARUJobList& list, const std::string& task,
                                                              const std::string& function, int y) const {
-    static const std::vector<int> kNone;
-    const auto& byFunction = Index(list).byFunction;
-    const auto it = byFunction.find({task, task == kRaruIdleTask ? std::string() : function});
-    return RowLines(list, y, true, it == byFunction.end() ? kNone : it->second);
+    static const RowJobs kNone;
+    const RowIndex& index = Index(list);
+    const auto it = index.byFunction.find({task, task == kRaruIdleTask ? std::string() : function});
+    return RowLines(y, true, index.ordered, it == index.byFunction.end() ? kNone : it->second);
 }
 
 std::string SwtrTimelineGeometry::FunctionRowLabel(const std::string& task, const std::string& function) {
@@ -186,16 +276,16 @@ std::string SwtrTimelineGeometry::FunctionRowLabel(const std::string& task, cons
 }
 
 void SwtrTimelineGeometry::XAxisSteps(int labelWidth, int& tick, int& label) const {
+    // Ticks: 1 unit apart, or the first multiple of 5 units that is 2
+    // pixels wide. Labels: at the first tick, or multiple of the tick (of 5
+    // for ticks 1 apart), that leaves the label 2 pixels to spare.
     const double ppu = pixelsPerUnit;
-    tick = 1;
-    if (ppu < 2) {
-        tick = 5;
-        while (tick * ppu < 2)
-            tick += 5;
-    }
-    label = tick;
-    while (label * ppu < labelWidth + 2)
-        label = label == 1 ? 5 : label + std::max(tick, 5);
+    const double labelRoom = labelWidth + 2;
+    tick = ppu < 2 ? static_cast<int>(SmallestStepWide(5, ppu, 2)) : 1;
+    if (tick == 1)
+        label = ppu >= labelRoom ? 1 : static_cast<int>(SmallestStepWide(5, ppu, labelRoom));
+    else
+        label = static_cast<int>(SmallestStepWide(tick, ppu, labelRoom));
 }
 
 std::vector<SwtrFrameMark> SwtrTimelineGeometry::FrameMarks(const RARUJobList& list) const {

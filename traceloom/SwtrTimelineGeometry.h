@@ -116,16 +116,29 @@ private:
     // The positions of the jobs of every task and of every task-function
     // row, so that a row walks its own jobs only; made again when the list
     // changed since.
+    // A row's job: its position in the list, its first unit and the unit
+    // after its last. A row walks these alone, in order, without reading the
+    // list, and steps over a pixel column's jobs by their ends.
+    struct RowJob {
+        int at = 0;
+        int32_t start = 0;
+        int64_t end = 0;
+    };
+    using RowJobs = std::vector<RowJob>;
     struct RowIndex {
         const RARUJobList* list = nullptr;
         size_t jobs = 0;
         int totalUnits = 0;
-        std::map<std::string, std::vector<int>> byTask;
-        std::map<std::pair<std::string, std::string>, std::vector<int>> byFunction;
+        // Every job starts where the one before it ended or later, and ends
+        // no earlier than it starts (not so after a negative or saturated
+        // unit count): only then may a row step over a column's jobs.
+        bool ordered = true;
+        std::map<std::string, RowJobs> byTask;
+        std::map<std::pair<std::string, std::string>, RowJobs> byFunction;
     };
     const RowIndex& Index(const RARUJobList& list) const;
     void AfterZoom(const RARUJobList& list);
-    std::vector<SwtrLine> RowLines(const RARUJobList& list, int y, bool ownEdges, const std::vector<int>& own) const;
+    std::vector<SwtrLine> RowLines(int y, bool ownEdges, bool ordered, const RowJobs& own) const;
     int clientWidth_ = 0;
     int clientHeight_ = 0;
     mutable RowIndex index_;

@@ -140,6 +140,50 @@ TEST(RaruJobList, LostJobsCountTheLostBytes) {
     EXPECT_TRUE(list.isTarskFormat);
 }
 
+TEST(RaruJobList, NameSetsHoldEveryTaskAndFunctionPairOnce) {
+    // 70 tasks (more than fit a 64-bit mask) in fa, fb and no function, each
+    // pair met twice, the second round backwards.
+    RaruFileBuilder b;
+    b.SamplingPeriod(1).StartTimes(10, 0);
+    const uint32_t addresses[] = {0x1000, 0x2004, 0x500};
+    std::vector<std::pair<std::string, uint32_t>> samples;
+    for (int task = 0; task < 70; ++task)
+        for (uint32_t address : addresses)
+            samples.push_back({"T" + std::to_string(task), address});
+    std::vector<std::pair<std::string, uint32_t>> twice = samples;
+    twice.insert(twice.end(), samples.rbegin(), samples.rend());
+    uint32_t time = 1000;
+    for (const auto& [task, address] : twice) {
+        b.Record(time, task, address);
+        time += 1000;
+    }
+    RARUJobList list;
+    ReadBytes(list, b.Version640(), kSymbols);
+    std::set<RARUJobList::TaskFunction> pairs;
+    std::set<std::string> tasks;
+    for (const RARUJob& job : list) {
+        pairs.insert({job.taskName, list.FunctionNameOf(job)});
+        tasks.insert(job.taskName);
+    }
+    EXPECT_EQ(pairs.size(), 210u);
+    EXPECT_EQ(std::set<RARUJobList::TaskFunction>(list.taskFunctions.begin(), list.taskFunctions.end()), pairs);
+    EXPECT_EQ(list.taskNames, tasks);
+    EXPECT_EQ(tasks.size(), 70u);
+}
+
+TEST(RaruJobList, LostByteCountStopsAtTheLargestInt) {
+    // Lost packets of hostile lengths: their sum stays the largest int
+    // instead of overflowing (or turning negative).
+    RaruFileBuilder b;
+    b.SamplingPeriod(1).StartTimes(10, 0);
+    b.Record(1000, "TSK1", 0x1000).Lost(0x7FFFFFFF).Lost(0xFFFFFFFF).Lost(5).Record(4000, "TSK2", 0x2000);
+    RARUJobList list;
+    ReadBytes(list, b.Version640(), kSymbols);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[1].taskName, "%Lost");
+    EXPECT_EQ(list[1].idleUnit, 2147483647);
+}
+
 TEST(RaruJobList, IdleJobOfVersion639CarriesTheCounterAndItsStart) {
     RaruFileBuilder b;
     b.SamplingPeriod(5).StartTimes(7, 0);
@@ -331,18 +375,43 @@ TEST(RaruJobList, CopiesKeepTheirFunctionsInTheirOwnMap) {
     EXPECT_EQ(JobsText(assigned), "TSK1:fa:0:1 TSK2:fb:1:1");
 }
 
-TEST(RaruJobList, TaskFunctionsOrderIgnoresCaseFirst) {
+TEST(RaruJobList, TaskFunctionsOrderByTaskThenFunction) {
     RARUJobList list;
     const std::vector<std::pair<std::string, std::string>> pairs = {
         {"b", "z"}, {"B", "a"}, {"a", "y"}, {"A", "b"}, {"c", "a"}};
     for (const auto& [task, function] : pairs)
         list.taskFunctions.emplace(task, function);
     std::vector<std::pair<std::string, std::string>> order(list.taskFunctions.begin(), list.taskFunctions.end());
-    // Same task ignoring case: by function; different: by task bytes
-    // ("B" before "a").
+    // By task bytes ("B" before "a"), then by function.
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"A", "b"}, {"B", "a"}, {"a", "y"}, {"b", "z"}, {"c", "a"}};
     EXPECT_EQ(order, expected);
+}
+
+TEST(RaruJobList, TaskFunctionsHoldEveryPairOfTasksDifferingInCase) {
+    // Jobs of tasks "", "u", "IDLE", "(", "^" and "U" without function (the
+    // pair of "U" once went missing behind that of "u"), then of "B", "a"
+    // and "b" in functions f2, f1 and f0: every job's pair is listed once,
+    // in order.
+    RARUJobList list;
+    list.functionByAddress = {{0x100, "f0"}, {0x200, "f1"}, {0x300, "f2"}};
+    const std::pair<const char*, uint32_t> jobs[] = {{"", 0},  {"u", 0},     {"IDLE", 0},  {"(", 0},    {"^", 0},
+                                                     {"U", 0}, {"B", 0x300}, {"a", 0x200}, {"b", 0x100}};
+    for (const auto& [task, address] : jobs) {
+        RARUJob job;
+        job.taskName = task;
+        job.executionUnit = 1;
+        job.function = list.FindFunction(address);
+        job.hasFunction = job.function != list.functionByAddress.end();
+        list.InsertJob(job);
+    }
+    const std::vector<RARUJobList::TaskFunction> expected = {
+        {"", "Unknown"},  {"(", "Unknown"}, {"B", "f2"}, {"IDLE", ""},       {"U", "Unknown"},
+        {"^", "Unknown"}, {"a", "f1"},      {"b", "f0"}, {"u", "Unknown"}};
+    EXPECT_EQ(std::vector<RARUJobList::TaskFunction>(list.taskFunctions.begin(), list.taskFunctions.end()),
+              expected);
+    for (const RARUJob& job : list)
+        EXPECT_EQ(list.taskFunctions.count({job.taskName, list.FunctionNameOf(job)}), 1u) << job.taskName;
 }
 
 TEST(RaruJobList, WriteHeaderIsByteExactAndReadsBack) {

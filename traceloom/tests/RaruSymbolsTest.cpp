@@ -2,6 +2,7 @@
 // read through libsymvault.so and compared with readelf; the function lookup.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -110,8 +111,64 @@ TEST(RaruSymbols, LookupBySizeOrTwoMebibytes) {
         const auto it = list.FindFunction(c.address);
         EXPECT_EQ(it == list.functionByAddress.end() ? std::string() : it->second, c.function) << c.address;
     }
+    // The reader finds the same functions for samples at these addresses,
+    // visited forwards, backwards and twice (one job each: the tasks alternate).
+    RaruFileBuilder b;
+    b.SamplingPeriod(1).StartTimes(10, 0);
+    std::vector<const Case*> order;
+    for (const Case& c : cases)
+        order.push_back(&c);
+    for (auto it = std::rbegin(cases); it != std::rend(cases); ++it)
+        order.push_back(&*it);
+    uint32_t time = 1000;
+    for (const Case* c : order) {
+        b.Record(time, time % 2000 ? "TSKA" : "TSKB", c->address);
+        time += 1000;
+    }
+    TempDir dir;
+    WriteWholeFile(dir.File("t.bin"), b.Version640());
+    list.ReadBinFile(dir.File("t.bin"));
+    ASSERT_EQ(list.size(), order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        const std::string expected = *order[i]->function ? order[i]->function : "Unknown";
+        EXPECT_EQ(list.FunctionNameOf(list[i]), expected) << order[i]->address;
+    }
     RARUJobList none;
     EXPECT_EQ(none.FindFunction(5), none.functionByAddress.end());
+}
+
+TEST(RaruSymbols, ReaderFindsTheLookupsFunctionsAmongManySymbols) {
+    // A dense run of symbols, a sparse run with gaps wider than 2 MiB and
+    // two far away: samples just below, at, inside and past every start.
+    std::vector<uint32_t> starts;
+    for (uint32_t i = 0; i < 300; ++i)
+        starts.push_back(0x10000 + i * 8);
+    for (uint32_t i = 1; i <= 40; ++i)
+        starts.push_back(0x200000 + i * i * 0x1000);
+    starts.push_back(0x7FFFFFF0);
+    starts.push_back(0xFFFFFFF0);
+    std::string symbols;
+    std::vector<uint32_t> addresses = {0, 0xFFFF, 0xFFFFFFFF};
+    for (uint32_t start : starts) {
+        char line[64];
+        std::snprintf(line, sizeof line, "0x%X T f_%X\n", start, start);
+        symbols += line;
+        for (uint32_t offset : {-1u, 0u, 1u, 7u, 8u, 0x1FFFFFu, 0x200000u})
+            addresses.push_back(start + offset);
+    }
+    RaruFileBuilder b;
+    b.SamplingPeriod(1).StartTimes(10, 0);
+    for (size_t i = 0; i < addresses.size(); ++i)
+        b.Record(static_cast<uint32_t>(1000 * (i + 1)), i % 2 ? "TSKA" : "TSKB", addresses[i]);
+    RARUJobList list;
+    ReadBytes(list, b.Version640(), symbols);
+    ASSERT_EQ(list.functionByAddress.size(), starts.size());
+    ASSERT_EQ(list.size(), addresses.size());
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        const auto it = list.FindFunction(addresses[i]);
+        EXPECT_EQ(list.FunctionNameOf(list[i]), it == list.functionByAddress.end() ? "Unknown" : it->second)
+            << std::hex << addresses[i];
+    }
 }
 
 TEST(RaruSymbols, ElfObjectsMatchReadelf) {

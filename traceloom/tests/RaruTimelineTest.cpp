@@ -2,6 +2,8 @@
 // data and the document's colours.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <string>
 #include <vector>
 
@@ -171,6 +173,65 @@ TEST(SwtrTimelineGeometry, ManyJobsInAColumnShareOneEdge) {
     EXPECT_EQ(edges, 100); // one a column
 }
 
+TEST(SwtrTimelineGeometry, JobsInsideADrawnColumnAddNoLines) {
+    // A and B alternate one unit each for 8 units, then A 8 units and B 4;
+    // 4 units a pixel. Row A: x = 160 + u / 4, low 95, high 85.
+    RARUJobList list;
+    list.samplingPeriod = 1;
+    for (int i = 0; i < 10; ++i) {
+        RARUJob job;
+        job.taskName = i % 2 ? "B" : "A";
+        job.executionUnit = i < 8 ? 1 : i == 8 ? 8 : 4;
+        list.InsertJob(job);
+    }
+    SwtrTimelineGeometry g;
+    g.Init(list);
+    g.pixelsPerUnit = 0.25f;
+    g.UpdateScrollRange(list, 200, 300); // 10 pixels, 40 units
+    const std::vector<SwtrLine> a = {
+        {160, 85, 160.25, 85},    {160.25, 85, 160.25, 95}, // the first job; the one at 2 adds nothing
+        {160.75, 95, 161, 95},    {161, 95, 161, 85},       // the next column's edge; the job at 6 adds nothing
+        {161.75, 95, 162, 95},    {162, 95, 162, 85},       // the long job
+        {162, 85, 164, 85},       {164, 85, 164, 95},
+        {164, 95, 170, 95},
+    };
+    EXPECT_EQ(g.TaskRowLines(list, "A", 100), a);
+}
+
+TEST(SwtrTimelineGeometry, JobsAfterANegativeLostStretchAreWalkedOneByOne) {
+    // A and B alternate one unit each for 10 units; a lost stretch of -10
+    // units (the time went back) takes the list back to unit 0, where A and
+    // B run again. 4 units a pixel; row A: x = 160 + u / 4, low 95, high 85.
+    RARUJobList list;
+    list.samplingPeriod = 1;
+    auto add = [&list](const char* task, int units) {
+        RARUJob job;
+        job.taskName = task;
+        job.executionUnit = units;
+        list.InsertJob(job);
+    };
+    for (int i = 0; i < 5; ++i) {
+        add("A", 1);
+        add("B", 1);
+    }
+    add(kRaruLostTask, -10);
+    add("A", 1);
+    add("B", 1);
+    add("A", 8);
+    SwtrTimelineGeometry g;
+    g.Init(list);
+    g.pixelsPerUnit = 0.25f;
+    g.UpdateScrollRange(list, 200, 300);
+    const std::vector<SwtrLine> a = {
+        {160, 85, 160.25, 85},    {160.25, 85, 160.25, 95}, {160.75, 95, 161, 95}, {161, 95, 161, 85},
+        {161.75, 95, 162, 95},    {162, 95, 162, 85},
+        {162.25, 95, 160, 95}, // back to unit 0 after the lost stretch
+        {160, 85, 160.25, 85},    {160.25, 85, 160.25, 95}, {160.5, 85, 162.5, 85}, {162.5, 85, 162.5, 95},
+        {162.5, 95, 170, 95},
+    };
+    EXPECT_EQ(g.TaskRowLines(list, "A", 100), a);
+}
+
 TEST(SwtrTimelineGeometry, IdleRowCollectsEveryIdleJob) {
     RARUJobList list;
     list.samplingPeriod = 1;
@@ -200,7 +261,12 @@ TEST(SwtrTimelineGeometry, AxisStepsZoomAndExpand) {
     struct Case {
         float ppu;
         int labelWidth, tick, label;
-    } cases[] = {{2, 20, 1, 15}, {8, 20, 1, 5}, {30, 20, 1, 1}, {0.1f, 20, 20, 220}, {1, 3, 5, 5}};
+    } cases[] = {{2, 20, 1, 15}, {8, 20, 1, 5}, {30, 20, 1, 1}, {0.1f, 20, 20, 220}, {1, 3, 5, 5},
+                 // Far zoomed out: the first multiple of 5 that is 2 pixels wide,
+                 // its first multiple with 22 pixels; then the int's end (counting
+                 // the tick up to there once took minutes).
+                 {0x1p-19f, 20, 1048580, 11534380}, {0x1p-39f, 20, 2147483645, 2147483645},
+                 {0, 20, 2147483645, 2147483645}};
     for (const Case& c : cases) {
         g.pixelsPerUnit = c.ppu;
         int tick = 0, label = 0;
@@ -222,6 +288,21 @@ TEST(SwtrTimelineGeometry, AxisStepsZoomAndExpand) {
     g.Expand(list, 30, 30);
     EXPECT_EQ(g.firstUnit, 10);
     EXPECT_EQ(g.pixelsPerUnit, 2);
+}
+
+TEST(SwtrTimelineGeometry, FarZoomedOutVisibleUnitsStayWithinAnInt) {
+    const RARUJobList list = RowList();
+    SwtrTimelineGeometry g;
+    g.Init(list);
+    g.UpdateScrollRange(list, 290, 300); // 100 pixels
+    g.pixelsPerUnit = 2;
+    for (int i = 0; i < 20; ++i)
+        g.ZoomOut(list);
+    EXPECT_EQ(g.visibleUnits, 52428800);
+    for (int i = 0; i < 180; ++i) // down to 0 pixels a unit
+        g.ZoomOut(list);
+    EXPECT_EQ(g.visibleUnits, INT_MAX);
+    EXPECT_EQ(g.hScrollMax, 0);
 }
 
 TEST(SwtrTimelineGeometry, FrameMarksAtFrameChanges) {

@@ -33,6 +33,15 @@ void Arrow(QPainter& p, QPointF a, QPointF b, QPointF c) {
     path.closeSubpath();
     p.fillPath(path, Qt::black);
 }
+
+// A row's lines in one call: a page of many jobs draws thousands of them.
+void DrawRowLines(QPainter& p, const std::vector<SwtrLine>& lines) {
+    QVector<QLineF> batch;
+    batch.reserve(static_cast<qsizetype>(lines.size()));
+    for (const SwtrLine& l : lines)
+        batch.append(QLineF(l.x1, l.y1, l.x2, l.y2));
+    p.drawLines(batch);
+}
 } // namespace
 
 CSWTRView::CSWTRView(RARUJobList& list, SWTRUIDoc* doc, QWidget* parent)
@@ -221,16 +230,14 @@ void CSWTRView::DrawRowName(QPainter& p, const QString& name, int y, bool centre
 
 void CSWTRView::DrawJob_Task(QPainter& p, const std::string& name, int, int y, ColorRef color) {
     p.setPen(QPen(SwtrColor(color), 1));
-    for (const SwtrLine& l : geo.TaskRowLines(list_, name, y))
-        p.drawLine(QLineF(l.x1, l.y1, l.x2, l.y2));
+    DrawRowLines(p, geo.TaskRowLines(list_, name, y));
     DrawRowName(p, QString::fromStdString(name), y, true);
 }
 
 void CSWTRView::DrawJob_Function(QPainter& p, const std::string& task, const std::string& function, int, int y,
                                  ColorRef color) {
     p.setPen(QPen(SwtrColor(color), 1));
-    for (const SwtrLine& l : geo.FunctionRowLines(list_, task, function, y))
-        p.drawLine(QLineF(l.x1, l.y1, l.x2, l.y2));
+    DrawRowLines(p, geo.FunctionRowLines(list_, task, function, y));
     DrawRowName(p, QString::fromStdString(SwtrTimelineGeometry::FunctionRowLabel(task, function)), y, false);
 }
 
