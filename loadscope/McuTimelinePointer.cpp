@@ -76,10 +76,7 @@ McuBand McuSourceMarkBand(int h) {
 }
 
 uint64_t McuEffectiveEnd(const McuJobList& list, const std::vector<McuJob>& jobs, size_t i) {
-    const McuJob& job = jobs[i];
-    if (job.end > job.start)
-        return job.end;
-    return i + 1 < jobs.size() ? jobs[i + 1].start : list.endTime;
+    return McuEffectiveEnd(jobs, i, list.endTime);
 }
 
 bool McuHitTest(const McuJobList& list, const McuTimelineGeometry& geo, int x, int y, const McuBand& band,
