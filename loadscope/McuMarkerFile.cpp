@@ -43,7 +43,10 @@ bool WriteMarkerFile(const std::string& path, const McuMarkerList& markers) {
     if (!out)
         return false;
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+    // The bytes sit in the stream's buffer until it closes: a full disk
+    // shows only then.
+    out.close();
+    return !out.fail();
 }
 
 bool ReadMarkerFile(const std::string& path, McuMarkerList& markers) {

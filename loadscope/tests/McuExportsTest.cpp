@@ -77,6 +77,8 @@ TEST(McuMarkerFile, FileRoundTripAndMissingFile) {
     EXPECT_FALSE(ReadMarkerFile(dir.File("absent.slam"), back));
     EXPECT_EQ(back.markers.size(), 3u);
     EXPECT_FALSE(WriteMarkerFile(dir.File("no/such/folder/m.slam"), markers));
+    // A write that fails when the buffered bytes go out (a full disk).
+    EXPECT_FALSE(WriteMarkerFile("/dev/full", markers));
 }
 
 TEST(McuMarkerFile, ProposedName) {
