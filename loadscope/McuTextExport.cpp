@@ -3,15 +3,13 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
-#include <strings.h>
+#include <deque>
+#include <unordered_map>
 
+#include "CommonHelpers.h"
 #include "TextFormat.h"
 
 namespace {
-bool TxSameName(const std::string& a, const std::string& b) {
-    return strcasecmp(a.c_str(), b.c_str()) == 0;
-}
-
 long long TxSigned(uint64_t v) {
     return static_cast<long long>(v);
 }
@@ -19,35 +17,41 @@ long long TxSigned(uint64_t v) {
 
 std::vector<McuFunctionCall> McuRebuildFunctionCalls(const McuJobList& list) {
     std::vector<McuFunctionCall> written;
-    std::vector<McuFunctionCall> pending;
+    // Calls not yet written, in opening order; openAt holds the one open call
+    // of a name (lower case) by its place counted from the first call ever
+    // queued, so a call never ended at the front costs no scan of the queue.
+    std::deque<McuFunctionCall> pending;
+    size_t firstPending = 0;
+    std::unordered_map<std::string, size_t> openAt;
+    std::string key;
     const std::vector<McuJob>& segments = list.customJobs;
     for (size_t i = 0; i < segments.size(); ++i) {
         const McuJob& seg = segments[i];
-        if (seg.flags & McuJob::CallEntry) {
-            bool open = false;
-            for (const McuFunctionCall& call : pending)
-                open = open || (!call.closed && TxSameName(call.name, seg.name));
-            if (!open)
-                pending.push_back({seg.name, seg.start, 0, false});
-        }
+        if (!(seg.flags & (McuJob::CallEntry | McuJob::CallComplete)))
+            continue;
+        key = seg.name;
+        ToLowerAscii(key);
+        if ((seg.flags & McuJob::CallEntry) && openAt.try_emplace(key, firstPending + pending.size()).second)
+            pending.push_back({seg.name, seg.start, 0, false});
         if (seg.flags & McuJob::CallComplete) {
-            for (McuFunctionCall& call : pending) {
-                if (!call.closed && TxSameName(call.name, seg.name)) {
-                    call.end = McuEffectiveEnd(segments, i, list.endTime);
-                    call.closed = true;
-                    break;
-                }
+            auto open = openAt.find(key);
+            if (open != openAt.end()) {
+                McuFunctionCall& call = pending[open->second - firstPending];
+                call.end = McuEffectiveEnd(segments, i, list.endTime);
+                call.closed = true;
+                openAt.erase(open);
             }
-            size_t done = 0;
-            while (done < pending.size() && pending[done].closed)
-                written.push_back(pending[done++]);
-            pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(done));
+            while (!pending.empty() && pending.front().closed) {
+                written.push_back(std::move(pending.front()));
+                pending.pop_front();
+                ++firstPending;
+            }
         }
     }
     for (McuFunctionCall& call : pending) {
         if (!call.closed)
             call.end = list.endTime;
-        written.push_back(call);
+        written.push_back(std::move(call));
     }
     return written;
 }
