@@ -207,15 +207,16 @@ int McuJobCursor::Find(uint64_t t) {
         while (bound_ < n && v[bound_].start < t && steps++ < kSteps)
             ++bound_;
         if (bound_ < n && v[bound_].start < t)
-            bound_ = static_cast<size_t>(std::lower_bound(v.begin() + static_cast<ptrdiff_t>(bound_), v.end(), t, before) -
-                                         v.begin());
+            bound_ = static_cast<size_t>(
+                std::lower_bound(v.begin() + static_cast<ptrdiff_t>(bound_), v.end(), t, before) - v.begin());
     } else {
         int steps = 0;
         while (bound_ > 0 && v[bound_ - 1].start >= t && steps++ < kSteps)
             --bound_;
         if (bound_ > 0 && v[bound_ - 1].start >= t)
             bound_ = static_cast<size_t>(
-                std::lower_bound(v.begin(), v.begin() + static_cast<ptrdiff_t>(bound_), t, before) - v.begin());
+                std::lower_bound(v.begin(), v.begin() + static_cast<ptrdiff_t>(bound_), t, before) -
+                v.begin());
     }
     return bound_ == 0 ? 0 : static_cast<int>(bound_ - 1);
 }
@@ -253,7 +254,8 @@ void McuJobList::DurationTotal(std::map<std::string, uint64_t>& out, uint64_t fr
     ForEachDuration(from, to, nullptr, [&out](const std::string& name, uint64_t d) { out[name] += d; });
 }
 
-uint64_t McuJobList::DurationOf(uint64_t from, uint64_t to, const std::string* name, McuJobCursor* cursor) const {
+uint64_t McuJobList::DurationOf(uint64_t from, uint64_t to, const std::string* name,
+                                McuJobCursor* cursor) const {
     uint64_t total = 0;
     ForEachDuration(from, to, cursor, [&total, name](const std::string& jobName, uint64_t d) {
         if (!name || jobName == *name)

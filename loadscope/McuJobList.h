@@ -344,8 +344,7 @@ private:
     bool ReadLegacyFile(FILE* file, const std::string& path, std::string& error);
     // fn(name, time) for every timeline job with time in [from, to] (clipped,
     // idle left out unless included, the task overhead deducted when asked).
-    template <class Fn>
-    void ForEachDuration(uint64_t from, uint64_t to, McuJobCursor* cursor, Fn&& fn) const;
+    template <class Fn> void ForEachDuration(uint64_t from, uint64_t to, McuJobCursor* cursor, Fn&& fn) const;
 
     SplitRangeChooser* splitChooser_ = nullptr;
     std::function<void(const std::string&)> message_;

@@ -189,7 +189,8 @@ void McuStatisticsTable::CalFunctionTime(const McuJobList& list, std::map<std::s
                 const std::string* caller = nullptr;
                 uint64_t callerStart = 0;
                 for (const auto& [name, stack] : openCalls) {
-                    if (name == seg.name || stack.empty() || !entryJob || stack.back().taskName != entryJob->name)
+                    if (name == seg.name || stack.empty() || !entryJob ||
+                        stack.back().taskName != entryJob->name)
                         continue;
                     if (stack.back().start > callerStart) {
                         callerStart = stack.back().start;

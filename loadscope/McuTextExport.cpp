@@ -67,7 +67,7 @@ std::string McuTimelineText(const McuJobList& list) {
         else
             AppendFormat(out, "    FrameNo: %d,  USCNT: %u,  ", static_cast<int>(job.frameNo), job.counter);
         AppendFormat(out, "Start: %lld,  End: %lld\n", TxSigned(job.start),
-                 TxSigned(McuEffectiveEnd(jobs, i, list.endTime)));
+                     TxSigned(McuEffectiveEnd(jobs, i, list.endTime)));
     }
     out += "\n";
     for (const McuFunctionCall& call : McuRebuildFunctionCalls(list)) {
@@ -104,7 +104,7 @@ std::string McuCustomLoggingText(const McuJobList& list) {
             AppendFormat(out, "%s\t", name.c_str());
             if (call.end >= call.start)
                 AppendFormat(out, "%lld\t%lld\t%lld\n", TxSigned(call.start), TxSigned(call.end),
-                         TxSigned(call.end - call.start));
+                             TxSigned(call.end - call.start));
             else
                 AppendFormat(out, "%lld\t%lld\t%u\n", TxSigned(call.start), TxSigned(call.end), 0u);
         }
