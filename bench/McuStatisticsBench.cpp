@@ -57,15 +57,15 @@ std::unique_ptr<McuJobList> StatRead(const std::string& path) {
     return list;
 }
 
-// 250,000 frames of a task that calls fa, which calls fb, with an
-// interrupt between (four segments a frame).
+// 333,334 frames of a task that calls fa, which calls fb, with an
+// interrupt between: three function segments a frame, 1,000,002 in all.
 const McuJobList* StatFunctionLog() {
     static std::unique_ptr<McuJobList> list = [] {
         SB b;
         b.Flags(SB::kOldClock | SB::kIrqReturnsToTask).JobSize(12);
         uint32_t counter = 10;
         auto at = [&counter] { return (counter += 7) & 0xFFFF; };
-        for (uint32_t frame = 1; frame <= 250000; ++frame) {
+        for (uint32_t frame = 1; frame <= 333334; ++frame) {
             b.Record(SB::Task("IDLE"), at(), frame)
                 .Record(SB::Task("TSKA"), at(), frame)
                 .Record(SB::FunctionEntry("fa"), at(), frame)
