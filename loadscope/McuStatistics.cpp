@@ -112,7 +112,10 @@ void McuStatisticsTable::CalFunctionTime(const McuJobList& list, std::map<std::s
         return;
     const bool deduct = list.deductOverhead == 1;
     const uint64_t overhead = list.functionOverhead;
+    // Per name the stack of its open calls; a stack that empties stays (with
+    // its storage) for the name's next call.
     std::map<std::string, std::vector<OpenCall>> openCalls;
+    size_t openCount = 0;
     std::map<std::string, int> callCounts;
     McuJobCursor cursor(list);
     int first = 0;
@@ -126,8 +129,10 @@ void McuStatisticsTable::CalFunctionTime(const McuJobList& list, std::map<std::s
         const McuJob& seg = segments[static_cast<size_t>(i)];
         const uint64_t S = seg.start;
         const uint64_t E = McuEffectiveEnd(segments, static_cast<size_t>(i), list.endTime);
-        auto open = openCalls.find(seg.name);
-        if (tail && (open == openCalls.end() || E <= S))
+        auto found = openCalls.find(seg.name);
+        std::vector<OpenCall>* open =
+            found != openCalls.end() && !found->second.empty() ? &found->second : nullptr;
+        if (tail && (!open || E <= S))
             return;
         const uint64_t cs = std::max(S, s);
         const uint64_t ce = std::min(E, e);
@@ -137,26 +142,27 @@ void McuStatisticsTable::CalFunctionTime(const McuJobList& list, std::map<std::s
         if (!tail && (seg.flags & McuJob::CallEntry)) {
             entryJob = StJobAt(list, cursor, S);
             if (entryJob) {
-                openCalls[seg.name].push_back({entryJob->name, 0, S, static_cast<int32_t>(seg.frameNo)});
+                open = found != openCalls.end() ? &found->second : &openCalls[seg.name];
+                open->push_back({entryJob->name, 0, S, static_cast<int32_t>(seg.frameNo)});
+                ++openCount;
                 ++callCounts[seg.name];
-                open = openCalls.find(seg.name);
             }
         }
         // Time in the range: of the open call's task, or of every task
         // when no call is open; own: the task's time over the whole segment
         // (the same sum when the segment lies inside the range).
-        const std::string* task = open == openCalls.end() ? nullptr : &open->second.back().taskName;
+        const std::string* task = open ? &open->back().taskName : nullptr;
         uint64_t inRange = 0;
         if (!tail)
             inRange = list.DurationOf(cs, ce, task, &cursor);
         uint64_t own = 0;
         if (task) {
             own = !tail && cs == S && ce == E ? inRange : list.DurationOf(S, E, task, &cursor);
-            open->second.back().time += own;
+            open->back().time += own;
         }
-        if ((seg.flags & McuJob::CallExit) && open != openCalls.end()) {
+        if ((seg.flags & McuJob::CallExit) && open) {
             if (const McuJob* exitJob = StJobAt(list, cursor, E)) {
-                const OpenCall& top = open->second.back();
+                const OpenCall& top = open->back();
                 if (strcasecmp(exitJob->name.c_str(), top.taskName.c_str()) != 0) {
                     if (debugSink)
                         debugSink("[CMcuTableView] encounter non-matched task\n");
@@ -176,9 +182,8 @@ void McuStatisticsTable::CalFunctionTime(const McuJobList& list, std::map<std::s
                             stats->second.longestFrameNo = top.frameNo;
                         }
                     }
-                    open->second.pop_back();
-                    if (open->second.empty())
-                        openCalls.erase(open);
+                    open->pop_back();
+                    --openCount;
                 }
             }
         }
@@ -218,7 +223,7 @@ void McuStatisticsTable::CalFunctionTime(const McuJobList& list, std::map<std::s
 
     for (int i = first; i <= last; ++i)
         step(i, false);
-    for (int i = last + 1; i < count && !openCalls.empty(); ++i)
+    for (int i = last + 1; i < count && openCount > 0; ++i)
         step(i, true);
 
     for (auto& [name, stats] : calls) {
