@@ -4,6 +4,9 @@
 // read through McuJobList::ReadFile, the same over a list filled directly,
 // and task statistics over the sample log of lumbrix_make_sample_raze at its
 // largest (1 million records). Counter: segments (or jobs) per second.
+// Beside them, the timeline's text export over the same RAZE file, as read
+// and with its first call never ended (every later call then waits behind
+// it to be written).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -14,6 +17,7 @@
 #include <string>
 
 #include "McuStatistics.h"
+#include "McuTextExport.h"
 #include "RazeFileBuilder.h"
 #include "TempDir.h"
 #include "TestTargetDb.h"
@@ -53,15 +57,15 @@ std::unique_ptr<McuJobList> StatRead(const std::string& path) {
     return list;
 }
 
-// 250,000 frames of a task that calls fa, which calls fb, with an
-// interrupt between (four segments a frame).
+// 333,334 frames of a task that calls fa, which calls fb, with an
+// interrupt between: three function segments a frame, 1,000,002 in all.
 const McuJobList* StatFunctionLog() {
     static std::unique_ptr<McuJobList> list = [] {
         SB b;
         b.Flags(SB::kOldClock | SB::kIrqReturnsToTask).JobSize(12);
         uint32_t counter = 10;
         auto at = [&counter] { return (counter += 7) & 0xFFFF; };
-        for (uint32_t frame = 1; frame <= 250000; ++frame) {
+        for (uint32_t frame = 1; frame <= 333334; ++frame) {
             b.Record(SB::Task("IDLE"), at(), frame)
                 .Record(SB::Task("TSKA"), at(), frame)
                 .Record(SB::FunctionEntry("fa"), at(), frame)
@@ -160,5 +164,35 @@ void BM_RazeTaskStatisticsSample(benchmark::State& state) {
     StatRun(state, StatSampleLog(), 0, 0, false);
 }
 BENCHMARK(BM_RazeTaskStatisticsSample)->Unit(benchmark::kMillisecond);
+
+void BM_RazeTimelineTextFile(benchmark::State& state) {
+    const McuJobList* source = StatFunctionLog();
+    if (!source) {
+        state.SkipWithError("no log");
+        return;
+    }
+    McuJobList list = *source;
+    if (state.range(0) == 1) {
+        // The first call's entry becomes that of a function called once
+        // whose end was lost.
+        for (McuJob& seg : list.customJobs) {
+            if (seg.flags & McuJob::CallEntry) {
+                seg.name = "once";
+                seg.flags = McuJob::CallEntry;
+                break;
+            }
+        }
+    }
+    size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string text = McuTimelineText(list);
+        bytes = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(list.customJobs.size()));
+    state.counters["items"] = static_cast<double>(list.customJobs.size());
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_RazeTimelineTextFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -8,13 +8,6 @@
 namespace {
 using McuSlices = std::map<uint64_t, McuJob>;
 
-uint64_t McuCallEnd(const std::vector<McuJob>& calls, size_t i, uint64_t endTime) {
-    const McuJob& call = calls[i];
-    if (call.end > call.start)
-        return call.end;
-    return i + 1 < calls.size() ? calls[i + 1].start : endTime;
-}
-
 // The start of the latest slice before `before` named name; the first slice's
 // start when there is none.
 uint64_t McuLatestStartOf(const McuSlices& segments, const std::string& name, uint64_t before) {
@@ -68,17 +61,17 @@ void McuMergeSlices(McuSlices& slices, McuSlices& segments, uint64_t& maxLength,
                     } else {
                         // The same span: a flagged slice keeps it, else the
                         // function whose previous slice started later.
-                        bool dropChunk = false;
+                        bool dropSlice = false;
                         if (q.flags != 0) {
-                            dropChunk = true;
+                            dropSlice = true;
                         } else if (p.flags == 0) {
                             const uint64_t qPrevious = McuLatestStartOf(segments, q.name, q.start);
                             const uint64_t pPrevious = pit != slices.begin()
                                                            ? std::prev(pit)->second.start
                                                            : McuLatestStartOf(segments, p.name, p.start);
-                            dropChunk = !(qPrevious < pPrevious);
+                            dropSlice = !(qPrevious < pPrevious);
                         }
-                        if (dropChunk) {
+                        if (dropSlice) {
                             dropped = true;
                             break;
                         }
@@ -123,7 +116,7 @@ McuSlices McuMergeCustomJobsCS(const McuJobList& list, const McuTimelineGeometry
         ++k;
         for (int i = std::max(first, 0); i < std::min(last, static_cast<int>(calls.size())); ++i) {
             const McuJob& call = calls[static_cast<size_t>(i)];
-            const uint64_t e = McuCallEnd(calls, static_cast<size_t>(i), list.endTime);
+            const uint64_t e = McuEffectiveEnd(calls, static_cast<size_t>(i), list.endTime);
             if (e <= call.start)
                 continue;
             int at = 0;

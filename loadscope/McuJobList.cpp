@@ -192,14 +192,48 @@ bool McuJobList::GetJob(int index, McuJob& out) const {
     return true;
 }
 
-void McuJobList::DurationTotal(std::map<std::string, uint64_t>& out, uint64_t from, uint64_t to) const {
-    out.clear();
+int McuJobCursor::Find(uint64_t t) {
+    const std::vector<McuJob>& v = *jobs_;
+    const size_t n = v.size();
+    if (n == 0)
+        return 0;
+    // bound_ becomes the first job starting at or after t: a few steps from
+    // the last one, else a binary search on the side t lies.
+    bound_ = std::min(bound_, n);
+    constexpr int kSteps = 8;
+    auto before = [t](const McuJob& job, uint64_t) { return job.start < t; };
+    if (bound_ < n && v[bound_].start < t) {
+        int steps = 0;
+        while (bound_ < n && v[bound_].start < t && steps++ < kSteps)
+            ++bound_;
+        if (bound_ < n && v[bound_].start < t)
+            bound_ = static_cast<size_t>(
+                std::lower_bound(v.begin() + static_cast<ptrdiff_t>(bound_), v.end(), t, before) - v.begin());
+    } else {
+        int steps = 0;
+        while (bound_ > 0 && v[bound_ - 1].start >= t && steps++ < kSteps)
+            --bound_;
+        if (bound_ > 0 && v[bound_ - 1].start >= t)
+            bound_ = static_cast<size_t>(
+                std::lower_bound(v.begin(), v.begin() + static_cast<ptrdiff_t>(bound_), t, before) -
+                v.begin());
+    }
+    return bound_ == 0 ? 0 : static_cast<int>(bound_ - 1);
+}
+
+template <class Fn>
+void McuJobList::ForEachDuration(uint64_t from, uint64_t to, McuJobCursor* cursor, Fn&& fn) const {
     if (empty() || from == to)
         return;
     int i = 0;
     int j = 0;
-    Search(from, i);
-    Search(to, j);
+    if (cursor) {
+        i = cursor->Find(from);
+        j = cursor->Find(to);
+    } else {
+        Search(from, i);
+        Search(to, j);
+    }
     for (int k = i; k <= j; ++k) {
         const McuJob& job = (*this)[static_cast<size_t>(k)];
         const uint64_t s = std::max(job.start, from);
@@ -211,8 +245,23 @@ void McuJobList::DurationTotal(std::map<std::string, uint64_t>& out, uint64_t fr
         uint64_t d = e - s;
         if (job.start >= from && deductOverhead == 1)
             d = d <= taskOverhead ? 0 : d - taskOverhead;
-        out[job.name] += d;
+        fn(job.name, d);
     }
+}
+
+void McuJobList::DurationTotal(std::map<std::string, uint64_t>& out, uint64_t from, uint64_t to) const {
+    out.clear();
+    ForEachDuration(from, to, nullptr, [&out](const std::string& name, uint64_t d) { out[name] += d; });
+}
+
+uint64_t McuJobList::DurationOf(uint64_t from, uint64_t to, const std::string* name,
+                                McuJobCursor* cursor) const {
+    uint64_t total = 0;
+    ForEachDuration(from, to, cursor, [&total, name](const std::string& jobName, uint64_t d) {
+        if (!name || jobName == *name)
+            total += d;
+    });
+    return total;
 }
 
 void McuJobList::DurationTotalCustomJob(std::map<std::string, uint64_t>& out, uint64_t from, uint64_t to) const {

@@ -50,6 +50,15 @@ public:
     uint8_t flags = 0; // custom jobs only
 };
 
+// The effective end of job index of a time-ordered vector: its end when
+// later than its start, else the next job's start, else endTime (the log's).
+inline uint64_t McuEffectiveEnd(const std::vector<McuJob>& jobs, size_t index, uint64_t endTime) {
+    const McuJob& job = jobs[index];
+    if (job.end > job.start)
+        return job.end;
+    return index + 1 < jobs.size() ? jobs[index + 1].start : endTime;
+}
+
 // One extra-information sample.
 struct ExtraInfo {
     uint64_t time = 0;
@@ -186,6 +195,20 @@ std::string RazeName(const uint8_t* bytes, size_t n);
 TargetCapability& LoadscopeCapability();
 int& LoadscopeFrameIrqCode();
 
+// Finds the index Search finds for a time (SearchOtherJob for another job
+// vector), starting from its last answer: a walk whose times move a little
+// at a time takes a few steps instead of a binary search over the whole
+// vector. The jobs must be in start order, as the reader keeps them.
+class McuJobCursor {
+public:
+    explicit McuJobCursor(const std::vector<McuJob>& jobs) : jobs_(&jobs) {}
+    int Find(uint64_t t);
+
+private:
+    const std::vector<McuJob>* jobs_;
+    size_t bound_ = 0; // the first job starting at or after the last time asked
+};
+
 class McuJobList : public std::vector<McuJob> {
 public:
     static constexpr int kTarskPrefixHeaderSize = 1036;
@@ -228,6 +251,11 @@ public:
     bool GetJob(int index, McuJob& out) const;
     int GetSize() const { return static_cast<int>(size()); }
     void DurationTotal(std::map<std::string, uint64_t>& out, uint64_t from, uint64_t to) const;
+    // The value DurationTotal gives the name over [from, to] (with a null
+    // name, the sum of all its values), without building the map; a cursor
+    // over this list finds the jobs instead of Search.
+    uint64_t DurationOf(uint64_t from, uint64_t to, const std::string* name,
+                        McuJobCursor* cursor = nullptr) const;
     void DurationTotalCustomJob(std::map<std::string, uint64_t>& out, uint64_t from, uint64_t to) const;
     void DurationTotalCustomJobCS(std::map<uint64_t, McuJob>& out, std::string taskName, std::string functionName,
                                   uint64_t from, uint64_t to, bool callComplete) const;
@@ -314,6 +342,9 @@ private:
     // Reads the clock enumerators (header step 3 and the legacy layout).
     bool ReadClockValues(HeaderInfo& info, std::string& error);
     bool ReadLegacyFile(FILE* file, const std::string& path, std::string& error);
+    // fn(name, time) for every timeline job with time in [from, to] (clipped,
+    // idle left out unless included, the task overhead deducted when asked).
+    template <class Fn> void ForEachDuration(uint64_t from, uint64_t to, McuJobCursor* cursor, Fn&& fn) const;
 
     SplitRangeChooser* splitChooser_ = nullptr;
     std::function<void(const std::string&)> message_;

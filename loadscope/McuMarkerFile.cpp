@@ -1,33 +1,24 @@
 #include "McuMarkerFile.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+
+#include "ByteStream.h"
 
 namespace {
 constexpr size_t kSlamCountBytes = 4;
 constexpr size_t kSlamPairBytes = 12;
-
-void SlamPut(std::vector<uint8_t>& out, uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-uint64_t SlamGet(const uint8_t* data, int bytes) {
-    uint64_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        value = (value << 8) | data[i];
-    return value;
-}
 } // namespace
 
 std::vector<uint8_t> EncodeMarkerFile(const McuMarkerList& markers) {
     std::vector<uint8_t> out;
     out.reserve(kSlamCountBytes + kSlamPairBytes * markers.markers.size());
-    SlamPut(out, static_cast<uint32_t>(markers.markers.size()), 4);
+    ByteWriter writer(&out);
+    writer.I32(static_cast<int32_t>(markers.markers.size()));
     for (const auto& [number, time] : markers.markers) {
-        SlamPut(out, static_cast<uint32_t>(number), 4);
-        SlamPut(out, time, 8);
+        writer.I32(number);
+        writer.U64(time);
     }
     return out;
 }
@@ -36,12 +27,13 @@ void DecodeMarkerFile(const uint8_t* data, size_t size, McuMarkerList& markers) 
     markers.Clear();
     if (!data || size < kSlamCountBytes)
         return;
-    const auto count = static_cast<int32_t>(SlamGet(data, 4));
-    const size_t present = (size - kSlamCountBytes) / kSlamPairBytes;
+    ByteReader in(data, size);
+    const int32_t count = in.I32();
+    const size_t present = in.Remaining() / kSlamPairBytes;
     const size_t n = count < 0 ? present : std::min(static_cast<size_t>(count), present);
     for (size_t i = 0; i < n; ++i) {
-        const uint8_t* pair = data + kSlamCountBytes + kSlamPairBytes * i;
-        markers.markers.emplace(static_cast<int32_t>(SlamGet(pair, 4)), SlamGet(pair + 4, 8));
+        const int32_t number = in.I32();
+        markers.markers.emplace(number, in.U64());
     }
 }
 
@@ -51,7 +43,10 @@ bool WriteMarkerFile(const std::string& path, const McuMarkerList& markers) {
     if (!out)
         return false;
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+    // The bytes sit in the stream's buffer until it closes: a full disk
+    // shows only then.
+    out.close();
+    return !out.fail();
 }
 
 bool ReadMarkerFile(const std::string& path, McuMarkerList& markers) {

@@ -22,11 +22,14 @@ uint64_t StLess(uint64_t value, uint64_t minus) {
     return value < minus ? 0 : value - minus;
 }
 
-// The timeline job running at t (start <= t < end), as the search finds it.
-bool StJobAt(const McuJobList& list, uint64_t t, McuJob& job) {
-    int index = 0;
-    list.Search(t, index);
-    return list.GetJob(index, job) && job.start <= t && t < job.end;
+// The timeline job running at t (start <= t < end), as the search finds it;
+// null when none.
+const McuJob* StJobAt(const McuJobList& list, McuJobCursor& cursor, uint64_t t) {
+    const int index = cursor.Find(t);
+    if (index < 0 || index >= list.GetSize())
+        return nullptr;
+    const McuJob& job = list[static_cast<size_t>(index)];
+    return job.start <= t && t < job.end ? &job : nullptr;
 }
 
 // floor(sqrt(v)) of a 128-bit value.
@@ -39,10 +42,6 @@ uint64_t StIntegerRoot(unsigned __int128 v) {
     return r;
 }
 
-uint64_t StValueOf(const std::map<std::string, uint64_t>& map, const std::string& name) {
-    auto it = map.find(name);
-    return it == map.end() ? 0 : it->second;
-}
 } // namespace
 
 void McuStatisticsTable::CalStatistics(const McuJobList& list) {
@@ -113,9 +112,12 @@ void McuStatisticsTable::CalFunctionTime(const McuJobList& list, std::map<std::s
         return;
     const bool deduct = list.deductOverhead == 1;
     const uint64_t overhead = list.functionOverhead;
+    // Per name the stack of its open calls; a stack that empties stays (with
+    // its storage) for the name's next call.
     std::map<std::string, std::vector<OpenCall>> openCalls;
+    size_t openCount = 0;
     std::map<std::string, int> callCounts;
-    std::map<std::string, uint64_t> scratch;
+    McuJobCursor cursor(list);
     int first = 0;
     int last = 0;
     list.SearchOtherJob(s, first, &segments);
@@ -126,47 +128,42 @@ void McuStatisticsTable::CalFunctionTime(const McuJobList& list, std::map<std::s
     auto step = [&](int i, bool tail) {
         const McuJob& seg = segments[static_cast<size_t>(i)];
         const uint64_t S = seg.start;
-        uint64_t E = seg.end;
-        if (E <= S)
-            E = i + 1 < count ? segments[static_cast<size_t>(i) + 1].start : list.endTime;
-        auto open = openCalls.find(seg.name);
-        if (tail && (open == openCalls.end() || E <= S))
+        const uint64_t E = McuEffectiveEnd(segments, static_cast<size_t>(i), list.endTime);
+        auto found = openCalls.find(seg.name);
+        std::vector<OpenCall>* open =
+            found != openCalls.end() && !found->second.empty() ? &found->second : nullptr;
+        if (tail && (!open || E <= S))
             return;
         const uint64_t cs = std::max(S, s);
         const uint64_t ce = std::min(E, e);
         if (!tail && ce <= cs)
             return;
-        McuJob entryJob;
-        bool entryFound = false;
+        const McuJob* entryJob = nullptr;
         if (!tail && (seg.flags & McuJob::CallEntry)) {
-            entryFound = StJobAt(list, S, entryJob);
-            if (entryFound) {
-                openCalls[seg.name].push_back({entryJob.name, 0, S, static_cast<int32_t>(seg.frameNo)});
+            entryJob = StJobAt(list, cursor, S);
+            if (entryJob) {
+                open = found != openCalls.end() ? &found->second : &openCalls[seg.name];
+                open->push_back({entryJob->name, 0, S, static_cast<int32_t>(seg.frameNo)});
+                ++openCount;
                 ++callCounts[seg.name];
-                open = openCalls.find(seg.name);
             }
         }
+        // Time in the range: of the open call's task, or of every task
+        // when no call is open; own: the task's time over the whole segment
+        // (the same sum when the segment lies inside the range).
+        const std::string* task = open ? &open->back().taskName : nullptr;
         uint64_t inRange = 0;
-        if (!tail) {
-            list.DurationTotal(scratch, cs, ce);
-            if (open == openCalls.end()) {
-                for (const auto& entry : scratch)
-                    inRange += entry.second;
-            } else {
-                inRange = StValueOf(scratch, open->second.back().taskName);
-            }
-        }
+        if (!tail)
+            inRange = list.DurationOf(cs, ce, task, &cursor);
         uint64_t own = 0;
-        if (open != openCalls.end()) {
-            list.DurationTotal(scratch, S, E);
-            own = StValueOf(scratch, open->second.back().taskName);
-            open->second.back().time += own;
+        if (task) {
+            own = !tail && cs == S && ce == E ? inRange : list.DurationOf(S, E, task, &cursor);
+            open->back().time += own;
         }
-        if ((seg.flags & McuJob::CallExit) && open != openCalls.end()) {
-            McuJob exitJob;
-            if (StJobAt(list, E, exitJob)) {
-                const OpenCall& top = open->second.back();
-                if (strcasecmp(exitJob.name.c_str(), top.taskName.c_str()) != 0) {
+        if ((seg.flags & McuJob::CallExit) && open) {
+            if (const McuJob* exitJob = StJobAt(list, cursor, E)) {
+                const OpenCall& top = open->back();
+                if (strcasecmp(exitJob->name.c_str(), top.taskName.c_str()) != 0) {
                     if (debugSink)
                         debugSink("[CMcuTableView] encounter non-matched task\n");
                     else
@@ -185,9 +182,8 @@ void McuStatisticsTable::CalFunctionTime(const McuJobList& list, std::map<std::s
                             stats->second.longestFrameNo = top.frameNo;
                         }
                     }
-                    open->second.pop_back();
-                    if (open->second.empty())
-                        openCalls.erase(open);
+                    open->pop_back();
+                    --openCount;
                 }
             }
         }
@@ -198,7 +194,8 @@ void McuStatisticsTable::CalFunctionTime(const McuJobList& list, std::map<std::s
                 const std::string* caller = nullptr;
                 uint64_t callerStart = 0;
                 for (const auto& [name, stack] : openCalls) {
-                    if (name == seg.name || stack.empty() || !entryFound || stack.back().taskName != entryJob.name)
+                    if (name == seg.name || stack.empty() || !entryJob ||
+                        stack.back().taskName != entryJob->name)
                         continue;
                     if (stack.back().start > callerStart) {
                         callerStart = stack.back().start;
@@ -226,7 +223,7 @@ void McuStatisticsTable::CalFunctionTime(const McuJobList& list, std::map<std::s
 
     for (int i = first; i <= last; ++i)
         step(i, false);
-    for (int i = last + 1; i < count && !openCalls.empty(); ++i)
+    for (int i = last + 1; i < count && openCount > 0; ++i)
         step(i, true);
 
     for (auto& [name, stats] : calls) {

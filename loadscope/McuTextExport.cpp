@@ -2,76 +2,56 @@
 
 #include <cerrno>
 #include <cinttypes>
-#include <cstdarg>
 #include <cstdio>
-#include <strings.h>
+#include <deque>
+#include <unordered_map>
+
+#include "CommonHelpers.h"
+#include "TextFormat.h"
 
 namespace {
-void TxAppend(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-
-void TxAppend(std::string& out, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    const int n = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    if (n > 0) {
-        const size_t at = out.size();
-        out.resize(at + static_cast<size_t>(n) + 1);
-        std::vsnprintf(out.data() + at, static_cast<size_t>(n) + 1, format, args);
-        out.resize(at + static_cast<size_t>(n));
-    }
-    va_end(args);
-}
-
-bool TxSameName(const std::string& a, const std::string& b) {
-    return strcasecmp(a.c_str(), b.c_str()) == 0;
-}
-
 long long TxSigned(uint64_t v) {
     return static_cast<long long>(v);
 }
 } // namespace
 
-uint64_t McuEffectiveEnd(const std::vector<McuJob>& jobs, size_t index, uint64_t endTime) {
-    const McuJob& job = jobs[index];
-    if (job.end > job.start)
-        return job.end;
-    return index + 1 < jobs.size() ? jobs[index + 1].start : endTime;
-}
-
 std::vector<McuFunctionCall> McuRebuildFunctionCalls(const McuJobList& list) {
     std::vector<McuFunctionCall> written;
-    std::vector<McuFunctionCall> pending;
+    // Calls not yet written, in opening order; openAt holds the one open call
+    // of a name (lower case) by its place counted from the first call ever
+    // queued, so a call never ended at the front costs no scan of the queue.
+    std::deque<McuFunctionCall> pending;
+    size_t firstPending = 0;
+    std::unordered_map<std::string, size_t> openAt;
+    std::string key;
     const std::vector<McuJob>& segments = list.customJobs;
     for (size_t i = 0; i < segments.size(); ++i) {
         const McuJob& seg = segments[i];
-        if (seg.flags & McuJob::CallEntry) {
-            bool open = false;
-            for (const McuFunctionCall& call : pending)
-                open = open || (!call.closed && TxSameName(call.name, seg.name));
-            if (!open)
-                pending.push_back({seg.name, seg.start, 0, false});
-        }
+        if (!(seg.flags & (McuJob::CallEntry | McuJob::CallComplete)))
+            continue;
+        key = seg.name;
+        ToLowerAscii(key);
+        if ((seg.flags & McuJob::CallEntry) && openAt.try_emplace(key, firstPending + pending.size()).second)
+            pending.push_back({seg.name, seg.start, 0, false});
         if (seg.flags & McuJob::CallComplete) {
-            for (McuFunctionCall& call : pending) {
-                if (!call.closed && TxSameName(call.name, seg.name)) {
-                    call.end = McuEffectiveEnd(segments, i, list.endTime);
-                    call.closed = true;
-                    break;
-                }
+            auto open = openAt.find(key);
+            if (open != openAt.end()) {
+                McuFunctionCall& call = pending[open->second - firstPending];
+                call.end = McuEffectiveEnd(segments, i, list.endTime);
+                call.closed = true;
+                openAt.erase(open);
             }
-            size_t done = 0;
-            while (done < pending.size() && pending[done].closed)
-                written.push_back(pending[done++]);
-            pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(done));
+            while (!pending.empty() && pending.front().closed) {
+                written.push_back(std::move(pending.front()));
+                pending.pop_front();
+                ++firstPending;
+            }
         }
     }
     for (McuFunctionCall& call : pending) {
         if (!call.closed)
             call.end = list.endTime;
-        written.push_back(call);
+        written.push_back(std::move(call));
     }
     return written;
 }
@@ -81,19 +61,19 @@ std::string McuTimelineText(const McuJobList& list) {
     const std::vector<McuJob>& jobs = list;
     for (size_t i = 0; i < jobs.size(); ++i) {
         const McuJob& job = jobs[i];
-        TxAppend(out, "JobName: %s\n", job.name.c_str());
+        AppendFormat(out, "JobName: %s\n", job.name.c_str());
         if (list.oldClock)
-            TxAppend(out, "    FrameNo: %d,  TQCNT: %u,  ", static_cast<int>(job.frameNo), job.counter);
+            AppendFormat(out, "    FrameNo: %d,  TQCNT: %u,  ", static_cast<int>(job.frameNo), job.counter);
         else
-            TxAppend(out, "    FrameNo: %d,  USCNT: %u,  ", static_cast<int>(job.frameNo), job.counter);
-        TxAppend(out, "Start: %lld,  End: %lld\n", TxSigned(job.start),
-                 TxSigned(McuEffectiveEnd(jobs, i, list.endTime)));
+            AppendFormat(out, "    FrameNo: %d,  USCNT: %u,  ", static_cast<int>(job.frameNo), job.counter);
+        AppendFormat(out, "Start: %lld,  End: %lld\n", TxSigned(job.start),
+                     TxSigned(McuEffectiveEnd(jobs, i, list.endTime)));
     }
     out += "\n";
     for (const McuFunctionCall& call : McuRebuildFunctionCalls(list)) {
-        TxAppend(out, "FunctionName: %s\n", call.name.c_str());
-        TxAppend(out, "    Start: %lld,  End: %lld, ", TxSigned(call.start), TxSigned(call.end));
-        TxAppend(out, "duration: %lld\n", TxSigned(call.end - call.start));
+        AppendFormat(out, "FunctionName: %s\n", call.name.c_str());
+        AppendFormat(out, "    Start: %lld,  End: %lld, ", TxSigned(call.start), TxSigned(call.end));
+        AppendFormat(out, "duration: %lld\n", TxSigned(call.end - call.start));
     }
     return out;
 }
@@ -101,7 +81,7 @@ std::string McuTimelineText(const McuJobList& list) {
 std::string McuExtraInfoText(const McuJobList& list) {
     std::string out = "TaskName, StartTime, EndTime";
     for (const std::string& name : list.extraInfoNames)
-        TxAppend(out, ", %s", name.c_str());
+        AppendFormat(out, ", %s", name.c_str());
     out += "\n";
     const std::vector<ExtraInfo>& infos = list.extraInfos;
     for (size_t i = 0; i < infos.size(); ++i) {
@@ -109,9 +89,9 @@ std::string McuExtraInfoText(const McuJobList& list) {
         if (rec.jobName.empty())
             continue;
         const uint64_t end = i + 1 < infos.size() ? infos[i + 1].time : list.endTime;
-        TxAppend(out, "%s, %lld, %lld", rec.jobName.c_str(), TxSigned(rec.time), TxSigned(end));
+        AppendFormat(out, "%s, %lld, %lld", rec.jobName.c_str(), TxSigned(rec.time), TxSigned(end));
         for (int value : rec.values)
-            TxAppend(out, ", %u", static_cast<unsigned>(value));
+            AppendFormat(out, ", %u", static_cast<unsigned>(value));
         out += "\n";
     }
     return out;
@@ -121,12 +101,12 @@ std::string McuCustomLoggingText(const McuJobList& list) {
     std::string out = "Func\tStart\tEnd\tDuration\n";
     for (const auto& [name, calls] : list.customJobsCS) {
         for (const McuJob& call : calls) {
-            TxAppend(out, "%s\t", name.c_str());
+            AppendFormat(out, "%s\t", name.c_str());
             if (call.end >= call.start)
-                TxAppend(out, "%lld\t%lld\t%lld\n", TxSigned(call.start), TxSigned(call.end),
-                         TxSigned(call.end - call.start));
+                AppendFormat(out, "%lld\t%lld\t%lld\n", TxSigned(call.start), TxSigned(call.end),
+                             TxSigned(call.end - call.start));
             else
-                TxAppend(out, "%lld\t%lld\t%u\n", TxSigned(call.start), TxSigned(call.end), 0u);
+                AppendFormat(out, "%lld\t%lld\t%u\n", TxSigned(call.start), TxSigned(call.end), 0u);
         }
     }
     return out;
@@ -137,7 +117,7 @@ bool WriteMcuTextFile(const std::string& path, const std::string& text, std::str
     FILE* file = std::fopen(path.c_str(), "w");
     if (!file) {
         const int code = errno;
-        TxAppend(error, "Can't create file : %s. Error code: %d", path.c_str(), code);
+        AppendFormat(error, "Can't create file : %s. Error code: %d", path.c_str(), code);
         return false;
     }
     // A write that fails (a full disk) is told as the failed creation is.
@@ -146,7 +126,7 @@ bool WriteMcuTextFile(const std::string& path, const std::string& text, std::str
     if (std::fclose(file) != 0 && written)
         code = errno;
     if (!written || code != 0) {
-        TxAppend(error, "Can't create file : %s. Error code: %d", path.c_str(), code);
+        AppendFormat(error, "Can't create file : %s. Error code: %d", path.c_str(), code);
         return false;
     }
     return true;

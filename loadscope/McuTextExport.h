@@ -25,7 +25,6 @@ struct McuFunctionCall {
     bool operator==(const McuFunctionCall&) const = default;
 };
 
-uint64_t McuEffectiveEnd(const std::vector<McuJob>& jobs, size_t index, uint64_t endTime);
 
 // The calls of the custom-job segments in the order they are written: a
 // call opens at a CallEntry segment (unless a call of the same name, case

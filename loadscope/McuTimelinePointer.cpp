@@ -1,22 +1,12 @@
 #include "McuTimelinePointer.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 
 #include "McuColors.h"
 #include "McuTimelineGeometry.h"
+#include "TextFormat.h"
 
 namespace {
-std::string McuFormat(const char* format, ...) {
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
-
 long long McuSigned(uint64_t v) {
     return static_cast<long long>(v);
 }
@@ -76,10 +66,7 @@ McuBand McuSourceMarkBand(int h) {
 }
 
 uint64_t McuEffectiveEnd(const McuJobList& list, const std::vector<McuJob>& jobs, size_t i) {
-    const McuJob& job = jobs[i];
-    if (job.end > job.start)
-        return job.end;
-    return i + 1 < jobs.size() ? jobs[i + 1].start : list.endTime;
+    return McuEffectiveEnd(jobs, i, list.endTime);
 }
 
 bool McuHitTest(const McuJobList& list, const McuTimelineGeometry& geo, int x, int y, const McuBand& band,
@@ -167,23 +154,25 @@ const char* McuCounterName(const McuJobList& list) {
 }
 
 std::string McuJobToolTipText(const McuJobList& list, const McuJob& job, int index) {
-    std::string text = McuFormat("Job  = %s\r\nStart = %lld QBits\r\nEnd  = %lld QBits\r\nDur  = %lld QBits\r\n"
-                                 "TimeStamp = %d\r\n",
-                                 job.name.c_str(), McuSigned(job.start), McuSigned(job.end),
-                                 McuSigned(job.end - job.start), static_cast<int>(job.frameNo));
-    text += McuFormat("%s = %u", McuCounterName(list), job.counter);
+    std::string text =
+        FormatText("Job  = %s\r\nStart = %lld QBits\r\nEnd  = %lld QBits\r\nDur  = %lld QBits\r\n"
+                   "TimeStamp = %d\r\n",
+                   job.name.c_str(), McuSigned(job.start), McuSigned(job.end), McuSigned(job.end - job.start),
+                   static_cast<int>(job.frameNo));
+    text += FormatText("%s = %u", McuCounterName(list), job.counter);
     if (job.name == "%Lost") {
         const int at = list.GetPDIInfoIndex(index);
         if (at != -1 && at >= 0 && static_cast<size_t>(at) < list.pdiInfos.size()) {
             const std::string& last = list.pdiInfos[static_cast<size_t>(at)].name;
-            text += McuFormat("\r\nLast job   = %s", last.empty() ? "N/A" : last.c_str());
+            text += FormatText("\r\nLast job   = %s", last.empty() ? "N/A" : last.c_str());
         }
     }
     const auto it = std::lower_bound(list.extraInfos.begin(), list.extraInfos.end(), job.start,
                                      [](const ExtraInfo& e, uint64_t t) { return e.time < t; });
     if (it != list.extraInfos.end() && it->time == job.start) {
         for (size_t i = 0; i < it->values.size(); ++i)
-            text += McuFormat("\r\nInfo[%d] = %u", static_cast<int>(i), static_cast<unsigned>(it->values[i]));
+            text +=
+                FormatText("\r\nInfo[%d] = %u", static_cast<int>(i), static_cast<unsigned>(it->values[i]));
     }
     return text;
 }
@@ -191,22 +180,23 @@ std::string McuJobToolTipText(const McuJobList& list, const McuJob& job, int ind
 std::string McuFunctionToolTipText(const McuJobList& list, const McuJob& job, uint64_t end) {
     std::string text;
     if (job.end != 0)
-        text = McuFormat("Func  = %s\r\nStart = %lld QBits\r\nEnd  = %lld QBits\r\nDur  = %lld QBits\r\n"
-                         "TimeStamp = %d\r\n",
-                         job.name.c_str(), McuSigned(job.start), McuSigned(job.end), McuSigned(job.end - job.start),
-                         static_cast<int>(job.frameNo));
+        text = FormatText("Func  = %s\r\nStart = %lld QBits\r\nEnd  = %lld QBits\r\nDur  = %lld QBits\r\n"
+                          "TimeStamp = %d\r\n",
+                          job.name.c_str(), McuSigned(job.start), McuSigned(job.end),
+                          McuSigned(job.end - job.start), static_cast<int>(job.frameNo));
     else
-        text = McuFormat("Func  = %s\r\nStart = %lld QBits\r\nEnd  = %lld(%lld) QBits\r\nDur  = %lld QBits\r\n"
-                         "TimeStamp = %d\r\n",
-                         job.name.c_str(), McuSigned(job.start), 0LL, McuSigned(end), McuSigned(end - job.start),
-                         static_cast<int>(job.frameNo));
-    return text + McuFormat("%s = %u", McuCounterName(list), job.counter);
+        text =
+            FormatText("Func  = %s\r\nStart = %lld QBits\r\nEnd  = %lld(%lld) QBits\r\nDur  = %lld QBits\r\n"
+                       "TimeStamp = %d\r\n",
+                       job.name.c_str(), McuSigned(job.start), 0LL, McuSigned(end),
+                       McuSigned(end - job.start), static_cast<int>(job.frameNo));
+    return text + FormatText("%s = %u", McuCounterName(list), job.counter);
 }
 
 std::string McuSourceMarkToolTipText(const McuJobList& list, const McuJob& job) {
-    return McuFormat("Mark  = %s\r\nTime = %lld QBits\r\nTimeStamp = %d\r\n", job.name.c_str(), McuSigned(job.start),
-                     static_cast<int>(job.frameNo)) +
-           McuFormat("%s = %u", McuCounterName(list), job.counter);
+    return FormatText("Mark  = %s\r\nTime = %lld QBits\r\nTimeStamp = %d\r\n", job.name.c_str(),
+                      McuSigned(job.start), static_cast<int>(job.frameNo)) +
+           FormatText("%s = %u", McuCounterName(list), job.counter);
 }
 
 uint64_t McuPointerTime(const McuJobList& list, const McuTimelineGeometry& geo, int x) {

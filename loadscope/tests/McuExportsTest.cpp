@@ -77,6 +77,8 @@ TEST(McuMarkerFile, FileRoundTripAndMissingFile) {
     EXPECT_FALSE(ReadMarkerFile(dir.File("absent.slam"), back));
     EXPECT_EQ(back.markers.size(), 3u);
     EXPECT_FALSE(WriteMarkerFile(dir.File("no/such/folder/m.slam"), markers));
+    // A write that fails when the buffered bytes go out (a full disk).
+    EXPECT_FALSE(WriteMarkerFile("/dev/full", markers));
 }
 
 TEST(McuMarkerFile, ProposedName) {
@@ -129,6 +131,29 @@ TEST(McuTextExport, TimelineTextWithBothClocks) {
                                          calls);
     list.oldClock = false;
     EXPECT_EQ(McuTimelineText(list).substr(0, 64), "JobName: TaskA\n    FrameNo: 1,  USCNT: 10,  Start: 0,  End: 100\n");
+}
+
+TEST(McuTextExport, CallsBehindOneNeverEndedWaitInOpeningOrder) {
+    // g never ends; f completes twice behind it and opens again after its
+    // first call closed; k opens and closes in one segment; F closes f; G
+    // opens nothing while g is open.
+    McuJobList list;
+    list.endTime = 90;
+    auto seg = [](const char* name, uint64_t s, uint64_t e, uint8_t flags) {
+        McuJob job(name, s, e);
+        job.flags = flags;
+        return job;
+    };
+    list.customJobs = {seg("g", 0, 10, McuJob::CallEntry),
+                       seg("f", 10, 20, McuJob::CallEntry | McuJob::CallComplete),
+                       seg("f", 20, 30, McuJob::CallEntry),
+                       seg("k", 30, 40, McuJob::CallEntry | McuJob::CallComplete),
+                       seg("F", 40, 50, McuJob::CallComplete),
+                       seg("f", 50, 60, McuJob::CallComplete),
+                       seg("G", 60, 70, McuJob::CallEntry)};
+    const std::vector<McuFunctionCall> expected = {
+        {"g", 0, 90, false}, {"f", 10, 20, true}, {"f", 20, 50, true}, {"k", 30, 40, true}};
+    EXPECT_EQ(McuRebuildFunctionCalls(list), expected);
 }
 
 TEST(McuTextExport, ExtraInfoText) {

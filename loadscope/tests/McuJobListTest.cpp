@@ -183,6 +183,55 @@ TEST(McuJobListTest, DurationTotalClipsSkipsIdleAndDeductsOverhead) {
     EXPECT_TRUE(out.empty());
 }
 
+TEST(McuJobListTest, CursorFindsWhatSearchFinds) {
+    McuJobList list;
+    // Starts with repeats, and far more jobs than a cursor steps before it
+    // searches.
+    for (uint64_t k = 0; k < 40; ++k)
+        list.Insert("T", 10 + k / 2 * 10, 20 + k / 2 * 10);
+    McuJobCursor cursor(list);
+    // Forward a little, back a little, long jumps both ways, before the
+    // first job, on a repeated start, past the end.
+    const uint64_t times[] = {0, 10, 11, 20, 25, 15, 14, 200, 205, 30, 0, 500, 219, 210, 211, 60, 5, 210, 9, 10};
+    for (const uint64_t t : times) {
+        int expected = -1;
+        list.Search(t, expected);
+        EXPECT_EQ(cursor.Find(t), expected) << t;
+    }
+    const std::vector<McuJob> none;
+    EXPECT_EQ(McuJobCursor(none).Find(7), 0);
+}
+
+TEST(McuJobListTest, DurationOfIsDurationTotalOfOneNameOrOfAll) {
+    McuJobList list;
+    list.Insert("A", 0, 10);
+    list.Insert("IDLE", 10, 30);
+    list.Insert("B", 30, 35);
+    list.Insert("A", 35, 60);
+    const std::string names[] = {"A", "B", "IDLE", "C"};
+    const std::pair<uint64_t, uint64_t> ranges[] = {{5, 50}, {0, 60}, {32, 33}, {7, 7}, {40, 100}, {61, 70}};
+    for (const int settings : {0, 1}) {
+        list.includeIdle = settings == 0;
+        list.deductOverhead = settings;
+        list.taskOverhead = 8;
+        McuJobCursor cursor(list);
+        for (const auto& [from, to] : ranges) {
+            std::map<std::string, uint64_t> totals;
+            list.DurationTotal(totals, from, to);
+            uint64_t all = 0;
+            for (const auto& entry : totals)
+                all += entry.second;
+            EXPECT_EQ(list.DurationOf(from, to, nullptr), all) << from << ".." << to;
+            EXPECT_EQ(list.DurationOf(from, to, nullptr, &cursor), all) << from << ".." << to;
+            for (const std::string& name : names) {
+                const uint64_t expected = totals.count(name) ? totals[name] : 0;
+                EXPECT_EQ(list.DurationOf(from, to, &name), expected) << name << " " << from << ".." << to;
+                EXPECT_EQ(list.DurationOf(from, to, &name, &cursor), expected) << name << " " << from << ".." << to;
+            }
+        }
+    }
+}
+
 TEST(McuJobListTest, NestedCallsCountForEveryOpenCall) {
     McuJobList list;
     list.Insert("T", 1, 100);
@@ -196,7 +245,7 @@ TEST(McuJobListTest, NestedCallsCountForEveryOpenCall) {
     EXPECT_EQ(out, (std::map<std::string, uint64_t>{{"A", 10}, {"B", 5}}));
 }
 
-TEST(McuJobListTest, CallChunksOfOneTask) {
+TEST(McuJobListTest, CallSlicesOfOneTask) {
     McuJobList list;
     list.Insert("T", 0, 10);
     list.Insert("U", 10, 20);

@@ -22,6 +22,7 @@
 #include "CMcuView.h"
 #include "DialogTestSupport.h"
 #include "McuColors.h"
+#include "McuViewTestFixture.h"
 #include "RazeUiDoc.h"
 #include "TempDir.h"
 
@@ -58,22 +59,9 @@ void CmdFill(McuJobList& list) {
     list.idleTime = 360;
 }
 
-class McuTimelineCommandsTest : public testing::Test {
+class McuTimelineCommandsTest : public McuViewTestFixture {
 protected:
-    void SetUp() override {
-        CmdFill(list);
-        doc.InitRAZEColor(list);
-        view = std::make_unique<CMcuView>(list, doc);
-        view->resize(1110, 600);
-        view->show();
-        QApplication::processEvents();
-    }
-    QImage Paint() {
-        QImage image(view->size(), QImage::Format_RGB32);
-        QPainter painter(&image);
-        view->Render(painter, view->rect());
-        return image;
-    }
+    void SetUp() override { ShowView(CmdFill); }
     // The ids with a check mark in the menu and its submenus.
     std::set<int> Checked(QMenu* menu) {
         std::set<int> ids;
@@ -98,10 +86,6 @@ protected:
         }
         return nullptr;
     }
-
-    McuJobList list;
-    RAZEUIDoc doc;
-    std::unique_ptr<CMcuView> view;
 };
 
 TEST_F(McuTimelineCommandsTest, MenuCheckMarksFollowEachCommand) {

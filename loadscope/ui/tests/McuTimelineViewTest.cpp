@@ -17,6 +17,7 @@
 #include "LoadscopeSharedData.h"
 #include "LoadscopeWindows.h"
 #include "McuTextFit.h"
+#include "McuViewTestFixture.h"
 #include "QtTestEnvironment.h"
 #include "RazeUiDoc.h"
 #include "TempDir.h"
@@ -37,26 +38,9 @@ QColor TvRgb(ColorRef c) {
     return McuQColor(c);
 }
 
-class McuTimelineViewTest : public testing::Test {
+class McuTimelineViewTest : public McuViewTestFixture {
 protected:
-    void SetUp() override {
-        TvFill(list);
-        doc.InitRAZEColor(list);
-        view = std::make_unique<CMcuView>(list, doc);
-        view->resize(1110, 600);
-        view->show();
-        QApplication::processEvents();
-    }
-    QImage Paint() {
-        QImage image(view->size(), QImage::Format_RGB32);
-        QPainter painter(&image);
-        view->Render(painter, view->rect());
-        return image;
-    }
-
-    McuJobList list;
-    RAZEUIDoc doc;
-    std::unique_ptr<CMcuView> view;
+    void SetUp() override { ShowView(TvFill); }
 };
 
 TEST_F(McuTimelineViewTest, PureOutlookBarsCursorAndFittedLabel) {
