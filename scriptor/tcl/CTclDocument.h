@@ -143,6 +143,9 @@ public:
     void OnTclClose();
     void OnTclSave();
     void OnTclSaveAs();
+    // Opens each script in a page of every editor view, the file name as
+    // the page's title (a script already open is shown).
+    void OpenScripts(const std::vector<std::string>& paths);
     // Closes every page of every editor view (asking about unsaved ones).
     void CloseDoc();
     void SaveCurrentPage() { OnTclSave(); }
