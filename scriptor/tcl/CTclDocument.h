@@ -44,7 +44,8 @@ public:
     virtual int AddNewEditPage(const std::string& title, const std::string& path, int fromFile, int line) = 0;
     virtual void SaveCurrentPage() = 0;
     virtual void SaveAsCurrentPage() = 0;
-    // 0 without an active page.
+    // 0 without an active page, and when the page stays open because the
+    // save the user asked for did not happen; 1 when it was closed.
     virtual int CloseCurrentPage() = 0;
     virtual void CloseAllPage() = 0;
     virtual void CheckFileModified() = 0;
