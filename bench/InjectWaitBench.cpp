@@ -1,14 +1,17 @@
 // Injection and waits: a nested ilmessage composed and handed to the
 // sender (the engine's injection stands aside), and the matching of
-// primitives against ten registered waits, as the wait thread does it.
+// primitives against ten registered waits, as the wait thread does it
+// (records read back from a saved log, and made in memory beside them).
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "BenchPsLog.h"
 #include "DecodedRecords.h"
 #include "InstanceValueParser.h"
+#include "LoggingDB.h"
 #include "MessageInstanceTypes.h"
 #include "MsgInstanceList.h"
 #include "ScriptorState.h"
@@ -65,21 +68,46 @@ void BM_ComposeAndInjectNestedIlmessage(benchmark::State& state) {
 }
 BENCHMARK(BM_ComposeAndInjectNestedIlmessage)->Unit(benchmark::kMicrosecond);
 
-// Ten registered dwaits (kept after each match) by number; one in ten
-// records matches one of them and becomes a "waitMsg" instance.
-void BM_MatchRecordsAgainstTenWaits(benchmark::State& state) {
+// Ten registered dwaits (kept after each match) by number, 1000 to 1009,
+// on the sample instance databases; store: the PS records of the hand-over.
+struct TenDwaits {
+    explicit TenDwaits(LoggingDB* store) {
+        LoadMessageInstanceDatabases(target, pc);
+        auto handOver = std::make_shared<ScriptorHandOver>();
+        handOver->primaryDb = &target;
+        handOver->pcDb = &pc;
+        handOver->store = store;
+        ScriptorState::Instance().SetHandOver(handOver);
+        waits = std::make_unique<TclWaitList>(owner);
+        std::string error;
+        for (int i = 0; i < 10; ++i)
+            waits->AddWaitFromExpression("msgcode == " + std::to_string(1000 + i), TclWaitEntry::kDwait, i + 1, "h",
+                                         0, error);
+    }
+    ~TenDwaits() {
+        waits.reset();
+        InstanceStores::Instance().msg_inst_list.DeleteAll();
+        ScriptorState::Instance().Reset();
+    }
+    // The handler lines and console texts the matches queue, taken off
+    // outside the timing every 4096 records.
+    void Drain(benchmark::State& state, int64_t index) {
+        if (index % 4096 != 0)
+            return;
+        state.PauseTiming();
+        owner.CommandQueue().Clear();
+        owner.TakeOutput();
+        state.ResumeTiming();
+    }
     TargetTypeDB target, pc;
-    LoadMessageInstanceDatabases(target, pc);
-    auto handOver = std::make_shared<ScriptorHandOver>();
-    handOver->primaryDb = &target;
-    handOver->pcDb = &pc;
-    ScriptorState::Instance().SetHandOver(handOver);
     TclThread owner{ReceiverRef{}};
-    TclWaitList waits(owner);
-    std::string error;
-    for (int i = 0; i < 10; ++i)
-        waits.AddWaitFromExpression("msgcode == " + std::to_string(1000 + i), TclWaitEntry::kDwait, i + 1, "h", 0,
-                                    error);
+    std::unique_ptr<TclWaitList> waits;
+};
+
+// One in ten records matches one of the ten dwaits and becomes a "waitMsg"
+// instance; the records are made in memory.
+void BM_MatchRecordsAgainstTenWaits(benchmark::State& state) {
+    TenDwaits bench(nullptr);
     PS_Trc_Prim record;
     record.kind = kPsPrimitive;
     const uint8_t local[] = {1, 2, 3, 4};
@@ -87,21 +115,40 @@ void BM_MatchRecordsAgainstTenWaits(benchmark::State& state) {
     int64_t index = 0;
     for (auto _ : state) {
         record.msgId = static_cast<uint32_t>(index % 10 == 0 ? 1000 + (index / 10) % 10 : 5);
-        benchmark::DoNotOptimize(waits.Match(record, index));
-        ++index;
-        // The handler lines and console texts the matches queue.
-        if (index % 4096 == 0) {
-            state.PauseTiming();
-            owner.CommandQueue().Clear();
-            owner.TakeOutput();
-            state.ResumeTiming();
-        }
+        benchmark::DoNotOptimize(bench.waits->Match(record, index));
+        bench.Drain(state, ++index);
     }
     state.SetItemsProcessed(state.iterations());
-    InstanceStores::Instance().msg_inst_list.DeleteAll();
-    ScriptorState::Instance().Reset();
 }
 BENCHMARK(BM_MatchRecordsAgainstTenWaits);
+
+// The same ten dwaits over a saved log of 200,000 primitives: every record
+// is read back through the opened log's PS store, as the wait thread reads
+// the index it is handed, and matched.
+void BM_MatchLoggedPrimitivesAgainstTenWaits(benchmark::State& state) {
+    constexpr int64_t kLoggedPrimitives = 200000;
+    static BenchPsLog log("bench-wait-ps", kLoggedPrimitives, [](int64_t i, PS_Trc_Prim& ps) {
+        static const uint8_t local[] = {1, 2, 3, 4};
+        ps.kind = kPsPrimitive;
+        ps.srcModId = static_cast<uint32_t>(i % 7);
+        ps.msgId = static_cast<uint32_t>(i % 10 == 0 ? 1000 + (i / 10) % 10 : 5);
+        ps.SetLocalParam(local, 4);
+        ps.time = static_cast<uint64_t>(i) * 10000;
+    });
+    if (!log.error.empty()) {
+        state.SkipWithError(log.error.c_str());
+        return;
+    }
+    TenDwaits bench(&log.reader->Hub());
+    int64_t index = 0;
+    for (auto _ : state) {
+        bench.waits->OnRecordIndex(index);
+        index = (index + 1) % kLoggedPrimitives;
+        bench.Drain(state, index);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MatchLoggedPrimitivesAgainstTenWaits);
 } // namespace
 
 #include <atomic>

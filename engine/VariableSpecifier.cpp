@@ -9,6 +9,7 @@
 
 #include "LumbrixTran.h"
 #include "TypedValue.h"
+#include "UnionSelection.h"
 
 namespace {
 
@@ -273,28 +274,21 @@ bool LumbrixTran::CopyUnionValue(const TargetTypeDB& sourceDb, const FieldFormat
     if (!copyStruct)
         return copyFirst();
     // The selector field of this union in the enclosing structure.
-    std::string selector;
-    const auto rules = unionSelectorTable.equal_range(copyStruct->name);
-    for (auto it = rules.first; it != rules.second && selector.empty(); ++it)
-        if (it->second.text2 == source.fieldName)
-            selector = it->second.text3;
-    if (selector.empty())
+    const std::string* selector = FindUnionSelector(unionSelectorTable, copyStruct->name, source.fieldName);
+    if (!selector || selector->empty())
         return copyFirst();
-    const FieldFormat* selectorField = copyStruct->FindField(selector);
+    const FieldFormat* selectorField = copyStruct->FindField(*selector);
     TypedValue value;
     if (!selectorField || selectorField->offset < 0 ||
         !GetFieldValue(*selectorField, copyStructBytes + selectorField->offset, Bytes(*selectorField), value))
         return false;
-    const int32_t selected = value.ToInt32();
-    const auto members = unionMemberTable.equal_range(copyStruct->name);
-    for (auto it = members.first; it != members.second; ++it) {
-        if (it->second.text2 != selector || it->second.number != selected)
-            continue;
-        const FieldFormat* sm = s->FindField(it->second.text3);
-        const FieldFormat* dm = d->FindField(it->second.text3);
-        return sm && dm && copyMember(sm, dm);
-    }
-    return copyFirst();
+    const std::string* member =
+        FindUnionMember(unionMemberTable, copyStruct->name, *selector, value.ToInt32());
+    if (!member)
+        return copyFirst();
+    const FieldFormat* sm = s->FindField(*member);
+    const FieldFormat* dm = d->FindField(*member);
+    return sm && dm && copyMember(sm, dm);
 }
 
 bool LumbrixTran::CopyScalarValue(const TargetTypeDB&, const FieldFormat& source, const uint8_t* sourceBytes,

@@ -1,8 +1,11 @@
-// The script editor over a 20,000-line script: one keystroke typed into the
+// The script editor over a script file: one keystroke typed into the
 // middle of it (the colouring of the touched line included; goal under
 // 5 ms), and opening the script from its file into a page (reading, the
-// colouring of every line).
+// colouring of every line). Two scripts: the largest script of the Tcl
+// library the interpreter runs on (real code as people write it), and a
+// written 20,000-line script beside it.
 #include <benchmark/benchmark.h>
+#include <tcl.h>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -55,16 +58,53 @@ std::string WriteScript(int lines) {
     return path;
 }
 
+// "clock.tcl" of the Tcl library (the interpreter's own scripts); empty
+// when the library is not found.
+std::string RealTclScript() {
+    static const std::string path = [] {
+        Tcl_FindExecutable(nullptr);
+        Tcl_Interp* interp = Tcl_CreateInterp();
+        std::string found;
+        if (Tcl_Init(interp) == TCL_OK)
+            if (const char* library = Tcl_GetVar(interp, "tcl_library", TCL_GLOBAL_ONLY))
+                found = std::string(library) + "/clock.tcl";
+        Tcl_DeleteInterp(interp);
+        FILE* f = found.empty() ? nullptr : std::fopen(found.c_str(), "rb");
+        if (!f)
+            return std::string();
+        std::fclose(f);
+        return found;
+    }();
+    return path;
+}
+
+// The script of a run: the Tcl library's (lines 0) or a written one of that
+// many lines; removed again when written.
+struct BenchScript {
+    explicit BenchScript(int written)
+        : path(written > 0 ? WriteScript(written) : RealTclScript()), owned(written > 0) {}
+    ~BenchScript() {
+        if (owned)
+            std::remove(path.c_str());
+    }
+    std::string path;
+    bool owned;
+};
+
 void BM_ScriptEditorKeystroke(benchmark::State& state) {
-    const int lines = static_cast<int>(state.range(0));
-    const std::string path = WriteScript(lines);
+    const BenchScript script(static_cast<int>(state.range(0)));
+    if (script.path.empty()) {
+        state.SkipWithError("no Tcl library script");
+        return;
+    }
     CTclDocument doc;
     doc.messageBox = [](const std::string&) {};
     CTclEditorView view(doc);
     view.resize(900, 700);
     view.show();
-    view.AddNewEditPage("script.tcl", path, 1, lines / 2);
+    view.AddNewEditPage("script.tcl", script.path, 1, -1);
     CTclRichEdit* edit = view.ActiveEdit();
+    const int lines = edit->document()->blockCount();
     QTextCursor cursor(edit->document()->findBlockByNumber(lines / 2));
     cursor.movePosition(QTextCursor::EndOfBlock);
     edit->setTextCursor(cursor);
@@ -81,22 +121,30 @@ void BM_ScriptEditorKeystroke(benchmark::State& state) {
     state.counters["lines"] = lines;
     state.counters["blocks_coloured_per_key"] =
         static_cast<double>(edit->Highlighter()->BlocksColoured() - before) / static_cast<double>(keys);
-    std::remove(path.c_str());
 }
-BENCHMARK(BM_ScriptEditorKeystroke)->Arg(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScriptEditorKeystroke)->ArgName("written_lines")->Arg(0)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
 void BM_ScriptEditorOpen(benchmark::State& state) {
-    const int lines = static_cast<int>(state.range(0));
-    const std::string path = WriteScript(lines);
+    const BenchScript script(static_cast<int>(state.range(0)));
+    if (script.path.empty()) {
+        state.SkipWithError("no Tcl library script");
+        return;
+    }
+    int lines = 0;
     for (auto _ : state) {
         CTclDocument doc;
         doc.messageBox = [](const std::string&) {};
         CTclEditorView view(doc);
-        view.AddNewEditPage("script.tcl", path, 1, -1);
-        benchmark::DoNotOptimize(view.ActiveEdit()->document()->blockCount());
+        view.AddNewEditPage("script.tcl", script.path, 1, -1);
+        lines = view.ActiveEdit()->document()->blockCount();
+        benchmark::DoNotOptimize(lines);
     }
     state.counters["lines"] = lines;
-    std::remove(path.c_str());
 }
-BENCHMARK(BM_ScriptEditorOpen)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScriptEditorOpen)
+    ->ArgName("written_lines")
+    ->Arg(0)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 } // namespace

@@ -13,6 +13,7 @@
 #include "TargetCapability.h"
 #include "TargetTypeDB.h"
 #include "TypedValue.h"
+#include "UnionSelection.h"
 
 namespace {
 
@@ -89,23 +90,6 @@ void ExpandBufferDescriptors(LumbrixTran& engine, FILE* out, const FieldFormat& 
         }
         ++run.descriptorIndex;
     }
-}
-
-// The union selector rules of the database: the selector member of an
-// enclosing structure for a union field, and the member for a selector value.
-const std::string* FindUnionSelector(const LumbrixTran& engine, const std::string& structName,
-                                     const std::string& unionField) {
-    for (const auto& [key, e] : engine.unionSelectorTable)
-        if (e.key == structName && e.text2 == unionField)
-            return &e.text3;
-    return nullptr;
-}
-const std::string* FindUnionMember(const LumbrixTran& engine, const std::string& structName,
-                                   const std::string& selector, int32_t value) {
-    for (const auto& [key, e] : engine.unionMemberTable)
-        if (e.key == structName && e.text2 == selector && e.number == value)
-            return &e.text3;
-    return nullptr;
 }
 
 // The count member of an array or pointer in the enclosing structure.
@@ -261,13 +245,14 @@ void PrintUnion(LumbrixTran& engine, FILE* out, const FieldFormat& field, const 
     const FieldFormat* member = &format->fields.front();
     const PrintContext& c = Context();
     if (c.format) {
-        if (const std::string* selector = FindUnionSelector(engine, c.format->name, field.fieldName)) {
+        if (const std::string* selector =
+                FindUnionSelector(engine.unionSelectorTable, c.format->name, field.fieldName)) {
             if (const FieldFormat* selectorMember = c.format->FindField(*selector)) {
                 TypedValue value;
                 if (!ReadContextMember(*selectorMember, value))
                     return;
-                if (const std::string* shown =
-                        FindUnionMember(engine, c.format->name, *selector, value.ToInt32())) {
+                if (const std::string* shown = FindUnionMember(engine.unionMemberTable, c.format->name,
+                                                               *selector, value.ToInt32())) {
                     if (const FieldFormat* m = format->FindField(*shown))
                         member = m;
                 }

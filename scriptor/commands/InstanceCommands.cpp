@@ -176,10 +176,11 @@ int SetIlmPeerData(Tcl_Interp* interp, int objc, Tcl_Obj* const objv[], bool hea
         return TCL_ERROR;
     MsgInstanceList& list = Messages();
     const std::string name = Word(objv[1]);
-    if (list.GetDataLen(name) == 0)
-        return Finish(interp, std::string(command) + ": Error! Msg Instance " + name + " is not defined.\r\n", false);
+    // Looked up under the mutex it is used under: another thread may delete it.
     std::lock_guard lock(list.Mutex());
     MsgInstance* inst = list.FindLocked(name);
+    if (!inst || inst->DataLen() == 0)
+        return Finish(interp, std::string(command) + ": Error! Msg Instance " + name + " is not defined.\r\n", false);
     const int32_t length = header ? list.GetPeerHeaderLen(name) : list.GetPeerTailLen(name);
     std::vector<uint8_t>& area = header ? inst->peer_header_data : inst->peer_tail_data;
     // The area cinst allocated for the length (a length changed later has none).

@@ -84,9 +84,11 @@ void CTclDocument::OnTclNew() {
 }
 
 void CTclDocument::OnTclOpen() {
-    if (!chooseOpenFiles)
-        return;
-    const std::vector<std::string> paths = chooseOpenFiles();
+    if (chooseOpenFiles)
+        OpenScripts(chooseOpenFiles());
+}
+
+void CTclDocument::OpenScripts(const std::vector<std::string>& paths) {
     if (paths.empty())
         return;
     for (TclEditorViewHooks* view : std::vector<TclEditorViewHooks*>(editors_)) {

@@ -44,7 +44,8 @@ public:
     virtual int AddNewEditPage(const std::string& title, const std::string& path, int fromFile, int line) = 0;
     virtual void SaveCurrentPage() = 0;
     virtual void SaveAsCurrentPage() = 0;
-    // 0 without an active page.
+    // 0 without an active page, and when the page stays open because the
+    // save the user asked for did not happen; 1 when it was closed.
     virtual int CloseCurrentPage() = 0;
     virtual void CloseAllPage() = 0;
     virtual void CheckFileModified() = 0;
@@ -143,6 +144,9 @@ public:
     void OnTclClose();
     void OnTclSave();
     void OnTclSaveAs();
+    // Opens each script in a page of every editor view, the file name as
+    // the page's title (a script already open is shown).
+    void OpenScripts(const std::vector<std::string>& paths);
     // Closes every page of every editor view (asking about unsaved ones).
     void CloseDoc();
     void SaveCurrentPage() { OnTclSave(); }

@@ -290,6 +290,9 @@ void TclWaitList::ClearUnexpectedOutput() {
 
 void TclWaitList::AddWaitMsgToDB(const std::string& name, const PS_Trc_Prim& record) {
     MsgInstanceList& list = InstanceStores::Instance().msg_inst_list;
+    // The old instance is replaced under one hold of the store's mutex:
+    // another thread never finds the name missing in between.
+    std::lock_guard storeLock(list.Mutex());
     list.Delete(name);
     const auto handOver = ScriptorState::Instance().HandOver();
     const TargetTypeDB* db = handOver ? handOver->primaryDb : nullptr;

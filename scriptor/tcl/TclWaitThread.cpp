@@ -35,8 +35,11 @@ int TclWaitThread::Run() {
         if (pauseMs_ <= 0)
             continue;
         // BlockWait: the script may ask to be ready first; queued handler
-        // lines run once TclWaitLock is released.
-        owner_.ReadyToBlockWaitEvent().Wait(pauseMs_);
+        // lines run once TclWaitLock is released. A stop ends this wait too
+        // (the Tcl thread waits for TclWaitLock to take its next line).
+        AEvent* ready[] = {&owner_.ReadyToBlockWaitEvent(), &owner_.StopEvent()};
+        if (WaitForAnyEvent(ready, 2, pauseMs_) == 1)
+            break;
         owner_.CancelBlockWaitingEvent().Reset();
         lock.unlock();
         AEvent* events[] = {&owner_.CancelBlockWaitingEvent(), &owner_.StopEvent()};

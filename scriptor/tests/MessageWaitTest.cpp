@@ -1,6 +1,7 @@
 // The message waits typed in the console, driven by primitives stored in a
 // real PS record store (its new-record callback feeds the wait thread), on
 // the sample target database.
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <random>
@@ -257,6 +258,33 @@ TEST_F(MessageWaitTest, HostilePeerBuffersStayInsideTheirBytes) {
         if (peer.size() <= 6) // no more than the header: no PDU
             EXPECT_EQ(inst->target_ptrs[1].len, 0) << peer.size();
     }
+}
+
+// A matched message replaces the instance of its name in one step: a
+// console command or a dialog on another thread finds either the old or the
+// new one, never none.
+TEST_F(MessageWaitTest, AReplacedWaitMessageIsNeverMissingToAnotherThread) {
+    PS_Trc_Prim r;
+    r.kind = kPsPrimitive;
+    r.msgId = static_cast<uint32_t>(req);
+    const uint8_t local[] = {1, 2, 3};
+    r.SetLocalParam(local, 3);
+    MsgInstanceList& list = InstanceStores::Instance().msg_inst_list;
+    thread->WaitList().AddWaitMsgToDB("waitMsgSwap", r);
+    ASSERT_NE(list.GetDataLen("waitMsgSwap"), 0);
+    std::atomic<bool> done{false};
+    std::thread matcher([&] {
+        for (int i = 0; i < 2000; ++i)
+            thread->WaitList().AddWaitMsgToDB("waitMsgSwap", r);
+        done = true;
+    });
+    int missing = 0;
+    while (!done)
+        if (list.GetDataLen("waitMsgSwap") == 0)
+            ++missing;
+    matcher.join();
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(list.Names(), std::vector<std::string>{"waitMsgSwap"});
 }
 
 // Without "ilmessage" in the database the matched message is not stored:

@@ -138,3 +138,25 @@ TEST_F(TclWaitThreadTest, AFailingHandlerLineDuringAScriptIsAWaitHandlerError) {
     WaitPrompts(prompts + 1);
     EXPECT_EQ(console.output.substr(from), "Error in wait handler!!\r\nboom\r\nend\n");
 }
+
+// An xwait's pause, with the script not ready for it (TclWaitLock held while
+// the wait thread waits for the script), still ends on the stop: the console's
+// reset is never held up for the length of the pause.
+TEST_F(TclWaitThreadTest, AStopEndsThePauseThatWaitsForTheScriptToBeReady) {
+    AEvent paused{AEvent::ManualReset, false};
+    Start(WithMatching([&paused](TclWaitThread& waits, int64_t) {
+        waits.Owner().ReadyToBlockWaitEvent().Reset();
+        waits.RequestPause(10 * 60 * 1000);
+        paused.Set();
+    }));
+    thread->OnNewPsRecord(3);
+    ASSERT_TRUE(paused.Wait(30000));
+    AEvent stopped{AEvent::ManualReset, false};
+    std::thread stopper([&] {
+        thread->Stop();
+        stopped.Set();
+    });
+    EXPECT_TRUE(stopped.Wait(30000));
+    stopper.join();
+    EXPECT_FALSE(thread->WaitThreadRunning());
+}

@@ -131,8 +131,12 @@ int CTclEditorView::CloseCurrentPage() {
     CTCLEditorPage* page = ActivePage();
     if (!page)
         return 0;
-    if (page->Edit()->IsModified() && Ask("Save " + page->Path() + " ?"))
+    if (page->Edit()->IsModified() && Ask("Save " + page->Path() + " ?")) {
         SaveCurrentPage();
+        // The save failed or Save As was cancelled: the changes stay open.
+        if (page->Edit()->IsModified())
+            return 0;
+    }
     sheet_->removeTab(sheet_->IndexOf(page));
     delete page;
     if (CTclRichEdit* edit = ActiveEdit()) {
@@ -143,8 +147,8 @@ int CTclEditorView::CloseCurrentPage() {
 }
 
 void CTclEditorView::CloseAllPage() {
-    while (ActivePage())
-        CloseCurrentPage();
+    while (ActivePage() && CloseCurrentPage() == 1) {
+    }
 }
 
 void CTclEditorView::CheckFileModified() {

@@ -4,7 +4,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 
-#include "TclHighlighter.h"
+#include "ControlSupport.h"
 
 namespace {
 std::function<uint32_t(int)>& TypeColourSource() {
@@ -103,7 +103,7 @@ void CTreeListCtrl::Paint(QTreeWidgetItem* item, const TreeListItem& row) {
     item->setText(1, QString::fromStdString(row.value));
     item->setForeground(0, row.red ? QColor(Qt::red) : QColor(Qt::black));
     const auto& source = TypeColourSource();
-    item->setForeground(1, TclHighlighter::FromColorRef(source ? source(row.kind) : 0));
+    item->setForeground(1, ToQColor(source ? source(row.kind) : 0));
 }
 
 void CTreeListCtrl::Refresh(QTreeWidgetItem* item) {

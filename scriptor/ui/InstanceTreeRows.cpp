@@ -7,6 +7,7 @@
 #include "LumbrixTran.h"
 #include "MsgInstanceList.h"
 #include "TypedValue.h"
+#include "UnionSelection.h"
 
 namespace {
 // Nesting deeper than this is a database that refers to itself.
@@ -148,25 +149,16 @@ const FieldFormat* InstanceRowBuilder::ChosenUnionMember(const DataFormat& def, 
     if (!engine_ || !context_.def)
         return first;
     const std::string& structName = context_.def->name;
-    const auto selectors = engine_->unionSelectorTable.equal_range(structName);
-    for (auto it = selectors.first; it != selectors.second; ++it) {
-        if (it->second.text2 != unionField)
-            continue;
-        const FieldFormat* selector = context_.def->FindField(it->second.text3);
-        int64_t value = 0;
-        if (!selector || !ContextValue(*selector, value))
-            return first;
-        const auto members = engine_->unionMemberTable.equal_range(structName);
-        for (auto m = members.first; m != members.second; ++m) {
-            if (m->second.text2 == it->second.text3 && m->second.number == static_cast<int32_t>(value)) {
-                // A member the union does not have: the first one.
-                const FieldFormat* named = def.FindField(m->second.text3);
-                return named ? named : first;
-            }
-        }
+    const std::string* selector = FindUnionSelector(engine_->unionSelectorTable, structName, unionField);
+    const FieldFormat* selectorField = selector ? context_.def->FindField(*selector) : nullptr;
+    int64_t value = 0;
+    if (!selectorField || !ContextValue(*selectorField, value))
         return first;
-    }
-    return first;
+    const std::string* member =
+        FindUnionMember(engine_->unionMemberTable, structName, *selector, static_cast<int32_t>(value));
+    // A member the union does not have: the first one.
+    const FieldFormat* named = member ? def.FindField(*member) : nullptr;
+    return named ? named : first;
 }
 
 void InstanceRowBuilder::AddUnion(TreeListItem& parent, const FieldFormat& type, int32_t offset,

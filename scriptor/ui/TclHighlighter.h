@@ -14,8 +14,6 @@ public:
     explicit TclHighlighter(QTextDocument* document);
 
     int64_t BlocksColoured() const { return coloured_; }
-    // A stored colour (0x00BBGGRR) as a Qt colour.
-    static QColor FromColorRef(uint32_t colour);
 
 protected:
     void highlightBlock(const QString& text) override;

@@ -1,7 +1,6 @@
 #include "ScriptConsoleAdapters.h"
 
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -14,8 +13,6 @@
 #include "ScriptEditorCommands.h"
 
 namespace {
-constexpr const char* kTclFileFilter = "Tcl Script Files (*.tcl);;All Files (*)";
-
 // The Tcl window's frame: closing it only hides it.
 class TclFrame : public QMdiSubWindow {
 public:
@@ -62,16 +59,14 @@ bool ScriptConsoleAdapter::OpenDocument() {
     frame->setWindowTitle(CTclMDISpChild::kTitle);
     // The frame's title follows the window's (the script and the caret's line).
     QObject::connect(window, &QWidget::windowTitleChanged, frame, &QWidget::setWindowTitle);
-    // Open Tcl... and Run the Script pick their scripts here.
-    document_->chooseOpenFiles = [this] {
+    // Open Tcl... and Run the Script pick their scripts through chooseScript
+    // when it is set, else through the window's own open dialog.
+    document_->chooseOpenFiles = [this, dialog = document_->chooseOpenFiles] {
+        if (!chooseScript)
+            return dialog ? dialog() : std::vector<std::string>();
         std::vector<std::string> paths;
-        if (chooseScript) {
-            if (std::string path = chooseScript(); !path.empty())
-                paths.push_back(path);
-            return paths;
-        }
-        for (const QString& path : QFileDialog::getOpenFileNames(frame_, "Open", QString(), kTclFileFilter))
-            paths.push_back(path.toStdString());
+        if (std::string path = chooseScript(); !path.empty())
+            paths.push_back(path);
         return paths;
     };
     area->addSubWindow(frame);
@@ -164,11 +159,8 @@ void ScriptConsoleAdapter::ShowGlobalVariables() {
 }
 
 void ScriptConsoleAdapter::OpenScript(const std::string& path) {
-    if (!HasDocument())
-        return;
-    const size_t slash = path.find_last_of('/');
-    for (TclEditorViewHooks* view : document_->EditorViews())
-        view->AddNewEditPage(slash == std::string::npos ? path : path.substr(slash + 1), path, 1, -1);
+    if (HasDocument())
+        document_->OpenScripts({path});
 }
 
 void ScriptConsoleAdapter::ResetInterpreter() {

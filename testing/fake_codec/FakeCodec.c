@@ -134,8 +134,11 @@ typedef struct octs_image {
 static int fake_pack_octs(const void* image, void* output, uint32_t output_size) {
     const octs_image* in = image;
     uint8_t* out = output;
-    uint32_t n = 1u + in->octetLen + 2u + in->bufLen;
-    if (!image || output_size < n || (in->octetLen && !in->octs) || (in->bufLen && !in->buf))
+    uint32_t n;
+    if (!in)
+        return -1;
+    n = 1u + in->octetLen + 2u + in->bufLen;
+    if (output_size < n || (in->octetLen && !in->octs) || (in->bufLen && !in->buf))
         return -1;
     out[0] = in->octetLen;
     if (in->octetLen)

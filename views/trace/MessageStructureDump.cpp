@@ -6,14 +6,15 @@
 #include <functional>
 
 #include "FieldFormat.h"
-#include "PointedElementName.h"
 #include "FieldReading.h"
 #include "GpsReceiver.h"
 #include "LumbrixTran.h"
+#include "PointedElementName.h"
 #include "TargetCapability.h"
 #include "TargetTypeDB.h"
 #include "TreeCodec.h"
 #include "TypedValue.h"
+#include "UnionSelection.h"
 
 std::vector<uint8_t> BuildCodecVariableRequest(uint32_t header, const std::string& name, const uint8_t* data,
                                                int length) {
@@ -157,28 +158,18 @@ void MessageStructureDump::DumpUnion(std::string& out, const FieldFormat& r, con
     const FieldFormat* member = &def->fields.front();
     if (context_.def && engine_) {
         const std::string& structName = context_.def->name;
-        const std::string* selector = nullptr;
-        auto range = engine_->unionSelectorTable.equal_range(structName);
-        for (auto it = range.first; it != range.second; ++it)
-            if (it->second.text2 == r.fieldName) {
-                selector = &it->second.text3;
-                break;
-            }
-        if (selector) {
+        if (const std::string* selector =
+                FindUnionSelector(engine_->unionSelectorTable, structName, r.fieldName)) {
             if (const FieldFormat* field = context_.def->FindField(*selector)) {
                 TypedValue v;
                 if (!context_.data || field->offset < 0 || field->offset + field->byteSize > context_.size ||
                     !GetFieldValue(*field, context_.data + field->offset,
                                    static_cast<size_t>(context_.size - field->offset), v))
                     return;
-                const int32_t value = v.ToInt32();
-                auto members = engine_->unionMemberTable.equal_range(structName);
-                for (auto it = members.first; it != members.second; ++it)
-                    if (it->second.text2 == *selector && it->second.number == value) {
-                        if (const FieldFormat* m = def->FindField(it->second.text3))
-                            member = m;
-                        break;
-                    }
+                if (const std::string* chosen =
+                        FindUnionMember(engine_->unionMemberTable, structName, *selector, v.ToInt32()))
+                    if (const FieldFormat* m = def->FindField(*chosen))
+                        member = m;
             }
         }
     }

@@ -6,12 +6,13 @@
 #include <strings.h>
 
 #include "FieldFormat.h"
-#include "PointedElementName.h"
 #include "FieldReading.h"
 #include "LumbrixTran.h"
+#include "PointedElementName.h"
 #include "TargetTypeDB.h"
 #include "TreeCodec.h"
 #include "TypedValue.h"
+#include "UnionSelection.h"
 
 namespace {
 
@@ -384,26 +385,18 @@ TreeNode MessageTreeWalk::AddUnion(TreeNode parent, const FieldFormat& type, con
     const FieldFormat* member = &def->fields.front();
     if (context_.def && engine_) {
         const std::string& structName = context_.def->name;
-        const std::string& unionField = NameOr(name, type);
-        const auto range = engine_->unionSelectorTable.equal_range(structName);
-        for (auto it = range.first; it != range.second; ++it) {
-            if (it->second.text2 != unionField)
-                continue;
-            const FieldFormat* selector = context_.def->FindField(it->second.text3);
+        if (const std::string* selectorName =
+                FindUnionSelector(engine_->unionSelectorTable, structName, NameOr(name, type))) {
+            const FieldFormat* selector = context_.def->FindField(*selectorName);
             TypedValue v;
             if (!selector || !FieldInside(*selector, context_.size) || !context_.data ||
                 !GetFieldValue(*selector, context_.data + selector->offset,
                                static_cast<size_t>(context_.size - selector->offset), v))
                 return kNoNode;
-            const int32_t value = v.ToInt32();
-            const auto members = engine_->unionMemberTable.equal_range(structName);
-            for (auto m = members.first; m != members.second; ++m)
-                if (m->second.text2 == it->second.text3 && m->second.number == value) {
-                    if (const FieldFormat* found = def->FindField(m->second.text3))
-                        member = found;
-                    break;
-                }
-            break;
+            if (const std::string* chosen =
+                    FindUnionMember(engine_->unionMemberTable, structName, *selectorName, v.ToInt32()))
+                if (const FieldFormat* found = def->FindField(*chosen))
+                    member = found;
         }
     }
     auto d = std::make_unique<TreeNodeData>();

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -251,6 +252,29 @@ TEST_F(ScriptEditorTest, ClosingAModifiedPageAsksAndCloseTclLeavesANewPage) {
     EXPECT_EQ(view.Sheet()->count(), 0);
     EXPECT_EQ(view.isFileOpened(), 0);
     EXPECT_EQ(view.GetCheckFilename(), "");
+}
+
+// Yes to "Save ... ?" with a save that does not happen (the folder is gone,
+// Save As is cancelled): the page and its changes stay open.
+TEST_F(ScriptEditorTest, ClosingKeepsAPageWhoseAskedForSaveFailed) {
+    std::filesystem::create_directory(dir.File("gone"));
+    const std::string path = Script("gone/d.tcl", "d\n");
+    view.AddNewEditPage("d.tcl", path, 1, -1);
+    QTest::keyClicks(view.ActiveEdit(), "z");
+    std::filesystem::remove_all(dir.File("gone"));
+    answer = true;
+    doc.OnTclClose();
+    EXPECT_EQ(messages, std::vector<std::string>{"Could not save the file " + path + "."});
+    EXPECT_EQ(Tabs(), (std::vector<std::string>{"*d.tcl", "NewTcl"}));
+    EXPECT_EQ(view.Sheet()->Page(0)->Edit()->toPlainText().toStdString(), "zd\n");
+
+    view.Sheet()->setCurrentIndex(1);
+    QTest::keyClicks(view.ActiveEdit(), "x");
+    saveAs.clear();
+    doc.CloseDoc();
+    EXPECT_EQ(proposedNames.size(), 1u);
+    ASSERT_EQ(view.Sheet()->count(), 2);
+    EXPECT_EQ(view.ActiveEdit()->toPlainText().toStdString(), "x");
 }
 
 TEST_F(ScriptEditorTest, TabTextsAreCutAtTheLimit) {

@@ -15,9 +15,13 @@
 
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
+#include "CTCLEditSheet.h"
+#include "CTCLEditorPage.h"
 #include "CTclConsoleEdit.h"
 #include "CTclConsoleView.h"
+#include "CTclEditorView.h"
 #include "CTclMDISpChild.h"
+#include "CTclRichEdit.h"
 #include "FakeCodecPaths.h"
 #include "FakeShellServices.h"
 #include "MainCommandIds.h"
@@ -220,4 +224,19 @@ TEST_F(ScriptConsoleAdapterTest, TheScriptCommandsRunInTheConsoleAgainstTheSimul
     EXPECT_TRUE(shell.MainFrame()->grab().save(path, "PNG")) << path.toStdString();
 
     ASSERT_TRUE(app.Disconnect("", false, ""));
+}
+
+TEST_F(ScriptConsoleAdapterTest, AScriptNamedAtStartOpensInTheEditorOnce) {
+    Trigger(kCmdTclEditor);
+    ASSERT_TRUE(ProcessUntil([&] { return console.HasDocument(); }));
+    TempDir dir;
+    const std::string script = dir.File("start.tcl");
+    WriteWholeFile(script, "puts {from the command line}\n");
+    services.ScriptConsole().OpenScript(script);
+    services.ScriptConsole().OpenScript(script);
+    CTclEditorView* editor = console.Window()->Editor();
+    ASSERT_EQ(editor->Sheet()->count(), 1);
+    EXPECT_EQ(editor->Sheet()->tabText(0), "start.tcl");
+    EXPECT_EQ(editor->ActivePage()->Path(), script);
+    EXPECT_EQ(editor->ActiveEdit()->toPlainText(), "puts {from the command line}\n");
 }
