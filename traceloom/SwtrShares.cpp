@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
 
 #include "McuColors.h"
+#include "IniFile.h"
 #include "McuUsage.h"
 #include "SwtrNavigation.h"
 
@@ -230,4 +232,14 @@ bool SwtrParseFunctionEntry(const std::string& text, std::string& task, std::str
     const size_t rest = close + 1 < text.size() && text[close + 1] == ' ' ? close + 2 : close + 1;
     function = rest < text.size() ? text.substr(rest) : std::string();
     return true;
+}
+
+bool SwtrSaveShareText(const SwtrPieShares& pie, const std::string& path, int& error) {
+    errno = 0;
+    if (WriteFileAtomically(path, SwtrShareText(pie))) {
+        error = 0;
+        return true;
+    }
+    error = errno;
+    return false;
 }

@@ -78,3 +78,9 @@ inline constexpr const char* kSwtrBadPeriodText = "The duration must be at least
 // "[T] f" back into (T, f): the task between the leading "[" and the first
 // "]", the function after "] "; false when there is no "]" after the start.
 bool SwtrParseFunctionEntry(const std::string& text, std::string& task, std::string& function);
+
+// Saves the text export to path through a temporary file renamed over it
+// (a failed save leaves any old file whole); false with the system's error
+// code when it could not.
+bool SwtrSaveShareText(const SwtrPieShares& pie, const std::string& path, int& error);
+inline constexpr const char* kSwtrCantCreateFormat = "Can't create file : %s. Error code: %d";
