@@ -145,7 +145,7 @@ void CSWTRAreaView::OnKeyDown(int virtualKey) {
 
 void CSWTRAreaView::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton)
-        OnLButtonDown(event->pos() + QPoint(0, layout.vScrollPos));
+        OnLButtonDown(event->pos());
 }
 
 void CSWTRAreaView::mouseMoveEvent(QMouseEvent* event) {
