@@ -199,10 +199,14 @@ void CSWTRAreaView::OnDraw(QPainter& p) {
         for (int i = first; i < count; ++i) {
             const double x = layout.XOf(i);
             const double x2 = x + step;
-            if (x2 > right)
-                break;
-            lastX = std::max(lastX, x2);
             const size_t k = static_cast<size_t>(i - first);
+            if (x2 > right) {
+                // The column past the edge keeps its top: the next series
+                // stacks its last area on it.
+                base[k] = std::max(0.0, values[static_cast<size_t>(i)] + base[k]);
+                break;
+            }
+            lastX = std::max(lastX, x2);
             const bool lastColumn = i + 1 >= count;
             const double top = std::max(0.0, values[static_cast<size_t>(i)] + base[k]);
             const double nextBase = lastColumn ? base[k] : base[k + 1];
