@@ -91,6 +91,16 @@ TCL
     --answer-open "$PWD/build/data/sample_software_trace.bin" \
     --command-at 2 --command 40205 --command 40208 "$settings"
   echo "software tracer: $swtr_shot"
+  # The same trace's "RARU Pie Chart" (40211) and "RARU Percentage Chart"
+  # (40210), their range dialogs confirmed as they open (the whole trace),
+  # beside the timeline (Window > "Tile Vertically").
+  swtr_charts_shot="$PWD/build/lumbrix_software_tracer_charts.png"
+  build/bin/lumbrix --screenshot "$swtr_charts_shot" --quit-after 7 \
+    --answer-open "$PWD/build/data/sample_software_trace.elf" \
+    --answer-open "$PWD/build/data/sample_software_trace.bin" \
+    --answer-ok "Set Duration" --answer-ok "Software Tracer Percentage Settings" \
+    --command-at 2 --command 40205 --command 40211 --command 40210 --command 57652 "$settings"
+  echo "software tracer pie and percentage charts beside the timeline: $swtr_charts_shot"
   # The WiFi engineering dialog (Advanced) over the target's "[WIFI]" lines.
   wifi_shot="$PWD/build/lumbrix_wifi.png"
   build/bin/lumbrix --screenshot "$wifi_shot" --quit-after 8 --command-at 3 --command 40191 "$settings"

@@ -88,4 +88,6 @@ void SyncDistribution::Distribute(const SyncViewTables& tables, const SyncOtherV
         others.busMonitor(token);
     if (others.loadAnalysis)
         others.loadAnalysis(token);
+    if (others.softwareTrace)
+        others.softwareTrace(token);
 }

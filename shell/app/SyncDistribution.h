@@ -10,7 +10,8 @@
 //      each only while it exists and is visible,
 //   g. every view of the layer-2 coprocessor view table,
 //   h. the bus-monitor views,
-//   i. the load analysis's timeline.
+//   i. the load analysis's timeline,
+//   j. the software trace's timeline.
 // Table views move whether visible or not; a window of a table that does
 // not follow tokens (not a SyncTokenReceiver) is passed over. The sender
 // stays where it is through its own sync-busy flag.
@@ -47,6 +48,7 @@ struct SyncOtherViews {
     SyncFrame mscChart;
     std::function<void(const SyncToken_Struct& token)> busMonitor;
     std::function<void(const SyncToken_Struct& token)> loadAnalysis;
+    std::function<void(const SyncToken_Struct& token)> softwareTrace;
 };
 
 class SyncDistribution {

@@ -7,6 +7,8 @@
 
 #include "ShellServiceTypes.h"
 
+struct SyncToken_Struct;
+
 // Callbacks the main program hands to the capture (plain functions; they
 // answer false without a current document and engine).
 using RaruStartCallback = bool (*)(int timeScale, bool allTasks, bool traceRegister, bool traceCallStack,
@@ -66,4 +68,13 @@ public:
     // Whether the implementation offers the command (the others stay
     // disabled while it is installed).
     virtual bool OffersCommand(int /*id*/) const { return true; }
+
+    // ------------------------------------------------ timeline
+    // Runs a main-menu command (the chart windows, "RAZE - Expand...") on
+    // the open timeline.
+    virtual void RunTimelineCommand(int /*id*/) {}
+    // Whether the timeline is the main window's active window.
+    virtual bool IsTimelineActive() const { return false; }
+    // A token of another window: the open timeline follows it.
+    virtual void OnSyncToken(const SyncToken_Struct& /*token*/) {}
 };

@@ -562,7 +562,9 @@ CommandContext QtShell::CurrentCommandContext() const {
             case CommandService::EmPages:
                 return !pages || pages->OffersCommand(id);
             case CommandService::LoadAnalysis:
-                return !loadAnalysis || loadAnalysis->OffersCommand(id);
+                // "RAZE - Expand..." also serves the software trace's timeline.
+                return !loadAnalysis || loadAnalysis->OffersCommand(id) ||
+                       (id == kCmdRazeExpand && softwareTrace && softwareTrace->OffersCommand(id));
             case CommandService::SoftwareTrace:
                 return !softwareTrace || softwareTrace->OffersCommand(id);
             default:
@@ -1501,6 +1503,8 @@ SyncOtherViews QtShell::SyncFrames() const {
     };
     // The load analysis's timeline (it ignores the token it sends itself).
     others.loadAnalysis = [&services](const SyncToken_Struct& token) { services.LoadAnalysis().OnSyncToken(token); };
+    // The software trace's timeline (it ignores the token it sends itself).
+    others.softwareTrace = [&services](const SyncToken_Struct& token) { services.SoftwareTrace().OnSyncToken(token); };
     if (GdiSnapshotHandle* gdi = VisibleGdiSnapshotView()) {
         others.gdiSnapshot.exists = true;
         others.gdiSnapshot.visible = true;

@@ -292,8 +292,20 @@ TargetToolCommands* InstallToolCommands(CMainFrame& frame, CLumbrixApp& app, QtS
     menus.Connect(kCmdDisplaySoftwareTracer, [&c] { c.OnDisplaySoftwareTracer(); });
     menus.Connect(kCmdDisplayLoadAnalysis, [&c] { c.OnDisplayLoadAnalysis(); });
     menus.Connect(kCmdDisplayLoadAnalysisOtherHeader, [&c] { c.OnDisplayLoadAnalysisWithAnotherHeader(); });
-    // The load analysis's expand and statistic windows act on its open timeline.
-    for (int id : {kCmdRazeExpand, kCmdLoadAnalysisStatistics, kCmdLoadAnalysisExtraInfo, kCmdUsageHistory,
+    // "RAZE - Expand..." zooms the software trace's timeline when that is the
+    // active window or no load-analysis timeline is open.
+    menus.Connect(kCmdRazeExpand, [&app] {
+        const ShellServices& services = app.Services();
+        if (services.SoftwareTrace().IsTimelineActive() || !services.LoadAnalysis().OffersCommand(kCmdRazeExpand))
+            services.SoftwareTrace().RunTimelineCommand(kCmdRazeExpand);
+        else
+            services.LoadAnalysis().RunTimelineCommand(kCmdRazeExpand);
+    });
+    // The software trace's chart windows open from its timeline.
+    for (int id : {kCmdRaruPercentageChart, kCmdRaruPieChart})
+        menus.Connect(id, [&app, id] { app.Services().SoftwareTrace().RunTimelineCommand(id); });
+    // The load analysis's statistic windows act on its open timeline.
+    for (int id : {kCmdLoadAnalysisStatistics, kCmdLoadAnalysisExtraInfo, kCmdUsageHistory,
                    kCmdUsageDistribution, kCmdAverageEmiUsage, kCmdTaskFunctionEmiUsage, kCmdIpcUsageRatio})
         menus.Connect(id, [&app, id] { app.Services().LoadAnalysis().RunTimelineCommand(id); });
     menus.Connect(kCmdDisplayBusMonitor, [&c] { c.OnDisplayBusMonitor(); });

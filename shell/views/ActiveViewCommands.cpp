@@ -102,11 +102,10 @@ bool ActiveViewHandles(QWidget* frame, int id) {
     // repeat before the first find does nothing).
     if (auto* mcu = ViewIn<CMcuView>(frame))
         return mcu->Handles(id) && mcu->CommandEnabled(id);
-    // The software-trace timeline: zoom and its "&Raru" menu's display commands.
-    if (ViewIn<CSWTRView>(frame))
-        return In({kCmdZoomIn, kCmdZoomOut, CSWTRView::kCmdDisplayTask, CSWTRView::kCmdDisplayFunction,
-                   CSWTRView::kCmdDisableFrameInfo},
-                  id);
+    // The software-trace timeline: zoom, find, go to, its markers and its
+    // "&Raru" menu's commands.
+    if (auto* swtr = ViewIn<CSWTRView>(frame))
+        return swtr->Handles(id);
     return false;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QMdiArea>
 
+#include "CSWTRChildFrame.h"
+#include "CSWTRView.h"
 #include "CSyncSwitch.h"
 #include "CommonHelpers.h"
 #include "MainCommandIds.h"
@@ -74,5 +76,30 @@ void SoftwareTraceAdapters::InitRARUColor() {
 }
 
 bool SoftwareTraceAdapters::OffersCommand(int id) const {
-    return id == kCmdDisplaySoftwareTracer;
+    if (id == kCmdDisplaySoftwareTracer)
+        return true;
+    const bool timeline = windows_->MainFrame() && windows_->MainFrame()->TimelineView();
+    return timeline && (id == kCmdRaruPieChart || id == kCmdRaruPercentageChart || id == kCmdRazeExpand);
+}
+
+namespace {
+CSWTRView* OpenSoftwareTimeline(const TraceloomWindows& windows) {
+    CSWTRChildFrame* frame = windows.MainFrame();
+    return frame ? frame->TimelineView() : nullptr;
+}
+} // namespace
+
+void SoftwareTraceAdapters::RunTimelineCommand(int id) {
+    if (CSWTRView* timeline = OpenSoftwareTimeline(*windows_))
+        timeline->RunCommand(id);
+}
+
+bool SoftwareTraceAdapters::IsTimelineActive() const {
+    CSWTRChildFrame* frame = windows_->MainFrame();
+    return frame && frame->mdiArea() && frame->mdiArea()->activeSubWindow() == frame;
+}
+
+void SoftwareTraceAdapters::OnSyncToken(const SyncToken_Struct& token) {
+    if (CSWTRView* timeline = OpenSoftwareTimeline(*windows_))
+        timeline->OnSyncToken(token);
 }

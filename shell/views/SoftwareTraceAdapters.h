@@ -27,8 +27,13 @@ public:
     void Reload() override;
     FrameOpenResult OpenMainFrame(const std::string& title) override;
     void InitRARUColor() override;
-    // "Display Software Tracer...".
+    // "Display Software Tracer..."; with the timeline open its chart
+    // windows and its expand.
     bool OffersCommand(int id) const override;
+    void RunTimelineCommand(int id) override;
+    bool IsTimelineActive() const override;
+    // The open timeline is the SyncTokenReceiver the tokens reach.
+    void OnSyncToken(const SyncToken_Struct& token) override;
 
     TraceloomWindows& Windows() { return *windows_; }
 

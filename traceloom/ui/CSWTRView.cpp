@@ -128,6 +128,33 @@ bool CSWTRView::RunCommand(int id) {
         geo.showFrameInfo = !geo.showFrameInfo;
         InvalidateView();
         return true;
+    case kCmdFilter:
+        OnFilter();
+        return true;
+    case kCmdSetMarker:
+        OnEditSetMarker();
+        return true;
+    case kCmdExpand:
+        OnEditExpand();
+        return true;
+    case kCmdGoto:
+        OnEditGoto();
+        return true;
+    case kCmdFind:
+        OnEditFind();
+        return true;
+    case kCmdFindNext:
+        OnVkFind();
+        return true;
+    case kCmdFindPrevious:
+        OnVkFindUp();
+        return true;
+    case kCmdPieChart:
+        OnAdvanceRaruPie();
+        return true;
+    case kCmdPercentageChart:
+        OnAdvanceRaruArea();
+        return true;
     default:
         return false;
     }
@@ -152,6 +179,9 @@ QMenu* CSWTRView::CreateRaruMenu(QWidget* parent) {
     QMenu* base = menu->addMenu(QStringLiteral("&Display Base"));
     add(base, QStringLiteral("Task"), kCmdDisplayTask, true, !geo.displayByFunction);
     add(base, QStringLiteral("Function"), kCmdDisplayFunction, true, geo.displayByFunction);
+    add(menu, QStringLiteral("&Filter ..."), kCmdFilter, false, false);
+    add(menu, QStringLiteral("&Go To ...\tCtrl+G"), kCmdGoto, false, false);
+    add(menu, QStringLiteral("Find ...\tCtrl+F"), kCmdFind, false, false);
     add(menu, QStringLiteral("Disable Frame Info"), kCmdDisableFrameInfo, true, !geo.showFrameInfo);
     return menu;
 }
@@ -172,6 +202,25 @@ void CSWTRView::keyPressEvent(QKeyEvent* event) {
             RunCommand(kCmdZoomOut);
             return;
         }
+    }
+    const bool keypad = (event->modifiers() & Qt::KeypadModifier) != 0;
+    const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
+    switch (event->key()) {
+    case Qt::Key_Delete:
+        OnKeyDown(0x2E, shift);
+        break;
+    case Qt::Key_J:
+        OnKeyDown(0x4A, shift);
+        break;
+    case Qt::Key_Asterisk:
+        if (keypad)
+            OnKeyDown(0x6A, shift);
+        break;
+    case Qt::Key_F2:
+        OnKeyDown(0x71, shift);
+        break;
+    default:
+        break;
     }
     QAbstractScrollArea::keyPressEvent(event);
 }
