@@ -211,11 +211,20 @@ TEST(EmFramesConnectedTest, GraphAndLevelHistoryFollowTheSimulatedReports) {
         EXPECT_GE(samples[series][last].level, -450) << series;
         EXPECT_LE(samples[series][last].level, -50) << series;
     }
-    // The page's chart took the ring at the main window's last refresh.
-    const EMInfoDecoder::RingState shown = decoder.MeasurementRingState();
+    // The page's chart shows the ring as its last refresh took it, and the
+    // reader keeps adding samples: refresh it here with the decoder's lock held
+    // across the refresh and the count, so the points read below are exactly
+    // the ones the chart was filled with.
+    int32_t shownCount = 0;
+    {
+        ALockGuard guard(decoder.Lock());
+        page->Refresh();
+        shownCount = decoder.MeasurementRingState().count;
+    }
+    ASSERT_GT(shownCount, 0);
     for (int series = 0; series <= 6; ++series) {
         std::vector<int> points;
-        for (int i = 0; i < std::min(shown.count, 121); ++i)
+        for (int i = 0; i < std::min(shownCount, HistoryPageModel::kPoints); ++i)
             points.push_back(page->Chart()->Series(series)->GetData(i));
         EXPECT_LE(*std::max_element(points.begin(), points.end()), -50) << series << testing::PrintToString(points);
         EXPECT_GE(*std::min_element(points.begin(), points.end()), -450) << series << testing::PrintToString(points);
@@ -224,7 +233,7 @@ TEST(EmFramesConnectedTest, GraphAndLevelHistoryFollowTheSimulatedReports) {
 }
 
 // A GDI snapshot while connected: the simulated target answers
-// with its test picture in memory-mode pieces; when the last piece is in the
+// with its test picture in memory-mode chunks; when the last chunk is in the
 // GDI Snapshot frame shows with the report's row selected, its LCD drawn in
 // the layer view; a scripted snapshot is saved into its folder.
 // The program's main window connected to the simulated target answering
@@ -304,7 +313,7 @@ bool HasCanvases(CGDILayerView& view) {
 }
 
 // A GDI snapshot while connected: the simulated target answers
-// with its test picture in memory-mode pieces; when the last piece is in the
+// with its test picture in memory-mode chunks; when the last chunk is in the
 // GDI Snapshot frame shows with the report's row selected, its LCD drawn in
 // the layer view; a scripted snapshot is saved into its folder.
 TEST(EmFramesConnectedTest, GdiSnapshotOfTheSimulatedTargetIsShownAndSaved) {
