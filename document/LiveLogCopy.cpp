@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "WorkerHook.h"
+
 namespace {
 constexpr size_t kChunk = 4 << 20;
 // The copy's pages are sent to the disk a window at a time as it goes, and
@@ -43,19 +45,14 @@ bool WriteAllAt(int fd, const uint8_t* data, size_t size, off_t at) {
     }
     return true;
 }
-std::mutex& ChunkHookLock() {
-    static std::mutex lock;
-    return lock;
-}
-std::function<void()>& ChunkHook() {
-    static std::function<void()> hook;
+WorkerHook& LiveCopyChunkHook() {
+    static WorkerHook hook;
     return hook;
 }
 } // namespace
 
 void LiveLogCopy::SetChunkHook(std::function<void()> hook) {
-    std::lock_guard<std::mutex> guard(ChunkHookLock());
-    ChunkHook() = std::move(hook);
+    LiveCopyChunkHook().Set(std::move(hook));
 }
 
 LiveLogCopy::LiveLogCopy(std::string target, Prepare prepare)
@@ -151,13 +148,7 @@ bool LiveLogCopy::Run() {
     off_t waited = 0;  // pages below are on the disk
     off_t started = 0; // pages below are being written
     while (at < snapshot_.length) {
-        std::function<void()> hook;
-        {
-            std::lock_guard<std::mutex> guard(ChunkHookLock());
-            hook = ChunkHook();
-        }
-        if (hook)
-            hook();
+        LiveCopyChunkHook().Call();
         const size_t want = static_cast<size_t>(std::min<int64_t>(kChunk, snapshot_.length - at));
         const ssize_t n = ::pread(snapshot_.sourceFd, buffer.data(), want, at);
         if (n < 0 && errno == EINTR)

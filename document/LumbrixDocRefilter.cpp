@@ -9,6 +9,7 @@
 
 #include "DecodedRecords.h"
 #include "LumbrixDoc.h"
+#include "WorkerHook.h"
 
 namespace {
 
@@ -18,7 +19,16 @@ constexpr const char* kFilteringText = "Filtering ...";
 // The pause of the PS module lists' pass between two chunks.
 constexpr std::chrono::microseconds kPsListFillPause{20};
 
+WorkerHook& PsListFillChunkHook() {
+    static WorkerHook hook;
+    return hook;
+}
+
 } // namespace
+
+void PsListFill::SetChunkHook(std::function<void()> hook) {
+    PsListFillChunkHook().Set(std::move(hook));
+}
 
 template <class Record, class Store, class File>
 void CLumbrixDoc::RefilterPass(Store& store, std::atomic<bool>& active, File file) {
@@ -197,8 +207,10 @@ void CLumbrixDoc::RunPsListFill(PsListFill& fill) {
         // that waits for it (the window painting its views) gets it then.
         // Taken again at once, the lock went to this pass every time and the
         // views stayed unpainted until the last chunk.
-        if (next > 0)
+        if (next > 0) {
+            PsListFillChunkHook().Call();
             std::this_thread::sleep_for(kPsListFillPause);
+        }
         ALockGuard guard(recordLock_);
         if (fill.generation_ != psFillGeneration_)
             return; // superseded: its lists were emptied or rebuilt meanwhile

@@ -13,6 +13,7 @@
 // refilter or a reset of the lists supersedes it: it stops without filing.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "WorksheetFilters.h"
@@ -37,6 +38,11 @@ public:
     // The lists it fills (not list -1: that one only counts and was filled
     // when the pass was prepared).
     std::vector<int32_t> Keys() const;
+
+    // Called on the pass's thread between two chunks, the record lock free,
+    // in every pass (null: none): tests hold a pass there until they have
+    // seen the lists part filled.
+    static void SetChunkHook(std::function<void()> hook);
 
 private:
     friend class CLumbrixDoc;

@@ -4,9 +4,11 @@
 // pattern of one byte, and the reads counted; a reset forgets the records. Records whose number is in
 // unreadable fail to read.
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "L2CoproLogReader.h"
@@ -18,6 +20,11 @@ public:
     std::vector<std::string> texts;
     std::set<int> unreadable;
     mutable std::atomic<int64_t> reads{0}; // records read or searched
+    // A text search that makes reads reach this count waits there (on its
+    // thread) until ResumeFinds, at most 30 s: a test ends a find all
+    // midway at a known record however fast the walk. -1: never.
+    std::atomic<int64_t> pauseFindsAt{-1};
+    void ResumeFinds() { pauseFindsAt = -1; }
     std::vector<L2CoproFilterGroup> groups;
     std::vector<L2CoproLengthFilter> lengths;
     uint8_t filterBlock[kFilterBlockSize] = {};
@@ -28,6 +35,9 @@ public:
     // n records: type 1 + i % 4, target time i, local time 1000 + i, the
     // description "frame <i>".
     void Fill(int n) {
+        records.reserve(records.size() + static_cast<size_t>(n));
+        payloads.reserve(payloads.size() + static_cast<size_t>(n));
+        texts.reserve(texts.size() + static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) {
             L2CoproRecord r;
             r.frameType = static_cast<uint8_t>(1 + i % 4);
@@ -70,7 +80,10 @@ public:
         return record >= 0 && record < GetRecordCount() ? records[static_cast<size_t>(record)].description : "";
     }
     int FindText(const std::string& text, int record, bool, bool notExist, const bool*) const override {
-        ++reads;
+        const int64_t n = ++reads;
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (pauseFindsAt.load() >= 0 && n >= pauseFindsAt.load() && std::chrono::steady_clock::now() < bound)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (record < 0 || record >= GetRecordCount() || unreadable.count(record))
             return -1;
         const bool found = records[static_cast<size_t>(record)].description.find(text) != std::string::npos;

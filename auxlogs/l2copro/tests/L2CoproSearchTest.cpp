@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 #include "FakeL2CoproReader.h"
@@ -197,8 +198,11 @@ TEST(L2CoproFindAll, WorkerStoppedAndJoinedWhenItsOwnerGoes) {
         job.done = [&done] { ++done; };
         L2CoproFindAllWorker worker(std::move(job), escape);
         ASSERT_TRUE(worker.Start());
-        while (reader.reads == 0 && escape.load())
+        // It walks (an Escape before it ended it at once: no read).
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (reader.reads == 0 && std::chrono::steady_clock::now() < bound)
             std::this_thread::yield();
+        EXPECT_GT(reader.reads.load(), 0);
         // Gone while it walks: the destructor stops and joins it.
     }
     EXPECT_EQ(done.load(), 1);

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include <algorithm>
+#include <functional>
 
 #include <QElapsedTimer>
 
@@ -202,8 +201,32 @@ TEST_F(TraceViewAdaptersTest, SaveAllPsAsTextKeepsMessagesAndTimersForItsEnd) {
         duringExport += exporting() ? 1 : 0;
     });
     frameTimers.SetTimer(7, 0);
+    // However short the export, its thread waits at its first record until
+    // the window has gone round its loop a few times with the progress
+    // window up: the record lock is the window thread's until then. A
+    // message or an expiry let through meanwhile is counted above.
+    CLumbrixDoc* doc = app.CurrentDocument();
+    ASSERT_NE(doc, nullptr);
+    doc->RecordLock().Lock();
+    bool locked = true;
+    int rounds = 0;
+    bool sawExport = false;
+    QTimer rounder;
+    QObject::connect(&rounder, &QTimer::timeout, [&] {
+        sawExport = sawExport || exporting();
+        if (locked && ++rounds >= 4) {
+            locked = false;
+            doc->RecordLock().Unlock();
+        }
+    });
+    rounder.start(20);
     const std::string out = temp.File("ps.txt");
-    ASSERT_TRUE(shell.SaveAllPsAsTextShown(out));
+    const bool saved = shell.SaveAllPsAsTextShown(out);
+    rounder.stop();
+    if (locked)
+        doc->RecordLock().Unlock();
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(sawExport) << "the window's loop ran while the records were written";
     EXPECT_FALSE(exporting());
     EXPECT_FALSE(MessageQueue::Main().Held());
     EXPECT_TRUE(QTest::qWaitFor([&] { return messages == 1 && timers == 1; }, 30000))

@@ -13,6 +13,7 @@
 #include <QItemSelectionModel>
 #include <QTableView>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 #include <chrono>
@@ -33,12 +34,14 @@
 #include "ConsoleDocHost.h"
 #include "DialogTestSupport.h"
 #include "FakeControlChooser.h"
+#include "LiveLogCopy.h"
 #include "LogBuilder.h"
 #include "LumbrixDoc.h"
 #include "LumbrixTran.h"
 #include "MainCommandIds.h"
 #include "MainMenus.h"
 #include "MessageSink.h"
+#include "PsListFill.h"
 #include "PsModuleTable.h"
 #include "PsTraceSource.h"
 #include "QtShell.h"
@@ -64,7 +67,8 @@ constexpr const char* kAnswersMissingText = "shown in no row of the log";
 
 // A peer of the window: while it lives, a thread posts a no-op to the
 // user-interface thread every few milliseconds; each post served notes
-// whether busy() held then.
+// whether busy() held then. A post is queued before the constructor returns,
+// however late the thread starts.
 class UiNoOpPoster {
 public:
     explicit UiNoOpPoster(std::function<bool()> busy) : busy_(std::move(busy)) {
@@ -79,9 +83,12 @@ public:
                             ++servedBusy_;
                     }),
                     Qt::QueuedConnection);
+                posted_ = true;
                 std::this_thread::sleep_for(std::chrono::milliseconds(kAnswersPostEveryMs));
             }
         });
+        while (!posted_.load())
+            std::this_thread::yield();
     }
     ~UiNoOpPoster() { Stop(); }
     UiNoOpPoster(const UiNoOpPoster&) = delete;
@@ -96,13 +103,27 @@ public:
         QApplication::processEvents();
     }
     int Served() const { return served_; }
-    int ServedWhileBusy() const { return servedBusy_; }
+    int ServedWhileBusy() const { return servedBusy_.load(); }
+    // For a hook on a worker's thread: holds the worker until a post was
+    // served while busy() held (or a bound passed), so that a job however
+    // short lets the window go round its loop while it runs, and a job that
+    // held the window for its whole length fails the test. On the window's
+    // own thread it returns at once (nothing is served while it waits).
+    void WaitServedWhileBusy() const {
+        if (QThread::currentThread() == receiver_.thread())
+            return;
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (servedBusy_.load() == 0 && std::chrono::steady_clock::now() < bound)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 
 private:
     std::function<bool()> busy_;
     std::atomic<bool> posting_{true};
+    std::atomic<bool> posted_{false};
     QObject receiver_;
-    int served_ = 0, servedBusy_ = 0;
+    int served_ = 0;
+    std::atomic<int> servedBusy_{0};
     std::thread thread_;
 };
 
@@ -196,7 +217,8 @@ int64_t AnswersListed(CLumbrixDoc& doc) {
 // The open: the PS module lists are filled by one pass off this thread,
 // under a progress window the window keeps serving posts beside. The posts
 // take the record lock as the views' paints do, and find the lists part
-// filled: the pass leaves the lock to others between its chunks.
+// filled: the pass leaves the lock to others between its chunks. However
+// fast the pass, it waits after its first chunk until a post saw that.
 TEST_F(UiThreadAnswersTest, OpeningALargeLogAnswersWhileTheModuleListsFill) {
     UiNoOpPoster poster([this] {
         CLumbrixDoc* doc = app.CurrentDocument();
@@ -206,7 +228,12 @@ TEST_F(UiThreadAnswersTest, OpeningALargeLogAnswersWhileTheModuleListsFill) {
         const int64_t listed = AnswersListed(*doc);
         return listed > 0 && listed < kAnswersPsRecords;
     });
+    struct Unhook {
+        ~Unhook() { PsListFill::SetChunkHook({}); }
+    } unhook;
+    PsListFill::SetChunkHook([&poster] { poster.WaitServedWhileBusy(); });
     ASSERT_NO_FATAL_FAILURE(OpenLog());
+    PsListFill::SetChunkHook({});
     poster.Stop();
     EXPECT_GT(poster.ServedWhileBusy(), 0) << "served " << poster.Served() << ", none while the lists filled";
     // The pass did fill them: every module of the database lists its records.
@@ -276,7 +303,14 @@ TEST_F(UiThreadAnswersTest, SaveLogAsOfALargeLogAnswersWhileItCopies) {
     };
     ASSERT_TRUE(Action(kCmdSaveLogAs)->isEnabled());
     UiNoOpPoster poster([this] { return ProgressUp("Saving"); });
+    // However short the copy, it waits (on its own thread) until a post was
+    // served with its progress window up.
+    struct Unhook {
+        ~Unhook() { LiveLogCopy::SetChunkHook({}); }
+    } unhook;
+    LiveLogCopy::SetChunkHook([&poster] { poster.WaitServedWhileBusy(); });
     Action(kCmdSaveLogAs)->trigger();
+    LiveLogCopy::SetChunkHook({});
     poster.Stop();
     ASSERT_TRUE(fs::exists(copy)) << testing::PrintToString(shell.MessagesShown());
     ConsoleDocHost host;

@@ -74,7 +74,10 @@ struct L2CoproWindowRig {
                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
     // A find all for text over the rig's records, running when this returns.
-    void StartFindAll(const std::string& text) {
+    // paused: it waits at its 1000th record until reader.ResumeFinds().
+    void StartFindAll(const std::string& text, bool paused = false) {
+        if (paused)
+            reader.pauseFindsAt = 1000;
         frame->Query().text = text;
         frame->FindAll();
         while (reader.reads < 1000)
@@ -220,8 +223,9 @@ TEST(L2CoproWindows, FindAllIdsTitlesAndSyntaxError) {
 
 TEST(L2CoproWindows, EscapeEndsAFindAllWithThePartialTotal) {
     L2CoproWindowRig rig(1'000'000);
-    rig.StartFindAll("frame");
+    rig.StartFindAll("frame", true);
     QTest::keyClick(rig.frame->List(), Qt::Key_Escape);
+    rig.reader.ResumeFinds();
     ASSERT_TRUE(rig.WaitFor([&] { return !rig.frame->FindAllRunning(); }));
     const int64_t total = rig.lists.GetCount(0);
     EXPECT_GT(total, 0);
@@ -231,18 +235,22 @@ TEST(L2CoproWindows, EscapeEndsAFindAllWithThePartialTotal) {
 }
 
 // Escape in one window ends that window's find all only; a find all
-// started after an Escape runs to its end.
+// started after an Escape runs to its end. (Both searches wait at their
+// 1000th record until the Escape was pressed: a few records are enough.)
 TEST(L2CoproWindows, EscapeEndsOnlyTheFindAllOfItsWindow) {
-    L2CoproWindowRig first(1'000'000);
-    L2CoproWindowRig second(1'000'000);
+    constexpr int kEscapeRigRecords = 20'000;
+    L2CoproWindowRig first(kEscapeRigRecords);
+    L2CoproWindowRig second(kEscapeRigRecords);
     QTest::keyClick(second.frame->List(), Qt::Key_Escape); // before its search: no effect
-    first.StartFindAll("frame");
-    second.StartFindAll("frame");
+    first.StartFindAll("frame", true);
+    second.StartFindAll("frame", true);
     QTest::keyClick(first.frame->List(), Qt::Key_Escape);
+    first.reader.ResumeFinds();
+    second.reader.ResumeFinds();
     ASSERT_TRUE(first.WaitFor([&] { return !first.frame->FindAllRunning(); }));
     ASSERT_TRUE(second.WaitFor([&] { return !second.frame->FindAllRunning(); }));
-    EXPECT_LT(first.lists.GetCount(0), 1'000'000);
-    EXPECT_EQ(second.lists.GetCount(0), 1'000'000);
+    EXPECT_LT(first.lists.GetCount(0), kEscapeRigRecords);
+    EXPECT_EQ(second.lists.GetCount(0), kEscapeRigRecords);
 }
 
 TEST(L2CoproWindows, ClosedDuringAFindAllOverAMillionRecords) {
