@@ -2,6 +2,7 @@
 
 #include <QMdiArea>
 
+#include "CSWTRConfigDlg.h"
 #include "CSyncSwitch.h"
 #include "CommonHelpers.h"
 #include "MainCommandIds.h"
@@ -16,11 +17,14 @@ void ShowTraceloomMessage(const std::string& text) {
 } // namespace
 
 SoftwareTraceAdapters::SoftwareTraceAdapters(std::function<QMdiArea*()> area)
-    : windows_(std::make_unique<TraceloomWindows>(std::move(area))) {
+    : windows_(std::make_unique<TraceloomWindows>(area)), area_(area) {
     RARUJobList::SetMessageBox(&ShowTraceloomMessage);
 }
 
 SoftwareTraceAdapters::~SoftwareTraceAdapters() {
+    // No download outlives the program's windows.
+    TraceloomCaptureState().Shutdown();
+    delete configDialog_.data();
     RARUJobList::SetMessageBox(nullptr);
 }
 
@@ -73,6 +77,27 @@ void SoftwareTraceAdapters::InitRARUColor() {
     windows_->InitRARUColor();
 }
 
+CSWTRConfigDlg& SoftwareTraceAdapters::ConfigDialog() {
+    if (!configDialog_) {
+        QMdiArea* area = area_ ? area_() : nullptr;
+        configDialog_ = new CSWTRConfigDlg(area ? area->window() : nullptr);
+    }
+    return *configDialog_;
+}
+
+void SoftwareTraceAdapters::OnAdvanceConfigRARU(const RaruConfigArgs& args) {
+    ConfigDialog().OnAdvanceConfigRARU(args.start, args.queryHeader, args.stop, args.readMemory, args.abort,
+                                       args.capability, args.hint);
+}
+
+void SoftwareTraceAdapters::OnDocumentClosing() {
+    TraceloomCaptureState().Shutdown();
+    if (configDialog_) {
+        configDialog_->OnTimer();
+        configDialog_->close();
+    }
+}
+
 bool SoftwareTraceAdapters::OffersCommand(int id) const {
-    return id == kCmdDisplaySoftwareTracer;
+    return id == kCmdDisplaySoftwareTracer || id == kCmdConfigSoftwareTracer;
 }
