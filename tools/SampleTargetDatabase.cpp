@@ -228,7 +228,7 @@ void DeclareTstCommands(TestTargetDb& db) {
         {TestDecl::Struct, "tst_st_start_cmd_struct",
          "sx_uint32 trace_time_scale; sx_uint8 all_task; sx_uint8 trace_register; sx_uint8 trace_call_stack; "
          "sx_uint8 trace_data; sx_uint32 task_filter[8]; sx_uint32 trace_stack_size; "
-         "sx_uint32 data_address[8]"},
+         "sx_uint32 data_address[16]"},
         {TestDecl::Struct, "tst_st_stop_cmd_struct", "sx_uint8 reserved"},
         {TestDecl::Struct, "tst_raze_start_cmd_struct",
          "sx_uint8 enable; sx_uint8 pad[3]; sx_uint32 logging"},

@@ -64,6 +64,9 @@ public:
     // ------------------------------------------------ configuration
     // CSWTRConfigDlg::OnAdvanceConfigRARU: the modal capture configuration.
     virtual void OnAdvanceConfigRARU(const RaruConfigArgs& /*args*/) {}
+    // The document whose callbacks the capture uses closes: a running
+    // download is cancelled and joined, so that they are not called again.
+    virtual void OnDocumentClosing() {}
 
     // Whether the implementation offers the command (the others stay
     // disabled while it is installed).

@@ -71,6 +71,8 @@
 #include "ShellOutsideHosts.h"
 #include "ScriptSearchViews.h"
 #include "ShellServices.h"
+#include "SoftwareTraceServices.h"
+#include "TargetToolCommands.h"
 #include "ShellTraceFilters.h"
 #include "SaveCommands.h"
 #include "ShellViewFrame.h"
@@ -631,6 +633,11 @@ void QtShell::CloseDocument(CLumbrixDoc* doc) {
                     emFrames_->Control().ResetForDocument();
                     emFrames_->ReleaseTxPowerView();
                 }
+            }
+            // The capture's download calls the target through this document.
+            if (doc == TargetToolCommands::CallbackDocument()) {
+                app_.Services().SoftwareTrace().OnDocumentClosing();
+                TargetToolCommands::SetCallbackDocument(nullptr);
             }
             app_.ForgetDocument(doc);
             DetachSleepModeView(*doc);

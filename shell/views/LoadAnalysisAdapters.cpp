@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "CMcuChildFrame.h"
+#include "CMcuConfigDlg.h"
 #include "CMcuNoHeaderDlg.h"
 #include "CMcuView.h"
 #include "ControlChooser.h"
@@ -144,7 +145,8 @@ void LoadAnalysisAdapters::InitRAZEColor() {
 
 bool LoadAnalysisAdapters::OffersCommand(int id) const {
     // "RAZE - Set Marker" runs on the timeline when it is the active window.
-    if (id == kCmdDisplayLoadAnalysis || id == kCmdDisplayLoadAnalysisOtherHeader || id == kCmdRazeSetMarker)
+    if (id == kCmdDisplayLoadAnalysis || id == kCmdDisplayLoadAnalysisOtherHeader || id == kCmdRazeSetMarker ||
+        id == kCmdConfigLoadAnalysis)
         return true;
     if (!IsProfileFrameOpen())
         return false;
@@ -179,4 +181,11 @@ void LoadAnalysisAdapters::RunTimelineCommand(int id) {
 void LoadAnalysisAdapters::OnSyncToken(const SyncToken_Struct& token) {
     if (SyncTokenReceiver* timeline = OpenTimeline(*windows_))
         timeline->OnSyncToken(token);
+}
+
+void LoadAnalysisAdapters::OnAdvanceConfigRAZE(const RazeConfigArgs& args) {
+    CMcuConfigDlg dialog(parent_ ? parent_() : nullptr);
+    dialog.OnAdvanceConfigRAZE(args.findEnum, args.capability, args.startStop, args.logLumInfo, args.queryHeader,
+                               args.enableAtPowerOn, args.dynamicControlAvailable, args.stopAvailable,
+                               args.powerOnSettingAvailable);
 }

@@ -2,7 +2,7 @@
 // LoadAnalysisServices over Loadscope: its shared data (the job list, the
 // placements, the lookups and the switch) and its windows (the RAZE document
 // and the timeline frame in the main window's MDI area), and the header-file
-// dialog. The RAZE configuration dialog is not among them yet.
+// dialog, and the RAZE configuration dialog.
 #include <functional>
 #include <memory>
 
@@ -53,6 +53,7 @@ public:
     void RunTimelineCommand(int id) override;
     // The open timeline is the SyncTokenReceiver the tokens reach.
     void OnSyncToken(const SyncToken_Struct& token) override;
+    void OnAdvanceConfigRAZE(const RazeConfigArgs& args) override;
 
     LoadscopeWindows& Windows() { return *windows_; }
 

@@ -3,6 +3,7 @@
 #include <QMdiArea>
 
 #include "CSWTRChildFrame.h"
+#include "CSWTRConfigDlg.h"
 #include "CSWTRView.h"
 #include "CSyncSwitch.h"
 #include "CommonHelpers.h"
@@ -18,11 +19,14 @@ void ShowTraceloomMessage(const std::string& text) {
 } // namespace
 
 SoftwareTraceAdapters::SoftwareTraceAdapters(std::function<QMdiArea*()> area)
-    : windows_(std::make_unique<TraceloomWindows>(std::move(area))) {
+    : windows_(std::make_unique<TraceloomWindows>(area)), area_(area) {
     RARUJobList::SetMessageBox(&ShowTraceloomMessage);
 }
 
 SoftwareTraceAdapters::~SoftwareTraceAdapters() {
+    // No download outlives the program's windows.
+    TraceloomCaptureState().Shutdown();
+    delete configDialog_.data();
     RARUJobList::SetMessageBox(nullptr);
 }
 
@@ -75,8 +79,29 @@ void SoftwareTraceAdapters::InitRARUColor() {
     windows_->InitRARUColor();
 }
 
+CSWTRConfigDlg& SoftwareTraceAdapters::ConfigDialog() {
+    if (!configDialog_) {
+        QMdiArea* area = area_ ? area_() : nullptr;
+        configDialog_ = new CSWTRConfigDlg(area ? area->window() : nullptr);
+    }
+    return *configDialog_;
+}
+
+void SoftwareTraceAdapters::OnAdvanceConfigRARU(const RaruConfigArgs& args) {
+    ConfigDialog().OnAdvanceConfigRARU(args.start, args.queryHeader, args.stop, args.readMemory, args.abort,
+                                       args.capability, args.hint);
+}
+
+void SoftwareTraceAdapters::OnDocumentClosing() {
+    TraceloomCaptureState().Shutdown();
+    if (configDialog_) {
+        configDialog_->OnTimer();
+        configDialog_->close();
+    }
+}
+
 bool SoftwareTraceAdapters::OffersCommand(int id) const {
-    if (id == kCmdDisplaySoftwareTracer)
+    if (id == kCmdDisplaySoftwareTracer || id == kCmdConfigSoftwareTracer)
         return true;
     const bool timeline = windows_->MainFrame() && windows_->MainFrame()->TimelineView();
     return timeline && (id == kCmdRaruPieChart || id == kCmdRaruPercentageChart || id == kCmdRazeExpand);

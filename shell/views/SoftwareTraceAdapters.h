@@ -1,13 +1,16 @@
 #pragma once
 // SoftwareTraceServices over Traceloom: its shared data (the job list, the
 // flags and the switch) and its windows (the software-trace document and the
-// timeline frame in the main window's MDI area). The capture configuration
-// dialog is not among them yet.
+// timeline frame in the main window's MDI area), and the capture
+// configuration dialog (one object for the adapter's life).
+#include <QPointer>
+
 #include <functional>
 #include <memory>
 
 #include "SoftwareTraceServices.h"
 
+class CSWTRConfigDlg;
 class QMdiArea;
 class TraceloomWindows;
 
@@ -27,8 +30,10 @@ public:
     void Reload() override;
     FrameOpenResult OpenMainFrame(const std::string& title) override;
     void InitRARUColor() override;
-    // "Display Software Tracer..."; with the timeline open its chart
-    // windows and its expand.
+    void OnAdvanceConfigRARU(const RaruConfigArgs& args) override;
+    void OnDocumentClosing() override;
+    // "Display Software Tracer..." and "Config Software Tracer..."; with the
+    // timeline open its chart windows and its expand.
     bool OffersCommand(int id) const override;
     void RunTimelineCommand(int id) override;
     bool IsTimelineActive() const override;
@@ -36,7 +41,12 @@ public:
     void OnSyncToken(const SyncToken_Struct& token) override;
 
     TraceloomWindows& Windows() { return *windows_; }
+    // The capture dialog (made on first use).
+    CSWTRConfigDlg& ConfigDialog();
 
 private:
     std::unique_ptr<TraceloomWindows> windows_;
+    std::function<QMdiArea*()> area_;
+    // A child of the main window, which may go first.
+    QPointer<CSWTRConfigDlg> configDialog_;
 };
