@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cmath>
 #include <functional>
 #include <unordered_map>
@@ -203,7 +204,7 @@ std::vector<SwtrLine> SwtrTimelineGeometry::RowLines(int y, bool ownEdges, bool 
             // Steps doubling from here bound them (a column holds few of a
             // row's jobs), then halving finds the first one outside.
             auto inside = it, outside = it;
-            for (ptrdiff_t step = 1; outside != own.end() && inColumn(*outside); step *= 2) {
+            for (std::ptrdiff_t step = 1; outside != own.end() && inColumn(*outside); step *= 2) {
                 inside = outside + 1;
                 outside = own.end() - inside > step ? inside + step : own.end();
             }
