@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <unordered_map>
 
 #include "McuColors.h"
@@ -70,6 +71,21 @@ std::string McuUsagePeriodCheck(uint64_t start, uint64_t end, uint64_t period) {
            " periods over the chosen range. Please enter a longer duration.";
 }
 
+size_t McuUsageRowCount(const McuJobList& list, int type, const std::vector<std::string>& tasks) {
+    if (type == 0)
+        return 1;
+    if (type == 1)
+        return list.jobCount.size();
+    return std::set<std::string>(tasks.begin(), tasks.end()).size();
+}
+
+std::string McuUsageValueCheck(uint64_t periods, size_t rows) {
+    if (rows == 0 || periods <= kMcuMaxUsageValues / rows)
+        return {};
+    return "The duration and the tasks give more than " + std::to_string(kMcuMaxUsageValues) +
+           " values over the chosen range. Please enter a longer duration or choose fewer tasks.";
+}
+
 void McuMarkerRange(const McuJobList& list, const McuMarkerList& markers, int startMarker, int endMarker,
                     uint64_t& start, uint64_t& end) {
     const uint64_t a = startMarker < 0 ? list.beginTime : markers.GetMarkerTime(startMarker);
@@ -93,6 +109,9 @@ std::string McuStoreUsageSettings(McuJobList& list, const McuMarkerList& markers
     if (!refused.empty())
         return refused;
     const uint64_t count = McuUsagePeriodCount(start, end, period);
+    const std::string tooMany = McuUsageValueCheck(count, McuUsageRowCount(list, choice.type, choice.tasks));
+    if (!tooMany.empty())
+        return tooMany;
     if (mode == 0) {
         StoreUsage(list.usageHistory, choice, period, count, start);
     } else {
@@ -107,7 +126,8 @@ void McuCalculateUsage(const McuJobList& list, uint64_t period, int type, const 
     table.Clear();
     if (period == 0 || type < 0 || type > 2)
         return;
-    if (McuUsagePeriodCount(start, end, period) > kMcuMaxUsagePeriods)
+    const uint64_t periods = McuUsagePeriodCount(start, end, period);
+    if (periods > kMcuMaxUsagePeriods || !McuUsageValueCheck(periods, McuUsageRowCount(list, type, tasks)).empty())
         return;
     std::map<std::string, uint64_t> totals;
     if (type == 0) {
@@ -128,7 +148,7 @@ void McuCalculateUsage(const McuJobList& list, uint64_t period, int type, const 
 void McuAccumulatePeriods(const McuJobList& list, std::map<std::string, uint64_t>& totals, uint64_t start,
                           uint64_t period, uint64_t end, int extraInfoIndex, McuUsageTable& table) {
     const uint64_t periods = McuUsagePeriodCount(start, end, period);
-    if (period == 0 || periods > kMcuMaxUsagePeriods)
+    if (period == 0 || periods > kMcuMaxUsagePeriods || !McuUsageValueCheck(periods, totals.size()).empty())
         return;
     // Rows by position: the scan adds to a flat vector and looks names up
     // by hash; closing a period walks the rows once.

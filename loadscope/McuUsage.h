@@ -19,6 +19,9 @@ class McuMarkerList;
 // ------------------------------------------------------------ settings
 // The most periods a usage chart holds; a shorter duration is refused.
 inline constexpr uint64_t kMcuMaxUsagePeriods = 10'000'000;
+// The most values (task rows times periods) a usage chart holds: four bytes
+// each, so 400 MB at most; a shorter duration or fewer tasks is asked for.
+inline constexpr uint64_t kMcuMaxUsageValues = 100'000'000;
 inline constexpr int kMcuQbitsPerSecond = 1083333;
 inline constexpr int kMcuQbitsPerMillisecond = 1083;
 inline constexpr const char* kMcuIdleTask = "IDLE";
@@ -35,6 +38,12 @@ uint64_t McuUsagePeriodCount(uint64_t start, uint64_t end, uint64_t period);
 // "The duration gives more than 10000000 periods ..." when the count is over
 // the limit, else empty.
 std::string McuUsagePeriodCheck(uint64_t start, uint64_t end, uint64_t period);
+// The task rows a usage chart of this type has (0 idle task, 1 every task of
+// the log, 2 the listed tasks).
+size_t McuUsageRowCount(const McuJobList& list, int type, const std::vector<std::string>& tasks);
+// "The duration and tasks give more than 100000000 values ..." when rows
+// times periods are over kMcuMaxUsageValues, else empty.
+std::string McuUsageValueCheck(uint64_t periods, size_t rows);
 
 // The range of two marker choices (-1: the log's begin or end), in ascending
 // order; equal times leave start and end as they were.

@@ -93,6 +93,38 @@ TEST(McuUsageSettingsTest, RefusedChoicesChangeNothing) {
     EXPECT_EQ(list.usageDistribution.value, before.value);
 }
 
+// Rows times periods are bounded too: a log with many tasks over the
+// longest allowed period count would ask gigabytes.
+TEST(McuUsageSettingsTest, TooManyValuesOverRowsAndPeriodsAreRefused) {
+    std::vector<McuJob> jobs;
+    for (uint64_t t = 0; t < 20; ++t)
+        jobs.push_back({"T" + std::to_string(t), t * 10, t * 10 + 5});
+    McuJobList list = UsageList(jobs, 50'000'000);
+    McuMarkerList markers;
+    McuUsageChoice choice;
+    choice.value = 10; // 5 million periods
+    choice.type = 0;   // one row: 5 million values
+    EXPECT_EQ(McuStoreUsageSettings(list, markers, 1, choice), "");
+    const UsageDistributionSettings before = list.usageDistribution;
+    choice.type = 1; // every task of the log (20): 100 million values and more
+    const std::string refused =
+        "The duration and the tasks give more than 100000000 values over the chosen range. Please enter a longer "
+        "duration or choose fewer tasks.";
+    EXPECT_EQ(McuStoreUsageSettings(list, markers, 1, choice), refused);
+    EXPECT_EQ(list.usageDistribution.type, before.type);
+    choice.type = 2;
+    choice.tasks = {"T1", "T2", "T1"}; // two rows
+    EXPECT_EQ(McuStoreUsageSettings(list, markers, 1, choice), "");
+    EXPECT_EQ(McuUsageValueCheck(50'000'000, 2), "");
+    EXPECT_EQ(McuUsageValueCheck(50'000'001, 2), refused);
+    EXPECT_EQ(McuUsageValueCheck(UINT64_MAX, 0), "");
+    // The computation refuses on its own too, and holds nothing.
+    McuUsageTable table;
+    McuCalculateUsage(list, 10, 1, {}, 0, 50'000'000, -1, table);
+    EXPECT_TRUE(table.ratios.empty());
+    EXPECT_EQ(table.sampleCount, 0);
+}
+
 TEST(McuUsageSettingsTest, RangesReachingTheLastQbitNeitherWrapNorRunAway) {
     // A marker file may put a marker at any 64-bit time.
     constexpr uint64_t kTop = UINT64_MAX;
