@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cerrno>
 #include <cstdio>
+#include <string_view>
+#include <unordered_map>
 
 #include "McuColors.h"
 #include "IniFile.h"
@@ -17,6 +19,52 @@ constexpr double kSwtrPiePi = 3.1415;
 std::string SwtrShareName(const RARUJobList& list, const RARUJob& job, bool byFunction) {
     return byFunction ? SwtrJobText(list, job) : job.taskName;
 }
+
+// The series (a task, or a task and its function) of each job as a small
+// number: a job's task name and function entry are hashed, and a series'
+// text is made only the first time it is met. Jobs whose texts are equal
+// (an unknown function beside one of that name, every IDLE job) share one
+// series, as they shared one text.
+class SwtrSeriesIndex {
+public:
+    SwtrSeriesIndex(const RARUJobList& list, bool byFunction) : list_(list), byFunction_(byFunction) {}
+
+    // The job's series; added is set when the series is new.
+    size_t Of(const RARUJob& job, bool& added) {
+        added = false;
+        const void* function = byFunction_ && list_.HasFunction(job) ? &*job.function : nullptr;
+        const Key key{job.taskName, function};
+        if (const auto it = byKey_.find(key); it != byKey_.end())
+            return it->second;
+        std::string text = SwtrShareName(list_, job, byFunction_);
+        auto [at, fresh] = byText_.emplace(std::move(text), texts_.size());
+        if (fresh) {
+            texts_.push_back(at->first);
+            added = true;
+        }
+        byKey_.emplace(key, at->second);
+        return at->second;
+    }
+    const std::string& Text(size_t series) const { return texts_[series]; }
+    size_t Count() const { return texts_.size(); }
+
+private:
+    struct Key {
+        std::string_view task;
+        const void* function;
+        bool operator==(const Key& o) const { return function == o.function && task == o.task; }
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const {
+            return std::hash<std::string_view>{}(k.task) ^ (std::hash<const void*>{}(k.function) * 31u);
+        }
+    };
+    const RARUJobList& list_;
+    const bool byFunction_;
+    std::unordered_map<Key, size_t, KeyHash> byKey_;
+    std::unordered_map<std::string, size_t> byText_;
+    std::vector<std::string> texts_;
+};
 } // namespace
 
 SwtrPieShares SwtrCalcShares(const RARUJobList& list) {
@@ -27,7 +75,8 @@ SwtrPieShares SwtrCalcShares(const RARUJobList& list) {
     if (list.empty())
         return pie;
     list.Search(list.pieStartUnit, index);
-    std::map<std::string, int64_t> sums;
+    SwtrSeriesIndex series(list, list.pieByFunction != 0);
+    std::vector<int64_t> units;
     int64_t total = 0;
     for (size_t i = static_cast<size_t>(index); i < list.size(); ++i) {
         const RARUJob& job = list[i];
@@ -45,9 +94,17 @@ SwtrPieShares SwtrCalcShares(const RARUJobList& list) {
             length = to - job.start;
         if (length <= 0)
             continue;
-        sums[SwtrShareName(list, job, list.pieByFunction != 0)] += length;
+        bool added = false;
+        const size_t k = series.Of(job, added);
+        if (added)
+            units.push_back(0);
+        units[k] += length;
         total += length;
     }
+    // By name, so that equal shares keep their names' order.
+    std::map<std::string, int64_t> sums;
+    for (size_t k = 0; k < units.size(); ++k)
+        sums.emplace(series.Text(k), units[k]);
     for (const auto& [name, duration] : sums)
         pie.shares.emplace(static_cast<int>(duration), name);
     pie.total = static_cast<int>(total);
@@ -135,21 +192,40 @@ SwtrAreaColumns SwtrCalcColumns(const RARUJobList& list, int start, int end, int
     int index = 0;
     if (!list.Search(start, index))
         return out;
-    // Units per series text in the open column; a series' position in the
-    // column vectors is kept beside it.
-    std::map<std::string, int64_t> acc;
+    // Units per series in the open column, and each series' column values.
+    // A column touches few of many series: only those are written when it
+    // closes, the others catch up with zeros when next written (and at the
+    // end).
+    SwtrSeriesIndex series(list, byFunction);
+    std::vector<int64_t> acc;
+    std::vector<char> open;
+    std::vector<size_t> touched;
+    std::vector<std::vector<float>*> values;
     int64_t a = start, b = static_cast<int64_t>(start) + period;
     const int64_t e = end;
     int columns = 0;
     bool done = a >= e;
     const float p = static_cast<float>(period);
-    auto close = [&] {
-        for (auto& [text, values] : out.series) {
-            const auto it = acc.find(text);
-            values.push_back(it == acc.end() ? 0.0f : static_cast<float>(it->second) / p);
+    // Every series ends with a value per column: room for them all at once
+    // instead of a vector grown step by step for each of many series.
+    const auto expectedColumns =
+        static_cast<size_t>(e > a ? std::min<int64_t>((e - a + period - 1) / period, int64_t{1} << 24) : 0);
+    auto add = [&](size_t k, int64_t units) {
+        if (!open[k]) {
+            open[k] = 1;
+            touched.push_back(k);
         }
-        for (auto& entry : acc)
-            entry.second = 0;
+        acc[k] += units;
+    };
+    auto close = [&] {
+        for (const size_t k : touched) {
+            std::vector<float>& column = *values[k];
+            column.resize(static_cast<size_t>(columns), 0.0f);
+            column.push_back(acc[k] == 0 ? 0.0f : static_cast<float>(acc[k]) / p);
+            acc[k] = 0;
+            open[k] = 0;
+        }
+        touched.clear();
         ++columns;
         a = b;
         b = a + period;
@@ -163,28 +239,31 @@ SwtrAreaColumns SwtrCalcColumns(const RARUJobList& list, int start, int end, int
         const int64_t je = js + job.executionUnit;
         if (js >= e)
             break;
-        const std::string text = SwtrShareName(list, job, byFunction);
-        auto at = acc.find(text);
-        if (at == acc.end()) {
-            at = acc.emplace(text, 0).first;
-            out.series.emplace(text, std::vector<float>(static_cast<size_t>(columns), 0.0f));
+        bool added = false;
+        const size_t k = series.Of(job, added);
+        if (added) {
+            acc.push_back(0);
+            open.push_back(0);
+            std::vector<float>& column = out.series.emplace(series.Text(k), std::vector<float>()).first->second;
+            column.reserve(expectedColumns);
+            values.push_back(&column);
         }
         if (js < a) {
             if (je < a) {
                 ++i;
             } else if (je > b) {
-                at->second += b - a;
+                add(k, b - a);
                 close();
             } else {
-                at->second += je - a;
+                add(k, je - a);
                 ++i;
             }
         } else if (js < b) {
             if (je > b) {
-                at->second += b - js;
+                add(k, b - js);
                 close();
             } else {
-                at->second += je - js;
+                add(k, je - js);
                 ++i;
             }
         } else {
@@ -193,6 +272,8 @@ SwtrAreaColumns SwtrCalcColumns(const RARUJobList& list, int start, int end, int
     }
     while (!done)
         close();
+    for (std::vector<float>* column : values)
+        column->resize(static_cast<size_t>(columns), 0.0f);
     out.columnCount = out.series.empty() ? 0 : static_cast<int>(out.series.begin()->second.size());
     return out;
 }
