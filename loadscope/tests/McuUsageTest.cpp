@@ -97,7 +97,7 @@ TEST(McuUsageSettingsTest, RefusedChoicesChangeNothing) {
 // longest allowed period count would ask gigabytes.
 TEST(McuUsageSettingsTest, TooManyValuesOverRowsAndPeriodsAreRefused) {
     std::vector<McuJob> jobs;
-    for (uint64_t t = 0; t < 20; ++t)
+    for (uint64_t t = 0; t < 21; ++t)
         jobs.push_back({"T" + std::to_string(t), t * 10, t * 10 + 5});
     McuJobList list = UsageList(jobs, 50'000'000);
     McuMarkerList markers;
@@ -106,7 +106,7 @@ TEST(McuUsageSettingsTest, TooManyValuesOverRowsAndPeriodsAreRefused) {
     choice.type = 0;   // one row: 5 million values
     EXPECT_EQ(McuStoreUsageSettings(list, markers, 1, choice), "");
     const UsageDistributionSettings before = list.usageDistribution;
-    choice.type = 1; // every task of the log (20): 100 million values and more
+    choice.type = 1; // every task of the log (21): 105 million values
     const std::string refused =
         "The duration and the tasks give more than 100000000 values over the chosen range. Please enter a longer "
         "duration or choose fewer tasks.";
