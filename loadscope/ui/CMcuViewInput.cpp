@@ -18,6 +18,7 @@
 #include "CMcuFindDlg.h"
 #include "CMcuView.h"
 #include "McuTimelineAxis.h"
+#include "McuTimelineKeys.h"
 #include "McuTimelineSearch.h"
 #include "RazeUiDoc.h"
 
@@ -612,23 +613,7 @@ void CMcuView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CMcuView::keyPressEvent(QKeyEvent* event) {
-    const bool shift = event->modifiers() & Qt::ShiftModifier;
-    switch (event->key()) {
-    case Qt::Key_Delete:
-        OnKeyDown(0x2E, shift);
-        break;
-    case Qt::Key_J:
-        OnKeyDown(0x4A, shift);
-        break;
-    case Qt::Key_Asterisk:
-        if (event->modifiers() & Qt::KeypadModifier)
-            OnKeyDown(0x6A, shift);
-        break;
-    case Qt::Key_F2:
-        OnKeyDown(0x71, shift);
-        break;
-    default:
-        break;
-    }
+    if (const int key = McuTimelineVirtualKey(*event))
+        OnKeyDown(key, (event->modifiers() & Qt::ShiftModifier) != 0);
     QWidget::keyPressEvent(event);
 }

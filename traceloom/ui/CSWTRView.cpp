@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "McuTextFit.h"
+#include "McuTimelineKeys.h"
 #include "RARUJobList.h"
 #include "RaruFrameNumbers.h"
 #include "SWTRUIDoc.h"
@@ -203,25 +204,8 @@ void CSWTRView::keyPressEvent(QKeyEvent* event) {
             return;
         }
     }
-    const bool keypad = (event->modifiers() & Qt::KeypadModifier) != 0;
-    const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
-    switch (event->key()) {
-    case Qt::Key_Delete:
-        OnKeyDown(0x2E, shift);
-        break;
-    case Qt::Key_J:
-        OnKeyDown(0x4A, shift);
-        break;
-    case Qt::Key_Asterisk:
-        if (keypad)
-            OnKeyDown(0x6A, shift);
-        break;
-    case Qt::Key_F2:
-        OnKeyDown(0x71, shift);
-        break;
-    default:
-        break;
-    }
+    if (const int key = McuTimelineVirtualKey(*event))
+        OnKeyDown(key, (event->modifiers() & Qt::ShiftModifier) != 0);
     QAbstractScrollArea::keyPressEvent(event);
 }
 
