@@ -16,6 +16,7 @@
 #include "McuColors.h"
 #include "RARUJobList.h"
 #include "SWTRUIDoc.h"
+#include "SwtrLegend.h"
 #include "TraceloomSharedData.h"
 
 CSWTRAreaView::CSWTRAreaView(RARUJobList& list, SWTRUIDoc* doc, QWidget* parent)
@@ -53,14 +54,12 @@ void CSWTRAreaView::Recalculate() {
 }
 
 void CSWTRAreaView::MeasureLegend() {
-    const QFontMetrics metrics(font());
-    int widest = 0, tallest = 0;
-    for (const auto& [text, values] : columns_.series) {
-        widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(text) + " (100.00 %) "));
-        tallest = std::max(tallest, metrics.height());
-    }
-    layout.legendWidth = 45 + widest;
-    layout.legendHeight = static_cast<int>(columns_.series.size()) * (tallest < 16 ? 20 : tallest + 5);
+    std::vector<std::string> names;
+    for (const auto& entry : columns_.series)
+        names.push_back(entry.first);
+    const SwtrLegendSize legend = SwtrMeasureLegend(QFontMetrics(font()), names);
+    layout.legendWidth = 45 + legend.widest;
+    layout.legendHeight = legend.height;
 }
 
 void CSWTRAreaView::Layout(bool fit) {

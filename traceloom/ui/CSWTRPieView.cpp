@@ -16,6 +16,7 @@
 #include "McuColors.h"
 #include "RARUJobList.h"
 #include "SWTRUIDoc.h"
+#include "SwtrLegend.h"
 
 CSWTRPieView::CSWTRPieView(RARUJobList& list, SWTRUIDoc* doc, QWidget* parent)
     : QAbstractScrollArea(parent), list_(list), doc_(doc) {
@@ -53,16 +54,12 @@ void CSWTRPieView::CalcShares() {
 }
 
 void CSWTRPieView::MeasureLegend() {
-    const QFontMetrics metrics(font());
-    int widest = 0, tallest = 0;
-    for (const auto& [duration, name] : pie_.shares) {
-        const QString text = QString::fromStdString(name) + QStringLiteral(" (100.00 %) ");
-        widest = std::max(widest, metrics.horizontalAdvance(text));
-        tallest = std::max(tallest, metrics.height());
-    }
-    const int rows = static_cast<int>(pie_.shares.size());
-    legendWidth = widest + 75;
-    legendHeight = rows * (tallest < 16 ? 20 : tallest + 5);
+    std::vector<std::string> names;
+    for (const auto& entry : pie_.shares)
+        names.push_back(entry.second);
+    const SwtrLegendSize legend = SwtrMeasureLegend(QFontMetrics(font()), names);
+    legendWidth = legend.widest + 75;
+    legendHeight = legend.height;
 }
 
 void CSWTRPieView::UpdateScrollRange(int width, int height) {
