@@ -12,6 +12,7 @@
 
 #include "CaptureRecovery.h"
 #include "CheckpointBlock.h"
+#include "ConverterLogFixture.h"
 #include "DecodedRecords.h"
 #include "DocTestSupport.h"
 #include "LogTestSupport.h"
@@ -50,8 +51,8 @@ SYS_Trace NumberedSys(uint32_t i) {
 class CaptureRecoveryTest : public LogTest {
 protected:
     // A capture document with checkpoints on request only.
-    std::unique_ptr<CLumbrixDoc> Capture(const std::string& path) {
-        auto doc = NewSampleDoc(host);
+    std::unique_ptr<CLumbrixDoc> Capture(const std::string& path) { return Capture(path, NewSampleDoc(host)); }
+    std::unique_ptr<CLumbrixDoc> Capture(const std::string& path, std::unique_ptr<CLumbrixDoc> doc) {
         doc->SetCheckpointInterval(0);
         EXPECT_TRUE(doc->StartCapture(1, path)) << doc->Container().LastError();
         return doc;
@@ -241,12 +242,23 @@ TEST_F(CaptureRecoveryTest, ASaveCutShortLeavesTheSegmentOpen) {
     }
 }
 
+// A document with the small database of the converters' tests. Opening a log
+// reads the database block it begins with; with the sample database that is
+// most of what an open costs, and the records do not depend on it.
+std::unique_ptr<CLumbrixDoc> NewSmallDatabaseDoc(LumbrixDocHost& host) {
+    auto doc = std::make_unique<CLumbrixDoc>(host);
+    FillFixtureDatabase(doc->Engine());
+    doc->Container().host.frameStoredLogs = false;
+    return doc;
+}
+
 // Truncated at any byte behind its saved part, a killed capture opens with a
 // prefix of its records, never a record cut short, and with more records the
-// more of the file there is.
+// more of the file there is. The log carries a small database, as every cut
+// opens it again.
 TEST_F(CaptureRecoveryTest, TruncatingTheTailAnywhereNeverShowsAPartialRecord) {
     const std::string path = dir.File("tail.lmg");
-    auto doc = Capture(path);
+    auto doc = Capture(path, NewSmallDatabaseDoc(host));
     Feed(*doc, 0, 3);
     ASSERT_TRUE(doc->SaveCaptureSegment());
     ASSERT_TRUE(doc->WriteInfoBlock());
@@ -260,7 +272,7 @@ TEST_F(CaptureRecoveryTest, TruncatingTheTailAnywhereNeverShowsAPartialRecord) {
     const std::string cut = dir.File("tail-cut.lmg");
     RecoveryHost reader;
     reader.loggingMode = 0;
-    auto opener = NewSampleDoc(reader);
+    auto opener = NewSmallDatabaseDoc(reader);
     int64_t previous = -1;
     for (size_t size = static_cast<size_t>(map) + 32; size <= whole.size(); ++size) {
         WriteFileBytes(cut, std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(size)));
