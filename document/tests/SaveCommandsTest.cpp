@@ -1199,8 +1199,7 @@ TEST(SaveCommandTexts, RawDumpPathAndNoticeText) {
 
 namespace {
 std::string ReadFileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return ReadWholeFile(path);
 }
 } // namespace
 
