@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -781,6 +782,50 @@ TEST_F(SaveCommandsTest, SaveUnderAnotherNameWhileRecordsArriveLosesNothing) {
     ASSERT_TRUE(d.AutoSave());
     doc.reset();
     EXPECT_EQ(PsIds(last), Range(0, sent.load()));
+}
+
+// A saved capture that goes on is saved under another name: its bytes are
+// copied by the copy job while the thread that asked stores records (the job
+// holds its first chunk until it did, so a copy made on that thread, or
+// under the record lock, never ends), and the capture continues on the copy
+// with every record, those stored during the copy too.
+TEST_F(SaveCommandsTest, SaveOfAGoingCaptureUnderAnotherNameCopiesWhileRecordsArrive) {
+    const std::string first = dir.File("first.lmg");
+    const std::string second = dir.File("second.lmg");
+    CLumbrixDoc& d = Capture(dir.File("capture.lmg"), 3);
+    host.pathAnswers = {first};
+    ASSERT_TRUE(d.AutoSave()) << ::testing::PrintToString(host.messages);
+    host.loggingState = 3;
+    AddRecords(3, 10);
+    std::atomic<bool> stored{false};
+    struct Unhook {
+        ~Unhook() { LiveLogCopy::SetChunkHook({}); }
+    } unhook;
+    LiveLogCopy::SetChunkHook([&stored] {
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!stored.load() && std::chrono::steady_clock::now() < bound)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    int jobs = 0;
+    host.onLiveCopy = [&](LiveLogCopy& job) {
+        ++jobs;
+        job.Start();
+        AddRecords(10, 20);
+        EXPECT_FALSE(job.Done());
+        stored = true;
+        job.Wait();
+    };
+    ASSERT_TRUE(d.SaveLogTo(second)) << ::testing::PrintToString(host.messages);
+    LiveLogCopy::SetChunkHook({});
+    EXPECT_EQ(jobs, 1);
+    EXPECT_EQ(d.DocumentPath(), second);
+    EXPECT_EQ(PsIds(second), Range(0, 20));
+    // The file left behind keeps what it had saved.
+    EXPECT_EQ(PsIds(first), Range(0, 3));
+    AddRecords(20, 25);
+    ASSERT_TRUE(d.AutoSave()) << ::testing::PrintToString(host.messages);
+    doc.reset();
+    EXPECT_EQ(PsIds(second), Range(0, 25));
 }
 
 // ---------------------------------------------------------------------------
