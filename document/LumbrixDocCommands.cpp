@@ -680,8 +680,11 @@ bool CLumbrixDoc::RunSaveLogCopy(const std::string& path) {
             host_.Connect();
             return true;
         }
+        // The dump is copied by a job of its own under the progress window.
         const std::string dump = RawDumpPath();
-        const bool copied = CopyWholeFile(dump, path);
+        LiveLogCopy copy(path, LiveLogCopy::WholeFile(dump));
+        host_.RunLiveCopy(copy);
+        const bool copied = copy.Succeeded();
         if (!copied)
             host_.ShowMessage(FormatPathText(kSaveAsFailedFormat, path));
         SaveSideFiles(dump, path);

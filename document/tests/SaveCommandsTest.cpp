@@ -224,6 +224,23 @@ private:
     std::thread thread_;
 };
 
+// While it lives, every copy job holds its first chunk until the flag is
+// set (or a bound passed): a copy that ran on the thread that sets the flag
+// would never see it.
+class CopyHeldUntil {
+public:
+    explicit CopyHeldUntil(const std::atomic<bool>& flag) {
+        LiveLogCopy::SetChunkHook([&flag] {
+            const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!flag.load() && std::chrono::steady_clock::now() < bound)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+    }
+    ~CopyHeldUntil() { LiveLogCopy::SetChunkHook({}); }
+    CopyHeldUntil(const CopyHeldUntil&) = delete;
+    CopyHeldUntil& operator=(const CopyHeldUntil&) = delete;
+};
+
 class SaveCommandsTest : public LogTest {
 protected:
     void TearDown() override {
@@ -798,14 +815,7 @@ TEST_F(SaveCommandsTest, SaveOfAGoingCaptureUnderAnotherNameCopiesWhileRecordsAr
     host.loggingState = 3;
     AddRecords(3, 10);
     std::atomic<bool> stored{false};
-    struct Unhook {
-        ~Unhook() { LiveLogCopy::SetChunkHook({}); }
-    } unhook;
-    LiveLogCopy::SetChunkHook([&stored] {
-        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!stored.load() && std::chrono::steady_clock::now() < bound)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    });
+    CopyHeldUntil held(stored);
     int jobs = 0;
     host.onLiveCopy = [&](LiveLogCopy& job) {
         ++jobs;
@@ -816,7 +826,6 @@ TEST_F(SaveCommandsTest, SaveOfAGoingCaptureUnderAnotherNameCopiesWhileRecordsAr
         job.Wait();
     };
     ASSERT_TRUE(d.SaveLogTo(second)) << ::testing::PrintToString(host.messages);
-    LiveLogCopy::SetChunkHook({});
     EXPECT_EQ(jobs, 1);
     EXPECT_EQ(d.DocumentPath(), second);
     EXPECT_EQ(PsIds(second), Range(0, 20));
@@ -1224,9 +1233,24 @@ TEST_F(SaveCommandsTest, CopyOfAFileFedConnection) {
     EXPECT_FALSE(d.SaveLogCopy(dir.File("c.dmp")));
     EXPECT_EQ(host.Count("Connect"), 0);
 
-    // Not connected: the raw dump is copied.
+    // Not connected: the raw dump is copied by the copy job while the
+    // thread that asked goes on.
     host.loggingState = 5;
-    ASSERT_TRUE(d.SaveLogCopy(dir.File("d.dmp")));
+    {
+        std::atomic<bool> answered{false};
+        CopyHeldUntil held(answered);
+        int jobs = 0;
+        host.onLiveCopy = [&](LiveLogCopy& job) {
+            ++jobs;
+            job.Start();
+            EXPECT_FALSE(job.Done());
+            answered = true;
+            job.Wait();
+        };
+        ASSERT_TRUE(d.SaveLogCopy(dir.File("d.dmp")));
+        EXPECT_EQ(jobs, 1);
+        host.onLiveCopy = nullptr;
+    }
     EXPECT_EQ(ReadWholeFile(dir.File("d.dmp")), "dump");
     // A copy that fails is reported.
     EXPECT_FALSE(d.SaveLogCopy(dir.File("gone/e.dmp")));
