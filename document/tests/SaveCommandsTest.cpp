@@ -287,6 +287,15 @@ protected:
         host.calls.clear(); // what the opening asked of the application
         return d;
     }
+    // A capture of n PS records saved at path that goes on (connected), the
+    // document on that file.
+    CLumbrixDoc& SavedCaptureGoingOn(const std::string& path, uint32_t n) {
+        CLumbrixDoc& d = Capture(dir.File("capture.lmg"), n);
+        host.pathAnswers = {path};
+        EXPECT_TRUE(d.AutoSave()) << ::testing::PrintToString(host.messages);
+        host.loggingState = 3;
+        return d;
+    }
     // The PS messages of the log at path, in order (-1 when it cannot be read).
     std::vector<int64_t> PsIds(const std::string& path) {
         LogReader r;
@@ -771,10 +780,7 @@ TEST_F(SaveCommandsTest, PeriodicAutoSaveOnlyWhenConnectedInModeOneOrSeven) {
 TEST_F(SaveCommandsTest, SaveUnderAnotherNameWhileRecordsArriveLosesNothing) {
     const std::string first = dir.File("first.lmg");
     const std::string second = dir.File("second.lmg");
-    CLumbrixDoc& d = Capture(dir.File("capture.lmg"), 3);
-    host.pathAnswers = {first};
-    ASSERT_TRUE(d.AutoSave()) << ::testing::PrintToString(host.messages);
-    host.loggingState = 3;
+    CLumbrixDoc& d = SavedCaptureGoingOn(first, 3);
     std::atomic<uint32_t> sent{3};
     FeedingThread splitter([&] {
         d.Intake().OnPsRecord(NumberedPs(sent.load()));
@@ -809,10 +815,7 @@ TEST_F(SaveCommandsTest, SaveUnderAnotherNameWhileRecordsArriveLosesNothing) {
 TEST_F(SaveCommandsTest, SaveOfAGoingCaptureUnderAnotherNameCopiesWhileRecordsArrive) {
     const std::string first = dir.File("first.lmg");
     const std::string second = dir.File("second.lmg");
-    CLumbrixDoc& d = Capture(dir.File("capture.lmg"), 3);
-    host.pathAnswers = {first};
-    ASSERT_TRUE(d.AutoSave()) << ::testing::PrintToString(host.messages);
-    host.loggingState = 3;
+    CLumbrixDoc& d = SavedCaptureGoingOn(first, 3);
     AddRecords(3, 10);
     std::atomic<bool> stored{false};
     CopyHeldUntil held(stored);
