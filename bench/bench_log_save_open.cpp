@@ -5,13 +5,17 @@
 // seconds and records per second of the save and of the open, the resident
 // memory the capture holds (capture_MB) and how far the peak resident memory
 // rises above the memory before each step (save_peak_MB, open_peak_MB; the
-// open runs in a fresh document after the capture's memory was returned).
+// open runs in a fresh document after the capture's memory was returned), and
+// the resident memory the opened document holds per record
+// (open_bytes_per_rec). The 1e8-record log takes about 10 GB under /tmp while
+// it runs; it is not begun when the disk cannot take it.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -45,11 +49,18 @@ void ResetPeakMemory() {
 void BM_LogSaveAndOpen(benchmark::State& state) {
     const int64_t records = state.range(0);
     std::string error;
-    double saveSeconds = 0, openSeconds = 0, savePeak = 0, openPeak = 0, captureMb = 0;
+    double saveSeconds = 0, openSeconds = 0, savePeak = 0, openPeak = 0, captureMb = 0, openBytes = 0;
     int64_t fileBytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
         TempDir dir("bench-log");
+        // About 98 bytes a record on disk.
+        std::error_code spaceError;
+        const std::filesystem::space_info space = std::filesystem::space(dir.Path(), spaceError);
+        if (spaceError || static_cast<double>(space.available) < static_cast<double>(records) * 120.0 + 1e9) {
+            state.SkipWithError("not enough free disk space for the log");
+            return;
+        }
         const std::string path = dir.File("large.lmg");
         ConsoleDocHost host;
         host.quiet = true;
@@ -93,6 +104,7 @@ void BM_LogSaveAndOpen(benchmark::State& state) {
             openSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             state.PauseTiming();
             openPeak = StatusMb("VmHWM:") - before;
+            openBytes = (StatusMb("VmRSS:") - before) * 1024.0 * 1024.0 / static_cast<double>(records);
             if (!opened || reader.Hub().GetRecordCount() < records) {
                 for (const std::string& m : readerHost.messages)
                     std::fprintf(stderr, "%s\n", m.c_str());
@@ -112,8 +124,9 @@ void BM_LogSaveAndOpen(benchmark::State& state) {
     state.counters["capture_MB"] = captureMb;
     state.counters["save_peak_MB"] = savePeak;
     state.counters["open_peak_MB"] = openPeak;
+    state.counters["open_bytes_per_rec"] = openBytes;
     state.counters["log_MB"] = static_cast<double>(fileBytes) / 1e6;
 }
-BENCHMARK(BM_LogSaveAndOpen)->Arg(1000000)->Arg(10000000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_LogSaveAndOpen)->Arg(1000000)->Arg(10000000)->Arg(100000000)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace

@@ -6,12 +6,19 @@
 // runs with the document's saving flag set and refuses while another one
 // runs: a timer tick or a remote request that arrives while a dialog of a
 // save is open must not start a second save of the same file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 #include "AutomaticNames.h"
 #include "ByteStream.h"
@@ -42,6 +49,38 @@ bool CopyWholeFile(const std::string& from, const std::string& to) {
     const bool ok =
         std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
     return ok && !ec;
+}
+
+// Puts the bytes of the file behind fd from position `from` to its end over
+// the same positions of the file at `to`, and gives that file the same
+// length: what a log being written changed after its bytes were copied (the
+// open segment's index map and the records appended behind it).
+bool CopyChangedTail(int fd, const std::string& to, int64_t from) {
+    struct stat status {};
+    if (from < 0 || ::fstat(fd, &status) != 0 || status.st_size < from)
+        return false;
+    const int out = ::open(to.c_str(), O_WRONLY | O_CLOEXEC);
+    if (out < 0)
+        return false;
+    std::vector<uint8_t> buffer(1 << 20);
+    bool ok = ::ftruncate(out, status.st_size) == 0;
+    for (off_t at = static_cast<off_t>(from); ok && at < status.st_size;) {
+        const size_t want =
+            static_cast<size_t>(std::min<off_t>(static_cast<off_t>(buffer.size()), status.st_size - at));
+        const ssize_t n = ::pread(fd, buffer.data(), want, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        for (ssize_t done = 0; ok && done < n;) {
+            const ssize_t w = ::pwrite(out, buffer.data() + done, static_cast<size_t>(n - done), at + done);
+            if (w < 0 && errno == EINTR)
+                continue;
+            ok = w > 0;
+            done += ok ? w : 0;
+        }
+        at += ok ? n : 0;
+    }
+    return ::close(out) == 0 && ok;
 }
 
 bool InStates(int state, std::initializer_list<int> states) {
@@ -244,21 +283,42 @@ bool CLumbrixDoc::CopyLogTo(const std::string& target, bool showProgress) {
     // A capture keeps its FILE open and continues on the copy (the stores
     // never see it missing); an opened log, which may have been opened only
     // for reading, is closed and the copy opened for update. Records that
-    // arrive meanwhile wait for the lock: none is lost or written into the
-    // file being copied.
+    // arrive while the copy is switched to wait for the lock: none is lost
+    // or written only into the file left behind.
     const bool keepOpen = host_.LoggingState() != LumbrixDocHost::kStateLogFileOpen && container_.LogFile() &&
                           !container_.IsReadOnly();
     if (showProgress) {
         BeginProgressByOne(100, "Saving ...");
         host_.StartTimer(kCopyProgressTimer, kCopyProgressPeriodMs);
     }
-    // A log opened from the disk does not change while it is copied: its
-    // bytes are copied by a job of their own while the window goes on (the
-    // views still read the open file) and under the progress window; only
-    // then is it closed and the copy opened.
+    // The bytes are copied by a job of their own while the window goes on
+    // (the views still read the open file), under the progress window. A log
+    // opened from the disk does not change meanwhile: only then is it closed
+    // and the copy opened. A capture goes on: the job copies the file as it
+    // is once the records stored so far are written, and under the lock,
+    // below, the open segment (its map and the records appended behind it,
+    // the only bytes a capture changes) is put over the copy's.
     std::optional<bool> copiedAside;
-    if (showProgress && !keepOpen) {
-        LiveLogCopy copy(target, LiveLogCopy::WholeFile(source));
+    int64_t openSegment = -1;
+    auto snapshotOfCapture = [this, &openSegment](LiveLogCopy::Snapshot& snapshot,
+                                                  std::vector<std::string>&) {
+        ALockGuard held(recordLock_);
+        FILE* f = container_.LogFile();
+        if (!f)
+            return false;
+        container_.FrameFile().Flush();
+        std::fflush(f);
+        struct stat status {};
+        openSegment = container_.CurrentIndexMap();
+        snapshot.sourceFd = ::fcntl(fileno(f), F_DUPFD_CLOEXEC, 0);
+        if (snapshot.sourceFd < 0 || ::fstat(snapshot.sourceFd, &status) != 0)
+            return false;
+        snapshot.length = status.st_size;
+        return openSegment > 0;
+    };
+    if (showProgress) {
+        LiveLogCopy copy(target,
+                         keepOpen ? LiveLogCopy::Prepare(snapshotOfCapture) : LiveLogCopy::WholeFile(source));
         host_.RunLiveCopy(copy);
         copiedAside = copy.Succeeded();
     }
@@ -277,6 +337,12 @@ bool CLumbrixDoc::CopyLogTo(const std::string& target, bool showProgress) {
     if (keepOpen) {
         container_.FrameFile().Flush();
         std::fflush(container_.LogFile());
+        // A segment closed meanwhile (nothing saves while a save runs) would
+        // have changed bytes before it: then the whole file is copied again.
+        if (copiedAside && *copiedAside)
+            copiedAside = container_.CurrentIndexMap() == openSegment
+                              ? CopyChangedTail(fileno(container_.LogFile()), target, openSegment)
+                              : CopyWholeFile(source, target);
     } else {
         container_.CloseLogFile();
     }
@@ -614,8 +680,11 @@ bool CLumbrixDoc::RunSaveLogCopy(const std::string& path) {
             host_.Connect();
             return true;
         }
+        // The dump is copied by a job of its own under the progress window.
         const std::string dump = RawDumpPath();
-        const bool copied = CopyWholeFile(dump, path);
+        LiveLogCopy copy(path, LiveLogCopy::WholeFile(dump));
+        host_.RunLiveCopy(copy);
+        const bool copied = copy.Succeeded();
         if (!copied)
             host_.ShowMessage(FormatPathText(kSaveAsFailedFormat, path));
         SaveSideFiles(dump, path);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -223,6 +224,23 @@ private:
     std::thread thread_;
 };
 
+// While it lives, every copy job holds its first chunk until the flag is
+// set (or a bound passed): a copy that ran on the thread that sets the flag
+// would never see it.
+class CopyHeldUntil {
+public:
+    explicit CopyHeldUntil(const std::atomic<bool>& flag) {
+        LiveLogCopy::SetChunkHook([&flag] {
+            const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!flag.load() && std::chrono::steady_clock::now() < bound)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+    }
+    ~CopyHeldUntil() { LiveLogCopy::SetChunkHook({}); }
+    CopyHeldUntil(const CopyHeldUntil&) = delete;
+    CopyHeldUntil& operator=(const CopyHeldUntil&) = delete;
+};
+
 class SaveCommandsTest : public LogTest {
 protected:
     void TearDown() override {
@@ -267,6 +285,15 @@ protected:
         d.SetDocumentPath(path);
         d.SetTitlePath(path);
         host.calls.clear(); // what the opening asked of the application
+        return d;
+    }
+    // A capture of n PS records saved at path that goes on (connected), the
+    // document on that file.
+    CLumbrixDoc& SavedCaptureGoingOn(const std::string& path, uint32_t n) {
+        CLumbrixDoc& d = Capture(dir.File("capture.lmg"), n);
+        host.pathAnswers = {path};
+        EXPECT_TRUE(d.AutoSave()) << ::testing::PrintToString(host.messages);
+        host.loggingState = 3;
         return d;
     }
     // The PS messages of the log at path, in order (-1 when it cannot be read).
@@ -753,10 +780,7 @@ TEST_F(SaveCommandsTest, PeriodicAutoSaveOnlyWhenConnectedInModeOneOrSeven) {
 TEST_F(SaveCommandsTest, SaveUnderAnotherNameWhileRecordsArriveLosesNothing) {
     const std::string first = dir.File("first.lmg");
     const std::string second = dir.File("second.lmg");
-    CLumbrixDoc& d = Capture(dir.File("capture.lmg"), 3);
-    host.pathAnswers = {first};
-    ASSERT_TRUE(d.AutoSave()) << ::testing::PrintToString(host.messages);
-    host.loggingState = 3;
+    CLumbrixDoc& d = SavedCaptureGoingOn(first, 3);
     std::atomic<uint32_t> sent{3};
     FeedingThread splitter([&] {
         d.Intake().OnPsRecord(NumberedPs(sent.load()));
@@ -781,6 +805,39 @@ TEST_F(SaveCommandsTest, SaveUnderAnotherNameWhileRecordsArriveLosesNothing) {
     ASSERT_TRUE(d.AutoSave());
     doc.reset();
     EXPECT_EQ(PsIds(last), Range(0, sent.load()));
+}
+
+// A saved capture that goes on is saved under another name: its bytes are
+// copied by the copy job while the thread that asked stores records (the job
+// holds its first chunk until it did, so a copy made on that thread, or
+// under the record lock, never ends), and the capture continues on the copy
+// with every record, those stored during the copy too.
+TEST_F(SaveCommandsTest, SaveOfAGoingCaptureUnderAnotherNameCopiesWhileRecordsArrive) {
+    const std::string first = dir.File("first.lmg");
+    const std::string second = dir.File("second.lmg");
+    CLumbrixDoc& d = SavedCaptureGoingOn(first, 3);
+    AddRecords(3, 10);
+    std::atomic<bool> stored{false};
+    CopyHeldUntil held(stored);
+    int jobs = 0;
+    host.onLiveCopy = [&](LiveLogCopy& job) {
+        ++jobs;
+        job.Start();
+        AddRecords(10, 20);
+        EXPECT_FALSE(job.Done());
+        stored = true;
+        job.Wait();
+    };
+    ASSERT_TRUE(d.SaveLogTo(second)) << ::testing::PrintToString(host.messages);
+    EXPECT_EQ(jobs, 1);
+    EXPECT_EQ(d.DocumentPath(), second);
+    EXPECT_EQ(PsIds(second), Range(0, 20));
+    // The file left behind keeps what it had saved.
+    EXPECT_EQ(PsIds(first), Range(0, 3));
+    AddRecords(20, 25);
+    ASSERT_TRUE(d.AutoSave()) << ::testing::PrintToString(host.messages);
+    doc.reset();
+    EXPECT_EQ(PsIds(second), Range(0, 25));
 }
 
 // ---------------------------------------------------------------------------
@@ -1179,9 +1236,24 @@ TEST_F(SaveCommandsTest, CopyOfAFileFedConnection) {
     EXPECT_FALSE(d.SaveLogCopy(dir.File("c.dmp")));
     EXPECT_EQ(host.Count("Connect"), 0);
 
-    // Not connected: the raw dump is copied.
+    // Not connected: the raw dump is copied by the copy job while the
+    // thread that asked goes on.
     host.loggingState = 5;
-    ASSERT_TRUE(d.SaveLogCopy(dir.File("d.dmp")));
+    {
+        std::atomic<bool> answered{false};
+        CopyHeldUntil held(answered);
+        int jobs = 0;
+        host.onLiveCopy = [&](LiveLogCopy& job) {
+            ++jobs;
+            job.Start();
+            EXPECT_FALSE(job.Done());
+            answered = true;
+            job.Wait();
+        };
+        ASSERT_TRUE(d.SaveLogCopy(dir.File("d.dmp")));
+        EXPECT_EQ(jobs, 1);
+        host.onLiveCopy = nullptr;
+    }
     EXPECT_EQ(ReadWholeFile(dir.File("d.dmp")), "dump");
     // A copy that fails is reported.
     EXPECT_FALSE(d.SaveLogCopy(dir.File("gone/e.dmp")));
