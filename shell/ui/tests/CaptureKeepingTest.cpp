@@ -228,7 +228,7 @@ TEST_F(CaptureKeepingTest, SaveLogAsFromTheMenuDuringACaptureKeepsEveryRecordAnd
         return false;
     };
     std::atomic<bool> posting{true};
-    std::atomic<bool> servedWhileCopying{false};
+    std::atomic<int> servedWhileCopying{0};
     QObject receiver;
     std::thread poster([&] {
         while (posting.load()) {
@@ -238,7 +238,7 @@ TEST_F(CaptureKeepingTest, SaveLogAsFromTheMenuDuringACaptureKeepsEveryRecordAnd
                 &receiver, HandedOver([&served, &copying, &servedWhileCopying, posted] {
                     served.push_back({posted, Clock::now(), copying()});
                     if (served.back().copying)
-                        servedWhileCopying = true;
+                        ++servedWhileCopying;
                 }),
                 Qt::QueuedConnection);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -251,14 +251,20 @@ TEST_F(CaptureKeepingTest, SaveLogAsFromTheMenuDuringACaptureKeepsEveryRecordAnd
     const std::string capture = Doc().CapturePath();
     const std::string copy = dir.File("during.lmg");
     AnswerDialogs(copy);
-    // However short the copy, it is held (on its own thread) until the
-    // window has served a post with its progress window up, or for at most
-    // 30 s: a window held for the whole copy serves none before the copy
-    // ends, and the check below fails.
-    LiveLogCopy::SetChunkHook([&servedWhileCopying] {
+    // Before each chunk the copy is held (on its own thread) until the
+    // window has served one more post with its progress window up, or for at
+    // most 30 s: the window goes round its loop between every two chunks of
+    // the copy, from the first to the last. A window held for the copy, or
+    // for any stretch of it, serves none there and the checks below fail.
+    std::atomic<int> chunks{0}, chunksAnswered{0};
+    LiveLogCopy::SetChunkHook([&servedWhileCopying, &chunks, &chunksAnswered] {
+        ++chunks;
+        const int before = servedWhileCopying.load();
         const auto bound = Clock::now() + std::chrono::seconds(30);
-        while (!servedWhileCopying.load() && Clock::now() < bound)
+        while (servedWhileCopying.load() == before && Clock::now() < bound)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (servedWhileCopying.load() != before)
+            ++chunksAnswered;
     });
     Action(kCmdSaveLogAs)->trigger();
     LiveLogCopy::SetChunkHook({});
@@ -275,6 +281,22 @@ TEST_F(CaptureKeepingTest, SaveLogAsFromTheMenuDuringACaptureKeepsEveryRecordAnd
     // post waits is measured by bench_save_while_capturing, not here.)
     const auto first = std::find_if(served.begin(), served.end(), [](const Served& s) { return s.copying; });
     ASSERT_NE(first, served.end()) << "no post was served while the copy's progress window was up";
+    EXPECT_GT(chunks.load(), 0);
+    EXPECT_EQ(chunksAnswered.load(), chunks.load()) << "chunks the window served no post before";
+    // The longest wait of a post served while the copy ran, and of one
+    // served before it (the machine's own delays), for the log: the bound of
+    // 100 ms is the benchmark's ui_waits_over_100ms.
+    Clock::duration longestDuring{}, longestBefore{};
+    for (auto s = served.begin(); s != served.end(); ++s) {
+        Clock::duration& longest = s->copying ? longestDuring : longestBefore;
+        if (s->copying || s < first)
+            longest = std::max(longest, s->ran - s->posted);
+    }
+    auto ms = [](Clock::duration d) {
+        return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+    };
+    RecordProperty("longest_post_wait_during_copy_ms", ms(longestDuring));
+    RecordProperty("longest_post_wait_before_copy_ms", ms(longestBefore));
 
     const Held held = OpenedCounts(copy);
     EXPECT_GE(held.l1, storedL1);
