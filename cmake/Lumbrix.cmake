@@ -48,7 +48,12 @@ function(lumbrix_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} lumbrix_testmain GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     LUMBRIX_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  # NO_PRETTY_VALUES: a parameterised test keeps its plain name; with the
+  # value appended ("  # GetParam() = 24-byte object <...>") the name holds
+  # spaces, which ctest's cost file cannot carry, and the object's bytes,
+  # which change from one build to the next.
   gtest_discover_tests(${name}
+    NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT})
   set_property(GLOBAL APPEND PROPERTY LUMBRIX_TEST_TARGETS ${name})
