@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "BlockCacheFile.h"
+#include "L1RecordText.h"
 #include "OptionalLock.h"
 #include "RecordTime.h"
 #include "TargetCapability.h"
@@ -291,18 +292,23 @@ uint32_t L1_TraceDB::MapFrame(int group, int sim, uint32_t key, FileTime time) c
     return maps[static_cast<size_t>(sim)].MapFrame(key, time);
 }
 
+void L1RecordTextOf(const L1_Trace& record, const std::string* note, std::string& out) {
+    out = record.text;
+    if (L1_Trace::IsTimed(record.recordType)) {
+        char number[24];
+        std::snprintf(number, sizeof number, " (%d)", static_cast<int32_t>(record.targetTime));
+        out += number;
+    } else if (note) {
+        out += ' ';
+        out += *note;
+    }
+}
+
 bool L1_TraceDB::BuildRecordText(int64_t index, const bool*, std::string& out) {
     if (!GetRecord(index, scratch_, false))
         return false;
-    out = scratch_.text;
-    if (L1_Trace::IsTimed(scratch_.recordType)) {
-        char number[24];
-        std::snprintf(number, sizeof number, " (%d)", static_cast<int32_t>(scratch_.targetTime));
-        out += number;
-    } else if (const auto it = notes_.find(index); it != notes_.end()) {
-        out += ' ';
-        out += it->second;
-    }
+    const auto it = notes_.find(index);
+    L1RecordTextOf(scratch_, it != notes_.end() ? &it->second : nullptr, out);
     return true;
 }
 

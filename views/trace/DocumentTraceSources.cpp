@@ -1,5 +1,6 @@
 #include "DocumentTraceSources.h"
 
+#include "L1RecordText.h"
 #include "L1_TraceDB.h"
 #include "LumbrixDoc.h"
 #include "SYS_TraceDB.h"
@@ -19,6 +20,26 @@ bool DocL1TraceStore::RecordNote(int64_t index, std::string& out) {
 
 bool DocL1TraceStore::TextMatches(int64_t index, const std::string& text, bool caseSensitive) {
     return db_.MatchRecordText(text, index, caseSensitive, nullptr, {}) >= 0;
+}
+
+void DocL1TraceStore::ReadRecords(const int64_t* records, size_t count, std::vector<HeldRecord>& held) {
+    ACriticalSection* const lock = db_.CriticalSection();
+    if (!lock) {
+        L1TraceStore::ReadRecords(records, count, held);
+        return;
+    }
+    // The store's reads take the same (re-entrant) lock again: held here,
+    // the run is read without another thread coming in between.
+    ALockGuard guard(lock);
+    L1TraceStore::ReadRecords(records, count, held);
+}
+
+bool DocL1TraceStore::HeldRecordText(const HeldRecord& held, std::string& out) {
+    if (held.read)
+        L1RecordTextOf(held.record, held.noted ? &held.note : nullptr, out);
+    else
+        out.clear();
+    return true;
 }
 
 int64_t DocSysTraceStore::RecordCount() {

@@ -20,6 +20,8 @@ public:
     bool ReadRecord(int64_t index, L1_Trace& out) override;
     bool RecordNote(int64_t index, std::string& out) override;
     bool TextMatches(int64_t index, const std::string& text, bool caseSensitive) override;
+    void ReadRecords(const int64_t* records, size_t count, std::vector<HeldRecord>& held) override;
+    bool HeldRecordText(const HeldRecord& held, std::string& out) override;
 
 private:
     L1_TraceDB& db_;

@@ -11,6 +11,7 @@
 // the last row up, each row once without a question.
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "TraceViewTypes.h"
 
@@ -64,4 +65,5 @@ private:
     bool wrapAccepted_ = false;
     State state_ = State::Running;
     const std::atomic<bool>* abort_[2] = {nullptr, nullptr};
+    std::vector<int64_t> records_; // the records of the run of rows examined
 };

@@ -70,6 +70,12 @@ int64_t L1TraceSource::RowToRecord(int32_t key, int64_t row) const {
     return lists_.RowToRecord(key, row);
 }
 
+void L1TraceSource::RowsToRecords(int32_t key, int64_t first, int64_t count, int step,
+                                  std::vector<int64_t>& records) const {
+    ALockGuard guard(lock_);
+    TraceRecordSource::RowsToRecords(key, first, count, step, records);
+}
+
 void L1TraceSource::AddFound(int32_t key, int64_t record) {
     ALockGuard guard(lock_);
     lists_.AddRecord(key, static_cast<uint32_t>(record));
@@ -180,6 +186,57 @@ FindMatch L1TraceSource::Match(int64_t record, const FindCriteria& criteria) {
     return filters_->Evaluate(criteria.criterion, [&](int32_t operand) {
         return OperandMatches(operand, record, data, criteria.caseSensitive);
     });
+}
+
+void L1TraceStore::ReadRecords(const int64_t* records, size_t count, std::vector<HeldRecord>& held) {
+    if (held.size() < count)
+        held.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        HeldRecord& h = held[i];
+        h.note.clear();
+        h.noted = false;
+        try {
+            h.read = ReadRecord(records[i], h.record);
+            if (h.read)
+                h.noted = RecordNote(records[i], h.note);
+        } catch (...) {
+            h.read = false;
+        }
+    }
+}
+
+FindMatch L1TraceSource::MatchFirst(const int64_t* records, size_t count, const FindCriteria& criteria,
+                                    size_t& at) {
+    if (criteria.mode != FindMode::Text)
+        return TraceRecordSource::MatchFirst(records, count, criteria, at);
+    // A find worker and the user-interface thread may search at once.
+    thread_local std::vector<L1TraceStore::HeldRecord> held;
+    thread_local std::string text;
+    thread_local TraceRow row;
+    store_.ReadRecords(records, count, held);
+    const CellTextSearch search(criteria.text, criteria.caseSensitive);
+    for (at = 0; at < count; ++at) {
+        const L1TraceStore::HeldRecord& h = held[at];
+        const int64_t record = records[at];
+        try {
+            // The store's text first (any text is in a record text that is
+            // not empty), then the texts the row shows.
+            if (store_.HeldRecordText(h, text)) {
+                if (h.read && !text.empty() && (criteria.text.empty() || search.In(text)))
+                    return FindMatch::Yes;
+            } else if (store_.TextMatches(record, criteria.text, criteria.caseSensitive)) {
+                return FindMatch::Yes;
+            }
+            if (!h.read)
+                continue;
+            FillL1Cells(record, h.record, h.note, context_, row);
+            if (CellsContain(row.cells, criteria.text, criteria.caseSensitive))
+                return FindMatch::Yes;
+        } catch (...) {
+            // A record that cannot be read is passed over.
+        }
+    }
+    return FindMatch::No;
 }
 
 bool L1TraceSource::IsLostRecordNote(int64_t record) {

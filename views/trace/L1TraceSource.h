@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "DecodedRecords.h"
 #include "L1Navigator.h"
@@ -32,6 +33,26 @@ public:
     virtual bool RecordNote(int64_t index, std::string& out) = 0;
     // The store's text search of a record.
     virtual bool TextMatches(int64_t index, const std::string& text, bool caseSensitive) = 0;
+
+    // A record read with its note.
+    struct HeldRecord {
+        L1_Trace record;
+        std::string note;
+        bool read = false;  // false: the record could not be read
+        bool noted = false; // the record has a note
+    };
+    // Reads records[0 .. count) with their notes into held[0 .. count) (held
+    // grows to hold them; its strings are reused). A store reads the run
+    // under one take of its lock.
+    virtual void ReadRecords(const int64_t* records, size_t count, std::vector<HeldRecord>& held);
+    // The text TextMatches searches (before case folding), made from a record
+    // read with its note; false when the store does not make it that way (the
+    // caller then asks TextMatches).
+    virtual bool HeldRecordText(const HeldRecord& held, std::string& out) {
+        (void)held;
+        (void)out;
+        return false;
+    }
 };
 
 class L1TraceSource : public TraceRecordSource {
@@ -48,6 +69,8 @@ public:
 
     int64_t RowCount(int32_t key) const override;
     int64_t RowToRecord(int32_t key, int64_t row) const override;
+    void RowsToRecords(int32_t key, int64_t first, int64_t count, int step,
+                       std::vector<int64_t>& records) const override;
     void AddFound(int32_t key, int64_t record) override;
     void AddListed(int32_t key, int64_t record) override;
     int64_t HitCount(int32_t key) const override;
@@ -62,6 +85,10 @@ public:
     // The record's text (copy).
     std::string RecordText(int64_t record) override;
     FindMatch Match(int64_t record, const FindCriteria& criteria) override;
+    // Text mode: the run's records read together with their notes, then
+    // matched as Match matches one.
+    FindMatch MatchFirst(const int64_t* records, size_t count, const FindCriteria& criteria,
+                         size_t& at) override;
     bool IsLostRecordNote(int64_t record) override;
 
     // The line of save to text; empty when the record cannot be read.

@@ -44,6 +44,13 @@ int64_t PsDocRecordSource::RowToRecord(int32_t key, int64_t row) const {
     return record;
 }
 
+void PsDocRecordSource::RowsToRecords(int32_t key, int64_t first, int64_t count, int step,
+                                      std::vector<int64_t>& records) const {
+    // RowToRecord takes the same (re-entrant) lock again.
+    ALockGuard lock(doc_.RecordLock());
+    PsRecordSource::RowsToRecords(key, first, count, step, records);
+}
+
 bool PsDocRecordSource::HoldsKey(int32_t key) const {
     ALockGuard lock(doc_.RecordLock());
     return doc_.PsModules().Contains(key);
@@ -82,6 +89,20 @@ bool PsDocRecordSource::ReadRecord(int64_t record, PS_Trc_Prim& out) {
     if (record < 0)
         return false;
     return doc_.Hub().GetPsDB().GetRecord(record, out, false);
+}
+
+void PsDocRecordSource::ReadRecords(const int64_t* records, size_t count, std::vector<PS_Trc_Prim>& out,
+                                    std::vector<uint8_t>& ok) {
+    PS_Trc_PrimDB& db = doc_.Hub().GetPsDB();
+    ACriticalSection* const lock = db.CriticalSection();
+    if (!lock) {
+        PsRecordSource::ReadRecords(records, count, out, ok);
+        return;
+    }
+    // The store's reads take the same (re-entrant) lock again: held here,
+    // the run is read without another thread coming in between.
+    ALockGuard guard(lock);
+    PsRecordSource::ReadRecords(records, count, out, ok);
 }
 
 int64_t PsDocRecordSource::MatchRecordText(std::string_view search, int64_t record, bool caseSensitive,

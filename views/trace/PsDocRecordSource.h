@@ -18,6 +18,8 @@ public:
 
     int64_t RowCount(int32_t key) const override;
     int64_t RowToRecord(int32_t key, int64_t row) const override;
+    void RowsToRecords(int32_t key, int64_t first, int64_t count, int step,
+                       std::vector<int64_t>& records) const override;
     bool HoldsKey(int32_t key) const override;
     int32_t AddResultList() override;
     void AddFound(int32_t key, int64_t record) override;
@@ -25,6 +27,8 @@ public:
     void ReleaseList(int32_t key) override;
     int64_t RecordCount() const override;
     bool ReadRecord(int64_t record, PS_Trc_Prim& out) override;
+    void ReadRecords(const int64_t* records, size_t count, std::vector<PS_Trc_Prim>& out,
+                     std::vector<uint8_t>& ok) override;
     int64_t MatchRecordText(std::string_view search, int64_t record, bool caseSensitive, const bool* columns,
                             std::string_view extraText) override;
     int64_t MatchHeldRecordText(std::string_view search, int64_t record, const PS_Trc_Prim& held,

@@ -38,6 +38,11 @@ public:
     virtual int64_t RowCount(int32_t key) const = 0;
     // The record number a row shows (key -1: the row itself); -1 for none.
     virtual int64_t RowToRecord(int32_t key, int64_t row) const = 0;
+    // RowToRecord of count rows from row first on, step (1 or -1) apart,
+    // into records (resized to count); a source answers the run under one
+    // take of its lock.
+    virtual void RowsToRecords(int32_t key, int64_t first, int64_t count, int step,
+                               std::vector<int64_t>& records) const;
     virtual bool HoldsKey(int32_t key) const = 0;
     // Makes an empty list under the first key from -100 downward that is not
     // held and returns it.
@@ -55,6 +60,12 @@ public:
     // Reads a record; false when it cannot be read. May throw for a damaged
     // record (the views show the reason as an error row).
     virtual bool ReadRecord(int64_t record, PS_Trc_Prim& out) = 0;
+    // Reads count records into out[0 .. count) (out grows to hold them; its
+    // strings are reused) and sets ok[i] to whether records[i] could be read
+    // (one that throws could not). A store reads the run under one take of
+    // its lock.
+    virtual void ReadRecords(const int64_t* records, size_t count, std::vector<PS_Trc_Prim>& out,
+                             std::vector<uint8_t>& ok);
     // The store's text search (TraceDB::MatchRecordText): record when its
     // text for the eight column flags, followed by extraText, holds search;
     // else -1.

@@ -342,6 +342,21 @@ void PsRowFormatter::FrameCell(const PS_Trc_Prim& r, const PsFormatOptions& o, s
     }
 }
 
+bool PsCellIsNumeric(const PS_Trc_Prim& r, const PsFormatOptions& o, int column) {
+    switch (column) {
+    case kPsColIndex:
+    case kPsColFrame:
+    case kPsColTime:
+        return true;
+    case kPsColLocalTime:
+        // As LocalTimeCell: the stored text in a 3.2 log, else a formatted time.
+        return !(o.version.majorVersion == 3 && o.version.minorVersion == 2) || r.kind == kPsStoredKind10 ||
+               r.kind == kPsLossIndicator;
+    default:
+        return false;
+    }
+}
+
 void PsRowFormatter::LocalTimeCell(const PS_Trc_Prim& r, const PsFormatOptions& o, std::string& out) const {
     const bool alwaysFormatted = r.kind == kPsStoredKind10 || r.kind == kPsLossIndicator;
     const bool v32 = o.version.majorVersion == 3 && o.version.minorVersion == 2;

@@ -142,6 +142,11 @@ public:
     // Every cell of the view kind into cells (resized; strings reused).
     void FormatCells(const PS_Trc_Prim& record, int64_t recordNumber, const PsFormatOptions& options,
                      std::vector<std::string>& cells);
+    // The text of one cell into out (its storage reused).
+    void FormatCell(const PS_Trc_Prim& record, int64_t recordNumber, const PsFormatOptions& options, int column,
+                    std::string& out) {
+        Cell(record, recordNumber, options, column, out);
+    }
     // The text of one cell.
     std::string CellText(const PS_Trc_Prim& record, int64_t recordNumber, const PsFormatOptions& options,
                          int column);
@@ -161,6 +166,13 @@ private:
     PsRecordSource& source_;
     bool warned_ = false;
 };
+
+// The characters a numeric cell is made of, and whether a cell of the
+// record is numeric: index, target time and frame always, the local time
+// unless it shows the log's stored text (a 3.2 log). A search text with any
+// other character is not in such a cell.
+constexpr const char* kPsNumericCellChars = "0123456789-/: ";
+bool PsCellIsNumeric(const PS_Trc_Prim& record, const PsFormatOptions& options, int column);
 
 // The snapshot result text of a mode word (column 8 of snapshot rows).
 std::string PsSnapshotResult(const PS_Trc_Prim& record);

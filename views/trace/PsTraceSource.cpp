@@ -45,6 +45,11 @@ int64_t PsTraceSource::RowToRecord(int32_t key, int64_t row) const {
     return source_.RowToRecord(key, row);
 }
 
+void PsTraceSource::RowsToRecords(int32_t key, int64_t first, int64_t count, int step,
+                                  std::vector<int64_t>& records) const {
+    source_.RowsToRecords(key, first, count, step, records);
+}
+
 void PsTraceSource::AddFound(int32_t key, int64_t record) {
     source_.AddFound(key, record);
 }
@@ -155,6 +160,54 @@ FindMatch PsTraceSource::Match(int64_t record, const FindCriteria& criteria) {
     thread_local std::vector<std::string> cells;
     formatter.FormatCells(r, record, FormatOptions(), cells);
     return CellsContain(cells, criteria.text, criteria.caseSensitive, shown) ? FindMatch::Yes : FindMatch::No;
+}
+
+FindMatch PsTraceSource::MatchFirst(const int64_t* records, size_t count, const FindCriteria& criteria,
+                                     size_t& at) {
+    if (criteria.mode != FindMode::Text)
+        return TraceRecordSource::MatchFirst(records, count, criteria, at);
+    // A find worker and the user-interface thread may search at once.
+    thread_local std::vector<PS_Trc_Prim> read;
+    thread_local std::vector<uint8_t> readOk;
+    thread_local std::string cell;
+    source_.ReadRecords(records, count, read, readOk);
+    bool columns[8];
+    const uint8_t options = findOptions_.load(std::memory_order_relaxed);
+    for (int i = 0; i < 8; ++i)
+        columns[i] = (options >> i) & 1;
+    const PsFormatOptions format = FormatOptions();
+    const int32_t hidden = source_.HiddenModuleId();
+    const int columnCount = PsColumnCountOf(IsTracePeer());
+    const CellTextSearch search(criteria.text, criteria.caseSensitive);
+    const bool numericText = search.MadeOf(kPsNumericCellChars);
+    PsRowFormatter formatter(source_);
+    for (at = 0; at < count; ++at) {
+        // Unreadable records and those of the hidden module are passed over.
+        if (!readOk[at])
+            continue;
+        const PS_Trc_Prim& r = read[at];
+        const int64_t record = records[at];
+        if (IsHiddenModuleRecord(r, hidden))
+            continue;
+        try {
+            const std::string suffix = formatter.GetGpdSuffix(r, gpdMessageId_);
+            if (source_.MatchHeldRecordText(criteria.text, record, r, criteria.caseSensitive, columns, suffix) !=
+                -1)
+                return FindMatch::Yes;
+            // Then the line the list shows, in the columns the options choose.
+            const uint64_t shown = PsFindColumns(r.kind, options, IsTracePeer());
+            for (int c = 0; c < columnCount && shown; ++c) {
+                if (!((shown >> c) & 1) || (!numericText && PsCellIsNumeric(r, format, c)))
+                    continue;
+                formatter.FormatCell(r, record, format, c, cell);
+                if (search.In(cell))
+                    return FindMatch::Yes;
+            }
+        } catch (...) {
+            // A record that cannot be read is passed over.
+        }
+    }
+    return FindMatch::No;
 }
 
 uint64_t PsFindColumns(int32_t kind, uint8_t options, bool tracePeer) {

@@ -70,6 +70,8 @@ public:
     // TraceRecordSource
     int64_t RowCount(int32_t key) const override;
     int64_t RowToRecord(int32_t key, int64_t row) const override;
+    void RowsToRecords(int32_t key, int64_t first, int64_t count, int step,
+                       std::vector<int64_t>& records) const override;
     void AddFound(int32_t key, int64_t record) override;
     int64_t HitCount(int32_t key) const override;
     int32_t AddResultList(TraceViewKind kind) override;
@@ -79,6 +81,11 @@ public:
     bool ReadRow(int64_t record, TraceRow& row) override;
     std::string RecordText(int64_t record) override;
     FindMatch Match(int64_t record, const FindCriteria& criteria) override;
+    // Text mode: the run's records read together, then matched as Match
+    // matches one, each cell formatted only when it is searched and could
+    // hold the text.
+    FindMatch MatchFirst(const int64_t* records, size_t count, const FindCriteria& criteria,
+                         size_t& at) override;
     bool IsLostRecordNote(int64_t record) override;
 
 private:

@@ -37,6 +37,11 @@ public:
     virtual int64_t RowCount(int32_t key) const = 0;
     // The record number row shows; -1 when there is none.
     virtual int64_t RowToRecord(int32_t key, int64_t row) const = 0;
+    // The records of count rows of the list of key from row first on, step
+    // (1 or -1) apart, into records (resized to count; -1 for a row without
+    // a record). A source answers a run of rows under one take of its lock.
+    virtual void RowsToRecords(int32_t key, int64_t first, int64_t count, int step,
+                               std::vector<int64_t>& records) const;
     // Appends a hit of find all to the list of key (made when absent) and
     // counts it in the list's hit counter.
     virtual void AddFound(int32_t key, int64_t record) = 0;
@@ -74,6 +79,12 @@ public:
     // database in text mode, the criterion with the view's operand match in
     // filter mode (a criterion that does not parse: SyntaxError).
     virtual FindMatch Match(int64_t record, const FindCriteria& criteria) = 0;
+    // The first of count records, in their order, whose answer to the
+    // search (MatchRecord) is not No: that answer, with its position in at;
+    // No, with at = count, when none. A source may read and match the
+    // records of a run together (its reads in store order, its lock once).
+    virtual FindMatch MatchFirst(const int64_t* records, size_t count, const FindCriteria& criteria,
+                                 size_t& at);
     // A note of lost records (matches a filter search with "Include lost
     // messages" on).
     virtual bool IsLostRecordNote(int64_t record) {
@@ -108,3 +119,19 @@ FindMatch MatchRecord(TraceRecordSource& source, int64_t record, const FindCrite
 // matches nothing.
 bool CellsContain(const std::vector<std::string>& cells, std::string_view text, bool caseSensitive,
                   uint64_t columns = ~uint64_t{0});
+
+// The search of CellsContain made ready once for many cells: the text
+// folded once rather than per comparison.
+class CellTextSearch {
+public:
+    CellTextSearch(std::string_view text, bool caseSensitive);
+    // Whether the cell holds the text (never for an empty text).
+    bool In(std::string_view cell) const;
+    // Whether every character of the text is one of chars (a cell made of
+    // those characters alone cannot hold a text with any other).
+    bool MadeOf(std::string_view chars) const { return needle_.find_first_not_of(chars) == std::string::npos; }
+
+private:
+    std::string needle_; // upper case (a..z only) without case sensitivity
+    bool caseSensitive_;
+};

@@ -1,0 +1,26 @@
+#include "PsRecordSource.h"
+
+#include <algorithm>
+
+#include "DecodedRecords.h"
+
+void PsRecordSource::RowsToRecords(int32_t key, int64_t first, int64_t count, int step,
+                                   std::vector<int64_t>& records) const {
+    records.resize(static_cast<size_t>(std::max<int64_t>(count, 0)));
+    for (size_t i = 0; i < records.size(); ++i)
+        records[i] = RowToRecord(key, first + step * static_cast<int64_t>(i));
+}
+
+void PsRecordSource::ReadRecords(const int64_t* records, size_t count, std::vector<PS_Trc_Prim>& out,
+                                 std::vector<uint8_t>& ok) {
+    if (out.size() < count)
+        out.resize(count);
+    ok.assign(count, 0);
+    for (size_t i = 0; i < count; ++i) {
+        try {
+            ok[i] = ReadRecord(records[i], out[i]) ? 1 : 0;
+        } catch (...) {
+            ok[i] = 0;
+        }
+    }
+}
