@@ -35,12 +35,22 @@ void CellTextCache::UseFont(const QFont& font) {
 }
 
 void CellTextCache::Fit(Entry& entry, const QString& text, int width, bool fit) {
-    if (fit && entry.advance < 0)
-        entry.advance = QFontMetrics(font_).horizontalAdvance(text);
+    if (entry.advance < 0) {
+        // The whole text laid out once; its width decides whether it fits
+        // (the layout's width leaves out trailing blanks: those texts are
+        // measured apart).
+        entry.shown.setText(text);
+        entry.shown.prepare(QTransform(), font_);
+        ++layouts_;
+        entry.width = width;
+        entry.fitted = false;
+        entry.advance = text.back().isSpace() ? QFontMetrics(font_).horizontalAdvance(text)
+                                              : qRound(entry.shown.size().width());
+    }
     // A text is fitted only when it is too wide: the same text serves every
     // width it fits in.
     const bool fitted = fit && entry.advance > width;
-    if (entry.width >= 0 && !fitted && !entry.fitted)
+    if (!fitted && !entry.fitted)
         return;
     if (entry.width == width && fitted == entry.fitted)
         return;

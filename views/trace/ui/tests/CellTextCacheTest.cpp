@@ -76,6 +76,20 @@ TEST(CellTextCacheTest, DrawsAsDrawText) {
     }
 }
 
+TEST(CellTextCacheTest, FitsATextOnlyWhenItIsWider) {
+    const QFont font;
+    for (const QString& text : {QStringLiteral("MSG_ID_FOO_IND"), QStringLiteral("12:01:02.345"),
+                                QStringLiteral("Wide AVAWAY text"), QStringLiteral("trailing blank ")}) {
+        const int advance = QFontMetrics(font).horizontalAdvance(text);
+        for (const int width : {advance - 1, advance, advance + 1}) {
+            const QRect cell(4, 2, width, 20);
+            CellTextCache cache;
+            EXPECT_EQ(DrawnCached(cache, cell, text, font, true), DrawnDirectly(cell, text, font, true))
+                << text.toStdString() << " in " << width;
+        }
+    }
+}
+
 TEST(CellTextCacheTest, LaysOutATextOnce) {
     CellTextCache cache;
     QImage image(400, 100, QImage::Format_ARGB32_Premultiplied);
