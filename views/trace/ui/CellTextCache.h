@@ -24,7 +24,7 @@ class QRect;
 
 class CellTextCache {
 public:
-    static constexpr int kMaxEntries = 4096;
+    static constexpr int kMaxEntries = 1024;
 
     // Draws a cell's text in rect (the caller clips to the cell). With fit,
     // a text wider than rect ends in an ellipsis (FitTextWithEllipsis).
