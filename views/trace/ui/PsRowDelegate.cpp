@@ -163,16 +163,9 @@ void PsRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const QString text = index.data(Qt::DisplayRole).toString();
     if (text.isEmpty() || textRect.width() <= 0)
         return;
-    const QFontMetrics metrics(option.font);
-    QString shown = text;
-    if (metrics.horizontalAdvance(text) > textRect.width()) {
-        const QByteArray utf8 = text.toUtf8();
-        shown = QString::fromUtf8(FitTextWithEllipsis(metrics, utf8.constData(), textRect.width(), 0));
-    }
     painter->save();
     painter->setClipRect(cell);
     painter->setPen(textColor);
-    painter->setFont(option.font);
-    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    texts_.Draw(*painter, textRect, index.column(), text, option.font, true);
     painter->restore();
 }

@@ -14,6 +14,8 @@
 #include <functional>
 #include <vector>
 
+#include "CellTextCache.h"
+
 class PsRowDelegate : public QStyledItemDelegate {
 public:
     struct Marks {
@@ -39,4 +41,6 @@ public:
 private:
     bool tracePeer_;
     Marks marks_;
+    // Paints draw the texts they laid out before.
+    mutable CellTextCache texts_;
 };

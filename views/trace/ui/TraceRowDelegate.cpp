@@ -32,7 +32,6 @@ void TraceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->save();
     painter->setClipRect(option.rect);
     painter->setPen(color);
-    painter->setFont(option.font);
-    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    texts_.Draw(*painter, textRect, index.column(), text, option.font, false);
     painter->restore();
 }

@@ -5,9 +5,15 @@
 // the general item painting, which lays out every cell's text.
 #include <QStyledItemDelegate>
 
+#include "CellTextCache.h"
+
 class TraceRowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
+
+private:
+    // Paints draw the texts they laid out before.
+    mutable CellTextCache texts_;
 };

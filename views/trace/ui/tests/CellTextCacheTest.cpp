@@ -1,0 +1,129 @@
+// The laid-out cell texts of the list views: a text drawn from the cache
+// looks as QPainter::drawText draws it (left, vertically centred, one line,
+// with an ellipsis when fitted), and a text is laid out once however often
+// it is drawn, again only for a narrower width or another font.
+#include <gtest/gtest.h>
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+
+#include "CellTextCache.h"
+#include "CommonUiHelpers.h"
+#include "QtTestEnvironment.h"
+
+namespace {
+
+QImage CellImage(const QRect& cell) {
+    QImage image(cell.right() + 4, cell.bottom() + 4, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    return image;
+}
+
+// What the views drew before the cache: drawText, fitted with an ellipsis.
+QImage DrawnDirectly(const QRect& cell, const QString& text, const QFont& font, bool fit) {
+    QImage image = CellImage(cell);
+    QPainter painter(&image);
+    painter.setClipRect(cell);
+    painter.setPen(QColor(20, 30, 200));
+    painter.setFont(font);
+    QString shown = text;
+    if (fit && QFontMetrics(font).horizontalAdvance(text) > cell.width()) {
+        const QByteArray utf8 = text.toUtf8();
+        shown = QString::fromUtf8(FitTextWithEllipsis(QFontMetrics(font), utf8.constData(), cell.width(), 0));
+    }
+    painter.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    return image;
+}
+
+QImage DrawnCached(CellTextCache& cache, const QRect& cell, const QString& text, const QFont& font, bool fit) {
+    QImage image = CellImage(cell);
+    QPainter painter(&image);
+    painter.setClipRect(cell);
+    painter.setPen(QColor(20, 30, 200));
+    cache.Draw(painter, cell, 0, text, font, fit);
+    return image;
+}
+
+TEST(CellTextCacheTest, DrawsAsDrawText) {
+    QFont bold = QFont();
+    bold.setBold(true);
+    QFont large = QFont();
+    large.setPixelSize(17);
+    struct Case {
+        QString text;
+        QRect cell;
+        QFont font;
+        bool fit;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("Primitive"), QRect(6, 0, 120, 20), QFont(), true},
+        {QStringLiteral("12:01:02.345"), QRect(3, 21, 80, 19), QFont(), false},
+        {QStringLiteral("MM_EST_REQ with a long name that does not fit"), QRect(10, 3, 90, 20), QFont(), true},
+        {QStringLiteral("clipped text that runs past its cell"), QRect(0, 0, 60, 17), QFont(), false},
+        {QStringLiteral("RRC 4711"), QRect(2, 5, 100, 23), bold, true},
+        {QStringLiteral("g\u00e9n\u00e9ral \u00fcber"), QRect(1, 1, 140, 22), large, true},
+        {QStringLiteral("tab\there"), QRect(1, 1, 140, 22), QFont(), true},
+    };
+    for (const Case& c : cases) {
+        CellTextCache cache;
+        EXPECT_NE(DrawnDirectly(c.cell, c.text, c.font, c.fit), CellImage(c.cell)) << c.text.toStdString();
+        EXPECT_EQ(DrawnCached(cache, c.cell, c.text, c.font, c.fit), DrawnDirectly(c.cell, c.text, c.font, c.fit))
+            << c.text.toStdString();
+        // Drawn again from the cache.
+        EXPECT_EQ(DrawnCached(cache, c.cell, c.text, c.font, c.fit), DrawnDirectly(c.cell, c.text, c.font, c.fit))
+            << c.text.toStdString();
+    }
+}
+
+TEST(CellTextCacheTest, FitsATextOnlyWhenItIsWider) {
+    const QFont font;
+    for (const QString& text : {QStringLiteral("MSG_ID_FOO_IND"), QStringLiteral("12:01:02.345"),
+                                QStringLiteral("Wide AVAWAY text"), QStringLiteral("trailing blank ")}) {
+        const int advance = QFontMetrics(font).horizontalAdvance(text);
+        for (const int width : {advance - 1, advance, advance + 1}) {
+            const QRect cell(4, 2, width, 20);
+            CellTextCache cache;
+            EXPECT_EQ(DrawnCached(cache, cell, text, font, true), DrawnDirectly(cell, text, font, true))
+                << text.toStdString() << " in " << width;
+        }
+    }
+}
+
+TEST(CellTextCacheTest, LaysOutATextOnce) {
+    CellTextCache cache;
+    QImage image(400, 100, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    const QFont font;
+    const QString name = QStringLiteral("a message name");
+    const int wide = QFontMetrics(font).horizontalAdvance(name) + 20;
+    for (int row = 0; row < 5; ++row)
+        cache.Draw(painter, QRect(0, row * 20, wide, 20), 8, name, font, true);
+    EXPECT_EQ(cache.Layouts(), 1);
+    EXPECT_EQ(cache.Size(), 1);
+    // Another column holds its own; a wider cell keeps the text.
+    cache.Draw(painter, QRect(0, 0, wide, 20), 7, name, font, true);
+    cache.Draw(painter, QRect(0, 0, wide + 50, 20), 8, name, font, true);
+    EXPECT_EQ(cache.Layouts(), 2);
+    // A narrower cell fits it again, once; so does another font.
+    cache.Draw(painter, QRect(0, 0, 30, 20), 8, name, font, true);
+    cache.Draw(painter, QRect(0, 20, 30, 20), 8, name, font, true);
+    EXPECT_EQ(cache.Layouts(), 3);
+    QFont bold = font;
+    bold.setBold(true);
+    cache.Draw(painter, QRect(0, 0, wide, 20), 8, name, bold, true);
+    EXPECT_EQ(cache.Layouts(), 4);
+    EXPECT_EQ(cache.Size(), 1);
+}
+
+TEST(CellTextCacheTest, StaysSmall) {
+    CellTextCache cache;
+    QImage image(200, 40, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    for (int i = 0; i < CellTextCache::kMaxEntries + 10; ++i)
+        cache.Draw(painter, QRect(0, 0, 200, 20), 1, QString::number(i), QFont(), false);
+    EXPECT_LE(cache.Size(), CellTextCache::kMaxEntries);
+    EXPECT_GT(cache.Size(), 0);
+}
+
+} // namespace
