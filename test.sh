@@ -5,8 +5,11 @@
 #                     every test
 #   ./test.sh --tsan  build-tsan/ with ThreadSanitizer, the tests of the labels
 #                     whose code runs threads (LUMBRIX_THREADED_LABELS in CMakeLists.txt)
-# Both trees compile each target in batches of files (LUMBRIX_UNITY): a clean
-# build on two cores takes far less that way.
+# Both trees compile each target in batches of files (LUMBRIX_UNITY) with line
+# tables only for debug information (LUMBRIX_LINE_DEBUG_INFO), and build-test's
+# undefined-behaviour checks trap (LUMBRIX_UBSAN_TRAP): a clean build on two
+# cores takes far less that way, and each test process starts several times
+# faster.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
@@ -30,7 +33,8 @@ seed_test_costs() {
   fi
 }
 if [ "$tsan" = 1 ]; then
-  lumbrix_configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DLUMBRIX_TSAN=ON -DLUMBRIX_TESTS=ON -DLUMBRIX_UNITY=ON
+  lumbrix_configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DLUMBRIX_TSAN=ON -DLUMBRIX_TESTS=ON -DLUMBRIX_UNITY=ON \
+    -DLUMBRIX_LINE_DEBUG_INFO=ON
   cmake --build build-tsan -j "$(lumbrix_jobs)" --target lumbrix_threaded_tests
   echo "test.sh: build-tsan built in $((SECONDS - start)) s"
   seed_test_costs build-tsan
@@ -38,11 +42,14 @@ if [ "$tsan" = 1 ]; then
   cd build-tsan
   ctest --output-on-failure -j "$(lumbrix_jobs)" -L "$(cat threaded_labels.txt)" "$@"
 else
-  lumbrix_configure build-test -DCMAKE_BUILD_TYPE=Debug -DLUMBRIX_SANITIZE=ON -DLUMBRIX_TESTS=ON -DLUMBRIX_UNITY=ON
+  lumbrix_configure build-test -DCMAKE_BUILD_TYPE=Debug -DLUMBRIX_SANITIZE=ON -DLUMBRIX_TESTS=ON -DLUMBRIX_UNITY=ON \
+    -DLUMBRIX_UBSAN_TRAP=ON -DLUMBRIX_LINE_DEBUG_INFO=ON
   cmake --build build-test -j "$(lumbrix_jobs)"
   echo "test.sh: build-test built in $((SECONDS - start)) s"
   seed_test_costs build-test
-  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+  # handle_sigill: a failed undefined-behaviour check (LUMBRIX_UBSAN_TRAP) is
+  # reported with its stack.
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:handle_sigill=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   cd build-test
   ctest --output-on-failure -j "$(lumbrix_jobs)" "$@"
