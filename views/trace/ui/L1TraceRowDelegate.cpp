@@ -65,11 +65,6 @@ void L1TraceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->save();
     painter->setClipRect(option.rect);
     painter->setPen(color);
-    painter->setFont(option.font);
-    const QFontMetrics metrics(option.font);
-    const QString shown = metrics.horizontalAdvance(text) > rect.width()
-                              ? metrics.elidedText(text, Qt::ElideRight, rect.width())
-                              : text;
-    painter->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    texts_.Draw(*painter, rect, index.column(), text, option.font, true);
     painter->restore();
 }

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+#include "CellTextCache.h"
+
 class L1TraceRowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -22,6 +24,8 @@ public:
 private:
     std::function<bool(int item)> commented_;
     bool plain_ = false;
+    // Each text shown is laid out once (see CellTextCache).
+    mutable CellTextCache texts_;
 };
 
 // A colour 0x00BBGGRR as Qt's.
