@@ -1242,7 +1242,11 @@ TEST_F(SaveCommandsTest, RecordsStoredWhileACopyClosesItsSegmentAreAllKept) {
     EXPECT_EQ(inCopy, Range(0, static_cast<int64_t>(inCopy.size())));
     LogReader r;
     ASSERT_TRUE(r.Open(copy)) << r.container.LastError();
-    EXPECT_EQ(r.hub.GetL1DB().GetCount(), 4 * static_cast<int64_t>(inCopy.size()));
+    // The close may come between a PS record and the layer-1 records before
+    // the next one.
+    const int64_t l1 = r.hub.GetL1DB().GetCount();
+    EXPECT_GE(l1, 4 * static_cast<int64_t>(inCopy.size()));
+    EXPECT_LE(l1, 4 * static_cast<int64_t>(inCopy.size()) + 4);
     const std::string saved = dir.File("saved.lmg");
     ASSERT_TRUE(d.DoSave(saved, true)) << ::testing::PrintToString(host.messages);
     EXPECT_EQ(PsIds(saved), Range(0, total));
