@@ -261,6 +261,20 @@ protected:
         AddRecords(0, n);
         return d;
     }
+    // A capture of stored records (no target frames) being written into
+    // path, state 3 connected, no records yet; without checkpoints no
+    // checkpoint block comes between the records.
+    CLumbrixDoc& StoredRecordCapture(const std::string& path, bool checkpoints = true) {
+        host.loggingMode = 1;
+        host.loggingState = 3;
+        host.settings.SetLoggingMode(1);
+        CLumbrixDoc& d = NewDoc();
+        d.Container().host.frameStoredLogs = false;
+        if (!checkpoints)
+            d.SetCheckpointInterval(0);
+        EXPECT_TRUE(d.StartCapture(1, path));
+        return d;
+    }
     void AddRecords(uint32_t from, uint32_t to) {
         for (uint32_t i = from; i < to; ++i)
             doc->Intake().OnPsRecord(NumberedPs(i));
@@ -1074,12 +1088,7 @@ TEST_F(SaveCommandsTest, CopyOfARunningCaptureNeverStopsIntakeAndHoldsEveryRecor
 // taken elsewhere (a view reading, the intake storing), and every record
 // stored before the copy's thread got the lock is in the copy.
 TEST_F(SaveCommandsTest, CopyClosesItsSegmentOnItsOwnThreadWithEveryRecordStoredBefore) {
-    host.loggingMode = 1;
-    host.loggingState = 3;
-    host.settings.SetLoggingMode(1);
-    CLumbrixDoc& d = NewDoc();
-    d.Container().host.frameStoredLogs = false;
-    ASSERT_TRUE(d.StartCapture(1, dir.File("Lum0012.TMP")));
+    CLumbrixDoc& d = StoredRecordCapture(dir.File("Lum0012.TMP"));
     AddRecords(0, 5);
     const std::string copy = dir.File("copy.lmg");
     host.onLiveCopy = [&](LiveLogCopy& job) {
@@ -1127,16 +1136,10 @@ void AddMixedRecords(CLumbrixDoc& d, uint32_t from, uint32_t to, bool modified =
 // the encoding takes.
 TEST_F(SaveCommandsTest, CopyOfARunningCaptureClosesItsSegmentAsASaveDoes) {
     constexpr uint32_t kBefore = 20000, kMeanwhile = 300, kAfter = 20;
-    host.loggingMode = 1;
-    host.loggingState = 3;
-    host.settings.SetLoggingMode(1);
     for (const bool emptied : {false, true}) {
         SCOPED_TRACE(emptied);
         auto start = [&](const std::string& path) -> CLumbrixDoc& {
-            CLumbrixDoc& d = NewDoc();
-            d.Container().host.frameStoredLogs = false;
-            d.SetCheckpointInterval(0); // no checkpoint blocks between the records
-            EXPECT_TRUE(d.StartCapture(1, path));
+            CLumbrixDoc& d = StoredRecordCapture(path, false);
             AddMixedRecords(d, 0, kBefore);
             return d;
         };
@@ -1199,12 +1202,7 @@ TEST_F(SaveCommandsTest, CopyOfARunningCaptureClosesItsSegmentAsASaveDoes) {
 // saved when it ended, holds every record in order.
 TEST_F(SaveCommandsTest, RecordsStoredWhileACopyClosesItsSegmentAreAllKept) {
     constexpr uint32_t kBefore = 20000;
-    host.loggingMode = 1;
-    host.loggingState = 3;
-    host.settings.SetLoggingMode(1);
-    CLumbrixDoc& d = NewDoc();
-    d.Container().host.frameStoredLogs = false;
-    ASSERT_TRUE(d.StartCapture(1, dir.File("Lum0034.TMP")));
+    CLumbrixDoc& d = StoredRecordCapture(dir.File("Lum0034.TMP"));
     AddMixedRecords(d, 0, kBefore);
     std::atomic<uint32_t> next{kBefore};
     FeedingThread feeder([&] {
