@@ -1066,7 +1066,8 @@ private:
     bool IsOpenLogFile(const std::string& path) const;
     // CloseSegment under the record lock, then the next segment in the same
     // file; with snapshot, also what a byte copy of the log up to the new
-    // segment takes (LiveLogCopy.h). The container's messages go to messages,
+    // segment takes (LiveLogCopy.h), and the sections are prepared first
+    // (PrepareSegment), before the lock is taken. The container's messages go to messages,
     // for the caller to show once the lock is released. Runs on the user
     // interface thread for a save and on the copy's thread for a copy.
     bool CloseSegmentInPlace(const SegmentModes& modes, LiveCopySnapshot* snapshot,
