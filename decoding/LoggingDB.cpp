@@ -252,13 +252,13 @@ int64_t LoggingDB::GetMemorySize() const {
            kInfoRecordMemory * info_.GetCount();
 }
 
-bool LoggingDB::SaveIndexes(FILE* f) {
+bool LoggingDB::SaveIndexes(FILE* f, const TraceDB::PreparedIndex* prepared) {
     if (!f)
         return false;
     // Each is called whatever the others gave.
-    const bool l1 = l1_.SaveIndexIncrement(f);
-    const bool sys = sys_.SaveIndexIncrement(f);
-    const bool ps = ps_.SaveIndexIncrement(f);
+    const bool l1 = l1_.SaveIndexIncrement(f, prepared ? &prepared[0] : nullptr);
+    const bool sys = sys_.SaveIndexIncrement(f, prepared ? &prepared[1] : nullptr);
+    const bool ps = ps_.SaveIndexIncrement(f, prepared ? &prepared[2] : nullptr);
     const bool info = info_.SaveIncrement(f);
     return l1 && sys && ps && info;
 }

@@ -134,7 +134,9 @@ public:
     // SaveIndexIncrement of the layer-1, system-trace and PS stores and
     // SaveIncrement of the first information store, all four always called
     // in this order. True only when all succeed; false without a FILE.
-    bool SaveIndexes(FILE* f);
+    // prepared, when given: the layer-1, system-trace and PS stores'
+    // prepared entries (TraceDB::PrepareIndexStep), in that order.
+    bool SaveIndexes(FILE* f, const TraceDB::PreparedIndex* prepared = nullptr);
     // LoadIndex of the layer-1, system-trace and PS stores, then Load of the
     // first information store from where the PS block ended (only when the
     // PS block was read whole: its end is unknown otherwise). True only when

@@ -270,6 +270,7 @@ void TraceDB::Clear() {
         localTimeMap_.Clear();
         localTimeMap_.SetTableCount(0);
         savedPositions_ = savedPairs_ = copiedCount_ = 0;
+        ++resets_;
         lastFramePosition_ = -1;
         ClearTables();
     }
@@ -401,16 +402,23 @@ int64_t TraceDB::IndexSaveSize() const {
 }
 
 bool TraceDB::WriteBlockV4(FILE* f, const SegmentedArray<uint16_t>& positions, int64_t fromPosition,
-                           const SegmentedArray<KeyValue32>& pairs, int64_t fromPair, bool withProgress) {
+                           const SegmentedArray<KeyValue32>& pairs, int64_t fromPair, bool withProgress,
+                           const PreparedIndex* prepared) {
     const int64_t n = positions.Count() - fromPosition;
     if (n <= 0)
         return WriteLe32(f, kEmptyIndexBlock);
     ProgressTicker ticker(progress_, progressInterval_, withProgress);
     ProgressTicker silent(progress_, progressInterval_, false);
     const int64_t m = pairs.Count() - fromPair;
-    return WriteLe32(f, static_cast<uint32_t>(n)) &&
-           WriteEntries(f, positions, fromPosition, positions.Count(), ticker) &&
-           WriteLe32(f, static_cast<uint32_t>(m)) && WriteEntries(f, pairs, fromPair, pairs.Count(), silent);
+    if (!WriteLe32(f, static_cast<uint32_t>(n)))
+        return false;
+    const int64_t position =
+        WritePreparedEntries(f, prepared ? &prepared->positions : nullptr, fromPosition, resets_, positions.Count());
+    if (position < 0 || !WriteEntries(f, positions, position, positions.Count(), ticker) ||
+        !WriteLe32(f, static_cast<uint32_t>(m)))
+        return false;
+    const int64_t pair = WritePreparedEntries(f, prepared ? &prepared->pairs : nullptr, fromPair, resets_, pairs.Count());
+    return pair >= 0 && WriteEntries(f, pairs, pair, pairs.Count(), silent);
 }
 
 bool TraceDB::WriteBlockV3(FILE* f, int64_t fromPosition) {
@@ -434,7 +442,20 @@ bool TraceDB::WriteBlockV3(FILE* f, int64_t fromPosition) {
     return true;
 }
 
-bool TraceDB::SaveIndexIncrement(FILE* f) {
+void TraceDB::BeginPreparedIndex(PreparedIndex& p) const {
+    OptionalLockGuard guard(lock_);
+    p.positions.Begin(savedPositions_, positions_.Count(), resets_);
+    p.pairs.Begin(savedPairs_, pairs_.Count(), resets_);
+}
+
+bool TraceDB::PrepareIndexStep(PreparedIndex& p, int64_t max) const {
+    OptionalLockGuard guard(lock_);
+    const bool positions = PrepareEntryStep(p.positions, positions_, resets_, max);
+    const bool pairs = PrepareEntryStep(p.pairs, pairs_, resets_, max);
+    return positions && pairs;
+}
+
+bool TraceDB::SaveIndexIncrement(FILE* f, const PreparedIndex* prepared) {
     if (!file_ || !f || !lock_)
         return false;
     ALockGuard guard(lock_);
@@ -456,7 +477,7 @@ bool TraceDB::SaveIndexIncrement(FILE* f) {
         width == 8 ? WriteLe64(f, static_cast<uint64_t>(end)) : WriteLe32(f, static_cast<uint32_t>(end));
     if (!slotWritten || fseeko(f, end, SEEK_SET) != 0)
         return false;
-    const bool ok = width == 8 ? WriteBlockV4(f, positions_, savedPositions_, pairs_, savedPairs_, true)
+    const bool ok = width == 8 ? WriteBlockV4(f, positions_, savedPositions_, pairs_, savedPairs_, true, prepared)
                                : WriteBlockV3(f, savedPositions_);
     if (!ok)
         return false;

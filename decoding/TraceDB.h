@@ -34,6 +34,7 @@
 
 #include "ACriticalSection.h"
 #include "ByteStream.h"
+#include "PreparedEntries.h"
 #include "RecordIndexFormat.h"
 #include "SegmentedArray.h"
 #include "StdioEndMark.h"
@@ -147,7 +148,18 @@ public:
     // the end of f and writes its position into this store's slot (layout of
     // the log's format version). False without a FILE of the store's own, a
     // lock or a slot, or when a seek or write fails.
-    bool SaveIndexIncrement(FILE* f);
+    // With prepared (PrepareIndexStep) the entries it holds are written as
+    // they are and only the later ones encoded: the same block.
+    struct PreparedIndex {
+        PreparedEntries positions, pairs;
+    };
+    bool SaveIndexIncrement(FILE* f, const PreparedIndex* prepared = nullptr);
+    // Begins p at the saved marks, aiming at the records stored now.
+    void BeginPreparedIndex(PreparedIndex& p) const;
+    // Encodes up to max more entries of p; true when p is complete (or was
+    // dropped: the store was emptied meanwhile). The caller holds the lock
+    // for each step; records may arrive between two.
+    bool PrepareIndexStep(PreparedIndex& p, int64_t max) const;
     // Appends the block of the copy index (CopyRecordsToFile) at the end of
     // f, a log of the current format, and writes its position at slotPosition.
     // False when a seek or write fails.
@@ -299,6 +311,9 @@ protected:
     int64_t savedPositions_ = 0;
     int64_t savedPairs_ = 0;
     int64_t copiedCount_ = 0;
+    // How often the index was emptied (prepared entries of an earlier one
+    // no longer hold).
+    uint64_t resets_ = 0;
     // Position of the last raw frame stored; records without a frame of their
     // own (the further records one frame yields) share it. -1 before any.
     int64_t lastFramePosition_ = -1;
@@ -315,7 +330,8 @@ private:
     // The remembered text under the lock (built when not remembered).
     const std::string& TextOf(int64_t index, const bool* columnFlags, bool caseSensitive);
     bool WriteBlockV4(FILE* f, const SegmentedArray<uint16_t>& positions, int64_t fromPosition,
-                      const SegmentedArray<KeyValue32>& pairs, int64_t fromPair, bool withProgress);
+                      const SegmentedArray<KeyValue32>& pairs, int64_t fromPair, bool withProgress,
+                      const PreparedIndex* prepared = nullptr);
     bool WriteBlockV3(FILE* f, int64_t fromPosition);
     bool ReadBlockV4(FILE* f, int64_t blockPosition, uint32_t n, int64_t fileSize);
     bool ReadBlockV3(FILE* f, uint32_t n);

@@ -3,8 +3,9 @@
 // thread of its own while records go on arriving.
 //
 // The job's thread first has the document close the open segment of its
-// capture in place (the sections are written under the record lock, as every
-// save writes them, while the user interface goes on) and begin the next one;
+// capture in place (the bulk of the sections encoded first in short holds of
+// the record lock, then written under it with what arrived meanwhile, while
+// the user interface goes on) and begin the next one;
 // everything up to the end of that new, empty index map then no longer
 // changes, except the map's checkpoint slot. The job copies
 // that prefix through a duplicate of the log's descriptor and writes the

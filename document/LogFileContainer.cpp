@@ -517,7 +517,7 @@ bool LogFileContainer::SaveSegmentSections(const SegmentSectionWriters& writers,
     // The records went through the frame cache; the sections go with stdio.
     if (!frameFile_.Detach())
         return Fail(kSaveIndexesFailed, true);
-    if (!hub_.SaveIndexes(f))
+    if (!(writers.indexBlocks ? writers.indexBlocks(f) : hub_.SaveIndexes(f)))
         return Fail(kSaveIndexesFailed, true);
     if (frameStored_ && (fseeko(f, 0, SEEK_END) != 0 || !hub_.SaveLocalTimeMap(f)))
         return Fail(kSaveLocalTimeFailed, true);

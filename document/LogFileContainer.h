@@ -86,6 +86,8 @@ struct SegmentSectionWriters {
     std::function<bool(FILE*)> psModuleTable;    // PSModuleTable::Save
     std::function<bool(FILE*)> recordIndexTable; // RecordIndexTable::AppendToFile
     std::function<bool(FILE*)> mscViewIndex;     // MscViewIndex::WriteToFile
+    // The stores' index blocks; empty: LoggingDB::SaveIndexes as it is.
+    std::function<bool(FILE*)> indexBlocks;
 };
 
 // Readers of the same sections, each at the file's current position; an

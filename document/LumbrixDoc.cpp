@@ -137,11 +137,19 @@ void CLumbrixDoc::MarkSaved(const std::string& path) {
     titlePath_ = path;
 }
 
-SegmentSectionWriters CLumbrixDoc::SectionWriters() {
+SegmentSectionWriters CLumbrixDoc::SectionWriters(const PreparedSegment* prepared) {
     SegmentSectionWriters writers;
-    writers.psModuleTable = [this](FILE* f) { return psModules_.Save(f); };
-    writers.recordIndexTable = [this](FILE* f) { return recordIndexes_.AppendToFile(f); };
-    writers.mscViewIndex = [this](FILE* f) { return mscIndex_.WriteToFile(f); };
+    writers.psModuleTable = [this, prepared](FILE* f) {
+        return psModules_.Save(f, prepared ? &prepared->psModules : nullptr);
+    };
+    writers.recordIndexTable = [this, prepared](FILE* f) {
+        return recordIndexes_.AppendToFile(f, prepared ? &prepared->frames : nullptr);
+    };
+    writers.mscViewIndex = [this, prepared](FILE* f) {
+        return mscIndex_.WriteToFile(f, prepared ? &prepared->chartRows : nullptr);
+    };
+    if (prepared)
+        writers.indexBlocks = [this, prepared](FILE* f) { return hub_.SaveIndexes(f, prepared->stores); };
     return writers;
 }
 

@@ -478,7 +478,17 @@ public:
     // trailer.
     bool WriteInfoBlock();
     // The saved-section writers and readers of the document's tables.
-    SegmentSectionWriters SectionWriters();
+    // The bulk of the open segment's large sections encoded ahead of its
+    // close (PreparedEntries.h): the stores' index blocks (layer-1, system
+    // trace, PS), the PS module lists, the frame index and the MSC rows.
+    struct PreparedSegment {
+        TraceDB::PreparedIndex stores[3];
+        PSModuleTable::PreparedLists psModules;
+        PreparedEntries frames;
+        PreparedEntries chartRows;
+    };
+    // With prepared, the writers take its encoded entries (CloseSegment).
+    SegmentSectionWriters SectionWriters(const PreparedSegment* prepared = nullptr);
     SegmentSectionReaders SectionReaders();
 
     // ---- open (LumbrixDocOpen.cpp)
@@ -664,6 +674,10 @@ public:
     // of a file-fed connection). While a memory dump runs the name is kept
     // and the copy waits (IsCopyPending); true when the copy was written.
     bool SaveLogCopy(const std::string& path);
+    // Called on a copy's thread once the sections are prepared, before the
+    // record lock is taken to close the segment (null: none): tests store
+    // records there that the close must add.
+    static void SetSegmentPreparedHook(std::function<void()> hook);
     bool IsCopyPending() const { return copyPending_; }
     const std::string& PendingCopyName() const { return copyName_; }
     // A save command runs.
@@ -1022,7 +1036,15 @@ private:
         uint8_t mode = 0;
     };
     SegmentModes CurrentSegmentModes();
-    bool CloseSegment(bool withProgress, std::string* failure, const SegmentModes& modes);
+    // Fills prepared with every entry held now, in steps of a bounded number
+    // of entries each under the record lock, released between them: records
+    // go on arriving and the views go on reading meanwhile. The caller must
+    // not hold the record lock.
+    void PrepareSegment(PreparedSegment& prepared);
+    // With prepared, the sections take what it holds and encode only the
+    // rest: the same bytes, with a short hold of the record lock.
+    bool CloseSegment(bool withProgress, std::string* failure, const SegmentModes& modes,
+                      const PreparedSegment* prepared = nullptr);
     // Bytes the sections of the open segment take (an upper estimate).
     int64_t SegmentSaveSize();
     // How far the saves and the full copy have written the stores and the
@@ -1044,7 +1066,8 @@ private:
     bool IsOpenLogFile(const std::string& path) const;
     // CloseSegment under the record lock, then the next segment in the same
     // file; with snapshot, also what a byte copy of the log up to the new
-    // segment takes (LiveLogCopy.h). The container's messages go to messages,
+    // segment takes (LiveLogCopy.h), and the sections are prepared first
+    // (PrepareSegment), before the lock is taken. The container's messages go to messages,
     // for the caller to show once the lock is released. Runs on the user
     // interface thread for a save and on the copy's thread for a copy.
     bool CloseSegmentInPlace(const SegmentModes& modes, LiveCopySnapshot* snapshot,

@@ -17,11 +17,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -37,6 +39,7 @@
 #include "RegData.h"
 #include "TargetCapability.h"
 #include "UnsavedCaptures.h"
+#include "WorkerHook.h"
 
 namespace {
 
@@ -264,7 +267,49 @@ void CLumbrixDoc::RewindWriteMarks(const WriteMarks& marks) {
     mscIndex_.RewindRowsWritten(marks.chartRowsSaved, marks.chartRowsCopied);
 }
 
-bool CLumbrixDoc::CloseSegment(bool withProgress, std::string* failure, const SegmentModes& modes) {
+namespace {
+WorkerHook& SegmentPreparedHook() {
+    static WorkerHook hook;
+    return hook;
+}
+} // namespace
+
+void CLumbrixDoc::SetSegmentPreparedHook(std::function<void()> hook) {
+    SegmentPreparedHook().Set(std::move(hook));
+}
+
+void CLumbrixDoc::PrepareSegment(PreparedSegment& prepared) {
+    // Entries encoded per hold of the lock and list: a step takes well under
+    // a millisecond, so a view or the intake waits no longer than that.
+    constexpr int64_t kStepEntries = 65536;
+    TraceDB* stores[3] = {&hub_.GetL1DB(), &hub_.GetSysDB(), &hub_.GetPsDB()};
+    {
+        ALockGuard guard(recordLock_);
+        for (int i = 0; i < 3; ++i)
+            stores[i]->BeginPreparedIndex(prepared.stores[i]);
+        psModules_.BeginPrepared(prepared.psModules);
+        recordIndexes_.BeginPrepared(prepared.frames);
+        mscIndex_.BeginPrepared(prepared.chartRows);
+    }
+    for (bool done = false; !done;) {
+        {
+            ALockGuard guard(recordLock_);
+            done = true;
+            for (int i = 0; i < 3; ++i)
+                done = stores[i]->PrepareIndexStep(prepared.stores[i], kStepEntries) && done;
+            done = psModules_.PrepareStep(prepared.psModules, kStepEntries) && done;
+            done = recordIndexes_.PrepareStep(prepared.frames, kStepEntries) && done;
+            done = mscIndex_.PrepareStep(prepared.chartRows, kStepEntries) && done;
+        }
+        // The lock is not handed over in order: a thread waiting for it gets
+        // the chance to take it before the next step does.
+        if (!done)
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+}
+
+bool CLumbrixDoc::CloseSegment(bool withProgress, std::string* failure, const SegmentModes& modes,
+                               const PreparedSegment* prepared) {
     FILE* f = container_.LogFile();
     if (!f || container_.IsReadOnly()) {
         *failure = kSaveFileFailed;
@@ -350,7 +395,7 @@ bool CLumbrixDoc::CloseSegment(bool withProgress, std::string* failure, const Se
     }
 
     const bool tables = modes.tables;
-    const SegmentSectionWriters own = SectionWriters();
+    const SegmentSectionWriters own = SectionWriters(prepared);
     // Every section passes through here so that its progress text shows in
     // every mode; without tables (a log opened without a logging mode) the
     // sections take their empty forms.
@@ -376,6 +421,7 @@ bool CLumbrixDoc::CloseSegment(bool withProgress, std::string* failure, const Se
         }
         return tables && own.mscViewIndex ? own.mscViewIndex(out) : WriteZeroWords(out, 2);
     };
+    writers.indexBlocks = own.indexBlocks;
     const bool saved = container_.SaveSegmentSections(writers, 1, modes.mode);
     if (withProgress)
         CloseProgress();
@@ -734,6 +780,14 @@ CLumbrixDoc::SegmentModes CLumbrixDoc::CurrentSegmentModes() {
 
 bool CLumbrixDoc::CloseSegmentInPlace(const SegmentModes& modes, LiveCopySnapshot* snapshot,
                                       std::vector<std::string>& messages) {
+    // A copy runs while the capture goes on: the bulk of the sections is
+    // encoded first, the record lock taken only for short steps, so that
+    // the close below holds it only to write them and what came after.
+    PreparedSegment prepared;
+    if (snapshot) {
+        PrepareSegment(prepared);
+        SegmentPreparedHook().Call();
+    }
     // Records that arrive meanwhile wait for the lock and then go into the
     // next segment: none can land between the sections of this one. The
     // container's messages wait until the lock is released (the deferral is
@@ -743,7 +797,7 @@ bool CLumbrixDoc::CloseSegmentInPlace(const SegmentModes& modes, LiveCopySnapsho
         return false;
     MessageDeferral deferral(container_.host);
     std::string failure;
-    bool ok = CloseSegment(false, &failure, modes);
+    bool ok = CloseSegment(false, &failure, modes, snapshot ? &prepared : nullptr);
     if (!ok && !failure.empty())
         deferral.texts.push_back(failure);
     ok = ok && container_.BeginNextSegment();

@@ -37,6 +37,7 @@ int32_t MscViewIndex::FindRow(int32_t recordNumber) const {
 
 void MscViewIndex::Clear() {
     rows_.Clear();
+    ++resets_;
     modules_.clear();
     rowsWritten_ = 0;
     rowsWrittenRebased_ = 0;
@@ -60,16 +61,19 @@ int64_t MscViewIndex::GetMemorySize() const {
 }
 
 bool MscViewIndex::WriteBlock(FILE* f, int64_t from, int32_t base, const std::set<int32_t>& modules,
-                              bool withProgress) {
+                              bool withProgress, const PreparedEntries* prepared) {
     if (!f || fseeko(f, 0, SEEK_END) != 0)
         return false;
     const int64_t count = rows_.Count();
     // A copy leaves out the rows of records before its first one.
     const auto keep = [base](int32_t record) { return base <= 0 || record >= base; };
-    int64_t kept = 0;
-    for (int64_t row = from; row < count; ++row)
+    int64_t kept = base <= 0 ? std::max<int64_t>(0, count - from) : 0;
+    for (int64_t row = from; base > 0 && row < count; ++row)
         kept += keep(rows_.At(row)) ? 1 : 0;
     if (!WriteLe32(f, static_cast<uint32_t>(kept)))
+        return false;
+    // Prepared rows are those of a save (no base).
+    if (base <= 0 && (from = WritePreparedEntries(f, prepared, from, resets_, count)) < 0)
         return false;
     StepCounter step(withProgress ? &callback_ : nullptr, progressStep_);
     uint8_t buffer[4 * kTransferNumbers];
@@ -98,8 +102,8 @@ bool MscViewIndex::WriteBlock(FILE* f, int64_t from, int32_t base, const std::se
     return flush();
 }
 
-bool MscViewIndex::WriteToFile(FILE* f) {
-    if (!WriteBlock(f, rowsWritten_, 0, modules_, true))
+bool MscViewIndex::WriteToFile(FILE* f, const PreparedEntries* prepared) {
+    if (!WriteBlock(f, rowsWritten_, 0, modules_, true, prepared))
         return false;
     rowsWritten_ = GetCount();
     return true;

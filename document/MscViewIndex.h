@@ -17,6 +17,7 @@
 #include <functional>
 #include <set>
 
+#include "PreparedEntries.h"
 #include "SegmentedArray.h"
 
 class MscViewIndex {
@@ -51,7 +52,15 @@ public:
     // Appends a block of the rows not yet written and the module set at the
     // end of f. False for a null f or a failed seek or write (rows written
     // then stays).
-    bool WriteToFile(FILE* f);
+    // With prepared (PrepareStep), the rows it holds are written as they
+    // are and only the later ones encoded: the same block.
+    bool WriteToFile(FILE* f, const PreparedEntries* prepared = nullptr);
+    // Begins p from the rows written up to the rows now.
+    void BeginPrepared(PreparedEntries& p) const { p.Begin(rowsWritten_, rows_.Count(), resets_); }
+    // Encodes up to max more rows of p; true when p is complete.
+    bool PrepareStep(PreparedEntries& p, int64_t max) const {
+        return PrepareEntryStep(p, rows_, resets_, max);
+    }
     // Reads a block at f's position and adds its rows (numbered after the
     // rows present) and modules. False for a null f or a short read; rows
     // and modules read before it stay.
@@ -72,9 +81,11 @@ public:
     int64_t GetMemorySize() const;
 
 private:
-    bool WriteBlock(FILE* f, int64_t from, int32_t base, const std::set<int32_t>& modules, bool withProgress);
+    bool WriteBlock(FILE* f, int64_t from, int32_t base, const std::set<int32_t>& modules, bool withProgress,
+                    const PreparedEntries* prepared = nullptr);
 
     SegmentedArray<int32_t> rows_; // row -> PS record number; rows numbered 0, 1, 2 ...
+    uint64_t resets_ = 0; // how often Clear emptied the rows
     std::set<int32_t> modules_;
     int32_t progressStep_ = 0;
     ProgressCallback callback_;

@@ -21,6 +21,12 @@ public:
             Flush();
     }
     void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
+    // Bytes already in the section's form, after what is buffered.
+    void Bytes(const std::vector<uint8_t>& bytes) {
+        Flush();
+        if (ok_ && !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f_) != bytes.size())
+            ok_ = false;
+    }
     bool Finish() {
         Flush();
         return ok_ && std::fflush(f_) == 0;
@@ -87,6 +93,7 @@ void PSModuleTable::AssignKeys(const PSModuleTable& other) {
     if (this == &other)
         return;
     map_.clear();
+    ++resets_;
     for (const auto& [key, entry] : other.map_)
         map_.try_emplace(key);
 }
@@ -187,9 +194,11 @@ void PSModuleTable::OnViewClosed(int32_t key) {
 
 void PSModuleTable::Remove(int32_t key) {
     map_.erase(key);
+    ++resets_;
 }
 
 void PSModuleTable::ClearMessagesFrom(int32_t lowestKey) {
+    ++resets_;
     for (auto it = map_.lower_bound(lowestKey); it != map_.end(); ++it) {
         PSModuleEntry& e = it->second;
         e.messageIndexes.Clear();
@@ -232,7 +241,7 @@ int64_t PSModuleTable::GetMemorySize() const {
     return size;
 }
 
-bool PSModuleTable::Save(FILE* f) {
+bool PSModuleTable::Save(FILE* f, const PreparedLists* prepared) {
     if (!f || !SeekEnd(f))
         return false;
     SectionWriter out(f);
@@ -242,7 +251,17 @@ bool PSModuleTable::Save(FILE* f) {
             const int32_t n = UnsavedFrom(e, e.savedCount);
             out.I32(key);
             out.U32(static_cast<uint32_t>(n));
-            for (int64_t i = e.savedCount, end = e.savedCount + int64_t{n}; i < end; ++i)
+            const int64_t end = e.savedCount + int64_t{n};
+            int64_t i = e.savedCount;
+            const PreparedEntries* ready = nullptr;
+            if (prepared && n > 0)
+                if (const auto it = prepared->find(key); it != prepared->end())
+                    ready = &it->second;
+            if (ready && ready->Holds(i, resets_, end)) {
+                out.Bytes(ready->bytes);
+                i = ready->to;
+            }
+            for (; i < end; ++i)
                 out.I32(e.messageIndexes.At(i));
         }
         Progress();
@@ -253,6 +272,26 @@ bool PSModuleTable::Save(FILE* f) {
         if (IsSavedKey(key))
             e.savedCount = static_cast<int32_t>(e.messageIndexes.Count());
     return true;
+}
+
+void PSModuleTable::BeginPrepared(PreparedLists& p) const {
+    p.clear();
+    for (const auto& [key, e] : map_)
+        if (IsSavedKey(key))
+            p[key].Begin(e.savedCount, e.messageIndexes.Count(), resets_);
+}
+
+bool PSModuleTable::PrepareStep(PreparedLists& p, int64_t max) const {
+    bool done = true;
+    for (auto& [key, list] : p) {
+        const PSModuleEntry* e = FindEntry(map_, key);
+        if (!e) {
+            list.Drop();
+            continue;
+        }
+        done = PrepareEntryStep(list, e->messageIndexes, resets_, max) && done;
+    }
+    return done;
 }
 
 PSModuleTable::WriteMarks PSModuleTable::GetWriteMarks() const {

@@ -19,6 +19,7 @@
 #include <map>
 #include <string>
 
+#include "PreparedEntries.h"
 #include "SegmentedArray.h"
 #include "ViewIndexMaps.h"
 
@@ -79,7 +80,10 @@ public:
     // Show state 0; module keys (not -50, not -21 to -1) also forget the window.
     void OnViewClosed(int32_t key);
     void Remove(int32_t key);
-    void Clear() { map_.clear(); }
+    void Clear() {
+        map_.clear();
+        ++resets_;
+    }
     // Every entry: empty list, message, saved and copied counts 0.
     void ClearMessages();
     // The same for the entries with key -50 or above.
@@ -98,7 +102,15 @@ public:
 
     // Appends the log section at the end of f. False for a null f or a short
     // write; the saved counts advance only when the whole section was written.
-    bool Save(FILE* f);
+    // With prepared (PrepareStep), the numbers each list holds there are
+    // written as they are and only the later ones encoded: the same section.
+    using PreparedLists = std::map<int32_t, PreparedEntries>;
+    bool Save(FILE* f, const PreparedLists* prepared = nullptr);
+    // Begins p: every saved list from its saved count up to its count now.
+    void BeginPrepared(PreparedLists& p) const;
+    // Encodes up to max more numbers of each list of p; true when p is
+    // complete. The caller holds the record lock for each step.
+    bool PrepareStep(PreparedLists& p, int64_t max) const;
     // Appends the section of a log copy: key -1 with n 0, the other entries
     // with the indexes not yet copied, each reduced by recordOffset.
     bool WriteCopy(FILE* f, int32_t recordOffset);
@@ -127,5 +139,8 @@ private:
     }
 
     Map map_;
+    // How often lists were emptied or removed (prepared numbers of an
+    // earlier list no longer hold).
+    uint64_t resets_ = 0;
     ProgressFunction progress_ = nullptr;
 };

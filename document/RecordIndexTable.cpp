@@ -26,6 +26,7 @@ bool RecordIndexTable::SetCallback(ProgressCallback callback, int32_t interval) 
 
 void RecordIndexTable::Clear() {
     entries_.Clear();
+    ++resets_;
     lastKey_ = -1;
     savedMark_ = 0;
     copyMark_ = 0;
@@ -79,7 +80,30 @@ int64_t RecordIndexTable::PendingSize() const {
     return 4 + 8 * (entries_.Count() - savedMark_);
 }
 
-bool RecordIndexTable::WriteBlock(FILE* f, int64_t from, int32_t base, bool withProgress) {
+namespace {
+
+// An entry's 8 bytes in the block.
+void StoreFrameEntry(uint8_t* at, int32_t recordNumber, int32_t base) {
+    StoreLe32(at, static_cast<uint32_t>(recordNumber) - static_cast<uint32_t>(base));
+    StoreLe32(at + 4, kEntryFlag);
+}
+
+} // namespace
+
+bool RecordIndexTable::PrepareStep(PreparedEntries& p, int64_t max) const {
+    const int64_t end = p.StepEnd(entries_.Count(), resets_, max);
+    if (end > p.to) {
+        size_t at = p.bytes.size();
+        p.bytes.resize(at + 8 * static_cast<size_t>(end - p.to));
+        for (int64_t i = p.to; i < end; ++i, at += 8)
+            StoreFrameEntry(p.bytes.data() + at, entries_.At(i), 0);
+        p.to = end;
+    }
+    return p.from < 0 || p.Done();
+}
+
+bool RecordIndexTable::WriteBlock(FILE* f, int64_t from, int32_t base, bool withProgress,
+                                  const PreparedEntries* prepared) {
     if (!f || fseeko(f, 0, SEEK_END) != 0)
         return false;
     const int64_t count = entries_.Count();
@@ -90,13 +114,14 @@ bool RecordIndexTable::WriteBlock(FILE* f, int64_t from, int32_t base, bool with
     if (!WriteLe32(f, static_cast<uint32_t>(count - from)))
         return false;
     StepCounter step(withProgress ? &callback_ : nullptr, interval_);
+    // Prepared entries are those of a save (no base).
+    if (base <= 0 && (from = WritePreparedEntries(f, prepared, from, resets_, count)) < 0)
+        return false;
     uint8_t buffer[8 * kTransferEntries];
     for (int64_t i = from; i < count;) {
         const int64_t k = std::min(count - i, kTransferEntries);
         for (int64_t j = 0; j < k; ++j) {
-            StoreLe32(buffer + 8 * j,
-                      static_cast<uint32_t>(entries_.At(i + j)) - static_cast<uint32_t>(base));
-            StoreLe32(buffer + 8 * j + 4, kEntryFlag);
+            StoreFrameEntry(buffer + 8 * j, entries_.At(i + j), base);
             step.Tick();
         }
         if (std::fwrite(buffer, 8, static_cast<size_t>(k), f) != static_cast<size_t>(k))
@@ -106,8 +131,8 @@ bool RecordIndexTable::WriteBlock(FILE* f, int64_t from, int32_t base, bool with
     return true;
 }
 
-bool RecordIndexTable::AppendToFile(FILE* f) {
-    if (!WriteBlock(f, savedMark_, 0, true))
+bool RecordIndexTable::AppendToFile(FILE* f, const PreparedEntries* prepared) {
+    if (!WriteBlock(f, savedMark_, 0, true, prepared))
         return false;
     savedMark_ = Count();
     return true;

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "PreparedEntries.h"
 #include "SegmentedArray.h"
 
 class RecordIndexTable {
@@ -49,7 +50,13 @@ public:
     int64_t PendingSize() const;
     // Appends the entries not yet saved at the end of f. False for a null f
     // or a failed seek or write (the saved mark then stays).
-    bool AppendToFile(FILE* f);
+    // With prepared (PrepareStep), the entries it holds are written as they
+    // are and only the later ones encoded: the same block.
+    bool AppendToFile(FILE* f, const PreparedEntries* prepared = nullptr);
+    // Begins p from the saved mark up to the count now.
+    void BeginPrepared(PreparedEntries& p) const { p.Begin(savedMark_, Count(), resets_); }
+    // Encodes up to max more entries of p; true when p is complete.
+    bool PrepareStep(PreparedEntries& p, int64_t max) const;
     // The same block from the copy mark, for a copy of the running log whose
     // layer-1 records start at record base: each number is written less base,
     // and entries below base (frames before the copy) are left out. No
@@ -75,9 +82,11 @@ private:
     int64_t Find(int32_t recordNumber, bool ceiling) const;
     // Writes the block of entries [from, count) less base (entries below
     // base left out) at the end of f.
-    bool WriteBlock(FILE* f, int64_t from, int32_t base, bool withProgress);
+    bool WriteBlock(FILE* f, int64_t from, int32_t base, bool withProgress,
+                    const PreparedEntries* prepared = nullptr);
 
     SegmentedArray<int32_t> entries_;
+    uint64_t resets_ = 0; // how often Clear emptied the table
     int32_t lastKey_ = -1;
     int32_t savedMark_ = 0;
     int32_t copyMark_ = 0;

@@ -261,6 +261,20 @@ protected:
         AddRecords(0, n);
         return d;
     }
+    // A capture of stored records (no target frames) being written into
+    // path, state 3 connected, no records yet; without checkpoints no
+    // checkpoint block comes between the records.
+    CLumbrixDoc& StoredRecordCapture(const std::string& path, bool checkpoints = true) {
+        host.loggingMode = 1;
+        host.loggingState = 3;
+        host.settings.SetLoggingMode(1);
+        CLumbrixDoc& d = NewDoc();
+        d.Container().host.frameStoredLogs = false;
+        if (!checkpoints)
+            d.SetCheckpointInterval(0);
+        EXPECT_TRUE(d.StartCapture(1, path));
+        return d;
+    }
     void AddRecords(uint32_t from, uint32_t to) {
         for (uint32_t i = from; i < to; ++i)
             doc->Intake().OnPsRecord(NumberedPs(i));
@@ -1074,12 +1088,7 @@ TEST_F(SaveCommandsTest, CopyOfARunningCaptureNeverStopsIntakeAndHoldsEveryRecor
 // taken elsewhere (a view reading, the intake storing), and every record
 // stored before the copy's thread got the lock is in the copy.
 TEST_F(SaveCommandsTest, CopyClosesItsSegmentOnItsOwnThreadWithEveryRecordStoredBefore) {
-    host.loggingMode = 1;
-    host.loggingState = 3;
-    host.settings.SetLoggingMode(1);
-    CLumbrixDoc& d = NewDoc();
-    d.Container().host.frameStoredLogs = false;
-    ASSERT_TRUE(d.StartCapture(1, dir.File("Lum0012.TMP")));
+    CLumbrixDoc& d = StoredRecordCapture(dir.File("Lum0012.TMP"));
     AddRecords(0, 5);
     const std::string copy = dir.File("copy.lmg");
     host.onLiveCopy = [&](LiveLogCopy& job) {
@@ -1100,6 +1109,146 @@ TEST_F(SaveCommandsTest, CopyClosesItsSegmentOnItsOwnThreadWithEveryRecordStored
     d.SetModifiedFlag(true);
     ASSERT_TRUE(d.DoSave(dir.File("saved.lmg"), true));
     EXPECT_EQ(PsIds(dir.File("saved.lmg")), Range(0, 11));
+}
+
+// Four layer-1 records (frames of their own) before each PS record
+// numbered from .. to - 1, stored as a capture stores them.
+void AddMixedRecords(CLumbrixDoc& d, uint32_t from, uint32_t to, bool modified = true) {
+    L1_Trace l1;
+    l1.recordType = 5;
+    l1.text = "l1";
+    for (uint32_t p = from; p < to; ++p) {
+        for (uint32_t k = 0; k < 4; ++k) {
+            l1.frame = 4 * p + k;
+            l1.time = 10000ull * (5 * p + k);
+            d.Intake().OnL1Record(l1);
+        }
+        d.Intake().OnPsRecord(NumberedPs(p));
+    }
+    if (modified)
+        d.SetModifiedFlag(true);
+}
+
+// The close of a copy's segment encodes the bulk of its sections before it
+// takes the record lock, and adds under the lock what arrived meanwhile: the
+// log is byte for byte the one a close made wholly under the lock writes,
+// also when lists were emptied in between. More records than one step of
+// the encoding takes.
+TEST_F(SaveCommandsTest, CopyOfARunningCaptureClosesItsSegmentAsASaveDoes) {
+    constexpr uint32_t kBefore = 20000, kMeanwhile = 300, kAfter = 20;
+    for (const bool emptied : {false, true}) {
+        SCOPED_TRACE(emptied);
+        auto start = [&](const std::string& path) -> CLumbrixDoc& {
+            CLumbrixDoc& d = StoredRecordCapture(path, false);
+            AddMixedRecords(d, 0, kBefore);
+            return d;
+        };
+        auto meanwhile = [&](CLumbrixDoc& d) {
+            if (emptied)
+                d.PsModules().ClearModuleMessages();
+            // On the copy's thread: the document is marked modified after.
+            AddMixedRecords(d, kBefore, kBefore + kMeanwhile, false);
+        };
+        auto bytesOf = [](CLumbrixDoc& d, const std::string& path) {
+            d.Container().FrameFile().Flush();
+            std::fflush(d.Container().LogFile());
+            return FileBytes(path);
+        };
+        // Closed wholly under the lock, as a save closes it.
+        const std::string reference = dir.File(emptied ? "Lum0030.TMP" : "Lum0031.TMP");
+        CLumbrixDoc& first = start(reference);
+        meanwhile(first);
+        ASSERT_TRUE(first.SaveCaptureSegment());
+        AddMixedRecords(first, kBefore + kMeanwhile, kBefore + kMeanwhile + kAfter);
+        const std::vector<uint8_t> expected = bytesOf(first, reference);
+        doc.reset();
+
+        const std::string live = dir.File(emptied ? "Lum0032.TMP" : "Lum0033.TMP");
+        const std::string copy = dir.File(emptied ? "emptied.lmg" : "copy.lmg");
+        CLumbrixDoc& d = start(live);
+        int hooked = 0;
+        CLumbrixDoc::SetSegmentPreparedHook([&] {
+            ++hooked;
+            meanwhile(d);
+        });
+        host.onLiveCopy = [&](LiveLogCopy& job) {
+            job.Start();
+            job.Wait();
+            // After the close: the next segment's.
+            AddMixedRecords(d, kBefore + kMeanwhile, kBefore + kMeanwhile + kAfter);
+        };
+        const bool copied = d.SaveLogCopy(copy);
+        CLumbrixDoc::SetSegmentPreparedHook({});
+        ASSERT_TRUE(copied) << ::testing::PrintToString(host.messages);
+        EXPECT_EQ(hooked, 1);
+        d.SetModifiedFlag(true);
+        const std::vector<uint8_t> bytes = bytesOf(d, live);
+        EXPECT_EQ(bytes.size(), expected.size());
+        EXPECT_TRUE(bytes == expected) << "the live log differs from the one closed under the lock";
+        EXPECT_EQ(PsIds(copy), Range(0, kBefore + kMeanwhile));
+        const std::string saved = dir.File(emptied ? "emptied-saved.lmg" : "saved.lmg");
+        ASSERT_TRUE(d.DoSave(saved, true)) << ::testing::PrintToString(host.messages);
+        EXPECT_EQ(PsIds(saved), Range(0, kBefore + kMeanwhile + kAfter));
+        LogReader r;
+        ASSERT_TRUE(r.Open(saved)) << r.container.LastError();
+        EXPECT_EQ(r.hub.GetL1DB().GetCount(), 4 * int64_t{kBefore + kMeanwhile + kAfter});
+        doc.reset();
+    }
+}
+
+// Records stored by another thread all the while the segment of a copy is
+// closed: the copy holds every record up to its close in order, and the
+// records after it are in the capture's next segment, so that the capture,
+// saved when it ended, holds every record in order.
+TEST_F(SaveCommandsTest, RecordsStoredWhileACopyClosesItsSegmentAreAllKept) {
+    constexpr uint32_t kBefore = 20000;
+    CLumbrixDoc& d = StoredRecordCapture(dir.File("Lum0034.TMP"));
+    AddMixedRecords(d, 0, kBefore);
+    std::atomic<uint32_t> next{kBefore};
+    FeedingThread feeder([&] {
+        const uint32_t p = next.load();
+        AddMixedRecords(d, p, p + 1, false);
+        next.store(p + 1);
+    });
+    // The close waits until records were stored after the sections were
+    // prepared (or a bound passed): the close adds them.
+    uint32_t prepared = 0;
+    CLumbrixDoc::SetSegmentPreparedHook([&] {
+        prepared = next.load();
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (next.load() < prepared + 50 && std::chrono::steady_clock::now() < bound)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    const std::string copy = dir.File("copy.lmg");
+    uint32_t afterCopy = 0;
+    host.onLiveCopy = [&](LiveLogCopy& job) {
+        job.Start();
+        job.Wait();
+        afterCopy = next.load();
+        while (next.load() < afterCopy + 50)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    const bool copied = d.SaveLogCopy(copy);
+    CLumbrixDoc::SetSegmentPreparedHook({});
+    feeder.Stop();
+    ASSERT_TRUE(copied) << ::testing::PrintToString(host.messages);
+    d.SetModifiedFlag(true);
+    const uint32_t total = next.load();
+    const std::vector<int64_t> inCopy = PsIds(copy);
+    ASSERT_GE(inCopy.size(), size_t{prepared} + 50);
+    EXPECT_LE(inCopy.size(), size_t{afterCopy});
+    EXPECT_EQ(inCopy, Range(0, static_cast<int64_t>(inCopy.size())));
+    LogReader r;
+    ASSERT_TRUE(r.Open(copy)) << r.container.LastError();
+    // The close may come between a PS record and the layer-1 records before
+    // the next one.
+    const int64_t l1 = r.hub.GetL1DB().GetCount();
+    EXPECT_GE(l1, 4 * static_cast<int64_t>(inCopy.size()));
+    EXPECT_LE(l1, 4 * static_cast<int64_t>(inCopy.size()) + 4);
+    const std::string saved = dir.File("saved.lmg");
+    ASSERT_TRUE(d.DoSave(saved, true)) << ::testing::PrintToString(host.messages);
+    EXPECT_EQ(PsIds(saved), Range(0, total));
+    feeder.Quit();
 }
 
 TEST_F(SaveCommandsTest, CopyOntoTheRunningLogIsRefused) {
