@@ -7,9 +7,9 @@
 #                     whose code runs threads (LUMBRIX_THREADED_LABELS in CMakeLists.txt)
 # Both trees compile each target in batches of files (LUMBRIX_UNITY) with line
 # tables only for debug information (LUMBRIX_LINE_DEBUG_INFO), and build-test's
-# undefined-behaviour checks trap (LUMBRIX_UBSAN_TRAP): a clean build on two
-# cores takes far less that way, and each test process starts several times
-# faster.
+# undefined-behaviour checks trap (LUMBRIX_UBSAN_TRAP), linked by lld
+# (LUMBRIX_LINKER): a clean build on two cores takes far less that way, and
+# each test process starts several times faster.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
@@ -34,7 +34,7 @@ seed_test_costs() {
 }
 if [ "$tsan" = 1 ]; then
   lumbrix_configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DLUMBRIX_TSAN=ON -DLUMBRIX_TESTS=ON -DLUMBRIX_UNITY=ON \
-    -DLUMBRIX_LINE_DEBUG_INFO=ON
+    -DLUMBRIX_LINE_DEBUG_INFO=ON -DLUMBRIX_LINKER=lld
   cmake --build build-tsan -j "$(lumbrix_jobs)" --target lumbrix_threaded_tests
   echo "test.sh: build-tsan built in $((SECONDS - start)) s"
   seed_test_costs build-tsan
@@ -43,7 +43,7 @@ if [ "$tsan" = 1 ]; then
   ctest --output-on-failure -j "$(lumbrix_jobs)" -L "$(cat threaded_labels.txt)" "$@"
 else
   lumbrix_configure build-test -DCMAKE_BUILD_TYPE=Debug -DLUMBRIX_SANITIZE=ON -DLUMBRIX_TESTS=ON -DLUMBRIX_UNITY=ON \
-    -DLUMBRIX_UBSAN_TRAP=ON -DLUMBRIX_LINE_DEBUG_INFO=ON
+    -DLUMBRIX_UBSAN_TRAP=ON -DLUMBRIX_LINE_DEBUG_INFO=ON -DLUMBRIX_LINKER=lld
   cmake --build build-test -j "$(lumbrix_jobs)"
   echo "test.sh: build-test built in $((SECONDS - start)) s"
   seed_test_costs build-test

@@ -40,9 +40,13 @@ if(LUMBRIX_CCACHE)
   if(NOT DEFINED ENV{CCACHE_MAXSIZE})
     set(lumbrix_ccache_size CCACHE_MAXSIZE=20G)
   endif()
+  # inode_cache: the hash of an unchanged file is kept by its inode, so the
+  # precompiled headers (120-240 MB each) are not read again for every source
+  # that uses them (a cache hit took about 2 s, now a quarter of one).
   set(lumbrix_launcher ${CMAKE_COMMAND} -E env
     CCACHE_BASEDIR=${lumbrix_ccache_base}
     CCACHE_NOHASHDIR=1
+    CCACHE_INODECACHE=1
     CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
     ${lumbrix_ccache_size}
     ${LUMBRIX_CCACHE})

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 LUMBRIX_PACKAGES=(build-essential cmake ninja-build ccache pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev clang libclang-rt-14-dev lld
   qt6-base-dev tshark libasound2 libasound2-dev tcl8.6 tcl8.6-dev libelf1 libelf-dev)
 
 lumbrix_install_packages() {
