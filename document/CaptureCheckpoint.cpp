@@ -1,6 +1,7 @@
 #include "CaptureCheckpoint.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "PsModuleTable.h"
 #include "RecordIndexFormat.h"
 #include "RecordIndexTable.h"
+#include "WorkerHook.h"
 
 class CaptureCheckpoint::Worker : public AThread {
 public:
@@ -57,12 +59,31 @@ int64_t Mark(int64_t mark, int64_t count) {
     return mark <= count ? mark : 0;
 }
 
+// The device and inode under f; false when they cannot be read.
+bool FileIdentity(FILE* f, uint64_t& device, uint64_t& inode) {
+    struct stat st {};
+    if (!f || ::fstat(fileno(f), &st) != 0)
+        return false;
+    device = static_cast<uint64_t>(st.st_dev);
+    inode = static_cast<uint64_t>(st.st_ino);
+    return true;
+}
+
+WorkerHook& CollectedHook() {
+    static WorkerHook hook;
+    return hook;
+}
+
 } // namespace
 
 CaptureCheckpoint::CaptureCheckpoint(const CheckpointSources& sources) : src_(sources) {}
 
 CaptureCheckpoint::~CaptureCheckpoint() {
     Stop();
+}
+
+void CaptureCheckpoint::SetCollectedHook(std::function<void()> hook) {
+    CollectedHook().Set(std::move(hook));
 }
 
 void CaptureCheckpoint::Start() {
@@ -72,6 +93,7 @@ void CaptureCheckpoint::Start() {
         marks_ = Current();
         chainMap_ = savedMap_ = previous_ = 0;
         sequence_ = 0;
+        ++generation_;
     }
     if (intervalMs_ <= 0)
         return;
@@ -88,6 +110,7 @@ void CaptureCheckpoint::SegmentSaved() {
     ALockGuard guard(src_.recordLock);
     marks_ = Current();
     savedMap_ = src_.container.CurrentIndexMap();
+    ++generation_;
 }
 
 CaptureCheckpoint::Marks CaptureCheckpoint::Current() const {
@@ -209,16 +232,42 @@ bool CaptureCheckpoint::WriteSlot(int64_t mapPosition, int64_t value) {
     return fseeko(f, 0, SEEK_END) == 0 && ok;
 }
 
+bool CaptureCheckpoint::StillCurrent(const Source& source, const Marks& now) const {
+    const LogFileContainer& c = src_.container;
+    if (generation_ != source.generation || c.LogFile() != source.file || c.IsReadOnly() ||
+        c.CurrentIndexMap() != source.map || src_.localTimeShift != source.timeShift)
+        return false;
+    uint64_t device = 0, inode = 0;
+    if (!FileIdentity(source.file, device, inode) || device != source.device || inode != source.inode)
+        return false;
+    // The lists only grow while a capture runs; one that holds fewer entries
+    // than the copy was emptied meanwhile, and the copy lists entries that
+    // are gone.
+    const Marks held = Current();
+    for (int i = 0; i < 3; ++i) {
+        if (held.records[i] < now.records[i] || held.times[i] < now.times[i])
+            return false;
+    }
+    if (held.l1Frames < now.l1Frames || held.l1TargetTimes < now.l1TargetTimes || held.infos < now.infos ||
+        held.frameEntries < now.frameEntries || held.chartRows < now.chartRows)
+        return false;
+    for (const auto& [key, count] : now.modules) {
+        const auto found = held.modules.find(key);
+        if (found == held.modules.end() ? count > 0 : found->second < count)
+            return false;
+    }
+    return true;
+}
+
 bool CaptureCheckpoint::WriteNow() {
-    int64_t position = -1;
-    int64_t map = 0;
-    int descriptor = -1;
+    std::lock_guard<std::mutex> one(writing_);
+    CheckpointBlock block;
+    Marks now;
+    Source source;
     {
         ALockGuard guard(src_.recordLock);
         // Nothing stored since the last block: the log is not looked at
         // (a capture that ended may have its file closed and reopened).
-        CheckpointBlock block;
-        Marks now;
         if (!Collect(block, now))
             return true;
         LogFileContainer& c = src_.container;
@@ -226,39 +275,51 @@ bool CaptureCheckpoint::WriteNow() {
         const LogVersion version = c.Version();
         if (!f || c.IsReadOnly() || !version.IsAtLeast(4, 0) || version.IsAtLeast(4, 1))
             return false;
-        map = c.CurrentIndexMap();
+        const int64_t map = c.CurrentIndexMap();
         if (map <= 0)
             return false;
         // The segment was saved and no new one begun: its map is no longer
         // open.
         if (map == savedMap_)
             return true;
-        if (map != chainMap_) {
-            chainMap_ = map;
-            previous_ = 0;
-            sequence_ = 0;
-        }
+        // A new segment begins a chain of its own (the chain is taken over
+        // when the block is appended).
+        const bool sameChain = map == chainMap_;
         block.mapPosition = map;
-        block.previous = previous_;
-        block.sequence = sequence_ + 1;
+        block.previous = sameChain ? previous_ : 0;
+        block.sequence = (sameChain ? sequence_ : 0) + 1;
         block.timeShift = src_.localTimeShift;
-        std::vector<uint8_t> bytes;
-        EncodeCheckpointBlock(block, bytes);
-        position = Append(bytes);
+        source = Source{f, 0, 0, map, generation_, src_.localTimeShift};
+        if (!FileIdentity(f, source.device, source.inode))
+            return false;
+    }
+    CollectedHook().Call();
+    // The bulk of the work, with the stores free to take records.
+    std::vector<uint8_t> bytes;
+    EncodeCheckpointBlock(block, bytes);
+    int descriptor = -1;
+    {
+        ALockGuard guard(src_.recordLock);
+        // Stale: dropped; the marks stay, so the next checkpoint lists these
+        // increments again (or starts over where a list was emptied).
+        if (!StillCurrent(source, now))
+            return true;
+        const int64_t position = Append(bytes);
         if (position < 0)
             return false;
-        marks_ = std::move(now);
+        chainMap_ = source.map;
         previous_ = position;
-        ++sequence_;
+        sequence_ = block.sequence;
+        marks_ = std::move(now);
         // The map names the block at once: a process killed from here on
         // keeps its records, whatever the sync below takes on a busy disk.
         // The slot is still written after the block, so a killed process
         // never leaves a slot without its block; a machine that stops before
         // the sync may, and the reading then takes the newest intact block
         // before it (CaptureRecovery.h).
-        if (!WriteSlot(map, position))
+        if (!WriteSlot(source.map, position))
             return false;
-        descriptor = ::fcntl(fileno(f), F_DUPFD_CLOEXEC, 0);
+        descriptor = ::fcntl(fileno(source.file), F_DUPFD_CLOEXEC, 0);
     }
     // The records and the block reach the disk.
     if (descriptor >= 0) {

@@ -13,10 +13,17 @@
 // type byte). A block lists only the increments, so its cost follows the
 // data rate, not the capture's length; older readers never see it.
 //
-// The live path is not slowed: a block is built and appended under the
-// document's record lock in one go (the stores wait that long, as they wait
-// for a save), and the data sync runs outside the lock on a duplicate of the
-// log's descriptor. The slot is written right after the block, before the
+// The live path is not slowed: the increments are copied under the
+// document's record lock, encoded with the lock released (at a million
+// records a second that is most of the work), and the lock is taken again
+// only to check that nothing made the copy stale (the segment saved, a new
+// capture begun, the map or the file changed, the local time shifted, a list
+// emptied) and to append the block and name it. A stale copy is dropped: the
+// next checkpoint lists the same increments again. Records stored between
+// the copy and the append lie in the log before the block and are listed by
+// the next block (their positions are explicit, so the order of records and
+// blocks in the file does not matter). The data sync runs outside the lock
+// on a duplicate of the log's descriptor. The slot is written right after the block, before the
 // sync: a killed process loses at most one interval, however long a busy
 // disk takes to sync; a machine that stops before the sync may keep a slot
 // naming a block that never reached the disk, and the reading then falls back
@@ -24,11 +31,16 @@
 //
 // Locking: the document's record lock guards the marks and the chain; every
 // call takes it (it is re-entrant: the save calls SegmentSaved holding it).
+// One checkpoint is written at a time (a lock of its own, taken before the
+// record lock; WriteNow must not be called with the record lock held).
 // Stop, Start and the destructor must not be called with it held (they wait
 // for the thread, which may be waiting for the lock).
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class ACriticalSection;
@@ -80,6 +92,11 @@ public:
     // segment's blocks form a chain of their own.
     void SegmentSaved();
 
+    // Called by WriteNow between the copy of the increments and the append of
+    // their block, on the writing thread with no lock held (null: nothing).
+    // Tests store records or save there.
+    static void SetCollectedHook(std::function<void()> hook);
+
 private:
     struct Marks {
         int64_t records[3] = {};
@@ -92,6 +109,16 @@ private:
         int64_t chartRows = 0;
     };
     class Worker;
+    // What a copy was taken from: the block is appended only when all of it
+    // still holds.
+    struct Source {
+        FILE* file = nullptr;
+        uint64_t device = 0; // the file under it (a save may swap the
+        uint64_t inode = 0;  // descriptor for a copy's)
+        int64_t map = 0;
+        uint64_t generation = 0;
+        int64_t timeShift = 0;
+    };
 
     // Everything held now (under the lock).
     Marks Current() const;
@@ -102,6 +129,9 @@ private:
     // take: the position, or -1.
     int64_t Append(const std::vector<uint8_t>& bytes);
     bool WriteSlot(int64_t mapPosition, int64_t value);
+    // Under the lock: nothing invalidated the copy taken from source up to
+    // the marks now (no list shrank below them).
+    bool StillCurrent(const Source& source, const Marks& now) const;
 
     CheckpointSources src_;
     int intervalMs_ = kDefaultIntervalMs;
@@ -110,5 +140,7 @@ private:
     int64_t savedMap_ = 0;  // a map saved whole: no block goes there
     int64_t previous_ = 0;  // the chain's newest block
     uint32_t sequence_ = 0; // its sequence number
+    uint64_t generation_ = 0; // one more at each Start and SegmentSaved
+    std::mutex writing_;      // one WriteNow at a time
     std::unique_ptr<Worker> worker_;
 };

@@ -9,7 +9,10 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <thread>
 
+#include "CaptureCheckpoint.h"
 #include "CaptureRecovery.h"
 #include "CheckpointBlock.h"
 #include "ConverterLogFixture.h"
@@ -365,6 +368,127 @@ TEST_F(CaptureRecoveryTest, TablesInformationAndShiftedTimesComeBack) {
     EXPECT_EQ(opened->RecordIndexes().SavedMark(), 0);
     EXPECT_EQ(opened->MscIndex().RowsWritten(), 0);
     EXPECT_TRUE(opened->Hub().HasUnsavedRecords());
+}
+
+// Runs an action on a thread of its own at the first checkpoint's point
+// between the copy of the increments and the append of the block (the record
+// lock is free there), as the capture's link thread stores records.
+class BetweenCopyAndAppend {
+public:
+    explicit BetweenCopyAndAppend(std::function<void()> action) {
+        CaptureCheckpoint::SetCollectedHook([this, action = std::move(action)] {
+            if (calls_++ == 0)
+                std::thread(action).join();
+        });
+    }
+    ~BetweenCopyAndAppend() { CaptureCheckpoint::SetCollectedHook(nullptr); }
+    BetweenCopyAndAppend(const BetweenCopyAndAppend&) = delete;
+    BetweenCopyAndAppend& operator=(const BetweenCopyAndAppend&) = delete;
+    int Calls() const { return calls_; }
+
+private:
+    int calls_ = 0;
+};
+
+// Records stored while a block is encoded lie in the log before that block,
+// which does not list them; the next block does. The log opens with every
+// record the blocks list, in order, none twice.
+TEST_F(CaptureRecoveryTest, RecordsStoredWhileABlockIsEncodedComeBackOnceInOrder) {
+    struct Case {
+        const char* name;
+        uint32_t saved; // records saved before the checkpoints (0: never saved)
+    };
+    for (const Case c : {Case{"never saved", 0}, Case{"saved before", 7}}) {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string("meanwhile ") + c.name;
+        const std::string path = dir.File(name + ".lmg");
+        auto doc = Capture(path);
+        if (c.saved > 0) {
+            Feed(*doc, 0, c.saved);
+            ASSERT_TRUE(doc->SaveCaptureSegment());
+            ASSERT_TRUE(doc->WriteInfoBlock());
+        }
+        Feed(*doc, c.saved, 10);
+        std::string first;
+        {
+            BetweenCopyAndAppend meanwhile([&] { Feed(*doc, c.saved + 10, 20); });
+            ASSERT_TRUE(doc->WriteCheckpoint());
+            ASSERT_EQ(meanwhile.Calls(), 1);
+            first = Crash(path, name + "-first.lmg");
+            Feed(*doc, c.saved + 30, 5);
+            ASSERT_TRUE(doc->WriteCheckpoint());
+        }
+        const std::string second = Crash(path, name + "-second.lmg");
+        Feed(*doc, c.saved + 35, 2); // never checkpointed
+        doc.reset();
+
+        struct Expect {
+            const std::string& file;
+            uint32_t ps; // PS records the log opens with
+        };
+        for (const Expect e : {Expect{first, c.saved + 10}, Expect{second, c.saved + 35}}) {
+            SCOPED_TRACE(e.file);
+            const Opened o = Open(e.file);
+            ASSERT_TRUE(o.ok);
+            EXPECT_EQ(o.ps, e.ps);
+            EXPECT_EQ(o.sys, (e.ps + 2) / 3);
+            EXPECT_EQ(o.info, (e.ps + 2) / 3);
+            const uint32_t sysAndInfo = (e.ps + 2) / 3 - (c.saved + 2) / 3;
+            EXPECT_EQ(o.recovered, e.ps - c.saved + sysAndInfo);
+        }
+    }
+}
+
+// What makes a copy stale before its block is appended (the segment saved,
+// the local time shifted) drops the block; the next checkpoint lists the
+// same records again under the new state.
+TEST_F(CaptureRecoveryTest, ABlockMadeStaleWhileEncodedIsDropped) {
+    struct Case {
+        const char* name;
+        std::function<void(CLumbrixDoc&)> action;
+        int64_t shift; // what the information records stored before it take
+    };
+    const Case cases[] = {
+        {"segment saved", [](CLumbrixDoc& d) { ASSERT_TRUE(d.SaveCaptureSegment()); }, 0},
+        {"time shifted", [](CLumbrixDoc& d) { d.AdjustLocalTime(1000); }, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string("stale ") + c.name;
+        const std::string path = dir.File(name + ".lmg");
+        auto doc = Capture(path);
+        Feed(*doc, 0, 9);
+        std::string dropped;
+        {
+            BetweenCopyAndAppend meanwhile([&] { c.action(*doc); });
+            ASSERT_TRUE(doc->WriteCheckpoint());
+            ASSERT_EQ(meanwhile.Calls(), 1);
+        }
+        // No block reached the log: nothing comes back from checkpoints.
+        dropped = Crash(path, name + "-dropped.lmg");
+        Feed(*doc, 9, 6);
+        ASSERT_TRUE(doc->WriteCheckpoint());
+        const std::string crashed = Crash(path, name + "-crash.lmg");
+        doc.reset();
+
+        const Opened early = Open(dropped);
+        ASSERT_TRUE(early.ok);
+        EXPECT_EQ(early.recovered, 0);
+        const Opened o = Open(crashed);
+        ASSERT_TRUE(o.ok);
+        EXPECT_EQ(o.ps, 15);
+        EXPECT_EQ(o.info, 5);
+
+        RecoveryHost reader;
+        reader.loggingMode = 0;
+        auto opened = NewSampleDoc(reader);
+        ASSERT_TRUE(opened->OnOpenDocument(crashed));
+        InfoText before, after;
+        ASSERT_TRUE(opened->Hub().GetInfoDB().GetRecord(2, before));
+        ASSERT_TRUE(opened->Hub().GetInfoDB().GetRecord(3, after));
+        EXPECT_EQ(before.time, NumberedInfo(2).time + c.shift);
+        EXPECT_EQ(after.time, NumberedInfo(3).time);
+    }
 }
 
 // The recovered records belong to the open segment: a save writes them, and
