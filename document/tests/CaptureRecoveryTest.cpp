@@ -51,6 +51,13 @@ SYS_Trace NumberedSys(uint32_t i) {
     return r;
 }
 
+// A capture checkpointed before any save and one saved before.
+struct SavedCase {
+    const char* name;
+    uint32_t saved; // records saved before the checkpoints (0: never saved)
+};
+constexpr SavedCase kSavedCases[] = {{"never saved", 0}, {"saved before", 7}};
+
 class CaptureRecoveryTest : public LogTest {
 protected:
     // A capture document with checkpoints on request only.
@@ -70,6 +77,15 @@ protected:
                 doc.Intake().FirstInfo().OnInfoText(NumberedInfo(i / 3));
             }
         }
+    }
+    // Records 0 .. saved - 1 fed and saved as a segment of their own (none
+    // for 0).
+    void SaveFirst(CLumbrixDoc& doc, uint32_t saved) {
+        if (saved == 0)
+            return;
+        Feed(doc, 0, saved);
+        ASSERT_TRUE(doc.SaveCaptureSegment());
+        ASSERT_TRUE(doc.WriteInfoBlock());
     }
     // The log as the disk holds it now.
     std::string Crash(const std::string& path, const std::string& name) {
@@ -127,19 +143,11 @@ protected:
 // Before any save and after a save with records behind it: the records of the
 // checkpoints come back, those after the last checkpoint may not.
 TEST_F(CaptureRecoveryTest, AKilledCaptureOpensWithTheRecordsItsCheckpointsWrote) {
-    struct Case {
-        const char* name;
-        uint32_t saved; // records saved before the checkpoints (0: never saved)
-    };
-    for (const Case c : {Case{"never saved", 0}, Case{"saved before", 7}}) {
+    for (const SavedCase c : kSavedCases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.File(std::string(c.name) + ".lmg");
         auto doc = Capture(path);
-        if (c.saved > 0) {
-            Feed(*doc, 0, c.saved);
-            ASSERT_TRUE(doc->SaveCaptureSegment());
-            ASSERT_TRUE(doc->WriteInfoBlock());
-        }
+        SaveFirst(*doc, c.saved);
         Feed(*doc, c.saved, 10);
         ASSERT_TRUE(doc->WriteCheckpoint());
         Feed(*doc, c.saved + 10, 5);
@@ -394,20 +402,12 @@ private:
 // which does not list them; the next block does. The log opens with every
 // record the blocks list, in order, none twice.
 TEST_F(CaptureRecoveryTest, RecordsStoredWhileABlockIsEncodedComeBackOnceInOrder) {
-    struct Case {
-        const char* name;
-        uint32_t saved; // records saved before the checkpoints (0: never saved)
-    };
-    for (const Case c : {Case{"never saved", 0}, Case{"saved before", 7}}) {
+    for (const SavedCase c : kSavedCases) {
         SCOPED_TRACE(c.name);
         const std::string name = std::string("meanwhile ") + c.name;
         const std::string path = dir.File(name + ".lmg");
         auto doc = Capture(path);
-        if (c.saved > 0) {
-            Feed(*doc, 0, c.saved);
-            ASSERT_TRUE(doc->SaveCaptureSegment());
-            ASSERT_TRUE(doc->WriteInfoBlock());
-        }
+        SaveFirst(*doc, c.saved);
         Feed(*doc, c.saved, 10);
         std::string first;
         {
