@@ -124,6 +124,9 @@ public:
     // order (the part of the range inside [0, count)). Takes no lock: the
     // caller holds the store's lock while records may arrive.
     void CopyFilePositions(int64_t from, int64_t to, std::vector<int64_t>& out) const;
+    // How often the index was emptied: a copy taken in steps holds only
+    // while it stays the same (read under the store's lock).
+    uint64_t Resets() const { return resets_; }
     // index when the record's text (GetRecordText, followed by extraText when
     // that is not empty) is not empty and contains search, else -1; without
     // case sensitivity both sides are compared in upper case.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "ACriticalSection.h"
@@ -141,10 +142,9 @@ bool CaptureCheckpoint::Collect(CheckpointBlock& b, Marks& now) const {
     for (int i = 0; i < 3; ++i) {
         CheckpointStorePart& part = b.stores[i];
         part.firstRecord = Mark(marks_.records[i], now.records[i]);
-        stores[i]->CopyFilePositions(part.firstRecord, now.records[i], part.positions);
         part.firstTime = Mark(marks_.times[i], now.times[i]);
         CopyEntries(stores[i]->LocalTimeMap(), part.firstTime, part.localTimes);
-        any = any || !part.positions.empty() || !part.localTimes.empty();
+        any = any || part.firstRecord < now.records[i] || !part.localTimes.empty();
     }
     b.l1Frames.first = Mark(marks_.l1Frames, now.l1Frames);
     CopyEntries(l1.FrameByIndex(), b.l1Frames.first, b.l1Frames.entries);
@@ -232,6 +232,28 @@ bool CaptureCheckpoint::WriteSlot(int64_t mapPosition, int64_t value) {
     return fseeko(f, 0, SEEK_END) == 0 && ok;
 }
 
+bool CaptureCheckpoint::CopyPositions(CheckpointBlock& b, const Source& source, const Marks& now) {
+    TraceDB* stores[3] = {&src_.hub.GetL1DB(), &src_.hub.GetSysDB(), &src_.hub.GetPsDB()};
+    for (int i = 0; i < 3; ++i) {
+        CheckpointStorePart& part = b.stores[i];
+        const int64_t end = now.records[i];
+        if (part.firstRecord < end)
+            part.positions.reserve(static_cast<size_t>(end - part.firstRecord));
+        for (int64_t at = part.firstRecord; at < end;) {
+            ALockGuard guard(src_.recordLock);
+            // A new capture, a save, or the store emptied since the marks
+            // were taken: the copy no longer stands for them.
+            if (generation_ != source.generation || stores[i]->Resets() != source.resets[i] ||
+                stores[i]->GetCount() < end)
+                return false;
+            const int64_t step = std::min(end, at + kCopyStep);
+            stores[i]->CopyFilePositions(at, step, part.positions);
+            at = step;
+        }
+    }
+    return true;
+}
+
 bool CaptureCheckpoint::StillCurrent(const Source& source, const Marks& now) const {
     const LogFileContainer& c = src_.container;
     if (generation_ != source.generation || c.LogFile() != source.file || c.IsReadOnly() ||
@@ -244,8 +266,10 @@ bool CaptureCheckpoint::StillCurrent(const Source& source, const Marks& now) con
     // than the copy was emptied meanwhile, and the copy lists entries that
     // are gone.
     const Marks held = Current();
+    const TraceDB* stores[3] = {&src_.hub.GetL1DB(), &src_.hub.GetSysDB(), &src_.hub.GetPsDB()};
     for (int i = 0; i < 3; ++i) {
-        if (held.records[i] < now.records[i] || held.times[i] < now.times[i])
+        if (held.records[i] < now.records[i] || held.times[i] < now.times[i] ||
+            stores[i]->Resets() != source.resets[i])
             return false;
     }
     if (held.l1Frames < now.l1Frames || held.l1TargetTimes < now.l1TargetTimes || held.infos < now.infos ||
@@ -292,7 +316,13 @@ bool CaptureCheckpoint::WriteNow() {
         source = Source{f, 0, 0, map, generation_, src_.localTimeShift};
         if (!FileIdentity(f, source.device, source.inode))
             return false;
+        const TraceDB* stores[3] = {&src_.hub.GetL1DB(), &src_.hub.GetSysDB(), &src_.hub.GetPsDB()};
+        for (int i = 0; i < 3; ++i)
+            source.resets[i] = stores[i]->Resets();
     }
+    // Stale: dropped, as below.
+    if (!CopyPositions(block, source, now))
+        return true;
     CollectedHook().Call();
     // The bulk of the work, with the stores free to take records.
     std::vector<uint8_t> bytes;

@@ -14,8 +14,9 @@
 // data rate, not the capture's length; older readers never see it.
 //
 // The live path is not slowed: the increments are copied under the
-// document's record lock, encoded with the lock released (at a million
-// records a second that is most of the work), and the lock is taken again
+// document's record lock (the record positions, the longest lists, in steps
+// that each take the lock anew), encoded with the lock released, and the
+// lock is taken again
 // only to check that nothing made the copy stale (the segment saved, a new
 // capture begun, the map or the file changed, the local time shifted, a list
 // emptied) and to append the block and name it. A stale copy is dropped: the
@@ -66,6 +67,10 @@ struct CheckpointSources {
 class CaptureCheckpoint {
 public:
     static constexpr int kDefaultIntervalMs = 500;
+    // Record positions copied per hold of the record lock (a step takes
+    // about a millisecond; a block lists a second's records or, the first
+    // after a long fill, millions).
+    static constexpr int64_t kCopyStep = 65536;
 
     explicit CaptureCheckpoint(const CheckpointSources& sources);
     ~CaptureCheckpoint();
@@ -118,19 +123,24 @@ private:
         int64_t map = 0;
         uint64_t generation = 0;
         int64_t timeShift = 0;
+        uint64_t resets[3] = {}; // of the three stores
     };
 
     // Everything held now (under the lock).
     Marks Current() const;
-    // Fills block with what lies between the marks and now; false when
-    // nothing does. now receives the new marks.
+    // Fills block with what lies between the marks and now, but for the
+    // record positions (CopyPositions); false when nothing does. now
+    // receives the new marks.
     bool Collect(CheckpointBlock& block, Marks& now) const;
+    // Copies the record positions the block lists in steps, each under the
+    // lock; false when the copy went stale meanwhile.
+    bool CopyPositions(CheckpointBlock& block, const Source& source, const Marks& now);
     // Appends bytes at the end of the log through the channel the records
     // take: the position, or -1.
     int64_t Append(const std::vector<uint8_t>& bytes);
     bool WriteSlot(int64_t mapPosition, int64_t value);
     // Under the lock: nothing invalidated the copy taken from source up to
-    // the marks now (no list shrank below them).
+    // the marks now (no list shrank below them or was emptied).
     bool StillCurrent(const Source& source, const Marks& now) const;
 
     CheckpointSources src_;

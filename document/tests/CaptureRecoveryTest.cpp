@@ -439,6 +439,23 @@ TEST_F(CaptureRecoveryTest, RecordsStoredWhileABlockIsEncodedComeBackOnceInOrder
     }
 }
 
+// A block that lists more records than one hold of the lock copies (the
+// first after a long fill) comes back whole.
+TEST_F(CaptureRecoveryTest, ABlockLongerThanACopyStepComesBackWhole) {
+    const std::string path = dir.File("long.lmg");
+    auto doc = Capture(path);
+    const uint32_t n = static_cast<uint32_t>(2 * CaptureCheckpoint::kCopyStep + 5);
+    for (uint32_t i = 0; i < n; ++i)
+        doc->Intake().OnPsRecord(NumberedPs(i));
+    ASSERT_TRUE(doc->WriteCheckpoint());
+    const std::string crashed = Crash(path, "long-crash.lmg");
+    doc.reset();
+    const Opened o = Open(crashed);
+    ASSERT_TRUE(o.ok);
+    EXPECT_EQ(o.ps, n);
+    EXPECT_EQ(o.recovered, n);
+}
+
 // What makes a copy stale before its block is appended (the segment saved,
 // the local time shifted) drops the block; the next checkpoint lists the
 // same records again under the new state.
