@@ -16,11 +16,10 @@
 // The live path is not slowed: the increments are copied under the
 // document's record lock (the record positions, the longest lists, in steps
 // that each take the lock anew), encoded with the lock released, and the
-// lock is taken again
-// only to check that nothing made the copy stale (the segment saved, a new
-// capture begun, the map or the file changed, the local time shifted, a list
-// emptied) and to append the block and name it. A stale copy is dropped: the
-// next checkpoint lists the same increments again. Records stored between
+// lock is taken again only to check that nothing made the copy stale (the
+// segment saved, a new capture begun, the map or the file changed, the local
+// time shifted, a list emptied) and to append the block and name it. A stale
+// copy is dropped: the next checkpoint lists the same increments again. Records stored between
 // the copy and the append lie in the log before the block and are listed by
 // the next block (their positions are explicit, so the order of records and
 // blocks in the file does not matter). The data sync runs outside the lock
