@@ -1,6 +1,7 @@
 # Helpers shared by every folder.
 
 set(LUMBRIX_CMAKE_INCLUDE_DIR ${CMAKE_CURRENT_LIST_DIR}/include)
+set(LUMBRIX_ADD_TESTS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/LumbrixAddTests.cmake)
 
 # lumbrix_library(<name> [SOURCES ...] [LIBS ...] [PRIVATE_LIBS ...])
 # A core library: shared, named lumbrix_<name>, its folder on the include
@@ -21,16 +22,20 @@ function(lumbrix_library name)
   set_property(GLOBAL APPEND PROPERTY LUMBRIX_LIBRARIES lumbrix_${name})
 endfunction()
 
-# lumbrix_test(<name> LABEL <label> [SOURCES ...] [LIBS ...] [TIMEOUT s])
+# lumbrix_test(<name> LABEL <label> [SOURCES ...] [LIBS ...] [TIMEOUT s]
+#              [OWN_PROCESS <Suite or Suite.Test> ...])
 # A GoogleTest program; without SOURCES it takes every *.cpp of the folder.
-# Every test case runs in its own process with its own temporary HOME and
-# XDG folders (testing/TestMain.cpp). Fixtures: tests/data/, visible to the
-# code as LUMBRIX_TEST_DATA_DIR.
+# ctest runs the test cases of one suite in one process, each with its own
+# temporary HOME and XDG folders and held to TIMEOUT seconds
+# (testing/TestMain.cpp). OWN_PROCESS names the suites and test cases that
+# check what a process does on its first use of a process-wide object (a
+# global read once, a folder made once a process): each runs alone.
+# Fixtures: tests/data/, visible to the code as LUMBRIX_TEST_DATA_DIR.
 function(lumbrix_test name)
   if(NOT LUMBRIX_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS;OWN_PROCESS" ${ARGN})
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
@@ -48,14 +53,32 @@ function(lumbrix_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} lumbrix_testmain GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     LUMBRIX_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
-  # NO_PRETTY_VALUES: a parameterised test keeps its plain name; with the
-  # value appended ("  # GetParam() = 24-byte object <...>") the name holds
-  # spaces, which ctest's cost file cannot carry, and the object's bytes,
-  # which change from one build to the next.
-  gtest_discover_tests(${name}
-    NO_PRETTY_VALUES
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT})
+  # The program lists its tests once it is built; ctest then runs the tests of
+  # each suite in one process (cmake/LumbrixAddTests.cmake).
+  list(JOIN ARG_OWN_PROCESS "," own_process)
+  set(ctest_tests_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_tests.cmake")
+  set(ctest_include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
+  add_custom_command(OUTPUT "${ctest_tests_file}"
+    COMMAND "${CMAKE_COMMAND}"
+            -D "TEST_EXECUTABLE=$<TARGET_FILE:${name}>"
+            -D "TEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}"
+            -D "TEST_LABEL=${ARG_LABEL}"
+            -D "TEST_TIMEOUT=${ARG_TIMEOUT}"
+            -D "TEST_OWN_PROCESS=${own_process}"
+            -D "TEST_DISCOVERY_TIMEOUT=60"
+            -D "CTEST_FILE=${ctest_tests_file}"
+            -D "SUITE_REGISTRY=${CMAKE_BINARY_DIR}/test-suites"
+            -P "${LUMBRIX_ADD_TESTS_SCRIPT}"
+    DEPENDS ${name} "${LUMBRIX_ADD_TESTS_SCRIPT}"
+    VERBATIM)
+  add_custom_target(${name}_ctest ALL DEPENDS "${ctest_tests_file}")
+  file(WRITE "${ctest_include_file}"
+    "if(EXISTS \"${ctest_tests_file}\")\n"
+    "  include(\"${ctest_tests_file}\")\n"
+    "else()\n"
+    "  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${ctest_include_file}")
   set_property(GLOBAL APPEND PROPERTY LUMBRIX_TEST_TARGETS ${name})
   set_property(GLOBAL APPEND PROPERTY LUMBRIX_TEST_TARGETS_${ARG_LABEL} ${name})
   # The folder may still add path definitions after this call: they are moved

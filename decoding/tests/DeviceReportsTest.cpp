@@ -555,7 +555,7 @@ TEST_F(ReportTest, BufferMonitorPathBeyondPayloadIsRefused) {
     EXPECT_TRUE(handlers_.calls.empty());
 }
 
-TEST(Utf16Text, ConversionCases) {
+TEST(DeviceReportUtf16Text, ConversionCases) {
     struct Case {
         Bytes utf16;
         size_t max;

@@ -162,7 +162,7 @@ TEST(CommandLine, SplitsIntoModuleIndexStringAndName) {
     }
 }
 
-TEST(ExternalCommandFile, SectionsArgumentsAndFlags) {
+TEST(CommandBarExternalCommandFile, SectionsArgumentsAndFlags) {
     const auto commands = ParseExternalCommandFile(
         "[ (o)Viewer ]\n+ /usr/bin/viewer\n-  --quiet \n\n--keep\n[Second]\nplain arg\n[Empty]\n");
     ASSERT_EQ(commands.size(), 3u);
@@ -176,7 +176,7 @@ TEST(ExternalCommandFile, SectionsArgumentsAndFlags) {
     EXPECT_EQ(ExternalCommandMenuText("x(o)"), "x(o)");
 }
 
-TEST(ExternalCommandFile, ConfigFolderFirstThenExecutableFolderNeverWorkingFolder) {
+TEST(CommandBarExternalCommandFile, ConfigFolderFirstThenExecutableFolderNeverWorkingFolder) {
     TempDir config, exe, cwd;
     EXPECT_EQ(FindExternalCommandFile(config.Path(), exe.Path()), "");
     ASSERT_TRUE(WriteWholeFile(cwd.File(kExternalCommandFileName), "[X]\n"));

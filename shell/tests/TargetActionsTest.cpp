@@ -142,7 +142,7 @@ TEST(TargetActions, SleepModeResultCountsTheStatusWord) {
     EXPECT_TRUE(none.engine.calls.empty());
 }
 
-TEST(WatchdogCall, TransfersAnsweringAtTheExpiryEndCleanly) {
+TEST(TargetActionWatchdog, TransfersAnsweringAtTheExpiryEndCleanly) {
     for (int i = 0; i < 200; ++i) {
         FakeActionEngine engine;
         engine.answers = false;
@@ -158,7 +158,7 @@ TEST(WatchdogCall, TransfersAnsweringAtTheExpiryEndCleanly) {
     }
 }
 
-TEST(WatchdogCall, TwoGuardedCallsOnTwoThreadsEachEndTheirOwnWait) {
+TEST(TargetActionWatchdog, TwoGuardedCallsOnTwoThreadsEachEndTheirOwnWait) {
     FakeActionEngine silent;  // never answers: its watchdog ends it
     FakeActionEngine answering;
     silent.answers = false;
