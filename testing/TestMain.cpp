@@ -6,15 +6,13 @@
 // with its name, so one hung test cannot hold the rest of its suite.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include <unistd.h>
 
@@ -53,63 +51,42 @@ std::unique_ptr<TempDir> MakeHome(unsigned serial) {
     return home;
 }
 
-// Ends the process when one test runs past its time.
+// Ends the process when one test runs past its time. A timer signal rather
+// than a thread: tests that fork a child which starts threads need a parent
+// of a single thread (ThreadSanitizer refuses the child otherwise).
+char g_overrunMessage[512];
+size_t g_overrunLength = 0;
+
+extern "C" void OnTestOverrun(int) {
+    (void)!::write(STDERR_FILENO, g_overrunMessage, g_overrunLength);
+    ::_exit(124);
+}
+
 class TestWatchdog {
 public:
     explicit TestWatchdog(int seconds) : seconds_(seconds) {
-        if (seconds_ > 0)
-            thread_ = std::thread([this] { Watch(); });
-    }
-    ~TestWatchdog() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            quit_ = true;
-        }
-        wake_.notify_all();
-        if (thread_.joinable())
-            thread_.join();
+        if (seconds_ <= 0)
+            return;
+        struct sigaction action {};
+        action.sa_handler = OnTestOverrun;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGALRM, &action, nullptr);
     }
     void Start(const std::string& name) {
         if (seconds_ <= 0)
             return;
-        std::lock_guard<std::mutex> lock(mutex_);
-        name_ = name;
-        deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(seconds_);
-        running_ = true;
-        wake_.notify_all();
+        const int n = std::snprintf(g_overrunMessage, sizeof g_overrunMessage,
+                                    "\nlumbrix-test: %s ran longer than %d s: stopped\n", name.c_str(), seconds_);
+        g_overrunLength = n < 0 ? 0 : std::min(static_cast<size_t>(n), sizeof g_overrunMessage - 1);
+        ::alarm(static_cast<unsigned>(seconds_));
     }
     void Stop() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        running_ = false;
-        wake_.notify_all();
+        if (seconds_ > 0)
+            ::alarm(0);
     }
 
 private:
-    void Watch() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        while (!quit_) {
-            if (!running_) {
-                wake_.wait(lock);
-                continue;
-            }
-            if (wake_.wait_until(lock, deadline_) == std::cv_status::timeout && running_ &&
-                std::chrono::steady_clock::now() >= deadline_) {
-                std::fprintf(stderr, "\nlumbrix-test: %s ran longer than %d s: stopped\n", name_.c_str(),
-                             seconds_);
-                std::fflush(stderr);
-                std::_Exit(124);
-            }
-        }
-    }
-
     const int seconds_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::thread thread_;
-    std::string name_;
-    std::chrono::steady_clock::time_point deadline_;
-    bool running_ = false;
-    bool quit_ = false;
 };
 
 class PerTestHome : public testing::EmptyTestEventListener {
