@@ -58,7 +58,8 @@ function(lumbrix_test name)
   list(JOIN ARG_OWN_PROCESS "," own_process)
   set(ctest_tests_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_tests.cmake")
   set(ctest_include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
-  add_custom_command(OUTPUT "${ctest_tests_file}"
+  add_custom_command(TARGET ${name} POST_BUILD
+    BYPRODUCTS "${ctest_tests_file}"
     COMMAND "${CMAKE_COMMAND}"
             -D "TEST_EXECUTABLE=$<TARGET_FILE:${name}>"
             -D "TEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}"
@@ -69,9 +70,9 @@ function(lumbrix_test name)
             -D "CTEST_FILE=${ctest_tests_file}"
             -D "SUITE_REGISTRY=${CMAKE_BINARY_DIR}/test-suites"
             -P "${LUMBRIX_ADD_TESTS_SCRIPT}"
-    DEPENDS ${name} "${LUMBRIX_ADD_TESTS_SCRIPT}"
     VERBATIM)
-  add_custom_target(${name}_ctest ALL DEPENDS "${ctest_tests_file}")
+  # A change of the script lists the tests again.
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${LUMBRIX_ADD_TESTS_SCRIPT}")
   file(WRITE "${ctest_include_file}"
     "if(EXISTS \"${ctest_tests_file}\")\n"
     "  include(\"${ctest_tests_file}\")\n"
