@@ -62,6 +62,13 @@ public:
     // Reads record index back into out, re-decoding in the second work area,
     // or in the third when alternateWorkArea is true (the replay thread).
     bool GetRecord(int64_t index, PS_Trc_Prim& out, bool alternateWorkArea);
+    // GetRecord(indexes[i], out[i], false) for i in [0, count) under one take
+    // of the lock, ok[i] set to its answer. In record mode the stored forms
+    // come from the FILE in blocks: one read takes the records of the run
+    // that lie near one another in the file, in either order (the stored
+    // forms of the other stores between them are read over). A record a
+    // block does not hold whole is read on its own.
+    void GetRecords(const int64_t* indexes, size_t count, PS_Trc_Prim* out, uint8_t* ok);
     bool ReadRecord(int64_t index, PS_Trc_Prim& out, DecodeWorkArea area);
     // True, with the record's kind, when record index is in the cache (the
     // cache order is left as it is); false without a lock.
@@ -93,6 +100,9 @@ private:
     // position for a record without one); the position or -1.
     int64_t StoreFrame(const PS_Trc_Prim& record, int64_t index);
     bool ReadRawRecord(int64_t index, int64_t position, PS_Trc_Prim& out, DecodeWorkArea area);
+    // Reads up to length bytes of the FILE from position into block_: the
+    // bytes read (fewer at the end of the file, 0 on failure).
+    size_t FillBlock(int64_t position, size_t length);
     // Caches a re-decoded record under index unless it is cached or belongs to
     // another frame.
     void CacheDecoded(int64_t index, int64_t position, PS_Trc_Prim& record, FileTime time);
@@ -110,4 +120,8 @@ private:
     const PS_Trc_Prim* held_ = nullptr;
     int64_t heldIndex_ = -1;
     std::string name_;    // scratch of name lookups
+    // GetRecords' blocks of stored forms and the positions of its run.
+    std::vector<uint8_t> block_;
+    std::vector<int64_t> runPositions_;
+    std::vector<int64_t> runBounds_;
 };

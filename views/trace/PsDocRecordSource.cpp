@@ -93,16 +93,12 @@ bool PsDocRecordSource::ReadRecord(int64_t record, PS_Trc_Prim& out) {
 
 void PsDocRecordSource::ReadRecords(const int64_t* records, size_t count, std::vector<PS_Trc_Prim>& out,
                                     std::vector<uint8_t>& ok) {
-    PS_Trc_PrimDB& db = doc_.Hub().GetPsDB();
-    ACriticalSection* const lock = db.CriticalSection();
-    if (!lock) {
-        PsRecordSource::ReadRecords(records, count, out, ok);
-        return;
-    }
-    // The store's reads take the same (re-entrant) lock again: held here,
-    // the run is read without another thread coming in between.
-    ALockGuard guard(lock);
-    PsRecordSource::ReadRecords(records, count, out, ok);
+    // The store reads the run under one take of its lock, the stored forms
+    // in blocks.
+    if (out.size() < count)
+        out.resize(count);
+    ok.assign(count, 0);
+    doc_.Hub().GetPsDB().GetRecords(records, count, out.data(), ok.data());
 }
 
 int64_t PsDocRecordSource::MatchRecordText(std::string_view search, int64_t record, bool caseSensitive,
