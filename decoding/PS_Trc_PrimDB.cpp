@@ -1,6 +1,7 @@
 #include "PS_Trc_PrimDB.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -372,9 +373,12 @@ void PS_Trc_PrimDB::Reset() {
 }
 
 namespace {
+// "%d " of a 32-bit word.
 void AppendNumber(std::string& out, uint32_t v) {
-    out += std::to_string(static_cast<int32_t>(v));
-    out += ' ';
+    char digits[16];
+    char* end = std::to_chars(digits, digits + sizeof digits, static_cast<int32_t>(v)).ptr;
+    *end++ = ' ';
+    out.append(digits, end);
 }
 } // namespace
 

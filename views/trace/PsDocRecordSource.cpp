@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "ACriticalSection.h"
 #include "DecodedRecords.h"
@@ -46,9 +47,26 @@ int64_t PsDocRecordSource::RowToRecord(int32_t key, int64_t row) const {
 
 void PsDocRecordSource::RowsToRecords(int32_t key, int64_t first, int64_t count, int step,
                                       std::vector<int64_t>& records) const {
-    // RowToRecord takes the same (re-entrant) lock again.
+    // RowToRecord's answers with each lock taken once: the store's count
+    // stays as it is while its lock is held.
+    records.resize(static_cast<size_t>(std::max<int64_t>(count, 0)));
     ALockGuard lock(doc_.RecordLock());
-    PsRecordSource::RowsToRecords(key, first, count, step, records);
+    PS_Trc_PrimDB& db = doc_.Hub().GetPsDB();
+    ACriticalSection* const storeLock = db.CriticalSection();
+    std::optional<ALockGuard> store;
+    if (storeLock)
+        store.emplace(storeLock);
+    const PSModuleTable& table = doc_.PsModules();
+    const int64_t stored = db.GetCount();
+    for (size_t i = 0; i < records.size(); ++i) {
+        const int64_t row = first + step * static_cast<int64_t>(i);
+        if (row < 0 || row > INT32_MAX) {
+            records[i] = -1;
+            continue;
+        }
+        const int32_t record = table.GetMessageIndex(key, static_cast<int32_t>(row));
+        records[i] = key == kIntegratedKey && record >= stored ? -1 : record;
+    }
 }
 
 bool PsDocRecordSource::HoldsKey(int32_t key) const {

@@ -162,6 +162,11 @@ private:
               std::string& out);
     void FrameCell(const PS_Trc_Prim& r, const PsFormatOptions& o, std::string& out) const;
     void LocalTimeCell(const PS_Trc_Prim& r, const PsFormatOptions& o, std::string& out) const;
+    // The name lookups above (warn set) into a cell's storage.
+    void ModuleNameInto(int32_t id, std::string& out);
+    void SapNameInto(int32_t id, std::string& out);
+    void TraceClassNameInto(int32_t moduleId, int classIndex, std::string& out) const;
+    void MessageCellInto(const PS_Trc_Prim& r, const PsFormatOptions& o, std::string& out);
 
     PsRecordSource& source_;
     bool warned_ = false;

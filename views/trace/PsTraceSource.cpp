@@ -166,10 +166,14 @@ FindMatch PsTraceSource::MatchFirst(const int64_t* records, size_t count, const 
                                      size_t& at) {
     if (criteria.mode != FindMode::Text)
         return TraceRecordSource::MatchFirst(records, count, criteria, at);
-    // A find worker and the user-interface thread may search at once.
-    thread_local std::vector<PS_Trc_Prim> read;
-    thread_local std::vector<uint8_t> readOk;
-    thread_local std::string cell;
+    // A find worker and the user-interface thread may search at once: each
+    // thread its own buffers (looked up once here, not at every use).
+    thread_local std::vector<PS_Trc_Prim> threadRead;
+    thread_local std::vector<uint8_t> threadReadOk;
+    thread_local std::string threadCell;
+    std::vector<PS_Trc_Prim>& read = threadRead;
+    std::vector<uint8_t>& readOk = threadReadOk;
+    std::string& cell = threadCell;
     source_.ReadRecords(records, count, read, readOk);
     bool columns[8];
     const uint8_t options = findOptions_.load(std::memory_order_relaxed);
