@@ -253,15 +253,45 @@ std::string PsRowFormatter::GetMessageName(int32_t id, bool warn) {
     return "MsgID = " + std::to_string(id);
 }
 
+void PsRowFormatter::RememberNames(PsRememberedNames& names) {
+    ++names.use;
+    remembered_ = &names;
+}
+
+bool PsRowFormatter::NameOf(int kind, int32_t id, std::string& out) const {
+    auto ask = [this, kind, id](std::string& name) {
+        switch (kind) {
+        case PsRememberedNames::kModules:
+            return source_.ModuleName(id, name);
+        case PsRememberedNames::kSaps:
+            return source_.SapName(id, name);
+        default:
+            return source_.MessageName(id, name);
+        }
+    };
+    if (!remembered_)
+        return ask(out);
+    PsRememberedNames::Entry& e =
+        remembered_->entries[static_cast<size_t>(kind)][static_cast<uint32_t>(id) % PsRememberedNames::kEntries];
+    if (e.use != remembered_->use || e.id != id) {
+        e.use = remembered_->use;
+        e.id = id;
+        e.found = ask(e.name);
+    }
+    if (e.found)
+        out = e.name;
+    return e.found;
+}
+
 void PsRowFormatter::ModuleNameInto(int32_t id, std::string& out) {
-    if (!source_.ModuleName(id, out)) {
+    if (!NameOf(PsRememberedNames::kModules, id, out)) {
         out.clear();
         warned_ = true;
     }
 }
 
 void PsRowFormatter::SapNameInto(int32_t id, std::string& out) {
-    if (!source_.SapName(id, out)) {
+    if (!NameOf(PsRememberedNames::kSaps, id, out)) {
         out.clear();
         warned_ = true;
     }
@@ -270,7 +300,8 @@ void PsRowFormatter::SapNameInto(int32_t id, std::string& out) {
 void PsRowFormatter::TraceClassNameInto(int32_t moduleId, int classIndex, std::string& out) const {
     // out holds the module's name while it is looked up.
     const std::vector<std::string>& names = source_.TraceClassNames();
-    if (!source_.ModuleName(moduleId, out) || classIndex < 0 || static_cast<size_t>(classIndex) >= names.size()) {
+    if (!NameOf(PsRememberedNames::kModules, moduleId, out) || classIndex < 0 ||
+        static_cast<size_t>(classIndex) >= names.size()) {
         out.clear();
         return;
     }
@@ -279,7 +310,7 @@ void PsRowFormatter::TraceClassNameInto(int32_t moduleId, int classIndex, std::s
 
 void PsRowFormatter::MessageCellInto(const PS_Trc_Prim& r, const PsFormatOptions& o, std::string& out) {
     const int32_t id = static_cast<int32_t>(r.msgId);
-    if (!source_.MessageName(id, out)) {
+    if (!NameOf(PsRememberedNames::kMessages, id, out)) {
         warned_ = true;
         out = "MsgID = ";
         out += std::to_string(id);

@@ -162,18 +162,31 @@ FindMatch PsTraceSource::Match(int64_t record, const FindCriteria& criteria) {
     return CellsContain(cells, criteria.text, criteria.caseSensitive, shown) ? FindMatch::Yes : FindMatch::No;
 }
 
+namespace {
+struct MatchBuffers {
+    std::vector<PS_Trc_Prim> read;
+    std::vector<uint8_t> readOk;
+    std::string cell;
+    PsRememberedNames names;
+};
+// Out of line: the compiler would otherwise look the thread's storage up
+// again at every use inside the loop.
+[[gnu::noinline]] MatchBuffers& ThreadMatchBuffers() {
+    thread_local MatchBuffers buffers;
+    return buffers;
+}
+} // namespace
+
 FindMatch PsTraceSource::MatchFirst(const int64_t* records, size_t count, const FindCriteria& criteria,
                                      size_t& at) {
     if (criteria.mode != FindMode::Text)
         return TraceRecordSource::MatchFirst(records, count, criteria, at);
     // A find worker and the user-interface thread may search at once: each
-    // thread its own buffers (looked up once here, not at every use).
-    thread_local std::vector<PS_Trc_Prim> threadRead;
-    thread_local std::vector<uint8_t> threadReadOk;
-    thread_local std::string threadCell;
-    std::vector<PS_Trc_Prim>& read = threadRead;
-    std::vector<uint8_t>& readOk = threadReadOk;
-    std::string& cell = threadCell;
+    // thread its own buffers, looked up once a run.
+    MatchBuffers& buffers = ThreadMatchBuffers();
+    std::vector<PS_Trc_Prim>& read = buffers.read;
+    std::vector<uint8_t>& readOk = buffers.readOk;
+    std::string& cell = buffers.cell;
     source_.ReadRecords(records, count, read, readOk);
     bool columns[8];
     const uint8_t options = findOptions_.load(std::memory_order_relaxed);
@@ -185,6 +198,7 @@ FindMatch PsTraceSource::MatchFirst(const int64_t* records, size_t count, const 
     const CellTextSearch search(criteria.text, criteria.caseSensitive);
     const bool numericText = search.MadeOf(kPsNumericCellChars);
     PsRowFormatter formatter(source_);
+    formatter.RememberNames(buffers.names);
     for (at = 0; at < count; ++at) {
         // Unreadable records and those of the hidden module are passed over.
         if (!readOk[at])
