@@ -149,9 +149,10 @@ void PS_Trc_PrimDB::GetRecords(const int64_t* indexes, size_t count, PS_Trc_Prim
     runPositions_.assign(count, -1);
     runBounds_.assign(count, -1);
     try {
+        int64_t pair = -1;
         for (size_t i = 0; i < count; ++i) {
             if (indexes[i] >= 0 && indexes[i] < n)
-                runPositions_[i] = PositionAt(indexes[i]);
+                runPositions_[i] = PositionNear(indexes[i], pair);
         }
         for (size_t i = 0; i < count; ++i) {
             const int64_t index = indexes[i];
@@ -165,7 +166,7 @@ void PS_Trc_PrimDB::GetRecords(const int64_t* indexes, size_t count, PS_Trc_Prim
                 else if (i + 1 < count && indexes[i + 1] == index + 1)
                     next = runPositions_[i + 1];
                 else
-                    next = PositionAt(index + 1);
+                    next = PositionNear(index + 1, pair);
             }
             runBounds_[i] = next > position ? std::min(next, position + kRecordBlockTail)
                                             : position + kRecordBlockTail;
@@ -389,8 +390,72 @@ void PS_Trc_PrimDB::AppendName(bool found, std::string& out) {
     out += ' ';
 }
 
+void PS_Trc_PrimDB::AppendName(const std::string* name, std::string& out) {
+    if (!name)
+        return;
+    out += *name;
+    out += ' ';
+}
+
 void PS_Trc_PrimDB::AppendModule(uint32_t moduleId, std::string& out) {
-    AppendName(nameMaps_ && nameMaps_->ModuleName(moduleId, name_), out);
+    AppendName(NameOf(kModuleName, moduleId), out);
+}
+
+const std::string* PS_Trc_PrimDB::NameOf(NameKind kind, uint32_t id) {
+    auto ask = [this, kind, id](std::string& name) {
+        switch (kind) {
+        case kModuleName:
+            return nameMaps_ && nameMaps_->ModuleName(id, name);
+        case kSapName:
+            return nameMaps_ && nameMaps_->SapName(id, name);
+        default:
+            return messageNames_ && messageNames_->MessageName(id, name);
+        }
+    };
+    if (!remembering_)
+        return ask(name_) ? &name_ : nullptr;
+    RememberedName& e = (*remembered_)[kind][id % kRememberedNames];
+    if (e.run != rememberedRun_ || e.id != id) {
+        e.run = 0; // forgotten until the lookup answers
+        e.found = ask(e.name);
+        e.id = id;
+        e.run = rememberedRun_;
+    }
+    return e.found ? &e.name : nullptr;
+}
+
+void PS_Trc_PrimDB::MatchHeldRecordTexts(std::string_view search, const int64_t* indexes, const PS_Trc_Prim* held,
+                                         const uint8_t* take, const std::string* extraTexts, size_t count,
+                                         bool caseSensitive, const bool* columnFlags, uint8_t* results) {
+    std::fill(results, results + count, uint8_t{0});
+    ACriticalSection* const lock = CriticalSection();
+    if (!lock)
+        return;
+    ALockGuard guard(lock);
+    struct Remembering {
+        PS_Trc_PrimDB& db;
+        ~Remembering() { db.remembering_ = false; }
+    } remembering{*this};
+    try {
+        if (!remembered_)
+            remembered_ = std::make_unique<RememberedNames>();
+        ++rememberedRun_;
+        remembering_ = true;
+    } catch (...) {
+        // Without the table every name is asked for.
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (!take[i])
+            continue;
+        try {
+            results[i] =
+                MatchHeldRecordText(search, indexes[i], held[i], caseSensitive, columnFlags, extraTexts[i]) != -1
+                    ? 1
+                    : 0;
+        } catch (...) {
+            results[i] = 2;
+        }
+    }
 }
 
 int64_t PS_Trc_PrimDB::MatchHeldRecordText(std::string_view search, int64_t index, const PS_Trc_Prim& held,
@@ -489,9 +554,9 @@ bool PS_Trc_PrimDB::BuildRecordText(int64_t index, const bool* c, std::string& o
         if (c[kColumnDest])
             AppendModule(r.destModId, out);
         if (c[kColumnClass])
-            AppendName(names && names->SapName(r.sapId, name_), out);
+            AppendName(NameOf(kSapName, r.sapId), out);
         if (c[kColumnMessage])
-            AppendName(messageNames_ && messageNames_->MessageName(r.msgId, name_), out);
+            AppendName(NameOf(kMessageName, r.msgId), out);
         char addr[32];
         for (uint32_t a : {r.localAddr, r.peerAddr}) {
             if (a != 0) {

@@ -7,7 +7,9 @@
 // (rawLength not 0); the further records the same frame yields carry no frame
 // and share its position. Reading any of them re-decodes the frame once
 // (PsFrameRedecoder) and caches every record it yields.
+#include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 #include <map>
 
@@ -88,6 +90,14 @@ public:
     // a second read.
     int64_t MatchHeldRecordText(std::string_view search, int64_t index, const PS_Trc_Prim& held,
                                 bool caseSensitive, const bool* columnFlags, std::string_view extraText);
+    // MatchHeldRecordText for the records of a run under one take of the
+    // lock: for each i with take[i] set, record indexes[i] read into held[i]
+    // and followed by extraTexts[i]. results[i] becomes 1 for a match, 0 for
+    // none or where take[i] is clear, 2 where the search threw. The names
+    // the texts hold are looked up once a run.
+    void MatchHeldRecordTexts(std::string_view search, const int64_t* indexes, const PS_Trc_Prim* held,
+                              const uint8_t* take, const std::string* extraTexts, size_t count,
+                              bool caseSensitive, const bool* columnFlags, uint8_t* results);
 
     void Reset() override;
 
@@ -106,9 +116,15 @@ private:
     // Caches a re-decoded record under index unless it is cached or belongs to
     // another frame.
     void CacheDecoded(int64_t index, int64_t position, PS_Trc_Prim& record, FileTime time);
-    // Appends name_ and a space when found.
+    // Appends name_ (name) and a space when found (not null).
     void AppendName(bool found, std::string& out);
+    void AppendName(const std::string* name, std::string& out);
     void AppendModule(uint32_t moduleId, std::string& out);
+    // The module, SAP or message name of id (null when unknown): asked of
+    // the name maps, or remembered from earlier in the run of
+    // MatchHeldRecordTexts.
+    enum NameKind { kModuleName, kSapName, kMessageName, kNameKinds };
+    const std::string* NameOf(NameKind kind, uint32_t id);
 
     std::map<int, NewRecordListener> listeners_;
     PsFrameRedecoder* decoder_ = nullptr;
@@ -120,6 +136,19 @@ private:
     const PS_Trc_Prim* held_ = nullptr;
     int64_t heldIndex_ = -1;
     std::string name_;    // scratch of name lookups
+    // The names a run of MatchHeldRecordTexts looked up (direct-mapped by
+    // the id's low bits; an entry of an earlier run is forgotten).
+    struct RememberedName {
+        uint64_t run = 0;
+        bool found = false;
+        uint32_t id = 0;
+        std::string name;
+    };
+    static constexpr size_t kRememberedNames = 256;
+    using RememberedNames = std::array<std::array<RememberedName, kRememberedNames>, kNameKinds>;
+    std::unique_ptr<RememberedNames> remembered_;
+    uint64_t rememberedRun_ = 0;
+    bool remembering_ = false;
     // GetRecords' blocks of stored forms and the positions of its run.
     std::vector<uint8_t> block_;
     std::vector<int64_t> runPositions_;

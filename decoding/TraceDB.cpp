@@ -165,6 +165,16 @@ int64_t TraceDB::PositionAt(int64_t index) const {
     return static_cast<int64_t>(key * 65536 + low);
 }
 
+int64_t TraceDB::PositionNear(int64_t index, int64_t& pair) const {
+    const int64_t pairCount = pairs_.Count();
+    const bool inForce = pair >= 0 && pair < pairCount && pairs_.At(pair).key <= index &&
+                         (pair + 1 == pairCount || pairs_.At(pair + 1).key > index);
+    if (!inForce)
+        pair = pairs_.FindFloorIndex(static_cast<int32_t>(index));
+    const uint64_t key = (pair >= 0 && pair < pairCount) ? pairs_.At(pair).value : 0;
+    return static_cast<int64_t>(key * 65536 + positions_.At(index));
+}
+
 int64_t TraceDB::GetFilePosition(int64_t index) const {
     if (!lock_)
         return 0;

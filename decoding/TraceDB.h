@@ -253,6 +253,10 @@ protected:
     static bool UsesRecordMode(bool forceRecordMode);
     // The record's file position; index must be in [0, count).
     int64_t PositionAt(int64_t index) const;
+    // PositionAt for records near one another: pair is the pair in force
+    // for the record before (-1 at first) and becomes this record's; it is
+    // searched for only when the record lies outside its range.
+    int64_t PositionNear(int64_t index, int64_t& pair) const;
     // Appends a position; throws std::length_error at kMaxRecords records
     // and std::bad_alloc out of memory (the index is then unchanged).
     static void AppendPosition(int64_t position, SegmentedArray<uint16_t>& positions,

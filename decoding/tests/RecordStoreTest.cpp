@@ -634,6 +634,64 @@ struct Names : PsNameMaps, PsMessageNames {
     }
 };
 
+// A run's searches under one take of the lock answer as one search a record:
+// ids that share a place in the table of names remembered (one named, one
+// not), records left out, and names changed before the next run.
+TEST_F(RecordStore, RunsOfHeldRecordSearchesAnswerAsOneSearchARecord) {
+    TestLog log;
+    BindBoth(log);
+    struct RenamingNames : Names {
+        std::string modulePrefix = "MOD";
+        bool ModuleName(uint32_t id, std::string& name) const override {
+            if (id >= 100)
+                return false;
+            name = modulePrefix + std::to_string(id);
+            return true;
+        }
+    } names;
+    ps_.SetNameMaps(&names);
+    ps_.SetMessageDB(&names);
+    std::vector<int64_t> indexes;
+    std::vector<PS_Trc_Prim> held;
+    const uint32_t ids[] = {1, 257, 2, 258, 3, 1 + 512, 99, 355};
+    for (int i = 0; i < 64; ++i) {
+        PS_Trc_Prim r;
+        r.kind = i % 3 == 0 ? kPsTrace : kPsPrimitive;
+        r.frameNumber = static_cast<uint32_t>(i);
+        r.srcModId = ids[i % 8];
+        r.destModId = ids[(i / 2) % 8];
+        r.sapId = ids[(i / 3) % 8];
+        r.msgId = ids[(i / 5) % 8];
+        r.text = "line " + std::to_string(i);
+        ASSERT_TRUE(ps_.StoreRecord(r, false));
+        indexes.push_back(i);
+        held.push_back(r);
+    }
+    std::vector<uint8_t> take(indexes.size(), 1);
+    take[5] = take[17] = 0;
+    std::vector<std::string> extra(indexes.size());
+    extra[9] = " (extra)";
+    const bool all[8] = {true, true, true, true, true, true, true, true};
+    const char* searches[] = {"MOD1 ", "MOD2 ", "MOD3 ", "MOD99", "SAP3 ", "MSG2 ", "NAMED1 ", "extra", "line 1"};
+    for (int run = 0; run < 2; ++run) {
+        if (run == 1)
+            names.modulePrefix = "NAMED";
+        for (const char* search : searches)
+            for (const bool caseSensitive : {true, false}) {
+                std::vector<uint8_t> results(indexes.size(), 9);
+                ps_.MatchHeldRecordTexts(search, indexes.data(), held.data(), take.data(), extra.data(),
+                                         indexes.size(), caseSensitive, all, results.data());
+                for (size_t i = 0; i < indexes.size(); ++i) {
+                    const int expected =
+                        take[i] ? (ps_.MatchHeldRecordText(search, indexes[i], held[i], caseSensitive, all,
+                                                           extra[i]) != -1)
+                                : 0;
+                    EXPECT_EQ(results[i], expected) << run << " " << search << " " << i;
+                }
+            }
+    }
+}
+
 TEST_F(RecordStore, RecordTexts) {
     TestLog log;
     BindBoth(log);

@@ -130,6 +130,14 @@ int64_t PsDocRecordSource::MatchHeldRecordText(std::string_view search, int64_t 
     return doc_.Hub().GetPsDB().MatchHeldRecordText(search, record, held, caseSensitive, columns, extraText);
 }
 
+void PsDocRecordSource::MatchHeldRecordTexts(std::string_view search, const int64_t* records,
+                                             const PS_Trc_Prim* held, const uint8_t* take,
+                                             const std::string* extraTexts, size_t count, bool caseSensitive,
+                                             const bool* columns, uint8_t* results) {
+    doc_.Hub().GetPsDB().MatchHeldRecordTexts(search, records, held, take, extraTexts, count, caseSensitive,
+                                              columns, results);
+}
+
 // ---------------------------------------------------------------- names
 
 bool PsDocRecordSource::ModuleName(int32_t id, std::string& name) const {
