@@ -104,27 +104,6 @@ bool PS_Trc_PrimDB::ReadRecord(int64_t index, PS_Trc_Prim& out, DecodeWorkArea a
     return ok;
 }
 
-namespace {
-// Most a block of GetRecords spans, and the most a record adds to it: a
-// record further from the block's records begins another block (a sparse
-// list is not read in full).
-constexpr int64_t kMaxRecordBlock = 256 * 1024;
-constexpr int64_t kRecordBlockGap = 16 * 1024;
-// The bytes a block takes for a record beyond its position at most: a larger
-// stored form is read on its own.
-constexpr int64_t kRecordBlockTail = 8 * 1024;
-} // namespace
-
-size_t PS_Trc_PrimDB::FillBlock(int64_t position, size_t length) {
-    if (block_.size() < length)
-        block_.resize(length);
-    // The FILE no longer stands where a read of ReadRecord ended.
-    readEnd_ = -1;
-    if (fseeko(file_, position, SEEK_SET) != 0)
-        return 0;
-    return std::fread(block_.data(), 1, length, file_);
-}
-
 void PS_Trc_PrimDB::GetRecords(const int64_t* indexes, size_t count, PS_Trc_Prim* out, uint8_t* ok) {
     std::fill(ok, ok + count, uint8_t{0});
     ACriticalSection* const lock = lock_.load();
@@ -143,76 +122,16 @@ void PS_Trc_PrimDB::GetRecords(const int64_t* indexes, size_t count, PS_Trc_Prim
             readOne(i);
         return;
     }
-    // Each record's position and the end its stored form cannot pass: the
-    // next record's position (the stores append), at most the tail.
-    const int64_t n = positions_.Count();
-    runPositions_.assign(count, -1);
-    runBounds_.assign(count, -1);
-    try {
-        int64_t pair = -1;
-        for (size_t i = 0; i < count; ++i) {
-            if (indexes[i] >= 0 && indexes[i] < n)
-                runPositions_[i] = PositionNear(indexes[i], pair);
-        }
-        for (size_t i = 0; i < count; ++i) {
-            const int64_t index = indexes[i];
-            const int64_t position = runPositions_[i];
-            if (position < 0)
-                continue;
-            int64_t next = -1;
-            if (index + 1 < n) {
-                if (i > 0 && indexes[i - 1] == index + 1)
-                    next = runPositions_[i - 1];
-                else if (i + 1 < count && indexes[i + 1] == index + 1)
-                    next = runPositions_[i + 1];
-                else
-                    next = PositionNear(index + 1, pair);
-            }
-            runBounds_[i] = next > position ? std::min(next, position + kRecordBlockTail)
-                                            : position + kRecordBlockTail;
-        }
-    } catch (...) {
-        for (size_t i = 0; i < count; ++i)
-            readOne(i);
-        return;
-    }
     const LogVersion version = LogFormatVersion();
-    for (size_t i = 0; i < count;) {
-        if (runPositions_[i] < 0) {
-            readOne(i); // outside the store: GetRecord's answer
-            ++i;
-            continue;
-        }
-        // The block: the records from i on, each near the ones before, the
-        // whole within the most a block spans.
-        int64_t low = runPositions_[i], high = runBounds_[i];
-        size_t end = i + 1;
-        for (; end < count && runPositions_[end] >= 0; ++end) {
-            const int64_t l = std::min(low, runPositions_[end]);
-            const int64_t h = std::max(high, runBounds_[end]);
-            if (h - l > kMaxRecordBlock || (h - l) - (high - low) > kRecordBlockGap)
-                break;
-            low = l;
-            high = h;
-        }
-        const size_t got = FillBlock(low, static_cast<size_t>(high - low));
-        for (; i < end; ++i) {
-            const size_t at = static_cast<size_t>(runPositions_[i] - low);
-            bool read = false;
-            if (at < got) {
-                try {
-                    ByteReader r(block_.data() + at, got - at);
-                    read = out[i].Read(r, version);
-                } catch (...) {
-                    read = false;
-                }
-            }
-            if (read)
-                ok[i] = 1;
-            else
-                readOne(i); // not whole in the block: from the FILE itself
-        }
-    }
+    ReadStoredRun(
+        indexes, count,
+        [&](size_t i, ByteReader& r) {
+            if (!out[i].Read(r, version))
+                return false;
+            ok[i] = 1;
+            return true;
+        },
+        readOne);
 }
 
 bool PS_Trc_PrimDB::CachedKind(int64_t index, int32_t& kind) const {

@@ -110,9 +110,6 @@ private:
     // position for a record without one); the position or -1.
     int64_t StoreFrame(const PS_Trc_Prim& record, int64_t index);
     bool ReadRawRecord(int64_t index, int64_t position, PS_Trc_Prim& out, DecodeWorkArea area);
-    // Reads up to length bytes of the FILE from position into block_: the
-    // bytes read (fewer at the end of the file, 0 on failure).
-    size_t FillBlock(int64_t position, size_t length);
     // Caches a re-decoded record under index unless it is cached or belongs to
     // another frame.
     void CacheDecoded(int64_t index, int64_t position, PS_Trc_Prim& record, FileTime time);
@@ -149,8 +146,4 @@ private:
     std::unique_ptr<RememberedNames> remembered_;
     uint64_t rememberedRun_ = 0;
     bool remembering_ = false;
-    // GetRecords' blocks of stored forms and the positions of its run.
-    std::vector<uint8_t> block_;
-    std::vector<int64_t> runPositions_;
-    std::vector<int64_t> runBounds_;
 };
