@@ -28,6 +28,7 @@
 
 #include "DecodedRecords.h"
 #include "L1TimeMap.h"
+#include "LogFormatVersion.h"
 #include "RecordCache.h"
 #include "RecordRedecoder.h"
 #include "TraceDB.h"
@@ -69,6 +70,11 @@ public:
     // Reads record index back into out, re-decoding in the second work area,
     // or in the third when alternateWorkArea is true (the replay thread).
     bool GetRecord(int64_t index, L1_Trace& out, bool alternateWorkArea);
+    // GetRecord(indexes[i], out(i), false) for i in [0, count) under one
+    // take of the lock, ok[i] set to its answer. In record mode the stored
+    // forms come from the FILE in blocks (ReadStoredRun): one read takes the
+    // records of the run that lie near one another in the file.
+    template <class Out> void GetRecords(const int64_t* indexes, size_t count, Out out, uint8_t* ok);
     bool ReadRecord(int64_t index, L1_Trace& out, DecodeWorkArea area);
 
     // Empties the record cache and forgets the last text. The frame tables
@@ -136,3 +142,34 @@ private:
     std::map<int64_t, std::string> notes_;
     L1_Trace scratch_; // record of text building and copying
 };
+
+template <class Out> void L1_TraceDB::GetRecords(const int64_t* indexes, size_t count, Out out, uint8_t* ok) {
+    for (size_t i = 0; i < count; ++i)
+        ok[i] = 0;
+    ACriticalSection* const lock = lock_.load();
+    if (!lock || count == 0)
+        return;
+    ALockGuard guard(lock);
+    auto readOne = [&](size_t i) {
+        try {
+            ok[i] = GetRecord(indexes[i], out(i), false) ? 1 : 0;
+        } catch (...) {
+            ok[i] = 0;
+        }
+    };
+    if (!file_ || !UsesRecordMode(false)) {
+        for (size_t i = 0; i < count; ++i)
+            readOne(i);
+        return;
+    }
+    const LogVersion version = LogFormatVersion();
+    ReadStoredRun(
+        indexes, count,
+        [&](size_t i, ByteReader& r) {
+            if (!out(i).Read(r, version))
+                return false;
+            ok[i] = 1;
+            return true;
+        },
+        readOne);
+}

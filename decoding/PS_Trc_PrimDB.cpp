@@ -1,6 +1,7 @@
 #include "PS_Trc_PrimDB.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -101,6 +102,36 @@ bool PS_Trc_PrimDB::ReadRecord(int64_t index, PS_Trc_Prim& out, DecodeWorkArea a
         decoder_->ClearPending(area);
     }
     return ok;
+}
+
+void PS_Trc_PrimDB::GetRecords(const int64_t* indexes, size_t count, PS_Trc_Prim* out, uint8_t* ok) {
+    std::fill(ok, ok + count, uint8_t{0});
+    ACriticalSection* const lock = lock_.load();
+    if (!lock || count == 0)
+        return;
+    ALockGuard guard(lock);
+    auto readOne = [&](size_t i) {
+        try {
+            ok[i] = GetRecord(indexes[i], out[i], false) ? 1 : 0;
+        } catch (...) {
+            ok[i] = 0;
+        }
+    };
+    if (!file_ || !UsesRecordMode(false)) {
+        for (size_t i = 0; i < count; ++i)
+            readOne(i);
+        return;
+    }
+    const LogVersion version = LogFormatVersion();
+    ReadStoredRun(
+        indexes, count,
+        [&](size_t i, ByteReader& r) {
+            if (!out[i].Read(r, version))
+                return false;
+            ok[i] = 1;
+            return true;
+        },
+        readOne);
 }
 
 bool PS_Trc_PrimDB::CachedKind(int64_t index, int32_t& kind) const {
@@ -262,9 +293,12 @@ void PS_Trc_PrimDB::Reset() {
 }
 
 namespace {
+// "%d " of a 32-bit word.
 void AppendNumber(std::string& out, uint32_t v) {
-    out += std::to_string(static_cast<int32_t>(v));
-    out += ' ';
+    char digits[16];
+    char* end = std::to_chars(digits, digits + sizeof digits, static_cast<int32_t>(v)).ptr;
+    *end++ = ' ';
+    out.append(digits, end);
 }
 } // namespace
 
@@ -275,8 +309,72 @@ void PS_Trc_PrimDB::AppendName(bool found, std::string& out) {
     out += ' ';
 }
 
+void PS_Trc_PrimDB::AppendName(const std::string* name, std::string& out) {
+    if (!name)
+        return;
+    out += *name;
+    out += ' ';
+}
+
 void PS_Trc_PrimDB::AppendModule(uint32_t moduleId, std::string& out) {
-    AppendName(nameMaps_ && nameMaps_->ModuleName(moduleId, name_), out);
+    AppendName(NameOf(kModuleName, moduleId), out);
+}
+
+const std::string* PS_Trc_PrimDB::NameOf(NameKind kind, uint32_t id) {
+    auto ask = [this, kind, id](std::string& name) {
+        switch (kind) {
+        case kModuleName:
+            return nameMaps_ && nameMaps_->ModuleName(id, name);
+        case kSapName:
+            return nameMaps_ && nameMaps_->SapName(id, name);
+        default:
+            return messageNames_ && messageNames_->MessageName(id, name);
+        }
+    };
+    if (!remembering_)
+        return ask(name_) ? &name_ : nullptr;
+    RememberedName& e = (*remembered_)[kind][id % kRememberedNames];
+    if (e.run != rememberedRun_ || e.id != id) {
+        e.run = 0; // forgotten until the lookup answers
+        e.found = ask(e.name);
+        e.id = id;
+        e.run = rememberedRun_;
+    }
+    return e.found ? &e.name : nullptr;
+}
+
+void PS_Trc_PrimDB::MatchHeldRecordTexts(std::string_view search, const int64_t* indexes, const PS_Trc_Prim* held,
+                                         const uint8_t* take, const std::string* extraTexts, size_t count,
+                                         bool caseSensitive, const bool* columnFlags, uint8_t* results) {
+    std::fill(results, results + count, uint8_t{0});
+    ACriticalSection* const lock = CriticalSection();
+    if (!lock)
+        return;
+    ALockGuard guard(lock);
+    struct Remembering {
+        PS_Trc_PrimDB& db;
+        ~Remembering() { db.remembering_ = false; }
+    } remembering{*this};
+    try {
+        if (!remembered_)
+            remembered_ = std::make_unique<RememberedNames>();
+        ++rememberedRun_;
+        remembering_ = true;
+    } catch (...) {
+        // Without the table every name is asked for.
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (!take[i])
+            continue;
+        try {
+            results[i] =
+                MatchHeldRecordText(search, indexes[i], held[i], caseSensitive, columnFlags, extraTexts[i]) != -1
+                    ? 1
+                    : 0;
+        } catch (...) {
+            results[i] = 2;
+        }
+    }
 }
 
 int64_t PS_Trc_PrimDB::MatchHeldRecordText(std::string_view search, int64_t index, const PS_Trc_Prim& held,
@@ -375,9 +473,9 @@ bool PS_Trc_PrimDB::BuildRecordText(int64_t index, const bool* c, std::string& o
         if (c[kColumnDest])
             AppendModule(r.destModId, out);
         if (c[kColumnClass])
-            AppendName(names && names->SapName(r.sapId, name_), out);
+            AppendName(NameOf(kSapName, r.sapId), out);
         if (c[kColumnMessage])
-            AppendName(messageNames_ && messageNames_->MessageName(r.msgId, name_), out);
+            AppendName(NameOf(kMessageName, r.msgId), out);
         char addr[32];
         for (uint32_t a : {r.localAddr, r.peerAddr}) {
             if (a != 0) {

@@ -7,7 +7,9 @@
 // (rawLength not 0); the further records the same frame yields carry no frame
 // and share its position. Reading any of them re-decodes the frame once
 // (PsFrameRedecoder) and caches every record it yields.
+#include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 #include <map>
 
@@ -62,6 +64,13 @@ public:
     // Reads record index back into out, re-decoding in the second work area,
     // or in the third when alternateWorkArea is true (the replay thread).
     bool GetRecord(int64_t index, PS_Trc_Prim& out, bool alternateWorkArea);
+    // GetRecord(indexes[i], out[i], false) for i in [0, count) under one take
+    // of the lock, ok[i] set to its answer. In record mode the stored forms
+    // come from the FILE in blocks: one read takes the records of the run
+    // that lie near one another in the file, in either order (the stored
+    // forms of the other stores between them are read over). A record a
+    // block does not hold whole is read on its own.
+    void GetRecords(const int64_t* indexes, size_t count, PS_Trc_Prim* out, uint8_t* ok);
     bool ReadRecord(int64_t index, PS_Trc_Prim& out, DecodeWorkArea area);
     // True, with the record's kind, when record index is in the cache (the
     // cache order is left as it is); false without a lock.
@@ -81,6 +90,14 @@ public:
     // a second read.
     int64_t MatchHeldRecordText(std::string_view search, int64_t index, const PS_Trc_Prim& held,
                                 bool caseSensitive, const bool* columnFlags, std::string_view extraText);
+    // MatchHeldRecordText for the records of a run under one take of the
+    // lock: for each i with take[i] set, record indexes[i] read into held[i]
+    // and followed by extraTexts[i]. results[i] becomes 1 for a match, 0 for
+    // none or where take[i] is clear, 2 where the search threw. The names
+    // the texts hold are looked up once a run.
+    void MatchHeldRecordTexts(std::string_view search, const int64_t* indexes, const PS_Trc_Prim* held,
+                              const uint8_t* take, const std::string* extraTexts, size_t count,
+                              bool caseSensitive, const bool* columnFlags, uint8_t* results);
 
     void Reset() override;
 
@@ -96,9 +113,15 @@ private:
     // Caches a re-decoded record under index unless it is cached or belongs to
     // another frame.
     void CacheDecoded(int64_t index, int64_t position, PS_Trc_Prim& record, FileTime time);
-    // Appends name_ and a space when found.
+    // Appends name_ (name) and a space when found (not null).
     void AppendName(bool found, std::string& out);
+    void AppendName(const std::string* name, std::string& out);
     void AppendModule(uint32_t moduleId, std::string& out);
+    // The module, SAP or message name of id (null when unknown): asked of
+    // the name maps, or remembered from earlier in the run of
+    // MatchHeldRecordTexts.
+    enum NameKind { kModuleName, kSapName, kMessageName, kNameKinds };
+    const std::string* NameOf(NameKind kind, uint32_t id);
 
     std::map<int, NewRecordListener> listeners_;
     PsFrameRedecoder* decoder_ = nullptr;
@@ -110,4 +133,17 @@ private:
     const PS_Trc_Prim* held_ = nullptr;
     int64_t heldIndex_ = -1;
     std::string name_;    // scratch of name lookups
+    // The names a run of MatchHeldRecordTexts looked up (direct-mapped by
+    // the id's low bits; an entry of an earlier run is forgotten).
+    struct RememberedName {
+        uint64_t run = 0;
+        bool found = false;
+        uint32_t id = 0;
+        std::string name;
+    };
+    static constexpr size_t kRememberedNames = 256;
+    using RememberedNames = std::array<std::array<RememberedName, kRememberedNames>, kNameKinds>;
+    std::unique_ptr<RememberedNames> remembered_;
+    uint64_t rememberedRun_ = 0;
+    bool remembering_ = false;
 };

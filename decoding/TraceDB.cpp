@@ -165,6 +165,89 @@ int64_t TraceDB::PositionAt(int64_t index) const {
     return static_cast<int64_t>(key * 65536 + low);
 }
 
+int64_t TraceDB::PositionNear(int64_t index, int64_t& pair) const {
+    const int64_t pairCount = pairs_.Count();
+    const bool inForce = pair >= 0 && pair < pairCount && pairs_.At(pair).key <= index &&
+                         (pair + 1 == pairCount || pairs_.At(pair + 1).key > index);
+    if (!inForce)
+        pair = pairs_.FindFloorIndex(static_cast<int32_t>(index));
+    const uint64_t key = (pair >= 0 && pair < pairCount) ? pairs_.At(pair).value : 0;
+    return static_cast<int64_t>(key * 65536 + positions_.At(index));
+}
+
+namespace {
+// Most a block of ReadStoredRun spans, and the most a record adds to it: a
+// record further from the block's records begins another block (a sparse
+// list is not read in full).
+constexpr int64_t kMaxRecordBlock = 256 * 1024;
+constexpr int64_t kRecordBlockGap = 16 * 1024;
+// The bytes a block takes for a record beyond its position at most: a larger
+// stored form is read on its own.
+constexpr int64_t kRecordBlockTail = 8 * 1024;
+} // namespace
+
+bool TraceDB::PlanStoredRun(const int64_t* indexes, size_t count) {
+    // Each record's position and the end its stored form cannot pass: the
+    // next record's position (the stores append), at most the tail.
+    const int64_t n = positions_.Count();
+    runPositions_.assign(count, -1);
+    runBounds_.assign(count, -1);
+    try {
+        int64_t pair = -1;
+        for (size_t i = 0; i < count; ++i) {
+            if (indexes[i] >= 0 && indexes[i] < n)
+                runPositions_[i] = PositionNear(indexes[i], pair);
+        }
+        for (size_t i = 0; i < count; ++i) {
+            const int64_t index = indexes[i];
+            const int64_t position = runPositions_[i];
+            if (position < 0)
+                continue;
+            int64_t next = -1;
+            if (index + 1 < n) {
+                if (i > 0 && indexes[i - 1] == index + 1)
+                    next = runPositions_[i - 1];
+                else if (i + 1 < count && indexes[i + 1] == index + 1)
+                    next = runPositions_[i + 1];
+                else
+                    next = PositionNear(index + 1, pair);
+            }
+            runBounds_[i] = next > position ? std::min(next, position + kRecordBlockTail)
+                                            : position + kRecordBlockTail;
+        }
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+size_t TraceDB::StoredRunBlock(size_t first, int64_t& low, int64_t& high) const {
+    // The records from first on, each near the ones before, the whole within
+    // the most a block spans.
+    low = runPositions_[first];
+    high = runBounds_[first];
+    size_t end = first + 1;
+    for (; end < runPositions_.size() && runPositions_[end] >= 0; ++end) {
+        const int64_t l = std::min(low, runPositions_[end]);
+        const int64_t h = std::max(high, runBounds_[end]);
+        if (h - l > kMaxRecordBlock || (h - l) - (high - low) > kRecordBlockGap)
+            break;
+        low = l;
+        high = h;
+    }
+    return end;
+}
+
+size_t TraceDB::FillBlock(int64_t position, size_t length) {
+    if (block_.size() < length)
+        block_.resize(length);
+    // The FILE no longer stands where a read of ReadWith ended.
+    readEnd_ = -1;
+    if (fseeko(file_, position, SEEK_SET) != 0)
+        return 0;
+    return std::fread(block_.data(), 1, length, file_);
+}
+
 int64_t TraceDB::GetFilePosition(int64_t index) const {
     if (!lock_)
         return 0;

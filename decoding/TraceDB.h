@@ -246,6 +246,13 @@ protected:
     // readRaw(position) re-decodes in raw-frame mode. An exception gives false.
     template <class ReadStored, class ReadRaw>
     bool ReadWith(int64_t index, ReadStored readStored, ReadRaw readRaw);
+    // The stored forms of records indexes[0 .. count) in blocks, under the
+    // lock in record mode with a FILE: readMemory(i, reader) decodes record
+    // i from the block (false when the bytes do not hold it whole), and
+    // readOne(i) reads it on its own where the block does not hold it or
+    // the index lies outside the store.
+    template <class ReadMemory, class ReadOne>
+    void ReadStoredRun(const int64_t* indexes, size_t count, ReadMemory readMemory, ReadOne readOne);
     // Tells the main window that a record could not be stored.
     static void ReportStoreFailure(intptr_t failureCode);
 
@@ -253,6 +260,10 @@ protected:
     static bool UsesRecordMode(bool forceRecordMode);
     // The record's file position; index must be in [0, count).
     int64_t PositionAt(int64_t index) const;
+    // PositionAt for records near one another: pair is the pair in force
+    // for the record before (-1 at first) and becomes this record's; it is
+    // searched for only when the record lies outside its range.
+    int64_t PositionNear(int64_t index, int64_t& pair) const;
     // Appends a position; throws std::length_error at kMaxRecords records
     // and std::bad_alloc out of memory (the index is then unchanged).
     static void AppendPosition(int64_t position, SegmentedArray<uint16_t>& positions,
@@ -328,6 +339,17 @@ protected:
     SegmentedArray<KeyValue64> localTimeMap_;
 
 private:
+    // ReadStoredRun's parts: the positions and bounds of the run's records
+    // (false when that threw), the block from record first on (the end of
+    // its records; the bytes [low, high)), and the read of a block into
+    // block_ (the bytes read: fewer at the end of the file, 0 on failure).
+    bool PlanStoredRun(const int64_t* indexes, size_t count);
+    size_t StoredRunBlock(size_t first, int64_t& low, int64_t& high) const;
+    size_t FillBlock(int64_t position, size_t length);
+    std::vector<uint8_t> block_;
+    std::vector<int64_t> runPositions_;
+    std::vector<int64_t> runBounds_;
+
     bool AddPositionTo(int64_t position, SegmentedArray<uint16_t>& positions,
                        SegmentedArray<KeyValue32>& pairs);
     // The remembered text under the lock (built when not remembered).
@@ -418,5 +440,38 @@ bool TraceDB::ReadWith(int64_t index, ReadStored readStored, ReadRaw readRaw) {
         return readRaw(position);
     } catch (...) {
         return false;
+    }
+}
+
+template <class ReadMemory, class ReadOne>
+void TraceDB::ReadStoredRun(const int64_t* indexes, size_t count, ReadMemory readMemory, ReadOne readOne) {
+    if (!PlanStoredRun(indexes, count)) {
+        for (size_t i = 0; i < count; ++i)
+            readOne(i);
+        return;
+    }
+    for (size_t i = 0; i < count;) {
+        if (runPositions_[i] < 0) {
+            readOne(i); // outside the store: the single read's answer
+            ++i;
+            continue;
+        }
+        int64_t low = 0, high = 0;
+        const size_t end = StoredRunBlock(i, low, high);
+        const size_t got = FillBlock(low, static_cast<size_t>(high - low));
+        for (; i < end; ++i) {
+            const size_t at = static_cast<size_t>(runPositions_[i] - low);
+            bool read = false;
+            if (at < got) {
+                try {
+                    ByteReader r(block_.data() + at, got - at);
+                    read = readMemory(i, r);
+                } catch (...) {
+                    read = false;
+                }
+            }
+            if (!read)
+                readOne(i); // not whole in the block: from the FILE itself
+        }
     }
 }

@@ -263,6 +263,48 @@ TEST_F(L1Store, RecordModeStoresTheStoredForm) {
     EXPECT_EQ(out.text, "ordinary");
 }
 
+// A run read in blocks gives each record as a read of its own does: up,
+// down, sparse and mixed runs across block edges, stored forms longer than
+// a block takes for one record, and indexes outside the store.
+TEST_F(L1Store, RecordModeRunsReadInBlocksAnswerAsSingleReads) {
+    TestLog log;
+    Bind(log);
+    std::vector<L1_Trace> records;
+    for (int i = 0; i < 4000; ++i) {
+        records.push_back(Line(1 + i % 5, static_cast<uint32_t>(i), static_cast<uint32_t>(7 * i),
+                               i % 131 == 7 ? std::string(9000 + static_cast<size_t>(i), 'x')
+                                            : "line " + std::to_string(i)));
+        records.back().time = kDbT0 + static_cast<FileTime>(i);
+        ASSERT_TRUE(db_.StoreRecord(records.back(), false));
+    }
+    const int64_t n = db_.GetCount();
+    auto expectRun = [&](const std::vector<int64_t>& run, const char* what) {
+        std::vector<L1_Trace> out(run.size());
+        std::vector<uint8_t> ok(run.size(), 7);
+        db_.GetRecords(run.data(), run.size(), [&out](size_t i) -> L1_Trace& { return out[i]; }, ok.data());
+        for (size_t i = 0; i < run.size(); ++i) {
+            L1_Trace single;
+            const bool read = db_.GetRecord(run[i], single, false);
+            ASSERT_EQ(ok[i], read ? 1 : 0) << what << " " << i;
+            if (read) {
+                ASSERT_EQ(Encoded(out[i]), Encoded(single)) << what << " " << i;
+                ASSERT_EQ(Encoded(out[i]), Encoded(records[static_cast<size_t>(run[i])])) << what << " " << i;
+            }
+        }
+    };
+    std::vector<int64_t> down(static_cast<size_t>(n)), up;
+    for (int64_t i = 0; i < n; ++i)
+        down[static_cast<size_t>(i)] = i;
+    up.assign(down.rbegin(), down.rend());
+    expectRun(down, "down");
+    expectRun(up, "up");
+    std::vector<int64_t> sparse;
+    for (int64_t i = 1; i < n; i += 37)
+        sparse.push_back(i);
+    expectRun(sparse, "sparse");
+    expectRun({-1, n, 0, 0, n - 1, 3, 2, 1, 2000, 2001, 1999, n + 9}, "mixed");
+}
+
 TEST_F(L1Store, RecordTimesDerivedFromFrameStamps) {
     struct Case {
         const char* name;

@@ -246,6 +246,80 @@ TEST_F(RecordStore, RecordModeReadsOnAfterReadsAndAppendsBetween) {
     }
 }
 
+// A run read in blocks gives each record as a read of its own does: runs
+// up and down, sparse and repeated, across block edges, with the other
+// store's stored forms between, a stored form longer than a block takes
+// for one record, and indexes outside the store.
+TEST_F(RecordStore, RecordModeRunsReadInBlocksAnswerAsSingleReads) {
+    TestLog log;
+    BindBoth(log);
+    std::vector<PS_Trc_Prim> psRecords;
+    for (int i = 0; i < 3000; ++i) {
+        psRecords.push_back(MakePs(i));
+        if (i % 97 == 5)
+            psRecords.back().text.assign(9000 + static_cast<size_t>(i), 'L'); // beyond one record's share
+        ASSERT_TRUE(ps_.StoreRecord(psRecords.back(), false));
+        for (int k = 0; k < (i % 500 == 250 ? 400 : i % 3); ++k) // a stretch of the other store's records
+            ASSERT_TRUE(sys_.StoreRecord(MakeSys(i), false));
+    }
+    const int64_t n = ps_.GetCount();
+    auto expectRun = [&](const std::vector<int64_t>& run, const char* what) {
+        std::vector<PS_Trc_Prim> out(run.size());
+        std::vector<uint8_t> ok(run.size(), 7);
+        ps_.GetRecords(run.data(), run.size(), out.data(), ok.data());
+        for (size_t i = 0; i < run.size(); ++i) {
+            PS_Trc_Prim single;
+            const bool read = ps_.GetRecord(run[i], single, false);
+            ASSERT_EQ(ok[i], read ? 1 : 0) << what << " " << i;
+            if (read) {
+                ASSERT_TRUE(SameRecord(single, out[i], false)) << what << " " << i;
+                ASSERT_TRUE(SameRecord(psRecords[static_cast<size_t>(run[i])], out[i], false)) << what << " " << i;
+            }
+        }
+    };
+    std::vector<int64_t> down(static_cast<size_t>(n)), up(static_cast<size_t>(n));
+    std::iota(down.begin(), down.end(), int64_t{0});
+    std::copy(down.rbegin(), down.rend(), up.begin());
+    expectRun(down, "down");
+    expectRun(up, "up");
+    std::vector<int64_t> sparse;
+    for (int64_t i = 3; i < n; i += 41)
+        sparse.push_back(i);
+    expectRun(sparse, "sparse");
+    std::vector<int64_t> mixed = {-1, 0, n, 1, 1, n - 1, 5, 4, 102, 101, 100, n + 5, 2999, 2, 1500, 1501};
+    std::shuffle(sparse.begin(), sparse.end(), std::mt19937(11));
+    mixed.insert(mixed.end(), sparse.begin(), sparse.end());
+    expectRun(mixed, "mixed");
+    // Reads and appends go on as before after a run.
+    ps_.GetRecords(mixed.data(), 0, nullptr, nullptr);
+    psRecords.push_back(MakePs(3000));
+    ASSERT_TRUE(ps_.StoreRecord(psRecords.back(), false));
+    expectRun({n - 2, n - 1, n}, "appended");
+}
+
+// Raw-frame mode reads a run record by record: the same records.
+TEST_F(RecordStore, RawFrameModeRunsAnswerAsSingleReads) {
+    SetRawFrameLogFlag(true);
+    TestLog log;
+    BindBoth(log);
+    std::vector<PS_Trc_Prim> psRecords = PsCapture(40);
+    for (PS_Trc_Prim& r : psRecords)
+        ASSERT_TRUE(ps_.AddRecord(r));
+    const int64_t n = ps_.GetCount();
+    std::vector<int64_t> run = {n, -1};
+    for (int64_t i = n; i-- > 0;)
+        run.push_back(i);
+    std::vector<PS_Trc_Prim> out(run.size());
+    std::vector<uint8_t> ok(run.size(), 7);
+    ps_.GetRecords(run.data(), run.size(), out.data(), ok.data());
+    EXPECT_EQ(ok[0], 0);
+    EXPECT_EQ(ok[1], 0);
+    for (size_t i = 2; i < run.size(); ++i) {
+        ASSERT_EQ(ok[i], 1) << i;
+        ASSERT_TRUE(SameRecord(psRecords[static_cast<size_t>(run[i])], out[i], true)) << i;
+    }
+}
+
 // A caller that holds the record it read has the store's text built from
 // it: the same answers as a search that reads the record itself.
 TEST_F(RecordStore, MatchOnAHeldRecordAnswersAsTheStoresOwnSearch) {
@@ -559,6 +633,64 @@ struct Names : PsNameMaps, PsMessageNames {
         return true;
     }
 };
+
+// A run's searches under one take of the lock answer as one search a record:
+// ids that share a place in the table of names remembered (one named, one
+// not), records left out, and names changed before the next run.
+TEST_F(RecordStore, RunsOfHeldRecordSearchesAnswerAsOneSearchARecord) {
+    TestLog log;
+    BindBoth(log);
+    struct RenamingNames : Names {
+        std::string modulePrefix = "MOD";
+        bool ModuleName(uint32_t id, std::string& name) const override {
+            if (id >= 100)
+                return false;
+            name = modulePrefix + std::to_string(id);
+            return true;
+        }
+    } names;
+    ps_.SetNameMaps(&names);
+    ps_.SetMessageDB(&names);
+    std::vector<int64_t> indexes;
+    std::vector<PS_Trc_Prim> held;
+    const uint32_t ids[] = {1, 257, 2, 258, 3, 1 + 512, 99, 355};
+    for (int i = 0; i < 64; ++i) {
+        PS_Trc_Prim r;
+        r.kind = i % 3 == 0 ? kPsTrace : kPsPrimitive;
+        r.frameNumber = static_cast<uint32_t>(i);
+        r.srcModId = ids[i % 8];
+        r.destModId = ids[(i / 2) % 8];
+        r.sapId = ids[(i / 3) % 8];
+        r.msgId = ids[(i / 5) % 8];
+        r.text = "line " + std::to_string(i);
+        ASSERT_TRUE(ps_.StoreRecord(r, false));
+        indexes.push_back(i);
+        held.push_back(r);
+    }
+    std::vector<uint8_t> take(indexes.size(), 1);
+    take[5] = take[17] = 0;
+    std::vector<std::string> extra(indexes.size());
+    extra[9] = " (extra)";
+    const bool all[8] = {true, true, true, true, true, true, true, true};
+    const char* searches[] = {"MOD1 ", "MOD2 ", "MOD3 ", "MOD99", "SAP3 ", "MSG2 ", "NAMED1 ", "extra", "line 1"};
+    for (int run = 0; run < 2; ++run) {
+        if (run == 1)
+            names.modulePrefix = "NAMED";
+        for (const char* search : searches)
+            for (const bool caseSensitive : {true, false}) {
+                std::vector<uint8_t> results(indexes.size(), 9);
+                ps_.MatchHeldRecordTexts(search, indexes.data(), held.data(), take.data(), extra.data(),
+                                         indexes.size(), caseSensitive, all, results.data());
+                for (size_t i = 0; i < indexes.size(); ++i) {
+                    const int expected =
+                        take[i] ? (ps_.MatchHeldRecordText(search, indexes[i], held[i], caseSensitive, all,
+                                                           extra[i]) != -1)
+                                : 0;
+                    EXPECT_EQ(results[i], expected) << run << " " << search << " " << i;
+                }
+            }
+    }
+}
 
 TEST_F(RecordStore, RecordTexts) {
     TestLog log;

@@ -28,10 +28,27 @@ void DocL1TraceStore::ReadRecords(const int64_t* records, size_t count, std::vec
         L1TraceStore::ReadRecords(records, count, held);
         return;
     }
-    // The store's reads take the same (re-entrant) lock again: held here,
-    // the run is read without another thread coming in between.
+    if (held.size() < count)
+        held.resize(count);
+    // The records in blocks, and their notes, under one take of the lock.
+    thread_local std::vector<uint8_t> threadOk;
+    std::vector<uint8_t>& ok = threadOk;
+    ok.assign(count, 0);
     ALockGuard guard(lock);
-    L1TraceStore::ReadRecords(records, count, held);
+    db_.GetRecords(records, count, [&held](size_t i) -> L1_Trace& { return held[i].record; }, ok.data());
+    for (size_t i = 0; i < count; ++i) {
+        HeldRecord& h = held[i];
+        h.note.clear();
+        h.noted = false;
+        h.read = ok[i] != 0;
+        if (!h.read)
+            continue;
+        try {
+            h.noted = RecordNote(records[i], h.note);
+        } catch (...) {
+            h.read = false;
+        }
+    }
 }
 
 bool DocL1TraceStore::HeldRecordText(const HeldRecord& held, std::string& out) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "ACriticalSection.h"
 #include "DecodedRecords.h"
@@ -46,9 +47,26 @@ int64_t PsDocRecordSource::RowToRecord(int32_t key, int64_t row) const {
 
 void PsDocRecordSource::RowsToRecords(int32_t key, int64_t first, int64_t count, int step,
                                       std::vector<int64_t>& records) const {
-    // RowToRecord takes the same (re-entrant) lock again.
+    // RowToRecord's answers with each lock taken once: the store's count
+    // stays as it is while its lock is held.
+    records.resize(static_cast<size_t>(std::max<int64_t>(count, 0)));
     ALockGuard lock(doc_.RecordLock());
-    PsRecordSource::RowsToRecords(key, first, count, step, records);
+    PS_Trc_PrimDB& db = doc_.Hub().GetPsDB();
+    ACriticalSection* const storeLock = db.CriticalSection();
+    std::optional<ALockGuard> store;
+    if (storeLock)
+        store.emplace(storeLock);
+    const PSModuleTable& table = doc_.PsModules();
+    const int64_t stored = db.GetCount();
+    for (size_t i = 0; i < records.size(); ++i) {
+        const int64_t row = first + step * static_cast<int64_t>(i);
+        if (row < 0 || row > INT32_MAX) {
+            records[i] = -1;
+            continue;
+        }
+        const int32_t record = table.GetMessageIndex(key, static_cast<int32_t>(row));
+        records[i] = key == kIntegratedKey && record >= stored ? -1 : record;
+    }
 }
 
 bool PsDocRecordSource::HoldsKey(int32_t key) const {
@@ -93,16 +111,12 @@ bool PsDocRecordSource::ReadRecord(int64_t record, PS_Trc_Prim& out) {
 
 void PsDocRecordSource::ReadRecords(const int64_t* records, size_t count, std::vector<PS_Trc_Prim>& out,
                                     std::vector<uint8_t>& ok) {
-    PS_Trc_PrimDB& db = doc_.Hub().GetPsDB();
-    ACriticalSection* const lock = db.CriticalSection();
-    if (!lock) {
-        PsRecordSource::ReadRecords(records, count, out, ok);
-        return;
-    }
-    // The store's reads take the same (re-entrant) lock again: held here,
-    // the run is read without another thread coming in between.
-    ALockGuard guard(lock);
-    PsRecordSource::ReadRecords(records, count, out, ok);
+    // The store reads the run under one take of its lock, the stored forms
+    // in blocks.
+    if (out.size() < count)
+        out.resize(count);
+    ok.assign(count, 0);
+    doc_.Hub().GetPsDB().GetRecords(records, count, out.data(), ok.data());
 }
 
 int64_t PsDocRecordSource::MatchRecordText(std::string_view search, int64_t record, bool caseSensitive,
@@ -114,6 +128,14 @@ int64_t PsDocRecordSource::MatchHeldRecordText(std::string_view search, int64_t 
                                                bool caseSensitive, const bool* columns,
                                                std::string_view extraText) {
     return doc_.Hub().GetPsDB().MatchHeldRecordText(search, record, held, caseSensitive, columns, extraText);
+}
+
+void PsDocRecordSource::MatchHeldRecordTexts(std::string_view search, const int64_t* records,
+                                             const PS_Trc_Prim* held, const uint8_t* take,
+                                             const std::string* extraTexts, size_t count, bool caseSensitive,
+                                             const bool* columns, uint8_t* results) {
+    doc_.Hub().GetPsDB().MatchHeldRecordTexts(search, records, held, take, extraTexts, count, caseSensitive,
+                                              columns, results);
 }
 
 // ---------------------------------------------------------------- names

@@ -33,6 +33,9 @@ public:
                             std::string_view extraText) override;
     int64_t MatchHeldRecordText(std::string_view search, int64_t record, const PS_Trc_Prim& held,
                                 bool caseSensitive, const bool* columns, std::string_view extraText) override;
+    void MatchHeldRecordTexts(std::string_view search, const int64_t* records, const PS_Trc_Prim* held,
+                              const uint8_t* take, const std::string* extraTexts, size_t count, bool caseSensitive,
+                              const bool* columns, uint8_t* results) override;
 
     bool ModuleName(int32_t id, std::string& name) const override;
     bool SapName(int32_t id, std::string& name) const override;

@@ -24,3 +24,20 @@ void PsRecordSource::ReadRecords(const int64_t* records, size_t count, std::vect
         }
     }
 }
+
+void PsRecordSource::MatchHeldRecordTexts(std::string_view search, const int64_t* records, const PS_Trc_Prim* held,
+                                          const uint8_t* take, const std::string* extraTexts, size_t count,
+                                          bool caseSensitive, const bool* columns, uint8_t* results) {
+    for (size_t i = 0; i < count; ++i) {
+        results[i] = 0;
+        if (!take[i])
+            continue;
+        try {
+            results[i] =
+                MatchHeldRecordText(search, records[i], held[i], caseSensitive, columns, extraTexts[i]) != -1 ? 1
+                                                                                                              : 0;
+        } catch (...) {
+            results[i] = 2;
+        }
+    }
+}

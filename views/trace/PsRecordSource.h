@@ -79,6 +79,15 @@ public:
         return MatchRecordText(search, record, caseSensitive, columns, extraText);
     }
 
+    // MatchHeldRecordText for the records of a run: for each i with take[i]
+    // set, records[i] read into held[i] and followed by extraTexts[i].
+    // results[i] becomes 1 for a match, 0 for none or where take[i] is
+    // clear, 2 where the search threw. A store answers under one take of
+    // its lock.
+    virtual void MatchHeldRecordTexts(std::string_view search, const int64_t* records, const PS_Trc_Prim* held,
+                                      const uint8_t* take, const std::string* extraTexts, size_t count,
+                                      bool caseSensitive, const bool* columns, uint8_t* results);
+
     // ------------------------------------------------ names of the database
     // Each false when the id is unknown.
     virtual bool ModuleName(int32_t id, std::string& name) const {

@@ -253,6 +253,72 @@ std::string PsRowFormatter::GetMessageName(int32_t id, bool warn) {
     return "MsgID = " + std::to_string(id);
 }
 
+void PsRowFormatter::RememberNames(PsRememberedNames& names) {
+    ++names.use;
+    remembered_ = &names;
+}
+
+bool PsRowFormatter::NameOf(int kind, int32_t id, std::string& out) const {
+    auto ask = [this, kind, id](std::string& name) {
+        switch (kind) {
+        case PsRememberedNames::kModules:
+            return source_.ModuleName(id, name);
+        case PsRememberedNames::kSaps:
+            return source_.SapName(id, name);
+        default:
+            return source_.MessageName(id, name);
+        }
+    };
+    if (!remembered_)
+        return ask(out);
+    PsRememberedNames::Entry& e =
+        remembered_->entries[static_cast<size_t>(kind)][static_cast<uint32_t>(id) % PsRememberedNames::kEntries];
+    if (e.use != remembered_->use || e.id != id) {
+        e.use = remembered_->use;
+        e.id = id;
+        e.found = ask(e.name);
+    }
+    if (e.found)
+        out = e.name;
+    return e.found;
+}
+
+void PsRowFormatter::ModuleNameInto(int32_t id, std::string& out) {
+    if (!NameOf(PsRememberedNames::kModules, id, out)) {
+        out.clear();
+        warned_ = true;
+    }
+}
+
+void PsRowFormatter::SapNameInto(int32_t id, std::string& out) {
+    if (!NameOf(PsRememberedNames::kSaps, id, out)) {
+        out.clear();
+        warned_ = true;
+    }
+}
+
+void PsRowFormatter::TraceClassNameInto(int32_t moduleId, int classIndex, std::string& out) const {
+    // out holds the module's name while it is looked up.
+    const std::vector<std::string>& names = source_.TraceClassNames();
+    if (!NameOf(PsRememberedNames::kModules, moduleId, out) || classIndex < 0 ||
+        static_cast<size_t>(classIndex) >= names.size()) {
+        out.clear();
+        return;
+    }
+    out = names[static_cast<size_t>(classIndex)];
+}
+
+void PsRowFormatter::MessageCellInto(const PS_Trc_Prim& r, const PsFormatOptions& o, std::string& out) {
+    const int32_t id = static_cast<int32_t>(r.msgId);
+    if (!NameOf(PsRememberedNames::kMessages, id, out)) {
+        warned_ = true;
+        out = "MsgID = ";
+        out += std::to_string(id);
+    }
+    if (o.gpdMessageId >= 0 && id == o.gpdMessageId)
+        out += GetGpdSuffix(r, o.gpdMessageId);
+}
+
 std::string PsRowFormatter::GetFrameNumberText(const PS_Trc_Prim& r, const PsFormatOptions& o) const {
     std::string text;
     if (!o.derivedFrameNumbers)
@@ -377,7 +443,10 @@ void PsRowFormatter::Cell(const PS_Trc_Prim& r, int64_t recordNumber, const PsFo
     const int32_t kind = r.kind;
     switch (column) {
     case kPsColType:
-        out = PsTypeText(r);
+        if (kind != kPsStoredKind10)
+            out = PsKindOf(kind).typeText;
+        else
+            out = PsTypeText(r);
         return;
     case kPsColIndex:
         out = std::to_string(recordNumber);
@@ -402,11 +471,11 @@ void PsRowFormatter::Cell(const PS_Trc_Prim& r, int64_t recordNumber, const PsFo
     case kPsInternalTrace:
     case kPsBriefTrace:
         if (column == kPsColSource)
-            out = GetModuleName(src, true);
+            ModuleNameInto(src, out);
         else if (column == kPsColDest && o.tracePeer)
             out = r.text;
         else if (column == kPsColSap)
-            out = GetTraceClassName(src, r.traceClass);
+            TraceClassNameInto(src, r.traceClass, out);
         else if (column == kPsColMessage)
             out = r.text;
         return;
@@ -418,9 +487,9 @@ void PsRowFormatter::Cell(const PS_Trc_Prim& r, int64_t recordNumber, const PsFo
         return;
     case kPsRawData:
         if (column == kPsColSource)
-            out = GetModuleName(src, true);
+            ModuleNameInto(src, out);
         else if (column == kPsColSap)
-            out = GetTraceClassName(src, r.traceClass);
+            TraceClassNameInto(src, r.traceClass, out);
         else if (column == kPsColMessage && r.peerMsg)
             out.assign(reinterpret_cast<const char*>(r.peerMsg.get()),
                        strnlen(reinterpret_cast<const char*>(r.peerMsg.get()), r.peerLen));
@@ -478,13 +547,13 @@ void PsRowFormatter::Cell(const PS_Trc_Prim& r, int64_t recordNumber, const PsFo
         return;
     default: // EM and primitives
         if (column == kPsColSource)
-            out = GetModuleName(src, true);
+            ModuleNameInto(src, out);
         else if (column == kPsColDest)
-            out = GetModuleName(static_cast<int32_t>(r.destModId), true);
+            ModuleNameInto(static_cast<int32_t>(r.destModId), out);
         else if (column == kPsColSap)
-            out = GetSapName(static_cast<int32_t>(r.sapId), true);
+            SapNameInto(static_cast<int32_t>(r.sapId), out);
         else if (column == kPsColMessage)
-            out = GetMessageName(static_cast<int32_t>(r.msgId), true) + GetGpdSuffix(r, o.gpdMessageId);
+            MessageCellInto(r, o, out);
         return;
     }
 }

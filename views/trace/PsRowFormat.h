@@ -8,6 +8,7 @@
 // Every read of a record's buffers is bounded by the buffer's length.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -120,6 +121,22 @@ PsFormatOptions MakePsFormatOptions(const RegData& settings, bool tracePeer, int
 constexpr const char* kPsGpdMessageName = "MSG_ID_TST_R8_DL_PKT_SINGLE_GPD_IND";
 constexpr const char* kPsGpdStructName = "tst_r8_dl_pkt_single_gpd_ind_struct";
 
+// The names a formatter remembers (PsRowFormatter::RememberNames), kept
+// from one formatter to the next so that their storage is reused.
+struct PsRememberedNames {
+    enum Kind { kModules, kSaps, kMessages, kKinds };
+    struct Entry {
+        uint64_t use = 0; // the use it was looked up in (0: never)
+        bool found = false;
+        int32_t id = 0;
+        std::string name;
+    };
+    // Direct-mapped by the id's low bits.
+    static constexpr size_t kEntries = 256;
+    std::array<std::array<Entry, kEntries>, kKinds> entries;
+    uint64_t use = 0; // the current use: entries of earlier ones are forgotten
+};
+
 class PsRowFormatter {
 public:
     explicit PsRowFormatter(PsRecordSource& source) : source_(source) {}
@@ -150,6 +167,11 @@ public:
     // The text of one cell.
     std::string CellText(const PS_Trc_Prim& record, int64_t recordNumber, const PsFormatOptions& options,
                          int column);
+    // From now on each module, SAP and message name the cells look up is
+    // asked of the source once and remembered in names (what it held before
+    // is forgotten): for a formatter that lives through one run of a search,
+    // while the database stays as it is.
+    void RememberNames(PsRememberedNames& names);
     // True once when a lookup with warn failed since the last call.
     bool TakeWarning() {
         const bool w = warned_;
@@ -162,9 +184,19 @@ private:
               std::string& out);
     void FrameCell(const PS_Trc_Prim& r, const PsFormatOptions& o, std::string& out) const;
     void LocalTimeCell(const PS_Trc_Prim& r, const PsFormatOptions& o, std::string& out) const;
+    // The name lookups above (warn set) into a cell's storage.
+    void ModuleNameInto(int32_t id, std::string& out);
+    void SapNameInto(int32_t id, std::string& out);
+    void TraceClassNameInto(int32_t moduleId, int classIndex, std::string& out) const;
+    void MessageCellInto(const PS_Trc_Prim& r, const PsFormatOptions& o, std::string& out);
+
+    // The source's ModuleName, SapName or MessageName, remembered after
+    // RememberNames.
+    bool NameOf(int kind, int32_t id, std::string& out) const;
 
     PsRecordSource& source_;
     bool warned_ = false;
+    PsRememberedNames* remembered_ = nullptr;
 };
 
 // The characters a numeric cell is made of, and whether a cell of the

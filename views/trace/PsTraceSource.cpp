@@ -162,14 +162,34 @@ FindMatch PsTraceSource::Match(int64_t record, const FindCriteria& criteria) {
     return CellsContain(cells, criteria.text, criteria.caseSensitive, shown) ? FindMatch::Yes : FindMatch::No;
 }
 
+namespace {
+struct MatchBuffers {
+    std::vector<PS_Trc_Prim> read;
+    std::vector<uint8_t> readOk;
+    std::string cell;
+    std::vector<uint8_t> take;        // records the store's search looks at
+    std::vector<std::string> suffixes; // their GPD suffixes
+    std::vector<uint8_t> storeMatch;  // its answers
+    PsRememberedNames names;
+};
+// Out of line: the compiler would otherwise look the thread's storage up
+// again at every use inside the loop.
+[[gnu::noinline]] MatchBuffers& ThreadMatchBuffers() {
+    thread_local MatchBuffers buffers;
+    return buffers;
+}
+} // namespace
+
 FindMatch PsTraceSource::MatchFirst(const int64_t* records, size_t count, const FindCriteria& criteria,
                                      size_t& at) {
     if (criteria.mode != FindMode::Text)
         return TraceRecordSource::MatchFirst(records, count, criteria, at);
-    // A find worker and the user-interface thread may search at once.
-    thread_local std::vector<PS_Trc_Prim> read;
-    thread_local std::vector<uint8_t> readOk;
-    thread_local std::string cell;
+    // A find worker and the user-interface thread may search at once: each
+    // thread its own buffers, looked up once a run.
+    MatchBuffers& buffers = ThreadMatchBuffers();
+    std::vector<PS_Trc_Prim>& read = buffers.read;
+    std::vector<uint8_t>& readOk = buffers.readOk;
+    std::string& cell = buffers.cell;
     source_.ReadRecords(records, count, read, readOk);
     bool columns[8];
     const uint8_t options = findOptions_.load(std::memory_order_relaxed);
@@ -181,19 +201,37 @@ FindMatch PsTraceSource::MatchFirst(const int64_t* records, size_t count, const 
     const CellTextSearch search(criteria.text, criteria.caseSensitive);
     const bool numericText = search.MadeOf(kPsNumericCellChars);
     PsRowFormatter formatter(source_);
-    for (at = 0; at < count; ++at) {
-        // Unreadable records and those of the hidden module are passed over.
-        if (!readOk[at])
-            continue;
-        const PS_Trc_Prim& r = read[at];
-        const int64_t record = records[at];
-        if (IsHiddenModuleRecord(r, hidden))
+    formatter.RememberNames(buffers.names);
+    // Unreadable records and those of the hidden module are passed over,
+    // and so is a record whose GPD suffix, store search or cells throw.
+    std::vector<uint8_t>& take = buffers.take;
+    std::vector<std::string>& suffixes = buffers.suffixes;
+    std::vector<uint8_t>& storeMatch = buffers.storeMatch;
+    take.assign(count, 0);
+    if (suffixes.size() < count)
+        suffixes.resize(count);
+    storeMatch.assign(count, 0);
+    for (size_t i = 0; i < count; ++i) {
+        if (!readOk[i] || IsHiddenModuleRecord(read[i], hidden))
             continue;
         try {
-            const std::string suffix = formatter.GetGpdSuffix(r, gpdMessageId_);
-            if (source_.MatchHeldRecordText(criteria.text, record, r, criteria.caseSensitive, columns, suffix) !=
-                -1)
-                return FindMatch::Yes;
+            suffixes[i] = formatter.GetGpdSuffix(read[i], gpdMessageId_);
+            take[i] = 1;
+        } catch (...) {
+        }
+    }
+    // The store's text search of the whole run first: the first record
+    // that it or the cells match is the same.
+    source_.MatchHeldRecordTexts(criteria.text, records, read.data(), take.data(), suffixes.data(), count,
+                                 criteria.caseSensitive, columns, storeMatch.data());
+    for (at = 0; at < count; ++at) {
+        if (!take[at] || storeMatch[at] == 2)
+            continue;
+        if (storeMatch[at] == 1)
+            return FindMatch::Yes;
+        const PS_Trc_Prim& r = read[at];
+        const int64_t record = records[at];
+        try {
             // Then the line the list shows, in the columns the options choose.
             const uint64_t shown = PsFindColumns(r.kind, options, IsTracePeer());
             for (int c = 0; c < columnCount && shown; ++c) {

@@ -98,3 +98,55 @@ TEST(PsDocRecordSource, ListsRecordsAndResultsOfACaptureDocument) {
     EXPECT_TRUE(context.Hooks().debugDumpKeys());
     doc.CloseLog();
 }
+
+// A run's rows and records as one row and one record at a time give them:
+// both directions, the list's edges and rows outside it, a listed key and
+// the whole log.
+TEST(PsDocRecordSource, RunsOfRowsAndRecordsAnswerAsSingleLookUps) {
+    TempDir dir;
+    Host host;
+    CLumbrixDoc doc(host);
+    doc.Container().host.frameStoredLogs = false; // records stored whole
+    ASSERT_TRUE(doc.StartCapture(1, dir.File("capture.lmg")));
+    for (uint32_t i = 0; i < 40; ++i) {
+        PS_Trc_Prim r;
+        r.kind = kPsTrace;
+        r.timeStamp = 100 + i;
+        r.text = "record " + std::to_string(i);
+        doc.Hub().AddPsRecord(r);
+    }
+    doc.PsModules().AddModule(3, nullptr, 5, "MOD_X");
+    for (int32_t record : {1, 4, 9, 16, 25, 36})
+        doc.PsModules().AddMessage(3, record);
+    PsDocRecordSource source(doc);
+    std::vector<int64_t> records;
+    for (const int32_t key : {-1, 3, 7}) {
+        for (const int step : {1, -1}) {
+            for (const int64_t first : {int64_t{-2}, int64_t{0}, int64_t{3}, int64_t{5}, int64_t{39}, int64_t{41}}) {
+                source.RowsToRecords(key, first, 8, step, records);
+                ASSERT_EQ(records.size(), 8u);
+                for (size_t i = 0; i < records.size(); ++i)
+                    EXPECT_EQ(records[i], source.RowToRecord(key, first + step * static_cast<int64_t>(i)))
+                        << key << " " << step << " " << first << " " << i;
+            }
+        }
+    }
+    source.RowsToRecords(-1, int64_t{INT32_MAX} - 1, 3, 1, records);
+    EXPECT_EQ(records, (std::vector<int64_t>{-1, -1, -1}));
+
+    const std::vector<int64_t> run = {39, 0, -1, 40, 5, 6, 7, 3, 2, 1, 100};
+    std::vector<PS_Trc_Prim> out;
+    std::vector<uint8_t> ok;
+    source.ReadRecords(run.data(), run.size(), out, ok);
+    ASSERT_EQ(ok.size(), run.size());
+    for (size_t i = 0; i < run.size(); ++i) {
+        PS_Trc_Prim single;
+        const bool read = source.ReadRecord(run[i], single);
+        ASSERT_EQ(ok[i], read ? 1 : 0) << i;
+        if (read) {
+            EXPECT_EQ(out[i].timeStamp, single.timeStamp) << i;
+            EXPECT_EQ(out[i].text, single.text) << i;
+        }
+    }
+    doc.CloseLog();
+}

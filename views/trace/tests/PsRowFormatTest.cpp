@@ -312,6 +312,51 @@ TEST(PsRowFormat, CellsOfEveryKind) {
     }
 }
 
+// A formatter that remembers the names it looks up shows the cells and
+// raises the warnings of one that asks every time: ids that share a place
+// in its table, unknown and negative ids, and names changed before the next
+// use (which forgets the ones remembered).
+TEST(PsRowFormat, RememberedNamesGiveTheCellsOfNamesAskedEachTime) {
+    RowFixture fx;
+    fx.source.modules[5 + 256] = "MOD_SHARES_A_PLACE";
+    fx.source.modules[-3] = "MOD_NEGATIVE";
+    fx.source.saps[3 + 512] = "SAP_SHARES_A_PLACE";
+    fx.source.messages[77 + 256] = "MSG_SHARES_A_PLACE";
+    const PsFormatOptions options = MakePsFormatOptions(fx.settings, false, kRowGpdId);
+    const int32_t kinds[] = {kPsPrimitive, kPsTrace, kPsRawData, kPsEmPrimitive, kPsException};
+    const int32_t ids[] = {5, 5 + 256, 6, -3, 1000, 77, 77 + 256, 3, 3 + 512, 0, 4};
+    std::vector<PS_Trc_Prim> records;
+    for (int i = 0; i < 200; ++i) {
+        PS_Trc_Prim r = Framed(kinds[i % 5], -1, 0);
+        r.srcModId = static_cast<uint32_t>(ids[i % 11]);
+        r.destModId = static_cast<uint32_t>(ids[(i / 3) % 11]);
+        r.sapId = static_cast<uint32_t>(ids[(i / 5) % 11]);
+        r.msgId = static_cast<uint32_t>(ids[(i / 7) % 11]);
+        r.traceClass = static_cast<uint8_t>(i % 4);
+        records.push_back(r);
+    }
+    PsRememberedNames names;
+    for (int use = 0; use < 2; ++use) {
+        if (use == 1) {
+            fx.source.modules[5] = "MOD_RENAMED";
+            fx.source.modules.erase(6);
+            fx.source.messages[1000] = "MSG_NEW";
+        }
+        PsRowFormatter remembering(fx.source);
+        remembering.RememberNames(names);
+        PsRowFormatter asking(fx.source);
+        std::string a, b;
+        for (size_t i = 0; i < records.size(); ++i) {
+            for (int c = 0; c < kPsColumnCount; ++c) {
+                remembering.FormatCell(records[i], 42, options, c, a);
+                asking.FormatCell(records[i], 42, options, c, b);
+                ASSERT_EQ(a, b) << "use " << use << " record " << i << " column " << c;
+                ASSERT_EQ(remembering.TakeWarning(), asking.TakeWarning()) << i << " " << c;
+            }
+        }
+    }
+}
+
 TEST(PsRowFormat, ThreeTwoLogsShowTheStoredTimeTextExceptGpsAndDropRows) {
     RowFixture fx;
     SetLogFormatVersion(3, 2);
