@@ -144,32 +144,8 @@ private:
 };
 
 template <class Out> void L1_TraceDB::GetRecords(const int64_t* indexes, size_t count, Out out, uint8_t* ok) {
-    for (size_t i = 0; i < count; ++i)
-        ok[i] = 0;
-    ACriticalSection* const lock = lock_.load();
-    if (!lock || count == 0)
-        return;
-    ALockGuard guard(lock);
-    auto readOne = [&](size_t i) {
-        try {
-            ok[i] = GetRecord(indexes[i], out(i), false) ? 1 : 0;
-        } catch (...) {
-            ok[i] = 0;
-        }
-    };
-    if (!file_ || !UsesRecordMode(false)) {
-        for (size_t i = 0; i < count; ++i)
-            readOne(i);
-        return;
-    }
     const LogVersion version = LogFormatVersion();
-    ReadStoredRun(
-        indexes, count,
-        [&](size_t i, ByteReader& r) {
-            if (!out(i).Read(r, version))
-                return false;
-            ok[i] = 1;
-            return true;
-        },
-        readOne);
+    GetRecordsWith(
+        indexes, count, ok, [&](size_t i) { return GetRecord(indexes[i], out(i), false); },
+        [&](size_t i, ByteReader& r) { return out(i).Read(r, version); });
 }

@@ -253,6 +253,13 @@ protected:
     // the index lies outside the store.
     template <class ReadMemory, class ReadOne>
     void ReadStoredRun(const int64_t* indexes, size_t count, ReadMemory readMemory, ReadOne readOne);
+    // The frame of every store's GetRecords: ok[i] cleared, then under one
+    // take of the lock each record read from a block of stored forms in
+    // record mode with a FILE (readStored(i, reader): true when the bytes
+    // held it whole), or on its own (getOne(i): GetRecord's answer; an
+    // exception counts as false).
+    template <class GetOne, class ReadStored>
+    void GetRecordsWith(const int64_t* indexes, size_t count, uint8_t* ok, GetOne getOne, ReadStored readStored);
     // Tells the main window that a record could not be stored.
     static void ReportStoreFailure(intptr_t failureCode);
 
@@ -441,6 +448,38 @@ bool TraceDB::ReadWith(int64_t index, ReadStored readStored, ReadRaw readRaw) {
     } catch (...) {
         return false;
     }
+}
+
+template <class GetOne, class ReadStored>
+void TraceDB::GetRecordsWith(const int64_t* indexes, size_t count, uint8_t* ok, GetOne getOne,
+                             ReadStored readStored) {
+    for (size_t i = 0; i < count; ++i)
+        ok[i] = 0;
+    ACriticalSection* const lock = lock_.load();
+    if (!lock || count == 0)
+        return;
+    ALockGuard guard(lock);
+    auto readOne = [&](size_t i) {
+        try {
+            ok[i] = getOne(i) ? 1 : 0;
+        } catch (...) {
+            ok[i] = 0;
+        }
+    };
+    if (!file_ || !UsesRecordMode(false)) {
+        for (size_t i = 0; i < count; ++i)
+            readOne(i);
+        return;
+    }
+    ReadStoredRun(
+        indexes, count,
+        [&](size_t i, ByteReader& r) {
+            if (!readStored(i, r))
+                return false;
+            ok[i] = 1;
+            return true;
+        },
+        readOne);
 }
 
 template <class ReadMemory, class ReadOne>
