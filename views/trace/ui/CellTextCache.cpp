@@ -19,19 +19,54 @@ bool HasControlCharacter(const QString& text) {
 
 } // namespace
 
+CellTextCache::CellTextCache(std::string group) : group_(std::move(group)) {}
+
+std::shared_ptr<CellTextCache::Texts> CellTextCache::MakeTexts(const QFont& font, int maxEntries) {
+    auto texts = std::make_shared<Texts>();
+    texts->font = font;
+    texts->maxEntries = maxEntries;
+    const QFontMetricsF metrics(font);
+    texts->lineHeight = metrics.ascent() + metrics.descent();
+    return texts;
+}
+
+std::shared_ptr<CellTextCache::Texts> CellTextCache::SharedTexts(const std::string& group, const QFont& font) {
+    // Painting happens on the GUI thread only. A store lives while a cache
+    // draws from it.
+    struct Shared {
+        std::string group;
+        std::weak_ptr<Texts> texts;
+    };
+    static std::vector<Shared> stores;
+    std::shared_ptr<Texts> found;
+    for (auto it = stores.begin(); it != stores.end();) {
+        std::shared_ptr<Texts> texts = it->texts.lock();
+        if (!texts) {
+            it = stores.erase(it);
+            continue;
+        }
+        if (!found && it->group == group && texts->font == font)
+            found = std::move(texts);
+        ++it;
+    }
+    if (!found) {
+        found = MakeTexts(font, kMaxSharedEntries);
+        stores.push_back({group, found});
+    }
+    return found;
+}
+
 void CellTextCache::Clear() {
-    columns_.clear();
-    size_ = 0;
+    if (!texts_)
+        return;
+    texts_->columns.clear();
+    texts_->size = 0;
 }
 
 void CellTextCache::UseFont(const QFont& font) {
-    if (hasFont_ && font == font_)
+    if (texts_ && font == texts_->font)
         return;
-    Clear();
-    font_ = font;
-    hasFont_ = true;
-    const QFontMetricsF metrics(font);
-    lineHeight_ = metrics.ascent() + metrics.descent();
+    texts_ = group_.empty() ? MakeTexts(font, kMaxEntries) : SharedTexts(group_, font);
 }
 
 void CellTextCache::Fit(Entry& entry, const QString& text, int width, bool fit) {
@@ -40,11 +75,11 @@ void CellTextCache::Fit(Entry& entry, const QString& text, int width, bool fit) 
         // (the layout's width leaves out trailing blanks: those texts are
         // measured apart).
         entry.shown.setText(text);
-        entry.shown.prepare(QTransform(), font_);
+        entry.shown.prepare(QTransform(), texts_->font);
         ++layouts_;
         entry.width = width;
         entry.fitted = false;
-        entry.advance = text.back().isSpace() ? QFontMetrics(font_).horizontalAdvance(text)
+        entry.advance = text.back().isSpace() ? QFontMetrics(texts_->font).horizontalAdvance(text)
                                               : qRound(entry.shown.size().width());
     }
     // A text is fitted only when it is too wide: the same text serves every
@@ -59,10 +94,10 @@ void CellTextCache::Fit(Entry& entry, const QString& text, int width, bool fit) 
     QString shown = text;
     if (fitted) {
         const QByteArray utf8 = text.toUtf8();
-        shown = QString::fromUtf8(FitTextWithEllipsis(QFontMetrics(font_), utf8.constData(), width, 0));
+        shown = QString::fromUtf8(FitTextWithEllipsis(QFontMetrics(texts_->font), utf8.constData(), width, 0));
     }
     entry.shown.setText(shown);
-    entry.shown.prepare(QTransform(), font_);
+    entry.shown.prepare(QTransform(), texts_->font);
     ++layouts_;
 }
 
@@ -81,20 +116,21 @@ void CellTextCache::Draw(QPainter& painter, const QRect& rect, int column, const
         return;
     }
     UseFont(font);
-    if (size_ >= kMaxEntries)
+    Texts& texts = *texts_;
+    if (texts.size >= texts.maxEntries)
         Clear();
-    if (columns_.size() <= static_cast<size_t>(column))
-        columns_.resize(static_cast<size_t>(column) + 1);
-    QHash<QString, Entry>& entries = columns_[static_cast<size_t>(column)];
+    if (texts.columns.size() <= static_cast<size_t>(column))
+        texts.columns.resize(static_cast<size_t>(column) + 1);
+    QHash<QString, Entry>& entries = texts.columns[static_cast<size_t>(column)];
     auto it = entries.find(text);
     if (it == entries.end()) {
         it = entries.insert(text, Entry{});
-        ++size_;
+        ++texts.size;
         it->shown.setTextFormat(Qt::PlainText);
     }
     Fit(*it, text, rect.width(), fit);
     // Where drawText puts one line centred in rect.
-    const QPointF topLeft(rect.left(), rect.top() + (rect.height() - lineHeight_) / 2);
-    painter.setFont(font_);
+    const QPointF topLeft(rect.left(), rect.top() + (rect.height() - texts.lineHeight) / 2);
+    painter.setFont(texts.font);
     painter.drawStaticText(topLeft, it->shown);
 }

@@ -9,6 +9,12 @@
 // fitted to; another width fits it again. A font change empties the cache,
 // and past kMaxEntries it starts empty again, so it stays a few pages large.
 //
+// Views that show the same kind of rows share their laid-out texts: caches
+// made with the same group name draw from one store per font, so windows
+// that show the same page of a log (every view a sync token moves) lay out
+// each of its texts once between them, not once each. A shared store holds
+// kMaxSharedEntries before it starts empty again.
+//
 // Drawn texts look as QPainter::drawText draws them with AlignLeft |
 // AlignVCenter | TextSingleLine; a text holding a control character (tab,
 // line break) is drawn that way, uncached.
@@ -17,6 +23,8 @@
 #include <QStaticText>
 #include <QString>
 
+#include <memory>
+#include <string>
 #include <vector>
 
 class QPainter;
@@ -25,15 +33,22 @@ class QRect;
 class CellTextCache {
 public:
     static constexpr int kMaxEntries = 1024;
+    static constexpr int kMaxSharedEntries = 8192;
+
+    // A cache of its own.
+    CellTextCache() = default;
+    // A cache sharing its texts with the other caches of group (per font).
+    explicit CellTextCache(std::string group);
 
     // Draws a cell's text in rect (the caller clips to the cell). With fit,
     // a text wider than rect ends in an ellipsis (FitTextWithEllipsis).
     // The painter's pen is the text's colour; font is the cell's.
     void Draw(QPainter& painter, const QRect& rect, int column, const QString& text, const QFont& font, bool fit);
+    // Empties the texts drawn (a shared store for every cache sharing it).
     void Clear();
     // Entries held (for tests).
-    int Size() const { return size_; }
-    // Texts laid out since the cache was made (for tests).
+    int Size() const { return texts_ ? texts_->size : 0; }
+    // Texts this cache laid out since it was made (for tests).
     int64_t Layouts() const { return layouts_; }
 
 private:
@@ -43,13 +58,20 @@ private:
         int advance = -1;
         bool fitted = false;
     };
+    // The texts laid out in one font.
+    struct Texts {
+        std::vector<QHash<QString, Entry>> columns;
+        QFont font;
+        qreal lineHeight = 0;
+        int size = 0;
+        int maxEntries = kMaxEntries;
+    };
+    static std::shared_ptr<Texts> MakeTexts(const QFont& font, int maxEntries);
+    static std::shared_ptr<Texts> SharedTexts(const std::string& group, const QFont& font);
     void UseFont(const QFont& font);
     void Fit(Entry& entry, const QString& text, int width, bool fit);
 
-    std::vector<QHash<QString, Entry>> columns_;
-    QFont font_;
-    bool hasFont_ = false;
-    qreal lineHeight_ = 0;
-    int size_ = 0;
+    std::string group_; // empty: the cache's own texts
+    std::shared_ptr<Texts> texts_;
     int64_t layouts_ = 0;
 };

@@ -24,8 +24,9 @@ public:
 private:
     std::function<bool(int item)> commented_;
     bool plain_ = false;
-    // Each text shown is laid out once (see CellTextCache).
-    mutable CellTextCache texts_;
+    // Each text shown is laid out once, for all the layer-1 views (see
+    // CellTextCache).
+    mutable CellTextCache texts_{"l1"};
 };
 
 // A colour 0x00BBGGRR as Qt's.

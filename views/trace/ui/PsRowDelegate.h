@@ -41,6 +41,6 @@ public:
 private:
     bool tracePeer_;
     Marks marks_;
-    // Paints draw the texts they laid out before.
-    mutable CellTextCache texts_;
+    // Paints draw the texts this or another PS view laid out before.
+    mutable CellTextCache texts_{"ps"};
 };

@@ -14,6 +14,6 @@ public:
                const QModelIndex& index) const override;
 
 private:
-    // Paints draw the texts they laid out before.
-    mutable CellTextCache texts_;
+    // Paints draw the texts this or another list view laid out before.
+    mutable CellTextCache texts_{"trace"};
 };

@@ -127,3 +127,73 @@ TEST(CellTextCacheTest, StaysSmall) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CellTextCacheTest, CachesOfAGroupShareTheirTexts) {
+    const QFont font;
+    const QString name = QStringLiteral("a shared message name");
+    const QString number = QStringLiteral("4711 0815");
+    const int wide = QFontMetrics(font).horizontalAdvance(name) + 20;
+    const QRect cell(4, 2, wide, 20);
+    const QRect narrow(4, 2, 40, 20);
+    CellTextCache first("CachesOfAGroupShareTheirTexts");
+    CellTextCache second("CachesOfAGroupShareTheirTexts");
+    EXPECT_EQ(DrawnCached(first, cell, name, font, true), DrawnDirectly(cell, name, font, true));
+    EXPECT_EQ(DrawnCached(first, cell, number, font, true), DrawnDirectly(cell, number, font, true));
+    EXPECT_EQ(first.Layouts(), 2);
+    // The other cache draws what the first laid out, as drawText draws it.
+    EXPECT_EQ(DrawnCached(second, cell, name, font, true), DrawnDirectly(cell, name, font, true));
+    EXPECT_EQ(DrawnCached(second, cell, number, font, true), DrawnDirectly(cell, number, font, true));
+    EXPECT_EQ(second.Layouts(), 0);
+    EXPECT_EQ(second.Size(), 2);
+    // A narrower cell of one fits the text for both.
+    EXPECT_EQ(DrawnCached(second, narrow, name, font, true), DrawnDirectly(narrow, name, font, true));
+    EXPECT_EQ(second.Layouts(), 1);
+    EXPECT_EQ(DrawnCached(first, narrow, name, font, true), DrawnDirectly(narrow, name, font, true));
+    EXPECT_EQ(first.Layouts(), 2);
+    // Another font has texts of its own; the first font's stay while a
+    // cache draws in it.
+    QFont bold = font;
+    bold.setBold(true);
+    EXPECT_EQ(DrawnCached(first, cell, name, bold, true), DrawnDirectly(cell, name, bold, true));
+    EXPECT_EQ(first.Layouts(), 3);
+    EXPECT_EQ(first.Size(), 1);
+    EXPECT_EQ(DrawnCached(first, cell, number, font, true), DrawnDirectly(cell, number, font, true));
+    EXPECT_EQ(first.Layouts(), 3);
+}
+
+TEST(CellTextCacheTest, OtherGroupsAndOwnCachesLayOutTheirOwn) {
+    const QFont font;
+    const QString name = QStringLiteral("a message name of one group");
+    const QRect cell(0, 0, 300, 20);
+    CellTextCache ps("OtherGroupsAndOwnCachesLayOutTheirOwn ps");
+    CellTextCache l1("OtherGroupsAndOwnCachesLayOutTheirOwn l1");
+    CellTextCache own;
+    CellTextCache ownToo;
+    for (CellTextCache* cache : {&ps, &l1, &own, &ownToo}) {
+        EXPECT_EQ(DrawnCached(*cache, cell, name, font, false), DrawnDirectly(cell, name, font, false));
+        EXPECT_EQ(cache->Layouts(), 1);
+        EXPECT_EQ(cache->Size(), 1);
+    }
+    // Emptied for one, emptied for all of the group.
+    CellTextCache psToo("OtherGroupsAndOwnCachesLayOutTheirOwn ps");
+    DrawnCached(psToo, cell, name, font, false);
+    EXPECT_EQ(psToo.Layouts(), 0);
+    ps.Clear();
+    EXPECT_EQ(psToo.Size(), 0);
+    EXPECT_EQ(DrawnCached(psToo, cell, name, font, false), DrawnDirectly(cell, name, font, false));
+    EXPECT_EQ(psToo.Layouts(), 1);
+}
+
+TEST(CellTextCacheTest, ASharedStoreStaysSmall) {
+    CellTextCache cache("ASharedStoreStaysSmall");
+    QImage image(200, 40, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    for (int i = 0; i < CellTextCache::kMaxSharedEntries + 10; ++i)
+        cache.Draw(painter, QRect(0, 0, 200, 20), 1, QString::number(i), QFont(), false);
+    EXPECT_LE(cache.Size(), CellTextCache::kMaxSharedEntries);
+    EXPECT_GT(cache.Size(), 0);
+}
+
+} // namespace
