@@ -1,13 +1,18 @@
 // The PS log window's paints on a sync token: a hidden window moves to the
 // token's row without painting and paints that row when shown; a shown
 // window paints once per token, whether the token jumps far or scrolls near.
+// Windows on the same page draw their cells as a window alone draws them,
+// whatever the widths of their columns.
 #include <gtest/gtest.h>
 
 #include <QEvent>
+#include <QHeaderView>
+#include <QImage>
 #include <QTableView>
 #include <QTest>
 
 #include "CSummaryView.h"
+#include "PsRowFormat.h"
 #include "PsSyntheticSource.h"
 #include "PsViewContext.h"
 #include "QtTestEnvironment.h"
@@ -87,6 +92,53 @@ TEST(PsViewSyncPaint, ATokenPaintsAShownViewOnce) {
         EXPECT_EQ(counter.paints, 1) << record;
         EXPECT_EQ(s.view.FirstSelectedRow(), record);
     }
+}
+
+// The rows a window shows, the selected one left out (its highlight follows
+// which window is active).
+QImage ShownRows(CSummaryView& view) {
+    QTableView* table = view.Table();
+    table->viewport()->repaint();
+    QImage image = table->viewport()->grab().toImage();
+    const int row = table->selectionModel()->currentIndex().row();
+    const int top = table->rowViewportPosition(row);
+    for (int y = std::max(0, top); y < std::min(image.height(), top + table->rowHeight(row)); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixelColor(x, y, Qt::black);
+    return image;
+}
+
+TEST(PsViewSyncPaint, WindowsOnOnePageDrawTheirCellsAsAWindowAlone) {
+    constexpr int64_t kRecord = 450000;
+    constexpr int kNarrow = 45;
+    QImage alone, narrowAlone;
+    {
+        SyncedView s;
+        s.view.OnSyncToken(TokenAt(kRecord));
+        Settle();
+        alone = ShownRows(s.view);
+    }
+    {
+        SyncedView s;
+        s.view.Table()->horizontalHeader()->resizeSection(kPsColTime, kNarrow);
+        s.view.OnSyncToken(TokenAt(kRecord));
+        Settle();
+        narrowAlone = ShownRows(s.view);
+    }
+    ASSERT_NE(alone, narrowAlone); // the narrow column ends its texts otherwise
+    SyncedView first;
+    SyncedView second;
+    second.view.Table()->horizontalHeader()->resizeSection(kPsColTime, kNarrow);
+    first.view.OnSyncToken(TokenAt(kRecord));
+    second.view.OnSyncToken(TokenAt(kRecord));
+    Settle();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(ShownRows(first.view), alone) << i;
+        EXPECT_EQ(ShownRows(second.view), narrowAlone) << i;
+    }
+    second.view.Table()->horizontalHeader()->resizeSection(kPsColTime,
+                                                           first.view.Table()->columnWidth(kPsColTime));
+    EXPECT_EQ(ShownRows(second.view), alone);
 }
 
 } // namespace
