@@ -21,6 +21,7 @@
 #include "ControlChooser.h"
 #include "FindAllFlags.h"
 #include "FindHistory.h"
+#include "BandedScrollBar.h"
 #include "TraceListCore.h"
 #include "TraceListHost.h"
 #include "TraceListModel.h"
@@ -102,7 +103,7 @@ CTraceListView::CTraceListView(TraceViewKind kind, int32_t key, TraceRecordSourc
     table_->setTabKeyNavigation(false);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
-    bar_ = new QScrollBar(Qt::Vertical, this);
+    bar_ = new BandedScrollBar(Qt::Vertical, this);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -1,0 +1,70 @@
+#include "BandedScrollBar.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QStyleOptionSlider>
+
+namespace {
+
+QImage BandImage(const QSize& size, qreal ratio, const QColor& fill) {
+    QImage image((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(fill);
+    return image;
+}
+
+} // namespace
+
+bool BandedScrollBar::CoversItsArea(const QStyleOptionSlider& option) const {
+    // Painted on black and on white, an opaque bar leaves the same pixels.
+    const qint64 key = option.palette.cacheKey();
+    if (checkedStyle_ == style() && checkedPalette_ == key && checkedSize_ == option.rect.size())
+        return opaque_;
+    const qreal ratio = devicePixelRatioF();
+    QImage dark = BandImage(option.rect.size(), ratio, Qt::black);
+    QImage light = BandImage(option.rect.size(), ratio, Qt::white);
+    for (QImage* image : {&dark, &light}) {
+        QPainter painter(image);
+        style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
+    }
+    checkedStyle_ = style();
+    checkedPalette_ = key;
+    checkedSize_ = option.rect.size();
+    opaque_ = dark == light;
+    return opaque_;
+}
+
+void BandedScrollBar::paintEvent(QPaintEvent* event) {
+    if (orientation() != Qt::Vertical || height() < 2 * kBandHeight || underMouse() || isSliderDown() ||
+        QGuiApplication::mouseButtons() != Qt::NoButton) {
+        QScrollBar::paintEvent(event);
+        return;
+    }
+    // As QScrollBar paints itself, no part hovered or pressed.
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    option.subControls = QStyle::SC_All;
+    option.activeSubControls = QStyle::SC_None;
+    if (!CoversItsArea(option)) {
+        QScrollBar::paintEvent(event);
+        return;
+    }
+    // Each band painted in an image of its own (the style sets clips of its
+    // own, so a clip would not keep a band's fills low) and copied in.
+    const qreal ratio = devicePixelRatioF();
+    QPainter painter(this);
+    const QRect area = event->rect();
+    for (int top = area.top(); top <= area.bottom(); top += kBandHeight) {
+        const QRect band = QRect(0, top, width(), kBandHeight) & rect();
+        QImage image = BandImage(band.size(), ratio, Qt::transparent);
+        {
+            QPainter bandPainter(&image);
+            bandPainter.translate(0, -band.top());
+            style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &bandPainter, this);
+        }
+        painter.drawImage(band.topLeft(), image);
+        ++bands_;
+    }
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The row scroll bar of a list view. A sync token moves every open view, so
+// each view's bar paints once per token. The raster engine splits a fill
+// taller than about a hundred lines among its worker threads, and waking and
+// joining them costs more than filling a bar's few pixels, many times over
+// when the machine is busy; this bar (upright) paints in bands low enough to
+// be filled on the painting thread, each in an image of its own copied in:
+// the same pixels the plain bar paints, as long as the style covers the
+// bar's whole area (checked once per style, palette and size). While the
+// pointer is over it or a button is down (the hovered or pressed part looks
+// raised or sunken), or the style leaves some of it to show through, it
+// paints as the plain bar does.
+#include <QScrollBar>
+
+#include <cstdint>
+
+class QStyle;
+class QStyleOptionSlider;
+
+class BandedScrollBar : public QScrollBar {
+public:
+    // The lines of one band: below the raster engine's threading threshold.
+    static constexpr int kBandHeight = 64;
+
+    using QScrollBar::QScrollBar;
+
+    // Bands painted since the bar was made (for tests).
+    int64_t BandsPainted() const { return bands_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool CoversItsArea(const QStyleOptionSlider& option) const;
+
+    mutable const QStyle* checkedStyle_ = nullptr;
+    mutable qint64 checkedPalette_ = 0;
+    mutable QSize checkedSize_;
+    mutable bool opaque_ = false;
+    int64_t bands_ = 0;
+};
