@@ -1,5 +1,6 @@
 #include "BandedScrollBar.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPaintEvent>
@@ -36,9 +37,48 @@ bool BandedScrollBar::CoversItsArea(const QStyleOptionSlider& option) const {
     return opaque_;
 }
 
+void BandedScrollBar::PaintOverBelow() {
+    if (!testAttribute(Qt::WA_OpaquePaintEvent))
+        return;
+    // This paint goes without what is below: once more with it.
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    update();
+}
+
+bool BandedScrollBar::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Enter:
+    case QEvent::HoverEnter:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Resize:
+        // A hovered or pressed bar may look otherwise, another size is
+        // checked again: painted over what is below it.
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
+        break;
+    default:
+        break;
+    }
+    return QScrollBar::event(event);
+}
+
+void BandedScrollBar::changeEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::StyleChange:
+    case QEvent::PaletteChange:
+    case QEvent::EnabledChange:
+        setAttribute(Qt::WA_OpaquePaintEvent, false); // checked again at the next paint
+        break;
+    default:
+        break;
+    }
+    QScrollBar::changeEvent(event);
+}
+
 void BandedScrollBar::paintEvent(QPaintEvent* event) {
     if (orientation() != Qt::Vertical || height() < 2 * kBandHeight || underMouse() || isSliderDown() ||
         QGuiApplication::mouseButtons() != Qt::NoButton) {
+        PaintOverBelow();
         QScrollBar::paintEvent(event);
         return;
     }
@@ -48,9 +88,11 @@ void BandedScrollBar::paintEvent(QPaintEvent* event) {
     option.subControls = QStyle::SC_All;
     option.activeSubControls = QStyle::SC_None;
     if (!CoversItsArea(option)) {
+        PaintOverBelow();
         QScrollBar::paintEvent(event);
         return;
     }
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
     // Each band painted in an image of its own (the style sets clips of its
     // own, so a clip would not keep a band's fills low) and copied in.
     const qreal ratio = devicePixelRatioF();

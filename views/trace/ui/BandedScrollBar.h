@@ -9,7 +9,9 @@
 // bar's whole area (checked once per style, palette and size). While the
 // pointer is over it or a button is down (the hovered or pressed part looks
 // raised or sunken), or the style leaves some of it to show through, it
-// paints as the plain bar does.
+// paints as the plain bar does. A bar the style covers paints over all it
+// takes up, so the widgets below it are not painted under it (while nothing
+// may hover or press it).
 #include <QScrollBar>
 
 #include <cstdint>
@@ -28,10 +30,14 @@ public:
     int64_t BandsPainted() const { return bands_; }
 
 protected:
+    bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     bool CoversItsArea(const QStyleOptionSlider& option) const;
+    // Paints with the widgets below it again.
+    void PaintOverBelow();
 
     mutable const QStyle* checkedStyle_ = nullptr;
     mutable qint64 checkedPalette_ = 0;

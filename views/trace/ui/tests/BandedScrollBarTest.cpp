@@ -79,4 +79,58 @@ TEST(BandedScrollBar, ADisabledOrHorizontalBarPaintsAsThePlainOne) {
     EXPECT_EQ(Painted(bandedAcross, QRect(0, 0, 400, 14)), Painted(plainAcross, QRect(0, 0, 400, 14)));
 }
 
+// A bar in a window whose background shows where the bar leaves it.
+struct InWindow {
+    explicit InWindow(QScrollBar* bar) : bar(bar) {
+        window.resize(40, 420);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, Qt::magenta);
+        window.setPalette(palette);
+        window.setAutoFillBackground(true);
+        bar->setParent(&window);
+        bar->setGeometry(10, 10, 14, 396);
+        bar->setRange(0, 9999975);
+        bar->setPageStep(25);
+        bar->setValue(123456);
+    }
+    QImage Painted() {
+        QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        window.render(&image);
+        return image;
+    }
+    QWidget window;
+    QScrollBar* bar;
+};
+
+TEST(BandedScrollBar, PaintsOverWhatIsBelowOnlyWhileNothingHoversIt) {
+    InWindow plain(new QScrollBar(Qt::Vertical));
+    auto* bar = new BandedScrollBar(Qt::Vertical);
+    InWindow banded(bar);
+    const QImage expected = plain.Painted();
+    EXPECT_EQ(banded.Painted(), expected);
+    EXPECT_TRUE(bar->testAttribute(Qt::WA_OpaquePaintEvent));
+    EXPECT_EQ(banded.Painted(), expected); // the window not painted under it
+    bar->setValue(9000000);
+    plain.bar->setValue(9000000);
+    EXPECT_EQ(banded.Painted(), plain.Painted());
+    // The pointer over it: painted on what is below, as the plain bar.
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(bar, &enter);
+    EXPECT_FALSE(bar->testAttribute(Qt::WA_OpaquePaintEvent));
+    EXPECT_EQ(banded.Painted(), plain.Painted());
+    // Another size is checked again.
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(bar, &leave);
+    banded.Painted();
+    EXPECT_TRUE(bar->testAttribute(Qt::WA_OpaquePaintEvent));
+    bar->resize(14, 300);
+    plain.bar->resize(14, 300);
+    EXPECT_EQ(banded.Painted(), plain.Painted());
+    bar->resize(14, 120); // too low for bands
+    plain.bar->resize(14, 120);
+    EXPECT_EQ(banded.Painted(), plain.Painted());
+    EXPECT_FALSE(bar->testAttribute(Qt::WA_OpaquePaintEvent));
+}
+
 } // namespace
