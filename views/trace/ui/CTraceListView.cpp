@@ -21,6 +21,7 @@
 #include "ControlChooser.h"
 #include "FindAllFlags.h"
 #include "FindHistory.h"
+#include "RowSelectionHeader.h"
 #include "BandedScrollBar.h"
 #include "TraceListCore.h"
 #include "TraceListHost.h"
@@ -87,6 +88,7 @@ CTraceListView::CTraceListView(TraceViewKind kind, int32_t key, TraceRecordSourc
     rows->setSectionResizeMode(QHeaderView::Fixed);
     rows->setMinimumSectionSize(1);
     rows->setDefaultSectionSize(rowHeight_);
+    table_->setHorizontalHeader(new RowSelectionHeader(*table_->horizontalHeader(), table_));
     QHeaderView* columns = table_->horizontalHeader();
     columns->setSectionResizeMode(QHeaderView::Interactive);
     columns->setStretchLastSection(true);

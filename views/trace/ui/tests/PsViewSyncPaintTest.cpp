@@ -142,3 +142,44 @@ TEST(PsViewSyncPaint, WindowsOnOnePageDrawTheirCellsAsAWindowAlone) {
 }
 
 } // namespace
+
+namespace {
+
+// The column header as a new view with the same selection draws it.
+QImage HeaderOf(CSummaryView& view) {
+    QHeaderView* header = view.Table()->horizontalHeader();
+    header->viewport()->repaint();
+    return header->viewport()->grab().toImage();
+}
+
+TEST(PsViewSyncPaint, ATokenLeavesTheColumnHeaderAsItIs) {
+    SyncedView s;
+    s.view.OnSyncToken(TokenAt(12));
+    Settle();
+    const QImage selected = HeaderOf(s.view);
+    PaintCounter counter(s.view.Table()->horizontalHeader()->viewport());
+    for (const int64_t record : {600000, 20, 25, 999990, 450000, 450003}) {
+        counter.paints = 0;
+        s.view.OnSyncToken(TokenAt(record));
+        Settle();
+        EXPECT_EQ(counter.paints, 0) << record;
+        EXPECT_EQ(HeaderOf(s.view), selected) << record;
+    }
+    // No row selected, or all of them: the header shows it.
+    s.view.Table()->clearSelection();
+    Settle();
+    EXPECT_GE(counter.paints, 1);
+    const QImage none = HeaderOf(s.view);
+    EXPECT_NE(none, selected);
+    SyncedView fresh;
+    fresh.view.Table()->clearSelection();
+    Settle();
+    EXPECT_EQ(HeaderOf(fresh.view), none);
+    counter.paints = 0;
+    s.view.OnSyncToken(TokenAt(30));
+    Settle();
+    EXPECT_GE(counter.paints, 1);
+    EXPECT_EQ(HeaderOf(s.view), selected);
+}
+
+} // namespace
