@@ -902,6 +902,10 @@ bool SimTarget::Start() {
     return true;
 }
 
+uint32_t SimTarget::ThreadId() const {
+    return thread_ ? thread_->ThreadId() : 0;
+}
+
 void SimTarget::StartStream() {
     startRequested_ = true;
     if (wake_[1] >= 0) {
