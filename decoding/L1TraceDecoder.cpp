@@ -1,6 +1,7 @@
 #include "L1TraceDecoder.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -475,28 +476,48 @@ int L1TraceDecoder::FormatParameter(const uint8_t* data, const L1TraceArg& arg, 
     const int need = arg.ByteCount();
     if (need < 0)
         return -1;
+    // The value's text (without padding) and its length; at most 255
+    // characters, as a "%s" into 256 bytes keeps.
     char text[256];
-    text[0] = '\0';
+    int length = 0;
     switch (arg.type) {
     case L1TraceArg::kChar:
+        // One character; a NUL is an empty text.
         text[0] = static_cast<char>(data[0]);
-        text[1] = '\0';
+        length = data[0] != 0 ? 1 : 0;
         break;
     case 1:
     case 2:
     case 3:
     case L1TraceArg::kInt4: {
+        // The numbers are written here rather than through the printf
+        // family: this runs for every parameter of every layer-1 message the
+        // capture decodes. Same text as "%d", "%u" and "0x%X".
         const uint32_t raw = ReadUnsignedBytes(data, need, littleEndian);
         if (arg.displayKind == L1TraceArg::kSignedDecimal) {
             const int shift = 32 - 8 * need;
             const int32_t value = static_cast<int32_t>(raw << shift) >> shift;
-            std::snprintf(text, sizeof text, "%d", value);
+            length = static_cast<int>(std::to_chars(text, text + sizeof text, value).ptr - text);
         } else if (arg.displayKind == L1TraceArg::kUnsignedDecimal) {
-            std::snprintf(text, sizeof text, "%u", raw);
+            length = static_cast<int>(std::to_chars(text, text + sizeof text, raw).ptr - text);
         } else if (arg.displayKind == L1TraceArg::kHexadecimal) {
-            std::snprintf(text, sizeof text, "0x%X", raw);
+            static constexpr char kDigits[] = "0123456789ABCDEF";
+            char digits[8];
+            int n = 0;
+            uint32_t v = raw;
+            do {
+                digits[n++] = kDigits[v & 0xF];
+                v >>= 4;
+            } while (v != 0);
+            text[0] = '0';
+            text[1] = 'x';
+            length = 2;
+            while (n > 0)
+                text[length++] = digits[--n];
         } else {
-            std::snprintf(text, sizeof text, "Wrong_Type");
+            static constexpr char kWrongType[] = "Wrong_Type";
+            length = static_cast<int>(sizeof kWrongType - 1);
+            std::memcpy(text, kWrongType, sizeof kWrongType - 1);
         }
         break;
     }
@@ -507,7 +528,9 @@ int L1TraceDecoder::FormatParameter(const uint8_t* data, const L1TraceArg& arg, 
             std::snprintf(out, 256, "Incorrect index of stringList");
             return need;
         }
-        std::snprintf(text, sizeof text, "%s", group->stringList[index].c_str());
+        const char* entry = group->stringList[index].c_str();
+        length = static_cast<int>(strnlen(entry, 255));
+        std::memcpy(text, entry, static_cast<size_t>(length));
         break;
     }
     default: { // enumerations: name, or the value
@@ -522,16 +545,14 @@ int L1TraceDecoder::FormatParameter(const uint8_t* data, const L1TraceArg& arg, 
     }
     }
     // Padding to the width: alignment 1 puts the text first.
-    const int length = static_cast<int>(std::strlen(text));
     const int pad = std::clamp(static_cast<int>(arg.width) - length, 0, 255 - length);
-    const int textLength = std::min(length, 255);
     char* at = out;
     if (arg.alignment != 1) {
         std::memset(at, ' ', static_cast<size_t>(pad));
         at += pad;
     }
-    std::memcpy(at, text, static_cast<size_t>(textLength));
-    at += textLength;
+    std::memcpy(at, text, static_cast<size_t>(length));
+    at += length;
     if (arg.alignment == 1) {
         std::memset(at, ' ', static_cast<size_t>(pad));
         at += pad;
