@@ -45,9 +45,12 @@ struct LineBuffer {
         if (pos < L1TraceDecoder::kMaxLineLength)
             text[pos++] = c;
     }
-    void Append(const char* s) {
-        while (*s && pos < L1TraceDecoder::kMaxLineLength)
-            text[pos++] = *s++;
+    void Append(const char* s) { Append(s, std::strlen(s)); }
+    void Append(const char* s, size_t n) {
+        const size_t room = static_cast<size_t>(L1TraceDecoder::kMaxLineLength - pos);
+        const size_t take = n < room ? n : room;
+        std::memcpy(text + pos, s, take);
+        pos += static_cast<int>(take);
     }
 };
 
@@ -398,7 +401,12 @@ int L1TraceDecoder::DecodeOrdinary(const uint8_t* message, int remaining, Receiv
             line.Append(param);
             ++argIndex;
         } else {
-            line.Append(c);
+            // This character (plain, or a '%' beyond the parameters) and the
+            // plain ones after it up to the next line end, tab, '%' or NUL,
+            // at once.
+            const size_t run = 1 + std::strcspn(format.c_str() + i + 1, "\n\t%");
+            line.Append(format.c_str() + i, run);
+            i += run - 1;
         }
     }
     if (!replay)

@@ -637,6 +637,17 @@ TEST_F(L1Decoder, FormatTexts) {
         {"no arguments: one line", Def("M", "one\ntwo"), {0x00}, {"one"}, 1},
         {"tab", Def("M", "\t%", {Arg(1)}), {0x00, 1}, {"    1"}, 2},
         {"line cut at 255", Def("M", longText), {0x00}, {std::string(255, 'z')}, 1},
+        {"line cut at 255 after a parameter, the next line whole",
+         Def("M", "%" + longText + "\n%%", {Arg(1), Arg(1)}),
+         {0x00, 7, 8},
+         {"7" + std::string(254, 'z'), "8%"},
+         3},
+        {"a NUL in the text ends it", Def("M", std::string("ab\0c%", 5), {Arg(1)}), {0x00, 1}, {"ab"}, 1},
+        {"tabs and percent signs beyond the arguments",
+         Def("M", "%\t%x\t%", {Arg(1)}),
+         {0x00, 3},
+         {"3    %x    %"},
+         2},
     };
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(c.name);
