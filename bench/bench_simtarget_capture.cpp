@@ -10,6 +10,9 @@
 // splitter, decoders and record receivers, one thread): each the thread's
 // CPU time over the timed span divided by that span (1.0 = one core busy
 // all the time), taken from the kernel's per-thread run time.
+// splitter_bytes_per_cpu_s: the stream's bytes per second of the splitter
+// thread's CPU, the rate that thread could keep up on one free core (less
+// sensitive than the rates to a busy machine's pseudo-terminals).
 //
 // BM_PtyRawThroughput is the ceiling of the same pseudo-terminal: its two ends
 // set up as the simulated target and the capture set them up, a thread
@@ -88,6 +91,7 @@ struct ThreadCpu {
                 t.seconds += static_cast<double>(now - t.start) * 1e-9;
         }
     }
+    double Seconds(size_t i) const { return threads[i].known ? threads[i].seconds : 0; }
     void Report(benchmark::State& state, const char* const* names, double wallSeconds) const {
         for (size_t i = 0; i < threads.size(); ++i)
             if (threads[i].known && wallSeconds > 0)
@@ -261,6 +265,9 @@ void BM_SimTargetCapture(benchmark::State& state) {
     state.counters["lost_records"] = static_cast<double>(lost);
     static const char* const kThreadNames[] = {"target_cpu", "transport_cpu", "splitter_cpu"};
     cpu.Report(state, kThreadNames, wall);
+    if (cpu.Seconds(2) > 0)
+        state.counters["splitter_bytes_per_cpu_s"] = benchmark::Counter(
+            static_cast<double>(bytes) / cpu.Seconds(2), benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
 }
 BENCHMARK(BM_SimTargetCapture)->Arg(200000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
