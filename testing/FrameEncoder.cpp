@@ -77,7 +77,11 @@ Bytes FrameEncoder::L1Frame(const Bytes& payload, const Faults& faults) const {
     const uint32_t length = faults.lengthField >= 0 ? static_cast<uint32_t>(faults.lengthField)
                                                     : static_cast<uint32_t>(payload.size());
     const uint8_t lo = static_cast<uint8_t>(length), hi = static_cast<uint8_t>(length >> 8);
-    Bytes out{0xA5};
+    Bytes out;
+    // Room for every byte escaped: one allocation per frame, not one per
+    // doubling (the simulated target encodes millions of frames).
+    out.reserve(2 * payload.size() + 8);
+    out.push_back(0xA5);
     AppendL1Byte(out, lo);
     AppendL1Byte(out, hi);
     uint8_t x = 0xA5 ^ lo ^ hi;
@@ -108,7 +112,9 @@ Bytes FrameEncoder::Ps55(uint8_t type, const Bytes& payload, uint8_t checksumMod
     if (faults.lengthField >= 0)
         length = static_cast<uint32_t>(faults.lengthField);
     const uint8_t hi = static_cast<uint8_t>(length >> 8), lo = static_cast<uint8_t>(length);
-    Bytes out{0x55};
+    Bytes out;
+    out.reserve(2 * payload.size() + 10);
+    out.push_back(0x55);
     AppendPsByte(out, hi);
     AppendPsByte(out, lo);
     AppendPsByte(out, type);
