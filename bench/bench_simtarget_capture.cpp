@@ -5,6 +5,15 @@
 // arrive, else the run fails). SIMTARGET_KEEP=1 keeps the records so that a
 // failed run names the first frame error.
 //
+// The capture's threads' CPU: target_cpu (the simulated target's writer),
+// transport_cpu (the serial transport's reader) and splitter_cpu (frame
+// splitter, decoders and record receivers, one thread): each the thread's
+// CPU time over the timed span divided by that span (1.0 = one core busy
+// all the time), taken from the kernel's per-thread run time.
+// splitter_bytes_per_cpu_s: the stream's bytes per second of the splitter
+// thread's CPU, the rate that thread could keep up on one free core (less
+// sensitive than the rates to a busy machine's pseudo-terminals).
+//
 // BM_PtyRawThroughput is the ceiling of the same pseudo-terminal: its two ends
 // set up as the simulated target and the capture set them up, a thread
 // writing prepared bytes as fast as the terminal takes them and the reader
@@ -13,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -37,8 +47,57 @@
 #include "SimTargetCli.h"
 #include "TempDir.h"
 #include "commModule.h"
+#include "ModuleThread.h"
 
 namespace {
+
+// Nanoseconds the thread (a kernel thread id of this process) has run so far,
+// from /proc/self/task/<id>/schedstat; -1 when unknown.
+int64_t ThreadRunNs(uint32_t tid) {
+    if (tid == 0)
+        return -1;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%u/schedstat", tid);
+    std::FILE* f = std::fopen(path, "r");
+    if (!f)
+        return -1;
+    long long ns = -1;
+    if (std::fscanf(f, "%lld", &ns) != 1)
+        ns = -1;
+    std::fclose(f);
+    return ns;
+}
+
+// The run time of a set of threads between Begin and End, summed over runs.
+struct ThreadCpu {
+    struct Span {
+        uint32_t tid = 0;
+        int64_t start = -1;
+        double seconds = 0;
+        bool known = true;
+    };
+    std::vector<Span> threads;
+    explicit ThreadCpu(size_t n) : threads(n) {}
+    void Begin(size_t i, uint32_t tid) {
+        threads[i].tid = tid;
+        threads[i].start = ThreadRunNs(tid);
+    }
+    void End() {
+        for (Span& t : threads) {
+            const int64_t now = ThreadRunNs(t.tid);
+            if (t.start < 0 || now < t.start)
+                t.known = false;
+            else
+                t.seconds += static_cast<double>(now - t.start) * 1e-9;
+        }
+    }
+    double Seconds(size_t i) const { return threads[i].known ? threads[i].seconds : 0; }
+    void Report(benchmark::State& state, const char* const* names, double wallSeconds) const {
+        for (size_t i = 0; i < threads.size(); ++i)
+            if (threads[i].known && wallSeconds > 0)
+                state.counters[names[i]] = threads[i].seconds / wallSeconds;
+    }
+};
 
 std::string FirstError(const std::vector<PS_Trc_Prim>& ps) {
     for (const PS_Trc_Prim& r : ps)
@@ -154,6 +213,8 @@ void BM_SimTargetCapture(benchmark::State& state) {
     uint64_t bytes = 0;
     uint64_t records = 0;
     uint64_t lost = 0;
+    ThreadCpu cpu(3);
+    double wall = 0;
     for (auto _ : state) {
         SimTarget target(targetDb.primaryDb, targetDb.l1Groups, options);
         SimCaptureHost host(std::getenv("SIMTARGET_KEEP") != nullptr);
@@ -166,6 +227,11 @@ void BM_SimTargetCapture(benchmark::State& state) {
             return;
         }
         const SimStreamTotals totals = target.Schedule().Totals(options.frames);
+        commModule& channel = host.engine.Channel(0);
+        const ModuleThread* transport = channel.GetModule();
+        cpu.Begin(0, target.ThreadId());
+        cpu.Begin(1, transport ? transport->ThreadId() : 0);
+        cpu.Begin(2, channel.Splitter().ThreadId());
         const auto t0 = std::chrono::steady_clock::now();
         target.StartStream();
         const bool all = host.records.WaitFor(
@@ -174,6 +240,8 @@ void BM_SimTargetCapture(benchmark::State& state) {
             },
             300000);
         const auto t1 = std::chrono::steady_clock::now();
+        cpu.End();
+        wall += std::chrono::duration<double>(t1 - t0).count();
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
         host.Disconnect();
         target.Stop();
@@ -195,6 +263,11 @@ void BM_SimTargetCapture(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(records));
     // Records the capture did not deliver (a run that loses any fails above).
     state.counters["lost_records"] = static_cast<double>(lost);
+    static const char* const kThreadNames[] = {"target_cpu", "transport_cpu", "splitter_cpu"};
+    cpu.Report(state, kThreadNames, wall);
+    if (cpu.Seconds(2) > 0)
+        state.counters["splitter_bytes_per_cpu_s"] = benchmark::Counter(
+            static_cast<double>(bytes) / cpu.Seconds(2), benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
 }
 BENCHMARK(BM_SimTargetCapture)->Arg(200000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

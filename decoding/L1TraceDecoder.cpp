@@ -1,6 +1,8 @@
 #include "L1TraceDecoder.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -44,11 +46,22 @@ struct LineBuffer {
         if (pos < L1TraceDecoder::kMaxLineLength)
             text[pos++] = c;
     }
-    void Append(const char* s) {
-        while (*s && pos < L1TraceDecoder::kMaxLineLength)
-            text[pos++] = *s++;
+    void Append(const char* s) { Append(s, std::strlen(s)); }
+    void Append(const char* s, size_t n) {
+        const size_t room = static_cast<size_t>(L1TraceDecoder::kMaxLineLength - pos);
+        const size_t take = n < room ? n : room;
+        std::memcpy(text + pos, s, take);
+        pos += static_cast<int>(take);
     }
 };
+
+// The characters that end a run of plain format text: NUL, line end, tab
+// and '%'.
+constexpr auto kFormatStop = [] {
+    std::array<bool, 256> stop{};
+    stop['\0'] = stop['\n'] = stop['\t'] = stop['%'] = true;
+    return stop;
+}();
 
 template <class... Args> void SetText(std::string& out, const char* format, Args... args) {
     char buffer[512];
@@ -60,6 +73,20 @@ template <class... Args> std::string Format(const char* format, Args... args) {
     std::string s;
     SetText(s, format, args...);
     return s;
+}
+
+// "L1Time %u(%u) : %u" of the frame, the frame modulo 104 and the count;
+// written without the printf family (one per layer-1 frame).
+void SetL1TimeText(std::string& out, uint32_t frame, uint32_t count) {
+    char buffer[64];
+    char* at = buffer;
+    std::memcpy(at, "L1Time ", 7);
+    at = std::to_chars(at + 7, buffer + sizeof buffer, frame).ptr;
+    *at++ = '(';
+    at = std::to_chars(at, buffer + sizeof buffer, frame % 104).ptr;
+    std::memcpy(at, ") : ", 4);
+    at = std::to_chars(at + 4, buffer + sizeof buffer, count).ptr;
+    out.assign(buffer, static_cast<size_t>(at - buffer));
 }
 
 // The UL1 time fields at p: the target time (2 bytes), a counter (4), the
@@ -391,13 +418,22 @@ int L1TraceDecoder::DecodeOrdinary(const uint8_t* message, int remaining, Receiv
                 return remaining;
             }
             char param[256];
-            const int used = FormatParameter(message + at, arg, h.module, param, vornak);
+            int paramLength = 0;
+            const int used = RenderParameter(message + at, arg, h.module, param, vornak, paramLength);
             if (!vornak)
                 consumed += used;
-            line.Append(param);
+            line.Append(param, static_cast<size_t>(paramLength));
             ++argIndex;
         } else {
-            line.Append(c);
+            // This character (plain, or a '%' beyond the parameters) and the
+            // plain ones after it up to the next line end, tab, '%' or NUL,
+            // at once.
+            const char* text = format.c_str();
+            size_t j = i + 1;
+            while (!kFormatStop[static_cast<uint8_t>(text[j])])
+                ++j;
+            line.Append(text + i, j - i);
+            i = j - 1;
         }
     }
     if (!replay)
@@ -471,32 +507,59 @@ int L1TraceDecoder::StoreOrdinary(const uint8_t* message, int remaining, Receive
 
 int L1TraceDecoder::FormatParameter(const uint8_t* data, const L1TraceArg& arg, int module, char* out,
                                     bool littleEndian) const {
+    int length = 0;
+    return RenderParameter(data, arg, module, out, littleEndian, length);
+}
+
+int L1TraceDecoder::RenderParameter(const uint8_t* data, const L1TraceArg& arg, int module, char* out,
+                                    bool littleEndian, int& outLength) const {
     out[0] = '\0';
+    outLength = 0;
     const int need = arg.ByteCount();
     if (need < 0)
         return -1;
+    // The value's text (without padding) and its length; at most 255
+    // characters, as a "%s" into 256 bytes keeps.
     char text[256];
-    text[0] = '\0';
+    int length = 0;
     switch (arg.type) {
     case L1TraceArg::kChar:
+        // One character; a NUL is an empty text.
         text[0] = static_cast<char>(data[0]);
-        text[1] = '\0';
+        length = data[0] != 0 ? 1 : 0;
         break;
     case 1:
     case 2:
     case 3:
     case L1TraceArg::kInt4: {
+        // The numbers are written here rather than through the printf
+        // family: this runs for every parameter of every layer-1 message the
+        // capture decodes. Same text as "%d", "%u" and "0x%X".
         const uint32_t raw = ReadUnsignedBytes(data, need, littleEndian);
         if (arg.displayKind == L1TraceArg::kSignedDecimal) {
             const int shift = 32 - 8 * need;
             const int32_t value = static_cast<int32_t>(raw << shift) >> shift;
-            std::snprintf(text, sizeof text, "%d", value);
+            length = static_cast<int>(std::to_chars(text, text + sizeof text, value).ptr - text);
         } else if (arg.displayKind == L1TraceArg::kUnsignedDecimal) {
-            std::snprintf(text, sizeof text, "%u", raw);
+            length = static_cast<int>(std::to_chars(text, text + sizeof text, raw).ptr - text);
         } else if (arg.displayKind == L1TraceArg::kHexadecimal) {
-            std::snprintf(text, sizeof text, "0x%X", raw);
+            static constexpr char kDigits[] = "0123456789ABCDEF";
+            char digits[8];
+            int n = 0;
+            uint32_t v = raw;
+            do {
+                digits[n++] = kDigits[v & 0xF];
+                v >>= 4;
+            } while (v != 0);
+            text[0] = '0';
+            text[1] = 'x';
+            length = 2;
+            while (n > 0)
+                text[length++] = digits[--n];
         } else {
-            std::snprintf(text, sizeof text, "Wrong_Type");
+            static constexpr char kWrongType[] = "Wrong_Type";
+            length = static_cast<int>(sizeof kWrongType - 1);
+            std::memcpy(text, kWrongType, sizeof kWrongType - 1);
         }
         break;
     }
@@ -504,39 +567,50 @@ int L1TraceDecoder::FormatParameter(const uint8_t* data, const L1TraceArg& arg, 
         const L1TraceGroup* group = groups_ ? groups_->GroupAt(module) : nullptr;
         const size_t index = data[0];
         if (!group || group->stringList.size() > 256 || index >= group->stringList.size()) {
-            std::snprintf(out, 256, "Incorrect index of stringList");
+            static constexpr char kIncorrectIndex[] = "Incorrect index of stringList";
+            outLength = static_cast<int>(sizeof kIncorrectIndex - 1);
+            std::memcpy(out, kIncorrectIndex, sizeof kIncorrectIndex);
             return need;
         }
-        std::snprintf(text, sizeof text, "%s", group->stringList[index].c_str());
+        const char* entry = group->stringList[index].c_str();
+        length = static_cast<int>(strnlen(entry, 255));
+        std::memcpy(text, entry, static_cast<size_t>(length));
         break;
     }
     default: { // enumerations: name, or the value
         const uint32_t value = ReadUnsignedBytes(data, need, littleEndian);
         const EnumContent* e = db_ ? db_->FindEnum(arg.enumName) : nullptr;
-        std::string name;
-        if (e && e->GetName(static_cast<int32_t>(value), name))
-            std::snprintf(out, 256, "%s", name.c_str());
-        else // a space, then " (value)": two spaces before the parenthesis
-            std::snprintf(out, 256, "%s (%d)", " ", static_cast<int32_t>(value));
+        const std::string* name = e ? e->NameOf(static_cast<int32_t>(value)) : nullptr;
+        if (name) {
+            // The name up to a NUL, at most 255 characters.
+            outLength = static_cast<int>(strnlen(name->c_str(), 255));
+            std::memcpy(out, name->c_str(), static_cast<size_t>(outLength));
+        } else {
+            // A space, then " (value)": two spaces before the parenthesis.
+            std::memcpy(out, "  (", 3);
+            char* at = std::to_chars(out + 3, out + 255, static_cast<int32_t>(value)).ptr;
+            *at++ = ')';
+            outLength = static_cast<int>(at - out);
+        }
+        out[outLength] = '\0';
         return need;
     }
     }
     // Padding to the width: alignment 1 puts the text first.
-    const int length = static_cast<int>(std::strlen(text));
     const int pad = std::clamp(static_cast<int>(arg.width) - length, 0, 255 - length);
-    const int textLength = std::min(length, 255);
     char* at = out;
     if (arg.alignment != 1) {
         std::memset(at, ' ', static_cast<size_t>(pad));
         at += pad;
     }
-    std::memcpy(at, text, static_cast<size_t>(textLength));
-    at += textLength;
+    std::memcpy(at, text, static_cast<size_t>(length));
+    at += length;
     if (arg.alignment == 1) {
         std::memset(at, ' ', static_cast<size_t>(pad));
         at += pad;
     }
     *at = '\0';
+    outLength = static_cast<int>(at - out);
     return need;
 }
 
@@ -593,7 +667,7 @@ int L1TraceDecoder::DecodeControl(const uint8_t* m, int remaining, ReceiveState&
             return remaining;
         const uint32_t f = Be24(m + 1);
         main.recordType = 3;
-        SetText(main.text, "L1Time %u(%u) : %u", f, f % 104, Be16(m + 4));
+        SetL1TimeText(main.text, f, Be16(m + 4));
         if (l1Stamp) {
             main.frame = f;
             main.targetTime = Be32(m + 6);

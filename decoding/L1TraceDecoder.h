@@ -159,6 +159,9 @@ private:
     uint32_t DeriveTime(uint32_t frame, const L1_Trace& main) const;
     void ReportTooShort(int remaining, const Header& h, const L1TraceGroup& group, const L1TraceDef& def);
     bool Supports(uint32_t feature) const;
+    // FormatParameter, also telling the length of the text in out.
+    int RenderParameter(const uint8_t* data, const L1TraceArg& arg, int module, char* out, bool littleEndian,
+                        int& outLength) const;
     static std::string StatisticsName(void* context, int module, int message);
 
     const L1TraceGroupTable* groups_ = nullptr;

@@ -73,18 +73,47 @@ void FrameEncoder::AppendPsByte(Bytes& out, uint8_t b, bool escapes5A) const {
     AppendL1Byte(out, b);
 }
 
+void FrameEncoder::AppendEscaped(Bytes& out, const uint8_t* p, size_t n, bool escapes5A) const {
+    const size_t start = out.size();
+    out.resize(start + 2 * n);
+    uint8_t* o = out.data() + start;
+    const bool escapes77 = escapeMode_ == 1 || escapeMode_ == 2;
+    const bool one = escapeMode_ == 1;
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t b = p[i];
+        if (escapes5A && (b == 0xA5 || b == 0x5A)) {
+            *o++ = 0x5A;
+            *o++ = b == 0xA5 ? 0x01 : 0x5A;
+        } else if (escapes77 && (b == 0x11 || b == 0x13 || b == 0x77)) {
+            *o++ = 0x77;
+            if (b == 0x11)
+                *o++ = one ? 0x01 : 0xEE;
+            else if (b == 0x13)
+                *o++ = one ? 0x02 : 0xEC;
+            else
+                *o++ = one ? 0x03 : 0x88;
+        } else {
+            *o++ = b;
+        }
+    }
+    out.resize(static_cast<size_t>(o - out.data()));
+}
+
 Bytes FrameEncoder::L1Frame(const Bytes& payload, const Faults& faults) const {
     const uint32_t length = faults.lengthField >= 0 ? static_cast<uint32_t>(faults.lengthField)
                                                     : static_cast<uint32_t>(payload.size());
     const uint8_t lo = static_cast<uint8_t>(length), hi = static_cast<uint8_t>(length >> 8);
-    Bytes out{0xA5};
+    Bytes out;
+    // Room for every byte escaped: one allocation per frame, not one per
+    // doubling (the simulated target encodes millions of frames).
+    out.reserve(2 * payload.size() + 8);
+    out.push_back(0xA5);
     AppendL1Byte(out, lo);
     AppendL1Byte(out, hi);
     uint8_t x = 0xA5 ^ lo ^ hi;
-    for (uint8_t b : payload) {
-        AppendL1Byte(out, b);
+    AppendEscaped(out, payload.data(), payload.size(), false);
+    for (uint8_t b : payload)
         x ^= b;
-    }
     AppendL1Byte(out, x ^ faults.checkXor);
     return out;
 }
@@ -108,15 +137,16 @@ Bytes FrameEncoder::Ps55(uint8_t type, const Bytes& payload, uint8_t checksumMod
     if (faults.lengthField >= 0)
         length = static_cast<uint32_t>(faults.lengthField);
     const uint8_t hi = static_cast<uint8_t>(length >> 8), lo = static_cast<uint8_t>(length);
-    Bytes out{0x55};
+    Bytes out;
+    out.reserve(2 * payload.size() + 10);
+    out.push_back(0x55);
     AppendPsByte(out, hi);
     AppendPsByte(out, lo);
     AppendPsByte(out, type);
     uint8_t x = 0x55 ^ hi ^ lo ^ type;
-    for (uint8_t b : payload) {
-        AppendPsByte(out, b, payload5A);
+    AppendEscaped(out, payload.data(), payload.size(), payload5A);
+    for (uint8_t b : payload)
         x ^= b;
-    }
     AppendPsByte(out, static_cast<uint8_t>((checksumMode == 3 ? 0xFF : x) ^ faults.checkXor));
     return out;
 }

@@ -70,6 +70,9 @@ public:
     // or inside a 0x55 frame (with or without the 0x5A escapes).
     void AppendL1Byte(Bytes& out, uint8_t b) const;
     void AppendPsByte(Bytes& out, uint8_t b, bool escapes5A = true) const;
+    // n bytes as AppendPsByte (escapes5A) or AppendL1Byte (not) would append
+    // them one at a time.
+    void AppendEscaped(Bytes& out, const uint8_t* p, size_t n, bool escapes5A) const;
 
 private:
     Bytes Ps55(uint8_t type, const Bytes& payload, uint8_t checksumMode, uint8_t payloadEscapeMode,

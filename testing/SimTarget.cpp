@@ -286,7 +286,9 @@ bool SimTraceSchedule::AppendPrimitiveOf(uint8_t type, uint64_t i, uint32_t modu
     if (!ModuleOn(module))
         return false;
     const Layout& l = *layout_;
-    Bytes payload(static_cast<size_t>(l.size), 0);
+    Bytes payload;
+    payload.reserve(static_cast<size_t>(l.size) + local.size() + peer.size());
+    payload.resize(static_cast<size_t>(l.size), 0);
     uint8_t* p = payload.data();
     l.stamp.Store(p, i);
     if (timeStamp)
@@ -312,6 +314,10 @@ void SimTraceSchedule::AppendL1(uint64_t i, Bytes& out) const {
                   static_cast<uint8_t>(f),
                   static_cast<uint8_t>(i >> 8),
                   static_cast<uint8_t>(i)};
+    size_t size = payload.size();
+    for (uint32_t k = 0; k < options_.l1Messages; ++k)
+        size += l1Messages_[(i / 2 + k) % l1Messages_.size()].bytes.size();
+    payload.reserve(size);
     for (uint32_t k = 0; k < options_.l1Messages; ++k) {
         const L1Message& m = l1Messages_[(i / 2 + k) % l1Messages_.size()];
         payload.insert(payload.end(), m.bytes.begin(), m.bytes.end());
@@ -900,6 +906,10 @@ bool SimTarget::Start() {
         return false;
     }
     return true;
+}
+
+uint32_t SimTarget::ThreadId() const {
+    return thread_ ? thread_->ThreadId() : 0;
 }
 
 void SimTarget::StartStream() {

@@ -221,6 +221,8 @@ public:
     bool WaitStreamStarted(int64_t timeoutMs);
 
     const SimTraceSchedule& Schedule() const { return schedule_; }
+    // The kernel id of the target's thread (0 when not started).
+    uint32_t ThreadId() const;
     // Frames of the schedule handled so far (sent or filtered).
     uint64_t FramesDone() const { return framesDone_.load(); }
     uint64_t BytesWritten() const { return bytesWritten_.load(); }

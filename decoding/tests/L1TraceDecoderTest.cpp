@@ -3,6 +3,8 @@
 // stored messages through the layer-1 store.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -177,6 +179,24 @@ struct ControlCase {
 TEST_F(L1Decoder, ControlMessagesInDecodeMode) {
     const ControlCase cases[] = {
         {"L1Time", {0xFF, 0x00, 0x03, 0xE8, 0x00, 0x07}, {}, 1, 3, 1000, 1000, "L1Time 1000(64) : 7", 6},
+        {"L1Time, largest frame and count",
+         {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x05},
+         {TargetCapability::kL1Timestamp},
+         1,
+         3,
+         16777215,
+         5,
+         "L1Time 16777215(39) : 65535",
+         10},
+        {"L1Time, frame and count 0",
+         {0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
+         {TargetCapability::kL1Timestamp},
+         1,
+         3,
+         0,
+         0,
+         "L1Time 0(0) : 0",
+         10},
         {"L1Time stamped",
          {0xFF, 0x00, 0x00, 0x10, 0x00, 0x01, 0x00, 0x00, 0x12, 0x34},
          {TargetCapability::kL1Timestamp},
@@ -526,6 +546,8 @@ TEST_F(L1Decoder, FormatParameter) {
         {enumArg(8, "timer_state"), {0x00, 0x01}, false, "T_RUN", 2},
         {enumArg(8, "timer_state"), {0x01, 0x00}, true, "T_RUN", 2},
         {enumArg(6, "timer_state"), {0, 0, 0, 9}, false, "  (9)", 4},
+        {enumArg(6, "timer_state"), {0xFF, 0xFF, 0xFF, 0xFF}, false, "  (-1)", 4},
+        {enumArg(6, "timer_state"), {0x80, 0, 0, 0}, false, "  (-2147483648)", 4},
         {enumArg(7, "no_such_enum"), {1}, false, "  (1)", 1},
         {Arg(9), {1, 2, 3, 4}, false, "", -1},
     };
@@ -535,6 +557,76 @@ TEST_F(L1Decoder, FormatParameter) {
         EXPECT_EQ(decoder_.FormatParameter(c.data.data(), c.arg, 0, out, c.littleEndian), c.result);
         EXPECT_STREQ(out, c.text);
     }
+}
+
+// The numbers are written without the printf family: the same text as
+// "%d", "%u" and "0x%X" of the value, padded to the width on either side, for
+// every size, both byte orders and the edges of each size.
+TEST_F(L1Decoder, FormatParameterNumbersMatchPrintf) {
+    std::vector<uint32_t> values = {0u, 1u, 9u, 10u, 0x7Fu, 0x80u, 0xFFu, 0x100u, 0x7FFFu, 0x8000u,
+                                    0xFFFFu, 0x7FFFFFu, 0x800000u, 0xFFFFFFu, 0x7FFFFFFFu, 0x80000000u,
+                                    0xFFFFFFFEu, 0xFFFFFFFFu, 1000000000u, 999999999u};
+    uint32_t x = 12345u;
+    for (int i = 0; i < 200; ++i) {
+        x = x * 1103515245u + 12345u;
+        values.push_back(x);
+    }
+    for (uint32_t type = 1; type <= 4; ++type) {
+        for (int32_t display : {L1TraceArg::kSignedDecimal, L1TraceArg::kUnsignedDecimal,
+                                L1TraceArg::kHexadecimal}) {
+            for (uint8_t width : {0, 1, 7, 12, 255}) {
+                for (uint8_t alignment : {0, 1}) {
+                    for (bool littleEndian : {false, true}) {
+                        for (uint32_t v : values) {
+                            const int n = static_cast<int>(type);
+                            const uint32_t value = n == 4 ? v : v & ((1u << (8 * n)) - 1);
+                            Bytes data(static_cast<size_t>(n));
+                            for (int k = 0; k < n; ++k)
+                                data[static_cast<size_t>(littleEndian ? k : n - 1 - k)] =
+                                    static_cast<uint8_t>(value >> (8 * k));
+                            char text[64];
+                            if (display == L1TraceArg::kSignedDecimal) {
+                                const int shift = 32 - 8 * n;
+                                std::snprintf(text, sizeof text, "%d",
+                                              static_cast<int32_t>(value << shift) >> shift);
+                            } else if (display == L1TraceArg::kUnsignedDecimal) {
+                                std::snprintf(text, sizeof text, "%u", value);
+                            } else {
+                                std::snprintf(text, sizeof text, "0x%X", value);
+                            }
+                            const std::string body = text;
+                            const size_t pad = std::min<size_t>(width > body.size() ? width - body.size() : 0,
+                                                                255 - body.size());
+                            const std::string expected = alignment == 1 ? body + std::string(pad, ' ')
+                                                                        : std::string(pad, ' ') + body;
+                            char out[256];
+                            ASSERT_EQ(decoder_.FormatParameter(data.data(), Arg(type, display, width, alignment),
+                                                               0, out, littleEndian),
+                                      n);
+                            ASSERT_EQ(std::string(out), expected)
+                                << "type " << type << " display " << display << " width " << int{width}
+                                << " value " << value;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A character parameter of 0 is an empty text (padding only); a string-list
+// entry keeps its first 255 characters.
+TEST_F(L1Decoder, FormatParameterNulCharacterAndLongListEntry) {
+    table_ = PlainTable(1, 1);
+    table_.groups[0].stringList = {std::string(300, 's')};
+    char out[256];
+    const uint8_t zero = 0;
+    EXPECT_EQ(decoder_.FormatParameter(&zero, Arg(0, 0, 3), 0, out, false), 1);
+    EXPECT_STREQ(out, "   ");
+    EXPECT_EQ(decoder_.FormatParameter(&zero, Arg(5, 0, 0), 0, out, false), 1);
+    EXPECT_EQ(std::string(out), std::string(255, 's'));
+    EXPECT_EQ(decoder_.FormatParameter(&zero, Arg(5, 0, 10, 1), 0, out, false), 1);
+    EXPECT_EQ(std::string(out), std::string(255, 's'));
 }
 
 // ---------------------------------------------------------- format texts
@@ -565,6 +657,17 @@ TEST_F(L1Decoder, FormatTexts) {
         {"no arguments: one line", Def("M", "one\ntwo"), {0x00}, {"one"}, 1},
         {"tab", Def("M", "\t%", {Arg(1)}), {0x00, 1}, {"    1"}, 2},
         {"line cut at 255", Def("M", longText), {0x00}, {std::string(255, 'z')}, 1},
+        {"line cut at 255 after a parameter, the next line whole",
+         Def("M", "%" + longText + "\n%%", {Arg(1), Arg(1)}),
+         {0x00, 7, 8},
+         {"7" + std::string(254, 'z'), "8%"},
+         3},
+        {"a NUL in the text ends it", Def("M", std::string("ab\0c%", 5), {Arg(1)}), {0x00, 1}, {"ab"}, 1},
+        {"tabs and percent signs beyond the arguments",
+         Def("M", "%\t%x\t%", {Arg(1)}),
+         {0x00, 3},
+         {"3    %x    %"},
+         2},
     };
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -962,3 +962,42 @@ TEST(commFrame, ChunkSizesDeliverWhatTheWholeStreamDelivers) {
         }
     }
 }
+
+// The test encoder's frames against the byte-at-a-time escapes: every byte
+// value in the payload, each escape alphabet, 0x55 frames with and without
+// the payload's 0x5A escapes.
+TEST(commFrame, EncoderFramesEscapeEveryByteAsOneAtATime) {
+    Bytes payload;
+    for (int b = 0; b < 256; ++b)
+        payload.push_back(static_cast<uint8_t>(b));
+    payload.insert(payload.end(), {0x77, 0x77, 0x11, 0x13, 0x5A, 0xA5, 0x5A});
+    for (const FrameEncoder* e : {&E0, &E1, &E2}) {
+        SCOPED_TRACE(int{e->EscapeMode()});
+        uint8_t x = 0;
+        for (uint8_t b : payload)
+            x ^= b;
+        const uint8_t lo = static_cast<uint8_t>(payload.size()), hi = static_cast<uint8_t>(payload.size() >> 8);
+        Bytes l1{0xA5};
+        for (uint8_t b : Bytes{lo, hi})
+            e->AppendL1Byte(l1, b);
+        for (uint8_t b : payload)
+            e->AppendL1Byte(l1, b);
+        e->AppendL1Byte(l1, static_cast<uint8_t>(0xA5 ^ lo ^ hi ^ x));
+        EXPECT_EQ(e->L1Frame(payload), l1);
+
+        const uint32_t length = static_cast<uint32_t>(payload.size()) + 1;
+        const uint8_t plo = static_cast<uint8_t>(length), phi = static_cast<uint8_t>(length >> 8);
+        for (const bool payload5A : {true, false}) {
+            Bytes ps{0x55};
+            for (uint8_t b : Bytes{phi, plo, 0x60})
+                e->AppendPsByte(ps, b);
+            for (uint8_t b : payload)
+                e->AppendPsByte(ps, b, payload5A);
+            e->AppendPsByte(ps, static_cast<uint8_t>(0x55 ^ phi ^ plo ^ 0x60 ^ x));
+            // Checksum mode 2 with payload escape mode 2 leaves the payload's
+            // 0x5A and 0xA5 unescaped (its length then counts each byte once).
+            EXPECT_EQ(payload5A ? e->PsFrame(0x60, payload) : e->PsFrameCounted(0x60, payload, 2, 2), ps)
+                << "payload escapes " << payload5A;
+        }
+    }
+}
