@@ -20,7 +20,22 @@
 // a long ui_stall_ms beside a short snapshot_ms was a wait for the record
 // lock while the copy ran (the intake's writes under it), not for the
 // segment's sections.
+//
+// BM_SaveMovedAcrossWhileCapturing: the same capture saved under a name on
+// another file system (/dev/shm; skipped where that is the capture's), which
+// moves the capture file there: the segment's sections are written into it
+// on the calling thread, as every save does, then the file is copied by a
+// job of its own while records go on arriving, then what they changed under
+// the record lock, and logging follows the copy. before_copy_ms: the command
+// until the copy started (the sections); ui_stall_during_copy_ms and
+// ui_waits_over_100ms: the calling thread's longest wait while the copy ran
+// (10-ms reads as above); after_copy_ms: the copy's end to the command's
+// return (the tail, its sync, the switch). intake_rec_per_s, buffer_full and
+// lost as above; copy_missing: records stored before the command that the
+// moved log lacks once the document closed it.
 #include <benchmark/benchmark.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -54,7 +69,8 @@ uint64_t Taken(const CaptureCounts& c) {
 class TimingHost : public ConsoleDocHost {
 public:
     void RunLiveCopy(LiveLogCopy& copy) override {
-        Widen(Clock::now() - commandStart);
+        beforeCopy = Clock::now() - commandStart;
+        Widen(beforeCopy);
         const auto started = Clock::now();
         copy.Start();
         while (!copy.Done()) {
@@ -63,7 +79,9 @@ public:
             PS_Trc_Prim record;
             if (const int64_t n = ps.GetCount(); n > 0)
                 ps.GetRecord(n - 1, record, false);
-            Widen(Clock::now() - read);
+            const Clock::duration wait = Clock::now() - read;
+            Widen(wait);
+            longestDuringCopy = std::max(longestDuringCopy, wait);
             if (snapshotTaken == Clock::duration{} && copy.Length() > 0)
                 snapshotTaken = Clock::now() - started;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -82,7 +100,7 @@ public:
 
     CLumbrixDoc* doc = nullptr;
     Clock::time_point commandStart, copyEnded;
-    Clock::duration longestWait{}, snapshotTaken{};
+    Clock::duration longestWait{}, snapshotTaken{}, beforeCopy{}, longestDuringCopy{};
     int longWaits = 0;
     int64_t captureBytes = 0;
 };
@@ -94,7 +112,20 @@ int64_t RecordsIn(const std::string& path) {
     return doc.OnOpenDocument(path) ? doc.Hub().GetRecordCount() : -1;
 }
 
-void BM_SaveWhileCapturing(benchmark::State& state) {
+// A folder on another file system than the capture's temporary files, or
+// empty.
+std::string OtherFileSystemFolder(const std::string& near) {
+    struct stat a {
+    }, b{};
+    if (::stat(near.c_str(), &a) != 0 || ::stat("/dev/shm", &b) != 0 || a.st_dev == b.st_dev)
+        return {};
+    char folder[] = "/dev/shm/lumbrix-bench-move-XXXXXX";
+    return ::mkdtemp(folder) ? folder : std::string();
+}
+
+// across: the capture moved to another file system by a save (else the copy
+// beside it that Save Log As makes during a capture).
+void SaveWhileCapturing(benchmark::State& state, bool across) {
     static LumbrixTran targetDb;
     static const bool loaded = LoadDatabaseFile(DefaultSampleDatabasePath(nullptr), targetDb);
     if (!loaded) {
@@ -105,6 +136,7 @@ void BM_SaveWhileCapturing(benchmark::State& state) {
     double saveSeconds = 0, intakeRate = 0, baseRate = 0, copyMb = 0, captureMb = 0, stallMs = 0, snapshotMs = 0;
     int longWaits = 0;
     uint64_t bufferFull = 0, baseBufferFull = 0, lost = 0;
+    double beforeCopyMs = 0, afterCopyMs = 0, duringCopyMs = 0;
     int64_t missing = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -142,15 +174,36 @@ void BM_SaveWhileCapturing(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
         const CaptureCounts atSave = capture->counts.Counts();
         const double baseSeconds = std::chrono::duration<double>(Clock::now() - b0).count();
-        const std::string copy = dir.File("copy.lmg");
+        std::string other;
+        if (across) {
+            other = OtherFileSystemFolder(std::filesystem::path(doc->CapturePath()).parent_path().string());
+            if (other.empty()) {
+                state.SkipWithError("no second file system (/dev/shm) beside the capture's folder");
+                return;
+            }
+        }
+        struct Removed {
+            std::string path;
+            ~Removed() {
+                if (!path.empty())
+                    std::filesystem::remove_all(path);
+            }
+        } removed{other};
+        const std::string copy = across ? other + "/moved.lmg" : dir.File("copy.lmg");
         const int64_t stored = doc->Hub().GetRecordCount();
+        if (across)
+            doc->SetModifiedFlag(true);
         state.ResumeTiming();
         const auto t0 = Clock::now();
         host.commandStart = t0;
-        const bool saved = doc->SaveLogCopy(copy);
+        const bool saved = across ? doc->DoSave(copy, true) : doc->SaveLogCopy(copy);
         const auto t1 = Clock::now();
         state.PauseTiming();
         host.Widen(t1 - host.copyEnded);
+        auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+        beforeCopyMs = std::max(beforeCopyMs, ms(host.beforeCopy));
+        duringCopyMs = std::max(duringCopyMs, ms(host.longestDuringCopy));
+        afterCopyMs = std::max(afterCopyMs, ms(t1 - host.copyEnded));
         const CaptureCounts after = capture->counts.Counts();
         capture.reset();
         target.Stop();
@@ -175,6 +228,11 @@ void BM_SaveWhileCapturing(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["save_s"] = saveSeconds / static_cast<double>(state.iterations());
+    if (across) {
+        state.counters["before_copy_ms"] = beforeCopyMs;
+        state.counters["ui_stall_during_copy_ms"] = duringCopyMs;
+        state.counters["after_copy_ms"] = afterCopyMs;
+    }
     state.counters["intake_rec_per_s"] = intakeRate;
     state.counters["base_rec_per_s"] = baseRate;
     state.counters["buffer_full"] = static_cast<double>(bufferFull);
@@ -187,6 +245,13 @@ void BM_SaveWhileCapturing(benchmark::State& state) {
     state.counters["lost"] = static_cast<double>(lost);
     state.counters["copy_missing"] = static_cast<double>(missing);
 }
+void BM_SaveWhileCapturing(benchmark::State& state) {
+    SaveWhileCapturing(state, false);
+}
+void BM_SaveMovedAcrossWhileCapturing(benchmark::State& state) {
+    SaveWhileCapturing(state, true);
+}
 BENCHMARK(BM_SaveWhileCapturing)->Arg(10000000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_SaveMovedAcrossWhileCapturing)->Arg(10000000)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace

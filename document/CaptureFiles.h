@@ -24,6 +24,11 @@ public:
     // false when the file cannot be opened or another holder has it.
     bool Acquire(const std::string& path);
     void Release();
+    // Release for a file already deleted: the descriptor, likely the file's
+    // last, is closed on a thread of its own, since that close frees the
+    // file's blocks, which takes long for a large file on some file
+    // systems (about a second a gigabyte seen).
+    void ReleaseDeleted();
     bool Held() const { return fd_ >= 0; }
 
 private:

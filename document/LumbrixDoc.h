@@ -605,6 +605,10 @@ public:
     // first; an existing target that cannot be replaced (read-only, a
     // folder) gives "Failed to save file.". 1 on success (nothing to do
     // without a capture path), 0 on failure; the log then stays where it is.
+    // kMoveAcross when target lies on another file system: the caller
+    // copies the file there with MoveCaptureAcross once the segment is
+    // closed and the record lock released.
+    static constexpr int kMoveAcross = 2;
     int MoveCaptureFile(const std::string& target);
     // True when the opened log's modification time still is the opened-log
     // time.
@@ -1090,6 +1094,22 @@ private:
     // the copy; false (the document unchanged) when the copy or its opening
     // failed.
     bool CopyLogTo(const std::string& target, bool showProgress);
+    // What a byte copy of the log being written takes (LiveLogCopy.h): the
+    // file as it is once the records stored so far are written out; the
+    // open segment's map, from which on a capture changes the file, goes to
+    // *openSegment.
+    std::function<bool(LiveCopySnapshot&, std::vector<std::string>&)> RunningLogSnapshot(int64_t* openSegment);
+    // Under the record lock, after a copy made from RunningLogSnapshot: puts
+    // what changed since (from openSegment on) over target's bytes; the
+    // whole of source again when a segment was closed meanwhile.
+    bool CopyChangesSinceSnapshot(const std::string& source, const std::string& target, int64_t openSegment);
+    // The capture file moved to target on another file system: copied by a
+    // job of its own while records go on arriving, then what they changed
+    // under the record lock, and logging continued on the copy; the capture
+    // file is deleted. False (after the message; the capture stays where it
+    // is and logging goes on there) when the copy failed; the texts for the
+    // user go to messages.
+    bool MoveCaptureAcross(const std::string& target, std::vector<std::string>& messages);
     // The header and positions a log opened from disk needs after a copy.
     void PrepareOpenedLogCopy(bool saveAs);
     // The info block fits what a reader of version v takes.

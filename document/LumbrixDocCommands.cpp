@@ -83,6 +83,15 @@ bool CopyChangedTail(int fd, const std::string& to, int64_t from) {
     return ::close(out) == 0 && ok;
 }
 
+// The file at path is on the disk.
+bool SyncFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool ok = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return ok;
+}
+
 bool InStates(int state, std::initializer_list<int> states) {
     for (int s : states) {
         if (s == state)
@@ -273,6 +282,37 @@ void CLumbrixDoc::PrepareOpenedLogCopy(bool saveAs) {
     }
 }
 
+LiveLogCopy::Prepare CLumbrixDoc::RunningLogSnapshot(int64_t* openSegment) {
+    // The records stored so far are written out; everything before the open
+    // segment's map then stays as it is while records go on arriving.
+    return [this, openSegment](LiveLogCopy::Snapshot& snapshot, std::vector<std::string>&) {
+        ALockGuard held(recordLock_);
+        FILE* f = container_.LogFile();
+        if (!f)
+            return false;
+        container_.FrameFile().Flush();
+        std::fflush(f);
+        struct stat status {};
+        *openSegment = container_.CurrentIndexMap();
+        snapshot.sourceFd = ::fcntl(fileno(f), F_DUPFD_CLOEXEC, 0);
+        if (snapshot.sourceFd < 0 || ::fstat(snapshot.sourceFd, &status) != 0)
+            return false;
+        snapshot.length = status.st_size;
+        return *openSegment > 0;
+    };
+}
+
+bool CLumbrixDoc::CopyChangesSinceSnapshot(const std::string& source, const std::string& target,
+                                           int64_t openSegment) {
+    container_.FrameFile().Flush();
+    std::fflush(container_.LogFile());
+    // A segment closed meanwhile (nothing saves while a save runs) would
+    // have changed bytes before it: then the whole file is copied again.
+    return container_.CurrentIndexMap() == openSegment
+               ? CopyChangedTail(fileno(container_.LogFile()), target, openSegment)
+               : CopyWholeFile(source, target);
+}
+
 bool CLumbrixDoc::CopyLogTo(const std::string& target, bool showProgress) {
     if (showProgress && !OpenProgress()) {
         host_.ShowMessage(kProgressFailed);
@@ -300,25 +340,8 @@ bool CLumbrixDoc::CopyLogTo(const std::string& target, bool showProgress) {
     // the only bytes a capture changes) is put over the copy's.
     std::optional<bool> copiedAside;
     int64_t openSegment = -1;
-    auto snapshotOfCapture = [this, &openSegment](LiveLogCopy::Snapshot& snapshot,
-                                                  std::vector<std::string>&) {
-        ALockGuard held(recordLock_);
-        FILE* f = container_.LogFile();
-        if (!f)
-            return false;
-        container_.FrameFile().Flush();
-        std::fflush(f);
-        struct stat status {};
-        openSegment = container_.CurrentIndexMap();
-        snapshot.sourceFd = ::fcntl(fileno(f), F_DUPFD_CLOEXEC, 0);
-        if (snapshot.sourceFd < 0 || ::fstat(snapshot.sourceFd, &status) != 0)
-            return false;
-        snapshot.length = status.st_size;
-        return openSegment > 0;
-    };
     if (showProgress) {
-        LiveLogCopy copy(target,
-                         keepOpen ? LiveLogCopy::Prepare(snapshotOfCapture) : LiveLogCopy::WholeFile(source));
+        LiveLogCopy copy(target, keepOpen ? RunningLogSnapshot(&openSegment) : LiveLogCopy::WholeFile(source));
         host_.RunLiveCopy(copy);
         copiedAside = copy.Succeeded();
     }
@@ -337,12 +360,8 @@ bool CLumbrixDoc::CopyLogTo(const std::string& target, bool showProgress) {
     if (keepOpen) {
         container_.FrameFile().Flush();
         std::fflush(container_.LogFile());
-        // A segment closed meanwhile (nothing saves while a save runs) would
-        // have changed bytes before it: then the whole file is copied again.
         if (copiedAside && *copiedAside)
-            copiedAside = container_.CurrentIndexMap() == openSegment
-                              ? CopyChangedTail(fileno(container_.LogFile()), target, openSegment)
-                              : CopyWholeFile(source, target);
+            copiedAside = CopyChangesSinceSnapshot(source, target, openSegment);
     } else {
         container_.CloseLogFile();
     }
@@ -367,6 +386,41 @@ bool CLumbrixDoc::CopyLogTo(const std::string& target, bool showProgress) {
     // The side files are moved without the record lock (their own locks
     // come first on the decoding threads).
     SaveSideFiles(source, target);
+    return true;
+}
+
+bool CLumbrixDoc::MoveCaptureAcross(const std::string& target, std::vector<std::string>& messages) {
+    const std::string capture = capturePath_;
+    // Nothing else saves while the copy runs (the window goes on meanwhile,
+    // its timers included).
+    struct Busy {
+        int& count;
+        explicit Busy(int& c) : count(c) { ++count; }
+        ~Busy() { --count; }
+    } busy(saving_);
+    int64_t openSegment = -1;
+    LiveLogCopy copy(target, RunningLogSnapshot(&openSegment));
+    host_.RunLiveCopy(copy);
+    bool ok = copy.Succeeded();
+    if (ok) {
+        // What arrived during the copy, then the FILE goes on on the copy:
+        // records that come now wait for the lock and land in the copy.
+        ALockGuard guard(recordLock_);
+        ok = CopyChangesSinceSnapshot(capture, target, openSegment) && SyncFile(target) &&
+             SwitchLogFileTo(target);
+    }
+    if (!ok) {
+        messages.insert(messages.end(), copy.Messages().begin(), copy.Messages().end());
+        if (!copy.Error().empty())
+            messages.push_back(copy.Error());
+        messages.push_back(kSaveFileFailed);
+        return false;
+    }
+    if (::unlink(capture.c_str()) != 0 && errno != ENOENT)
+        OutputDebugString("The capture file " + capture + " could not be deleted after its copy.");
+    // The file goes with its last descriptor, the lock's, closed off this
+    // thread.
+    captureLock_.ReleaseDeleted();
     return true;
 }
 

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -482,51 +483,74 @@ bool CLumbrixDoc::OnSaveDocument(const std::string& path) {
     bool sectionsWritten = false;
     std::string oldCapture;
     std::string finalPath = path;
+    bool moveAcross = false;
     try {
-        MessageDeferral deferral(container_.host);
+        std::optional<MessageDeferral> deferral(std::in_place, container_.host);
         {
             ALockGuard guard(recordLock_);
             std::string failure;
             sectionsWritten = CloseSegment(!batch, &failure, CurrentSegmentModes());
             if (!sectionsWritten) {
                 if (!failure.empty())
-                    deferral.texts.push_back(failure);
-                else if (deferral.texts.empty())
-                    deferral.texts.push_back(container_.LastError().empty() ? kSaveFileFailed
+                    deferral->texts.push_back(failure);
+                else if (deferral->texts.empty())
+                    deferral->texts.push_back(container_.LastError().empty() ? kSaveFileFailed
                                                                             : container_.LastError());
             } else {
                 oldCapture = capturePath_;
                 bool named = true;
                 if (!capturePath_.empty() && capturePath_ != path) {
                     // A failed move leaves the log at the capture path, which
-                    // takes the place of the target below.
-                    if (MoveCaptureFile(path) != 1) {
+                    // takes the place of the target below. One to another
+                    // file system is a copy, made below without the lock.
+                    const int moved = MoveCaptureFile(path);
+                    if (moved == kMoveAcross) {
+                        moveAcross = true;
+                    } else if (moved != 1) {
                         named = false;
                         finalPath = capturePath_;
                     }
                 } else if (capturePath_.empty() && path != documentPath_ && !IsOpenLogFile(path)) {
                     // A saved log is copied to another name before it is saved
                     // there; no other file is ever continued.
-                    deferral.texts.push_back(kSaveFileFailed);
+                    deferral->texts.push_back(kSaveFileFailed);
                     named = false;
                     finalPath = documentPath_;
                 }
                 const bool next = container_.BeginNextSegment();
                 if (!next) {
-                    deferral.texts.push_back(kSaveFileFailed);
+                    deferral->texts.push_back(kSaveFileFailed);
                     if (!container_.FrameFile().IsAttached() && container_.LogFile())
                         container_.FrameFile().Attach(container_.LogFile());
                 }
                 ResetRecordLock();
                 if (named && next) {
-                    MarkSaved(path);
+                    // The capture stays the document's file until its copy
+                    // is whole.
+                    if (!moveAcross)
+                        MarkSaved(path);
                     // Records stored from here on set the flag again.
                     modified_ = false;
                     saved = true;
                 }
+                moveAcross = moveAcross && saved;
             }
         }
-        messages = std::move(deferral.texts);
+        messages = std::move(deferral->texts);
+        // The container's messages go to the user again.
+        deferral.reset();
+        if (moveAcross) {
+            // Everything up to the new segment's map is final now: copied by
+            // a job while the window goes on and records arrive.
+            if (MoveCaptureAcross(path, messages)) {
+                ALockGuard guard(recordLock_);
+                MarkSaved(path);
+            } else {
+                saved = false;
+                modified_ = true;
+                finalPath = capturePath_;
+            }
+        }
     } catch (...) {
         if (container_.LogFile() && !container_.FrameFile().IsAttached())
             container_.FrameFile().Attach(container_.LogFile());
@@ -573,16 +597,8 @@ int CLumbrixDoc::MoveCaptureFile(const std::string& target) {
             container_.SetLogPath(target);
         return 1;
     }
-    if (errno == EXDEV) {
-        FILE* f = container_.LogFile();
-        const bool flushed =
-            !f ||
-            ((!container_.FrameFile().IsAttached() || container_.FrameFile().Flush()) && std::fflush(f) == 0);
-        if (flushed && CopyFileDurably(capturePath_, target) && (!f || SwitchLogFileTo(target))) {
-            ::unlink(capturePath_.c_str());
-            return 1;
-        }
-    }
+    if (errno == EXDEV)
+        return kMoveAcross;
     Tell(*this, kSaveFileFailed);
     return 0;
 }

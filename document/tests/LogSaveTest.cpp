@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "CommonHelpers.h"
 #include "DocTestSupport.h"
 #include "LogTestSupport.h"
+#include "LiveLogCopy.h"
 #include "LumbrixDoc.h"
 #include "ProgramFolder.h"
 #include "RecordIndexFormat.h"
@@ -517,26 +519,115 @@ TEST_F(LogSaveTest, SavingWhileRecordsArriveLosesNothing) {
         fs::remove_all(shm);
 }
 
-// The file system of the temporary folders differs from /dev/shm on most
-// systems: the move then copies the file and logging follows the copy.
+// A folder on another file system than the test's (/dev/shm on most
+// systems); empty (the test skips) where there is none.
+class OtherFileSystemFolder {
+public:
+    explicit OtherFileSystemFolder(const std::string& near) {
+        struct stat a {
+        }, b{};
+        if (::stat(near.c_str(), &a) != 0 || ::stat("/dev/shm", &b) != 0 || a.st_dev == b.st_dev)
+            return;
+        char folder[] = "/dev/shm/lumbrix-save-XXXXXX";
+        if (::mkdtemp(folder))
+            path_ = folder;
+    }
+    ~OtherFileSystemFolder() {
+        if (!path_.empty())
+            fs::remove_all(path_);
+    }
+    OtherFileSystemFolder(const OtherFileSystemFolder&) = delete;
+    OtherFileSystemFolder& operator=(const OtherFileSystemFolder&) = delete;
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Removes the copy's chunk hook however the test ends.
+struct ChunkHookRemoved {
+    ~ChunkHookRemoved() { LiveLogCopy::SetChunkHook({}); }
+};
+
+// A capture saved to another file system is copied there and logging
+// follows the copy. The copy runs without the record lock: records stored
+// by another thread while it is held at its first chunk are stored at once
+// and end up in the saved log, as do those stored after it.
 TEST_F(LogSaveTest, AMoveToAnotherFileSystemFollowsTheCopy) {
-    struct stat a {
-    }, b{};
-    if (::stat(dir.Path().c_str(), &a) != 0 || ::stat("/dev/shm", &b) != 0 || a.st_dev == b.st_dev)
+    OtherFileSystemFolder other(dir.Path());
+    if (other.Path().empty())
         GTEST_SKIP() << "no second file system";
-    char folder[] = "/dev/shm/lumbrix-save-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    const std::string target = std::string(folder) + "/moved.lmg";
+    const std::string target = other.Path() + "/moved.lmg";
     const std::string capture = dir.File("cap.lmg");
     CLumbrixDoc& d = Capture(capture, 3);
-    ASSERT_TRUE(d.DoSave(target, true)) << ::testing::PrintToString(host.messages);
+    ChunkHookRemoved unhook;
+    std::atomic<int> chunks{0};
+    std::atomic<bool> storedDuringCopy{false};
+    std::thread storing;
+    LiveLogCopy::SetChunkHook([&] {
+        if (chunks.fetch_add(1) != 0)
+            return;
+        storing = std::thread([&] {
+            Add(d, 3, 8);
+            storedDuringCopy = true;
+        });
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!storedDuringCopy.load() && std::chrono::steady_clock::now() < bound)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    const bool saved = d.DoSave(target, true);
+    const bool stored = storedDuringCopy.load();
+    if (storing.joinable())
+        storing.join();
+    LiveLogCopy::SetChunkHook({});
+    ASSERT_TRUE(saved) << ::testing::PrintToString(host.messages);
+    EXPECT_GT(chunks.load(), 0) << "the move made no copy";
+    EXPECT_TRUE(stored) << "records waited for the copy to end";
     EXPECT_FALSE(fs::exists(capture));
     EXPECT_EQ(d.Container().LogPath(), target);
-    Add(d, 3, 8);
+    EXPECT_EQ(d.CapturePath(), "");
+    EXPECT_EQ(d.DocumentPath(), target);
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    // Nothing of the copy is left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(other.Path()), fs::directory_iterator()), 1);
+    Add(d, 8, 12);
     ASSERT_TRUE(d.DoSave(target, true));
     doc.reset();
-    EXPECT_EQ(PsIds(target), Range(0, 8));
-    fs::remove_all(folder);
+    EXPECT_EQ(PsIds(target), Range(0, 12));
+}
+
+// A copy to another file system that fails (the file size limit reached
+// while it writes) leaves the capture where it is: logging goes on there,
+// the target is not made, the document still has records to save, and a
+// later save keeps every record.
+TEST_F(LogSaveTest, AFailedMoveToAnotherFileSystemKeepsTheCapture) {
+    OtherFileSystemFolder other(dir.Path());
+    if (other.Path().empty())
+        GTEST_SKIP() << "no second file system";
+    const std::string target = other.Path() + "/moved.lmg";
+    const std::string capture = dir.File("cap.lmg");
+    CLumbrixDoc& d = Capture(capture, 300);
+    ChunkHookRemoved unhook;
+    std::optional<FileSizeLimit> limit;
+    LiveLogCopy::SetChunkHook([&limit] {
+        if (!limit)
+            limit.emplace(4096);
+    });
+    const bool saved = d.DoSave(target, true);
+    limit.reset();
+    LiveLogCopy::SetChunkHook({});
+    EXPECT_FALSE(saved);
+    ASSERT_FALSE(host.messages.empty());
+    EXPECT_EQ(host.messages.back(), kSaveFileFailed);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(std::distance(fs::directory_iterator(other.Path()), fs::directory_iterator()), 0);
+    EXPECT_EQ(d.CapturePath(), capture);
+    EXPECT_EQ(d.Container().LogPath(), capture);
+    EXPECT_TRUE(d.IsModified());
+    Add(d, 300, 310);
+    ASSERT_TRUE(d.DoSave(dir.File("kept.lmg"), true)) << ::testing::PrintToString(host.messages);
+    doc.reset();
+    EXPECT_EQ(PsIds(dir.File("kept.lmg")), Range(0, 310));
 }
 
 // The trace filter settings of the extension table follow the engine's at a

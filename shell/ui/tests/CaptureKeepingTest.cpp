@@ -160,6 +160,30 @@ protected:
         };
     }
 
+    // The "Saving ..." progress window is up.
+    bool SavingProgressUp() {
+        for (CProgressDlg* progress : shell->MainFrame()->findChildren<CProgressDlg*>()) {
+            if (progress->isVisible() && progress->windowTitle().startsWith(QStringLiteral("Saving")))
+                return true;
+        }
+        return false;
+    }
+    // Until the hook is removed, each chunk of a copy is held (on the copy's
+    // thread) until served grew, or for at most 30 s; chunks counts them and
+    // answered those that saw served grow.
+    static void HoldEachChunkUntilServed(std::atomic<int>& served, std::atomic<int>& chunks,
+                                         std::atomic<int>& answered) {
+        LiveLogCopy::SetChunkHook([&served, &chunks, &answered] {
+            ++chunks;
+            const int before = served.load();
+            const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (served.load() == before && std::chrono::steady_clock::now() < bound)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (served.load() != before)
+                ++answered;
+        });
+    }
+
     LumbrixTran targetDb;
     std::unique_ptr<SimTarget> target;
     std::string slave;
@@ -194,6 +218,76 @@ TEST_F(CaptureKeepingTest, SaveLogAsFromTheMenuAfterACaptureKeepsEveryRecord) {
     EXPECT_EQ(fs::status(saved).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
+// Save Log As after a capture, to a folder on another file system (/dev/shm
+// where that is one): the capture file cannot be renamed there and is copied
+// by a job of its own under the "Saving ..." progress window while the
+// window serves posts (each chunk of the copy waits for one); the saved log
+// reopens with every record, the capture file is gone, and a second
+// connection goes on logging into the saved log.
+TEST_F(CaptureKeepingTest, SaveLogAsToAnotherFileSystemCopiesWhileTheWindowAnswers) {
+    struct stat here {
+    }, shm{};
+    if (::stat(dir.Path().c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev)
+        GTEST_SKIP() << "no second file system";
+    char folder[] = "/dev/shm/lumbrix-keep-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    struct Removed {
+        std::string path;
+        ~Removed() { fs::remove_all(path); }
+    } removed{folder};
+    ASSERT_NO_FATAL_FAILURE(StartCapture(20000));
+    ASSERT_TRUE(app->Disconnect("", false, ""));
+    shell->MainFrame()->findChild<QCheckBox*>(QStringLiteral("ClearWhenConnect"))->setChecked(false);
+    const int64_t l1 = Doc().Hub().GetL1DB().GetCount();
+    const int64_t ps = Doc().Hub().GetPsDB().GetCount();
+    const std::string capture = Doc().CapturePath();
+    const std::string saved = std::string(folder) + "/moved.lmg";
+
+    // A peer of the window posts a no-op every 5 ms; those served while the
+    // progress window is up are counted.
+    std::atomic<bool> posting{true};
+    std::atomic<int> servedWhileCopying{0};
+    QObject receiver;
+    std::thread poster([this, &posting, &receiver, &servedWhileCopying] {
+        for (; posting.load(); std::this_thread::sleep_for(std::chrono::milliseconds(5)))
+            QMetaObject::invokeMethod(&receiver, HandedOver([this, &servedWhileCopying] {
+                                          servedWhileCopying += SavingProgressUp() ? 1 : 0;
+                                      }),
+                                      Qt::QueuedConnection);
+    });
+    std::atomic<int> chunks{0}, chunksAnswered{0};
+    HoldEachChunkUntilServed(servedWhileCopying, chunks, chunksAnswered);
+    AnswerDialogs(saved);
+    Action(kCmdSaveLogAs)->trigger();
+    LiveLogCopy::SetChunkHook({});
+    posting = false;
+    poster.join();
+    QApplication::processEvents(); // the last posts, before receiver goes
+
+    ASSERT_TRUE(fs::exists(saved)) << testing::PrintToString(shell->MessagesShown());
+    EXPECT_GT(chunks.load(), 0) << "the save made no copy";
+    EXPECT_EQ(chunksAnswered.load(), chunks.load()) << "chunks the window served no post before";
+    EXPECT_FALSE(fs::exists(capture));
+    EXPECT_EQ(Doc().CapturePath(), "");
+    EXPECT_EQ(Doc().GetLogPath(), saved);
+    const Held held = OpenedCounts(saved);
+    EXPECT_EQ(held.l1, l1);
+    EXPECT_EQ(held.ps, ps);
+    EXPECT_EQ(fs::status(saved).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+    // The next connection logs into the saved log, which keeps both.
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_TRUE(PumpUntil([&] { return Doc().Hub().GetRecordCount() >= l1 + ps + 3000; }));
+    ASSERT_TRUE(app->Disconnect("", false, ""));
+    const int64_t l1All = Doc().Hub().GetL1DB().GetCount();
+    const int64_t psAll = Doc().Hub().GetPsDB().GetCount();
+    ASSERT_TRUE(Action(kCmdSaveLog)->isEnabled());
+    Action(kCmdSaveLog)->trigger();
+    const Held whole = OpenedCounts(saved);
+    EXPECT_EQ(whole.l1, l1All);
+    EXPECT_EQ(whole.ps, psAll);
+}
+
 // Save Log As from the menu while the target goes on sending: the copy is
 // made beside the running capture off the user-interface thread. The window
 // keeps answering (calls posted to it every 10 ms are served while the copy
@@ -220,13 +314,7 @@ TEST_F(CaptureKeepingTest, SaveLogAsFromTheMenuDuringACaptureKeepsEveryRecordAnd
         bool copying = false;
     };
     std::vector<Served> served;
-    auto copying = [&] {
-        for (CProgressDlg* progress : shell->MainFrame()->findChildren<CProgressDlg*>()) {
-            if (progress->isVisible() && progress->windowTitle().startsWith(QStringLiteral("Saving")))
-                return true;
-        }
-        return false;
-    };
+    auto copying = [this] { return SavingProgressUp(); };
     std::atomic<bool> posting{true};
     std::atomic<int> servedWhileCopying{0};
     QObject receiver;
@@ -257,15 +345,7 @@ TEST_F(CaptureKeepingTest, SaveLogAsFromTheMenuDuringACaptureKeepsEveryRecordAnd
     // the copy, from the first to the last. A window held for the copy, or
     // for any stretch of it, serves none there and the checks below fail.
     std::atomic<int> chunks{0}, chunksAnswered{0};
-    LiveLogCopy::SetChunkHook([&servedWhileCopying, &chunks, &chunksAnswered] {
-        ++chunks;
-        const int before = servedWhileCopying.load();
-        const auto bound = Clock::now() + std::chrono::seconds(30);
-        while (servedWhileCopying.load() == before && Clock::now() < bound)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (servedWhileCopying.load() != before)
-            ++chunksAnswered;
-    });
+    HoldEachChunkUntilServed(servedWhileCopying, chunks, chunksAnswered);
     Action(kCmdSaveLogAs)->trigger();
     LiveLogCopy::SetChunkHook({});
     ASSERT_TRUE(PumpUntil([&] { return Doc().Hub().GetRecordCount() >= stored + 3000; }));
