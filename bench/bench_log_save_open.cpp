@@ -7,11 +7,17 @@
 // rises above the memory before each step (save_peak_MB, open_peak_MB; the
 // open runs in a fresh document after the capture's memory was returned), and
 // the resident memory the opened document holds per record
-// (open_bytes_per_rec). The 1e8-record log takes about 10 GB under /tmp while
-// it runs; it is not begun when the disk cannot take it.
+// (open_bytes_per_rec). open_cold_s: an open before that one, with the log's
+// pages put out of the system's page cache first (written out, then dropped
+// with posix_fadvise): the open of a log not read since the machine started
+// (a virtual disk may still be served from its host's cache). The 1e8-record
+// log takes about 10 GB under /tmp while it runs; it is not begun when the
+// disk cannot take it.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -40,6 +46,16 @@ double StatusMb(const char* field) {
     return 0;
 }
 
+// Writes the file at path out and drops its pages from the page cache.
+bool DropFromPageCache(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fdatasync(fd) == 0 && ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+    ::close(fd);
+    return ok;
+}
+
 // Resets the peak resident size of the process (VmHWM) to the current one.
 void ResetPeakMemory() {
     std::ofstream clear("/proc/self/clear_refs");
@@ -49,7 +65,7 @@ void ResetPeakMemory() {
 void BM_LogSaveAndOpen(benchmark::State& state) {
     const int64_t records = state.range(0);
     std::string error;
-    double saveSeconds = 0, openSeconds = 0, savePeak = 0, openPeak = 0, captureMb = 0, openBytes = 0;
+    double saveSeconds = 0, openSeconds = 0, openColdSeconds = 0, savePeak = 0, openPeak = 0, captureMb = 0, openBytes = 0;
     int64_t fileBytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -91,6 +107,25 @@ void BM_LogSaveAndOpen(benchmark::State& state) {
             }
         }
         fileBytes = static_cast<int64_t>(std::ifstream(path, std::ios::ate | std::ios::binary).tellg());
+        if (!DropFromPageCache(path)) {
+            state.SkipWithError("cannot drop the log from the page cache");
+            return;
+        }
+        malloc_trim(0);
+        state.ResumeTiming();
+        {
+            ConsoleDocHost coldHost;
+            coldHost.quiet = true;
+            CLumbrixDoc cold(coldHost);
+            const auto t0 = std::chrono::steady_clock::now();
+            const bool opened = cold.OnOpenDocument(path);
+            openColdSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            state.PauseTiming();
+            if (!opened || cold.Hub().GetRecordCount() < records) {
+                state.SkipWithError("cold open failed or records missing");
+                return;
+            }
+        }
         malloc_trim(0);
         ResetPeakMemory();
         const double before = StatusMb("VmRSS:");
@@ -119,6 +154,7 @@ void BM_LogSaveAndOpen(benchmark::State& state) {
     const double iterations = static_cast<double>(state.iterations());
     state.counters["save_s"] = saveSeconds / iterations;
     state.counters["open_s"] = openSeconds / iterations;
+    state.counters["open_cold_s"] = openColdSeconds / iterations;
     state.counters["save_rec_per_s"] = static_cast<double>(records) * iterations / saveSeconds;
     state.counters["open_rec_per_s"] = static_cast<double>(records) * iterations / openSeconds;
     state.counters["capture_MB"] = captureMb;
