@@ -18,9 +18,15 @@
 // set up as the simulated target and the capture set them up, a thread
 // writing prepared bytes as fast as the terminal takes them and the reader
 // reading as the serial transport does (poll, then reads of its chunk size),
-// nothing done with the bytes.
+// nothing done with the bytes. BM_SimTargetCapture also moves the stream's
+// byte count through a fresh pair that way right before each of its
+// captures: raw_ratio_median and raw_ratio_min are the capture's rate over
+// that raw rate, pair by pair (raw_bytes_per_second_median the raw rates'
+// median), which a machine whose pseudo-terminals swing from run to run
+// upsets less than a ratio of two separate benchmarks.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -149,52 +155,68 @@ struct PtyPair {
 constexpr size_t kTargetBatch = 32768;
 constexpr size_t kReadChunk = 131072;
 
+// Moves total bytes through a new pseudo-terminal pair as BM_PtyRawThroughput
+// describes; the seconds it took, or a negative number (what went wrong in
+// error) when the pair could not be opened or bytes were lost.
+double RawPtyTransfer(size_t total, std::string* error) {
+    static const std::vector<uint8_t> prepared = [] {
+        std::vector<uint8_t> bytes(kTargetBatch);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<uint8_t>(i * 131 + 7);
+        return bytes;
+    }();
+    std::vector<uint8_t> chunk(kReadChunk);
+    PtyPair pty;
+    if (!pty.Open()) {
+        *error = "cannot open a pseudo-terminal pair";
+        return -1;
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    const auto deadline = t0 + std::chrono::seconds(60);
+    std::thread writer([&] {
+        size_t sent = 0;
+        while (sent < total && std::chrono::steady_clock::now() < deadline) {
+            const size_t n = std::min(prepared.size(), total - sent);
+            const ssize_t put = ::write(pty.master, prepared.data(), n);
+            if (put > 0) {
+                sent += static_cast<size_t>(put);
+                continue;
+            }
+            pollfd p{pty.master, POLLOUT, 0};
+            ::poll(&p, 1, 10);
+        }
+    });
+    size_t got = 0;
+    while (got < total && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{pty.host, POLLIN, 0};
+        if (::poll(&p, 1, 1) <= 0)
+            continue;
+        const ssize_t n = ::read(pty.host, chunk.data(), chunk.size());
+        if (n > 0)
+            got += static_cast<size_t>(n);
+        std::this_thread::yield();
+    }
+    const auto t1 = std::chrono::steady_clock::now();
+    writer.join();
+    if (got != total) {
+        *error = "bytes were lost: " + std::to_string(got) + " of " + std::to_string(total);
+        return -1;
+    }
+    return std::chrono::duration<double>(t1 - t0).count();
+}
+
 void BM_PtyRawThroughput(benchmark::State& state) {
     const size_t total = static_cast<size_t>(state.range(0)) << 20;
-    std::vector<uint8_t> prepared(kTargetBatch);
-    for (size_t i = 0; i < prepared.size(); ++i)
-        prepared[i] = static_cast<uint8_t>(i * 131 + 7);
-    std::vector<uint8_t> chunk(kReadChunk);
     uint64_t bytes = 0;
     for (auto _ : state) {
-        PtyPair pty;
-        if (!pty.Open()) {
-            state.SkipWithError("cannot open a pseudo-terminal pair");
+        std::string error;
+        const double seconds = RawPtyTransfer(total, &error);
+        if (seconds < 0) {
+            state.SkipWithError(error.c_str());
             return;
         }
-        const auto t0 = std::chrono::steady_clock::now();
-        const auto deadline = t0 + std::chrono::seconds(60);
-        std::thread writer([&] {
-            size_t sent = 0;
-            while (sent < total && std::chrono::steady_clock::now() < deadline) {
-                const size_t n = std::min(prepared.size(), total - sent);
-                const ssize_t put = ::write(pty.master, prepared.data(), n);
-                if (put > 0) {
-                    sent += static_cast<size_t>(put);
-                    continue;
-                }
-                pollfd p{pty.master, POLLOUT, 0};
-                ::poll(&p, 1, 10);
-            }
-        });
-        size_t got = 0;
-        while (got < total && std::chrono::steady_clock::now() < deadline) {
-            pollfd p{pty.host, POLLIN, 0};
-            if (::poll(&p, 1, 1) <= 0)
-                continue;
-            const ssize_t n = ::read(pty.host, chunk.data(), chunk.size());
-            if (n > 0)
-                got += static_cast<size_t>(n);
-            std::this_thread::yield();
-        }
-        const auto t1 = std::chrono::steady_clock::now();
-        writer.join();
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-        if (got != total) {
-            state.SkipWithError(("bytes were lost: " + std::to_string(got) + " of " + std::to_string(total)).c_str());
-            return;
-        }
-        bytes += got;
+        state.SetIterationTime(seconds);
+        bytes += total;
     }
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
@@ -215,7 +237,20 @@ void BM_SimTargetCapture(benchmark::State& state) {
     uint64_t lost = 0;
     ThreadCpu cpu(3);
     double wall = 0;
+    std::vector<double> ratios, rawRates;
+    const uint64_t streamBytes =
+        SimTraceSchedule(targetDb.primaryDb, targetDb.l1Groups, options).Totals(options.frames).bytes;
     for (auto _ : state) {
+        // The raw pseudo-terminal's rate right before this capture, over
+        // the stream's own byte count (outside the measured time).
+        state.PauseTiming();
+        std::string rawError;
+        const double rawSeconds = RawPtyTransfer(static_cast<size_t>(streamBytes), &rawError);
+        if (rawSeconds <= 0) {
+            state.SkipWithError(("the raw pseudo-terminal: " + rawError).c_str());
+            return;
+        }
+        state.ResumeTiming();
         SimTarget target(targetDb.primaryDb, targetDb.l1Groups, options);
         SimCaptureHost host(std::getenv("SIMTARGET_KEEP") != nullptr);
         std::string error;
@@ -241,8 +276,11 @@ void BM_SimTargetCapture(benchmark::State& state) {
             300000);
         const auto t1 = std::chrono::steady_clock::now();
         cpu.End();
-        wall += std::chrono::duration<double>(t1 - t0).count();
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        const double seconds = std::chrono::duration<double>(t1 - t0).count();
+        wall += seconds;
+        state.SetIterationTime(seconds);
+        ratios.push_back(rawSeconds / seconds);
+        rawRates.push_back(static_cast<double>(streamBytes) / rawSeconds);
         host.Disconnect();
         target.Stop();
         const CaptureCounts c = host.records.Counts();
@@ -263,13 +301,24 @@ void BM_SimTargetCapture(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(records));
     // Records the capture did not deliver (a run that loses any fails above).
     state.counters["lost_records"] = static_cast<double>(lost);
+    // Each capture against the raw pseudo-terminal just before it: the
+    // pseudo-terminal's rate swings widely from second to second on a
+    // shared machine, so a ratio is taken per pair and their median shown.
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    };
+    state.counters["raw_ratio_median"] = median(ratios);
+    state.counters["raw_ratio_min"] = ratios.empty() ? 0.0 : *std::min_element(ratios.begin(), ratios.end());
+    state.counters["raw_bytes_per_second_median"] =
+        benchmark::Counter(median(rawRates), benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
     static const char* const kThreadNames[] = {"target_cpu", "transport_cpu", "splitter_cpu"};
     cpu.Report(state, kThreadNames, wall);
     if (cpu.Seconds(2) > 0)
         state.counters["splitter_bytes_per_cpu_s"] = benchmark::Counter(
             static_cast<double>(bytes) / cpu.Seconds(2), benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
 }
-BENCHMARK(BM_SimTargetCapture)->Arg(200000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SimTargetCapture)->Arg(200000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The same stream into a log document, as the program captures: every record
 // stored in the log (frame-stored), with the capture's checkpoints every

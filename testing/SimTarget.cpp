@@ -1111,6 +1111,9 @@ void SimTarget::Run() {
     Clock::time_point streamStart{};
     Bytes out;
     size_t outPos = 0;
+    // The next batch, made while the port takes nothing more.
+    Bytes ahead;
+    bool prepared = false;
     std::vector<uint8_t> in(65536);
     bool doneSignalled = false;
     while (!stop_) {
@@ -1137,8 +1140,14 @@ void SimTarget::Run() {
         if (outPos == out.size()) {
             out.clear();
             outPos = 0;
+            if (prepared) {
+                // Made while the port was full.
+                out.swap(ahead);
+                prepared = false;
+            }
             const double elapsed = std::chrono::duration<double>(Clock::now() - streamStart).count();
-            FillOutput(out, elapsed, waitForRate);
+            if (out.empty())
+                FillOutput(out, elapsed, waitForRate);
             if (out.empty() && streaming_ && options_.frames != 0 && next_ >= options_.frames &&
                 !doneSignalled) {
                 doneSignalled = true;
@@ -1154,6 +1163,15 @@ void SimTarget::Run() {
         }
         if (echoDueMs > 0 && (timeoutMs < 0 || echoDueMs < timeoutMs))
             timeoutMs = echoDueMs;
+        if (out.size() > outPos && !prepared && streaming_ && answers_.empty()) {
+            // The port is full: the next batch is made before the wait, not
+            // after it, while the port drains.
+            ahead.clear();
+            bool aheadWaits = false;
+            const double elapsed = std::chrono::duration<double>(Clock::now() - streamStart).count();
+            FillOutput(ahead, elapsed, aheadWaits);
+            prepared = !ahead.empty();
+        }
         pollfd fds[2] = {{master_, static_cast<short>(POLLIN | (out.size() > outPos ? POLLOUT : 0)), 0},
                          {wake_[0], POLLIN, 0}};
         const int ready = ::poll(fds, 2, timeoutMs);
