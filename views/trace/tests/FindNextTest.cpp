@@ -337,3 +337,53 @@ TEST(FindNext, AHitNearTheEndOf300MillionRowsMovesTheWindow) {
 }
 
 } // namespace
+
+// The cell search against a plain one (every start, every character folded
+// to upper case for a case-blind search) over cells and texts made of
+// letters of both cases, digits and signs around the case boundaries
+// ('@', '[', '`', '{' sit next to the letters), at every length up to the
+// cell's and beyond.
+TEST(CellTextSearch, FindsWhatAPlainFoldedSearchFinds) {
+    auto fold = [](std::string s, bool caseSensitive) {
+        if (!caseSensitive)
+            for (char& c : s)
+                c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        return s;
+    };
+    const std::string alphabet = "aAbBzZ09@[`{ _x";
+    uint32_t seed = 7;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    int found = 0;
+    for (int round = 0; round < 4000; ++round) {
+        std::string cell(next() % 12, ' ');
+        for (char& c : cell)
+            c = alphabet[next() % alphabet.size()];
+        std::string text(1 + next() % 4, ' ');
+        for (char& c : text)
+            c = alphabet[next() % alphabet.size()];
+        // Half the texts are taken from the cell, in the other case.
+        if (round % 2 && !cell.empty()) {
+            const size_t from = next() % cell.size();
+            text = cell.substr(from, 1 + next() % (cell.size() - from));
+            for (char& c : text)
+                if (c >= 'a' && c <= 'z')
+                    c = static_cast<char>(c - 'a' + 'A');
+                else if (c >= 'A' && c <= 'Z')
+                    c = static_cast<char>(c - 'A' + 'a');
+        }
+        for (bool caseSensitive : {false, true}) {
+            const bool expected = fold(cell, caseSensitive).find(fold(text, caseSensitive)) != std::string::npos;
+            EXPECT_EQ(CellTextSearch(text, caseSensitive).In(cell), expected)
+                << "cell '" << cell << "' text '" << text << "' case " << caseSensitive;
+            found += expected;
+        }
+    }
+    EXPECT_GT(found, 1000); // the table reaches both answers
+    EXPECT_FALSE(CellTextSearch("", false).In("abc"));
+    EXPECT_FALSE(CellTextSearch("abcd", false).In("abc"));
+    EXPECT_TRUE(CellTextSearch("ABC", false).In("xabc"));
+    EXPECT_FALSE(CellTextSearch("ABC", true).In("xabc"));
+}
