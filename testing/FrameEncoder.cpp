@@ -36,66 +36,37 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
     return out;
 }
 
-void FrameEncoder::AppendL1Byte(Bytes& out, uint8_t b) const {
-    if (escapeMode_ == 1 || escapeMode_ == 2) {
-        const bool one = escapeMode_ == 1;
-        switch (b) {
-        case 0x11:
-            out.push_back(0x77);
-            out.push_back(one ? 0x01 : 0xEE);
-            return;
-        case 0x13:
-            out.push_back(0x77);
-            out.push_back(one ? 0x02 : 0xEC);
-            return;
-        case 0x77:
-            out.push_back(0x77);
-            out.push_back(one ? 0x03 : 0x88);
-            return;
-        default:
-            break;
-        }
+uint8_t* FrameEncoder::EscapeByte(uint8_t* o, uint8_t b, bool escapes5A) const {
+    if (escapes5A && (b == 0xA5 || b == 0x5A)) {
+        *o++ = 0x5A;
+        *o++ = b == 0xA5 ? 0x01 : 0x5A;
+        return o;
     }
-    out.push_back(b);
+    if ((escapeMode_ == 1 || escapeMode_ == 2) && (b == 0x11 || b == 0x13 || b == 0x77)) {
+        const bool one = escapeMode_ == 1;
+        *o++ = 0x77;
+        *o++ = b == 0x11 ? (one ? 0x01 : 0xEE) : b == 0x13 ? (one ? 0x02 : 0xEC) : (one ? 0x03 : 0x88);
+        return o;
+    }
+    *o++ = b;
+    return o;
+}
+
+void FrameEncoder::AppendL1Byte(Bytes& out, uint8_t b) const {
+    AppendEscaped(out, &b, 1, false);
 }
 
 void FrameEncoder::AppendPsByte(Bytes& out, uint8_t b, bool escapes5A) const {
-    if (escapes5A && b == 0xA5) {
-        out.push_back(0x5A);
-        out.push_back(0x01);
-        return;
-    }
-    if (escapes5A && b == 0x5A) {
-        out.push_back(0x5A);
-        out.push_back(0x5A);
-        return;
-    }
-    AppendL1Byte(out, b);
+    AppendEscaped(out, &b, 1, escapes5A);
 }
 
 void FrameEncoder::AppendEscaped(Bytes& out, const uint8_t* p, size_t n, bool escapes5A) const {
+    // Room for every byte escaped, then cut to what was written.
     const size_t start = out.size();
     out.resize(start + 2 * n);
     uint8_t* o = out.data() + start;
-    const bool escapes77 = escapeMode_ == 1 || escapeMode_ == 2;
-    const bool one = escapeMode_ == 1;
-    for (size_t i = 0; i < n; ++i) {
-        const uint8_t b = p[i];
-        if (escapes5A && (b == 0xA5 || b == 0x5A)) {
-            *o++ = 0x5A;
-            *o++ = b == 0xA5 ? 0x01 : 0x5A;
-        } else if (escapes77 && (b == 0x11 || b == 0x13 || b == 0x77)) {
-            *o++ = 0x77;
-            if (b == 0x11)
-                *o++ = one ? 0x01 : 0xEE;
-            else if (b == 0x13)
-                *o++ = one ? 0x02 : 0xEC;
-            else
-                *o++ = one ? 0x03 : 0x88;
-        } else {
-            *o++ = b;
-        }
-    }
+    for (size_t i = 0; i < n; ++i)
+        o = EscapeByte(o, p[i], escapes5A);
     out.resize(static_cast<size_t>(o - out.data()));
 }
 

@@ -75,6 +75,8 @@ public:
     void AppendEscaped(Bytes& out, const uint8_t* p, size_t n, bool escapes5A) const;
 
 private:
+    // One byte escaped at o (room for two); the position after it.
+    uint8_t* EscapeByte(uint8_t* o, uint8_t b, bool escapes5A) const;
     Bytes Ps55(uint8_t type, const Bytes& payload, uint8_t checksumMode, uint8_t payloadEscapeMode,
                const Faults& faults) const;
     uint8_t escapeMode_;

@@ -1111,7 +1111,7 @@ void SimTarget::Run() {
     Clock::time_point streamStart{};
     Bytes out;
     size_t outPos = 0;
-    // The next batch, made while the port takes nothing more.
+    // The next batch, made while the current one waits for the port.
     Bytes ahead;
     bool prepared = false;
     std::vector<uint8_t> in(65536);
@@ -1164,8 +1164,9 @@ void SimTarget::Run() {
         if (echoDueMs > 0 && (timeoutMs < 0 || echoDueMs < timeoutMs))
             timeoutMs = echoDueMs;
         if (out.size() > outPos && !prepared && streaming_ && answers_.empty()) {
-            // The port is full: the next batch is made before the wait, not
-            // after it, while the port drains.
+            // The batch still waits for the port: the next one is made now,
+            // before the wait, not once the port has drained. (Not while
+            // answers wait: they go out with the next batch made.)
             ahead.clear();
             bool aheadWaits = false;
             const double elapsed = std::chrono::duration<double>(Clock::now() - streamStart).count();

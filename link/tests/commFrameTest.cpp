@@ -963,10 +963,25 @@ TEST(commFrame, ChunkSizesDeliverWhatTheWholeStreamDelivers) {
     }
 }
 
-// The test encoder's frames against the byte-at-a-time escapes: every byte
-// value in the payload, each escape alphabet, 0x55 frames with and without
-// the payload's 0x5A escapes.
-TEST(commFrame, EncoderFramesEscapeEveryByteAsOneAtATime) {
+// The test encoder's frames against escapes written out here: every byte
+// value in the payload, each escape alphabet (0: none; 1: 0x11, 0x13, 0x77
+// as 77 01 / 77 02 / 77 03; 2: as 77 EE / 77 EC / 77 88), 0x55 frames with
+// and without the payload's 0x5A escapes (A5 as 5A 01, 5A as 5A 5A).
+TEST(commFrame, EncoderFramesEscapeEveryByteAsTheAlphabetSays) {
+    auto escape = [](Bytes& out, uint8_t b, int mode, bool escapes5A) {
+        if (escapes5A && b == 0xA5)
+            out.insert(out.end(), {0x5A, 0x01});
+        else if (escapes5A && b == 0x5A)
+            out.insert(out.end(), {0x5A, 0x5A});
+        else if (mode != 0 && b == 0x11)
+            out.insert(out.end(), {0x77, static_cast<uint8_t>(mode == 1 ? 0x01 : 0xEE)});
+        else if (mode != 0 && b == 0x13)
+            out.insert(out.end(), {0x77, static_cast<uint8_t>(mode == 1 ? 0x02 : 0xEC)});
+        else if (mode != 0 && b == 0x77)
+            out.insert(out.end(), {0x77, static_cast<uint8_t>(mode == 1 ? 0x03 : 0x88)});
+        else
+            out.push_back(b);
+    };
     Bytes payload;
     for (int b = 0; b < 256; ++b)
         payload.push_back(static_cast<uint8_t>(b));
@@ -977,12 +992,13 @@ TEST(commFrame, EncoderFramesEscapeEveryByteAsOneAtATime) {
         for (uint8_t b : payload)
             x ^= b;
         const uint8_t lo = static_cast<uint8_t>(payload.size()), hi = static_cast<uint8_t>(payload.size() >> 8);
+        const int mode = e->EscapeMode();
         Bytes l1{0xA5};
         for (uint8_t b : Bytes{lo, hi})
-            e->AppendL1Byte(l1, b);
+            escape(l1, b, mode, false);
         for (uint8_t b : payload)
-            e->AppendL1Byte(l1, b);
-        e->AppendL1Byte(l1, static_cast<uint8_t>(0xA5 ^ lo ^ hi ^ x));
+            escape(l1, b, mode, false);
+        escape(l1, static_cast<uint8_t>(0xA5 ^ lo ^ hi ^ x), mode, false);
         EXPECT_EQ(e->L1Frame(payload), l1);
 
         const uint32_t length = static_cast<uint32_t>(payload.size()) + 1;
@@ -990,10 +1006,10 @@ TEST(commFrame, EncoderFramesEscapeEveryByteAsOneAtATime) {
         for (const bool payload5A : {true, false}) {
             Bytes ps{0x55};
             for (uint8_t b : Bytes{phi, plo, 0x60})
-                e->AppendPsByte(ps, b);
+                escape(ps, b, mode, true);
             for (uint8_t b : payload)
-                e->AppendPsByte(ps, b, payload5A);
-            e->AppendPsByte(ps, static_cast<uint8_t>(0x55 ^ phi ^ plo ^ 0x60 ^ x));
+                escape(ps, b, mode, payload5A);
+            escape(ps, static_cast<uint8_t>(0x55 ^ phi ^ plo ^ 0x60 ^ x), mode, true);
             // Checksum mode 2 with payload escape mode 2 leaves the payload's
             // 0x5A and 0xA5 unescaped (its length then counts each byte once).
             EXPECT_EQ(payload5A ? e->PsFrame(0x60, payload) : e->PsFrameCounted(0x60, payload, 2, 2), ps)
