@@ -310,14 +310,7 @@ const std::string* PS_Trc_PrimDB::NameOf(NameKind kind, uint32_t id) {
     };
     if (!remembering_)
         return ask(name_) ? &name_ : nullptr;
-    RememberedName& e = (*remembered_)[kind][id % kRememberedNames];
-    if (e.run != rememberedRun_ || e.id != id) {
-        e.run = 0; // forgotten until the lookup answers
-        e.found = ask(e.name);
-        e.id = id;
-        e.run = rememberedRun_;
-    }
-    return e.found ? &e.name : nullptr;
+    return remembered_->Find(kind, id, ask);
 }
 
 void PS_Trc_PrimDB::MatchHeldRecordTexts(std::string_view search, const int64_t* indexes, const PS_Trc_Prim* held,
@@ -334,8 +327,8 @@ void PS_Trc_PrimDB::MatchHeldRecordTexts(std::string_view search, const int64_t*
     } remembering{*this};
     try {
         if (!remembered_)
-            remembered_ = std::make_unique<RememberedNames>();
-        ++rememberedRun_;
+            remembered_ = std::make_unique<RunNames>();
+        remembered_->NewUse();
         remembering_ = true;
     } catch (...) {
         // Without the table every name is asked for.

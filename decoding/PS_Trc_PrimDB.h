@@ -16,6 +16,7 @@
 #include "DecodedRecords.h"
 #include "RecordCache.h"
 #include "RecordRedecoder.h"
+#include "RememberedNames.h"
 #include "TraceDB.h"
 
 class PS_Trc_PrimDB : public TraceDB {
@@ -133,17 +134,8 @@ private:
     const PS_Trc_Prim* held_ = nullptr;
     int64_t heldIndex_ = -1;
     std::string name_;    // scratch of name lookups
-    // The names a run of MatchHeldRecordTexts looked up (direct-mapped by
-    // the id's low bits; an entry of an earlier run is forgotten).
-    struct RememberedName {
-        uint64_t run = 0;
-        bool found = false;
-        uint32_t id = 0;
-        std::string name;
-    };
-    static constexpr size_t kRememberedNames = 256;
-    using RememberedNames = std::array<std::array<RememberedName, kRememberedNames>, kNameKinds>;
-    std::unique_ptr<RememberedNames> remembered_;
-    uint64_t rememberedRun_ = 0;
+    // The names a run of MatchHeldRecordTexts looked up.
+    using RunNames = RememberedNames<kNameKinds>;
+    std::unique_ptr<RunNames> remembered_;
     bool remembering_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 #include <optional>
 #include <stdexcept>
 
@@ -159,10 +160,8 @@ bool TraceDB::AddCopyPosition(int64_t position) {
 }
 
 int64_t TraceDB::PositionAt(int64_t index) const {
-    const uint64_t low = positions_.At(index);
-    const int64_t i = pairs_.FindFloorIndex(static_cast<int32_t>(index));
-    const uint64_t key = (i >= 0 && i < pairs_.Count()) ? pairs_.At(i).value : 0;
-    return static_cast<int64_t>(key * 65536 + low);
+    int64_t pair = -1;
+    return PositionNear(index, pair);
 }
 
 int64_t TraceDB::PositionNear(int64_t index, int64_t& pair) const {
@@ -190,9 +189,9 @@ bool TraceDB::PlanStoredRun(const int64_t* indexes, size_t count) {
     // Each record's position and the end its stored form cannot pass: the
     // next record's position (the stores append), at most the tail.
     const int64_t n = positions_.Count();
-    runPositions_.assign(count, -1);
-    runBounds_.assign(count, -1);
     try {
+        runPositions_.assign(count, -1);
+        runBounds_.assign(count, -1);
         int64_t pair = -1;
         for (size_t i = 0; i < count; ++i) {
             if (indexes[i] >= 0 && indexes[i] < n)
@@ -239,8 +238,12 @@ size_t TraceDB::StoredRunBlock(size_t first, int64_t& low, int64_t& high) const 
 }
 
 size_t TraceDB::FillBlock(int64_t position, size_t length) {
-    if (block_.size() < length)
-        block_.resize(length);
+    try {
+        if (block_.size() < length)
+            block_.resize(length);
+    } catch (const std::bad_alloc&) {
+        return 0; // no room: the block's records are read one by one
+    }
     // The FILE no longer stands where a read of ReadWith ended.
     readEnd_ = -1;
     if (fseeko(file_, position, SEEK_SET) != 0)
@@ -265,14 +268,9 @@ void TraceDB::CopyFilePositions(int64_t from, int64_t to, std::vector<int64_t>& 
     out.reserve(out.size() + static_cast<size_t>(to - from));
     // The pair in force walks along with the records (PositionAt searches it
     // for each).
-    const int64_t pairCount = pairs_.Count();
-    int64_t pair = pairs_.FindFloorIndex(static_cast<int32_t>(from));
-    for (int64_t i = from; i < to; ++i) {
-        while (pair + 1 < pairCount && pairs_.At(pair + 1).key <= i)
-            ++pair;
-        const uint64_t key = (pair >= 0 && pair < pairCount) ? pairs_.At(pair).value : 0;
-        out.push_back(static_cast<int64_t>(key * 65536 + positions_.At(i)));
-    }
+    int64_t pair = -1;
+    for (int64_t i = from; i < to; ++i)
+        out.push_back(PositionNear(i, pair));
 }
 
 int64_t TraceDB::RecordsSharingPosition(int64_t index, int64_t position) const {

@@ -213,6 +213,11 @@ public:
     void RewindWriteMarks(const WriteMarks& marks);
     const SegmentedArray<uint16_t>& CopyPositions() const { return copyPositions_; }
     const SegmentedArray<KeyValue32>& CopyPairs() const { return copyPairs_; }
+    // Records of runs (GetRecords) that were read on their own rather than
+    // from a block, since the store was made: outside the store, not whole
+    // in their block, or a block that could not be read. Read it under the
+    // store's lock or while no run goes on.
+    int64_t RunRecordsReadAlone() const { return runRecordsReadAlone_; }
 
 protected:
     // Builds the text of a record (no caching, no case folding); false when
@@ -356,6 +361,7 @@ private:
     std::vector<uint8_t> block_;
     std::vector<int64_t> runPositions_;
     std::vector<int64_t> runBounds_;
+    int64_t runRecordsReadAlone_ = 0;
 
     bool AddPositionTo(int64_t position, SegmentedArray<uint16_t>& positions,
                        SegmentedArray<KeyValue32>& pairs);
@@ -485,12 +491,14 @@ void TraceDB::GetRecordsWith(const int64_t* indexes, size_t count, uint8_t* ok, 
 template <class ReadMemory, class ReadOne>
 void TraceDB::ReadStoredRun(const int64_t* indexes, size_t count, ReadMemory readMemory, ReadOne readOne) {
     if (!PlanStoredRun(indexes, count)) {
+        runRecordsReadAlone_ += static_cast<int64_t>(count);
         for (size_t i = 0; i < count; ++i)
             readOne(i);
         return;
     }
     for (size_t i = 0; i < count;) {
         if (runPositions_[i] < 0) {
+            ++runRecordsReadAlone_;
             readOne(i); // outside the store: the single read's answer
             ++i;
             continue;
@@ -509,8 +517,10 @@ void TraceDB::ReadStoredRun(const int64_t* indexes, size_t count, ReadMemory rea
                     read = false;
                 }
             }
-            if (!read)
+            if (!read) {
+                ++runRecordsReadAlone_;
                 readOne(i); // not whole in the block: from the FILE itself
+            }
         }
     }
 }

@@ -278,10 +278,25 @@ TEST_F(L1Store, RecordModeRunsReadInBlocksAnswerAsSingleReads) {
         ASSERT_TRUE(db_.StoreRecord(records.back(), false));
     }
     const int64_t n = db_.GetCount();
+    // Records outside the store are read alone, and at most the long ones
+    // besides (one a block does not hold whole): every other record comes
+    // from a block.
+    auto outside = [&](const std::vector<int64_t>& run) {
+        return std::count_if(run.begin(), run.end(), [&](int64_t i) { return i < 0 || i >= n; });
+    };
+    auto longOnes = [&](const std::vector<int64_t>& run) {
+        return std::count_if(run.begin(), run.end(), [&](int64_t i) {
+            return i >= 0 && i < n && records[static_cast<size_t>(i)].text.size() > 8000;
+        });
+    };
     auto expectRun = [&](const std::vector<int64_t>& run, const char* what) {
         std::vector<L1_Trace> out(run.size());
         std::vector<uint8_t> ok(run.size(), 7);
+        const int64_t before = db_.RunRecordsReadAlone();
         db_.GetRecords(run.data(), run.size(), [&out](size_t i) -> L1_Trace& { return out[i]; }, ok.data());
+        const int64_t alone = db_.RunRecordsReadAlone() - before;
+        EXPECT_GE(alone, outside(run)) << what;
+        EXPECT_LE(alone, outside(run) + longOnes(run)) << what;
         for (size_t i = 0; i < run.size(); ++i) {
             L1_Trace single;
             const bool read = db_.GetRecord(run[i], single, false);

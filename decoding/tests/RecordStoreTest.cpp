@@ -263,10 +263,25 @@ TEST_F(RecordStore, RecordModeRunsReadInBlocksAnswerAsSingleReads) {
             ASSERT_TRUE(sys_.StoreRecord(MakeSys(i), false));
     }
     const int64_t n = ps_.GetCount();
+    // Records outside the store are read alone, and at most the long ones
+    // besides (one a block does not hold whole): every other record comes
+    // from a block.
+    auto outside = [&](const std::vector<int64_t>& run) {
+        return std::count_if(run.begin(), run.end(), [&](int64_t i) { return i < 0 || i >= ps_.GetCount(); });
+    };
+    auto longOnes = [&](const std::vector<int64_t>& run) {
+        return std::count_if(run.begin(), run.end(), [&](int64_t i) {
+            return i >= 0 && i < ps_.GetCount() && psRecords[static_cast<size_t>(i)].text.size() > 8000;
+        });
+    };
     auto expectRun = [&](const std::vector<int64_t>& run, const char* what) {
         std::vector<PS_Trc_Prim> out(run.size());
         std::vector<uint8_t> ok(run.size(), 7);
+        const int64_t before = ps_.RunRecordsReadAlone();
         ps_.GetRecords(run.data(), run.size(), out.data(), ok.data());
+        const int64_t alone = ps_.RunRecordsReadAlone() - before;
+        EXPECT_GE(alone, outside(run)) << what;
+        EXPECT_LE(alone, outside(run) + longOnes(run)) << what;
         for (size_t i = 0; i < run.size(); ++i) {
             PS_Trc_Prim single;
             const bool read = ps_.GetRecord(run[i], single, false);
@@ -291,7 +306,6 @@ TEST_F(RecordStore, RecordModeRunsReadInBlocksAnswerAsSingleReads) {
     mixed.insert(mixed.end(), sparse.begin(), sparse.end());
     expectRun(mixed, "mixed");
     // Reads and appends go on as before after a run.
-    ps_.GetRecords(mixed.data(), 0, nullptr, nullptr);
     psRecords.push_back(MakePs(3000));
     ASSERT_TRUE(ps_.StoreRecord(psRecords.back(), false));
     expectRun({n - 2, n - 1, n}, "appended");
@@ -673,6 +687,7 @@ TEST_F(RecordStore, RunsOfHeldRecordSearchesAnswerAsOneSearchARecord) {
     extra[9] = " (extra)";
     const bool all[8] = {true, true, true, true, true, true, true, true};
     const char* searches[] = {"MOD1 ", "MOD2 ", "MOD3 ", "MOD99", "SAP3 ", "MSG2 ", "NAMED1 ", "extra", "line 1"};
+    std::map<std::string, int> matched[2]; // case-sensitive matches of each run
     for (int run = 0; run < 2; ++run) {
         if (run == 1)
             names.modulePrefix = "NAMED";
@@ -687,9 +702,23 @@ TEST_F(RecordStore, RunsOfHeldRecordSearchesAnswerAsOneSearchARecord) {
                                                            extra[i]) != -1)
                                 : 0;
                     EXPECT_EQ(results[i], expected) << run << " " << search << " " << i;
+                    if (caseSensitive)
+                        matched[run][search] += results[i] == 1;
                 }
             }
     }
+    // Stated outright: module 1's name is in a record's text when it is the
+    // source, or a primitive's destination; once renamed, the new name is
+    // found there and the old one nowhere.
+    int module1 = 0;
+    for (size_t i = 0; i < held.size(); ++i)
+        module1 += take[i] && (held[i].srcModId == 1 || (held[i].kind == kPsPrimitive && held[i].destModId == 1));
+    ASSERT_GT(module1, 0);
+    EXPECT_EQ(matched[0]["MOD1 "], module1);
+    EXPECT_EQ(matched[0]["NAMED1 "], 0);
+    EXPECT_EQ(matched[1]["MOD1 "], 0);
+    EXPECT_EQ(matched[1]["NAMED1 "], module1);
+    EXPECT_EQ(matched[0]["extra"], 1); // record 9's extra text only
 }
 
 TEST_F(RecordStore, RecordTexts) {
@@ -1013,3 +1042,39 @@ TEST_F(RecordStore, RecordFormBytesOnDiskAreTheStoredFormsInOrder) {
 }
 
 } // namespace
+
+// The names of a run: asked once a use, ids that share a place asked again,
+// a lookup that throws remembers nothing, a new use asks anew.
+TEST(RunNames, AskOnceAUseAndForgetWhatThrew) {
+    RememberedNames<2, 4> names;
+    int asked = 0;
+    std::string answer = "one";
+    auto ask = [&](std::string& name) {
+        ++asked;
+        name = answer;
+        return !answer.empty();
+    };
+    ASSERT_NE(names.Find(0, 1, ask), nullptr);
+    EXPECT_EQ(*names.Find(0, 1, ask), "one");
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(*names.Find(1, 1, ask), "one"); // another kind has its own
+    EXPECT_EQ(asked, 2);
+    answer.clear();
+    EXPECT_EQ(names.Find(0, 5, ask), nullptr); // shares id 1's place: asked, not found
+    EXPECT_EQ(names.Find(0, 5, ask), nullptr);
+    EXPECT_EQ(asked, 3);
+    answer = "two";
+    EXPECT_EQ(*names.Find(0, 1, ask), "two"); // pushed out by 5: asked again
+    EXPECT_EQ(asked, 4);
+    EXPECT_THROW(names.Find(0, 2, [](std::string& name) -> bool {
+        name = "half";
+        throw std::runtime_error("lookup failed");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(*names.Find(0, 2, ask), "two"); // nothing was remembered of the throw
+    EXPECT_EQ(asked, 5);
+    names.NewUse();
+    answer = "three";
+    EXPECT_EQ(*names.Find(0, 2, ask), "three");
+    EXPECT_EQ(asked, 6);
+}
