@@ -254,7 +254,7 @@ std::string PsRowFormatter::GetMessageName(int32_t id, bool warn) {
 }
 
 void PsRowFormatter::RememberNames(PsRememberedNames& names) {
-    ++names.use;
+    names.names.NewUse();
     remembered_ = &names;
 }
 
@@ -271,16 +271,10 @@ bool PsRowFormatter::NameOf(int kind, int32_t id, std::string& out) const {
     };
     if (!remembered_)
         return ask(out);
-    PsRememberedNames::Entry& e =
-        remembered_->entries[static_cast<size_t>(kind)][static_cast<uint32_t>(id) % PsRememberedNames::kEntries];
-    if (e.use != remembered_->use || e.id != id) {
-        e.use = remembered_->use;
-        e.id = id;
-        e.found = ask(e.name);
-    }
-    if (e.found)
-        out = e.name;
-    return e.found;
+    const std::string* name = remembered_->names.Find(static_cast<size_t>(kind), static_cast<uint32_t>(id), ask);
+    if (name)
+        out = *name;
+    return name != nullptr;
 }
 
 void PsRowFormatter::ModuleNameInto(int32_t id, std::string& out) {

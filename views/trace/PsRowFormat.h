@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "LogFormatVersion.h"
+#include "RememberedNames.h"
 #include "SettingsTypes.h"
 
 class PS_Trc_Prim;
@@ -125,16 +126,7 @@ constexpr const char* kPsGpdStructName = "tst_r8_dl_pkt_single_gpd_ind_struct";
 // from one formatter to the next so that their storage is reused.
 struct PsRememberedNames {
     enum Kind { kModules, kSaps, kMessages, kKinds };
-    struct Entry {
-        uint64_t use = 0; // the use it was looked up in (0: never)
-        bool found = false;
-        int32_t id = 0;
-        std::string name;
-    };
-    // Direct-mapped by the id's low bits.
-    static constexpr size_t kEntries = 256;
-    std::array<std::array<Entry, kEntries>, kKinds> entries;
-    uint64_t use = 0; // the current use: entries of earlier ones are forgotten
+    RememberedNames<kKinds> names;
 };
 
 class PsRowFormatter {

@@ -20,10 +20,13 @@ QImage BandImage(const QSize& size, qreal ratio, const QColor& fill) {
 
 bool BandedScrollBar::CoversItsArea(const QStyleOptionSlider& option) const {
     // Painted on black and on white, an opaque bar leaves the same pixels.
+    // The answer holds for one style, palette, size, state and pixel ratio.
     const qint64 key = option.palette.cacheKey();
-    if (checkedStyle_ == style() && checkedPalette_ == key && checkedSize_ == option.rect.size())
-        return opaque_;
+    const QStyle::State state = option.state & (QStyle::State_Enabled | QStyle::State_Active);
     const qreal ratio = devicePixelRatioF();
+    if (checkedStyle_ == style() && checkedPalette_ == key && checkedSize_ == option.rect.size() &&
+        checkedState_ == state && checkedRatio_ == ratio)
+        return opaque_;
     QImage dark = BandImage(option.rect.size(), ratio, Qt::black);
     QImage light = BandImage(option.rect.size(), ratio, Qt::white);
     for (QImage* image : {&dark, &light}) {
@@ -33,6 +36,8 @@ bool BandedScrollBar::CoversItsArea(const QStyleOptionSlider& option) const {
     checkedStyle_ = style();
     checkedPalette_ = key;
     checkedSize_ = option.rect.size();
+    checkedState_ = state;
+    checkedRatio_ = ratio;
     opaque_ = dark == light;
     return opaque_;
 }
@@ -65,8 +70,13 @@ bool BandedScrollBar::event(QEvent* event) {
 void BandedScrollBar::changeEvent(QEvent* event) {
     switch (event->type()) {
     case QEvent::StyleChange:
+        // A new style may stand where the old one stood.
+        checkedStyle_ = nullptr;
+        setAttribute(Qt::WA_OpaquePaintEvent, false); // checked again at the next paint
+        break;
     case QEvent::PaletteChange:
     case QEvent::EnabledChange:
+    case QEvent::ActivationChange:
         setAttribute(Qt::WA_OpaquePaintEvent, false); // checked again at the next paint
         break;
     default:

@@ -13,6 +13,7 @@
 // takes up, so the widgets below it are not painted under it (while nothing
 // may hover or press it).
 #include <QScrollBar>
+#include <QStyle>
 
 #include <cstdint>
 
@@ -42,6 +43,8 @@ private:
     mutable const QStyle* checkedStyle_ = nullptr;
     mutable qint64 checkedPalette_ = 0;
     mutable QSize checkedSize_;
+    mutable QStyle::State checkedState_;
+    mutable qreal checkedRatio_ = 0;
     mutable bool opaque_ = false;
     int64_t bands_ = 0;
 };

@@ -69,36 +69,41 @@ void CellTextCache::UseFont(const QFont& font) {
     texts_ = group_.empty() ? MakeTexts(font, kMaxEntries) : SharedTexts(group_, font);
 }
 
-void CellTextCache::Fit(Entry& entry, const QString& text, int width, bool fit) {
+const QStaticText& CellTextCache::Fit(Entry& entry, const QString& text, int width, bool fit) {
     if (entry.advance < 0) {
         // The whole text laid out once; its width decides whether it fits
         // (the layout's width leaves out trailing blanks: those texts are
         // measured apart).
-        entry.shown.setText(text);
-        entry.shown.prepare(QTransform(), texts_->font);
+        entry.whole.setTextFormat(Qt::PlainText);
+        entry.whole.setText(text);
+        entry.whole.prepare(QTransform(), texts_->font);
         ++layouts_;
-        entry.width = width;
-        entry.fitted = false;
         entry.advance = text.back().isSpace() ? QFontMetrics(texts_->font).horizontalAdvance(text)
-                                              : qRound(entry.shown.size().width());
+                                              : qRound(entry.whole.size().width());
     }
-    // A text is fitted only when it is too wide: the same text serves every
+    // A text is fitted only when it is too wide: the whole text serves every
     // width it fits in.
-    const bool fitted = fit && entry.advance > width;
-    if (!fitted && !entry.fitted)
-        return;
-    if (entry.width == width && fitted == entry.fitted)
-        return;
-    entry.width = width;
-    entry.fitted = fitted;
-    QString shown = text;
-    if (fitted) {
-        const QByteArray utf8 = text.toUtf8();
-        shown = QString::fromUtf8(FitTextWithEllipsis(QFontMetrics(texts_->font), utf8.constData(), width, 0));
+    if (!fit || entry.advance <= width)
+        return entry.whole;
+    for (const Fitted& f : entry.fitted) {
+        if (f.width == width)
+            return f.shown;
     }
-    entry.shown.setText(shown);
-    entry.shown.prepare(QTransform(), texts_->font);
+    Fitted* taken = nullptr;
+    if (entry.fitted.size() < static_cast<size_t>(kFittedWidths)) {
+        taken = &entry.fitted.emplace_back();
+    } else {
+        taken = &entry.fitted[static_cast<size_t>(entry.nextFitted)];
+        entry.nextFitted = (entry.nextFitted + 1) % kFittedWidths;
+    }
+    Fitted& slot = *taken;
+    const QByteArray utf8 = text.toUtf8();
+    slot.width = width;
+    slot.shown.setTextFormat(Qt::PlainText);
+    slot.shown.setText(QString::fromUtf8(FitTextWithEllipsis(QFontMetrics(texts_->font), utf8.constData(), width, 0)));
+    slot.shown.prepare(QTransform(), texts_->font);
     ++layouts_;
+    return slot.shown;
 }
 
 void CellTextCache::Draw(QPainter& painter, const QRect& rect, int column, const QString& text, const QFont& font,
@@ -126,11 +131,10 @@ void CellTextCache::Draw(QPainter& painter, const QRect& rect, int column, const
     if (it == entries.end()) {
         it = entries.insert(text, Entry{});
         ++texts.size;
-        it->shown.setTextFormat(Qt::PlainText);
     }
-    Fit(*it, text, rect.width(), fit);
+    const QStaticText& shown = Fit(*it, text, rect.width(), fit);
     // Where drawText puts one line centred in rect.
     const QPointF topLeft(rect.left(), rect.top() + (rect.height() - texts.lineHeight) / 2);
     painter.setFont(texts.font);
-    painter.drawStaticText(topLeft, it->shown);
+    painter.drawStaticText(topLeft, shown);
 }

@@ -5,8 +5,10 @@
 // is. Entries are keyed by the column and the cell's text, so a cell that
 // shows another text (new records, a refilter, a moved window) can never
 // draw a stale one, and texts that repeat down a column (module, message and
-// type names) are laid out once for the page. An entry keeps the width it was
-// fitted to; another width fits it again. A font change empties the cache,
+// type names) are laid out once for the page. A text too wide for its cell
+// is fitted to the cell's width; an entry keeps its fitted forms for a few
+// widths (views that share a store show their columns at widths of their
+// own), the oldest giving way to a new one. A font change empties the cache,
 // and past kMaxEntries it starts empty again, so it stays a few pages large.
 //
 // Views that show the same kind of rows share their laid-out texts: caches
@@ -52,11 +54,16 @@ public:
     int64_t Layouts() const { return layouts_; }
 
 private:
-    struct Entry {
-        QStaticText shown;
+    static constexpr int kFittedWidths = 4;
+    struct Fitted {
         int width = -1;
-        int advance = -1;
-        bool fitted = false;
+        QStaticText shown;
+    };
+    struct Entry {
+        QStaticText whole;
+        int advance = -1; // of the whole text; -1 until laid out
+        std::vector<Fitted> fitted; // up to kFittedWidths (most texts fit: none)
+        int nextFitted = 0;         // the slot a new width takes once all are used
     };
     // The texts laid out in one font.
     struct Texts {
@@ -69,7 +76,8 @@ private:
     static std::shared_ptr<Texts> MakeTexts(const QFont& font, int maxEntries);
     static std::shared_ptr<Texts> SharedTexts(const std::string& group, const QFont& font);
     void UseFont(const QFont& font);
-    void Fit(Entry& entry, const QString& text, int width, bool fit);
+    // The entry's text as it is drawn in a cell of width.
+    const QStaticText& Fit(Entry& entry, const QString& text, int width, bool fit);
 
     std::string group_; // empty: the cache's own texts
     std::shared_ptr<Texts> texts_;

@@ -152,15 +152,33 @@ TEST(CellTextCacheTest, CachesOfAGroupShareTheirTexts) {
     EXPECT_EQ(second.Layouts(), 1);
     EXPECT_EQ(DrawnCached(first, narrow, name, font, true), DrawnDirectly(narrow, name, font, true));
     EXPECT_EQ(first.Layouts(), 2);
+    // Two views whose columns have other widths: each width is fitted once,
+    // not again whenever the other view painted in between.
+    const QRect narrower(4, 2, 30, 20);
+    for (int paint = 0; paint < 3; ++paint) {
+        EXPECT_EQ(DrawnCached(first, narrower, name, font, true), DrawnDirectly(narrower, name, font, true));
+        EXPECT_EQ(DrawnCached(second, narrow, name, font, true), DrawnDirectly(narrow, name, font, true));
+        EXPECT_EQ(DrawnCached(second, cell, name, font, true), DrawnDirectly(cell, name, font, true));
+    }
+    EXPECT_EQ(first.Layouts(), 3);
+    EXPECT_EQ(second.Layouts(), 1);
+    // Past the widths an entry keeps, the oldest gives way and is fitted
+    // again when it comes back; every width still draws as drawText does.
+    for (int round = 0; round < 2; ++round)
+        for (const int width : {20, 24, 28, 32, 36, 40}) {
+            const QRect r(4, 2, width, 20);
+            EXPECT_EQ(DrawnCached(first, r, name, font, true), DrawnDirectly(r, name, font, true)) << width;
+        }
     // Another font has texts of its own; the first font's stay while a
     // cache draws in it.
+    const int64_t laidOut = first.Layouts();
     QFont bold = font;
     bold.setBold(true);
     EXPECT_EQ(DrawnCached(first, cell, name, bold, true), DrawnDirectly(cell, name, bold, true));
-    EXPECT_EQ(first.Layouts(), 3);
+    EXPECT_EQ(first.Layouts(), laidOut + 1);
     EXPECT_EQ(first.Size(), 1);
     EXPECT_EQ(DrawnCached(first, cell, number, font, true), DrawnDirectly(cell, number, font, true));
-    EXPECT_EQ(first.Layouts(), 3);
+    EXPECT_EQ(first.Layouts(), laidOut + 1);
 }
 
 TEST(CellTextCacheTest, OtherGroupsAndOwnCachesLayOutTheirOwn) {

@@ -166,6 +166,7 @@ TEST(PsViewSyncPaint, ATokenLeavesTheColumnHeaderAsItIs) {
         EXPECT_EQ(HeaderOf(s.view), selected) << record;
     }
     // No row selected, or all of them: the header shows it.
+    counter.paints = 0;
     s.view.Table()->clearSelection();
     Settle();
     EXPECT_GE(counter.paints, 1);
