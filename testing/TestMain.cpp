@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <unistd.h>
 
@@ -30,15 +31,9 @@ constexpr size_t kLongestTempPath = 32;
 // run as skipped (its SKIP_REGULAR_EXPRESSION) instead of passed.
 constexpr const char* kAllSkipped = "lumbrix-test: every test skipped";
 
-// A fresh HOME with the XDG folders below it, the program folder and the
-// shared-object scope following it.
-std::unique_ptr<TempDir> MakeHome(unsigned serial) {
-    auto home = std::make_unique<TempDir>("lumbrix-home");
-    namespace fs = std::filesystem;
-    const std::string base = home->Path();
-    for (const char* sub : {"config", "data", "cache", "runtime"})
-        fs::create_directories(base + "/" + sub);
-    fs::permissions(base + "/runtime", fs::perms::owner_all, fs::perm_options::replace);
+// Points HOME and the XDG folders at base's, the program folder and the
+// shared-object scope following them.
+void UseHome(const std::string& base, unsigned serial) {
     setenv("HOME", base.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (base + "/data").c_str(), 1);
@@ -48,6 +43,17 @@ std::unique_ptr<TempDir> MakeHome(unsigned serial) {
     // Shared objects of parallel test processes, and of two tests of one
     // process, never meet.
     SetSharedObjectScope("t" + std::to_string(getpid()) + "-" + std::to_string(serial));
+}
+
+// A fresh HOME with the XDG folders below it, in use from now on.
+std::unique_ptr<TempDir> MakeHome(unsigned serial) {
+    auto home = std::make_unique<TempDir>("lumbrix-home");
+    namespace fs = std::filesystem;
+    const std::string base = home->Path();
+    for (const char* sub : {"config", "data", "cache", "runtime"})
+        fs::create_directories(base + "/" + sub);
+    fs::permissions(base + "/runtime", fs::perms::owner_all, fs::perm_options::replace);
+    UseHome(base, serial);
     return home;
 }
 
@@ -91,7 +97,8 @@ private:
 
 class PerTestHome : public testing::EmptyTestEventListener {
 public:
-    explicit PerTestHome(TestWatchdog& watchdog) : watchdog_(watchdog) {}
+    PerTestHome(TestWatchdog& watchdog, std::string programHome)
+        : watchdog_(watchdog), programHome_(std::move(programHome)) {}
 
     void OnTestStart(const testing::TestInfo& info) override {
         home_ = MakeHome(++serial_);
@@ -100,6 +107,9 @@ public:
     void OnTestEnd(const testing::TestInfo& info) override {
         watchdog_.Stop();
         home_.reset();
+        // What runs between the tests (a suite's set-up and tear-down, the
+        // global environments) has the program's own HOME again.
+        UseHome(programHome_, 0);
         ++ran_;
         if (info.result() != nullptr && info.result()->Skipped())
             ++skipped_;
@@ -111,6 +121,7 @@ public:
 
 private:
     TestWatchdog& watchdog_;
+    const std::string programHome_;
     std::unique_ptr<TempDir> home_;
     unsigned serial_ = 0;
     unsigned ran_ = 0;
@@ -131,7 +142,7 @@ int main(int argc, char** argv) {
     auto home = MakeHome(0);
     const char* timeout = std::getenv("LUMBRIX_TEST_TIMEOUT");
     TestWatchdog watchdog(timeout != nullptr ? std::atoi(timeout) : 0);
-    testing::UnitTest::GetInstance()->listeners().Append(new PerTestHome(watchdog));
+    testing::UnitTest::GetInstance()->listeners().Append(new PerTestHome(watchdog, home->Path()));
     int rc = RUN_ALL_TESTS();
     home.reset();
     return rc;
