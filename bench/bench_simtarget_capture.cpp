@@ -42,6 +42,7 @@
 #include <unistd.h>
 
 #include "CaptureCheckpoint.h"
+#include "EngineConfig.h"
 #include "ConsoleDocHost.h"
 #include "DocCapture.h"
 #include "LogDatabaseBlock.h"
@@ -222,16 +223,51 @@ void BM_PtyRawThroughput(benchmark::State& state) {
 }
 BENCHMARK(BM_PtyRawThroughput)->Arg(64)->ArgName("MiB")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_SimTargetCapture(benchmark::State& state) {
+// The sample target database (loaded once), or null after telling the
+// benchmark why it is skipped.
+const LumbrixTran* SampleTargetDb(benchmark::State& state) {
     static LumbrixTran targetDb;
     static const bool loaded = LoadDatabaseFile(DefaultSampleDatabasePath(nullptr), targetDb);
     if (!loaded) {
         state.SkipWithError("no sample database beside the build (build the lumbrix_sample_db target)");
-        return;
+        return nullptr;
     }
+    return &targetDb;
+}
+
+// The simulated target's stream of the capture benchmarks: `frames` frames,
+// every layer-1 frame with twelve messages.
+SimTargetOptions CaptureStreamOptions(uint64_t frames) {
     SimTargetOptions options;
-    options.frames = static_cast<uint64_t>(state.range(0));
+    options.frames = frames;
     options.l1Messages = 12;
+    return options;
+}
+
+// Waits (up to five minutes) until every record of the stream arrived.
+bool WaitForStream(CaptureRecorder& records, const SimStreamTotals& totals) {
+    return records.WaitFor(
+        [&](const CaptureCounts& c) { return c.l1 >= totals.l1Records && c.primitives >= totals.primitives; },
+        300000);
+}
+
+// Waits for the stream's records as WaitForStream; the seconds since t0,
+// set as the iteration's time, where the threads' run times end too.
+double TimedStreamWait(benchmark::State& state, CaptureRecorder& records, const SimStreamTotals& totals,
+                       std::chrono::steady_clock::time_point t0, ThreadCpu& cpu, bool& all) {
+    all = WaitForStream(records, totals);
+    const auto t1 = std::chrono::steady_clock::now();
+    cpu.End();
+    const double seconds = std::chrono::duration<double>(t1 - t0).count();
+    state.SetIterationTime(seconds);
+    return seconds;
+}
+
+void BM_SimTargetCapture(benchmark::State& state) {
+    const LumbrixTran* sample = SampleTargetDb(state);
+    if (!sample)
+        return;
+    const SimTargetOptions options = CaptureStreamOptions(static_cast<uint64_t>(state.range(0)));
     uint64_t bytes = 0;
     uint64_t records = 0;
     uint64_t lost = 0;
@@ -239,7 +275,7 @@ void BM_SimTargetCapture(benchmark::State& state) {
     double wall = 0;
     std::vector<double> ratios, rawRates;
     const uint64_t streamBytes =
-        SimTraceSchedule(targetDb.primaryDb, targetDb.l1Groups, options).Totals(options.frames).bytes;
+        SimTraceSchedule(sample->primaryDb, sample->l1Groups, options).Totals(options.frames).bytes;
     for (auto _ : state) {
         // The raw pseudo-terminal's rate right before this capture, over
         // the stream's own byte count (outside the measured time).
@@ -251,7 +287,7 @@ void BM_SimTargetCapture(benchmark::State& state) {
             return;
         }
         state.ResumeTiming();
-        SimTarget target(targetDb.primaryDb, targetDb.l1Groups, options);
+        SimTarget target(sample->primaryDb, sample->l1Groups, options);
         SimCaptureHost host(std::getenv("SIMTARGET_KEEP") != nullptr);
         std::string error;
         const std::string slave = target.OpenPty(&error);
@@ -269,16 +305,9 @@ void BM_SimTargetCapture(benchmark::State& state) {
         cpu.Begin(2, channel.Splitter().ThreadId());
         const auto t0 = std::chrono::steady_clock::now();
         target.StartStream();
-        const bool all = host.records.WaitFor(
-            [&](const CaptureCounts& c) {
-                return c.l1 >= totals.l1Records && c.primitives >= totals.primitives;
-            },
-            300000);
-        const auto t1 = std::chrono::steady_clock::now();
-        cpu.End();
-        const double seconds = std::chrono::duration<double>(t1 - t0).count();
+        bool all = false;
+        const double seconds = TimedStreamWait(state, host.records, totals, t0, cpu, all);
         wall += seconds;
-        state.SetIterationTime(seconds);
         ratios.push_back(rawSeconds / seconds);
         rawRates.push_back(static_cast<double>(streamBytes) / rawSeconds);
         host.Disconnect();
@@ -320,26 +349,92 @@ void BM_SimTargetCapture(benchmark::State& state) {
 }
 BENCHMARK(BM_SimTargetCapture)->Arg(200000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The capture's ceiling without a pseudo-terminal: the same stream as
+// BM_SimTargetCapture, written to a file first, which the serial transport
+// reads in place of its port (the transport's benchmark file), so the frame
+// splitter and the decoders get bytes as fast as they take them. From the
+// connection to the last record decoded; splitter_cpu near 1.0 says the
+// splitter thread was the limit.
+void BM_SimStreamCaptureFromFile(benchmark::State& state) {
+    const LumbrixTran* sample = SampleTargetDb(state);
+    if (!sample)
+        return;
+    const SimTargetOptions options = CaptureStreamOptions(static_cast<uint64_t>(state.range(0)));
+    const SimTraceSchedule schedule(sample->primaryDb, sample->l1Groups, options);
+    const SimStreamTotals totals = schedule.Totals(options.frames);
+    TempDir dir("lumbrix-bench");
+    const std::string streamFile = dir.File("stream.bin");
+    {
+        Bytes stream;
+        for (uint64_t i = 0; i < options.frames; ++i)
+            schedule.AppendWire(i, stream);
+        std::FILE* f = std::fopen(streamFile.c_str(), "wb");
+        if (!f || std::fwrite(stream.data(), 1, stream.size(), f) != stream.size() || std::fclose(f) != 0) {
+            state.SkipWithError("cannot write the stream file");
+            return;
+        }
+    }
+    EngineConfig& config = EngineConfig::Global();
+    const std::string benchmarkBefore = config.benchmarkFile;
+    config.benchmarkFile = streamFile;
+    ThreadCpu cpu(2);
+    double wall = 0;
+    uint64_t bytes = 0;
+    for (auto _ : state) {
+        // A port to open: the target's, which sends nothing.
+        SimTarget target(sample->primaryDb, sample->l1Groups, options);
+        SimCaptureHost host(false);
+        std::string error;
+        const std::string slave = target.OpenPty(&error);
+        if (slave.empty() || !host.LoadDatabase(DefaultSampleDatabasePath(nullptr), &error)) {
+            state.SkipWithError(("cannot set up the capture: " + error).c_str());
+            break;
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        if (host.Connect(slave) != commModule::kRunning) {
+            state.SkipWithError("cannot connect");
+            break;
+        }
+        commModule& channel = host.engine.Channel(0);
+        const ModuleThread* transport = channel.GetModule();
+        cpu.Begin(0, transport ? transport->ThreadId() : 0);
+        cpu.Begin(1, channel.Splitter().ThreadId());
+        bool all = false;
+        const double seconds = TimedStreamWait(state, host.records, totals, t0, cpu, all);
+        wall += seconds;
+        host.Disconnect();
+        const CaptureCounts c = host.records.Counts();
+        if (!all || c.l1 != totals.l1Records || c.primitives != totals.primitives || c.psErrors != 0) {
+            state.SkipWithError("records were lost");
+            break;
+        }
+        bytes += totals.bytes;
+    }
+    config.benchmarkFile = benchmarkBefore;
+    state.SetBytesProcessed(static_cast<int64_t>(bytes));
+    static const char* const kThreadNames[] = {"transport_cpu", "splitter_cpu"};
+    cpu.Report(state, kThreadNames, wall);
+    if (cpu.Seconds(1) > 0)
+        state.counters["splitter_bytes_per_cpu_s"] = benchmark::Counter(
+            static_cast<double>(bytes) / cpu.Seconds(1), benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
+}
+BENCHMARK(BM_SimStreamCaptureFromFile)->Arg(200000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // The same stream into a log document, as the program captures: every record
 // stored in the log (frame-stored), with the capture's checkpoints every
 // checkpointMs milliseconds (0: none), from the start of the stream to the
 // last record stored.
 void BM_SimTargetCaptureToLog(benchmark::State& state) {
-    static LumbrixTran targetDb;
-    static const bool loaded = LoadDatabaseFile(DefaultSampleDatabasePath(nullptr), targetDb);
-    if (!loaded) {
-        state.SkipWithError("no sample database beside the build (build the lumbrix_sample_db target)");
+    const LumbrixTran* sample = SampleTargetDb(state);
+    if (!sample)
         return;
-    }
-    SimTargetOptions options;
-    options.frames = 200000;
-    options.l1Messages = 12;
+    const SimTargetOptions options = CaptureStreamOptions(200000);
     const int checkpointMs = static_cast<int>(state.range(0));
     uint64_t bytes = 0;
     uint64_t records = 0;
     for (auto _ : state) {
         TempDir dir("lumbrix-bench");
-        SimTarget target(targetDb.primaryDb, targetDb.l1Groups, options);
+        SimTarget target(sample->primaryDb, sample->l1Groups, options);
         ConsoleDocHost host;
         host.quiet = true;
         host.loggingMode = 1;
@@ -362,11 +457,7 @@ void BM_SimTargetCaptureToLog(benchmark::State& state) {
         const SimStreamTotals totals = target.Schedule().Totals(options.frames);
         const auto t0 = std::chrono::steady_clock::now();
         target.StartStream();
-        const bool all = capture->counts.WaitFor(
-            [&](const CaptureCounts& c) {
-                return c.l1 >= totals.l1Records && c.primitives >= totals.primitives;
-            },
-            300000);
+        const bool all = WaitForStream(capture->counts, totals);
         const auto t1 = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
         const CaptureCounts c = capture->counts.Counts();

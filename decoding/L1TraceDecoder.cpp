@@ -40,7 +40,9 @@ uint32_t ReadUnsignedBytes(const uint8_t* p, int n, bool littleEndian) {
 
 // A line of at most L1TraceDecoder::kMaxLineLength characters on the stack.
 struct LineBuffer {
-    char text[512];
+    // kMaxLineLength characters and room behind them for one parameter's
+    // text (at most 255 and a NUL) rendered in place.
+    char text[L1TraceDecoder::kMaxLineLength + 257];
     int pos = 0;
     void Append(char c) {
         if (pos < L1TraceDecoder::kMaxLineLength)
@@ -184,6 +186,12 @@ int L1TraceDecoder::OnL1Bytes(const uint8_t* bytes, int length) {
     int result = 0;
     int offset = 0;
     ReceiveState& live = states_[0];
+    tally_ = MessageTally{true, statistics_->IsEnabled(), 0, 0};
+    // Told also when a receiver throws.
+    struct Flush {
+        L1TraceDecoder& decoder;
+        ~Flush() { decoder.FlushTally(); }
+    } flush{*this};
     while (offset < length) {
         const int remaining = length - offset;
         result = rawFrameLog_ ? StoreL1Message(bytes + offset, remaining, live)
@@ -192,6 +200,24 @@ int L1TraceDecoder::OnL1Bytes(const uint8_t* bytes, int length) {
         offset += std::clamp(result, 1, remaining);
     }
     return result;
+}
+
+void L1TraceDecoder::CountOrdinary(const Header& h, int records, int bytes) {
+    if (!tally_.open) {
+        statistics_->CountMessage(h.module, static_cast<int>(h.message), records, bytes, &StatisticsName, this);
+        return;
+    }
+    tally_.records += records;
+    tally_.bytes += bytes;
+    if (tally_.items)
+        statistics_->CountMessageItem(h.module, static_cast<int>(h.message), records, bytes, &StatisticsName,
+                                      this);
+}
+
+void L1TraceDecoder::FlushTally() {
+    if (tally_.open && (tally_.records != 0 || tally_.bytes != 0))
+        statistics_->AddMessageTotals(tally_.records, tally_.bytes);
+    tally_ = MessageTally{};
 }
 
 void L1TraceDecoderOnFrame(const uint8_t* payload, int length, void* decoder) {
@@ -417,12 +443,14 @@ int L1TraceDecoder::DecodeOrdinary(const uint8_t* message, int remaining, Receiv
                     ReportTooShort(remaining, h, *group, *def);
                 return remaining;
             }
-            char param[256];
+            // Rendered in place: a line holds at most kMaxLineLength
+            // characters, so the 256 bytes a parameter may take always fit
+            // behind them; what passes the line's end is cut off.
             int paramLength = 0;
-            const int used = RenderParameter(message + at, arg, h.module, param, vornak, paramLength);
+            const int used = RenderParameter(message + at, arg, h.module, line.text + line.pos, vornak, paramLength);
             if (!vornak)
                 consumed += used;
-            line.Append(param, static_cast<size_t>(paramLength));
+            line.pos = std::min(line.pos + paramLength, L1TraceDecoder::kMaxLineLength);
             ++argIndex;
         } else {
             // This character (plain, or a '%' beyond the parameters) and the
@@ -437,8 +465,7 @@ int L1TraceDecoder::DecodeOrdinary(const uint8_t* message, int remaining, Receiv
         }
     }
     if (!replay)
-        statistics_->CountMessage(h.module, static_cast<int>(h.message), lines, consumed, &StatisticsName,
-                                  this);
+        CountOrdinary(h, lines, consumed);
     return vornak ? def->length + 2 : consumed;
 }
 
@@ -499,7 +526,7 @@ int L1TraceDecoder::StoreOrdinary(const uint8_t* message, int remaining, Receive
         if (c == '\0' || percents >= argCount)
             break;
     }
-    statistics_->CountMessage(h.module, static_cast<int>(h.message), lines, length, &StatisticsName, this);
+    CountOrdinary(h, lines, length);
     return length;
 }
 
@@ -603,7 +630,12 @@ int L1TraceDecoder::RenderParameter(const uint8_t* data, const L1TraceArg& arg, 
         std::memset(at, ' ', static_cast<size_t>(pad));
         at += pad;
     }
-    std::memcpy(at, text, static_cast<size_t>(length));
+    // Numbers and short texts in one fixed-size copy (out has 256 bytes;
+    // what lies behind the text is overwritten or cut off by the length).
+    if (length <= 16 && (at - out) + 16 <= 256)
+        std::memcpy(at, text, 16);
+    else
+        std::memcpy(at, text, static_cast<size_t>(length));
     at += length;
     if (arg.alignment == 1) {
         std::memset(at, ' ', static_cast<size_t>(pad));

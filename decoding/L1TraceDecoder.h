@@ -163,6 +163,19 @@ private:
     int RenderParameter(const uint8_t* data, const L1TraceArg& arg, int module, char* out, bool littleEndian,
                         int& outLength) const;
     static std::string StatisticsName(void* context, int module, int message);
+    // An ordinary message counted: within OnL1Bytes into the frame's tally
+    // (told to the statistics once, at the frame's end), else at once.
+    void CountOrdinary(const Header& h, int records, int bytes);
+    void FlushTally();
+
+    // The message totals of the frame OnL1Bytes is decoding, and whether the
+    // statistics keep their per-message items (asked once a frame).
+    struct MessageTally {
+        bool open = false;
+        bool items = false;
+        int64_t records = 0;
+        int64_t bytes = 0;
+    };
 
     const L1TraceGroupTable* groups_ = nullptr;
     L1DecoderReceivers receivers_;
@@ -174,6 +187,7 @@ private:
     const TargetTypeDB* db_ = nullptr;
     const TargetCapability* capability_;
     L1Statistics* statistics_;
+    MessageTally tally_;
     FrameTimeBase* timeBase_;
 };
 

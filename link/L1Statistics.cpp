@@ -35,10 +35,18 @@ void L1Statistics::CountControl(uint8_t type, int length) {
 
 void L1Statistics::CountMessage(int module, int message, int records, int bytes, MessageNameFn nameFn,
                                 void* context) {
+    AddMessageTotals(records, bytes);
+    if (IsEnabled())
+        CountMessageItem(module, message, records, bytes, nameFn, context);
+}
+
+void L1Statistics::AddMessageTotals(int64_t records, int64_t bytes) {
     messages_.fetch_add(records, std::memory_order_relaxed);
     messageBytes_.fetch_add(bytes, std::memory_order_relaxed);
-    if (!IsEnabled())
-        return;
+}
+
+void L1Statistics::CountMessageItem(int module, int message, int records, int bytes, MessageNameFn nameFn,
+                                    void* context) {
     // The size range is kept per record: bytes / records, or bytes for a
     // message that made no record.
     const int32_t size = records > 0 ? bytes / records : bytes;

@@ -33,6 +33,11 @@ public:
     // The message totals always grow; the (module, message) item only while
     // the category is on. `nameFn` (may be null) names a new item.
     void CountMessage(int module, int message, int records, int bytes, MessageNameFn nameFn, void* context);
+    // CountMessage in two parts, for a decoder that adds up the totals of a
+    // frame's messages and tells them once: the totals alone, and the item
+    // alone (the caller has seen IsEnabled true).
+    void AddMessageTotals(int64_t records, int64_t bytes);
+    void CountMessageItem(int module, int message, int records, int bytes, MessageNameFn nameFn, void* context);
     // Messages the target reports lost (0xFC control messages).
     void CountLostMessages(int64_t count);
 

@@ -9,26 +9,6 @@
 
 // ------------------------------------------------------------------ records
 
-int L1TraceArg::ByteCount() const {
-    switch (type) {
-    case 0:
-    case 1:
-    case kStringIndex:
-    case kEnum1:
-        return 1;
-    case 2:
-    case kEnum2:
-        return 2;
-    case 3:
-        return 3;
-    case 4:
-    case kEnum4:
-        return 4;
-    default:
-        return -1;
-    }
-}
-
 void L1TraceGroup::Clear() {
     flags = {};
     extraFlag = 0;
@@ -36,18 +16,6 @@ void L1TraceGroup::Clear() {
     stringList.clear();
     stringList2.clear();
     namedValues.clear();
-}
-
-const L1TraceDef* L1TraceGroup::DefinitionAt(int64_t traceId) const {
-    if (traceId < 0 || static_cast<uint64_t>(traceId) >= definitions.size())
-        return nullptr;
-    return &definitions[static_cast<size_t>(traceId)];
-}
-
-const L1TraceGroup* L1TraceGroupTable::GroupAt(int64_t groupId) const {
-    if (groupId < 0 || static_cast<uint64_t>(groupId) >= groups.size())
-        return nullptr;
-    return &groups[static_cast<size_t>(groupId)];
 }
 
 const L1TraceDef* L1TraceGroupTable::DefinitionAt(int64_t groupId, int64_t traceId) const {

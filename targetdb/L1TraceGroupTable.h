@@ -40,7 +40,25 @@ struct L1TraceArg {
     bool IsEnum() const { return type == kEnum4 || type == kEnum1 || type == kEnum2; }
     // The bytes the parameter takes in a message by its type (0, 1, 5, 7: 1;
     // 2, 8: 2; 3: 3; 4, 6: 4), or -1 for an unknown type.
-    int ByteCount() const;
+    int ByteCount() const {
+        switch (type) {
+        case kChar:
+        case kInt1:
+        case kStringIndex:
+        case kEnum1:
+            return 1;
+        case 2:
+        case kEnum2:
+            return 2;
+        case 3:
+            return 3;
+        case kInt4:
+        case kEnum4:
+            return 4;
+        default:
+            return -1;
+        }
+    }
 
     bool operator==(const L1TraceArg&) const = default;
 
@@ -73,7 +91,11 @@ public:
     void Clear();
     // The definition of that message id, or null when the id is negative or
     // not below the number of definitions.
-    const L1TraceDef* DefinitionAt(int64_t traceId) const;
+    const L1TraceDef* DefinitionAt(int64_t traceId) const {
+        if (traceId < 0 || static_cast<uint64_t>(traceId) >= definitions.size())
+            return nullptr;
+        return &definitions[static_cast<size_t>(traceId)];
+    }
 
     bool operator==(const L1TraceGroup&) const = default;
 
@@ -98,7 +120,11 @@ public:
 
     // The group of that module id, or null when the id is negative or not
     // below the number of groups.
-    const L1TraceGroup* GroupAt(int64_t groupId) const;
+    const L1TraceGroup* GroupAt(int64_t groupId) const {
+        if (groupId < 0 || static_cast<uint64_t>(groupId) >= groups.size())
+            return nullptr;
+        return &groups[static_cast<size_t>(groupId)];
+    }
     // The definition of a message of a module, or null (either id out of range).
     const L1TraceDef* DefinitionAt(int64_t groupId, int64_t traceId) const;
 

@@ -62,10 +62,6 @@ int TargetCapability::Set(uint32_t index) {
     return 0;
 }
 
-bool TargetCapability::IsSupported(uint32_t index) const {
-    return index < static_cast<uint32_t>(kCount) && flags_[index].load(std::memory_order_relaxed) == 1;
-}
-
 void TargetCapability::Clear() {
     for (auto& f : flags_)
         f.store(0, std::memory_order_relaxed);

@@ -65,7 +65,9 @@ public:
     TargetCapability();
     // 0 when the index is 0..39 (flag set to 1); -1 and no change otherwise.
     int Set(uint32_t index);
-    bool IsSupported(uint32_t index) const;
+    bool IsSupported(uint32_t index) const {
+        return index < static_cast<uint32_t>(kCount) && flags_[index].load(std::memory_order_relaxed) == 1;
+    }
     void Clear();
     // The 40 flag bytes in index order, as handed to the view libraries.
     void CopyTo(uint8_t (&out)[kCount]) const;

@@ -23,6 +23,14 @@ void Append(Bytes& out, const Bytes& p) {
     Append(out, p.data(), p.size());
 }
 
+// Room for `more` bytes after the end: a frame of its own gets one
+// allocation, a long stream still grows by doubling.
+void Reserve(Bytes& out, size_t more) {
+    const size_t need = out.size() + more;
+    if (out.capacity() < need)
+        out.reserve(std::max(need, 2 * out.capacity()));
+}
+
 uint32_t Le32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
@@ -61,31 +69,50 @@ void FrameEncoder::AppendPsByte(Bytes& out, uint8_t b, bool escapes5A) const {
 }
 
 void FrameEncoder::AppendEscaped(Bytes& out, const uint8_t* p, size_t n, bool escapes5A) const {
+    // Runs of bytes that need no escape are copied whole; the simulated
+    // target encodes every byte of its stream here.
+    const bool flow = escapeMode_ == 1 || escapeMode_ == 2;
+    const auto special = [escapes5A, flow](uint8_t b) {
+        return (escapes5A && (b == 0xA5 || b == 0x5A)) || (flow && (b == 0x11 || b == 0x13 || b == 0x77));
+    };
     // Room for every byte escaped, then cut to what was written.
     const size_t start = out.size();
     out.resize(start + 2 * n);
     uint8_t* o = out.data() + start;
-    for (size_t i = 0; i < n; ++i)
-        o = EscapeByte(o, p[i], escapes5A);
+    size_t i = 0;
+    while (i < n) {
+        size_t run = i;
+        while (run < n && !special(p[run]))
+            ++run;
+        if (run > i) {
+            std::memcpy(o, p + i, run - i);
+            o += run - i;
+            i = run;
+        }
+        if (i < n)
+            o = EscapeByte(o, p[i++], escapes5A);
+    }
     out.resize(static_cast<size_t>(o - out.data()));
 }
 
-Bytes FrameEncoder::L1Frame(const Bytes& payload, const Faults& faults) const {
-    const uint32_t length = faults.lengthField >= 0 ? static_cast<uint32_t>(faults.lengthField)
-                                                    : static_cast<uint32_t>(payload.size());
+void FrameEncoder::AppendL1Frame(Bytes& out, const uint8_t* payload, size_t n, const Faults& faults) const {
+    const uint32_t length =
+        faults.lengthField >= 0 ? static_cast<uint32_t>(faults.lengthField) : static_cast<uint32_t>(n);
     const uint8_t lo = static_cast<uint8_t>(length), hi = static_cast<uint8_t>(length >> 8);
-    Bytes out;
-    // Room for every byte escaped: one allocation per frame, not one per
-    // doubling (the simulated target encodes millions of frames).
-    out.reserve(2 * payload.size() + 8);
+    Reserve(out, 2 * n + 8);
     out.push_back(0xA5);
     AppendL1Byte(out, lo);
     AppendL1Byte(out, hi);
     uint8_t x = 0xA5 ^ lo ^ hi;
-    AppendEscaped(out, payload.data(), payload.size(), false);
-    for (uint8_t b : payload)
-        x ^= b;
+    AppendEscaped(out, payload, n, false);
+    for (size_t i = 0; i < n; ++i)
+        x ^= payload[i];
     AppendL1Byte(out, x ^ faults.checkXor);
+}
+
+Bytes FrameEncoder::L1Frame(const Bytes& payload, const Faults& faults) const {
+    Bytes out;
+    AppendL1Frame(out, payload.data(), payload.size(), faults);
     return out;
 }
 
@@ -98,28 +125,38 @@ Bytes FrameEncoder::L1FrameNoCheck(const Bytes& payload, const Faults& faults) c
     return out;
 }
 
-Bytes FrameEncoder::Ps55(uint8_t type, const Bytes& payload, uint8_t checksumMode, uint8_t payloadEscapeMode,
-                         const Faults& faults) const {
+void FrameEncoder::AppendPs55(Bytes& out, uint8_t type, const uint8_t* payload, size_t n, uint8_t checksumMode,
+                              uint8_t payloadEscapeMode, const Faults& faults) const {
     const bool counted = checksumMode == 2 || checksumMode == 3;
     const bool payload5A = !(counted && payloadEscapeMode == 2);
     uint32_t length = 1;
-    for (uint8_t b : payload)
-        length += (counted && payload5A && (b == 0xA5 || b == 0x5A)) ? 2 : 1;
+    for (size_t i = 0; i < n; ++i)
+        length += (counted && payload5A && (payload[i] == 0xA5 || payload[i] == 0x5A)) ? 2 : 1;
     if (faults.lengthField >= 0)
         length = static_cast<uint32_t>(faults.lengthField);
     const uint8_t hi = static_cast<uint8_t>(length >> 8), lo = static_cast<uint8_t>(length);
-    Bytes out;
-    out.reserve(2 * payload.size() + 10);
+    Reserve(out, 2 * n + 10);
     out.push_back(0x55);
     AppendPsByte(out, hi);
     AppendPsByte(out, lo);
     AppendPsByte(out, type);
     uint8_t x = 0x55 ^ hi ^ lo ^ type;
-    AppendEscaped(out, payload.data(), payload.size(), payload5A);
-    for (uint8_t b : payload)
-        x ^= b;
+    AppendEscaped(out, payload, n, payload5A);
+    for (size_t i = 0; i < n; ++i)
+        x ^= payload[i];
     AppendPsByte(out, static_cast<uint8_t>((checksumMode == 3 ? 0xFF : x) ^ faults.checkXor));
+}
+
+Bytes FrameEncoder::Ps55(uint8_t type, const Bytes& payload, uint8_t checksumMode, uint8_t payloadEscapeMode,
+                         const Faults& faults) const {
+    Bytes out;
+    AppendPs55(out, type, payload.data(), payload.size(), checksumMode, payloadEscapeMode, faults);
     return out;
+}
+
+void FrameEncoder::AppendPsFrame(Bytes& out, uint8_t type, const uint8_t* payload, size_t n,
+                                 const Faults& faults) const {
+    AppendPs55(out, type, payload, n, 1, 1, faults);
 }
 
 Bytes FrameEncoder::PsFrame(uint8_t type, const Bytes& payload, const Faults& faults) const {

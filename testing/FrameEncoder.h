@@ -34,6 +34,10 @@ public:
 
     // 0xA5: length (2, little-endian), payload, XOR check; 0x77 escapes.
     Bytes L1Frame(const Bytes& payload, const Faults& faults = {}) const;
+    // L1Frame and PsFrame appended to `out` (no frame of their own).
+    void AppendL1Frame(Bytes& out, const uint8_t* payload, size_t n, const Faults& faults = {}) const;
+    void AppendPsFrame(Bytes& out, uint8_t type, const uint8_t* payload, size_t n,
+                       const Faults& faults = {}) const;
     // 0xA6: length (2), header check, payload; no escapes.
     Bytes L1FrameNoCheck(const Bytes& payload, const Faults& faults = {}) const;
     // 0x55 in checksum mode 1: length (2, big-endian, type + payload), type,
@@ -77,6 +81,8 @@ public:
 private:
     // One byte escaped at o (room for two); the position after it.
     uint8_t* EscapeByte(uint8_t* o, uint8_t b, bool escapes5A) const;
+    void AppendPs55(Bytes& out, uint8_t type, const uint8_t* payload, size_t n, uint8_t checksumMode,
+                    uint8_t payloadEscapeMode, const Faults& faults) const;
     Bytes Ps55(uint8_t type, const Bytes& payload, uint8_t checksumMode, uint8_t payloadEscapeMode,
                const Faults& faults) const;
     uint8_t escapeMode_;

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "Time.h"
@@ -22,78 +23,80 @@ constexpr const char* kBufferFullNotice = "Lumbrix processing buffer full!";
 } // namespace
 
 void CaptureRecorder::OnL1Record(const L1_Trace& record) {
-    std::lock_guard<std::mutex> lock(lock_);
-    ++counts_.l1;
-    if (record.recordType == 2)
-        ++counts_.l1Lost;
-    if (keep_)
+    if (keep_) {
+        std::lock_guard<std::mutex> lock(lock_);
         l1_.push_back(record);
-    WakeWaiters();
+    }
+    if (record.recordType == 2)
+        Add(counts_.l1Lost);
+    Add(counts_.l1);
 }
 
 void CaptureRecorder::OnSysRecord(const SYS_Trace& record) {
-    std::lock_guard<std::mutex> lock(lock_);
-    ++counts_.sys;
-    if (keep_)
+    if (keep_) {
+        std::lock_guard<std::mutex> lock(lock_);
         sys_.push_back(record);
-    WakeWaiters();
+    }
+    Add(counts_.sys);
 }
 
 void CaptureRecorder::OnPsRecord(const PS_Trc_Prim& record) {
-    std::lock_guard<std::mutex> lock(lock_);
+    if (keep_) {
+        std::lock_guard<std::mutex> lock(lock_);
+        ps_.push_back(record);
+    }
     switch (record.kind) {
     case kPsPrimitive:
-        ++counts_.primitives;
+        Add(counts_.primitives);
         break;
     case kPsLossIndicator:
-        ++counts_.psLosses;
+        Add(counts_.psLosses);
         break;
     case kPsErrorText:
-        if (record.text == kBufferFullNotice)
-            ++counts_.bufferFull;
-        else
-            ++counts_.psErrors;
+        Add(record.text == kBufferFullNotice ? counts_.bufferFull : counts_.psErrors);
         break;
     default:
-        ++counts_.psOther;
+        Add(counts_.psOther);
         break;
     }
-    if (keep_)
-        ps_.push_back(record);
-    WakeWaiters();
 }
 
 void CaptureRecorder::OnInfoText(const InfoText& record) {
-    std::lock_guard<std::mutex> lock(lock_);
-    ++counts_.info;
-    if (keep_)
+    if (keep_) {
+        std::lock_guard<std::mutex> lock(lock_);
         info_.push_back(record);
-    WakeWaiters();
+    }
+    Add(counts_.info);
 }
 
 CaptureCounts CaptureRecorder::Counts() const {
-    std::lock_guard<std::mutex> lock(lock_);
-    return counts_;
+    const auto get = [](const std::atomic<uint64_t>& n) { return n.load(std::memory_order_acquire); };
+    CaptureCounts c;
+    c.l1 = get(counts_.l1);
+    c.l1Lost = get(counts_.l1Lost);
+    c.primitives = get(counts_.primitives);
+    c.psLosses = get(counts_.psLosses);
+    c.psErrors = get(counts_.psErrors);
+    c.bufferFull = get(counts_.bufferFull);
+    c.psOther = get(counts_.psOther);
+    c.sys = get(counts_.sys);
+    c.info = get(counts_.info);
+    return c;
 }
 
-// Called with the lock held after every record: a waiter is woken only when
-// its goal is reached, not once per record.
-void CaptureRecorder::WakeWaiters() {
-    for (const auto* goal : waiting_) {
-        if ((*goal)(counts_)) {
-            changed_.notify_all();
-            return;
-        }
-    }
-}
-
+// The counts are looked at every 250 microseconds: the decoders' threads
+// then count without a lock or a wake-up per record.
 bool CaptureRecorder::WaitFor(const std::function<bool(const CaptureCounts&)>& done, int64_t timeoutMs) {
-    std::unique_lock<std::mutex> lock(lock_);
-    waiting_.push_back(&done);
-    const bool reached =
-        changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return done(counts_); });
-    waiting_.erase(std::find(waiting_.begin(), waiting_.end(), &done));
-    return reached;
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (done(Counts()))
+            return true;
+        const auto now = Clock::now();
+        if (now >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::min<Clock::duration>(deadline - now, std::chrono::microseconds(250)));
+    }
 }
 
 std::vector<L1_Trace> CaptureRecorder::L1() const {
@@ -118,7 +121,10 @@ std::vector<InfoText> CaptureRecorder::Info() const {
 
 void CaptureRecorder::Clear() {
     std::lock_guard<std::mutex> lock(lock_);
-    counts_ = CaptureCounts();
+    for (std::atomic<uint64_t>* n : {&counts_.l1, &counts_.l1Lost, &counts_.primitives, &counts_.psLosses,
+                                     &counts_.psErrors, &counts_.bufferFull, &counts_.psOther, &counts_.sys,
+                                     &counts_.info})
+        n->store(0, std::memory_order_release);
     l1_.clear();
     ps_.clear();
     sys_.clear();

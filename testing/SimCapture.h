@@ -10,7 +10,7 @@
 //   host.engine.SetPrimModFilter(false, &out);      // first command: the stream starts
 //   host.records.WaitFor([&](const CaptureCounts& c) { return c.l1 >= n; }, 60000);
 //   host.Disconnect();
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -36,7 +36,8 @@ struct CaptureCounts {
 };
 
 // Keeps every record (or, with keep false, counts only); every call may come
-// from a splitter thread.
+// from a splitter thread. The counts are atomic: a record kept is in its list
+// before it is counted, so a wait for a count sees the records behind it.
 class CaptureRecorder : public L1RecordReceiver,
                         public SysRecordReceiver,
                         public PsRecordReceiver,
@@ -58,14 +59,15 @@ public:
     void Clear();
 
 private:
-    void WakeWaiters();
+    struct AtomicCounts {
+        std::atomic<uint64_t> l1{0}, l1Lost{0}, primitives{0}, psLosses{0}, psErrors{0}, bufferFull{0},
+            psOther{0}, sys{0}, info{0};
+    };
+    static void Add(std::atomic<uint64_t>& n) { n.fetch_add(1, std::memory_order_release); }
 
     const bool keep_;
-    mutable std::mutex lock_;
-    // The goals of the threads in WaitFor.
-    std::vector<const std::function<bool(const CaptureCounts&)>*> waiting_;
-    std::condition_variable changed_;
-    CaptureCounts counts_;
+    mutable std::mutex lock_; // the lists
+    AtomicCounts counts_;
     std::vector<L1_Trace> l1_;
     std::vector<PS_Trc_Prim> ps_;
     std::vector<SYS_Trace> sys_;

@@ -50,7 +50,9 @@ Bytes AsciiToUtf16(const std::string& text) {
 
 constexpr const char* kPrimitiveHeader = "tst_log_prim_header_struct";
 constexpr const char* kSysHeader = "tst_sys_trace_header_struct";
-constexpr size_t kOutputBatch = 32768;
+constexpr size_t kOutputBatch = SimTarget::kBatchBytes;
+// The part of the next batch made between two looks at the port.
+constexpr size_t kAheadSlice = 4096;
 
 bool SetRaw(int fd, std::string* error) {
     termios t{};
@@ -239,10 +241,18 @@ uint32_t SimTraceSchedule::SapId(uint64_t i) const {
     return saps_[(i / 2) % saps_.size()];
 }
 
+size_t SimTraceSchedule::LocalParameterSize(uint64_t i) {
+    return 8 + (i * 37) % 120;
+}
+
+void SimTraceSchedule::FillLocalParameter(uint64_t i, uint8_t* to, size_t size) {
+    for (size_t k = 0; k < size; ++k)
+        to[k] = static_cast<uint8_t>(i + k * 13);
+}
+
 Bytes SimTraceSchedule::LocalParameter(uint64_t i) const {
-    Bytes local(8 + (i * 37) % 120);
-    for (size_t k = 0; k < local.size(); ++k)
-        local[k] = static_cast<uint8_t>(i + k * 13);
+    Bytes local(LocalParameterSize(i));
+    FillLocalParameter(i, local.data(), local.size());
     return local;
 }
 
@@ -260,19 +270,18 @@ bool SimTraceSchedule::ModuleOn(uint32_t module) const {
 
 void SimTraceSchedule::AppendPrimitive(uint64_t i, Bytes& out, const FrameFaults& faults) const {
     const Layout& l = *layout_;
-    const Bytes local = LocalParameter(i);
-    Bytes payload(static_cast<size_t>(l.size), 0);
+    const size_t localSize = LocalParameterSize(i);
+    Bytes payload(static_cast<size_t>(l.size) + localSize, 0);
     uint8_t* p = payload.data();
     l.stamp.Store(p, i);
     StoreField(p, l.src.offset, l.src.size, SourceModule(i));
     StoreField(p, l.dest.offset, l.dest.size, DestinationModule(i));
     StoreField(p, l.sap.offset, l.sap.size, SapId(i));
     StoreField(p, l.msg.offset, l.msg.size, MessageId(i));
-    StoreField(p, l.localLen.offset, l.localLen.size, local.size());
+    StoreField(p, l.localLen.offset, l.localLen.size, localSize);
     StoreField(p, l.peerLen.offset, l.peerLen.size, 0);
-    payload.insert(payload.end(), local.begin(), local.end());
-    const Bytes wire = encoder_.PsFrame(96, payload, faults);
-    out.insert(out.end(), wire.begin(), wire.end());
+    FillLocalParameter(i, p + l.size, localSize);
+    encoder_.AppendPsFrame(out, 96, payload.data(), payload.size(), faults);
 }
 
 bool SimTraceSchedule::AppendEmPrimitive(uint64_t i, uint32_t l1Frame, uint32_t module, const Bytes& local,
@@ -300,8 +309,7 @@ bool SimTraceSchedule::AppendPrimitiveOf(uint8_t type, uint64_t i, uint32_t modu
     StoreField(p, l.peerLen.offset, l.peerLen.size, peer.size());
     payload.insert(payload.end(), local.begin(), local.end());
     payload.insert(payload.end(), peer.begin(), peer.end());
-    const Bytes wire = encoder_.PsFrame(type, payload);
-    out.insert(out.end(), wire.begin(), wire.end());
+    encoder_.AppendPsFrame(out, type, payload.data(), payload.size());
     return true;
 }
 
@@ -322,8 +330,7 @@ void SimTraceSchedule::AppendL1(uint64_t i, Bytes& out) const {
         const L1Message& m = l1Messages_[(i / 2 + k) % l1Messages_.size()];
         payload.insert(payload.end(), m.bytes.begin(), m.bytes.end());
     }
-    const Bytes wire = encoder_.L1Frame(payload);
-    out.insert(out.end(), wire.begin(), wire.end());
+    encoder_.AppendL1Frame(out, payload.data(), payload.size());
 }
 
 void SimTraceSchedule::AppendSys(uint64_t i, Bytes& out) const {
@@ -332,8 +339,7 @@ void SimTraceSchedule::AppendSys(uint64_t i, Bytes& out) const {
     l.sysStamp.Store(payload.data(), i);
     const std::string text = SysText(i);
     payload.insert(payload.end(), text.begin(), text.end());
-    const Bytes wire = encoder_.PsFrame(101, payload);
-    out.insert(out.end(), wire.begin(), wire.end());
+    encoder_.AppendPsFrame(out, 101, payload.data(), payload.size());
 }
 
 void SimTraceSchedule::AppendBusMonitor(uint64_t i, Bytes& out) const {
@@ -1030,7 +1036,7 @@ void SimTarget::TakeInput(const uint8_t* bytes, size_t n) {
         input_.clear();
 }
 
-void SimTarget::FillOutput(Bytes& out, double elapsedSeconds, bool& waitForRate) {
+void SimTarget::FillOutput(Bytes& out, double elapsedSeconds, bool& waitForRate, size_t limit) {
     waitForRate = false;
     if (!answers_.empty()) {
         out.insert(out.end(), answers_.begin(), answers_.end());
@@ -1053,7 +1059,7 @@ void SimTarget::FillOutput(Bytes& out, double elapsedSeconds, bool& waitForRate)
         nextWiFiAt_ = elapsedSeconds + 1.0 / kWiFiSecondsPerSecond;
         AppendWiFiSecond(out);
     }
-    while (out.size() < kOutputBatch && (!bounded || next_ < options_.frames)) {
+    while (out.size() < limit && (!bounded || next_ < options_.frames)) {
         if (options_.bytesPerSecond > 0 &&
             static_cast<double>(streamBytes_) >= options_.bytesPerSecond * elapsedSeconds) {
             waitForRate = true;
@@ -1111,9 +1117,10 @@ void SimTarget::Run() {
     Clock::time_point streamStart{};
     Bytes out;
     size_t outPos = 0;
-    // The next batch, made while the current one waits for the port.
+    // The next batch, made while the current one waits for the port, and
+    // whether it is complete (or the stream has no more bytes now).
     Bytes ahead;
-    bool prepared = false;
+    bool aheadDone = false;
     std::vector<uint8_t> in(65536);
     bool doneSignalled = false;
     while (!stop_) {
@@ -1140,11 +1147,12 @@ void SimTarget::Run() {
         if (outPos == out.size()) {
             out.clear();
             outPos = 0;
-            if (prepared) {
-                // Made while the port was full.
+            if (!ahead.empty()) {
+                // Made while the port was full (whole or in part).
                 out.swap(ahead);
-                prepared = false;
+                ahead.clear();
             }
+            aheadDone = false;
             const double elapsed = std::chrono::duration<double>(Clock::now() - streamStart).count();
             if (out.empty())
                 FillOutput(out, elapsed, waitForRate);
@@ -1163,16 +1171,21 @@ void SimTarget::Run() {
         }
         if (echoDueMs > 0 && (timeoutMs < 0 || echoDueMs < timeoutMs))
             timeoutMs = echoDueMs;
-        if (out.size() > outPos && !prepared && streaming_ && answers_.empty()) {
+        if (out.size() > outPos && !aheadDone && streaming_ && answers_.empty()) {
             // The batch still waits for the port: the next one is made now,
-            // before the wait, not once the port has drained. (Not while
-            // answers wait: they go out with the next batch made.)
-            ahead.clear();
+            // before the wait, not once the port has drained; a slice at a
+            // time, with a look at the port between slices, so that a port
+            // that drains faster than a whole batch is made never waits.
+            // (Not while answers wait: they go out with the next batch made.)
             bool aheadWaits = false;
+            const size_t before = ahead.size();
             const double elapsed = std::chrono::duration<double>(Clock::now() - streamStart).count();
-            FillOutput(ahead, elapsed, aheadWaits);
-            prepared = !ahead.empty();
+            FillOutput(ahead, elapsed, aheadWaits, std::min(before + kAheadSlice, kOutputBatch));
+            aheadDone = aheadWaits || ahead.size() == before || ahead.size() >= kOutputBatch;
         }
+        // Slices still to make: only a look at the port, no sleep.
+        if (out.size() > outPos && !aheadDone && streaming_ && answers_.empty())
+            timeoutMs = 0;
         pollfd fds[2] = {{master_, static_cast<short>(POLLIN | (out.size() > outPos ? POLLOUT : 0)), 0},
                          {wake_[0], POLLIN, 0}};
         const int ready = ::poll(fds, 2, timeoutMs);

@@ -138,6 +138,9 @@ public:
     uint32_t MessageId(uint64_t i) const;
     uint32_t SapId(uint64_t i) const;
     Bytes LocalParameter(uint64_t i) const;
+    // Its size, and its bytes written at `to` (size bytes).
+    static size_t LocalParameterSize(uint64_t i);
+    static void FillLocalParameter(uint64_t i, uint8_t* to, size_t size);
     // The text of system trace i.
     std::string SysText(uint64_t i) const { return "System trace " + std::to_string(i); }
     // Lost messages a loss frame reports.
@@ -189,6 +192,8 @@ private:
 
 class SimTarget {
 public:
+    // The bytes of one output batch.
+    static constexpr size_t kBatchBytes = 32768;
     SimTarget(const TargetTypeDB& db, const L1TraceGroupTable& l1, const SimTargetOptions& options);
     ~SimTarget();
     SimTarget(const SimTarget&) = delete;
@@ -287,7 +292,8 @@ private:
     // and writes, global variables read and written in the memory image,
     // UBDB records, file saves and the buffer-monitor queries.
     void AnswerScriptCommands(LoopbackTarget& r);
-    void FillOutput(Bytes& out, double elapsedSeconds, bool& waitForRate);
+    // Frames appended until out holds `limit` bytes (a batch).
+    void FillOutput(Bytes& out, double elapsedSeconds, bool& waitForRate, size_t limit = kBatchBytes);
     void ClosePort();
 
     SimTargetOptions options_;

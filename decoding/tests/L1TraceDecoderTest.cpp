@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -662,6 +663,16 @@ TEST_F(L1Decoder, FormatTexts) {
          {0x00, 7, 8},
          {"7" + std::string(254, 'z'), "8%"},
          3},
+        {"a padded parameter reaching past the line's end is cut there",
+         Def("M", std::string(250, 'z') + "%", {Arg(1, L1TraceArg::kUnsignedDecimal, 12)}),
+         {0x00, 7},
+         {std::string(250, 'z') + std::string(5, ' ')},
+         2},
+        {"a parameter behind a full line adds nothing, its bytes are still taken",
+         Def("M", longText + "%\n%", {Arg(4, L1TraceArg::kUnsignedDecimal, 255, 1), Arg(1)}),
+         {0x00, 1, 2, 3, 4, 9},
+         {std::string(255, 'z'), "9"},
+         6},
         {"a NUL in the text ends it", Def("M", std::string("ab\0c%", 5), {Arg(1)}), {0x00, 1}, {"ab"}, 1},
         {"tabs and percent signs beyond the arguments",
          Def("M", "%\t%x\t%", {Arg(1)}),
@@ -684,6 +695,59 @@ TEST_F(L1Decoder, FormatTexts) {
         EXPECT_TRUE(rx_.warnings.empty());
     }
     EXPECT_GT(stats_.Messages(), 0);
+}
+
+// The message totals of a frame are told to the statistics at its end, the
+// per-message items (statistics category on) as each message is decoded;
+// a receiver that throws part way still leaves the messages before counted.
+TEST_F(L1Decoder, StatisticsCountEachFrameOnceAndEveryMessageItem) {
+    struct Log : StatisticsLog {
+        bool HasStream(int) const override { return true; }
+        void WriteText(int, std::string_view) override {}
+        void WriteTimeStamp(int) override {}
+        void Flush(int) override {}
+        bool ShowAverages() const override { return false; }
+    } log;
+    L1Statistics stats(&log);
+    decoder_.SetStatistics(&stats);
+    table_ = PlainTable(1, 0);
+    table_.groups[0].definitions = {Def("A", "a %", {Arg(1)}), Def("B", "b %\nc %", {Arg(2), Arg(1)})};
+    // A (2 bytes), B (4 bytes, two records), A again.
+    Feed({0x00, 5, 0x01, 1, 2, 3, 0x00, 6});
+    EXPECT_EQ(rx_.l1.records.size(), 4u);
+    EXPECT_EQ(stats.Messages(), 4);
+    EXPECT_EQ(stats.MessageBytes(), 8);
+    StatisticsItem item;
+    ASSERT_TRUE(stats.GetMessageItem(0, 0, item));
+    EXPECT_EQ(item.count, 2);
+    EXPECT_EQ(item.bytes, 4);
+    ASSERT_TRUE(stats.GetMessageItem(0, 1, item));
+    EXPECT_EQ(item.count, 2);
+    EXPECT_EQ(item.bytes, 4);
+    // A message decoded outside a frame is counted at once.
+    L1TraceDecoder::ReceiveState& live = decoder_.State(DecodeWorkArea::kLive);
+    const Bytes one = {0x00, 7};
+    decoder_.DecodeL1Message(one.data(), 2, live, false);
+    EXPECT_EQ(stats.Messages(), 5);
+
+    struct Throwing : L1RecordReceiver {
+        int left = 2;
+        void OnL1Record(const L1_Trace&) override {
+            if (--left < 0)
+                throw std::runtime_error("full");
+        }
+    } throwing;
+    L1DecoderReceivers receivers = rx_.Receivers();
+    receivers.l1 = &throwing;
+    decoder_.SetReceivers(receivers);
+    const Bytes frame = {0x00, 5, 0x00, 6, 0x00, 7};
+    EXPECT_THROW(decoder_.OnL1Bytes(frame.data(), static_cast<int>(frame.size())), std::runtime_error);
+    EXPECT_EQ(stats.Messages(), 7);
+    EXPECT_EQ(stats.MessageBytes(), 14);
+    // The next frame starts a tally of its own.
+    throwing.left = 10;
+    decoder_.OnL1Bytes(one.data(), 2);
+    EXPECT_EQ(stats.Messages(), 8);
 }
 
 // --------------------------------------------------------------- warnings

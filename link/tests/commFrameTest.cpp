@@ -1000,6 +1000,11 @@ TEST(commFrame, EncoderFramesEscapeEveryByteAsTheAlphabetSays) {
             escape(l1, b, mode, false);
         escape(l1, static_cast<uint8_t>(0xA5 ^ lo ^ hi ^ x), mode, false);
         EXPECT_EQ(e->L1Frame(payload), l1);
+        // Appended behind bytes already there, twice.
+        Bytes appended{0xEE};
+        e->AppendL1Frame(appended, payload.data(), payload.size());
+        e->AppendL1Frame(appended, payload.data(), payload.size());
+        EXPECT_EQ(appended, Concat({Bytes{0xEE}, l1, l1}));
 
         const uint32_t length = static_cast<uint32_t>(payload.size()) + 1;
         const uint8_t plo = static_cast<uint8_t>(length), phi = static_cast<uint8_t>(length >> 8);
@@ -1014,6 +1019,11 @@ TEST(commFrame, EncoderFramesEscapeEveryByteAsTheAlphabetSays) {
             // 0x5A and 0xA5 unescaped (its length then counts each byte once).
             EXPECT_EQ(payload5A ? e->PsFrame(0x60, payload) : e->PsFrameCounted(0x60, payload, 2, 2), ps)
                 << "payload escapes " << payload5A;
+            if (payload5A) {
+                Bytes appended{0xEE};
+                e->AppendPsFrame(appended, 0x60, payload.data(), payload.size());
+                EXPECT_EQ(appended, Concat({Bytes{0xEE}, ps}));
+            }
         }
     }
 }
