@@ -23,6 +23,7 @@
 #include "FindHistory.h"
 #include "RowSelectionHeader.h"
 #include "BandedScrollBar.h"
+#include "RowTableView.h"
 #include "TraceListCore.h"
 #include "TraceListHost.h"
 #include "TraceListModel.h"
@@ -68,7 +69,7 @@ CTraceListView::CTraceListView(TraceViewKind kind, int32_t key, TraceRecordSourc
         defaultHost_ = std::make_unique<QtTraceListHost>(this);
         host = defaultHost_.get();
     }
-    table_ = new QTableView(this);
+    table_ = new RowTableView(this);
     rowHeight_ = table_->fontMetrics().height() + 4;
     core_ = std::make_unique<TraceListCore>(kind, key, source, *host, *this, SizesForRowHeight(rowHeight_));
     model_ = new TraceListModel(*core_, this);

@@ -12,7 +12,9 @@
 
 #include <algorithm>
 
+#include "BandedScrollBar.h"
 #include "ComposeTraceMessage.h"
+#include "SectionImageHeader.h"
 #include "FieldFormat.h"
 #include "FieldReading.h"
 #include "LumbrixTran.h"
@@ -106,8 +108,14 @@ const std::vector<int>& CTreeListCtrl::DefaultColumnWidths() {
 CTreeListCtrl::CTreeListCtrl(QWidget* parent) : QWidget(parent) {
     model_ = new MessageTreeModel(tree_, this);
     view_ = new TreeView(*this);
+    // A shown record resets the model; the header's sections are not
+    // painted again for it.
+    view_->setHeader(new SectionImageHeader(Qt::Horizontal, view_));
     view_->setModel(model_);
     view_->setObjectName("messageTree");
+    // A sync token shows another record in every open view's tree: its bar
+    // repaints each time, in bands painted on this thread.
+    view_->setVerticalScrollBar(new BandedScrollBar(Qt::Vertical, view_));
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     view_->header()->setStretchLastSection(false);

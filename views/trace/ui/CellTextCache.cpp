@@ -107,10 +107,12 @@ const QStaticText& CellTextCache::Fit(Entry& entry, const QString& text, int wid
 }
 
 void CellTextCache::Draw(QPainter& painter, const QRect& rect, int column, const QString& text, const QFont& font,
-                         bool fit) {
+                         bool fit, const QRect& clip) {
     if (text.isEmpty() || rect.width() <= 0 || column < 0)
         return;
     if (HasControlCharacter(text)) {
+        painter.save();
+        painter.setClipRect(clip);
         QString shown = text;
         if (fit && QFontMetrics(font).horizontalAdvance(text) > rect.width()) {
             const QByteArray utf8 = text.toUtf8();
@@ -118,6 +120,7 @@ void CellTextCache::Draw(QPainter& painter, const QRect& rect, int column, const
         }
         painter.setFont(font);
         painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+        painter.restore();
         return;
     }
     UseFont(font);
@@ -135,6 +138,17 @@ void CellTextCache::Draw(QPainter& painter, const QRect& rect, int column, const
     const QStaticText& shown = Fit(*it, text, rect.width(), fit);
     // Where drawText puts one line centred in rect.
     const QPointF topLeft(rect.left(), rect.top() + (rect.height() - texts.lineHeight) / 2);
+    // A fitted text stays inside rect; a clip (a saved and restored painter
+    // state, dear at a few thousand cells a paint) only for a text that
+    // could reach out of its cell.
+    const bool inside = (fit || it->advance <= rect.width()) && texts.lineHeight <= rect.height() &&
+                        clip.contains(rect);
+    if (!inside) {
+        painter.save();
+        painter.setClipRect(clip);
+    }
     painter.setFont(texts.font);
     painter.drawStaticText(topLeft, shown);
+    if (!inside)
+        painter.restore();
 }

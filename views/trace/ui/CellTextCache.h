@@ -42,10 +42,12 @@ public:
     // A cache sharing its texts with the other caches of group (per font).
     explicit CellTextCache(std::string group);
 
-    // Draws a cell's text in rect (the caller clips to the cell). With fit,
-    // a text wider than rect ends in an ellipsis (FitTextWithEllipsis).
-    // The painter's pen is the text's colour; font is the cell's.
-    void Draw(QPainter& painter, const QRect& rect, int column, const QString& text, const QFont& font, bool fit);
+    // Draws a cell's text in rect, nothing of it outside clip (the cell).
+    // With fit, a text wider than rect ends in an ellipsis
+    // (FitTextWithEllipsis). The painter's pen is the text's colour; font
+    // is the cell's. The painter's font is left set.
+    void Draw(QPainter& painter, const QRect& rect, int column, const QString& text, const QFont& font, bool fit,
+              const QRect& clip);
     // Empties the texts drawn (a shared store for every cache sharing it).
     void Clear();
     // Entries held (for tests).

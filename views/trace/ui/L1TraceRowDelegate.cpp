@@ -62,9 +62,6 @@ void L1TraceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         return;
     const QColor color =
         selected ? option.palette.color(group, QPalette::HighlightedText) : ColorOfColorRef(colors.text);
-    painter->save();
-    painter->setClipRect(option.rect);
     painter->setPen(color);
-    texts_.Draw(*painter, rect, index.column(), text, option.font, true);
-    painter->restore();
+    texts_.Draw(*painter, rect, index.column(), text, option.font, true, option.rect);
 }

@@ -100,9 +100,12 @@ void DrawImage(QPainter* painter, int x, int y, int image, bool highlighted) {
     const std::vector<QPixmap>& images = PsRowDelegate::Images();
     if (image < 0 || image >= static_cast<int>(images.size()))
         return;
+    if (!highlighted) {
+        painter->drawPixmap(x, y, images[static_cast<size_t>(image)]);
+        return;
+    }
     painter->save();
-    if (highlighted)
-        painter->setOpacity(0.75); // blended with the selection
+    painter->setOpacity(0.75); // blended with the selection
     painter->drawPixmap(x, y, images[static_cast<size_t>(image)]);
     painter->restore();
 }
@@ -163,9 +166,6 @@ void PsRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const QString text = index.data(Qt::DisplayRole).toString();
     if (text.isEmpty() || textRect.width() <= 0)
         return;
-    painter->save();
-    painter->setClipRect(cell);
     painter->setPen(textColor);
-    texts_.Draw(*painter, textRect, index.column(), text, option.font, true);
-    painter->restore();
+    texts_.Draw(*painter, textRect, index.column(), text, option.font, true, cell);
 }

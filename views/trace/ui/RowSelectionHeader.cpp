@@ -20,7 +20,7 @@ bool WholeRows(const QItemSelection& selection, int columns, int64_t& rows) {
 } // namespace
 
 RowSelectionHeader::RowSelectionHeader(const QHeaderView& replaced, QWidget* parent)
-    : QHeaderView(replaced.orientation(), parent) {
+    : SectionImageHeader(replaced.orientation(), parent) {
     setSectionsClickable(replaced.sectionsClickable());
     setHighlightSections(replaced.highlightSections());
 }
@@ -44,5 +44,5 @@ void RowSelectionHeader::selectionChanged(const QItemSelection& selected, const 
                 return;
         }
     }
-    QHeaderView::selectionChanged(selected, deselected);
+    SectionImageHeader::selectionChanged(selected, deselected);
 }

@@ -4,10 +4,11 @@
 // whole rows selected every column is met while any row is, and none is
 // wholly selected while some row is not. A selection moving from row to row
 // (every sync token moves every open view's) leaves the header as it is, so
-// it is not painted again for it.
-#include <QHeaderView>
+// it is not painted again for it. Its sections are kept as images
+// (SectionImageHeader).
+#include "SectionImageHeader.h"
 
-class RowSelectionHeader : public QHeaderView {
+class RowSelectionHeader : public SectionImageHeader {
 public:
     // Takes the clicking and highlighting of the header it replaces.
     RowSelectionHeader(const QHeaderView& replaced, QWidget* parent);

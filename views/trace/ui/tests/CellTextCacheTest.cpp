@@ -37,11 +37,11 @@ QImage DrawnDirectly(const QRect& cell, const QString& text, const QFont& font, 
 }
 
 QImage DrawnCached(CellTextCache& cache, const QRect& cell, const QString& text, const QFont& font, bool fit) {
+    // The cache keeps the text inside the cell itself.
     QImage image = CellImage(cell);
     QPainter painter(&image);
-    painter.setClipRect(cell);
     painter.setPen(QColor(20, 30, 200));
-    cache.Draw(painter, cell, 0, text, font, fit);
+    cache.Draw(painter, cell, 0, text, font, fit, cell);
     return image;
 }
 
@@ -61,6 +61,7 @@ TEST(CellTextCacheTest, DrawsAsDrawText) {
         {QStringLiteral("12:01:02.345"), QRect(3, 21, 80, 19), QFont(), false},
         {QStringLiteral("MM_EST_REQ with a long name that does not fit"), QRect(10, 3, 90, 20), QFont(), true},
         {QStringLiteral("clipped text that runs past its cell"), QRect(0, 0, 60, 17), QFont(), false},
+        {QStringLiteral("a cell lower than its text"), QRect(4, 6, 120, 7), QFont(), true},
         {QStringLiteral("RRC 4711"), QRect(2, 5, 100, 23), bold, true},
         {QStringLiteral("g\u00e9n\u00e9ral \u00fcber"), QRect(1, 1, 140, 22), large, true},
         {QStringLiteral("tab\there"), QRect(1, 1, 140, 22), QFont(), true},
@@ -98,20 +99,20 @@ TEST(CellTextCacheTest, LaysOutATextOnce) {
     const QString name = QStringLiteral("a message name");
     const int wide = QFontMetrics(font).horizontalAdvance(name) + 20;
     for (int row = 0; row < 5; ++row)
-        cache.Draw(painter, QRect(0, row * 20, wide, 20), 8, name, font, true);
+        cache.Draw(painter, QRect(0, row * 20, wide, 20), 8, name, font, true, QRect(0, row * 20, wide, 20));
     EXPECT_EQ(cache.Layouts(), 1);
     EXPECT_EQ(cache.Size(), 1);
     // Another column holds its own; a wider cell keeps the text.
-    cache.Draw(painter, QRect(0, 0, wide, 20), 7, name, font, true);
-    cache.Draw(painter, QRect(0, 0, wide + 50, 20), 8, name, font, true);
+    cache.Draw(painter, QRect(0, 0, wide, 20), 7, name, font, true, QRect(0, 0, wide, 20));
+    cache.Draw(painter, QRect(0, 0, wide + 50, 20), 8, name, font, true, QRect(0, 0, wide + 50, 20));
     EXPECT_EQ(cache.Layouts(), 2);
     // A narrower cell fits it again, once; so does another font.
-    cache.Draw(painter, QRect(0, 0, 30, 20), 8, name, font, true);
-    cache.Draw(painter, QRect(0, 20, 30, 20), 8, name, font, true);
+    cache.Draw(painter, QRect(0, 0, 30, 20), 8, name, font, true, QRect(0, 0, 30, 20));
+    cache.Draw(painter, QRect(0, 20, 30, 20), 8, name, font, true, QRect(0, 20, 30, 20));
     EXPECT_EQ(cache.Layouts(), 3);
     QFont bold = font;
     bold.setBold(true);
-    cache.Draw(painter, QRect(0, 0, wide, 20), 8, name, bold, true);
+    cache.Draw(painter, QRect(0, 0, wide, 20), 8, name, bold, true, QRect(0, 0, wide, 20));
     EXPECT_EQ(cache.Layouts(), 4);
     EXPECT_EQ(cache.Size(), 1);
 }
@@ -121,7 +122,7 @@ TEST(CellTextCacheTest, StaysSmall) {
     QImage image(200, 40, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
     for (int i = 0; i < CellTextCache::kMaxEntries + 10; ++i)
-        cache.Draw(painter, QRect(0, 0, 200, 20), 1, QString::number(i), QFont(), false);
+        cache.Draw(painter, QRect(0, 0, 200, 20), 1, QString::number(i), QFont(), false, QRect(0, 0, 200, 20));
     EXPECT_LE(cache.Size(), CellTextCache::kMaxEntries);
     EXPECT_GT(cache.Size(), 0);
 }
@@ -209,7 +210,7 @@ TEST(CellTextCacheTest, ASharedStoreStaysSmall) {
     QImage image(200, 40, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
     for (int i = 0; i < CellTextCache::kMaxSharedEntries + 10; ++i)
-        cache.Draw(painter, QRect(0, 0, 200, 20), 1, QString::number(i), QFont(), false);
+        cache.Draw(painter, QRect(0, 0, 200, 20), 1, QString::number(i), QFont(), false, QRect(0, 0, 200, 20));
     EXPECT_LE(cache.Size(), CellTextCache::kMaxSharedEntries);
     EXPECT_GT(cache.Size(), 0);
 }
