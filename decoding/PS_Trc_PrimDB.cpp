@@ -337,8 +337,8 @@ void PS_Trc_PrimDB::MatchHeldRecordTexts(std::string_view search, const int64_t*
         if (!take[i])
             continue;
         try {
-            results[i] =
-                MatchHeldRecordText(search, indexes[i], held[i], caseSensitive, columnFlags, extraTexts[i]) != -1
+            results[i] = MatchHeldRecordTextLocked(search, indexes[i], held[i], caseSensitive, columnFlags,
+                                                   extraTexts[i]) != -1
                     ? 1
                     : 0;
         } catch (...) {
@@ -354,6 +354,12 @@ int64_t PS_Trc_PrimDB::MatchHeldRecordText(std::string_view search, int64_t inde
     if (!lock)
         return -1;
     ALockGuard guard(lock);
+    return MatchHeldRecordTextLocked(search, index, held, caseSensitive, columnFlags, extraText);
+}
+
+int64_t PS_Trc_PrimDB::MatchHeldRecordTextLocked(std::string_view search, int64_t index, const PS_Trc_Prim& held,
+                                                 bool caseSensitive, const bool* columnFlags,
+                                                 std::string_view extraText) {
     struct Holding {
         PS_Trc_PrimDB& db;
         ~Holding() {
@@ -363,7 +369,7 @@ int64_t PS_Trc_PrimDB::MatchHeldRecordText(std::string_view search, int64_t inde
     } holding{*this};
     held_ = &held;
     heldIndex_ = index;
-    return MatchRecordText(search, index, caseSensitive, columnFlags, extraText);
+    return MatchRecordTextLocked(search, index, caseSensitive, columnFlags, extraText);
 }
 
 bool PS_Trc_PrimDB::BuildRecordText(int64_t index, const bool* c, std::string& out) {

@@ -107,6 +107,9 @@ protected:
     int64_t CopyRecord(int64_t index, FILE* f, std::set<uint32_t>* modules, bool& readOk) override;
 
 private:
+    // MatchHeldRecordText with the store's lock held by the caller.
+    int64_t MatchHeldRecordTextLocked(std::string_view search, int64_t index, const PS_Trc_Prim& held,
+                                      bool caseSensitive, const bool* columnFlags, std::string_view extraText);
     // Raw-frame mode: stores the record's frame (or takes the last frame's
     // position for a record without one); the position or -1.
     int64_t StoreFrame(const PS_Trc_Prim& record, int64_t index);

@@ -320,6 +320,11 @@ int64_t TraceDB::MatchRecordText(std::string_view search, int64_t index, bool ca
     if (!lock_)
         return -1;
     ALockGuard guard(lock_);
+    return MatchRecordTextLocked(search, index, caseSensitive, columnFlags, extraText);
+}
+
+int64_t TraceDB::MatchRecordTextLocked(std::string_view search, int64_t index, bool caseSensitive,
+                                       const bool* columnFlags, std::string_view extraText) {
     const std::string& text = TextOf(index, columnFlags, caseSensitive);
     std::string_view haystack = text;
     if (!extraText.empty()) {

@@ -220,6 +220,9 @@ public:
     int64_t RunRecordsReadAlone() const { return runRecordsReadAlone_; }
 
 protected:
+    // MatchRecordText with the store's lock held by the caller.
+    int64_t MatchRecordTextLocked(std::string_view search, int64_t index, bool caseSensitive,
+                                  const bool* columnFlags, std::string_view extraText);
     // Builds the text of a record (no caching, no case folding); false when
     // the record cannot be read or has no text for these flags. Under the lock.
     virtual bool BuildRecordText(int64_t index, const bool* columnFlags, std::string& out) = 0;

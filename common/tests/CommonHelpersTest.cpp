@@ -233,6 +233,16 @@ TEST(CommonHelpersTest, StringHelpers) {
     EXPECT_EQ(s, "mixed 9z\xC3\x84");
     ToUpperAscii(s);
     EXPECT_EQ(s, "MIXED 9Z\xC3\x84");
+    // Every byte value: a to z alone change, and only from the given place.
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        all.push_back(static_cast<char>(b));
+    std::string folded = all;
+    ToUpperAscii(folded, 'b');
+    for (int b = 0; b < 256; ++b) {
+        const char expected = b >= 'b' && b <= 'z' ? static_cast<char>(b - 32) : static_cast<char>(b);
+        EXPECT_EQ(folded[static_cast<size_t>(b)], expected) << b;
+    }
 
     const std::pair<const char*, const char*> letters[] = {
         {"a,c|z", "0,2|25"}, {"k", "10"}, {"A-b", "A-1"}, {"", ""}};

@@ -194,7 +194,8 @@ private:
 // The characters a numeric cell is made of, and whether a cell of the
 // record is numeric: index, target time and frame always, the local time
 // unless it shows the log's stored text (a 3.2 log). A search text with any
-// other character is not in such a cell.
+// other character is not in such a cell. The answer hangs on the record's
+// kind alone (a search works it out once a kind).
 constexpr const char* kPsNumericCellChars = "0123456789-/: ";
 bool PsCellIsNumeric(const PS_Trc_Prim& record, const PsFormatOptions& options, int column);
 

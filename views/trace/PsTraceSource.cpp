@@ -1,5 +1,6 @@
 #include "PsTraceSource.h"
 
+#include <array>
 #include <exception>
 
 #include "PsRecordSource.h"
@@ -224,6 +225,30 @@ FindMatch PsTraceSource::MatchFirst(const int64_t* records, size_t count, const 
     // that it or the cells match is the same.
     source_.MatchHeldRecordTexts(criteria.text, records, read.data(), take.data(), suffixes.data(), count,
                                  criteria.caseSensitive, columns, storeMatch.data());
+    // The columns a record's line is searched in hang on its kind alone
+    // (the options and, for a text of digits and signs, which cells are
+    // numbers): worked out once a kind for the run.
+    const bool tracePeer = IsTracePeer();
+    struct KindColumns {
+        int32_t kind = -1;
+        uint64_t columns = 0;
+    };
+    std::array<KindColumns, 32> kindColumns{};
+    auto columnsOf = [&](const PS_Trc_Prim& r) {
+        auto work = [&] {
+            uint64_t columns = PsFindColumns(r.kind, options, tracePeer);
+            for (int c = 0; c < columnCount && !numericText; ++c)
+                if (PsCellIsNumeric(r, format, c))
+                    columns &= ~(uint64_t{1} << c);
+            return columns;
+        };
+        if (r.kind < 0 || r.kind >= static_cast<int32_t>(kindColumns.size()))
+            return work();
+        KindColumns& k = kindColumns[static_cast<size_t>(r.kind)];
+        if (k.kind != r.kind)
+            k = {r.kind, work()};
+        return k.columns;
+    };
     for (at = 0; at < count; ++at) {
         if (!take[at] || storeMatch[at] == 2)
             continue;
@@ -233,9 +258,9 @@ FindMatch PsTraceSource::MatchFirst(const int64_t* records, size_t count, const 
         const int64_t record = records[at];
         try {
             // Then the line the list shows, in the columns the options choose.
-            const uint64_t shown = PsFindColumns(r.kind, options, IsTracePeer());
-            for (int c = 0; c < columnCount && shown; ++c) {
-                if (!((shown >> c) & 1) || (!numericText && PsCellIsNumeric(r, format, c)))
+            const uint64_t shown = columnsOf(r);
+            for (int c = 0; c < columnCount && (shown >> c); ++c) {
+                if (!((shown >> c) & 1))
                     continue;
                 formatter.FormatCell(r, record, format, c, cell);
                 if (search.In(cell))
