@@ -458,15 +458,22 @@ void PsRowFormatter::Cell(const PS_Trc_Prim& r, int64_t recordNumber, const PsFo
     default:
         break;
     }
+    int nameKind = 0;
+    int32_t nameId = 0;
+    if (NameCell(r, column, nameKind, nameId)) {
+        if (nameKind == PsRememberedNames::kSaps)
+            SapNameInto(nameId, out);
+        else
+            ModuleNameInto(nameId, out);
+        return;
+    }
     char buf[512];
     const int32_t src = static_cast<int32_t>(r.srcModId);
     switch (kind) {
     case kPsTrace:
     case kPsInternalTrace:
     case kPsBriefTrace:
-        if (column == kPsColSource)
-            ModuleNameInto(src, out);
-        else if (column == kPsColDest && o.tracePeer)
+        if (column == kPsColDest && o.tracePeer)
             out = r.text;
         else if (column == kPsColSap)
             TraceClassNameInto(src, r.traceClass, out);
@@ -480,9 +487,7 @@ void PsRowFormatter::Cell(const PS_Trc_Prim& r, int64_t recordNumber, const PsFo
             out = r.text;
         return;
     case kPsRawData:
-        if (column == kPsColSource)
-            ModuleNameInto(src, out);
-        else if (column == kPsColSap)
+        if (column == kPsColSap)
             TraceClassNameInto(src, r.traceClass, out);
         else if (column == kPsColMessage && r.peerMsg)
             out.assign(reinterpret_cast<const char*>(r.peerMsg.get()),
@@ -539,16 +544,41 @@ void PsRowFormatter::Cell(const PS_Trc_Prim& r, int64_t recordNumber, const PsFo
         if (column == kPsColMessage)
             out = r.text;
         return;
-    default: // EM and primitives
-        if (column == kPsColSource)
-            ModuleNameInto(src, out);
-        else if (column == kPsColDest)
-            ModuleNameInto(static_cast<int32_t>(r.destModId), out);
-        else if (column == kPsColSap)
-            SapNameInto(static_cast<int32_t>(r.sapId), out);
-        else if (column == kPsColMessage)
+    default: // EM and primitives (their names: NameCell)
+        if (column == kPsColMessage)
             MessageCellInto(r, o, out);
         return;
+    }
+}
+
+bool PsRowFormatter::NameCell(const PS_Trc_Prim& r, int column, int& kind, int32_t& id) {
+    if (column != kPsColSource && column != kPsColDest && column != kPsColSap)
+        return false;
+    switch (r.kind) {
+    case kPsTrace:
+    case kPsInternalTrace:
+    case kPsBriefTrace:
+    case kPsRawData:
+        if (column != kPsColSource)
+            return false;
+        kind = PsRememberedNames::kModules;
+        id = static_cast<int32_t>(r.srcModId);
+        return true;
+    case kPsErrorText:
+    case kPsStoredKind10:
+    case kPsScreenImage:
+    case kPsSleepMode:
+    case kPsFileTransfer:
+    case kPsStackStatistics:
+    case kPsSoftTracer:
+    case kPsLossIndicator:
+        return false;
+    default: // EM and primitives
+        kind = column == kPsColSap ? PsRememberedNames::kSaps : PsRememberedNames::kModules;
+        id = static_cast<int32_t>(column == kPsColSource ? r.srcModId
+                                  : column == kPsColDest ? r.destModId
+                                                         : r.sapId);
+        return true;
     }
 }
 

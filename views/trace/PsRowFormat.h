@@ -156,6 +156,13 @@ public:
                     std::string& out) {
         Cell(record, recordNumber, options, column, out);
     }
+    // A cell that shows a module or a SAP name looked up by its id alone
+    // (the source of traces and raw data, the source, destination and SAP
+    // of primitives and EM records): the name's kind (PsRememberedNames::
+    // kModules or kSaps) and id; false for every other cell. Cell shows
+    // such a cell through this, so a search may keep what it found in one
+    // for the records of a run with the same name.
+    static bool NameCell(const PS_Trc_Prim& record, int column, int& kind, int32_t& id);
     // The text of one cell.
     std::string CellText(const PS_Trc_Prim& record, int64_t recordNumber, const PsFormatOptions& options,
                          int column);

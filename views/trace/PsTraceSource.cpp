@@ -249,6 +249,14 @@ FindMatch PsTraceSource::MatchFirst(const int64_t* records, size_t count, const 
             k = {r.kind, work()};
         return k.columns;
     };
+    // Whether a module or SAP name cell holds the text, kept for the run
+    // (its names stay as they are through it) by name kind and id.
+    struct NameHit {
+        int kind = -1;
+        int32_t id = 0;
+        bool hit = false;
+    };
+    std::array<NameHit, 64> nameHits{};
     for (at = 0; at < count; ++at) {
         if (!take[at] || storeMatch[at] == 2)
             continue;
@@ -262,6 +270,19 @@ FindMatch PsTraceSource::MatchFirst(const int64_t* records, size_t count, const 
             for (int c = 0; c < columnCount && (shown >> c); ++c) {
                 if (!((shown >> c) & 1))
                     continue;
+                int nameKind = 0;
+                int32_t nameId = 0;
+                if (PsRowFormatter::NameCell(r, c, nameKind, nameId)) {
+                    NameHit& h = nameHits[(static_cast<uint32_t>(nameId) * 2u + static_cast<uint32_t>(nameKind)) %
+                                          nameHits.size()];
+                    if (h.kind != nameKind || h.id != nameId) {
+                        formatter.FormatCell(r, record, format, c, cell);
+                        h = {nameKind, nameId, search.In(cell)};
+                    }
+                    if (h.hit)
+                        return FindMatch::Yes;
+                    continue;
+                }
                 formatter.FormatCell(r, record, format, c, cell);
                 if (search.In(cell))
                     return FindMatch::Yes;

@@ -5,6 +5,7 @@
 // reads nothing outside the buffer whatever its lengths say.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <random>
 
 #include "FilterSetting.h"
@@ -219,6 +220,59 @@ TEST(PsFindMatch, FilterModeOfTheViewSkipsHiddenRecordsAndReportsSyntaxErrors) {
     t.text = "foo_ind";
     EXPECT_EQ(rows.Match(0, t), FindMatch::Yes);
     EXPECT_EQ(rows.Match(3, t), FindMatch::No);
+}
+
+// A run searched at once answers as each record searched alone would,
+// whichever name cell holds the text and however often a module or SAP
+// repeats in the run (a name cell's answer is kept for the run).
+TEST(PsFindMatch, ARunFindsTheFirstRecordTheSingleSearchFinds) {
+    PsTestSource source;
+    source.modules = {{5, "MOD_ALPHA"}, {6, "MOD_BETA"}, {7, "MOD_GAMMA"}, {69, "MOD_AGAIN"}};
+    source.saps = {{3, "RRC_SAP"}, {4, "MM_SAP"}, {67, "LATE_SAP"}};
+    source.messages = {{77, "MSG_ID_FOO_IND"}};
+    struct Spec {
+        int32_t kind;
+        uint32_t src, dest, sap;
+        const char* text;
+    };
+    // Ids 5 and 69, 3 and 67 share a place in the run's table of answers.
+    const Spec specs[] = {{kPsPrimitive, 5, 6, 3, ""},     {kPsPrimitive, 5, 6, 3, ""},
+                          {kPsTrace, 6, 5, 4, "trace one"}, {kPsEmPrimitive, 6, 7, 4, ""},
+                          {kPsPrimitive, 69, 5, 67, ""},   {kPsErrorText, 7, 7, 3, "an error"},
+                          {kPsPrimitive, 7, 69, 3, ""},    {kPsRawData, 69, 6, 3, ""},
+                          {kPsPrimitive, 5, 6, 67, ""}};
+    for (const Spec& spec : specs) {
+        PS_Trc_Prim r = PsRecord(spec.kind);
+        r.srcModId = spec.src;
+        r.destModId = spec.dest;
+        r.sapId = spec.sap;
+        r.msgId = 77;
+        r.text = spec.text;
+        source.Add(r);
+    }
+    RegData settings;
+    PsTraceSource rows(source, settings, -1);
+    std::vector<int64_t> run;
+    for (size_t i = 0; i < std::size(specs); ++i)
+        run.push_back(static_cast<int64_t>(i));
+    for (const char* text : {"mod_beta", "MOD_GAMMA", "AGAIN", "late", "MM_SAP", "rrc", "ALPHA", "trace one",
+                             "nowhere", "MOD_"}) {
+        for (const bool caseSensitive : {false, true}) {
+            FindCriteria c;
+            c.text = text;
+            c.caseSensitive = caseSensitive;
+            for (size_t from = 0; from < run.size(); ++from) {
+                size_t expected = run.size();
+                for (size_t i = from; i < run.size() && expected == run.size(); ++i)
+                    if (rows.Match(run[i], c) == FindMatch::Yes)
+                        expected = i;
+                size_t at = 0;
+                const FindMatch found = rows.MatchFirst(run.data() + from, run.size() - from, c, at);
+                EXPECT_EQ(found == FindMatch::Yes ? from + at : run.size(), expected)
+                    << text << " " << caseSensitive << " from " << from;
+            }
+        }
+    }
 }
 
 TEST(PsGpdBuffers, TheWalkStopsAtEveryBadLength) {
