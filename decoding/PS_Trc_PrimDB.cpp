@@ -10,6 +10,7 @@
 #include "LogFormatVersion.h"
 #include "RecordTime.h"
 #include "TargetCapability.h"
+#include "TextCase.h"
 
 PS_Trc_PrimDB::PS_Trc_PrimDB() = default;
 PS_Trc_PrimDB::~PS_Trc_PrimDB() = default;
@@ -313,6 +314,71 @@ const std::string* PS_Trc_PrimDB::NameOf(NameKind kind, uint32_t id) {
     return remembered_->Find(kind, id, ask);
 }
 
+PS_Trc_PrimDB::PartsSearch::PartsSearch(PS_Trc_PrimDB& db, std::string_view search, bool caseSensitive)
+    : db_(db), needle_(search), caseSensitive_(caseSensitive) {
+    // Every part of a primitive's text ends in a space: a text without one
+    // lies within a single part.
+    usable_ = !needle_.empty() && needle_.find(' ') == std::string::npos;
+    if (!caseSensitive_)
+        ToUpperAscii(needle_);
+    digitsOnly_ = needle_.find_first_not_of("0123456789-") == std::string::npos;
+    std::string title = "Primitive";
+    if (!caseSensitive_)
+        ToUpperAscii(title);
+    inTitle_ = title.find(needle_) != std::string::npos;
+}
+
+bool PS_Trc_PrimDB::PartsSearch::InNumber(uint32_t v) const {
+    if (!digitsOnly_)
+        return false; // a number's text is digits and a sign
+    char digits[16];
+    const char* end = std::to_chars(digits, digits + sizeof digits, static_cast<int32_t>(v)).ptr;
+    return std::string_view(digits, static_cast<size_t>(end - digits)).find(needle_) != std::string_view::npos;
+}
+
+bool PS_Trc_PrimDB::PartsSearch::InName(NameKind kind, uint32_t id) {
+    Hit& h = hits_[(static_cast<size_t>(id) * kNameKinds + static_cast<size_t>(kind)) % hits_.size()];
+    if (h.kind != kind || h.id != id) {
+        const std::string* name = db_.NameOf(kind, id);
+        bool hit = false;
+        if (name) {
+            folded_ = *name;
+            if (!caseSensitive_)
+                ToUpperAscii(folded_);
+            hit = folded_.find(needle_) != std::string::npos;
+        }
+        h = {kind, id, hit};
+    }
+    return h.hit;
+}
+
+int PS_Trc_PrimDB::PartsSearch::Match(const PS_Trc_Prim& r, const bool* c) {
+    if (!usable_)
+        return -1;
+    switch (r.kind) {
+    case kPsPrimitive:
+    case kPsEmPrimitive:
+    case kPsException:
+    case kPsStatistics:
+        break;
+    default:
+        return -1;
+    }
+    // The address parts are not followed by a space.
+    if (r.localAddr != 0 || r.peerAddr != 0)
+        return -1;
+    // The parts BuildRecordText appends for these kinds, in its order.
+    if (!c[kColumnReports])
+        return 0;
+    const bool found = inTitle_ || (c[kColumnFrame] && InNumber(r.frameNumber)) ||
+                       (c[kColumnTimeStamp] && InNumber(r.timeStamp)) ||
+                       (c[kColumnSource] && InName(kModuleName, r.srcModId)) ||
+                       (c[kColumnDest] && InName(kModuleName, r.destModId)) ||
+                       (c[kColumnClass] && InName(kSapName, r.sapId)) ||
+                       (c[kColumnMessage] && InName(kMessageName, r.msgId));
+    return found ? 1 : 0;
+}
+
 void PS_Trc_PrimDB::MatchHeldRecordTexts(std::string_view search, const int64_t* indexes, const PS_Trc_Prim* held,
                                          const uint8_t* take, const std::string* extraTexts, size_t count,
                                          bool caseSensitive, const bool* columnFlags, uint8_t* results) {
@@ -333,10 +399,18 @@ void PS_Trc_PrimDB::MatchHeldRecordTexts(std::string_view search, const int64_t*
     } catch (...) {
         // Without the table every name is asked for.
     }
+    PartsSearch parts(*this, search, caseSensitive);
     for (size_t i = 0; i < count; ++i) {
         if (!take[i])
             continue;
         try {
+            int byParts = -1;
+            if (extraTexts[i].empty() && columnFlags)
+                byParts = parts.Match(held[i], columnFlags);
+            if (byParts >= 0) {
+                results[i] = static_cast<uint8_t>(byParts);
+                continue;
+            }
             results[i] = MatchHeldRecordTextLocked(search, indexes[i], held[i], caseSensitive, columnFlags,
                                                    extraTexts[i]) != -1
                     ? 1

@@ -126,6 +126,33 @@ private:
     // MatchHeldRecordTexts.
     enum NameKind { kModuleName, kSapName, kMessageName, kNameKinds };
     const std::string* NameOf(NameKind kind, uint32_t id);
+    // The search of a run's primitives part by part: a text without a space
+    // is in a primitive's text (no address, nothing behind it) exactly when
+    // it is in one of its parts, the title, a number or a name; a name's
+    // answer is kept for the run by kind and id (the names stay as they
+    // are through it). Match: 1 or 0, or -1 where the whole text is needed.
+    class PartsSearch {
+    public:
+        PartsSearch(PS_Trc_PrimDB& db, std::string_view search, bool caseSensitive);
+        int Match(const PS_Trc_Prim& record, const bool* columnFlags);
+
+    private:
+        bool InNumber(uint32_t value) const;
+        bool InName(NameKind kind, uint32_t id);
+        struct Hit {
+            int kind = -1;
+            uint32_t id = 0;
+            bool hit = false;
+        };
+        PS_Trc_PrimDB& db_;
+        std::string needle_;
+        std::string folded_;
+        bool caseSensitive_;
+        bool usable_ = false;
+        bool digitsOnly_ = false;
+        bool inTitle_ = false;
+        std::array<Hit, 64> hits_{};
+    };
 
     std::map<int, NewRecordListener> listeners_;
     PsFrameRedecoder* decoder_ = nullptr;

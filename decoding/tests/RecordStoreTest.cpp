@@ -677,6 +677,11 @@ TEST_F(RecordStore, RunsOfHeldRecordSearchesAnswerAsOneSearchARecord) {
         r.sapId = ids[(i / 3) % 8];
         r.msgId = ids[(i / 5) % 8];
         r.text = "line " + std::to_string(i);
+        r.timeStamp = static_cast<uint32_t>(1000 - 7 * i);
+        if (i % 11 == 4)
+            r.localAddr = 0x2F00u + static_cast<uint32_t>(i); // a primitive's text with an address
+        if (i % 13 == 2)
+            r.kind = kPsEmPrimitive;
         ASSERT_TRUE(ps_.StoreRecord(r, false));
         indexes.push_back(i);
         held.push_back(r);
@@ -686,7 +691,10 @@ TEST_F(RecordStore, RunsOfHeldRecordSearchesAnswerAsOneSearchARecord) {
     std::vector<std::string> extra(indexes.size());
     extra[9] = " (extra)";
     const bool all[8] = {true, true, true, true, true, true, true, true};
-    const char* searches[] = {"MOD1 ", "MOD2 ", "MOD3 ", "MOD99", "SAP3 ", "MSG2 ", "NAMED1 ", "extra", "line 1"};
+    const char* searches[] = {"MOD1 ", "MOD2 ", "MOD3 ", "MOD99", "SAP3 ", "MSG2 ", "NAMED1 ", "extra", "line 1",
+                              // without a space: within one part of the text
+                              "MOD1", "mod2", "SAP", "Sap1", "MSG3", "NAMED1", "Primitive", "RIMIT", "itiv", "9",
+                              "93", "1000", "-", "0x", "ADDR", "2F0", "xtra", "ine", "E"};
     std::map<std::string, int> matched[2]; // case-sensitive matches of each run
     for (int run = 0; run < 2; ++run) {
         if (run == 1)
