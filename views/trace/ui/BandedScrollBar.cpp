@@ -110,12 +110,16 @@ void BandedScrollBar::paintEvent(QPaintEvent* event) {
     const QRect area = event->rect();
     for (int top = area.top(); top <= area.bottom(); top += kBandHeight) {
         const QRect band = QRect(0, top, width(), kBandHeight) & rect();
-        QImage image = BandImage(band.size(), ratio, Qt::transparent);
+        // The style covers the bar (the same pixels on black as on white):
+        // a band painted on black is the band, and drawn as an opaque image
+        // it is copied in rather than blended.
+        QImage image = BandImage(band.size(), ratio, Qt::black);
         {
             QPainter bandPainter(&image);
             bandPainter.translate(0, -band.top());
             style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &bandPainter, this);
         }
+        image.reinterpretAsFormat(QImage::Format_RGB32);
         painter.drawImage(band.topLeft(), image);
         ++bands_;
     }

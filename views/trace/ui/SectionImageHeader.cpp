@@ -4,6 +4,18 @@
 #include <QPainter>
 #include <QStyle>
 
+namespace {
+bool Opaque(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(line[x]) != 255)
+                return false;
+    }
+    return true;
+}
+} // namespace
+
 bool SectionImageHeader::Same(const Kept& kept, const QStyleOptionHeaderV2& option, const QFont& font,
                               const QStyle* style, qreal ratio) {
     const QStyleOptionHeaderV2& k = kept.option;
@@ -56,6 +68,9 @@ void SectionImageHeader::paintSection(QPainter* painter, const QRect& rect, int 
             imagePainter.setFont(font);
             style()->drawControl(QStyle::CE_Header, &at, &imagePainter, this);
         }
+        // A section the style paints opaque is copied in, not blended.
+        if (Opaque(image))
+            image.reinterpretAsFormat(QImage::Format_RGB32);
         kept.option = at;
         kept.palette = option.palette.cacheKey();
         kept.font = font;
