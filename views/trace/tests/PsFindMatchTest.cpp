@@ -230,30 +230,30 @@ TEST(PsFindMatch, ARunFindsTheFirstRecordTheSingleSearchFinds) {
     source.modules = {{5, "MOD_ALPHA"}, {6, "MOD_BETA"}, {7, "MOD_GAMMA"}, {69, "MOD_AGAIN"}};
     source.saps = {{3, "RRC_SAP"}, {4, "MM_SAP"}, {67, "LATE_SAP"}};
     source.messages = {{77, "MSG_ID_FOO_IND"}};
-    struct Spec {
+    struct Shape {
         int32_t kind;
         uint32_t src, dest, sap;
         const char* text;
     };
     // Ids 5 and 69, 3 and 67 share a place in the run's table of answers.
-    const Spec specs[] = {{kPsPrimitive, 5, 6, 3, ""},     {kPsPrimitive, 5, 6, 3, ""},
-                          {kPsTrace, 6, 5, 4, "trace one"}, {kPsEmPrimitive, 6, 7, 4, ""},
-                          {kPsPrimitive, 69, 5, 67, ""},   {kPsErrorText, 7, 7, 3, "an error"},
-                          {kPsPrimitive, 7, 69, 3, ""},    {kPsRawData, 69, 6, 3, ""},
-                          {kPsPrimitive, 5, 6, 67, ""}};
-    for (const Spec& spec : specs) {
-        PS_Trc_Prim r = PsRecord(spec.kind);
-        r.srcModId = spec.src;
-        r.destModId = spec.dest;
-        r.sapId = spec.sap;
+    const Shape shapes[] = {{kPsPrimitive, 5, 6, 3, ""},      {kPsPrimitive, 5, 6, 3, ""},
+                            {kPsTrace, 6, 5, 4, "trace one"}, {kPsEmPrimitive, 6, 7, 4, ""},
+                            {kPsPrimitive, 69, 5, 67, ""},    {kPsErrorText, 7, 7, 3, "an error"},
+                            {kPsPrimitive, 7, 69, 3, ""},     {kPsRawData, 69, 6, 3, ""},
+                            {kPsPrimitive, 5, 6, 67, ""}};
+    for (const Shape& shape : shapes) {
+        PS_Trc_Prim r = PsRecord(shape.kind);
+        r.srcModId = shape.src;
+        r.destModId = shape.dest;
+        r.sapId = shape.sap;
         r.msgId = 77;
-        r.text = spec.text;
+        r.text = shape.text;
         source.Add(r);
     }
     RegData settings;
     PsTraceSource rows(source, settings, -1);
     std::vector<int64_t> run;
-    for (size_t i = 0; i < std::size(specs); ++i)
+    for (size_t i = 0; i < std::size(shapes); ++i)
         run.push_back(static_cast<int64_t>(i));
     for (const char* text : {"mod_beta", "MOD_GAMMA", "AGAIN", "late", "MM_SAP", "rrc", "ALPHA", "trace one",
                              "nowhere", "MOD_"}) {
