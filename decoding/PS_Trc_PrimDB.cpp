@@ -272,12 +272,21 @@ void PS_Trc_PrimDB::Reset() {
 
 namespace {
 // "%d " of a 32-bit word.
+// A stored number as a record's text shows it (signed), at to; the end.
+char* NumberText(char* to, uint32_t v) {
+    return std::to_chars(to, to + 16, static_cast<int32_t>(v)).ptr;
+}
+
 void AppendNumber(std::string& out, uint32_t v) {
     char digits[16];
-    char* end = std::to_chars(digits, digits + sizeof digits, static_cast<int32_t>(v)).ptr;
+    char* end = NumberText(digits, v);
     *end++ = ' ';
     out.append(digits, end);
 }
+
+// The title of a primitive's text (and of EM, exception and statistics
+// records).
+constexpr char kPrimitiveTitle[] = "Primitive ";
 } // namespace
 
 void PS_Trc_PrimDB::AppendName(bool found, std::string& out) {
@@ -322,7 +331,7 @@ PS_Trc_PrimDB::PartsSearch::PartsSearch(PS_Trc_PrimDB& db, std::string_view sear
     if (!caseSensitive_)
         ToUpperAscii(needle_);
     digitsOnly_ = needle_.find_first_not_of("0123456789-") == std::string::npos;
-    std::string title = "Primitive";
+    std::string title(kPrimitiveTitle, sizeof kPrimitiveTitle - 2); // without its space
     if (!caseSensitive_)
         ToUpperAscii(title);
     inTitle_ = title.find(needle_) != std::string::npos;
@@ -332,24 +341,20 @@ bool PS_Trc_PrimDB::PartsSearch::InNumber(uint32_t v) const {
     if (!digitsOnly_)
         return false; // a number's text is digits and a sign
     char digits[16];
-    const char* end = std::to_chars(digits, digits + sizeof digits, static_cast<int32_t>(v)).ptr;
+    const char* end = NumberText(digits, v);
     return std::string_view(digits, static_cast<size_t>(end - digits)).find(needle_) != std::string_view::npos;
 }
 
 bool PS_Trc_PrimDB::PartsSearch::InName(NameKind kind, uint32_t id) {
-    Hit& h = hits_[(static_cast<size_t>(id) * kNameKinds + static_cast<size_t>(kind)) % hits_.size()];
-    if (h.kind != kind || h.id != id) {
+    return names_.Get(kind, static_cast<uint32_t>(id), [&] {
         const std::string* name = db_.NameOf(kind, id);
-        bool hit = false;
-        if (name) {
-            folded_ = *name;
-            if (!caseSensitive_)
-                ToUpperAscii(folded_);
-            hit = folded_.find(needle_) != std::string::npos;
-        }
-        h = {kind, id, hit};
-    }
-    return h.hit;
+        if (!name)
+            return false;
+        folded_ = *name;
+        if (!caseSensitive_)
+            ToUpperAscii(folded_);
+        return folded_.find(needle_) != std::string::npos;
+    });
 }
 
 int PS_Trc_PrimDB::PartsSearch::Match(const PS_Trc_Prim& r, const bool* c) {
@@ -517,7 +522,9 @@ bool PS_Trc_PrimDB::BuildRecordText(int64_t index, const bool* c, std::string& o
     case kPsStatistics: {
         if (!c[kColumnReports])
             break;
-        head("Primitive ", false);
+        // PartsSearch::Match searches these parts one by one: keep the two
+        // in step.
+        head(kPrimitiveTitle, false);
         if (c[kColumnSource])
             AppendModule(r.srcModId, out);
         if (c[kColumnDest])

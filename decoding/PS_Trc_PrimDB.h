@@ -7,7 +7,6 @@
 // (rawLength not 0); the further records the same frame yields carry no frame
 // and share its position. Reading any of them re-decodes the frame once
 // (PsFrameRedecoder) and caches every record it yields.
-#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -139,11 +138,6 @@ private:
     private:
         bool InNumber(uint32_t value) const;
         bool InName(NameKind kind, uint32_t id);
-        struct Hit {
-            int kind = -1;
-            uint32_t id = 0;
-            bool hit = false;
-        };
         PS_Trc_PrimDB& db_;
         std::string needle_;
         std::string folded_;
@@ -151,7 +145,7 @@ private:
         bool usable_ = false;
         bool digitsOnly_ = false;
         bool inTitle_ = false;
-        std::array<Hit, 64> hits_{};
+        RunNameAnswers names_;
     };
 
     std::map<int, NewRecordListener> listeners_;

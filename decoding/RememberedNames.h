@@ -38,3 +38,29 @@ private:
     std::array<std::array<Entry, Entries>, Kinds> entries_;
     uint64_t use_ = 1;
 };
+
+// Whether a search text is in a name, kept for one run of a search by the
+// name's kind and id (a run's names stay as they are): a search meets the
+// same few names record after record. Direct-mapped; ids that share a place
+// give way to each other. Each run makes its own.
+class RunNameAnswers {
+public:
+    // The answer for the name: ask() once, then kept. An ask that throws
+    // keeps nothing.
+    template <class Ask> bool Get(int kind, uint32_t id, Ask&& ask) {
+        Entry& e = entries_[(static_cast<size_t>(id) * 4 + static_cast<size_t>(kind)) % entries_.size()];
+        if (e.kind != kind || e.id != id) {
+            const bool hit = ask();
+            e = {kind, id, hit};
+        }
+        return e.hit;
+    }
+
+private:
+    struct Entry {
+        int kind = -1;
+        uint32_t id = 0;
+        bool hit = false;
+    };
+    std::array<Entry, 64> entries_{};
+};

@@ -5,6 +5,7 @@
 
 #include "PsRecordSource.h"
 #include "RegData.h"
+#include "RememberedNames.h"
 
 PsTraceSource::PsTraceSource(PsRecordSource& source, RegData& settings, int32_t key)
     : source_(source), settings_(settings), key_(key), formatter_(source) {
@@ -250,13 +251,8 @@ FindMatch PsTraceSource::MatchFirst(const int64_t* records, size_t count, const 
         return k.columns;
     };
     // Whether a module or SAP name cell holds the text, kept for the run
-    // (its names stay as they are through it) by name kind and id.
-    struct NameHit {
-        int kind = -1;
-        int32_t id = 0;
-        bool hit = false;
-    };
-    std::array<NameHit, 64> nameHits{};
+    // (its names stay as they are through it).
+    RunNameAnswers nameAnswers;
     for (at = 0; at < count; ++at) {
         if (!take[at] || storeMatch[at] == 2)
             continue;
@@ -273,13 +269,10 @@ FindMatch PsTraceSource::MatchFirst(const int64_t* records, size_t count, const 
                 int nameKind = 0;
                 int32_t nameId = 0;
                 if (PsRowFormatter::NameCell(r, c, nameKind, nameId)) {
-                    NameHit& h = nameHits[(static_cast<uint32_t>(nameId) * 2u + static_cast<uint32_t>(nameKind)) %
-                                          nameHits.size()];
-                    if (h.kind != nameKind || h.id != nameId) {
-                        formatter.FormatCell(r, record, format, c, cell);
-                        h = {nameKind, nameId, search.In(cell)};
-                    }
-                    if (h.hit)
+                    if (nameAnswers.Get(nameKind, static_cast<uint32_t>(nameId), [&] {
+                            formatter.FormatCell(r, record, format, c, cell);
+                            return search.In(cell);
+                        }))
                         return FindMatch::Yes;
                     continue;
                 }
