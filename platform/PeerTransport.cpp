@@ -70,10 +70,19 @@ int ConnectPeer(const std::string& path, PeerDeadline deadline, std::string& err
         return -1;
     }
     // A local connect waits while the listener's backlog is full; the send
-    // time-out bounds that wait.
-    SetTimeoutOption(fd, SO_SNDTIMEO, RemainingMs(deadline));
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-        const int code = errno;
+    // time-out bounds that wait. The system counts that time-out in its own
+    // ticks and may end it a little before the deadline: the connect is
+    // tried again for what is left.
+    int result = -1;
+    int code = 0;
+    for (;;) {
+        SetTimeoutOption(fd, SO_SNDTIMEO, RemainingMs(deadline));
+        result = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+        code = result == 0 ? 0 : errno;
+        if (result == 0 || (code != EAGAIN && code != EINPROGRESS && code != EINTR) || RemainingMs(deadline) == 0)
+            break;
+    }
+    if (result != 0) {
         error = code == EAGAIN || code == EINPROGRESS || code == EINTR
                     ? "peer did not take the connection in time"
                 : code == ENOENT       ? "no peer at " + path
