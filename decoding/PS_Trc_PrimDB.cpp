@@ -105,6 +105,30 @@ bool PS_Trc_PrimDB::ReadRecord(int64_t index, PS_Trc_Prim& out, DecodeWorkArea a
     return ok;
 }
 
+bool PS_Trc_PrimDB::GetTime(int64_t index, FileTime& time) {
+    ACriticalSection* const lock = lock_.load();
+    if (!lock || index < 0)
+        return false;
+    ALockGuard guard(lock);
+    if (!keptTimes_)
+        keptTimes_ = std::make_unique<KeptTime[]>(kKeptTimes);
+    KeptTime& kept = keptTimes_[static_cast<size_t>(index) % kKeptTimes];
+    if (kept.index == index) {
+        time = kept.time;
+        return true;
+    }
+    if (const PS_Trc_Prim* cached = cache_.Find(index)) {
+        time = cached->time;
+    } else {
+        if (!GetRecord(index, scratch_, false))
+            return false;
+        time = scratch_.time;
+    }
+    kept.index = index;
+    kept.time = time;
+    return true;
+}
+
 void PS_Trc_PrimDB::GetRecords(const int64_t* indexes, size_t count, PS_Trc_Prim* out, uint8_t* ok) {
     const LogVersion version = LogFormatVersion();
     GetRecordsWith(
@@ -267,6 +291,7 @@ bool PS_Trc_PrimDB::ReadRawRecord(int64_t index, int64_t position, PS_Trc_Prim& 
 
 void PS_Trc_PrimDB::Reset() {
     cache_.Reset();
+    keptTimes_.reset();
     ForgetLastText();
 }
 

@@ -72,6 +72,12 @@ public:
     // block does not hold whole is read on its own.
     void GetRecords(const int64_t* indexes, size_t count, PS_Trc_Prim* out, uint8_t* ok);
     bool ReadRecord(int64_t index, PS_Trc_Prim& out, DecodeWorkArea area);
+    // The local time of record index (GetRecord's record.time); false when
+    // the record cannot be read. The times of the last records asked are
+    // kept until Reset(): a search by time (a sync token in every open
+    // view, each a binary search over its list) asks for the same records
+    // again and again.
+    bool GetTime(int64_t index, FileTime& time);
     // True, with the record's kind, when record index is in the cache (the
     // cache order is left as it is); false without a lock.
     bool CachedKind(int64_t index, int32_t& kind) const;
@@ -153,6 +159,13 @@ private:
     const PsNameMaps* nameMaps_ = nullptr;
     const PsMessageNames* messageNames_ = nullptr;
     PS_Trc_PrimCache cache_{kPsRecordCacheSize};
+    // GetTime's answers, a slot per index modulo kKeptTimes (index -1: empty).
+    struct KeptTime {
+        int64_t index = -1;
+        FileTime time = 0;
+    };
+    static constexpr size_t kKeptTimes = 4096;
+    std::unique_ptr<KeptTime[]> keptTimes_;
     PS_Trc_Prim scratch_; // record of text building and copying
     // The caller's record of MatchHeldRecordText (under the lock) and its index.
     const PS_Trc_Prim* held_ = nullptr;

@@ -334,6 +334,57 @@ TEST_F(RecordStore, RawFrameModeRunsAnswerAsSingleReads) {
     }
 }
 
+// A record's time alone, in either mode: what a read of the record gives,
+// asked once or again (also for records that share a kept slot), and after
+// the store is emptied and filled anew the new records' times.
+TEST_F(RecordStore, TimesAnswerAsTheRecordsRead) {
+    for (const bool raw : {false, true}) {
+        SCOPED_TRACE(raw ? "raw-frame mode" : "record mode");
+        ResetStoreGlobals();
+        SetRawFrameLogFlag(raw);
+        TestLog log;
+        SYS_TraceDB sys;
+        PS_Trc_PrimDB ps;
+        BindPair(sys, ps, log, &decoder_);
+        for (PS_Trc_Prim& r : PsCapture(3600))
+            ASSERT_TRUE(ps.AddRecord(r));
+        const int64_t n = ps.GetCount();
+        ASSERT_GT(n, 4096 + 500);
+        auto expectTimes = [&](const char* when) {
+            SCOPED_TRACE(when);
+            for (int pass = 0; pass < 2; ++pass) {
+                // Records 4096 apart in turn, each asked twice a pass.
+                for (int64_t i = 0; i < 4096; i += 37) {
+                    for (int64_t index = i; index < n; index += 4096) {
+                        PS_Trc_Prim read;
+                        ASSERT_TRUE(ps.GetRecord(index, read, false)) << index;
+                        for (int again = 0; again < 2; ++again) {
+                            FileTime time = 0;
+                            ASSERT_TRUE(ps.GetTime(index, time)) << index;
+                            ASSERT_EQ(time, read.time) << index;
+                        }
+                    }
+                }
+            }
+            FileTime time = 7;
+            EXPECT_FALSE(ps.GetTime(n, time));
+            EXPECT_FALSE(ps.GetTime(-1, time));
+            EXPECT_EQ(time, 7u);
+        };
+        expectTimes("first records");
+        FileTime first = 0;
+        ASSERT_TRUE(ps.GetTime(0, first));
+        ps.Clear();
+        std::vector<PS_Trc_Prim> later = PsCapture(3600, 100000);
+        for (PS_Trc_Prim& r : later)
+            ASSERT_TRUE(ps.AddRecord(r));
+        FileTime now = 0;
+        ASSERT_TRUE(ps.GetTime(0, now));
+        EXPECT_NE(now, first);
+        expectTimes("records stored after the store was emptied");
+    }
+}
+
 // A caller that holds the record it read has the store's text built from
 // it: the same answers as a search that reads the record itself.
 TEST_F(RecordStore, MatchOnAHeldRecordAnswersAsTheStoresOwnSearch) {

@@ -109,6 +109,12 @@ bool PsDocRecordSource::ReadRecord(int64_t record, PS_Trc_Prim& out) {
     return doc_.Hub().GetPsDB().GetRecord(record, out, false);
 }
 
+bool PsDocRecordSource::ReadTime(int64_t record, FileTime& time) {
+    if (record < 0)
+        return false;
+    return doc_.Hub().GetPsDB().GetTime(record, time);
+}
+
 void PsDocRecordSource::ReadRecords(const int64_t* records, size_t count, std::vector<PS_Trc_Prim>& out,
                                     std::vector<uint8_t>& ok) {
     // The store reads the run under one take of its lock, the stored forms

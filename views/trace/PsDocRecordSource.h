@@ -27,6 +27,7 @@ public:
     void ReleaseList(int32_t key) override;
     int64_t RecordCount() const override;
     bool ReadRecord(int64_t record, PS_Trc_Prim& out) override;
+    bool ReadTime(int64_t record, FileTime& time) override;
     void ReadRecords(const int64_t* records, size_t count, std::vector<PS_Trc_Prim>& out,
                      std::vector<uint8_t>& ok) override;
     int64_t MatchRecordText(std::string_view search, int64_t record, bool caseSensitive, const bool* columns,

@@ -46,10 +46,27 @@ bool PsNavigator::StampAt(int64_t row, uint32_t& stamp) {
 }
 
 bool PsNavigator::TimeAt(int64_t row, uint64_t& time) {
-    if (!Read(row))
+    if (row == readRow_ && row >= 0) {
+        if (readOk_)
+            time = record_.time;
+        return readOk_;
+    }
+    // The time alone: the source may know it without reading the record.
+    ++probes_;
+    if (row < 0)
         return false;
-    time = record_.time;
-    return true;
+    const int64_t number = source_.RowToRecord(key_, row);
+    if (number < 0)
+        return false;
+    try {
+        FileTime read = 0;
+        if (!source_.ReadTime(number, read))
+            return false;
+        time = read;
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 uint32_t PsNavigator::ProbeStamp(int64_t row) {

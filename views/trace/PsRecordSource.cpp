@@ -25,6 +25,14 @@ void PsRecordSource::ReadRecords(const int64_t* records, size_t count, std::vect
     }
 }
 
+bool PsRecordSource::ReadTime(int64_t record, FileTime& time) {
+    PS_Trc_Prim read;
+    if (!ReadRecord(record, read))
+        return false;
+    time = read.time;
+    return true;
+}
+
 void PsRecordSource::MatchHeldRecordTexts(std::string_view search, const int64_t* records, const PS_Trc_Prim* held,
                                           const uint8_t* take, const std::string* extraTexts, size_t count,
                                           bool caseSensitive, const bool* columns, uint8_t* results) {

@@ -66,6 +66,10 @@ public:
     // its lock.
     virtual void ReadRecords(const int64_t* records, size_t count, std::vector<PS_Trc_Prim>& out,
                              std::vector<uint8_t>& ok);
+    // A record's local time (ReadRecord's record.time); false when it cannot
+    // be read. A store may answer from the times it was asked for before.
+    // May throw as ReadRecord does.
+    virtual bool ReadTime(int64_t record, FileTime& time);
     // The store's text search (TraceDB::MatchRecordText): record when its
     // text for the eight column flags, followed by extraText, holds search;
     // else -1.

@@ -10,11 +10,38 @@ bool RowTableView::PaintsItself() const {
            selectionBehavior() == QAbstractItemView::SelectRows && !isSortingEnabled() && selectionModel();
 }
 
+void RowTableView::doItemsLayout() {
+    QTableView::doItemsLayout();
+    // The layout asked for the whole viewport to be painted.
+    wholePending_ = true;
+}
+
+void RowTableView::scrollContentsBy(int dx, int dy) {
+    QWidget* const port = viewport();
+    if (!wholePending_ || !port->children().isEmpty() || !port->updatesEnabled()) {
+        // Child widgets (editors) move with the pixels.
+        ++pixelScrolls_;
+        QTableView::scrollContentsBy(dx, dy);
+        return;
+    }
+    // A viewport without updates is not scrolled; enabling them again asks
+    // for its whole paint.
+    port->setUpdatesEnabled(false);
+    QTableView::scrollContentsBy(dx, dy);
+    port->setUpdatesEnabled(true);
+}
+
 void RowTableView::paintEvent(QPaintEvent* event) {
+    if (event->rect().contains(viewport()->rect()))
+        wholePending_ = false;
     if (!PaintsItself()) {
         QTableView::paintEvent(event);
         return;
     }
+    PaintCells(event);
+}
+
+void RowTableView::PaintCells(QPaintEvent* event) {
     QAbstractItemModel* const m = model();
     const QHeaderView* const rows = verticalHeader();
     const QHeaderView* const columns = horizontalHeader();

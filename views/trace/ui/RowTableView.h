@@ -9,6 +9,11 @@
 // sync token paints every open view. A table with a grid, word wrap or a
 // right-to-left layout, or one that selects single cells, paints as
 // QTableView; spans are not drawn (the list views set none).
+//
+// A scroll moves the viewport's pixels and paints what comes in. After the
+// rows were laid out again (a moved window of a long list, a sync token),
+// the whole viewport is painted anyway: a scroll then only asks for that
+// paint instead of first moving pixels that are all painted over.
 #include <QTableView>
 
 #include <cstdint>
@@ -19,12 +24,21 @@ public:
 
     // Cells painted by this table's own loop since it was made (for tests).
     int64_t CellsPainted() const { return cells_; }
+    // Scrolls done by moving the viewport's pixels (for tests).
+    int64_t PixelScrolls() const { return pixelScrolls_; }
+
+    void doItemsLayout() override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     bool PaintsItself() const;
+    void PaintCells(QPaintEvent* event);
 
     int64_t cells_ = 0;
+    int64_t pixelScrolls_ = 0;
+    // The whole viewport waits to be painted (rows laid out since).
+    bool wholePending_ = false;
 };

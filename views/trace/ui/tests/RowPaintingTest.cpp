@@ -9,6 +9,9 @@
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -125,6 +128,49 @@ TEST(RowTableView, PaintsTheRowsAsTheTableView) {
     const int64_t before = rows.CellsPainted();
     EXPECT_EQ(RpGrab(rows), RpGrab(plain));
     EXPECT_EQ(rows.CellsPainted(), before);
+}
+
+// What the window shows: the pixels its backing store holds.
+QImage RpShown(QWidget& widget) {
+    return widget.screen()->grabWindow(widget.winId()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+TEST(RowTableView, AScrollAfterALayoutPaintsTheViewportInsteadOfMovingItsPixels) {
+    QStandardItemModel model;
+    RpFill(model, 300, 5);
+    RowTableView rows;
+    RpArrange(rows, model);
+    QScrollBar* bar = rows.verticalScrollBar();
+    struct Step {
+        const char* name;
+        bool layout; // the rows laid out again first
+        int scrollTo;
+        bool pixelsMoved;
+    };
+    const Step steps[] = {
+        {"a scroll of a few rows", false, 3, true},
+        {"laid out, then scrolled a few rows", true, 6, false},
+        {"laid out, then scrolled far", true, 200, false},
+        {"a scroll after the paint", false, 198, true},
+        {"laid out, painted, then scrolled", true, 150, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const int64_t before = rows.PixelScrolls();
+        if (step.layout) {
+            // Texts of the rows shown change with the layout (a moved window).
+            for (int r = 0; r < model.rowCount(); ++r)
+                model.item(r, 0)->setText(QString("%1 %2").arg(step.name).arg(r));
+            rows.doItemsLayout();
+            if (step.pixelsMoved)
+                QCoreApplication::processEvents();
+        }
+        bar->setValue(step.scrollTo);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(rows.PixelScrolls() - before, step.pixelsMoved ? 1 : 0);
+        // What shows is the table painted afresh at its new place.
+        EXPECT_EQ(RpDifference(RpShown(rows), RpGrab(rows)), 0);
+    }
 }
 
 TEST(SectionImageHeader, PaintsAsTheHeaderAndPaintsASectionAgainOnlyWhenItChanges) {
