@@ -12,7 +12,15 @@
 // paints as the plain bar does. A bar the style covers paints over all it
 // takes up, so the widgets below it are not painted under it (while nothing
 // may hover or press it).
+//
+// The bands painted are kept as the whole bar. When only the slider moved
+// (a sync token moves it in every open view) just the bands about its old
+// and its new place are painted again, as long as the style paints the rest
+// of the bar the same wherever the slider is (checked with the check
+// above, the slider put elsewhere).
+#include <QImage>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QStyle>
 
 #include <cstdint>
@@ -22,7 +30,8 @@ class QStyleOptionSlider;
 
 class BandedScrollBar : public QScrollBar {
 public:
-    // The lines of one band: below the raster engine's threading threshold.
+    // The lines of one band (device pixels at most): below the raster
+    // engine's threading threshold.
     static constexpr int kBandHeight = 64;
 
     using QScrollBar::QScrollBar;
@@ -39,6 +48,12 @@ private:
     bool CoversItsArea(const QStyleOptionSlider& option) const;
     // Paints with the widgets below it again.
     void PaintOverBelow();
+    // The band's lines of the bar as option shows it, opaque.
+    QImage PaintBand(const QStyleOptionSlider& option, const QRect& band, qreal ratio);
+    // Paints the lines [top, bottom] of the kept bar again in bands.
+    void RepaintKept(const QStyleOptionSlider& option, int top, int bottom, qreal ratio);
+    // The kept bar brought to option: false when it cannot be kept.
+    bool BringKeptTo(const QStyleOptionSlider& option, qreal ratio);
 
     mutable const QStyle* checkedStyle_ = nullptr;
     mutable qint64 checkedPalette_ = 0;
@@ -46,5 +61,14 @@ private:
     mutable QStyle::State checkedState_;
     mutable qreal checkedRatio_ = 0;
     mutable bool opaque_ = false;
+    // The style paints the bar outside the slider the same wherever the
+    // slider is (checked with opaque_).
+    mutable bool sliderAlone_ = false;
     int64_t bands_ = 0;
+    // The bar as last painted in bands, the option it shows and the
+    // slider's place in it (the lines painted again when it moves).
+    QImage kept_;
+    QStyleOptionSlider keptOption_;
+    QRect keptSlider_;
+    bool keptValid_ = false;
 };
