@@ -147,8 +147,24 @@ void CellTextCache::Draw(QPainter& painter, const QRect& rect, int column, const
         painter.save();
         painter.setClipRect(clip);
     }
-    painter.setFont(texts.font);
+    // The painter keeps a font set for the cell before (drawStaticText lays
+    // the text out again for a font that differs from it by ==).
+    if (painter.font() != texts.font)
+        painter.setFont(texts.font);
     painter.drawStaticText(topLeft, shown);
     if (!inside)
         painter.restore();
+}
+
+void CellTextCache::SetPen(QPainter& painter, const QColor& color) {
+    for (const auto& [c, pen] : pens_) {
+        if (c == color) {
+            painter.setPen(pen);
+            return;
+        }
+    }
+    if (pens_.size() >= kMaxPens)
+        pens_.clear();
+    pens_.emplace_back(color, QPen(color));
+    painter.setPen(pens_.back().second);
 }

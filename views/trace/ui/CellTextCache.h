@@ -20,8 +20,10 @@
 // Drawn texts look as QPainter::drawText draws them with AlignLeft |
 // AlignVCenter | TextSingleLine; a text holding a control character (tab,
 // line break) is drawn that way, uncached.
+#include <QColor>
 #include <QFont>
 #include <QHash>
+#include <QPen>
 #include <QStaticText>
 #include <QString>
 
@@ -48,6 +50,9 @@ public:
     // is the cell's. The painter's font is left set.
     void Draw(QPainter& painter, const QRect& rect, int column, const QString& text, const QFont& font, bool fit,
               const QRect& clip);
+    // Sets the painter's pen to a plain pen of color: a pen made once a
+    // colour (making a pen for every cell costs an allocation each).
+    void SetPen(QPainter& painter, const QColor& color);
     // Empties the texts drawn (a shared store for every cache sharing it).
     void Clear();
     // Entries held (for tests).
@@ -83,5 +88,8 @@ private:
 
     std::string group_; // empty: the cache's own texts
     std::shared_ptr<Texts> texts_;
+    // SetPen's pens, by colour (a few: a view's text colours).
+    static constexpr size_t kMaxPens = 32;
+    std::vector<std::pair<QColor, QPen>> pens_;
     int64_t layouts_ = 0;
 };

@@ -62,6 +62,6 @@ void L1TraceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         return;
     const QColor color =
         selected ? option.palette.color(group, QPalette::HighlightedText) : ColorOfColorRef(colors.text);
-    painter->setPen(color);
+    texts_.SetPen(*painter, color);
     texts_.Draw(*painter, rect, index.column(), text, option.font, true, option.rect);
 }

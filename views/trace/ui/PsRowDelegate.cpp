@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <array>
+
 #include "CommonUiHelpers.h"
 #include "PsRowFormat.h"
 
@@ -126,7 +128,10 @@ PsRowDelegate::PsRowDelegate(bool tracePeer, Marks marks, QObject* parent)
     : QStyledItemDelegate(parent), tracePeer_(tracePeer), marks_(std::move(marks)) {}
 
 void PsRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    const QVariant typeValue = index.data(Qt::UserRole);
+    // The row's type and the cell's text with one look at the row.
+    std::array<QModelRoleData, 2> roles = {QModelRoleData(Qt::UserRole), QModelRoleData(Qt::DisplayRole)};
+    index.multiData(roles);
+    const QVariant& typeValue = roles[0].data();
     const bool highlighted = option.state & QStyle::State_Selected;
     const QPalette::ColorGroup group = option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
     if (!typeValue.isValid()) {
@@ -163,9 +168,9 @@ void PsRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         DrawImage(painter, labelLeft, top, PsRowTypeImage(type), highlighted);
         textRect = QRect(QPoint(labelLeft + kImageToText, cell.top()), QPoint(cell.right() - 2, cell.bottom()));
     }
-    const QString text = index.data(Qt::DisplayRole).toString();
+    const QString text = roles[1].data().toString();
     if (text.isEmpty() || textRect.width() <= 0)
         return;
-    painter->setPen(textColor);
+    texts_.SetPen(*painter, textColor);
     texts_.Draw(*painter, textRect, index.column(), text, option.font, true, cell);
 }

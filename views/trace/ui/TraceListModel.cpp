@@ -20,31 +20,60 @@ const TraceRow* TraceListModel::RowAt(int item) const {
     return core_.RowOfItem(item, temp_);
 }
 
-QVariant TraceListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid())
+bool TraceListModel::NeedsRow(int role) const {
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::UserRole:
+        return true;
+    case Qt::ForegroundRole:
+        return static_cast<bool>(foreground_);
+    case Qt::BackgroundRole:
+        return static_cast<bool>(background_);
+    default:
+        return false;
+    }
+}
+
+QVariant TraceListModel::RoleData(const TraceRow* row, int column, int role) const {
+    if (!row)
         return {};
     switch (role) {
     case Qt::DisplayRole: {
-        const TraceRow* row = RowAt(index.row());
-        if (!row || index.column() >= static_cast<int>(row->cells.size()))
+        if (column >= static_cast<int>(row->cells.size()))
             return {};
-        const std::string& cell = row->cells[static_cast<size_t>(index.column())];
+        const std::string& cell = row->cells[static_cast<size_t>(column)];
         return QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size()));
     }
-    case Qt::UserRole: {
-        const TraceRow* row = RowAt(index.row());
-        return row ? QVariant(row->type) : QVariant();
-    }
+    case Qt::UserRole:
+        return QVariant(row->type);
     case Qt::ForegroundRole:
-    case Qt::BackgroundRole: {
-        const ColorOfType& color = role == Qt::ForegroundRole ? foreground_ : background_;
-        if (!color)
-            return {};
-        const TraceRow* row = RowAt(index.row());
-        return row ? QVariant(color(row->type)) : QVariant();
-    }
+        return QVariant(foreground_(row->type));
+    case Qt::BackgroundRole:
+        return QVariant(background_(row->type));
     default:
         return {};
+    }
+}
+
+QVariant TraceListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || !NeedsRow(role))
+        return {};
+    return RoleData(RowAt(index.row()), index.column(), role);
+}
+
+void TraceListModel::multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const {
+    const TraceRow* row = nullptr;
+    bool looked = false;
+    for (QModelRoleData& roleData : roleDataSpan) {
+        if (!index.isValid() || !NeedsRow(roleData.role())) {
+            roleData.clearData();
+            continue;
+        }
+        if (!looked) {
+            row = RowAt(index.row());
+            looked = true;
+        }
+        roleData.setData(RoleData(row, index.column(), roleData.role()));
     }
 }
 

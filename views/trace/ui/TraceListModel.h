@@ -22,6 +22,8 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    // data() of several roles of a cell, its row looked up once.
+    void multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     // Row colours by record type; empty functions leave the view's palette.
@@ -35,6 +37,10 @@ public:
 
 private:
     const TraceRow* RowAt(int item) const;
+    // Whether data() of role needs the row.
+    bool NeedsRow(int role) const;
+    // data() of role for a cell of row (null: not readable).
+    QVariant RoleData(const TraceRow* row, int column, int role) const;
 
     TraceListCore& core_;
     int rows_ = 0;

@@ -29,6 +29,6 @@ void TraceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
             color = foreground.value<QColor>();
     }
     const QRect textRect = option.rect.adjusted(kTextMargin, 0, -kTextMargin, 0);
-    painter->setPen(color);
+    texts_.SetPen(*painter, color);
     texts_.Draw(*painter, textRect, index.column(), text, option.font, false, option.rect);
 }

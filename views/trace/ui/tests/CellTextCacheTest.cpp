@@ -77,6 +77,42 @@ TEST(CellTextCacheTest, DrawsAsDrawText) {
     }
 }
 
+// Cells of one painter in fonts and colours by turns (a paint draws every
+// cell of the view with one painter): each in its own, as drawText draws it.
+TEST(CellTextCacheTest, CellsOfOnePainterInOtherFontsAndColoursDrawAsDrawText) {
+    QFont bold;
+    bold.setBold(true);
+    QFont large;
+    large.setPixelSize(17);
+    struct Cell {
+        QString text;
+        QFont font;
+        QColor color;
+    };
+    const std::vector<Cell> cells = {
+        {"plain first", QFont(), QColor(20, 30, 200)}, {"bold after it", bold, QColor(20, 30, 200)},
+        {"plain again", QFont(), QColor(200, 0, 0)},   {"large one", large, QColor(0, 120, 0)},
+        {"large twice", large, QColor(0, 120, 0)},     {"plain at last", QFont(), QColor(20, 30, 200)},
+    };
+    QImage cached(200, 24 * static_cast<int>(cells.size()), QImage::Format_ARGB32_Premultiplied);
+    cached.fill(Qt::white);
+    QImage direct = cached;
+    CellTextCache cache;
+    {
+        QPainter a(&cached);
+        QPainter b(&direct);
+        for (size_t i = 0; i < cells.size(); ++i) {
+            const QRect cell(4, 24 * static_cast<int>(i), 190, 24);
+            cache.SetPen(a, cells[i].color);
+            cache.Draw(a, cell, 0, cells[i].text, cells[i].font, true, cell);
+            b.setPen(cells[i].color);
+            b.setFont(cells[i].font);
+            b.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, cells[i].text);
+        }
+    }
+    EXPECT_EQ(cached, direct);
+}
+
 TEST(CellTextCacheTest, FitsATextOnlyWhenItIsWider) {
     const QFont font;
     for (const QString& text : {QStringLiteral("MSG_ID_FOO_IND"), QStringLiteral("12:01:02.345"),

@@ -110,6 +110,37 @@ TEST(TraceListView, OpensScrollsToTheEndAndBackAndPaintsAPageAtATime) {
     EXPECT_EQ(v.Core().MissedDecodes(), 0);
 }
 
+// Several roles of a cell asked at once answer as each asked alone, with
+// and without row colours, and nothing for a cell outside the table.
+TEST(TraceListView, RolesAskedTogetherAnswerAsEachAlone) {
+    ListShown shown(5000);
+    QAbstractItemModel* model = shown.view.Table()->model();
+    ASSERT_NE(model, nullptr);
+    const int roleList[] = {Qt::BackgroundRole, Qt::DisplayRole, Qt::ToolTipRole, Qt::UserRole, Qt::ForegroundRole};
+    auto expectAlike = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const QModelIndex outside;
+        std::vector<QModelIndex> cells = {outside};
+        for (int row : {0, 1, 17, model->rowCount() - 1})
+            for (int column = 0; column < model->columnCount(); ++column)
+                cells.push_back(model->index(row, column));
+        for (const QModelIndex& cell : cells) {
+            std::vector<QModelRoleData> together;
+            for (int role : roleList)
+                together.emplace_back(role);
+            together[0].setData(QString("left over"));
+            model->multiData(cell, QModelRoleDataSpan(together));
+            for (size_t i = 0; i < together.size(); ++i)
+                EXPECT_EQ(together[i].data(), cell.data(roleList[i]))
+                    << "row " << cell.row() << " column " << cell.column() << " role " << roleList[i];
+        }
+    };
+    expectAlike("no row colours");
+    shown.view.SetColors([](int32_t type) { return QColor(type % 200, 20, 30); },
+                         [](int32_t type) { return QColor(250, type % 250, 240); });
+    expectAlike("row colours by type");
+}
+
 TEST(TraceListView, ScrollingPastTheWindowsEndMovesItAndKeepsTheTopRow) {
     ListShown s(kRecords);
     CTraceListView& v = s.view;
