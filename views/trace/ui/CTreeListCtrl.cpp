@@ -13,12 +13,14 @@
 #include <algorithm>
 
 #include "BandedScrollBar.h"
+#include "CellTextCache.h"
 #include "ComposeTraceMessage.h"
 #include "SectionImageHeader.h"
 #include "FieldFormat.h"
 #include "FieldReading.h"
 #include "LumbrixTran.h"
 #include "MessageTreeModel.h"
+#include "PlainItemPaint.h"
 #include "TargetTypeDB.h"
 #include "TypedValue.h"
 
@@ -95,9 +97,18 @@ public:
     }
     void setEditorData(QWidget*, const QModelIndex&) const override {}
     void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        // A sync token shows another record in every open view's tree: most
+        // of its cells are plain texts, painted from their laid-out forms.
+        if (!PaintPlainItem(*painter, option, index.column(), index.data(Qt::DisplayRole).toString(),
+                            index.data(Qt::ForegroundRole), texts_))
+            QStyledItemDelegate::paint(painter, option, index);
+    }
 
 private:
     CTreeListCtrl& owner_;
+    // The trees of every open view share their laid-out texts.
+    mutable CellTextCache texts_{"detail tree", CellTextCache::Fitting::ElideRight};
 };
 
 const std::vector<int>& CTreeListCtrl::DefaultColumnWidths() {

@@ -19,7 +19,7 @@ bool HasControlCharacter(const QString& text) {
 
 } // namespace
 
-CellTextCache::CellTextCache(std::string group) : group_(std::move(group)) {}
+CellTextCache::CellTextCache(std::string group, Fitting fitting) : group_(std::move(group)), fitting_(fitting) {}
 
 std::shared_ptr<CellTextCache::Texts> CellTextCache::MakeTexts(const QFont& font, int maxEntries) {
     auto texts = std::make_shared<Texts>();
@@ -30,11 +30,13 @@ std::shared_ptr<CellTextCache::Texts> CellTextCache::MakeTexts(const QFont& font
     return texts;
 }
 
-std::shared_ptr<CellTextCache::Texts> CellTextCache::SharedTexts(const std::string& group, const QFont& font) {
+std::shared_ptr<CellTextCache::Texts> CellTextCache::SharedTexts(const std::string& group, Fitting fitting,
+                                                                 const QFont& font) {
     // Painting happens on the GUI thread only. A store lives while a cache
     // draws from it.
     struct Shared {
         std::string group;
+        Fitting fitting;
         std::weak_ptr<Texts> texts;
     };
     static std::vector<Shared> stores;
@@ -45,13 +47,13 @@ std::shared_ptr<CellTextCache::Texts> CellTextCache::SharedTexts(const std::stri
             it = stores.erase(it);
             continue;
         }
-        if (!found && it->group == group && texts->font == font)
+        if (!found && it->group == group && it->fitting == fitting && texts->font == font)
             found = std::move(texts);
         ++it;
     }
     if (!found) {
         found = MakeTexts(font, kMaxSharedEntries);
-        stores.push_back({group, found});
+        stores.push_back({group, fitting, found});
     }
     return found;
 }
@@ -66,7 +68,14 @@ void CellTextCache::Clear() {
 void CellTextCache::UseFont(const QFont& font) {
     if (texts_ && font == texts_->font)
         return;
-    texts_ = group_.empty() ? MakeTexts(font, kMaxEntries) : SharedTexts(group_, font);
+    texts_ = group_.empty() ? MakeTexts(font, kMaxEntries) : SharedTexts(group_, fitting_, font);
+}
+
+QString CellTextCache::FittedText(const QFont& font, const QString& text, int width) const {
+    const QFontMetrics metrics(font);
+    if (fitting_ == Fitting::ElideRight)
+        return metrics.elidedText(text, Qt::ElideRight, width);
+    return QString::fromUtf8(FitTextWithEllipsis(metrics, text.toUtf8().constData(), width, 0));
 }
 
 const QStaticText& CellTextCache::Fit(Entry& entry, const QString& text, int width, bool fit) {
@@ -97,10 +106,9 @@ const QStaticText& CellTextCache::Fit(Entry& entry, const QString& text, int wid
         entry.nextFitted = (entry.nextFitted + 1) % kFittedWidths;
     }
     Fitted& slot = *taken;
-    const QByteArray utf8 = text.toUtf8();
     slot.width = width;
     slot.shown.setTextFormat(Qt::PlainText);
-    slot.shown.setText(QString::fromUtf8(FitTextWithEllipsis(QFontMetrics(texts_->font), utf8.constData(), width, 0)));
+    slot.shown.setText(FittedText(texts_->font, text, width));
     slot.shown.prepare(QTransform(), texts_->font);
     ++layouts_;
     return slot.shown;
@@ -114,10 +122,8 @@ void CellTextCache::Draw(QPainter& painter, const QRect& rect, int column, const
         painter.save();
         painter.setClipRect(clip);
         QString shown = text;
-        if (fit && QFontMetrics(font).horizontalAdvance(text) > rect.width()) {
-            const QByteArray utf8 = text.toUtf8();
-            shown = QString::fromUtf8(FitTextWithEllipsis(QFontMetrics(font), utf8.constData(), rect.width(), 0));
-        }
+        if (fit && QFontMetrics(font).horizontalAdvance(text) > rect.width())
+            shown = FittedText(font, text, rect.width());
         painter.setFont(font);
         painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
         painter.restore();

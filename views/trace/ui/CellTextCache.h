@@ -39,14 +39,20 @@ public:
     static constexpr int kMaxEntries = 1024;
     static constexpr int kMaxSharedEntries = 8192;
 
+    // How a text too wide for its cell is fitted: ending in the views' own
+    // ellipsis (FitTextWithEllipsis), or elided at its right as item views
+    // elide (QFontMetrics::elidedText).
+    enum class Fitting { Ellipsis, ElideRight };
+
     // A cache of its own.
     CellTextCache() = default;
-    // A cache sharing its texts with the other caches of group (per font).
-    explicit CellTextCache(std::string group);
+    // A cache sharing its texts with the other caches of group (per font and
+    // fitting).
+    explicit CellTextCache(std::string group, Fitting fitting = Fitting::Ellipsis);
 
     // Draws a cell's text in rect, nothing of it outside clip (the cell).
-    // With fit, a text wider than rect ends in an ellipsis
-    // (FitTextWithEllipsis). The painter's pen is the text's colour; font
+    // With fit, a text wider than rect is fitted to it (the cache's
+    // Fitting). The painter's pen is the text's colour; font
     // is the cell's. The painter's font is left set.
     void Draw(QPainter& painter, const QRect& rect, int column, const QString& text, const QFont& font, bool fit,
               const QRect& clip);
@@ -81,12 +87,15 @@ private:
         int maxEntries = kMaxEntries;
     };
     static std::shared_ptr<Texts> MakeTexts(const QFont& font, int maxEntries);
-    static std::shared_ptr<Texts> SharedTexts(const std::string& group, const QFont& font);
+    static std::shared_ptr<Texts> SharedTexts(const std::string& group, Fitting fitting, const QFont& font);
     void UseFont(const QFont& font);
+    // text fitted to width as the cache fits.
+    QString FittedText(const QFont& font, const QString& text, int width) const;
     // The entry's text as it is drawn in a cell of width.
     const QStaticText& Fit(Entry& entry, const QString& text, int width, bool fit);
 
     std::string group_; // empty: the cache's own texts
+    Fitting fitting_ = Fitting::Ellipsis;
     std::shared_ptr<Texts> texts_;
     // SetPen's pens, by colour (a few: a view's text colours).
     static constexpr size_t kMaxPens = 32;

@@ -8,6 +8,7 @@
 
 #include "BandedScrollBar.h"
 #include "QtTestEnvironment.h"
+#include "WidgetPixels.h"
 
 namespace {
 
@@ -18,12 +19,6 @@ void Set(QScrollBar& bar, const QSize& size, int maximum, int page, int value) {
     bar.setValue(value);
 }
 
-QImage Painted(QScrollBar& bar, const QRegion& area) {
-    QImage image(bar.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::magenta);
-    bar.render(&image, QPoint(), area, QWidget::DrawChildren);
-    return image;
-}
 
 TEST(BandedScrollBar, PaintsAsThePlainBar) {
     QScrollBar plain(Qt::Vertical);
@@ -44,9 +39,9 @@ TEST(BandedScrollBar, PaintsAsThePlainBar) {
         Set(plain, c.size, c.maximum, c.page, c.value);
         Set(banded, c.size, c.maximum, c.page, c.value);
         const QRect all(QPoint(), c.size);
-        const QImage expected = Painted(plain, all);
+        const QImage expected = PaintedPixels(plain, all);
         const int64_t bands = banded.BandsPainted();
-        EXPECT_EQ(Painted(banded, all), expected) << c.size.height() << " " << c.value;
+        EXPECT_EQ(PaintedPixels(banded, all), expected) << c.size.height() << " " << c.value;
         // Bars as tall as two bands or taller are painted in bands.
         if (c.size.height() >= 2 * BandedScrollBar::kBandHeight)
             EXPECT_EQ(banded.BandsPainted() - bands, (c.size.height() + BandedScrollBar::kBandHeight - 1) /
@@ -57,7 +52,7 @@ TEST(BandedScrollBar, PaintsAsThePlainBar) {
         // A part of the bar painted alone.
         const QRegion part = QRegion(0, c.size.height() / 3, c.size.width(), c.size.height() / 2) +
                              QRegion(0, 0, c.size.width() / 2, 10);
-        EXPECT_EQ(Painted(banded, part), Painted(plain, part)) << c.size.height() << " " << c.value;
+        EXPECT_EQ(PaintedPixels(banded, part), PaintedPixels(plain, part)) << c.size.height() << " " << c.value;
         if (c.size == QSize(14, 396))
             EXPECT_NE(expected, previous) << c.value; // the slider shows where the view is
         previous = expected;
@@ -100,7 +95,7 @@ TEST(BandedScrollBar, AMovedSliderPaintsItsPlacesAgainAndTheBarAsThePlainOne) {
         Set(banded, size, step.maximum, step.page, step.value);
         const int64_t before = banded.BandsPainted();
         const QRect all(QPoint(), size);
-        EXPECT_EQ(Painted(banded, all), Painted(plain, all));
+        EXPECT_EQ(PaintedPixels(banded, all), PaintedPixels(plain, all));
         const int64_t bands = banded.BandsPainted() - before;
         if (step.mostBands < 0)
             EXPECT_EQ(bands, whole);
@@ -115,7 +110,7 @@ TEST(BandedScrollBar, AMovedSliderPaintsItsPlacesAgainAndTheBarAsThePlainOne) {
     plain.setPalette(palette);
     banded.setPalette(palette);
     const int64_t before = banded.BandsPainted();
-    EXPECT_EQ(Painted(banded, QRect(QPoint(), size)), Painted(plain, QRect(QPoint(), size)));
+    EXPECT_EQ(PaintedPixels(banded, QRect(QPoint(), size)), PaintedPixels(plain, QRect(QPoint(), size)));
     EXPECT_EQ(banded.BandsPainted() - before, whole);
 }
 
@@ -126,12 +121,12 @@ TEST(BandedScrollBar, ADisabledOrHorizontalBarPaintsAsThePlainOne) {
     Set(banded, {14, 300}, 500, 20, 120);
     plain.setEnabled(false);
     banded.setEnabled(false);
-    EXPECT_EQ(Painted(banded, QRect(0, 0, 14, 300)), Painted(plain, QRect(0, 0, 14, 300)));
+    EXPECT_EQ(PaintedPixels(banded, QRect(0, 0, 14, 300)), PaintedPixels(plain, QRect(0, 0, 14, 300)));
     QScrollBar plainAcross(Qt::Horizontal);
     BandedScrollBar bandedAcross(Qt::Horizontal);
     Set(plainAcross, {400, 14}, 500, 20, 120);
     Set(bandedAcross, {400, 14}, 500, 20, 120);
-    EXPECT_EQ(Painted(bandedAcross, QRect(0, 0, 400, 14)), Painted(plainAcross, QRect(0, 0, 400, 14)));
+    EXPECT_EQ(PaintedPixels(bandedAcross, QRect(0, 0, 400, 14)), PaintedPixels(plainAcross, QRect(0, 0, 400, 14)));
 }
 
 // A bar in a window whose background shows where the bar leaves it.

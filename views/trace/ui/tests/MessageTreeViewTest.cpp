@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QTreeView>
 
@@ -13,6 +14,7 @@
 #include "MessageTreeModel.h"
 #include "QtTestEnvironment.h"
 #include "TestTargetDb.h"
+#include "WidgetPixels.h"
 
 namespace {
 
@@ -127,6 +129,28 @@ TEST_F(MessageTreeViewTest, ZeroWidthHidesAColumn) {
     EXPECT_EQ(ctrl_.GetTotalColumnWidth(), 250 + 90 * 3 + 150 * 2);
     ctrl_.SetHeaderItemWidth(3, 60);
     EXPECT_EQ(ctrl_.GetColumnWidth(3), 60);
+}
+
+// The tree's cells look as the styled delegate paints them, whatever is
+// selected, though most are painted from their laid-out texts.
+TEST_F(MessageTreeViewTest, CellsLookAsTheStyledDelegatePaintsThem) {
+    ctrl_.ShowStruct(root_, bytes_.data(), static_cast<int>(bytes_.size()));
+    QTreeView* view = ctrl_.View();
+    view->expandAll();
+    QCoreApplication::processEvents();
+    QAbstractItemDelegate* own = view->itemDelegate();
+    QStyledItemDelegate styled;
+    for (const int selected : {-1, 1}) {
+        SCOPED_TRACE(selected);
+        view->clearSelection();
+        if (selected >= 0)
+            view->setCurrentIndex(view->model()->index(selected, 0, view->model()->index(0, 0)));
+        view->setItemDelegate(own);
+        const QImage shown = PaintedPixels(*view);
+        view->setItemDelegate(&styled);
+        EXPECT_EQ(shown, PaintedPixels(*view));
+    }
+    view->setItemDelegate(own);
 }
 
 class EnterCounter : public QWidget {

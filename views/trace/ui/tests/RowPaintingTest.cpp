@@ -16,11 +16,11 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
-#include <cstdlib>
 
 #include "QtTestEnvironment.h"
 #include "RowTableView.h"
 #include "SectionImageHeader.h"
+#include "WidgetPixels.h"
 
 namespace {
 
@@ -66,27 +66,6 @@ void RpArrange(QTableView& table, QStandardItemModel& model) {
     QCoreApplication::processEvents();
 }
 
-QImage RpGrab(QWidget& widget) {
-    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::magenta);
-    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
-}
-
-// Largest difference of one colour channel between two images of a size.
-int RpDifference(const QImage& a, const QImage& b) {
-    if (a.size() != b.size())
-        return 256;
-    int most = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                             std::abs(qBlue(p) - qBlue(q))});
-        }
-    return most;
-}
-
 TEST(RowTableView, PaintsTheRowsAsTheTableView) {
     QStandardItemModel model;
     RpFill(model, 40, 5);
@@ -119,14 +98,14 @@ TEST(RowTableView, PaintsTheRowsAsTheTableView) {
             t->scrollTo(model.index(c.scrollTo, 0), QAbstractItemView::PositionAtTop);
         }
         const int64_t before = rows.CellsPainted();
-        EXPECT_EQ(RpGrab(rows), RpGrab(plain));
+        EXPECT_EQ(PaintedPixels(rows), PaintedPixels(plain));
         EXPECT_GT(rows.CellsPainted(), before); // its own loop painted
     }
     // A table it does not paint itself (a grid) paints as the table view.
     plain.setShowGrid(true);
     rows.setShowGrid(true);
     const int64_t before = rows.CellsPainted();
-    EXPECT_EQ(RpGrab(rows), RpGrab(plain));
+    EXPECT_EQ(PaintedPixels(rows), PaintedPixels(plain));
     EXPECT_EQ(rows.CellsPainted(), before);
 }
 
@@ -169,7 +148,7 @@ TEST(RowTableView, AScrollAfterALayoutPaintsTheViewportInsteadOfMovingItsPixels)
         QCoreApplication::processEvents();
         EXPECT_EQ(rows.PixelScrolls() - before, step.pixelsMoved ? 1 : 0);
         // What shows is the table painted afresh at its new place.
-        EXPECT_EQ(RpDifference(RpShown(rows), RpGrab(rows)), 0);
+        EXPECT_EQ(LargestChannelDifference(RpShown(rows), PaintedPixels(rows)), 0);
     }
 }
 
@@ -190,12 +169,12 @@ TEST(SectionImageHeader, PaintsAsTheHeaderAndPaintsASectionAgainOnlyWhenItChange
     }
     QCoreApplication::processEvents();
     // The pixels, within rounding of the image's blending.
-    EXPECT_LE(RpDifference(RpGrab(*kept.horizontalHeader()), RpGrab(*plain.horizontalHeader())), 2);
+    EXPECT_LE(LargestChannelDifference(PaintedPixels(*kept.horizontalHeader()), PaintedPixels(*plain.horizontalHeader())), 2);
     const int64_t painted = header->SectionsPainted();
     EXPECT_GT(painted, 0);
     // A model reset shows the same sections: none painted again.
     model.setRowCount(6);
-    RpGrab(*kept.horizontalHeader());
+    PaintedPixels(*kept.horizontalHeader());
     EXPECT_EQ(header->SectionsPainted(), painted);
     // A section's text, width or sort mark: that section again, the same as the plain header.
     struct Change {
@@ -217,9 +196,9 @@ TEST(SectionImageHeader, PaintsAsTheHeaderAndPaintsASectionAgainOnlyWhenItChange
         c.apply(plain, model);
         c.apply(kept, model);
         QCoreApplication::processEvents();
-        const QImage shown = RpGrab(*kept.horizontalHeader());
+        const QImage shown = PaintedPixels(*kept.horizontalHeader());
         EXPECT_GT(header->SectionsPainted(), before);
-        EXPECT_LE(RpDifference(shown, RpGrab(*plain.horizontalHeader())), 2);
+        EXPECT_LE(LargestChannelDifference(shown, PaintedPixels(*plain.horizontalHeader())), 2);
     }
 }
 

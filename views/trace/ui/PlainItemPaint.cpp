@@ -1,0 +1,49 @@
+#include "PlainItemPaint.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyle>
+#include <QVariant>
+
+#include "CellTextCache.h"
+
+bool PaintPlainItem(QPainter& painter, const QStyleOptionViewItem& option, int column, const QString& text,
+                    const QVariant& foreground, CellTextCache& texts) {
+    constexpr QStyle::State kPaintedOtherwise =
+        QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver | QStyle::State_Editing;
+    constexpr QStyleOptionViewItem::ViewItemFeatures kShownOtherwise =
+        QStyleOptionViewItem::Alternate | QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasCheckIndicator |
+        QStyleOptionViewItem::HasDecoration;
+    if ((option.state & kPaintedOtherwise) || !(option.state & QStyle::State_Enabled) ||
+        (option.features & kShownOtherwise) || option.direction != Qt::LeftToRight ||
+        !option.showDecorationSelected || option.displayAlignment != (Qt::AlignLeft | Qt::AlignVCenter) ||
+        option.textElideMode != Qt::ElideRight || option.backgroundBrush.style() != Qt::NoBrush)
+        return false;
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20)
+            return false;
+    }
+    // The pen the style takes: the palette's text colour, which the
+    // foreground replaces.
+    QColor color;
+    if (!foreground.isValid()) {
+        color = option.palette.color(option.state & QStyle::State_Active ? QPalette::Normal : QPalette::Inactive,
+                                     QPalette::Text);
+    } else if (foreground.typeId() == QMetaType::QColor) {
+        color = foreground.value<QColor>();
+    } else if (foreground.typeId() == QMetaType::QBrush && foreground.value<QBrush>().style() == Qt::SolidPattern) {
+        color = foreground.value<QBrush>().color();
+    } else {
+        return false;
+    }
+    const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
+    const QRect textRect = option.rect.adjusted(margin, 0, -margin, 0);
+    if (text.isEmpty())
+        return true; // nothing shows
+    if (textRect.width() <= 0)
+        return false;
+    texts.SetPen(painter, color);
+    texts.Draw(painter, textRect, column, text, option.font, true, option.rect);
+    return true;
+}
