@@ -37,6 +37,8 @@ bool PaintPlainItem(QPainter& painter, const QStyleOptionViewItem& option, int c
         return false;
     }
     const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    if (style->inherits("QStyleSheetStyle"))
+        return false; // a style sheet's rules for items apply
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
     const QRect textRect = option.rect.adjusted(margin, 0, -margin, 0);
     if (text.isEmpty())

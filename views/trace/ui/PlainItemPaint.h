@@ -9,8 +9,9 @@
 //
 // Only such a cell is painted: a selected, current, hovered, edited or
 // disabled cell, one of an alternate row, with a background, a check mark
-// or a decoration, wrapped, otherwise aligned, right to left, or a text
-// with a control character is left to the delegate (false).
+// or a decoration, wrapped, otherwise aligned, right to left, a text with a
+// control character, or any cell of a view a style sheet styles is left to
+// the delegate (false).
 #include <QStyleOptionViewItem>
 
 class CellTextCache;

@@ -108,6 +108,13 @@ TEST(PlainItemPaint, PaintsTheCellsAsTheStyledDelegate) {
         EXPECT_EQ(PaintedPixels(plain), PaintedPixels(styled));
         EXPECT_GT(delegate->Plain(), before); // painted from the laid-out texts
     }
+    // Items a style sheet styles are the delegate's.
+    for (QTreeView* tree : {&styled, &plain})
+        tree->setStyleSheet("QTreeView::item { color: rgb(0, 128, 0); padding-left: 7px; }");
+    QCoreApplication::processEvents();
+    const int before = delegate->Plain();
+    EXPECT_EQ(PaintedPixels(plain), PaintedPixels(styled));
+    EXPECT_EQ(delegate->Plain(), before);
 }
 
 } // namespace
