@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -93,24 +94,24 @@ bool BandedScrollBar::CoversItsArea(const QStyleOptionSlider& option) const {
     checkedState_ = state;
     checkedRatio_ = ratio;
     opaque_ = dark == light;
-    // The slider a quarter of the way from the other end, at neither end:
-    // painted on black, the bar outside both places must not change.
+    // The slider a quarter of the way from either end (at neither end,
+    // wherever this bar's slider stands): painted on black, the bar outside
+    // the two places must be the same.
     sliderAlone_ = false;
     const int64_t span = static_cast<int64_t>(option.maximum) - option.minimum;
     if (opaque_ && span >= 4) {
-        QStyleOptionSlider moved = option;
-        const bool lowHalf = option.sliderPosition - static_cast<int64_t>(option.minimum) < span / 2;
-        moved.sliderPosition = static_cast<int>(lowHalf ? option.maximum - span / 4 : option.minimum + span / 4);
-        moved.sliderValue = moved.sliderPosition;
-        if (Ends(moved) == Ends(option)) {
-            QImage elsewhere = BandImage(option.rect.size(), ratio, Qt::black);
-            {
-                QPainter painter(&elsewhere);
-                style()->drawComplexControl(QStyle::CC_ScrollBar, &moved, &painter, this);
-            }
-            sliderAlone_ = SameOutside(dark, elsewhere, SliderLines(style(), option, this),
-                                       SliderLines(style(), moved, this), ratio);
+        QStyleOptionSlider near = option;
+        QStyleOptionSlider far = option;
+        near.sliderPosition = near.sliderValue = static_cast<int>(option.minimum + span / 4);
+        far.sliderPosition = far.sliderValue = static_cast<int>(option.maximum - span / 4);
+        QImage nearImage = BandImage(option.rect.size(), ratio, Qt::black);
+        QImage farImage = BandImage(option.rect.size(), ratio, Qt::black);
+        for (auto [image, at] : {std::pair{&nearImage, &near}, std::pair{&farImage, &far}}) {
+            QPainter painter(image);
+            style()->drawComplexControl(QStyle::CC_ScrollBar, at, &painter, this);
         }
+        sliderAlone_ = SameOutside(nearImage, farImage, SliderLines(style(), near, this),
+                                   SliderLines(style(), far, this), ratio);
     }
     return opaque_;
 }

@@ -62,11 +62,11 @@ TEST(BandedScrollBar, PaintsAsThePlainBar) {
 // A bar moved again and again (a sync token moves it in every view) paints
 // as the plain bar each time; a move paints only the bands about the
 // slider's old and new places, anything else about the bar changed paints
-// it whole.
+// it whole. A bar first painted at the top of its list (where a log opens)
+// moves its slider alone too once it has left the top.
 TEST(BandedScrollBar, AMovedSliderPaintsItsPlacesAgainAndTheBarAsThePlainOne) {
-    QScrollBar plain(Qt::Vertical);
-    BandedScrollBar banded(Qt::Vertical);
     const QSize size(14, 396);
+    const QRect all(QPoint(), size);
     const int whole = (size.height() + BandedScrollBar::kBandHeight - 1) / BandedScrollBar::kBandHeight;
     struct Step {
         const char* name;
@@ -75,42 +75,54 @@ TEST(BandedScrollBar, AMovedSliderPaintsItsPlacesAgainAndTheBarAsThePlainOne) {
         int value;
         int mostBands; // -1: the whole bar
     };
-    const Step steps[] = {
-        {"first paint", 9999975, 25, 4711000, -1},
-        {"moved far", 9999975, 25, 123456, 2},
-        {"moved a line", 9999975, 25, 123456 + 30000, 2},
-        {"moved within the slider's lines", 9999975, 25, 123456 + 30001, 2},
-        {"not moved", 9999975, 25, 123456 + 30001, 0},
-        {"to the first row", 9999975, 25, 0, -1},
-        {"away from it", 9999975, 25, 8000000, -1},
-        {"to the last row", 9999975, 25, 9999975, -1},
-        {"another range", 9999000, 25, 5000000, -1},
-        {"another page", 9999000, 40, 5000000, -1},
-        {"a short list: a long slider", 100, 40, 20, -1},
-        {"its slider moved", 100, 40, 55, 4},
+    auto paintSteps = [&](QScrollBar& plain, BandedScrollBar& banded, const std::vector<Step>& steps) {
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            Set(plain, size, step.maximum, step.page, step.value);
+            Set(banded, size, step.maximum, step.page, step.value);
+            const int64_t before = banded.BandsPainted();
+            EXPECT_EQ(PaintedPixels(banded, all), PaintedPixels(plain, all));
+            const int64_t bands = banded.BandsPainted() - before;
+            if (step.mostBands < 0)
+                EXPECT_EQ(bands, whole);
+            else
+                EXPECT_LE(bands, step.mostBands);
+            if (step.mostBands > 0)
+                EXPECT_GT(bands, 0);
+        }
     };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.name);
-        Set(plain, size, step.maximum, step.page, step.value);
-        Set(banded, size, step.maximum, step.page, step.value);
-        const int64_t before = banded.BandsPainted();
-        const QRect all(QPoint(), size);
-        EXPECT_EQ(PaintedPixels(banded, all), PaintedPixels(plain, all));
-        const int64_t bands = banded.BandsPainted() - before;
-        if (step.mostBands < 0)
-            EXPECT_EQ(bands, whole);
-        else
-            EXPECT_LE(bands, step.mostBands);
-        if (step.mostBands > 0)
-            EXPECT_GT(bands, 0);
-    }
+    QScrollBar plain(Qt::Vertical);
+    BandedScrollBar banded(Qt::Vertical);
+    paintSteps(plain, banded,
+               {
+                   {"first paint", 9999975, 25, 4711000, -1},
+                   {"moved far", 9999975, 25, 123456, 2},
+                   {"moved a line", 9999975, 25, 123456 + 30000, 2},
+                   {"moved within the slider's lines", 9999975, 25, 123456 + 30001, 2},
+                   {"not moved", 9999975, 25, 123456 + 30001, 0},
+                   {"to the first row", 9999975, 25, 0, -1},
+                   {"away from it", 9999975, 25, 8000000, -1},
+                   {"to the last row", 9999975, 25, 9999975, -1},
+                   {"another range", 9999000, 25, 5000000, -1},
+                   {"another page", 9999000, 40, 5000000, -1},
+                   {"a short list: a long slider", 100, 40, 20, -1},
+                   {"its slider moved", 100, 40, 55, 4},
+               });
+    QScrollBar plainAtTop(Qt::Vertical);
+    BandedScrollBar bandedAtTop(Qt::Vertical);
+    paintSteps(plainAtTop, bandedAtTop,
+               {
+                   {"a long list at its top", 9999975, 25, 0, -1},
+                   {"off the top", 9999975, 25, 2000000, -1},
+                   {"moved on from there", 9999975, 25, 7000000, 2},
+               });
     // A paint after the palette changed paints the bar whole, as the plain one.
     QPalette palette = banded.palette();
     palette.setColor(QPalette::Button, QColor(200, 80, 80));
     plain.setPalette(palette);
     banded.setPalette(palette);
     const int64_t before = banded.BandsPainted();
-    EXPECT_EQ(PaintedPixels(banded, QRect(QPoint(), size)), PaintedPixels(plain, QRect(QPoint(), size)));
+    EXPECT_EQ(PaintedPixels(banded, all), PaintedPixels(plain, all));
     EXPECT_EQ(banded.BandsPainted() - before, whole);
 }
 
