@@ -296,12 +296,12 @@ void PS_Trc_PrimDB::Reset() {
 }
 
 namespace {
-// "%d " of a 32-bit word.
 // A stored number as a record's text shows it (signed), at to; the end.
 char* NumberText(char* to, uint32_t v) {
     return std::to_chars(to, to + 16, static_cast<int32_t>(v)).ptr;
 }
 
+// "%d " of a 32-bit word.
 void AppendNumber(std::string& out, uint32_t v) {
     char digits[16];
     char* end = NumberText(digits, v);
@@ -371,7 +371,7 @@ bool PS_Trc_PrimDB::PartsSearch::InNumber(uint32_t v) const {
 }
 
 bool PS_Trc_PrimDB::PartsSearch::InName(NameKind kind, uint32_t id) {
-    return names_.Get(kind, static_cast<uint32_t>(id), [&] {
+    return names_.Get(kind, id, [&] {
         const std::string* name = db_.NameOf(kind, id);
         if (!name)
             return false;

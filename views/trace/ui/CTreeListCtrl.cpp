@@ -100,16 +100,23 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         // A sync token shows another record in every open view's tree: most
         // of its cells are plain texts, painted from their laid-out forms.
-        if (!PaintPlainItem(*painter, option, index.column(), index.data(Qt::DisplayRole).toString(),
-                            index.data(Qt::ForegroundRole), texts_))
+        if (PaintPlainItem(*painter, option, index, texts_))
+            ++plainCells_;
+        else
             QStyledItemDelegate::paint(painter, option, index);
     }
+    int64_t PlainCells() const { return plainCells_; }
 
 private:
     CTreeListCtrl& owner_;
     // The trees of every open view share their laid-out texts.
     mutable CellTextCache texts_{"detail tree", CellTextCache::Fitting::ElideRight};
+    mutable int64_t plainCells_ = 0;
 };
+
+int64_t CTreeListCtrl::PlainCellsPainted() const {
+    return delegate_->PlainCells();
+}
 
 const std::vector<int>& CTreeListCtrl::DefaultColumnWidths() {
     static const std::vector<int> widths = {250, 90, 90, 90, 90, 150, 150};

@@ -55,6 +55,9 @@ public:
     MessageTreeWalk& Walk() { return walk_; }
     TreeCodec& Codec() { return codec_; }
     QTreeView* View() const { return view_; }
+    // Cells painted from their laid-out texts (PaintPlainItem) since the
+    // control was made (for tests).
+    int64_t PlainCellsPainted() const;
     MessageTreeModel* Model() const { return model_; }
 
     // Column widths; 0 hides a column.

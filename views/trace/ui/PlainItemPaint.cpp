@@ -1,28 +1,46 @@
 #include "PlainItemPaint.h"
 
 #include <QApplication>
+#include <QModelIndex>
 #include <QPainter>
 #include <QStyle>
 #include <QVariant>
 
 #include "CellTextCache.h"
 
-bool PaintPlainItem(QPainter& painter, const QStyleOptionViewItem& option, int column, const QString& text,
-                    const QVariant& foreground, CellTextCache& texts) {
+#include <array>
+
+bool PaintPlainItem(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index,
+                    CellTextCache& texts) {
     constexpr QStyle::State kPaintedOtherwise =
         QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver | QStyle::State_Editing;
     constexpr QStyleOptionViewItem::ViewItemFeatures kShownOtherwise =
-        QStyleOptionViewItem::Alternate | QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasCheckIndicator |
-        QStyleOptionViewItem::HasDecoration;
+        QStyleOptionViewItem::Alternate | QStyleOptionViewItem::WrapText;
     if ((option.state & kPaintedOtherwise) || !(option.state & QStyle::State_Enabled) ||
         (option.features & kShownOtherwise) || option.direction != Qt::LeftToRight ||
         !option.showDecorationSelected || option.displayAlignment != (Qt::AlignLeft | Qt::AlignVCenter) ||
         option.textElideMode != Qt::ElideRight || option.backgroundBrush.style() != Qt::NoBrush)
         return false;
+    // What the delegate's initStyleOption takes from the model, in one ask:
+    // the text and its colour; anything else shows otherwise.
+    std::array<QModelRoleData, 7> roles = {
+        QModelRoleData(Qt::DisplayRole),    QModelRoleData(Qt::ForegroundRole), QModelRoleData(Qt::DecorationRole),
+        QModelRoleData(Qt::CheckStateRole), QModelRoleData(Qt::BackgroundRole), QModelRoleData(Qt::FontRole),
+        QModelRoleData(Qt::TextAlignmentRole)};
+    index.multiData(roles);
+    for (size_t i = 2; i < roles.size(); ++i) {
+        if (roles[i].data().isValid())
+            return false;
+    }
+    const QVariant& display = roles[0].data();
+    if (display.isValid() && display.typeId() != QMetaType::QString)
+        return false; // numbers and dates: the delegate's locale text
+    const QString text = display.toString();
     for (const QChar c : text) {
         if (c.unicode() < 0x20)
             return false;
     }
+    const QVariant& foreground = roles[1].data();
     // The pen the style takes: the palette's text colour, which the
     // foreground replaces.
     QColor color;
@@ -46,6 +64,6 @@ bool PaintPlainItem(QPainter& painter, const QStyleOptionViewItem& option, int c
     if (textRect.width() <= 0)
         return false;
     texts.SetPen(painter, color);
-    texts.Draw(painter, textRect, column, text, option.font, true, option.rect);
+    texts.Draw(painter, textRect, index.column(), text, option.font, true, option.rect);
     return true;
 }

@@ -8,21 +8,22 @@
 // anew for each of them.
 //
 // Only such a cell is painted: a selected, current, hovered, edited or
-// disabled cell, one of an alternate row, with a background, a check mark
-// or a decoration, wrapped, otherwise aligned, right to left, a text with a
-// control character, or any cell of a view a style sheet styles is left to
-// the delegate (false).
+// disabled cell, one of an alternate row, wrapped, otherwise aligned or
+// right to left, a cell whose model gives it a decoration, a check state, a
+// background, a font or an alignment, a display value other than a text, a
+// text with a control character, or any cell of a view a style sheet styles
+// is left to the delegate (false).
 #include <QStyleOptionViewItem>
 
 class CellTextCache;
+class QModelIndex;
 class QPainter;
-class QString;
-class QVariant;
 
+// For a QStyledItemDelegate that keeps its initStyleOption and displayText.
 // option is the view's option for the cell (before the delegate's
-// initStyleOption), text and foreground the cell's Qt::DisplayRole and
+// initStyleOption); the cell's text and colour are its Qt::DisplayRole and
 // Qt::ForegroundRole data (none, a colour or a solid brush; none takes the
 // palette's text colour); texts fits as item views elide
 // (CellTextCache::Fitting::ElideRight).
-bool PaintPlainItem(QPainter& painter, const QStyleOptionViewItem& option, int column, const QString& text,
-                    const QVariant& foreground, CellTextCache& texts);
+bool PaintPlainItem(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index,
+                    CellTextCache& texts);

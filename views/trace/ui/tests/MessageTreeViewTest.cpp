@@ -146,7 +146,9 @@ TEST_F(MessageTreeViewTest, CellsLookAsTheStyledDelegatePaintsThem) {
         if (selected >= 0)
             view->setCurrentIndex(view->model()->index(selected, 0, view->model()->index(0, 0)));
         view->setItemDelegate(own);
+        const int64_t plain = ctrl_.PlainCellsPainted();
         const QImage shown = PaintedPixels(*view);
+        EXPECT_GT(ctrl_.PlainCellsPainted(), plain); // painted from laid-out texts
         view->setItemDelegate(&styled);
         EXPECT_EQ(shown, PaintedPixels(*view));
     }

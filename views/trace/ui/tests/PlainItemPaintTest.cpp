@@ -1,13 +1,17 @@
 // A plain cell of an item view painted from laid-out texts shows the pixels
 // QStyledItemDelegate paints: texts that fit and texts elided, colours by
 // role, brushes, empty cells, a first column spanned over the row, a tree's
-// indented children; selected rows are left to the delegate.
+// indented children; selected rows, cells with an icon, a check mark, a
+// background, a font, an alignment or a number, and views a style sheet
+// styles are left to the delegate.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QIcon>
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTreeView>
@@ -23,8 +27,7 @@ class PipDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        if (PaintPlainItem(*painter, option, index.column(), index.data(Qt::DisplayRole).toString(),
-                           index.data(Qt::ForegroundRole), texts_)) {
+        if (PaintPlainItem(*painter, option, index, texts_)) {
             ++plain_;
             return;
         }
@@ -57,6 +60,26 @@ void PipFill(QStandardItemModel& model) {
             row[0]->appendRow({PipItem(QString("member %1.%2").arg(r).arg(c)), PipItem("12", red),
                                PipItem("g\u00e9n\u00e9ral \u00fcber", blue), PipItem("")});
     }
+    // Cells the model gives more than a text and a colour.
+    auto* decorated = PipItem("with an icon");
+    QPixmap icon(12, 12);
+    icon.fill(QColor(0, 90, 200));
+    decorated->setIcon(QIcon(icon));
+    auto* checked = PipItem("checked");
+    checked->setCheckable(true);
+    checked->setCheckState(Qt::Checked);
+    auto* filled = PipItem("on a background");
+    filled->setBackground(QColor(255, 230, 150));
+    auto* bold = PipItem("in bold");
+    QFont font;
+    font.setBold(true);
+    bold->setFont(font);
+    auto* right = PipItem("right");
+    right->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto* number = new QStandardItem;
+    number->setData(1234567, Qt::DisplayRole);
+    model.appendRow({decorated, checked, filled, bold});
+    model.appendRow({right, number});
     model.appendRow({PipItem("a note that spans the whole row of the tree and more", QColor(255, 0, 0))});
 }
 
