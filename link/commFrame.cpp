@@ -110,6 +110,7 @@ bool commFrame::Start(BufBase* source, L1FrameCallback l1Frame, L1ErrorCallback 
     if (!Setup(source, l1Frame, l1Error, l1Context, psFrame, psError, psContext, escapeMode, l1DeliveryOff,
                extendedLeads))
         return false;
+    ResetRunFigures();
     running_.store(true, std::memory_order_release);
     if (AThread::Start())
         return true;
@@ -126,11 +127,24 @@ bool commFrame::Restart() {
     if (!JoinFinishedRun())
         return false;
     stop_.store(0, std::memory_order_relaxed);
+    ResetRunFigures();
     running_.store(true, std::memory_order_release);
     if (AThread::Start())
         return true;
     running_.store(false, std::memory_order_release);
     return false;
+}
+
+// A run's statistics and seen flags start from nothing. Done before the
+// thread starts, so whoever started the run reads the new run's figures
+// at once, and again when the run begins (a run called directly).
+void commFrame::ResetRunFigures() {
+    l1Stats_->Reset();
+    psStats_->Reset();
+    psSeen_.store(false, std::memory_order_relaxed);
+    l1Seen_.store(false, std::memory_order_relaxed);
+    busMonitorSeen_.store(false, std::memory_order_relaxed);
+    frameStarts_.store(0, std::memory_order_relaxed);
 }
 
 void commFrame::Stop() {
@@ -759,13 +773,8 @@ int commFrame::Run() {
          {kLeadL1, kLeadPs, kLeadL1NoCheck, kLeadShortSum, kLeadLongSum, kLeadShort, kLeadLong, kLeadAsm})
         candidate[b] = 1;
 
-    l1Stats_->Reset();
-    psStats_->Reset();
-    psSeen_.store(false, std::memory_order_relaxed);
-    l1Seen_.store(false, std::memory_order_relaxed);
-    busMonitorSeen_.store(false, std::memory_order_relaxed);
+    ResetRunFigures();
     uint64_t starts = 0;
-    frameStarts_.store(0, std::memory_order_relaxed);
 
     while (stop_.load(std::memory_order_relaxed) != 1) {
         const bool detection = busMonitorDetection_.load(std::memory_order_relaxed);

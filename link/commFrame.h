@@ -141,6 +141,7 @@ private:
     void SyncEscapeTables();
     void FreeBuffers();
     bool JoinFinishedRun();
+    void ResetRunFigures();
 
     // Reading.
     bool TakeByte(uint8_t& b) {
