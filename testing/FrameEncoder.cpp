@@ -44,19 +44,21 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
     return out;
 }
 
+bool FrameEncoder::NeedsEscape(uint8_t b, bool escapes5A) const {
+    return (escapes5A && (b == 0xA5 || b == 0x5A)) ||
+           ((escapeMode_ == 1 || escapeMode_ == 2) && (b == 0x11 || b == 0x13 || b == 0x77));
+}
+
 uint8_t* FrameEncoder::EscapeByte(uint8_t* o, uint8_t b, bool escapes5A) const {
     if (escapes5A && (b == 0xA5 || b == 0x5A)) {
         *o++ = 0x5A;
         *o++ = b == 0xA5 ? 0x01 : 0x5A;
         return o;
     }
-    if ((escapeMode_ == 1 || escapeMode_ == 2) && (b == 0x11 || b == 0x13 || b == 0x77)) {
-        const bool one = escapeMode_ == 1;
-        *o++ = 0x77;
-        *o++ = b == 0x11 ? (one ? 0x01 : 0xEE) : b == 0x13 ? (one ? 0x02 : 0xEC) : (one ? 0x03 : 0x88);
-        return o;
-    }
-    *o++ = b;
+    // A flow-control byte.
+    const bool one = escapeMode_ == 1;
+    *o++ = 0x77;
+    *o++ = b == 0x11 ? (one ? 0x01 : 0xEE) : b == 0x13 ? (one ? 0x02 : 0xEC) : (one ? 0x03 : 0x88);
     return o;
 }
 
@@ -69,20 +71,16 @@ void FrameEncoder::AppendPsByte(Bytes& out, uint8_t b, bool escapes5A) const {
 }
 
 void FrameEncoder::AppendEscaped(Bytes& out, const uint8_t* p, size_t n, bool escapes5A) const {
-    // Runs of bytes that need no escape are copied whole; the simulated
-    // target encodes every byte of its stream here.
-    const bool flow = escapeMode_ == 1 || escapeMode_ == 2;
-    const auto special = [escapes5A, flow](uint8_t b) {
-        return (escapes5A && (b == 0xA5 || b == 0x5A)) || (flow && (b == 0x11 || b == 0x13 || b == 0x77));
-    };
-    // Room for every byte escaped, then cut to what was written.
+    // Runs of bytes that need no escape are copied whole (the simulated
+    // target encodes every byte of its stream here). Room for every byte
+    // escaped, then cut to what was written.
     const size_t start = out.size();
     out.resize(start + 2 * n);
     uint8_t* o = out.data() + start;
     size_t i = 0;
     while (i < n) {
         size_t run = i;
-        while (run < n && !special(p[run]))
+        while (run < n && !NeedsEscape(p[run], escapes5A))
             ++run;
         if (run > i) {
             std::memcpy(o, p + i, run - i);

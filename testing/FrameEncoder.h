@@ -79,7 +79,10 @@ public:
     void AppendEscaped(Bytes& out, const uint8_t* p, size_t n, bool escapes5A) const;
 
 private:
-    // One byte escaped at o (room for two); the position after it.
+    // Whether b goes out escaped (0x5A escapes where escapes5A, the
+    // flow-control escapes in modes 1 and 2).
+    bool NeedsEscape(uint8_t b, bool escapes5A) const;
+    // A byte that NeedsEscape, escaped at o (two bytes); the position after it.
     uint8_t* EscapeByte(uint8_t* o, uint8_t b, bool escapes5A) const;
     void AppendPs55(Bytes& out, uint8_t type, const uint8_t* payload, size_t n, uint8_t checksumMode,
                     uint8_t payloadEscapeMode, const Faults& faults) const;
