@@ -23,8 +23,14 @@ lumbrix_install_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 }
 
+# LUMBRIX_JOBS caps the parallel jobs of builds and test runs (several
+# checkouts building on one machine); the default is the core count.
 lumbrix_jobs() {
-  nproc 2>/dev/null || echo 2
+  if [ -n "${LUMBRIX_JOBS:-}" ]; then
+    echo "$LUMBRIX_JOBS"
+  else
+    nproc 2>/dev/null || echo 2
+  fi
 }
 
 # lumbrix_configure <build-dir> <cmake args...>
