@@ -215,9 +215,8 @@ void EMInfoDecoder::Dispatch(const PS_Trc_Prim& record) {
                (f->offset >= 0 && f->field.byteSize >= 0 &&
                 static_cast<size_t>(f->offset) + static_cast<size_t>(f->field.byteSize) <= length);
     };
-    // Without em_info no record says which report it carries.
-    if (!emInfo || !emInfo->found)
-        return;
+    // A request structure without em_info reads it as 0, as a missing
+    // field reads as its default everywhere else.
     if (!inside(emInfo, record.localLen) || !inside(freeSpace, record.peerLen))
         return;
     const auto value =

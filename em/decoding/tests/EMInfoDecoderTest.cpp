@@ -311,8 +311,9 @@ TEST_F(EMInfoDecoderTest, AnRValueOfACellThatIsServingAndNeighbourLandsInBothSer
     EXPECT_EQ(h.SampleCount(), 5u);
 }
 
-TEST_F(EMInfoDecoderTest, ADatabaseWithoutEmInfoDecodesNothing) {
-    // The request structure declared first keeps its form: no em_info.
+TEST_F(EMInfoDecoderTest, ADatabaseWithoutEmInfoReadsItAsZero) {
+    // The request structure declared first keeps its form: no em_info. Every
+    // report is then taken as the kind of value 0.
     TestTargetDb decl;
     decl.Struct("l4cps_em_info_req_struct",
                 "unsigned char ref_count; unsigned char lp_reserved; unsigned short msg_len; unsigned int other");
@@ -320,9 +321,16 @@ TEST_F(EMInfoDecoderTest, ADatabaseWithoutEmInfoDecodesNothing) {
     TargetTypeDB db;
     ASSERT_TRUE(decl.LoadInto(db));
     auto noEmInfo = BoundDecoder(db);
-    noEmInfo->Dispatch(Lai());
-    EXPECT_EQ(noEmInfo->CopyGroups(), EmValueGroups{});
-    EXPECT_EQ(noEmInfo->DecodedReportCount(), 0);
+    ASSERT_EQ(b.KindValue("RR_EM_CELL_SELECT_PARA_INFO"), 0u);
+    b.Start("rr_em_cell_select_para_info_struct").Set("crh", 3).Set("ms_txpwr", 7).Set("rxlev_access_min", 9);
+    // The em_info the record carries is not looked at.
+    noEmInfo->Dispatch(b.Record("RR_EM_LAI_INFO", kSim1Module));
+    const EmValueGroups g = noEmInfo->CopyGroups();
+    EXPECT_EQ(g.rrCellSelectPara.crh, 3);
+    EXPECT_EQ(g.rrCellSelectPara.ms_txpwr, 7);
+    EXPECT_EQ(g.rrCellSelectPara.rxlev_access_min, 9);
+    EXPECT_EQ(g.rrLai, EmValueGroups{}.rrLai);
+    EXPECT_EQ(noEmInfo->DecodedReportCount(), 1);
 }
 
 TEST_F(EMInfoDecoderTest, ReadersTakeCopiesWhileReportsArrive) {
