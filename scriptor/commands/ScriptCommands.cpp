@@ -60,8 +60,8 @@ int ShowPrompt(ClientData, Tcl_Interp*, int, Tcl_Obj* const[]) {
     return TCL_OK;
 }
 
-int GetTclFileName(ClientData, Tcl_Interp* interp, int, Tcl_Obj* const[]) {
-    TclThread* thread = TclThread::CurrentUnlessStopped();
+int GetTclFileName(ClientData, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
+    TclThread* thread = TclThread::EnterCommand(interp, objc, objv, 1, nullptr);
     if (!thread)
         return TCL_ERROR;
     Tcl_SetObjResult(interp, Tcl_NewStringObj(thread->Source().currentScript.c_str(), -1));

@@ -124,6 +124,7 @@ TEST_F(TclThreadTest, NestedSourceErrorIsReportedOnceWithTheInnerFileAndLine) {
         EXPECT_EQ(console.errors.back().line, 7);
     }
     EXPECT_EQ(Run("gettclfilename"), inner + "\r\n");
+    EXPECT_EQ(Run("gettclfilename x"), "wrong # args: should be \"gettclfilename\"\r\n");
 }
 
 TEST_F(TclThreadTest, TheFolderOfOneLineStaysForTheNext) {
