@@ -26,6 +26,7 @@
 // SIGTERM and SIGINT end the program through the same shutdown (a second one
 // ends it at once).
 #include <QApplication>
+#include <QDialog>
 #include <QPixmap>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -174,11 +175,14 @@ int main(int argc, char** argv) {
     const bool unattended = options.quitAfter >= 0 || QApplication::platformName() == "offscreen";
     shell.SetUnattended(unattended);
     // Messages of the common code: boxes for a person, standard error otherwise.
-    if (unattended) {
+    auto messagesToStandardError = [] {
         SetCommonMessageBox([](std::string_view text, std::string_view caption) {
             std::fprintf(stderr, "lumbrix: %.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(),
                          static_cast<int>(text.size()), text.data());
         });
+    };
+    if (unattended) {
+        messagesToStandardError();
     } else {
         InstallQtCommonMessageBox();
         // Sound alerts play on the system's device (unattended runs stay silent).
@@ -213,6 +217,10 @@ int main(int argc, char** argv) {
         frame->close();
         QApplication::quit();
     };
+    // A signal can come while a modal box waits for a person (a question at
+    // start, before the main loop runs): the box is refused, nobody is asked
+    // anything more, and the program ends once its loop runs.
+    bool shutdownRequested = false;
     std::unique_ptr<QSocketNotifier> signalNotifier;
     if (shutdownSignals.IsInstalled()) {
         signalNotifier = std::make_unique<QSocketNotifier>(shutdownSignals.Fd(), QSocketNotifier::Read);
@@ -222,6 +230,18 @@ int main(int argc, char** argv) {
                 return;
             signalNotifier->setEnabled(false);
             std::fprintf(stderr, "lumbrix: %s: closing\n", strsignal(signo));
+            shutdownRequested = true;
+            shell.SetUnattended(true);
+            messagesToStandardError();
+            // Innermost first; a modal window that refuses to close ends the walk.
+            while (QWidget* modal = QApplication::activeModalWidget()) {
+                if (auto* dialog = qobject_cast<QDialog*>(modal))
+                    dialog->done(QDialog::Rejected);
+                else
+                    modal->close();
+                if (QApplication::activeModalWidget() == modal)
+                    break;
+            }
             quitUnasked();
         });
     }
@@ -312,6 +332,10 @@ int main(int argc, char** argv) {
             // A timed quit asks nobody whether to save the records.
             quitUnasked();
         });
+    }
+    if (shutdownRequested) {
+        // The quit of a signal taken in a box's loop came before the main loop.
+        QTimer::singleShot(0, frame, quitUnasked);
     }
     const int rc = QApplication::exec();
     signalNotifier.reset();

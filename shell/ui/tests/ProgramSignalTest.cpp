@@ -46,19 +46,21 @@ bool MakeStaleSocket(const std::string& path) {
 }
 
 // The program as a child: its own leak check off (this is about signals),
-// standard error into a file.
-pid_t StartProgram(const std::string& errPath) {
+// standard error into a file. Offscreen with a timed quit it runs unattended;
+// other arguments on the minimal platform make it ask a person.
+pid_t StartProgram(const std::string& errPath, std::vector<std::string> args = {"--quit-after", "600"},
+                   const char* platform = "offscreen") {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
-        if (std::string(*e).rfind("ASAN_OPTIONS=", 0) != 0)
+        if (std::string(*e).rfind("ASAN_OPTIONS=", 0) != 0 && std::string(*e).rfind("QT_QPA_PLATFORM=", 0) != 0)
             env.emplace_back(*e);
     env.emplace_back("ASAN_OPTIONS=detect_leaks=0");
-    env.emplace_back("QT_QPA_PLATFORM=offscreen");
+    env.emplace_back(std::string("QT_QPA_PLATFORM=") + platform);
     std::vector<char*> envp;
     for (std::string& e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::vector<std::string> args{LUMBRIX_EXE, "--quit-after", "600"};
+    args.insert(args.begin(), LUMBRIX_EXE);
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
@@ -147,4 +149,33 @@ TEST(ProgramSignals, TerminationEndsThroughTheNormalShutdown) {
         << ReadWholeFile(errPath);
     EXPECT_FALSE(Exists(own));
     EXPECT_FALSE(Exists(folder + "/LumbrixClassName"));
+}
+
+TEST(ProgramSignals, TerminationEndsTheProgramWhileABoxWaitsForAPerson) {
+    TempDir temp("lumbrix-signal-box");
+    // A settings file that cannot be read: its box comes at start, before
+    // the main loop runs.
+    const std::string settings = temp.File("automation.ini");
+    ASSERT_EQ(mkdir(settings.c_str(), 0700), 0);
+    const std::string folder = GetRuntimeFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::string errPath = temp.File("stderr.txt");
+    const pid_t pid = StartProgram(errPath, {settings}, "minimal");
+    ASSERT_GT(pid, 0);
+    const std::string own = folder + "/LumbrixClassName@" + std::to_string(pid);
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    ASSERT_GE(pidfd, 0);
+    if (!WaitForFile(folder, own, pidfd)) {
+        WaitEnd(pid, pidfd);
+        close(pidfd);
+        FAIL() << "the program did not come up: " << ReadWholeFile(errPath);
+    }
+    // No loop runs before the box's: the signal is taken there.
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    const int status = WaitEnd(pid, pidfd);
+    close(pidfd);
+    ASSERT_NE(status, -1) << "the program did not end on one signal: " << ReadWholeFile(errPath);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "status " << status << ": " << ReadWholeFile(errPath);
+    EXPECT_FALSE(Exists(own));
 }
