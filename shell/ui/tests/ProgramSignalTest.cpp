@@ -48,8 +48,7 @@ bool MakeStaleSocket(const std::string& path) {
 // The program as a child: its own leak check off (this is about signals),
 // standard error into a file. Offscreen with a timed quit it runs unattended;
 // other arguments on the minimal platform make it ask a person.
-pid_t StartProgram(const std::string& errPath, std::vector<std::string> args = {"--quit-after", "600"},
-                   const char* platform = "offscreen") {
+pid_t StartProgram(const std::string& errPath, std::vector<std::string> args, const char* platform) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
         if (std::string(*e).rfind("ASAN_OPTIONS=", 0) != 0 && std::string(*e).rfind("QT_QPA_PLATFORM=", 0) != 0)
@@ -119,6 +118,33 @@ int WaitEnd(pid_t pid, int pidfd) {
 }
 } // namespace
 
+// The program started, its titled socket awaited (it is up then), one
+// SIGTERM, its end awaited.
+struct TerminatedRun {
+    bool up = false;
+    int status = -1; // wait status, -1 when it did not end
+    std::string socket;
+};
+TerminatedRun StartAndTerminate(const std::string& errPath, const std::vector<std::string>& args,
+                                const char* platform) {
+    TerminatedRun run;
+    const pid_t pid = StartProgram(errPath, args, platform);
+    if (pid <= 0)
+        return run;
+    run.socket = GetRuntimeFolder() + "/LumbrixClassName@" + std::to_string(pid);
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    run.up = pidfd >= 0 && WaitForFile(GetRuntimeFolder(), run.socket, pidfd);
+    if (run.up && kill(pid, SIGTERM) == 0) {
+        run.status = WaitEnd(pid, pidfd);
+    } else {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    if (pidfd >= 0)
+        close(pidfd);
+    return run;
+}
+
 TEST(ProgramSignals, TerminationEndsThroughTheNormalShutdown) {
     TempDir temp("lumbrix-signal");
     const std::string folder = GetRuntimeFolder();
@@ -126,56 +152,30 @@ TEST(ProgramSignals, TerminationEndsThroughTheNormalShutdown) {
     const std::string stale = folder + "/LumbrixClassName@999999998";
     ASSERT_TRUE(MakeStaleSocket(stale));
     const std::string errPath = temp.File("stderr.txt");
-    const pid_t pid = StartProgram(errPath);
-    ASSERT_GT(pid, 0);
-    const std::string own = folder + "/LumbrixClassName@" + std::to_string(pid);
-    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    ASSERT_GE(pidfd, 0);
-    // The program is up once its titled socket is there.
-    if (!WaitForFile(folder, own, pidfd)) {
-        WaitEnd(pid, pidfd);
-        close(pidfd);
-        FAIL() << "the program did not come up: " << ReadWholeFile(errPath);
-    }
+    const TerminatedRun run = StartAndTerminate(errPath, {"--quit-after", "600"}, "offscreen");
+    ASSERT_TRUE(run.up) << "the program did not come up: " << ReadWholeFile(errPath);
     EXPECT_FALSE(Exists(stale)) << "the socket of a dead instance stays";
-
-    ASSERT_EQ(kill(pid, SIGTERM), 0);
-    const int status = WaitEnd(pid, pidfd);
-    close(pidfd);
-    ASSERT_NE(status, -1) << "the program did not end: " << ReadWholeFile(errPath);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "status " << status << ": " << ReadWholeFile(errPath);
+    ASSERT_NE(run.status, -1) << "the program did not end: " << ReadWholeFile(errPath);
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0)
+        << "status " << run.status << ": " << ReadWholeFile(errPath);
     EXPECT_NE(ReadWholeFile(errPath).find("Terminated: closing"), std::string::npos)
         << ReadWholeFile(errPath);
-    EXPECT_FALSE(Exists(own));
+    EXPECT_FALSE(Exists(run.socket));
     EXPECT_FALSE(Exists(folder + "/LumbrixClassName"));
 }
 
 TEST(ProgramSignals, TerminationEndsTheProgramWhileABoxWaitsForAPerson) {
     TempDir temp("lumbrix-signal-box");
     // A settings file that cannot be read: its box comes at start, before
-    // the main loop runs.
+    // the main loop runs, and no loop runs before the box's, so the signal
+    // is taken there.
     const std::string settings = temp.File("automation.ini");
     ASSERT_EQ(mkdir(settings.c_str(), 0700), 0);
-    const std::string folder = GetRuntimeFolder();
-    ASSERT_FALSE(folder.empty());
     const std::string errPath = temp.File("stderr.txt");
-    const pid_t pid = StartProgram(errPath, {settings}, "minimal");
-    ASSERT_GT(pid, 0);
-    const std::string own = folder + "/LumbrixClassName@" + std::to_string(pid);
-    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    ASSERT_GE(pidfd, 0);
-    if (!WaitForFile(folder, own, pidfd)) {
-        WaitEnd(pid, pidfd);
-        close(pidfd);
-        FAIL() << "the program did not come up: " << ReadWholeFile(errPath);
-    }
-    // No loop runs before the box's: the signal is taken there.
-    ASSERT_EQ(kill(pid, SIGTERM), 0);
-    const int status = WaitEnd(pid, pidfd);
-    close(pidfd);
-    ASSERT_NE(status, -1) << "the program did not end on one signal: " << ReadWholeFile(errPath);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "status " << status << ": " << ReadWholeFile(errPath);
-    EXPECT_FALSE(Exists(own));
+    const TerminatedRun run = StartAndTerminate(errPath, {settings}, "minimal");
+    ASSERT_TRUE(run.up) << "the program did not come up: " << ReadWholeFile(errPath);
+    ASSERT_NE(run.status, -1) << "the program did not end on one signal: " << ReadWholeFile(errPath);
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0)
+        << "status " << run.status << ": " << ReadWholeFile(errPath);
+    EXPECT_FALSE(Exists(run.socket));
 }
