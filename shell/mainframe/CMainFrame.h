@@ -52,7 +52,7 @@ public:
         kTrafficCheckTimer = 116,   // stops auto clear once traffic has ended
         kThroughputTimer = 124,     // panes 4 and 7
         kEmRefreshTimer = 122,      // 500 ms: engineering-mode windows
-        kTbfRefreshTimer = 278,     // 200 ms: GPRS TBF page and real-time graph
+        kTbfRefreshTimer = 278,     // 200 ms: the GPRS TBF page, "3G/IRAT Status"
         kEmHistoryTimerFirst = 313, // 313 + i, 6 s: history period of EM decoder i
         kEmHistoryTimerCount = 32,
         kWiFiStateTimer = 140, // the WiFi decoder's sample tables

@@ -77,7 +77,9 @@ bool EmDialogPageTakesTimer(int timerId, int activePage, int tbfPage) {
 }
 
 bool EmFrameTakesTimer(int timerId, int kind) {
+    if (kind == kVtConfigKind)
+        return false;
     if (timerId == kTbfRefreshTimerId)
-        return kind == kGprsRealTimeGraphKind;
-    return timerId == kEmRefreshTimerId && kind != kGprsRealTimeGraphKind;
+        return kind == kIratStatusKind;
+    return timerId == kEmRefreshTimerId && kind != kIratStatusKind;
 }

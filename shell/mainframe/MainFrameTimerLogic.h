@@ -45,16 +45,19 @@ bool ParseStatmResidentPages(std::string_view statm, int64_t& pages);
 int64_t ProcessWorkingSetBytes();
 
 // ------------------------------------------------ engineering-mode refresh
-// The refresh timers of the engineering-mode windows.
-constexpr int kEmRefreshTimerId = 122;  // every window but the GPRS TBF ones
-constexpr int kTbfRefreshTimerId = 278; // the GPRS TBF page and real-time graph
-// The engineering kind of the GPRS real-time graph frame.
-constexpr int kGprsRealTimeGraphKind = 8;
+// The refresh timers of the engineering-mode windows and dialog.
+constexpr int kEmRefreshTimerId = 122;  // 500 ms
+constexpr int kTbfRefreshTimerId = 278; // 200 ms
+// The engineering kinds with a refresh of their own: "3G/IRAT Status" every
+// 200 ms, "Video Telephony (Config)" never (it shows what the target answers).
+constexpr int kIratStatusKind = 12;
+constexpr int kVtConfigKind = 14;
 // The sheet page of GPRS TBF status: 9 for the old report format, else 10.
 int GprsTbfPageIndex(bool oldTbfFormat);
 // Whether the engineering dialog's active page (-1: no dialog) takes the
 // timer: 278 only the TBF page, 122 every other page.
 bool EmDialogPageTakesTimer(int timerId, int activePage, int tbfPage);
 // Whether a visible engineering frame of a kind (1 to 16; 0 for a graph
-// frame) takes the timer: 278 only the real-time graph frame, 122 the rest.
+// frame) takes the timer: 278 only "3G/IRAT Status", 122 every other frame
+// but "Video Telephony (Config)", which takes neither.
 bool EmFrameTakesTimer(int timerId, int kind);

@@ -97,8 +97,9 @@ TEST(MainFrameTimerLogic, EngineeringWindowsPerRefreshTimer) {
     const struct {
         int timer, kind;
         bool takes;
-    } frames[] = {{122, 1, true}, {122, 0, true},  {122, 8, false},
-                  {278, 8, true}, {278, 1, false}, {278, 0, false}};
+    } frames[] = {{122, 1, true},   {122, 0, true},   {122, 8, true},   {122, 12, false},
+                  {122, 14, false}, {122, 16, true},  {278, 12, true},  {278, 8, false},
+                  {278, 1, false},  {278, 0, false},  {278, 14, false}, {140, 1, false}};
     for (const auto& f : frames)
         EXPECT_EQ(EmFrameTakesTimer(f.timer, f.kind), f.takes) << f.timer << " kind " << f.kind;
 }

@@ -188,7 +188,7 @@ TEST(MainFrameTimerHandler, EachTimerIsKilledFirstAndSetAgainWhereItsWorkGoesOn)
          "EmPages.EngineerDialogOnTimer 122"},
         {278, 200,
          [](TimerRig& r) {
-             r.owner.emFrames = {{8, r.fakes.emPages.log.NewHandle<EngineerViewHandle>("engineer"), nullptr}};
+             r.owner.emFrames = {{12, r.fakes.emPages.log.NewHandle<EngineerViewHandle>("engineer"), nullptr}};
          },
          true, "EmPages.OnTimer engineer1 278"},
         {313, 6000, none, true, "EmDecoding.RepeatLastMeasurement & 0"},
@@ -467,9 +467,10 @@ TEST_F(MainFrameTimers, ViewRefreshShowsTargetFilesAndTheVisibleGdiList) {
 TEST_F(MainFrameTimers, EngineeringWindowsTakeTheirRefreshTimer) {
     FakeCallLog& pages = rig.fakes.emPages.log;
     EngineerViewHandle* serving = pages.NewHandle<EngineerViewHandle>("engineer");  // engineer1, kind 1
-    EngineerViewHandle* realTime = pages.NewHandle<EngineerViewHandle>("engineer"); // engineer2, kind 8
-    EmGraphViewHandle* graph = pages.NewHandle<EmGraphViewHandle>("graph");         // graph1
-    rig.owner.emFrames = {{1, serving, nullptr}, {8, realTime, nullptr}, {0, nullptr, graph}};
+    EngineerViewHandle* irat = pages.NewHandle<EngineerViewHandle>("engineer");   // engineer2, "3G/IRAT Status"
+    EmGraphViewHandle* graph = pages.NewHandle<EmGraphViewHandle>("graph");       // graph1
+    EngineerViewHandle* vtConfig = pages.NewHandle<EngineerViewHandle>("engineer"); // engineer3, no timer
+    rig.owner.emFrames = {{1, serving, nullptr}, {12, irat, nullptr}, {0, nullptr, graph}, {14, vtConfig, nullptr}};
     rig.fakes.emPages.openDialogs.insert(EmDialog::Engineer);
     const struct {
         bool oldTbf;
