@@ -9,35 +9,18 @@
 #include <string>
 
 #include "FilterTextSection.h"
+#include "FuzzFilterSetting.h"
 
 namespace {
 struct Shared {
     int fd = memfd_create("filter-text-fuzz", 0);
     std::string path = "/proc/self/fd/" + std::to_string(fd);
 };
-
-FilterSetting Filter() {
-    FilterSetting f;
-    L1ModuleEntry srch;
-    srch.name = "SRCH";
-    srch.classes = {{"SRCH_H", 0, 1}, {"SRCH_M", 1, 0}, {"SRCH_FT", 2, 1}, {"SRCH_X", 3, 0}};
-    f.l1Modules = {srch};
-    PsModuleItem m;
-    m.name = "MOD_A";
-    f.psModules[1] = m;
-    f.slavePsModules[1] = m;
-    SapItem s;
-    s.name = "A_SAP";
-    s.flags = 0x92;
-    f.psSaps[1] = s;
-    f.slaveSaps[4] = s;
-    return f;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Shared s;
-    static const FilterSetting active = Filter();
+    static const FilterSetting active = fuzz_seeds::ActiveFilter();
     static const ModemTypeTable modemTypes = {{"gsm", {"SRCH", "NONE"}}, {"@others", {"SRCH"}}};
     if (TraceClassNames().empty())
         TraceClassNames() = {"TRACE_INFO", "TRACE_WARNING", "TRACE_ERROR"};

@@ -134,7 +134,8 @@ std::vector<SplitUnitInfo> McuSplitScan(FILE* file, const HeaderInfo& info, int6
             if (!SplitReadU32At(file, a, unit.firstFrameNo) || !SplitReadU32At(file, b, unit.lastFrameNo))
                 break;
             unit.start = a - offset;
-            unit.end = b + size - offset;
+            // A last record cut short ends with the data.
+            unit.end = std::min(b + size - offset, dataEnd);
             units.push_back(unit);
             a = b + size;
             b = a + (n - 1) * size;

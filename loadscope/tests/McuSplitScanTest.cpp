@@ -118,6 +118,26 @@ TEST(McuSplitScanTest, FrameNumberUnitsReadTwoFieldsEach) {
     EXPECT_EQ(units, expected);
 }
 
+TEST(McuSplitScanTest, AFrameNumberUnitWhoseLastRecordIsCutShortEndsWithTheData) {
+    // Records of 16 bytes with their frame number at 8, the fourth cut to
+    // the 12 that hold it.
+    std::string records;
+    for (uint32_t k = 0; k < 4; ++k) {
+        std::string record(16, '\x11');
+        for (int i = 0; i < 4; ++i)
+            record[8 + static_cast<size_t>(i)] = static_cast<char>((100 + k) >> (8 * i));
+        records += record;
+    }
+    records.resize(60);
+    SplitFile f(records);
+    HeaderInfo info;
+    info.jobSize = 16;
+    std::string error;
+    const std::vector<SplitUnitInfo> units = McuSplitScan(f.file, info, 0, 60, 2 * 16, error);
+    const std::vector<SplitUnitInfo> expected = {{0, 32, 100, 101, 0}, {32, 60, 102, 103, 0}};
+    EXPECT_EQ(units, expected);
+}
+
 HeaderInfo SplitTarskHeader() {
     HeaderInfo info;
     info.tarsk = true;
