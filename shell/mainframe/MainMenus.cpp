@@ -94,6 +94,19 @@ QKeySequence AcceleratorKeySequence(const Accelerator& accel) {
     return QKeySequence(QKeyCombination(modifiers, KeyOf(accel.key)));
 }
 
+QList<QKeySequence> AcceleratorKeySequences(const Accelerator& accel) {
+    QList<QKeySequence> sequences{AcceleratorKeySequence(accel)};
+    if (accel.key != AccelKey::NumpadPlus && accel.key != AccelKey::NumpadMinus)
+        return sequences;
+    // The menu shows the key as "'+'" or "'-'": a keyboard without a keypad
+    // types it on the main block, '+' as Shift+'=' (Ctrl+= serves as well).
+    const Qt::KeyboardModifiers modifiers = sequences.front()[0].keyboardModifiers() & ~Qt::KeypadModifier;
+    sequences.append(QKeySequence(QKeyCombination(modifiers, KeyOf(accel.key))));
+    if (accel.key == AccelKey::NumpadPlus)
+        sequences.append(QKeySequence(QKeyCombination(modifiers, Qt::Key_Equal)));
+    return sequences;
+}
+
 QAction* MainMenus::MakeAction(QMainWindow* window, int id, const QString& text) {
     auto* action = new QAction(text, window);
     action->setData(id);
@@ -143,7 +156,7 @@ void MainMenus::Build(QMainWindow* window, QToolBar* toolbar, MenuSet set) {
     // commands that no menu carries get an action on the window.
     std::map<int, QList<QKeySequence>> keys;
     for (const Accelerator& accel : AcceleratorTable(kFrameAcceleratorTable)) {
-        keys[accel.id].append(AcceleratorKeySequence(accel));
+        keys[accel.id].append(AcceleratorKeySequences(accel));
     }
     for (const auto& [id, sequences] : keys) {
         QAction* action = Action(id);

@@ -31,6 +31,7 @@
 #include "CommandTable.h"
 
 #include <QKeySequence>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -112,3 +113,6 @@ void UpdateCommandStates(const MainMenus& menus, const CommandContext& context);
 
 // The key sequence of an accelerator table entry.
 QKeySequence AcceleratorKeySequence(const Accelerator& accel);
+// Every key sequence an entry is bound to: its own, and for a keypad key
+// the same key on the main block too.
+QList<QKeySequence> AcceleratorKeySequences(const Accelerator& accel);
