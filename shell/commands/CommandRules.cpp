@@ -633,7 +633,6 @@ constexpr ServiceRange kServiceCommands[] = {
     {kCmdShowException, kCmdShowException, CommandService::TargetTools},
     {kCmdRetrieveStatistics, kCmdRetrieveStatistics, CommandService::TargetTools},
     {kCmdShowStatistics, kCmdShowStatistics, CommandService::TargetTools},
-    {kCmdDumpNvramToPc, kCmdDumpNvramToPc, CommandService::TargetTools},
     {kCmdShowMscView, kCmdShowMscView, CommandService::MscChart},
     {kCmdShowEvvWindow, kCmdShowEvvWindow, CommandService::Charts},
     {kCmdSleepMode, kCmdSleepMode, CommandService::Charts},
