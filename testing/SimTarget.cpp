@@ -540,6 +540,11 @@ SimTarget::SimTarget(const TargetTypeDB& db, const L1TraceGroupTable& l1, const 
         if (t.Field(c, "act", act))
             AnswerNvramStatistics(static_cast<int32_t>(act), t);
     });
+    r.On("TST_NVRAM_EXCEPTION_CMD", [this](const TstCommand& c, LoopbackTarget& t) {
+        int64_t act = -1;
+        if (t.Field(c, "act", act))
+            AnswerNvramExceptions(static_cast<int32_t>(act), t);
+    });
     for (const char* command : {"TST_RAZE_START_CMD", "TST_RAZE_STOP_CMD"}) {
         switch (options.razeAnswer) {
         case SimRazeAnswer::Ack:
@@ -760,6 +765,77 @@ void SimTarget::AnswerNvramStatistics(int32_t act, LoopbackTarget& t) {
         cnf.SetPeerMsg(peer.data(), static_cast<uint16_t>(peer.size()));
     // Frame type 112: a statistics primitive.
     t.Answer(112, PsFrameBuilder(db_).Primitive(cnf));
+}
+
+void SimTarget::AnswerNvramExceptions(int32_t act, LoopbackTarget& t) {
+    const EnumContent* messages = db_.GetMsgTypeEnum();
+    const EnumContent* actions = db_.FindEnum("nvram_actions");
+    int32_t read = -1, reset = -1, readCnf = 0, resetCnf = 0, lid = 0;
+    if (!messages || !actions || !messages->GetValue("MSG_ID_NVRAM_READ_CNF", readCnf) ||
+        !messages->GetValue("MSG_ID_NVRAM_RESET_CNF", resetCnf) ||
+        !db_.Enums().FindValue("NVRAM_EF_SYS_EXCEPTION_LID", lid))
+        return;
+    for (const char* name : {"ex_exception_record_header_t", "ex_exception_record_t", "ex_assertfail_record_t",
+                             "ex_stackfatalerr_task_record_t"})
+        if (!db_.FindStruct(name, false))
+            return;
+    actions->GetValue("NVRAM_READ", read);
+    actions->GetValue("NVRAM_RESET", reset);
+    // Frame type 105: an exception primitive, from the NVRAM task.
+    const auto send = [&](int32_t msgId, const Bytes& local, const Bytes& record) {
+        PS_Trc_Prim cnf;
+        cnf.srcModId = 0;
+        cnf.msgId = static_cast<uint32_t>(msgId);
+        cnf.SetLocalParam(local.data(), static_cast<uint16_t>(local.size()));
+        if (!record.empty()) {
+            // Peer buffer: its header (no free space), then the record.
+            Bytes peer(6, 0);
+            peer.insert(peer.end(), record.begin(), record.end());
+            cnf.SetPeerMsg(peer.data(), static_cast<uint16_t>(peer.size()));
+        }
+        t.Answer(105, PsFrameBuilder(db_).Primitive(cnf));
+    };
+    if (act == reset) {
+        exceptionsReset_ = true;
+        send(resetCnf, t.Encoder().Report("nvram_reset_cnf_struct", {{"result", 0}}), {});
+        return;
+    }
+    if (act != read)
+        return;
+    const Bytes local = t.Encoder().Report("nvram_read_cnf_struct", {{"file_idx", lid}, {"result", 0}});
+    if (!exceptionsReset_) {
+        // ex_type 5: a failed assertion in a file at a line.
+        Bytes assertion = t.Encoder().Report("ex_assertfail_record_t", {{"header.ex_nvram", 1},
+                                                                        {"header.ex_type", 5},
+                                                                        {"header.ex_time", 37215},
+                                                                        {"ex_linenumber", 1187}});
+        FieldFormat name;
+        const int32_t at = db_.GetFieldOffset("ex_filename", "ex_assertfail_record_t", 0);
+        const std::string file = "rrc_cell_select.c";
+        if (at >= 0 && db_.FindFieldByPath("ex_filename", "ex_assertfail_record_t", name, 0) &&
+            static_cast<size_t>(at) + file.size() < assertion.size())
+            std::copy(file.begin(), file.end(), assertion.begin() + at);
+        send(readCnf, local, assertion);
+        // ex_type 1: a data abort at a program address.
+        send(readCnf, local,
+             t.Encoder().Report("ex_exception_record_t", {{"header.ex_nvram", 2},
+                                                          {"header.ex_type", 1},
+                                                          {"header.ex_time", 40811},
+                                                          {"ex_pc", 0x0003A4C8},
+                                                          {"ex_lr", 0x0003A4B1},
+                                                          {"ex_sp", 0x00807F40}}));
+        // ex_type 6: a task that ran out of stack.
+        send(readCnf, local,
+             t.Encoder().Report("ex_stackfatalerr_task_record_t", {{"header.ex_nvram", 3},
+                                                                   {"header.ex_type", 6},
+                                                                   {"header.ex_time", 52002},
+                                                                   {"ex_task_id", 7},
+                                                                   {"ex_stack_size", 2048},
+                                                                   {"ex_stack_used", 2048}}));
+    }
+    // The end of the file's records.
+    send(readCnf, local,
+         t.Encoder().Report("ex_exception_record_header_t", {{"ex_nvram", -1}, {"ex_type", 0}}));
 }
 
 void SimTarget::EchoInjectedMessage(const Bytes& composed) {

@@ -287,6 +287,11 @@ private:
     Bytes LoopbackResult(const Bytes& request) const;
     // The answers to TST_NVRAM_STATISTIC_CMD with action act.
     void AnswerNvramStatistics(int32_t act, LoopbackTarget& t);
+    // The answers to TST_NVRAM_EXCEPTION_CMD with action act: a read is
+    // confirmed record by record (an assertion, a data abort, a task's stack
+    // overflow), then with the end mark (ex_nvram -1); a reset empties the
+    // exception file. Nothing when the database lacks the exception records.
+    void AnswerNvramExceptions(int32_t act, LoopbackTarget& t);
     void QueueAnswer(uint8_t type, const Bytes& payload);
     // Registers the answers of the script console's commands: memory reads
     // and writes, global variables read and written in the memory image,
@@ -304,6 +309,8 @@ private:
     SimCard simCard_; // answers the SIM editors when the database has the SIM CNFs
     std::unique_ptr<class SimEmReports> emReports_;
     std::atomic<bool> emMode_{false};
+    // The exception file was reset (its records are gone).
+    bool exceptionsReset_ = false;
     std::atomic<uint64_t> emReportsSent_{0};
     // GDI snapshots answered (the frame number of the next one's reports).
     uint32_t gdiSnapshots_ = 0;

@@ -110,6 +110,25 @@ void DeclareNvramTypes(TestTargetDb& db) {
         {TestDecl::Struct, "tst_stack_statistics_struct", statistics},
         {TestDecl::Struct, "tst_dsp_stack_statistics_struct", statistics},
     });
+    // The exception records the target keeps in its exception file: a header
+    // naming the exception type, then the record of that type.
+    const std::string header = "ex_exception_record_header_t header; ";
+    db.Declare({
+        {TestDecl::Struct, "ex_exception_record_header_t",
+         "sx_int32 ex_nvram; sx_int32 ex_type; sx_uint32 ex_time; sx_uint32 ex_frame_number"},
+        {TestDecl::Struct, "ex_exception_record_t",
+         header + "sx_uint32 ex_pc; sx_uint32 ex_lr; sx_uint32 ex_sp; sx_uint32 ex_cpsr"},
+        {TestDecl::Struct, "ex_assertfail_record_t",
+         header + "sx_uint8 ex_filename[24]; sx_uint32 ex_linenumber; sx_uint32 ex_parameters[3]"},
+        {TestDecl::Struct, "ex_stackfatalerr_task_record_t",
+         header + "sx_uint32 ex_task_id; sx_uint32 ex_stack_size; sx_uint32 ex_stack_used"},
+        {TestDecl::Struct, "ex_stackfatalerr_ctrlbuf_record_t",
+         header + "sx_uint32 ex_buff_size; sx_uint32 ex_buff_owner; sx_uint32 ex_buff_count"},
+        {TestDecl::Struct, "ex_assertdumpextended_record_t",
+         header + "sx_uint8 ex_filename[24]; sx_uint32 ex_linenumber; sx_uint32 ex_dump[8]"},
+        {TestDecl::Struct, "ex_stackfatalerr_abort_record_t",
+         header + "sx_uint32 ex_abort_address; sx_uint32 ex_fault_status; sx_uint32 ex_pc"},
+    });
 }
 
 void DeclareTypes(TestTargetDb& db) {

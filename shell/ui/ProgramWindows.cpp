@@ -1,6 +1,7 @@
 #include "ProgramWindows.h"
 
 #include <QMdiArea>
+#include <QMdiSubWindow>
 
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "L2gFileReader.h"
 #include "CFileDialogEx.h"
 #include "CLumbrixApp.h"
+#include "CErrorChildFrame.h"
 #include "CMainFrame.h"
 #include "CTwoRecentFileList.h"
 #include "BusMonitorAdapters.h"
@@ -30,6 +32,7 @@
 #include "ShellOutsideHosts.h"
 #include "TargetToolAdapters.h"
 #include "ToolCommands.h"
+#include "WidgetSearch.h"
 
 namespace {
 // The folder the workspace dialogs open in: "Workspace" in the program
@@ -84,6 +87,15 @@ ProgramWindows::~ProgramWindows() {
     services_.auxLogs = nullptr;
     services_.busMonitor = nullptr;
     services_.targetTools = nullptr;
+    // The exception viewers read the target through the target tools' NVRAM
+    // access and show its pane: their frames go before the tools do (the
+    // main frame, which holds them, goes later with the shell).
+    if (CMainFrame* frame = shell_.MainFrame()) {
+        for (QMdiSubWindow* sub : frame->MdiArea()->subWindowList()) {
+            if (FindWidgetOf<CErrorChildFrame>(sub))
+                delete sub;
+        }
+    }
 }
 
 bool ProgramWindows::Create() {

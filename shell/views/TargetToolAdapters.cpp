@@ -108,7 +108,8 @@ TargetToolAdapters::~TargetToolAdapters() {
 bool TargetToolAdapters::OffersCommand(int id) const {
     return id == kCmdMemoryDump || id == kCmdReadTargetVariable || id == kCmdSimUsimEditor || id == kCmdSimEditor ||
            id == kCmdConvertCallerAddress || id == kCmdShowStatistics || id == kCmdRetrieveStatistics ||
-           id == kCmdReplayDialog || id == kCmdOpenDumpFileBatch || id == kCmdStaticRegisterRw;
+           id == kCmdReplayDialog || id == kCmdOpenDumpFileBatch || id == kCmdStaticRegisterRw ||
+           id == kCmdRetrieveException || id == kCmdShowException;
 }
 
 // ------------------------------------------------------------------ dump files

@@ -9,7 +9,10 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
 #include <QTest>
+#include <QTreeView>
 
 #include <memory>
 #include <string>
@@ -17,7 +20,10 @@
 
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
+#include "CErrorView.h"
 #include "CMcuView.h"
+#include "CNvramView.h"
+#include "CTreeListCtrl.h"
 #include "CommonHelpers.h"
 #include "LumbrixDoc.h"
 #include "MainCommandIds.h"
@@ -26,6 +32,9 @@
 #include "ProgramWindows.h"
 #include "QtShell.h"
 #include "RazeFileBuilder.h"
+#include "SampleLogOpen.h"
+#include "SampleTargetConnect.h"
+#include "TargetCapability.h"
 #include "TempDir.h"
 #include "UiMessagePump.h"
 #include "UiWait.h"
@@ -55,6 +64,7 @@ protected:
         windows.reset();
         shell.reset();
         app.reset();
+        target.reset();
     }
     void Pump() {
         for (int i = 0; i < 8; ++i) {
@@ -84,6 +94,13 @@ protected:
         ASSERT_NE(app->CurrentDocument(), nullptr);
         Pump();
     }
+    // Connected to the simulated target in logging mode.
+    void Connect() {
+        std::string slave;
+        ASSERT_NO_FATAL_FAILURE(StartSampleTarget(targetDb, 0, target, slave));
+        ASSERT_NO_FATAL_FAILURE(ConnectToSampleTarget(*app, *shell, slave));
+        Pump();
+    }
     template <class View> View* FrameView() {
         for (QMdiSubWindow* sub : shell->MainFrame()->MdiArea()->subWindowList())
             if (View* view = FindWidgetOf<View>(sub))
@@ -92,6 +109,8 @@ protected:
     }
 
     TempDir temp;
+    LumbrixTran targetDb;
+    std::unique_ptr<SimTarget> target;
     UiMessagePump pump;
     ProgramNeighbours neighbours;
     std::unique_ptr<CLumbrixApp> app;
@@ -141,6 +160,84 @@ TEST_F(ProgramMenuCommandsTest, ZoomKeysZoomTheLoadAnalysisTimeline) {
         Pump();
         EXPECT_EQ(timeline->geo.zoomLevel, k.zoom) << k.what;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The process-wide target features as they were, back at the end of a test.
+class CapabilityKeeper {
+public:
+    CapabilityKeeper() { TargetCapability::Global().CopyTo(saved_); }
+    ~CapabilityKeeper() { TargetCapability::Global().Assign(saved_); }
+
+private:
+    uint8_t saved_[TargetCapability::kCount] = {};
+};
+
+// The tool commands that open files of their own need a chosen mode, not a
+// log; the target commands come with the connection: the exception viewer's
+// Retrieve, the mini-log dump of a target with the mini log, and the Tx power
+// entry of the target's SIM (the "Tx Power" popup built with the log's menus).
+TEST_F(ProgramMenuCommandsTest, ToolCommandsAreEnabledWhereTheirStatesAllowThem) {
+    EXPECT_FALSE(Enabled(kCmdDisplayLoadAnalysis)) << "no mode chosen";
+    ASSERT_NO_FATAL_FAILURE(ChooseLogging());
+    for (int id : {kCmdDisplayLoadAnalysis, kCmdDisplayLoadAnalysisOtherHeader, kCmdDisplaySoftwareTracer})
+        EXPECT_TRUE(Enabled(id)) << id << " with a mode chosen and no log";
+    EXPECT_FALSE(Enabled(kCmdRetrieveException)) << "not connected";
+    app->m_loggingState.Reset();
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    EXPECT_TRUE(Enabled(kCmdRetrieveException));
+    EXPECT_FALSE(Enabled(kCmdShowException)) << "no log open";
+    EXPECT_FALSE(Enabled(kCmdDumpNvramToPc)) << "the target has no mini log";
+    {
+        CapabilityKeeper keeper;
+        TargetCapability::Global().Set(TargetCapability::kMiniLogSupport);
+        EXPECT_TRUE(Enabled(kCmdDumpNvramToPc));
+    }
+    // Advanced > Tx Power holds the entry of the target's SIM.
+    QAction* sim1 = Action(kCmdTxPowerSimFirst);
+    ASSERT_NE(sim1, nullptr) << "no SIM entry under Tx Power";
+    EXPECT_EQ(sim1->text(), "SIM 1");
+    EXPECT_TRUE(sim1->isEnabled());
+}
+
+// Show Exception: the records selected in the PS view of an opened log.
+TEST_F(ProgramMenuCommandsTest, ShowExceptionIsEnabledOnAnOpenedLog) {
+    ASSERT_NO_FATAL_FAILURE(OpenSampleLog(*app, temp.File("small.lmg")));
+    Pump();
+    EXPECT_TRUE(Enabled(kCmdShowException));
+    EXPECT_FALSE(Enabled(kCmdRetrieveException));
+}
+
+// Advanced > Exception / Statistics > Retrieve Exception...: the "Exception
+// Handling" frame reads the simulated target's exception records, shows each
+// decoded, and goes with the program (its NVRAM access and pane belong to the
+// target tools, which go before the main window).
+TEST_F(ProgramMenuCommandsTest, ExceptionViewerShowsTheTargetsRecords) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_NO_FATAL_FAILURE(Trigger(kCmdRetrieveException));
+    CErrorView* viewer = FrameView<CErrorView>();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->window()->windowTitle().isEmpty(), false);
+    ASSERT_TRUE(viewer->Initialised());
+    auto* read = viewer->findChild<QPushButton*>(QString::number(CErrorView::IDC_READ));
+    ASSERT_NE(read, nullptr);
+    QTest::mouseClick(read, Qt::LeftButton);
+    ASSERT_TRUE(PumpUntil([&] { return viewer->StatusText() == "Status: Record Num = 3."; }))
+        << viewer->StatusText();
+    CNvramView* pane = FrameView<CNvramView>();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(pane->HasRecords());
+    QAbstractItemModel* records = pane->Tree()->View()->model();
+    ASSERT_EQ(records->rowCount(), 3);
+    std::vector<std::string> shown;
+    for (int row = 0; row < records->rowCount(); ++row)
+        shown.push_back(records->index(row, 0).data().toString().toStdString());
+    EXPECT_EQ(shown, (std::vector<std::string>{"ex_assertfail_record_t", "ex_exception_record_t",
+                                               "ex_stackfatalerr_task_record_t"}));
+    EXPECT_TRUE(read->isEnabled());
 }
 
 } // namespace
