@@ -19,6 +19,7 @@ const char* CSymharvestApp::Usage() {
            "  --compare <elf>  read only the dump's load information and compare it\n"
            "  --log            write progress lines into \"Symharvest.log\" in the program folder\n"
            "  --help           this text\n"
+           "  --version        the program's version\n"
            "  --screenshot <png>  (the only option) the dialog into a PNG file, then end\n"
            "Exit status: 0 success, 1 failure, 2 compared without load information.\n";
 }

@@ -5,9 +5,12 @@
 #include <iostream>
 
 #include "CSymharvestDlg.h"
+#include "ProgramVersion.h"
 #include "SymharvestApp.h"
 
 int main(int argc, char** argv) {
+    if (const StandardOption asked = FindStandardOption(argc, argv); asked != StandardOption::None)
+        return AnswerStandardOption(asked, "symharvest", CSymharvestApp::Usage());
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty())
         return RunSymharvestDialog(argc, argv, std::string());

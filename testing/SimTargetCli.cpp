@@ -67,7 +67,8 @@ std::string SimTargetUsage() {
            "                       stream has no end and the database has their types)\n"
            "  --duration SECONDS   stop after this time (default: until interrupted)\n"
            "  --exit-when-done     stop once the frames are out\n"
-           "  --help               this text\n";
+           "  --help               this text\n"
+           "  --version            the program's version\n";
 }
 
 bool ParseSimTargetCommandLine(int argc, const char* const* argv, SimTargetCommandLine& out,

@@ -14,8 +14,15 @@
 #include "DecodedRecords.h"
 #include "DumpRecordPrinter.h"
 #include "LumbrixDoc.h"
+#include "ProgramVersion.h"
 
 namespace {
+constexpr const char* kUsage = "usage: lumbrix_logdump <log.lmg>\n"
+                               "Prints every record of the log, store by store (layer-1, system trace, PS,\n"
+                               "information texts), one per line. Exit status 0 when every record was read.\n"
+                               "  --help     this text\n"
+                               "  --version  the program's version\n";
+
 template <class Store, class Record, class Print>
 bool PrintStore(Store& store, const char* name, Print print) {
     const int64_t count = store.GetCount();
@@ -33,8 +40,10 @@ bool PrintStore(Store& store, const char* name, Print print) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (const StandardOption asked = FindStandardOption(argc, argv); asked != StandardOption::None)
+        return AnswerStandardOption(asked, "lumbrix_logdump", kUsage);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: lumbrix_logdump <log.lmg>\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     ConsoleDocHost host;

@@ -41,6 +41,7 @@
 #include "LogDatabaseBlock.h"
 #include "LumbrixDoc.h"
 #include "ModuleThread.h"
+#include "ProgramVersion.h"
 #include "SimCapture.h"
 #include "SimTarget.h"
 #include "SimTargetCli.h"
@@ -415,7 +416,9 @@ const char* const kUsage = "usage: lumbrix_selfcheck [MEGABYTES [SECONDS]]\n"
                            "  MEGABYTES  bytes moved through the ring buffer, in MiB (default 64)\n"
                            "  SECONDS    length of the capture from the simulated target (default 3)\n"
                            "Checks the link layer end to end and keeps the capture as a log in the\n"
-                           "program folder's \"Logs\" folder.\n";
+                           "program folder's \"Logs\" folder.\n"
+                           "  --help     this text\n"
+                           "  --version  the program's version\n";
 
 struct SelfCheckArguments {
     size_t megabytes = 64;
@@ -498,6 +501,8 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    if (const StandardOption asked = FindStandardOption(argc, argv); asked != StandardOption::None)
+        return AnswerStandardOption(asked, "lumbrix_selfcheck", kUsage);
     SelfCheckArguments args;
     std::string error;
     if (!ParseArguments(argc, argv, args, error)) {

@@ -14,6 +14,7 @@
 
 #include "LogDatabaseBlock.h"
 #include "LumbrixTran.h"
+#include "ProgramVersion.h"
 #include "SimTarget.h"
 #include "SimTargetCli.h"
 #include "Time.h"
@@ -35,6 +36,8 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, OnSignal);
     if (::prctl(PR_SET_PDEATHSIG, SIGTERM) == 0 && ::getppid() != parent)
         return 0;
+    if (const StandardOption asked = FindStandardOption(argc, argv); asked != StandardOption::None)
+        return AnswerStandardOption(asked, "lumbrix_simtarget", SimTargetUsage());
     SimTargetCommandLine cli;
     std::string error;
     if (!ParseSimTargetCommandLine(argc, argv, cli, error)) {

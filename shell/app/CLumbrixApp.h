@@ -15,6 +15,7 @@
 #include "CSyncSwitch.h"
 #include "DumpFileReading.h"
 #include "LoggingState.h"
+#include "ProgramVersion.h"
 #include "RegData.h"
 
 class AppRuzIruHost;
@@ -135,7 +136,7 @@ public:
     void LogLumInfo(const std::string& text);
     void LogSystemInfo(const std::string& displayAdapters = {});
     void LogDriverVersion(const std::string& device, bool targetPort);
-    static const char* GetVersionText() { return "3.1352.00"; }
+    static const char* GetVersionText() { return kLumbrixVersionText; }
 
     // ------------------------------------------------------------ commands
     // A mode command (open, or one of the mode commands): every view is

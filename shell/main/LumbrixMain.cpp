@@ -53,6 +53,7 @@
 #include "MainCommandIds.h"
 #include "OpenAnswerChooser.h"
 #include "MainFrameClose.h"
+#include "ProgramVersion.h"
 #include "ProgramWindows.h"
 #include "QtShell.h"
 #include "ShellServices.h"
@@ -61,6 +62,29 @@
 #include "UnsavedCaptures.h"
 
 namespace {
+constexpr const char* kUsage =
+    "usage: lumbrix [FILE] [-reg CLASS] [OPTION...]\n"
+    "The Lumbrix main window. FILE is opened at the start:\n"
+    "  LOG.lmg             the log, in its own mode\n"
+    "  WORKSPACE.csw       the workspace, for the first mode chosen\n"
+    "  SETTINGS.ini        an automation settings file: its mode starts (and connects)\n"
+    "  NAME_pc             a simulator database: Halvex UT logging on it\n"
+    "  -reg CLASS          register the main window with the program of window class CLASS\n"
+    "Options of unattended runs:\n"
+    "  --screenshot FILE   write the main window to FILE (PNG) before quitting\n"
+    "  --quit-after S      quit through the normal shutdown after S seconds\n"
+    "  --chart-demo FILE   write one chart of every kind to FILE (PNG) and exit\n"
+    "  --tcl LINE          open the Tcl window and run LINE in its console (repeatable)\n"
+    "  --tcl-open FILE     open the Tcl window with the script FILE in its editor (repeatable)\n"
+    "  --command ID        run the main-window command ID as a menu choice would (repeatable)\n"
+    "  --command-at S      run the commands S seconds after the start\n"
+    "  --answer-open FILE  answer the program's \"Open\" file questions with FILE (repeatable)\n"
+    "  --answer-ok TITLE   confirm the dialogs titled TITLE as they open (repeatable)\n"
+    "  --replay LOG        replay LOG in the \"Replay\" dialog at the start\n"
+    "  --l2g FILE          show the layer-2 coprocessor log FILE in its window\n"
+    "  --help              this text\n"
+    "  --version           the program's version\n";
+
 struct Options {
     std::string screenshot;
     std::string chartDemo;
@@ -141,6 +165,9 @@ Options ParseOptions(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Answered without a window (and without a display).
+    if (const StandardOption asked = FindStandardOption(argc, argv); asked != StandardOption::None)
+        return AnswerStandardOption(asked, "lumbrix", kUsage);
     const Options options = ParseOptions(argc, argv);
     if (!options.error.empty()) {
         std::fprintf(stderr, "lumbrix: %s\n", options.error.c_str());
