@@ -359,8 +359,11 @@ const std::vector<RuleRow>& Rules() {
          }},
         {kCmdSaveLogAs, kCmdSaveLogAs,
          [](int, const CommandContext& c) { return Enable(c.hasDocument && c.docHasRecordsToSave); }},
+        // The quick save follows the document's rule as well.
         {kCmdSaveLogAsQuick, kCmdSaveLogAsQuick,
-         [](int, const CommandContext& c) { return Enable(c.hasDocument && c.docHasRecordsToSave); }},
+         [](int, const CommandContext& c) {
+             return Enable(c.hasDocument && c.docHasRecordsToSave && c.docQuickSaveAllowed);
+         }},
         {kCmdSaveLogAndFind, kCmdSaveLogAndFind,
          [](int, const CommandContext& c) { return Enable(c.hasDocument && c.docHasRecordsToSave); }},
         {kCmdRegisterHandler, kCmdRegisterHandler, AlwaysEnabled},

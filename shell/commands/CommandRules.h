@@ -84,6 +84,10 @@ struct CommandContext {
     // it runs; records came since its last save.
     bool docHasRecordsToSave = false;
     bool docModified = false;
+    // The document's own rule for Save Log As (Quick): a mode chosen,
+    // connected, disconnected or replaying, or paused with records unsaved
+    // (never on a log opened from disk, which has no automatic name).
+    bool docQuickSaveAllowed = false;
 
     // Target capabilities (TargetCapability flags).
     bool capMiniLogSupport = false;  // "LUMBRIX_MINI_LOG_SUPPORT"

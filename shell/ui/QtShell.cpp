@@ -451,6 +451,7 @@ CommandContext QtShell::CurrentCommandContext() const {
         c.databaseHasL2Copro = DatabaseHasL2Coprocessor(doc->Engine().primaryDb);
         c.docHasRecordsToSave = doc->HasRecordsToSave();
         c.docModified = doc->IsModified();
+        c.docQuickSaveAllowed = doc->OnUpdateSaveLogQuick();
         c.soundEffectsOn = doc->Sounds().IsPlaying();
         // The socket channels' switches.
         DocChannels& channels = doc->Channels();

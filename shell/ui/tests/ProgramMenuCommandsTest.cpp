@@ -25,6 +25,7 @@
 #include "CNvramView.h"
 #include "CTreeListCtrl.h"
 #include "CommonHelpers.h"
+#include "LogBuilder.h"
 #include "LumbrixDoc.h"
 #include "MainCommandIds.h"
 #include "MainMenus.h"
@@ -238,6 +239,33 @@ TEST_F(ProgramMenuCommandsTest, ExceptionViewerShowsTheTargetsRecords) {
     EXPECT_EQ(shown, (std::vector<std::string>{"ex_assertfail_record_t", "ex_exception_record_t",
                                                "ex_stackfatalerr_task_record_t"}));
     EXPECT_TRUE(read->isEnabled());
+}
+
+// Save Log As (Quick) names the log automatically after the default log
+// path and saves a capture there; a log opened from disk has its own name and
+// no capture: the command stays grey on it (Save Log As saves it), so that
+// choosing it never does nothing.
+TEST_F(ProgramMenuCommandsTest, QuickSaveIsNotOfferedOnALogOpenedFromDisk) {
+    LumbrixTran engine;
+    ASSERT_TRUE(FillSampleTargetDatabase(engine));
+    TestLogSegment segment;
+    for (int i = 0; i < 20; ++i) {
+        SYS_Trace sys;
+        sys.time = 132'000'000'000'000'000ULL + static_cast<uint64_t>(i) * 1'000'000;
+        sys.text = "system trace " + std::to_string(i);
+        segment.sys.push_back(sys);
+    }
+    const std::string log = temp.File("opened.lmg");
+    std::string error;
+    ASSERT_TRUE(WriteTestLog(engine, log, {segment}, {}, {}, &error)) << error;
+    app->m_strAutoSaveBase = temp.File("quick");
+    app->m_strCmdLineLogPath = log;
+    app->OnModeCommand(kCmdOpen);
+    ASSERT_NE(app->CurrentDocument(), nullptr);
+    Pump();
+    ASSERT_GT(app->CurrentDocument()->Hub().GetRecordCount(), 0);
+    EXPECT_TRUE(Enabled(kCmdSaveLogAs));
+    EXPECT_FALSE(Enabled(kCmdSaveLogAsQuick));
 }
 
 } // namespace
