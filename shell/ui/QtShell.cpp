@@ -380,7 +380,8 @@ void QtShell::ConnectApplicationCommands() {
     }
     views_->InstallCommands(menus);
     // The Edit menu goes to the active view.
-    InstallActiveViewCommands(menus, [this]() -> QWidget* { return frame_->MdiArea()->activeSubWindow(); });
+    InstallActiveViewCommands(menus, frame_.get(),
+                              [this]() -> QWidget* { return frame_->MdiArea()->activeSubWindow(); });
     navigation_->InstallCommands(menus);
     menus.Connect(kCmdOptMeridian, [this] { app_.OnHubRegistration(); });
     // The View menu's bar toggles; the settings keep which bars show.
@@ -584,7 +585,7 @@ void QtShell::UpdateCommands() {
     RefreshRecentMenus();
     const CommandContext context = CurrentCommandContext();
     UpdateCommandStates(frame_->Menus(), context);
-    DisableUnroutedViewCommands(frame_->Menus(), frame_->MdiArea()->activeSubWindow());
+    DisableUnroutedViewCommands(frame_->Menus(), frame_.get(), frame_->MdiArea()->activeSubWindow());
     frame_->CommandBarControls().UpdateEnabling(context);
 }
 

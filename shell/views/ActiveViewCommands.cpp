@@ -1,6 +1,14 @@
 #include "ActiveViewCommands.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QWidget>
 
 #include <algorithm>
@@ -137,14 +145,140 @@ bool RunActiveViewCommand(QWidget* frame, int id) {
     return true;
 }
 
-void InstallActiveViewCommands(MainMenus& menus, std::function<QWidget*()> activeFrame) {
-    for (int id : ActiveViewCommandIds())
-        menus.Connect(id, [activeFrame, id] { RunActiveViewCommand(activeFrame ? activeFrame() : nullptr, id); });
+// ---------------------------------------------------------------- text controls
+
+namespace {
+bool IsTextControlCommand(int id) {
+    return In({kCmdCut, kCmdCopy, kCmdPaste, kCmdUndo, kCmdSelectAll}, id);
 }
 
-void DisableUnroutedViewCommands(MainMenus& menus, QWidget* activeFrame) {
+bool ClipboardHasText() {
+    const QClipboard* clipboard = QApplication::clipboard();
+    return clipboard && !clipboard->text().isEmpty();
+}
+
+// The line edit of a control that edits its text in one (itself, an
+// editable combo box's, a spin box's).
+QLineEdit* LineEditOf(QWidget* widget) {
+    if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        return edit;
+    if (auto* combo = qobject_cast<QComboBox*>(widget))
+        return combo->isEditable() ? combo->lineEdit() : nullptr;
+    if (qobject_cast<QAbstractSpinBox*>(widget))
+        return widget->findChild<QLineEdit*>();
+    return nullptr;
+}
+
+bool LineEditHandles(const QLineEdit& edit, int id) {
+    // A password's text is never handed out.
+    const bool shown = edit.echoMode() == QLineEdit::Normal;
+    switch (id) {
+    case kCmdCut:
+        return shown && !edit.isReadOnly() && edit.hasSelectedText();
+    case kCmdCopy:
+        return shown && edit.hasSelectedText();
+    case kCmdPaste:
+        return !edit.isReadOnly() && ClipboardHasText();
+    case kCmdUndo:
+        return !edit.isReadOnly() && edit.isUndoAvailable();
+    default: // kCmdSelectAll
+        return !edit.text().isEmpty();
+    }
+}
+
+// QPlainTextEdit and QTextEdit alike.
+template <class Editor> bool EditorHandles(const Editor& editor, int id) {
+    const bool selected = editor.textCursor().hasSelection();
+    switch (id) {
+    case kCmdCut:
+        return !editor.isReadOnly() && selected;
+    case kCmdCopy:
+        return selected;
+    case kCmdPaste:
+        return !editor.isReadOnly() && editor.canPaste();
+    case kCmdUndo:
+        return !editor.isReadOnly() && editor.document()->isUndoAvailable();
+    default: // kCmdSelectAll
+        return !editor.document()->isEmpty();
+    }
+}
+
+template <class Editor> void RunOn(Editor& editor, int id) {
+    switch (id) {
+    case kCmdCut:
+        editor.cut();
+        break;
+    case kCmdCopy:
+        editor.copy();
+        break;
+    case kCmdPaste:
+        editor.paste();
+        break;
+    case kCmdUndo:
+        editor.undo();
+        break;
+    default: // kCmdSelectAll
+        editor.selectAll();
+        break;
+    }
+}
+} // namespace
+
+QWidget* FocusedTextControl(QWidget* window) {
+    QWidget* focus = QApplication::focusWidget();
+    if (!window || !focus || focus->window() != window)
+        return nullptr;
+    if (QLineEdit* edit = LineEditOf(focus))
+        return edit;
+    if (qobject_cast<QPlainTextEdit*>(focus) || qobject_cast<QTextEdit*>(focus))
+        return focus;
+    return nullptr;
+}
+
+bool TextControlHandles(QWidget* control, int id) {
+    if (!IsTextControlCommand(id))
+        return false;
+    if (QLineEdit* edit = LineEditOf(control))
+        return LineEditHandles(*edit, id);
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(control))
+        return EditorHandles(*plain, id);
+    if (auto* rich = qobject_cast<QTextEdit*>(control))
+        return EditorHandles(*rich, id);
+    return false;
+}
+
+void RunTextControlCommand(QWidget* control, int id) {
+    if (!TextControlHandles(control, id))
+        return;
+    if (QLineEdit* edit = LineEditOf(control))
+        RunOn(*edit, id);
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(control))
+        RunOn(*plain, id);
+    else if (auto* rich = qobject_cast<QTextEdit*>(control))
+        RunOn(*rich, id);
+}
+
+void InstallActiveViewCommands(MainMenus& menus, QWidget* window, std::function<QWidget*()> activeFrame) {
     for (int id : ActiveViewCommandIds()) {
-        if (QAction* action = menus.Action(id); action && !ActiveViewHandles(activeFrame, id))
+        menus.Connect(id, [window, activeFrame, id] {
+            QWidget* control = IsTextControlCommand(id) ? FocusedTextControl(window) : nullptr;
+            if (control)
+                RunTextControlCommand(control, id);
+            else
+                RunActiveViewCommand(activeFrame ? activeFrame() : nullptr, id);
+        });
+    }
+}
+
+void DisableUnroutedViewCommands(MainMenus& menus, QWidget* window, QWidget* activeFrame) {
+    QWidget* control = FocusedTextControl(window);
+    for (int id : ActiveViewCommandIds()) {
+        QAction* action = menus.Action(id);
+        if (!action)
+            continue;
+        const bool handled = control && IsTextControlCommand(id) ? TextControlHandles(control, id)
+                                                                  : ActiveViewHandles(activeFrame, id);
+        if (!handled)
             action->setEnabled(false);
     }
 }

@@ -7,6 +7,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QPlainTextEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -266,6 +268,41 @@ TEST_F(ProgramMenuCommandsTest, QuickSaveIsNotOfferedOnALogOpenedFromDisk) {
     ASSERT_GT(app->CurrentDocument()->Hub().GetRecordCount(), 0);
     EXPECT_TRUE(Enabled(kCmdSaveLogAs));
     EXPECT_FALSE(Enabled(kCmdSaveLogAsQuick));
+}
+
+// Edit > Cut, Paste, Undo (and Copy, Select All) act on the control with the
+// keyboard focus, as the Edit menu of a main window does: here the script
+// page of the Tcl editor, each enabled when the page can do it.
+TEST_F(ProgramMenuCommandsTest, EditCommandsActOnTheFocusedTextControl) {
+    ASSERT_NO_FATAL_FAILURE(ChooseLogging());
+    ASSERT_NO_FATAL_FAILURE(Trigger(kCmdTclEditor));
+    QPlainTextEdit* page = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        for (QPlainTextEdit* edit : shell->MainFrame()->findChildren<QPlainTextEdit*>())
+            if (std::string(edit->metaObject()->className()) == "CTclRichEdit" && edit->isVisible())
+                page = edit;
+        return page != nullptr;
+    }));
+    QApplication::clipboard()->clear();
+    QApplication::setActiveWindow(shell->MainFrame());
+    page->setFocus();
+    Pump();
+    ASSERT_EQ(QApplication::focusWidget(), page);
+    QTest::keyClicks(page, "puts hello");
+    Pump();
+    EXPECT_FALSE(Enabled(kCmdCut)) << "nothing selected";
+    EXPECT_FALSE(Enabled(kCmdPaste)) << "nothing to paste";
+    EXPECT_TRUE(Enabled(kCmdUndo));
+    ASSERT_NO_FATAL_FAILURE(Trigger(kCmdSelectAll));
+    ASSERT_NO_FATAL_FAILURE(Trigger(kCmdCut));
+    EXPECT_EQ(page->toPlainText(), "");
+    EXPECT_EQ(QApplication::clipboard()->text(), "puts hello");
+    ASSERT_NO_FATAL_FAILURE(Trigger(kCmdPaste));
+    ASSERT_NO_FATAL_FAILURE(Trigger(kCmdPaste));
+    EXPECT_EQ(page->toPlainText(), "puts helloputs hello");
+    ASSERT_NO_FATAL_FAILURE(Trigger(kCmdUndo));
+    EXPECT_EQ(page->toPlainText(), "puts hello");
+    QApplication::clipboard()->clear();
 }
 
 } // namespace
