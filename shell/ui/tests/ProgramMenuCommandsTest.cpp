@@ -223,7 +223,10 @@ TEST_F(ProgramMenuCommandsTest, ExceptionViewerShowsTheTargetsRecords) {
     ASSERT_NO_FATAL_FAILURE(Trigger(kCmdRetrieveException));
     CErrorView* viewer = FrameView<CErrorView>();
     ASSERT_NE(viewer, nullptr);
-    EXPECT_EQ(viewer->window()->windowTitle().isEmpty(), false);
+    QMdiSubWindow* frame = shell->MainFrame()->MdiArea()->activeSubWindow();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isAncestorOf(viewer));
+    EXPECT_TRUE(frame->windowTitle().contains("Exception Handling")) << frame->windowTitle().toStdString();
     ASSERT_TRUE(viewer->Initialised());
     auto* read = viewer->findChild<QPushButton*>(QString::number(CErrorView::IDC_READ));
     ASSERT_NE(read, nullptr);
