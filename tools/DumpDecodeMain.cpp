@@ -19,13 +19,24 @@
 #include "DumpRecordPrinter.h"
 #include "LogDatabaseBlock.h"
 #include "LumbrixTran.h"
+#include "ProgramVersion.h"
 
 namespace {
-int Usage(const char* program) {
-    std::fprintf(stderr,
-                 "usage: %s [--escape N] [--segment N] [--no-mdarm] [--secondary] [--l2copro] "
-                 "<database file> <dump file>\n",
-                 program);
+constexpr const char* kUsage =
+    "usage: lumbrix_dumpdecode [--escape N] [--segment N] [--no-mdarm] [--secondary] [--l2copro] "
+    "<database file> <dump file>\n"
+    "Decodes a dump file (a raw dump or a queued \".ptd\" dump) against a target database\n"
+    "and prints its records one per line.\n"
+    "  --escape N     escape mode of the dump's byte stream (0, 1 or 2; default 0)\n"
+    "  --segment N    the one segment of an integrated dump (default 0: all)\n"
+    "  --no-mdarm     queued dump: the primary queue is not \"TRACE_LMU_MDARM\"\n"
+    "  --secondary    queued dump: the secondary queue is enabled\n"
+    "  --l2copro      queued dump: the layer-2 coprocessor queues are enabled\n"
+    "  --help         this text\n"
+    "  --version      the program's version\n";
+
+int Usage() {
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -40,6 +51,8 @@ bool ParseInt(const char* text, int low, int high, int& value) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (const StandardOption asked = FindStandardOption(argc, argv); asked != StandardOption::None)
+        return AnswerStandardOption(asked, "lumbrix_dumpdecode", kUsage);
     DumpFileDecodingRequest request;
     std::string database;
     int positional = 0;
@@ -60,7 +73,7 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(a, "--l2copro") == 0) {
             request.l2CoproEnabled = true;
         } else if (a[0] == '-' && a[1] != '\0') {
-            return Usage(argv[0]);
+            return Usage();
         } else if (positional == 0) {
             database = a;
             ++positional;
@@ -68,11 +81,11 @@ int main(int argc, char** argv) {
             request.path = a;
             ++positional;
         } else {
-            return Usage(argv[0]);
+            return Usage();
         }
     }
     if (positional != 2)
-        return Usage(argv[0]);
+        return Usage();
 
     LumbrixTran engine;
     std::string error;

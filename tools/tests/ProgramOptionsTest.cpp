@@ -27,6 +27,7 @@ TEST(ProgramOptions, HelpAndVersionAreAnsweredByEveryProgram) {
         {LUMBRIX_SIMTARGET_EXE, "lumbrix_simtarget", "usage: lumbrix_simtarget"},
         {LUMBRIX_SELFCHECK_EXE, "lumbrix_selfcheck", "usage: lumbrix_selfcheck"},
         {LUMBRIX_LOGDUMP_EXE, "lumbrix_logdump", "usage: lumbrix_logdump"},
+        {LUMBRIX_DUMPDECODE_EXE, "lumbrix_dumpdecode", "usage: lumbrix_dumpdecode"},
     };
     for (const auto& p : programs) {
         const ProgramRun help = RunCommand(kTimeLimit, {"60", p.exe, "--help"}, dir.Path());
