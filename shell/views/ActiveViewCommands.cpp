@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -152,9 +153,12 @@ bool IsTextControlCommand(int id) {
     return In({kCmdCut, kCmdCopy, kCmdPaste, kCmdUndo, kCmdSelectAll}, id);
 }
 
+// Asked on every update of the commands: the clipboard's formats (which the
+// toolkit keeps until the clipboard changes), not its text.
 bool ClipboardHasText() {
     const QClipboard* clipboard = QApplication::clipboard();
-    return clipboard && !clipboard->text().isEmpty();
+    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    return data && data->hasText();
 }
 
 // The line edit of a control that edits its text in one (itself, an
