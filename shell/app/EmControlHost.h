@@ -56,6 +56,8 @@ public:
     virtual EmInfoPageTable* EmInfoPages() = 0;
     virtual void BuildEmInfoPageTable() = 0;
     virtual void ClearReplayedEmRecords() = 0;
+    // The document's log-version flag: its log is newer than LUML 3.3 (a
+    // capture's is always; an opened log by its version).
     virtual bool IsLogVersionAtLeast33() const = 0;
 
     // ------------------------------------------------ worksheets

@@ -275,7 +275,11 @@ void EmFrames::ClearReplayedEmRecords() {
 }
 bool EmFrames::IsLogVersionAtLeast33() const {
     CLumbrixDoc* doc = Doc();
-    return doc && doc->IsLogVersionAtLeast33() != 0;
+    if (!doc)
+        return false;
+    // A capture (live or replayed) writes its log in the current format;
+    // only a log opened from disk can be older.
+    return app_.m_loggingState.State() != LiveState::LogOpen || doc->IsLogVersionAtLeast33() != 0;
 }
 
 // ------------------------------------------------------------ worksheets

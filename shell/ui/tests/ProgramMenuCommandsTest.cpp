@@ -26,6 +26,7 @@
 #include "CMcuView.h"
 #include "CNvramView.h"
 #include "CTreeListCtrl.h"
+#include "CTxPowerView.h"
 #include "CommonHelpers.h"
 #include "LogBuilder.h"
 #include "LumbrixDoc.h"
@@ -182,7 +183,7 @@ private:
 // The tool commands that open files of their own need a chosen mode, not a
 // log; the target commands come with the connection: the exception viewer's
 // Retrieve, the mini-log dump of a target with the mini log, and the Tx power
-// entry of the target's SIM (the "Tx Power" popup built with the log's menus).
+// view of the target's SIM (the "Tx Power" popup built with the log's menus).
 TEST_F(ProgramMenuCommandsTest, ToolCommandsAreEnabledWhereTheirStatesAllowThem) {
     EXPECT_FALSE(Enabled(kCmdDisplayLoadAnalysis)) << "no mode chosen";
     ASSERT_NO_FATAL_FAILURE(ChooseLogging());
@@ -204,6 +205,12 @@ TEST_F(ProgramMenuCommandsTest, ToolCommandsAreEnabledWhereTheirStatesAllowThem)
     ASSERT_NE(sim1, nullptr) << "no SIM entry under Tx Power";
     EXPECT_EQ(sim1->text(), "SIM 1");
     EXPECT_TRUE(sim1->isEnabled());
+    // Choosing it opens the Tx power view of the capture.
+    ASSERT_NO_FATAL_FAILURE(Trigger(kCmdTxPowerSimFirst));
+    EXPECT_EQ(shell->MessagesShown(), std::vector<std::string>{});
+    CTxPowerView* txPower = FrameView<CTxPowerView>();
+    ASSERT_NE(txPower, nullptr);
+    EXPECT_TRUE(txPower->isVisible());
 }
 
 // Show Exception: the records selected in the PS view of an opened log.
