@@ -4,6 +4,7 @@
 // those of the saved segments. They count as not saved: the next save of the
 // document (or the closing, see CloseLog) writes them into the segment, and
 // until then the file keeps the checkpoints that name them.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -82,7 +83,21 @@ void CLumbrixDoc::RecoverOpenSegment(FILE* f, int64_t mapPosition, int64_t size)
         // The tables through their own readers, as a save's sections.
         MemoryStream modules;
         ByteWriter w(&modules.bytes);
-        w.U32(static_cast<uint32_t>(block.psModules.size()));
+        // The integrated view lists nothing (its rows are the record numbers)
+        // and so never comes in a block; a saved segment gave it the PS
+        // records up to the save: an entry with no numbers counts the store
+        // now, as a save's section does.
+        const bool countAll = psModules_.Contains(PSModuleTable::kIntegratedKey) &&
+                              moduleCount(PSModuleTable::kIntegratedKey) == 0 &&
+                              std::none_of(block.psModules.begin(), block.psModules.end(),
+                                           [](const CheckpointModuleList& list) {
+                                               return list.key == PSModuleTable::kIntegratedKey;
+                                           });
+        w.U32(static_cast<uint32_t>(block.psModules.size() + (countAll ? 1 : 0)));
+        if (countAll) {
+            w.I32(PSModuleTable::kIntegratedKey);
+            w.U32(0);
+        }
         for (const CheckpointModuleList& list : block.psModules) {
             const int64_t from = moduleCount(list.key) - list.first;
             w.I32(list.key);

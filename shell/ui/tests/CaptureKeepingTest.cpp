@@ -57,7 +57,7 @@ constexpr int kBoundMs = 120000; // bound of every wait for the stream
 
 // What a log holds when a document opens it as the tools do.
 struct Held {
-    int64_t l1 = 0, ps = 0, bufferFull = 0;
+    int64_t l1 = 0, ps = 0, bufferFull = 0, sys = 0;
 };
 Held OpenedCounts(const std::string& path) {
     ConsoleDocHost host;
@@ -65,9 +65,10 @@ Held OpenedCounts(const std::string& path) {
     CLumbrixDoc doc(host);
     Held held;
     if (!doc.OnOpenDocument(path))
-        return {-1, -1, -1};
+        return {-1, -1, -1, -1};
     held.l1 = doc.Hub().GetL1DB().GetCount();
     held.ps = doc.Hub().GetPsDB().GetCount();
+    held.sys = doc.Hub().GetSysDB().GetCount();
     for (int64_t i = 0; i < held.ps; ++i) {
         PS_Trc_Prim r;
         if (doc.Hub().GetPsDB().GetRecord(i, r, false) && r.text.find("processing buffer full") != std::string::npos)
@@ -485,6 +486,59 @@ TEST_F(CaptureKeepingTest, ACaptureLeftByAnEndedRunIsOfferedAndOpenedWithItsReco
     const Held kept = OpenedCounts(saved);
     EXPECT_EQ(kept.l1, recovered.l1);
     EXPECT_EQ(kept.ps, recovered.ps);
+}
+
+// Save Log As during a capture (the capture goes on in its file), records
+// after it, then the run ends without closing the capture (its file as a kill
+// leaves it): the next start recovers it, and every view shows every record
+// the file holds, those after the save included.
+TEST_F(CaptureKeepingTest, ACaptureLeftAfterASaveComesBackWholeInEveryView) {
+    ASSERT_NO_FATAL_FAILURE(StartCapture(3000));
+    const std::string copy = dir.File("during.lmg");
+    AnswerDialogs(copy);
+    Action(kCmdSaveLogAs)->trigger();
+    ASSERT_TRUE(fs::exists(copy)) << testing::PrintToString(shell->MessagesShown());
+    const int64_t psAtSave = Doc().Hub().GetPsDB().GetCount();
+    const int64_t sysAtSave = Doc().Hub().GetSysDB().GetCount();
+    ASSERT_TRUE(PumpUntil([&] {
+        return Doc().Hub().GetPsDB().GetCount() >= psAtSave + 2000 && Doc().Hub().GetSysDB().GetCount() > sysAtSave;
+    }));
+    ASSERT_TRUE(Doc().WriteCheckpoint());
+    const std::string left = (fs::path(CaptureFolder()) / "Lum0F01.TMP").string();
+    fs::copy_file(Doc().CapturePath(), left);
+    const std::string probe = dir.File("probe.lmg");
+    fs::copy_file(left, probe);
+    const Held recovered = OpenedCounts(probe);
+    ASSERT_GT(recovered.ps, psAtSave);
+    ASSERT_GT(recovered.sys, sysAtSave);
+    ASSERT_TRUE(app->Disconnect("", false, ""));
+    shell->Closer()->SetNoSaveQuestion(true);
+    shell->MainFrame()->close();
+
+    ASSERT_NO_FATAL_FAILURE(NewWindow());
+    AnswerDialogs(dir.File("recovered.lmg"));
+    app->InitInstance({"lumbrix"});
+    ASSERT_NE(app->CurrentDocument(), nullptr) << testing::PrintToString(shell->MessagesShown());
+    ASSERT_EQ(Doc().Hub().GetPsDB().GetCount(), recovered.ps);
+    LumbrixDocViews* views = shell->CurrentDocViews();
+    ASSERT_NE(views, nullptr);
+    struct Shown {
+        const char* name;
+        DocViewWindow* view;
+        int64_t records;
+    };
+    const Shown shown[] = {
+        {"layer-1 trace", views->L1View(LumbrixDocViews::kL1TraceKey), recovered.l1},
+        {"PS integrated", views->PSView(LumbrixDocViews::kPsIntegratedKey), recovered.ps},
+        {"system trace", views->TraceView(LumbrixDocViews::kSysTraceKey), recovered.sys},
+    };
+    for (const Shown& s : shown) {
+        SCOPED_TRACE(s.name);
+        ASSERT_NE(s.view, nullptr);
+        EXPECT_TRUE(PumpUntil([&] { return s.view->RowCount() >= s.records; }))
+            << s.view->RowCount() << " rows of " << s.records;
+        EXPECT_EQ(s.view->RowCount(), s.records);
+    }
 }
 
 } // namespace
