@@ -408,11 +408,22 @@ bool LogFileContainer::WriteInfoBlock(const InfoBlockWriters& writers) {
     // new end when it is attached again.
     if (attached && !frameFile_.Detach())
         return Fail("Failed to write the info block of the log.");
-    const int64_t data = infoPosition_ + kInfoTrailerSize;
+    const bool ok = WriteInfoBlockAt(f, infoPosition_, writers);
+    if (ok)
+        infoDataPosition_ = infoPosition_ + kInfoTrailerSize;
+    if (attached)
+        frameFile_.Attach(f);
+    return ok ? true : Fail("Failed to write the info block of the log.");
+}
+
+bool LogFileContainer::WriteInfoBlockAt(FILE* f, int64_t position, const InfoBlockWriters& writers) {
+    if (!f || position < 0)
+        return false;
+    const int64_t data = position + kInfoTrailerSize;
     uint8_t tail[kInfoTrailerSize];
     std::memcpy(tail, kInfoBlockTag, kInfoTagSize);
     StoreLe64(tail + kInfoTagSize, static_cast<uint64_t>(data));
-    bool ok = fseeko(f, infoPosition_, SEEK_SET) == 0 && WriteBytes(f, tail, sizeof tail);
+    bool ok = fseeko(f, position, SEEK_SET) == 0 && WriteBytes(f, tail, sizeof tail);
     if (ok)
         ok = writers.comments ? writers.comments(f) : WriteCommentList(f, {});
     if (ok && writers.findResults)
@@ -423,12 +434,7 @@ bool LogFileContainer::WriteInfoBlock(const InfoBlockWriters& writers) {
     // A shorter block than the last one: the trailer stays the last 16 bytes.
     if (ok && after + kInfoTrailerSize < end)
         ok = fseeko(f, end - kInfoTrailerSize, SEEK_SET) == 0;
-    ok = ok && WriteBytes(f, tail, sizeof tail) && std::fflush(f) == 0;
-    if (ok)
-        infoDataPosition_ = data;
-    if (attached)
-        frameFile_.Attach(f);
-    return ok ? true : Fail("Failed to write the info block of the log.");
+    return ok && WriteBytes(f, tail, sizeof tail) && std::fflush(f) == 0;
 }
 
 bool LogFileContainer::FindInfoBlock(FILE* f, int64_t* dataPosition) {

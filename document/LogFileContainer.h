@@ -207,6 +207,10 @@ public:
     // The info block at the info position and the trailer (nothing without a
     // log file: false).
     bool WriteInfoBlock(const InfoBlockWriters& writers = {});
+    // The same block and trailer written into f at position (where its last
+    // index map ends), for a log that is not the container's own: a copy.
+    // False on a failed write.
+    static bool WriteInfoBlockAt(FILE* f, int64_t position, const InfoBlockWriters& writers);
     // True, with the position of the comment list, when the info block is
     // found at the info position or through the trailer; -1 otherwise.
     bool FindInfoBlock(FILE* f, int64_t* dataPosition);

@@ -1128,9 +1128,12 @@ private:
     // The copy of the running capture under path: the open segment closed in
     // place and the file's prefix copied, both on a thread of its own while
     // records go on arriving (LiveLogCopy.h). True when the copy is whole.
-    bool SaveLiveCopy(const std::string& path);
+    // withInfoBlock: the copy ends with the info block (comments and find
+    // results) as a saved log does; the full copy of SaveLogCopy has none.
+    bool SaveLiveCopy(const std::string& path, bool withInfoBlock);
     std::unique_ptr<LiveLogCopy> BeginLiveCopy(const std::string& path);
-    bool FinishLiveCopy(LiveLogCopy& copy);
+    bool FinishLiveCopy(LiveLogCopy& copy, bool withInfoBlock);
+    bool WriteCopyInfoBlock(const LiveLogCopy& copy);
     // Closes and deletes a capture that was never saved.
     void DiscardCapture();
     int saving_ = 0;

@@ -512,7 +512,7 @@ bool CLumbrixDoc::SaveLogAsCommand(bool findFirst) {
             host_.ShowMessage(FormatPathText(kCopyCannotBeMadeFormat, path));
             return false;
         }
-        const bool copied = SaveLiveCopy(path);
+        const bool copied = SaveLiveCopy(path, true);
         if (copied)
             host_.AddToRecentLogList(path);
         return copied;
@@ -757,7 +757,7 @@ bool CLumbrixDoc::RunSaveLogCopy(const std::string& path) {
     // off the user-interface thread. A log that cannot take a segment (read
     // only) is written anew from its stores.
     if (container_.LogFile() && !container_.IsReadOnly())
-        return SaveLiveCopy(path);
+        return SaveLiveCopy(path, false);
     const bool written = WriteFullLogCopy(path);
     if (written) {
         WriteLogCompanions(path);

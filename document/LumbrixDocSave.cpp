@@ -917,7 +917,18 @@ std::unique_ptr<LiveLogCopy> CLumbrixDoc::BeginLiveCopy(const std::string& path)
         });
 }
 
-bool CLumbrixDoc::FinishLiveCopy(LiveLogCopy& copy) {
+bool CLumbrixDoc::WriteCopyInfoBlock(const LiveLogCopy& copy) {
+    // The copy ends with the empty map its snapshot began: the info block
+    // and its trailer follow it, as in a log saved in place (the comments
+    // and the kept find results belong to this thread).
+    FILE* f = std::fopen(copy.Target().c_str(), "rb+");
+    if (!f)
+        return false;
+    const bool ok = LogFileContainer::WriteInfoBlockAt(f, copy.Length(), InfoWriters()) && ::fsync(fileno(f)) == 0;
+    return std::fclose(f) == 0 && ok;
+}
+
+bool CLumbrixDoc::FinishLiveCopy(LiveLogCopy& copy, bool withInfoBlock) {
     for (const std::string& text : copy.Messages())
         Tell(*this, text);
     if (!copy.Succeeded()) {
@@ -925,13 +936,17 @@ bool CLumbrixDoc::FinishLiveCopy(LiveLogCopy& copy) {
             host_.ShowMessage(copy.Error());
         return false;
     }
+    if (withInfoBlock && !WriteCopyInfoBlock(copy)) {
+        host_.ShowMessage(FormatPathText(kSaveAsFailedFormat, copy.Target()));
+        return false;
+    }
     WriteLogCompanions(copy.Target());
     EngineConfig::Global().Log().AppendStatistics(copy.Target());
     return true;
 }
 
-bool CLumbrixDoc::SaveLiveCopy(const std::string& path) {
+bool CLumbrixDoc::SaveLiveCopy(const std::string& path, bool withInfoBlock) {
     std::unique_ptr<LiveLogCopy> copy = BeginLiveCopy(path);
     host_.RunLiveCopy(*copy);
-    return FinishLiveCopy(*copy);
+    return FinishLiveCopy(*copy, withInfoBlock);
 }

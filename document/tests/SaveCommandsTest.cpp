@@ -507,6 +507,45 @@ TEST_F(SaveCommandsTest, SaveLogAndFindRunsTheFindDialogFirst) {
     EXPECT_EQ(PsIds(dir.File("f2.lmg")), Range(0, 2));
 }
 
+// Save Log & Find while the target feeds the capture: the copy made beside
+// it carries the info block as a saved log does, with the comments and the
+// find results chosen, and opens with its result window again; the capture
+// goes on in its own file.
+TEST_F(SaveCommandsTest, SaveLogAndFindDuringACaptureKeepsCommentsAndFindResults) {
+    const std::string capture = dir.File("going.lmg");
+    const std::string copy = dir.File("found.lmg");
+    CLumbrixDoc& d = Capture(capture, 6);
+    CommentItem comment;
+    comment.kind = 2;
+    comment.index = 3;
+    comment.text = "looked at";
+    ASSERT_TRUE(d.Comments().AppendLoaded(comment));
+    const FindResultEntry found{-100, "found", {1, 4}};
+    ASSERT_TRUE(d.FindResults().Set(found));
+    host.pathAnswers = {copy};
+    ASSERT_TRUE(d.OnSaveLogAndFind()) << ::testing::PrintToString(host.messages);
+    EXPECT_EQ(d.CapturePath(), capture);
+    EXPECT_EQ(host.Count("Disconnect"), 0);
+
+    RecordingHost reader;
+    reader.loggingMode = 0;
+    reader.loggingState = 2;
+    auto opened = NewSampleDoc(reader);
+    ASSERT_TRUE(opened->OnOpenDocument(copy)) << ::testing::PrintToString(reader.messages);
+    EXPECT_EQ(opened->FindResults().Entries(), std::vector<FindResultEntry>{found});
+    ASSERT_EQ(opened->Comments().Count(), 1u);
+    EXPECT_EQ(opened->Comments().At(0).text, "looked at");
+    EXPECT_EQ(opened->Comments().At(0).index, 3);
+    opened.reset();
+    EXPECT_EQ(PsIds(copy), Range(0, 6));
+    std::vector<LogCommentEntry> comments;
+    LogReader r;
+    ASSERT_TRUE(r.Open(copy, &comments));
+    int64_t data = -1;
+    EXPECT_TRUE(r.container.FindInfoBlock(r.container.LogFile(), &data));
+    EXPECT_TRUE(r.container.Warnings().empty());
+}
+
 // Header of an opened log after Save As and after the save under a path:
 // only a 3.3 log is raised to 3.4 (the version from which readers take the
 // info block, with the same record layout); every other version stays what
