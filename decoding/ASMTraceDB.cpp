@@ -119,14 +119,24 @@ bool ASMTraceDB::SaveBusMonitorFile(FILE* f) {
     if (!f)
         return false;
     OptionalLockGuard guard(lock_);
+    return WriteSavedParts(f, count_, localTimeMap_);
+}
+
+bool ASMTraceDB::WriteSavedParts(FILE* f, int64_t count, const SegmentedArray<KeyValue64>& times) {
     // The time index goes right behind the records, over an older one (it
     // is never longer: records and index entries are only ever added).
-    const int64_t end = BusMonitorFrameOffset(count_);
-    if (count_ > std::numeric_limits<int32_t>::max() || fseeko(f, end, SEEK_SET) != 0 ||
-        !localTimeMap_.WriteToFile(f))
+    const int64_t end = BusMonitorFrameOffset(count);
+    if (!f || count < 0 || count > std::numeric_limits<int32_t>::max() || fseeko(f, end, SEEK_SET) != 0 ||
+        !times.WriteToFile(f))
         return false;
-    return fseeko(f, kCountOffset, SEEK_SET) == 0 && WriteLe32(f, static_cast<uint32_t>(count_)) &&
+    return fseeko(f, kCountOffset, SEEK_SET) == 0 && WriteLe32(f, static_cast<uint32_t>(count)) &&
            WriteLe64(f, static_cast<uint64_t>(end)) && std::fflush(f) == 0;
+}
+
+void ASMTraceDB::CopySavedState(int64_t* count, SegmentedArray<KeyValue64>* times) const {
+    OptionalLockGuard guard(lock_);
+    *count = count_;
+    *times = localTimeMap_;
 }
 
 ASMTraceDB::FileStatus ASMTraceDB::LoadBusMonitorFile(FILE* f) {

@@ -87,6 +87,12 @@ public:
     // record count at offset 9 and the index position at offset 13. False on
     // a failed seek or write, or beyond 2^31 - 1 records.
     bool SaveBusMonitorFile(FILE* f);
+    // The same tail for a file whose first BusMonitorFrameOffset(count) bytes
+    // are a copy of this store's file: the records counted and their time
+    // index as CopySavedState took them.
+    static bool WriteSavedParts(FILE* f, int64_t count, const SegmentedArray<KeyValue64>& times);
+    // The count and the time index now (under the lock), for such a copy.
+    void CopySavedState(int64_t* count, SegmentedArray<KeyValue64>* times) const;
     // Empties the store and reads a saved file's header and time index; on
     // success the store counts the file's records (the caller then attaches
     // its BlockCacheFile to f and gives it to SetFile). Counts and positions

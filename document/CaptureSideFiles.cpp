@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "CommonHelpers.h"
 #include "OptionalLock.h"
 #include "RecordIndexFormat.h"
+#include "SegmentedArray.h"
 
 namespace {
 
@@ -331,6 +333,39 @@ bool FolderHasEntries(const std::string& folder) {
     return any;
 }
 
+// A saved bus-monitor file at target made from the first count records of
+// the file open at source and their time index: written into a new file of
+// the target's folder, synced, then renamed over target.
+bool WriteBusMonitorCopy(int source, int64_t count, const SegmentedArray<KeyValue64>& times,
+                         const std::string& target) {
+    std::string temp = target + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::vector<uint8_t> chunk(1 << 20);
+    const int64_t length = BusMonitorFrameOffset(count);
+    bool ok = true;
+    for (int64_t at = 0; ok && at < length;) {
+        const size_t want = static_cast<size_t>(std::min<int64_t>(length - at, static_cast<int64_t>(chunk.size())));
+        const ssize_t n = ::pread(source, chunk.data(), want, static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0 && WriteAll(fd, chunk.data(), static_cast<size_t>(n));
+        at += n > 0 ? n : 0;
+    }
+    FILE* f = ok ? ::fdopen(fd, "wb") : nullptr;
+    if (!f)
+        ::close(fd);
+    ok = f && ASMTraceDB::WriteSavedParts(f, count, times) && ::fsync(fileno(f)) == 0;
+    ok = (f ? std::fclose(f) == 0 : false) && ok;
+    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok)
+        ::unlink(temp.c_str());
+    else
+        SyncFolder(FolderOfPath(target));
+    return ok;
+}
+
 std::string CantCreateText(const std::string& name, int error) {
     char text[64];
     std::snprintf(text, sizeof text, ". Error code: %d", error);
@@ -599,7 +634,11 @@ void CaptureSideFiles::CloseRetiredAsmFile(int kind) {
 }
 
 bool CaptureSideFiles::SaveBusMonitorFile(const std::string& logPath, bool linkActive) {
-    if (!bmFile_ || !bmWritable_ || !linkActive || !NameExists(bmPath_))
+    if (!bmFile_ || !bmWritable_ || !NameExists(bmPath_))
+        return true;
+    // After the link ended (a save after Disconnect) the file is saved as
+    // long as it holds records: they are the capture's as much as the log's.
+    if (!linkActive && (!store_ || store_->GetCount() == 0))
         return true;
     const std::string target = SavedLogNameBase(logPath) + "_bm.bin";
     OptionalLockGuard record(recordLock_);
@@ -629,6 +668,35 @@ bool CaptureSideFiles::SaveBusMonitorFile(const std::string& logPath, bool linkA
         bmTemporary_ = false; // the saved log's file from now on
     }
     return true;
+}
+
+bool CaptureSideFiles::CopyBusMonitorFile(const std::string& logPath) {
+    int64_t count = 0;
+    SegmentedArray<KeyValue64> times;
+    int source = -1;
+    {
+        ALockGuard guard(asmLock_);
+        if (!bmFile_ || !bmWritable_ || !store_)
+            return true;
+        // The records stored so far on the disk, and the store's state that
+        // goes with them; later records go behind them, which the copy
+        // does not read.
+        OptionalLockGuard record(recordLock_);
+        store_->CopySavedState(&count, &times);
+        if (count == 0)
+            return true;
+        if (bmCache_.Flush() && std::fflush(bmFile_) == 0)
+            source = ::fcntl(fileno(bmFile_), F_DUPFD_CLOEXEC, 0);
+    }
+    const std::string n = SavedLogNameBase(logPath);
+    const std::string target = n + "_bm.bin";
+    const bool ok =
+        source >= 0 && !n.empty() && InFolderOf(target, logPath) && WriteBusMonitorCopy(source, count, times, target);
+    if (source >= 0)
+        ::close(source);
+    if (!ok)
+        Show(kBmSaveFailed);
+    return ok;
 }
 
 void CaptureSideFiles::SaveAsmSeries(int kind, const std::string& logPath,

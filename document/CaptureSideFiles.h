@@ -161,6 +161,12 @@ public:
     // be opened again ("Failed to open BM file"): the RAZE and RARU files then
     // stay where they are.
     bool SaveAsmFiles(const std::string& logPath, bool linkActive, std::vector<std::string>& notMoved);
+    // A copy of the capture's log was written at logPath while the capture
+    // goes on: "N_bm.bin" becomes a saved bus-monitor file of the records
+    // stored so far (the capture's own file stays where it is and keeps
+    // being written). Nothing without records; "Failed to save bus monitor
+    // file" and false when the copy cannot be written.
+    bool CopyBusMonitorFile(const std::string& logPath);
     // Opens a saved bus-monitor file read-only as the store's file. The
     // messages "Failed to open BM file", "The format of the BM file is not
     // correct", "The version of BM file doesn't match. Please use the latest

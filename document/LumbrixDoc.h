@@ -719,6 +719,9 @@ public:
     static void AsmRolloverCallback(int kind, void* context);
     // The ASM side files moved beside the log saved at logPath.
     void SaveAsmSideFiles(const std::string& logPath);
+    // A copy of the running capture was written at logPath: a saved
+    // bus-monitor file of the records so far beside it.
+    void CopyAsmSideFiles(const std::string& logPath);
     // A saved bus-monitor file becomes the bus-monitor store's file.
     bool OpenBusMonitorFile(const std::string& path);
     // Data handlers of virtual channels 4 (AST), 5 (MiniLog) and 6 (VM).

@@ -940,6 +940,7 @@ bool CLumbrixDoc::FinishLiveCopy(LiveLogCopy& copy, bool withInfoBlock) {
         host_.ShowMessage(FormatPathText(kSaveAsFailedFormat, copy.Target()));
         return false;
     }
+    CopyAsmSideFiles(copy.Target());
     WriteLogCompanions(copy.Target());
     EngineConfig::Global().Log().AppendStatistics(copy.Target());
     return true;

@@ -62,8 +62,9 @@ void CLumbrixDoc::HandAsmOutputs(CaptureSideFiles& files, bool withFiles) {
 void CLumbrixDoc::SaveSideFiles(const std::string& oldPath, const std::string& newPath) {
     std::vector<std::string> notMoved;
     sideFiles_->MoveCaptureFiles(oldPath, newPath, notMoved);
-    if (TargetHasAsm())
-        SaveAsmSideFilesInto(newPath, notMoved);
+    // The ASM files the capture made go with it, whatever the target that
+    // is connected now (or none, after the disconnect) supports.
+    SaveAsmSideFilesInto(newPath, notMoved);
     ReportNotMoved(notMoved);
 }
 
@@ -79,6 +80,10 @@ void CLumbrixDoc::SaveAsmSideFilesInto(const std::string& logPath, std::vector<s
     if (sideFiles_->OutputsHanded())
         HandAsmOutputs(*sideFiles_, false);
     sideFiles_->SaveAsmFiles(logPath, engine_.IsLinkActive(), notMoved);
+}
+
+void CLumbrixDoc::CopyAsmSideFiles(const std::string& logPath) {
+    sideFiles_->CopyBusMonitorFile(logPath);
 }
 
 void CLumbrixDoc::DeleteSideFiles(const std::string& logPath) {

@@ -394,12 +394,61 @@ TEST_F(SideFilesTest, ABusMonitorFileThatCannotBeMovedIsKeptWithItsRecords) {
     EXPECT_EQ(saved.substr(21 + 33, 11), RawOf(Frame(9, 20)));
 }
 
-TEST_F(SideFilesTest, BusMonitorFileIsSavedOnlyWhileTheLinkIsActive) {
+// A save after the link ended (Save Log As after Disconnect) keeps the
+// records as one while it runs; a file without records is saved only while
+// the link is active.
+TEST_F(SideFilesTest, BusMonitorFileIsSavedWhileTheLinkIsActiveOrWhenItHoldsRecords) {
+    struct Case {
+        const char* name;
+        bool linkActive;
+        int records;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"link active, records", true, 2, true},
+        {"link active, no records", true, 0, true},
+        {"link ended, records", false, 2, true},
+        {"link ended, no records", false, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(logFolder + "saved_bm.bin");
+        ASSERT_TRUE(files.CreateAsmTempFiles(Capture()));
+        for (int i = 0; i < c.records; ++i)
+            ASSERT_TRUE(store.AddRecord(Frame(static_cast<uint8_t>(i), 1)));
+        ASSERT_TRUE(files.SaveAsmFiles(Log(), c.linkActive, notMoved));
+        EXPECT_EQ(SideExists(Asm("cap_1_bm.tmp")), !c.saved);
+        ASSERT_EQ(SideExists(logFolder + "saved_bm.bin"), c.saved);
+        if (c.saved)
+            EXPECT_EQ(ReadWholeFile(logFolder + "saved_bm.bin").substr(9, 4), Le32(c.records));
+    }
+}
+
+// A copy of the running capture: "N_bm.bin" holds the records stored so far
+// with their time index, as a save would have written it, while the
+// capture's file stays where it is and takes the next records, which a later
+// save keeps with the others.
+TEST_F(SideFilesTest, ACopyOfTheCaptureGetsASavedBusMonitorFileOfTheRecordsSoFar) {
     ASSERT_TRUE(files.CreateAsmTempFiles(Capture()));
-    ASSERT_TRUE(store.AddRecord(Frame(1, 1)));
-    ASSERT_TRUE(files.SaveAsmFiles(Log(), false, notMoved));
-    EXPECT_TRUE(SideExists(Asm("cap_1_bm.tmp")));
-    EXPECT_FALSE(SideExists(logFolder + "saved_bm.bin"));
+    const ASMTrace a = Frame(0x10, 1000), b = Frame(0x20, 5000);
+    ASSERT_TRUE(store.AddRecord(a));
+    ASSERT_TRUE(store.AddRecord(b));
+    const std::string copy = logFolder + "copy.lmg";
+    ASSERT_TRUE(files.CopyBusMonitorFile(copy));
+    const std::string expected = "ASMBM" + Le32(1) + Le32(2) + Le64(21 + 22) + RawOf(a) + RawOf(b) + Le32(2) +
+                                 IndexEntry(0, 1000) + IndexEntry(1, 5000);
+    EXPECT_EQ(ReadWholeFile(logFolder + "copy_bm.bin"), expected);
+    EXPECT_EQ(files.BusMonitorPath(), Asm("cap_1_bm.tmp"));
+    const ASMTrace c = Frame(0x30, 9000);
+    ASSERT_TRUE(store.AddRecord(c));
+    EXPECT_EQ(ReadWholeFile(logFolder + "copy_bm.bin"), expected);
+    ASSERT_TRUE(files.SaveAsmFiles(Log(), true, notMoved));
+    EXPECT_EQ(ReadWholeFile(logFolder + "saved_bm.bin").substr(9, 4), Le32(3));
+    EXPECT_TRUE(messages.empty()) << ::testing::PrintToString(messages);
+    // An empty store writes nothing.
+    ASSERT_TRUE(files.CreateAsmTempFiles(Capture()));
+    ASSERT_TRUE(files.CopyBusMonitorFile(logFolder + "empty.lmg"));
+    EXPECT_FALSE(SideExists(logFolder + "empty_bm.bin"));
 }
 
 TEST_F(SideFilesTest, ANewCaptureKeepsTheSavedBusMonitorFileOfTheLastSave) {

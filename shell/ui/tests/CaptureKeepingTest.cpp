@@ -24,11 +24,13 @@
 #include <memory>
 #include <thread>
 
+#include "ASMTraceDB.h"
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
 #include "CProgressDlg.h"
 #include "CRecoverCapturesDlg.h"
 #include "CaptureFiles.h"
+#include "CaptureSideFiles.h"
 #include "CommonHelpers.h"
 #include "ConsoleDocHost.h"
 #include "DecodedRecords.h"
@@ -77,14 +79,31 @@ Held OpenedCounts(const std::string& path) {
     return held;
 }
 
+// The records of the bus-monitor file saved beside the log at logPath, as
+// the Bus Monitor Trace opens it (-1 when it cannot be opened).
+int64_t SavedBusMonitorRecords(const std::string& logPath) {
+    ACriticalSection lock;
+    ASMTraceDB store;
+    store.SetCriticalSection(&lock);
+    CaptureSideFiles files;
+    files.SetBusMonitorStore(&store, &lock);
+    return files.OpenBusMonitorFile(logPath.substr(0, logPath.size() - 4) + "_bm.bin") ? store.GetCount() : -1;
+}
+
 class CaptureKeepingTest : public testing::Test {
 protected:
+    // The database of the program and of the target (the fixtures of
+    // bus-monitor records take the one that declares the bus monitor).
+    const char* database = LUMBRIX_SAMPLE_DB;
+    uint32_t busMonitorEvery = 0;
+
     void SetUp() override {
         std::string error;
-        ASSERT_TRUE(LoadDatabaseFile(LUMBRIX_SAMPLE_DB, targetDb, &error)) << error;
+        ASSERT_TRUE(LoadDatabaseFile(database, targetDb, &error)) << error;
         SimTargetOptions options;
         options.bytesPerSecond = 1.5e6;
         options.sysEvery = 40;
+        options.busMonitorEvery = busMonitorEvery;
         target = std::make_unique<SimTarget>(targetDb.primaryDb, targetDb.l1Groups, options);
         slave = target->OpenPty(&error);
         ASSERT_FALSE(slave.empty()) << error;
@@ -107,7 +126,7 @@ protected:
         shell->MainFrame()->resize(1300, 900);
         shell->MainFrame()->show();
         RegData& s = app->m_settings;
-        s.databasePath = LUMBRIX_SAMPLE_DB;
+        s.databasePath = database;
         s.comPort = DeviceToComPort(slave);
         s.gpsComPort = -1;
         s.connMode = kConnOnePort;
@@ -539,6 +558,52 @@ TEST_F(CaptureKeepingTest, ACaptureLeftAfterASaveComesBackWholeInEveryView) {
             << s.view->RowCount() << " rows of " << s.records;
         EXPECT_EQ(s.view->RowCount(), s.records);
     }
+}
+
+// Captures with bus-monitor records.
+class BusMonitorKeepingTest : public CaptureKeepingTest {
+protected:
+    BusMonitorKeepingTest() {
+        database = LUMBRIX_SAMPLE_BM_DB;
+        busMonitorEvery = 3;
+    }
+    int64_t BusMonitorRecords() { return Doc().Hub().GetAsmDB().GetCount(); }
+};
+
+// Every record the Bus Monitor Trace showed is kept beside the saved log,
+// whichever way it was saved: Save Log As during the capture (a copy, the
+// capture goes on), the remote save (the full copy) and Save Log As after
+// Disconnect; each saved bus-monitor file opens with its records.
+TEST_F(BusMonitorKeepingTest, EverySaveKeepsTheBusMonitorRecords) {
+    ASSERT_NO_FATAL_FAILURE(StartCapture(3000));
+    ASSERT_TRUE(PumpUntil([&] { return BusMonitorRecords() >= 300; })) << BusMonitorRecords();
+
+    const int64_t beforeCopy = BusMonitorRecords();
+    const std::string during = dir.File("during.lmg");
+    AnswerDialogs(during);
+    Action(kCmdSaveLogAs)->trigger();
+    ASSERT_TRUE(fs::exists(during)) << testing::PrintToString(shell->MessagesShown());
+    const int64_t afterCopy = BusMonitorRecords();
+    const int64_t copied = SavedBusMonitorRecords(during);
+    EXPECT_GE(copied, beforeCopy);
+    EXPECT_LE(copied, afterCopy);
+
+    ASSERT_TRUE(PumpUntil([&] { return BusMonitorRecords() >= afterCopy + 300; }));
+    const int64_t beforeRemote = BusMonitorRecords();
+    const std::string remote = dir.File("remote.lmg");
+    ASSERT_TRUE(Doc().SaveLogCopy(remote)) << testing::PrintToString(shell->MessagesShown());
+    EXPECT_GE(SavedBusMonitorRecords(remote), beforeRemote);
+    EXPECT_EQ(app->m_loggingState.State(), LiveState::Connected);
+
+    ASSERT_TRUE(PumpUntil([&] { return BusMonitorRecords() >= beforeRemote + 300; }));
+    ASSERT_TRUE(app->Disconnect("", false, ""));
+    const int64_t all = BusMonitorRecords();
+    const std::string after = dir.File("after.lmg");
+    AnswerDialogs(after);
+    Action(kCmdSaveLogAs)->trigger();
+    ASSERT_TRUE(fs::exists(after)) << testing::PrintToString(shell->MessagesShown());
+    EXPECT_EQ(SavedBusMonitorRecords(after), all);
+    EXPECT_TRUE(shell->MessagesShown().empty()) << testing::PrintToString(shell->MessagesShown());
 }
 
 } // namespace
