@@ -15,6 +15,7 @@
 #include <system_error>
 #include <thread>
 
+#include "CaptureSideFiles.h"
 #include "CommonHelpers.h"
 
 bool CaptureFileLock::Acquire(const std::string& path) {
@@ -101,7 +102,8 @@ std::vector<OrphanCapture> FindOrphanCaptures(const std::string& folder) {
             continue;
         if (IsCaptureFileHeld(path))
             continue;
-        found.push_back({path, static_cast<int64_t>(st.st_size), static_cast<int64_t>(st.st_mtime)});
+        found.push_back({path, static_cast<int64_t>(st.st_size), static_cast<int64_t>(st.st_mtime),
+                         CaptureSideFiles::LeftAsmFiles(path)});
     }
     ::closedir(dir);
     std::sort(found.begin(), found.end(),

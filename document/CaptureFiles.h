@@ -49,6 +49,9 @@ struct OrphanCapture {
     std::string path;
     int64_t size = 0;
     int64_t modified = 0; // seconds since the epoch
+    // The capture's files in the ASM temporary folder (bus monitor, RAZE,
+    // RARU), recovered or deleted with it (CaptureSideFiles::LeftAsmFiles).
+    std::vector<std::string> sideFiles;
 };
 // The capture files in folder that have data and that no process holds,
 // by name.

@@ -18,6 +18,7 @@
 #include "OptionalLock.h"
 #include "RecordIndexFormat.h"
 #include "SegmentedArray.h"
+#include "UnsavedCaptures.h"
 
 namespace {
 
@@ -442,13 +443,22 @@ CaptureSideFiles::~CaptureSideFiles() {
         ALockGuard guard(asmLock_);
         if (releaseOutputs_ && outputsHanded_)
             releaseOutputs_(*this);
+        // The temporary files of this capture go with it, unless its
+        // capture is kept for the next start to recover; the folder only
+        // when nothing else is in it (another run's capture, or one that
+        // ended without closing and is still to be recovered).
+        std::vector<std::string> own;
+        if (bmFile_ && bmTemporary_)
+            own.push_back(bmPath_);
+        for (const AsmSeries& series : asm_)
+            own.insert(own.end(), series.names.begin(), series.names.end());
         CloseAsmFiles();
-        if (asmCreated_) {
-            std::string why;
-            const std::string folder = WithoutTrailingSlash(AsmTempFolder());
-            if (IsOwnDumpFolder(folder, why))
-                DeleteFolderTree(folder);
+        if (!UnsavedCapturesKeptAtClose()) {
+            for (const std::string& name : own)
+                ::unlink(name.c_str());
         }
+        if (asmCreated_)
+            ::rmdir(WithoutTrailingSlash(AsmTempFolder()).c_str());
     }
     FlushChannelDumps();
 }
@@ -742,6 +752,78 @@ bool CaptureSideFiles::SaveAsmFiles(const std::string& logPath, bool linkActive,
     SaveAsmSeries(kAsmRaze, logPath, notMoved);
     SaveAsmSeries(kAsmRaru, logPath, notMoved);
     return true;
+}
+
+std::string CaptureSideFiles::NotMovedText(const std::vector<std::string>& notMoved) {
+    std::string text = "These side files could not be moved beside the log and stay where they are:";
+    for (const std::string& line : notMoved)
+        text += "\n" + line;
+    return text;
+}
+
+std::vector<std::string> CaptureSideFiles::LeftAsmFiles(const std::string& capturePath) {
+    std::vector<std::string> left;
+    const std::string base = AsmTempFolder() + CaptureStem(capturePath);
+    auto add = [&](const std::string& name) {
+        if (RegularFileSize(name) >= 0)
+            left.push_back(name);
+    };
+    add(base + "_bm.tmp");
+    for (const char* kind : {"_raze", "_raru"}) {
+        add(base + kind + "_0.tmp");
+        for (int n = 1; RegularFileSize(base + kind + "_" + std::to_string(n) + ".bin") >= 0; ++n)
+            add(base + kind + "_" + std::to_string(n) + ".bin");
+    }
+    return left;
+}
+
+void CaptureSideFiles::RecoverAsmFiles(const std::string& capturePath, const std::string& logPath,
+                                       std::vector<std::string>& notMoved) {
+    const std::string n = SavedLogNameBase(logPath);
+    auto moveTo = [&](const std::string& source, const std::string& target) {
+        if (n.empty() || !InFolderOf(target, logPath)) {
+            AddNotMoved(notMoved, source, "the log's name is too short for " + BaseName(target));
+            return;
+        }
+        if (const int error = MoveFileReplacing(source, target))
+            AddNotMoved(notMoved, source, Reason(error));
+    };
+    const std::string base = AsmTempFolder() + CaptureStem(capturePath);
+    const std::string bm = base + "_bm.tmp";
+    const int64_t bmSize = RegularFileSize(bm);
+    if (bmSize >= 0) {
+        // The header says nothing while capturing: the whole frames count.
+        const int64_t count = std::max<int64_t>(0, (bmSize - kBusMonitorFileHeaderSize) / kBusMonitorFrameSize);
+        FILE* f = count > 0 ? OpenStream(bm, O_RDWR, "rb+") : nullptr;
+        const bool finished = f && ASMTraceDB::WriteSavedParts(f, count, SegmentedArray<KeyValue64>()) &&
+                              ::ftruncate(fileno(f), BusMonitorFrameOffset(count) + 4) == 0 && ::fsync(fileno(f)) == 0;
+        if (f)
+            std::fclose(f);
+        if (finished)
+            moveTo(bm, n + "_bm.bin");
+        else if (count == 0)
+            ::unlink(bm.c_str());
+        else
+            AddNotMoved(notMoved, bm, "its records could not be counted into it");
+    }
+    for (const int kind : {kAsmRaze, kAsmRaru}) {
+        const std::string series = base + (kind == kAsmRaru ? "_raru" : "_raze");
+        const int64_t headerSize = kind == kAsmRaru ? kRaruPrefixHeaderSize : kRazePrefixHeaderSize;
+        int saved = 0;
+        for (int i = 0;; ++i) {
+            const std::string name = series + (i == 0 ? "_0.tmp" : "_" + std::to_string(i) + ".bin");
+            const int64_t size = RegularFileSize(name);
+            if (size < 0)
+                break;
+            if (size <= headerSize) {
+                ::unlink(name.c_str());
+                continue;
+            }
+            char suffix[32];
+            std::snprintf(suffix, sizeof suffix, kind == kAsmRaru ? "_raru_%d.bin" : "_raze_%d.bin", saved++);
+            moveTo(name, n + suffix);
+        }
+    }
 }
 
 bool CaptureSideFiles::OpenBusMonitorFile(const std::string& path) {

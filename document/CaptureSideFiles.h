@@ -167,6 +167,22 @@ public:
     // being written). Nothing without records; "Failed to save bus monitor
     // file" and false when the copy cannot be written.
     bool CopyBusMonitorFile(const std::string& logPath);
+    // The one message that lists the files a save or a recovery could not
+    // move (each "path (reason)").
+    static std::string NotMovedText(const std::vector<std::string>& notMoved);
+    // The ASM files a capture at capturePath left in the ASM temporary
+    // folder when its program ended without closing it: "<S>_bm.tmp" and
+    // the RAZE and RARU files of its stem, in that order.
+    static std::vector<std::string> LeftAsmFiles(const std::string& capturePath);
+    // Those files saved beside the log the capture was recovered as: the
+    // bus-monitor file gets the count of the whole records it holds and an
+    // empty time index (a capture's times are in its store, which ended
+    // with it) and becomes "N_bm.bin"; RAZE and RARU files holding more than
+    // their prefix header become "N_raze_<i>.bin" / "N_raru_<i>.bin" in
+    // order. Files without data are deleted; what could not be moved is
+    // added to notMoved.
+    static void RecoverAsmFiles(const std::string& capturePath, const std::string& logPath,
+                                std::vector<std::string>& notMoved);
     // Opens a saved bus-monitor file read-only as the store's file. The
     // messages "Failed to open BM file", "The format of the BM file is not
     // correct", "The version of BM file doesn't match. Please use the latest

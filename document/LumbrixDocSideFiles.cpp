@@ -34,12 +34,8 @@ CaptureSideFiles& CLumbrixDoc::SideFiles() {
 }
 
 void CLumbrixDoc::ReportNotMoved(const std::vector<std::string>& notMoved) {
-    if (notMoved.empty())
-        return;
-    std::string text = "These side files could not be moved beside the log and stay where they are:";
-    for (const std::string& line : notMoved)
-        text += "\n" + line;
-    host_.ShowMessage(text);
+    if (!notMoved.empty())
+        host_.ShowMessage(CaptureSideFiles::NotMovedText(notMoved));
 }
 
 void CLumbrixDoc::HandAsmOutputs(CaptureSideFiles& files, bool withFiles) {

@@ -428,6 +428,9 @@ int CLumbrixApp::OfferOrphanCaptures() {
         if (choices[i] == kOrphanDelete) {
             if (::unlink(capture.c_str()) != 0)
                 ShowMessage("Failed to delete " + capture + ".");
+            else
+                for (const std::string& side : files[i].sideFiles)
+                    ::unlink(side.c_str());
             continue;
         }
         if (choices[i] != kOrphanOpenAndSave)
@@ -443,6 +446,11 @@ int CLumbrixApp::OfferOrphanCaptures() {
             ShowMessage("Failed to save as " + path + ".\n\n" + std::strerror(error));
             continue;
         }
+        // Its bus-monitor, RAZE and RARU files go beside the log.
+        std::vector<std::string> notMoved;
+        CaptureSideFiles::RecoverAsmFiles(capture, path, notMoved);
+        if (!notMoved.empty())
+            ShowMessage(CaptureSideFiles::NotMovedText(notMoved));
         m_strCmdLineLogPath = path;
         OnModeCommand(kCmdOpen);
         CLumbrixDoc* doc = m_pCurrentDoc;

@@ -5,14 +5,18 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QStringList>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <filesystem>
 
 #include "CLumbrixApp.h"
 
 namespace {
 // Combo box entries in the order of CLumbrixApp::OrphanChoice.
 constexpr const char* kChoiceTexts[] = {"Leave", "Open and save", "Delete"};
+constexpr int kActionColumn = 4;
 
 QString SizeText(int64_t bytes) {
     if (bytes >= 1048576)
@@ -29,8 +33,8 @@ CRecoverCapturesDlg::CRecoverCapturesDlg(QWidget* parent, const std::vector<Orph
         QStringLiteral("These captures were not closed: the program that wrote them ended without saving.\n"
                        "Their records up to the last moments can be opened and saved as logs."),
         this));
-    table_ = new QTableWidget(static_cast<int>(files.size()), 4, this);
-    table_->setHorizontalHeaderLabels({"Capture file", "Size", "Last written", "Action"});
+    table_ = new QTableWidget(static_cast<int>(files.size()), 5, this);
+    table_->setHorizontalHeaderLabels({"Capture file", "Size", "Last written", "Side files", "Action"});
     table_->verticalHeader()->hide();
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     for (int row = 0; row < static_cast<int>(files.size()); ++row) {
@@ -40,11 +44,18 @@ CRecoverCapturesDlg::CRecoverCapturesDlg(QWidget* parent, const std::vector<Orph
         table_->setItem(row, 2,
                         new QTableWidgetItem(QDateTime::fromSecsSinceEpoch(f.modified).toString(
                             QStringLiteral("yyyy-MM-dd hh:mm:ss"))));
+        // The bus-monitor, RAZE and RARU files recovered or deleted with it.
+        QStringList sides;
+        for (const std::string& side : f.sideFiles)
+            sides << QString::fromStdString(std::filesystem::path(side).filename().string());
+        auto* sideItem = new QTableWidgetItem(sides.join(QStringLiteral(", ")));
+        sideItem->setToolTip(sides.join(QStringLiteral("\n")));
+        table_->setItem(row, 3, sideItem);
         auto* choice = new QComboBox(table_);
         for (const char* text : kChoiceTexts)
             choice->addItem(QString::fromUtf8(text));
         choice->setCurrentIndex(CLumbrixApp::kOrphanOpenAndSave);
-        table_->setCellWidget(row, 3, choice);
+        table_->setCellWidget(row, kActionColumn, choice);
     }
     table_->resizeColumnsToContents();
     table_->horizontalHeader()->setStretchLastSection(true);
@@ -59,7 +70,7 @@ CRecoverCapturesDlg::CRecoverCapturesDlg(QWidget* parent, const std::vector<Orph
 std::vector<int> CRecoverCapturesDlg::Choices() const {
     std::vector<int> choices;
     for (int row = 0; row < table_->rowCount(); ++row) {
-        const auto* choice = qobject_cast<QComboBox*>(table_->cellWidget(row, 3));
+        const auto* choice = qobject_cast<QComboBox*>(table_->cellWidget(row, kActionColumn));
         choices.push_back(choice ? choice->currentIndex() : CLumbrixApp::kOrphanLeave);
     }
     return choices;

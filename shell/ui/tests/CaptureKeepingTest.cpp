@@ -606,4 +606,47 @@ TEST_F(BusMonitorKeepingTest, EverySaveKeepsTheBusMonitorRecords) {
     EXPECT_TRUE(shell->MessagesShown().empty()) << testing::PrintToString(shell->MessagesShown());
 }
 
+// A capture with bus-monitor records left by a run that ended without
+// closing it (its log and its bus-monitor file as a kill leaves them, beside
+// the capture of a run that goes on and then quits): the next start offers it
+// with its bus-monitor file, and the recovered log has the whole records of
+// that file beside it.
+TEST_F(BusMonitorKeepingTest, ACaptureLeftWithBusMonitorRecordsBringsThemBack) {
+    ASSERT_NO_FATAL_FAILURE(StartCapture(3000));
+    const std::string running = AsmTempFolder() + CaptureStem(Doc().CapturePath()) + "_bm.tmp";
+    auto onDisk = [&] {
+        std::error_code ec;
+        const auto size = fs::file_size(running, ec);
+        return ec ? int64_t{0} : static_cast<int64_t>(size);
+    };
+    ASSERT_TRUE(PumpUntil([&] { return onDisk() >= 21 + 11 * 100; })) << onDisk();
+    ASSERT_TRUE(Doc().WriteCheckpoint());
+    const std::string left = (fs::path(CaptureFolder()) / "Lum0F03.TMP").string();
+    fs::copy_file(Doc().CapturePath(), left);
+    const std::string leftBm = AsmTempFolder() + "Lum0F03_bm.tmp";
+    fs::copy_file(running, leftBm);
+    const int64_t frames = (static_cast<int64_t>(fs::file_size(leftBm)) - 21) / 11;
+    ASSERT_TRUE(app->Disconnect("", false, ""));
+    shell->Closer()->SetNoSaveQuestion(true);
+    shell->MainFrame()->close();
+    shell.reset();
+    app.reset();
+    EXPECT_FALSE(fs::exists(running)); // the run's own capture went with it
+    ASSERT_TRUE(fs::exists(leftBm));
+
+    ASSERT_NO_FATAL_FAILURE(NewWindow());
+    const std::string saved = dir.File("recovered.lmg");
+    QString offered;
+    AnswerDialogs(saved, [&](CRecoverCapturesDlg& d) {
+        for (int column = 0; column < d.Table()->columnCount(); ++column)
+            if (QTableWidgetItem* item = d.Table()->item(0, column))
+                offered += item->text() + QStringLiteral("|");
+    });
+    app->InitInstance({"lumbrix"});
+    EXPECT_TRUE(offered.contains(QStringLiteral("Lum0F03_bm.tmp"))) << offered.toStdString();
+    ASSERT_NE(app->CurrentDocument(), nullptr) << testing::PrintToString(shell->MessagesShown());
+    EXPECT_EQ(SavedBusMonitorRecords(saved), frames);
+    EXPECT_FALSE(fs::exists(leftBm));
+}
+
 } // namespace
