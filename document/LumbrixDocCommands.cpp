@@ -682,10 +682,17 @@ void CLumbrixDoc::SplitLog() {
     if (EndsWithTmp(documentPath_)) {
         // A capture that had no default log path: it keeps its folder and
         // base name and becomes a ".lmg".
+        // A log of that name from an earlier split (the next capture file
+        // may take the same temporary name again) is never replaced: the
+        // automatic name of that stem is taken instead.
         const int64_t map = container_.CurrentIndexMap();
         container_.CloseLogFile();
-        const std::string renamed = documentPath_.substr(0, documentPath_.size() - 3) + "lmg";
-        if (std::rename(documentPath_.c_str(), renamed.c_str()) == 0)
+        const std::string stem = documentPath_.substr(0, documentPath_.size() - 4);
+        std::string renamed = documentPath_.substr(0, documentPath_.size() - 3) + "lmg";
+        bool moved = ::renameat2(AT_FDCWD, documentPath_.c_str(), AT_FDCWD, renamed.c_str(), RENAME_NOREPLACE) == 0;
+        if (!moved && errno == EEXIST && FindAutomaticLogName(stem, renamed))
+            moved = ::renameat2(AT_FDCWD, documentPath_.c_str(), AT_FDCWD, renamed.c_str(), RENAME_NOREPLACE) == 0;
+        if (moved)
             documentPath_ = renamed;
         else
             OutputDebugString("The split log " + documentPath_ + " keeps its temporary name.");
@@ -702,6 +709,12 @@ void CLumbrixDoc::SplitLog() {
     if (offline)
         host_.AddSplitPath(dumpName);
     host_.ShowAutoSaveNotify(host_.SplitPaths());
+    // The finished log is closed and the capture goes on in a new capture
+    // file (the stores start over with it); the connection that follows is
+    // a reconnect, which prepares none.
+    ResetApplication();
+    if (!container_.LogFile())
+        return; // the reset said why
     host_.Connect();
 }
 

@@ -945,15 +945,36 @@ TEST_F(SaveCommandsTest, SplitOfATemporaryCaptureRenamesItAndListsIt) {
     EXPECT_EQ(host.calls.front(), "Disconnect '' 0 ");
     EXPECT_EQ(host.calls.back(), "Connect");
     EXPECT_FALSE(fs::exists(temp));
-    EXPECT_EQ(d.DocumentPath(), finished);
+    EXPECT_TRUE(fs::exists(finished));
     EXPECT_EQ(host.splitPaths, std::vector<std::string>{finished});
     ASSERT_EQ(host.notices.size(), 1u);
     EXPECT_EQ(host.notices[0], host.splitPaths);
     EXPECT_EQ(CLumbrixDoc::AutoSaveNotifyText(host.notices[0]), finished + "\n");
+    // The capture goes on in a new capture file, never in the finished log.
     ASSERT_NE(d.Container().LogFile(), nullptr);
-    EXPECT_EQ(d.Container().LogPath(), finished);
+    EXPECT_NE(d.CapturePath(), "");
+    EXPECT_EQ(d.Container().LogPath(), d.CapturePath());
+    EXPECT_NE(d.CapturePath(), finished);
+    EXPECT_EQ(d.Hub().GetPsDB().GetCount(), 0);
+    AddRecords(8, 11);
     doc.reset();
     EXPECT_EQ(PsIds(finished), Range(0, 8));
+}
+
+// Two splits of captures without a default log path that took the same
+// temporary name: the second split log does not replace the first.
+TEST_F(SaveCommandsTest, ASplitNeverReplacesAnEarlierSplitLog) {
+    const std::string temp = dir.File("Lum0004.TMP");
+    CLumbrixDoc& d = Capture(temp, 3);
+    d.SplitLog();
+    doc.reset();
+    CLumbrixDoc& again = Capture(temp, 5);
+    again.SplitLog();
+    const std::string second = dir.File("Lum0004_1.lmg");
+    EXPECT_EQ(host.splitPaths, (std::vector<std::string>{dir.File("Lum0004.lmg"), second}));
+    doc.reset();
+    EXPECT_EQ(PsIds(dir.File("Lum0004.lmg")), Range(0, 3));
+    EXPECT_EQ(PsIds(second), Range(0, 5));
 }
 
 TEST_F(SaveCommandsTest, SplitOfANamedCaptureFinishesItInPlace) {

@@ -25,6 +25,7 @@
 #include <thread>
 
 #include "ASMTraceDB.h"
+#include "CDlgAutoSaveNotify.h"
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
 #include "CProgressDlg.h"
@@ -558,6 +559,70 @@ TEST_F(CaptureKeepingTest, ACaptureLeftAfterASaveComesBackWholeInEveryView) {
             << s.view->RowCount() << " rows of " << s.records;
         EXPECT_EQ(s.view->RowCount(), s.records);
     }
+}
+
+// The size check splits a capture without a default log path twice (its
+// memory watch told of a working set above the limit): each split finishes
+// its log under the capture's name with ".lmg" (the next free automatic name
+// of that stem when an earlier split took it: the new capture file may get
+// the same temporary name) and the capture goes on in a new capture file, so
+// each split log stays as it was finished while the capture runs on; the
+// notice lists both, and the stores start over with each new file.
+TEST_F(CaptureKeepingTest, ASplitFinishesItsLogAndTheCaptureGoesOnInANewFile) {
+    ASSERT_NO_FATAL_FAILURE(StartCapture(3000));
+    shell->MainFrame()->SetProcessProbes({[] { return int64_t{2} << 30; }, {}});
+    auto notice = [&]() -> CDlgAutoSaveNotify* {
+        for (QDialog* dialog : shell->MainFrame()->findChildren<QDialog*>())
+            if (auto* shown = dynamic_cast<CDlgAutoSaveNotify*>(dialog))
+                return shown;
+        return nullptr;
+    };
+    struct Split {
+        std::string log;
+        Held held;
+        uintmax_t size = 0;
+    };
+    std::vector<Split> splits;
+    std::string listed;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const int64_t l1 = Doc().Hub().GetL1DB().GetCount(), ps = Doc().Hub().GetPsDB().GetCount();
+        const std::string capture = Doc().CapturePath();
+        const std::string stem = capture.substr(0, capture.size() - 4);
+        shell->MainFrame()->OnTimer(294);
+        ASSERT_EQ(app->m_loggingState.State(), LiveState::Connected)
+            << testing::PrintToString(shell->MessagesShown());
+        const std::string log = round == 0 ? stem + ".lmg" : stem + "_1.lmg";
+        ASSERT_TRUE(fs::exists(log)) << log;
+        ASSERT_NE(notice(), nullptr);
+        listed += log + "\n";
+        EXPECT_EQ(notice()->ShownText(), listed);
+        EXPECT_NE(Doc().GetLogPath(), log);
+        EXPECT_TRUE(fs::exists(Doc().CapturePath()));
+        EXPECT_LT(Doc().Hub().GetL1DB().GetCount(), l1); // the stores started over
+        const Held held = OpenedCounts(log);
+        EXPECT_GE(held.l1, l1);
+        EXPECT_GE(held.ps, ps);
+        splits.push_back({log, held, fs::file_size(log)});
+        ASSERT_TRUE(PumpUntil([&] { return Doc().Hub().GetRecordCount() >= 3000; }));
+    }
+    // Neither split log is written on by the capture that followed it.
+    for (const Split& split : splits) {
+        SCOPED_TRACE(split.log);
+        EXPECT_EQ(fs::file_size(split.log), split.size);
+        const Held now = OpenedCounts(split.log);
+        EXPECT_EQ(now.l1, split.held.l1);
+        EXPECT_EQ(now.ps, split.held.ps);
+    }
+    // The capture folder holds the two split logs and the running capture.
+    int logs = 0, temporary = 0;
+    for (const auto& entry : fs::directory_iterator(CaptureFolder())) {
+        logs += entry.path().extension() == ".lmg";
+        temporary += IsCaptureFileName(entry.path().filename().string());
+    }
+    EXPECT_EQ(logs, 2);
+    EXPECT_EQ(temporary, 1);
+    ASSERT_TRUE(app->Disconnect("", false, ""));
 }
 
 // Captures with bus-monitor records.
