@@ -97,12 +97,15 @@ protected:
     // bus-monitor records take the one that declares the bus monitor).
     const char* database = LUMBRIX_SAMPLE_DB;
     uint32_t busMonitorEvery = 0;
+    double bytesPerSecond = 1.5e6; // 0: as fast as the port takes it
+    uint64_t frames = 0;           // 0: until stopped
 
     void SetUp() override {
         std::string error;
         ASSERT_TRUE(LoadDatabaseFile(database, targetDb, &error)) << error;
         SimTargetOptions options;
-        options.bytesPerSecond = 1.5e6;
+        options.bytesPerSecond = bytesPerSecond;
+        options.frames = frames;
         options.sysEvery = 40;
         options.busMonitorEvery = busMonitorEvery;
         target = std::make_unique<SimTarget>(targetDb.primaryDb, targetDb.l1Groups, options);
@@ -623,6 +626,52 @@ TEST_F(CaptureKeepingTest, ASplitFinishesItsLogAndTheCaptureGoesOnInANewFile) {
     EXPECT_EQ(logs, 2);
     EXPECT_EQ(temporary, 1);
     ASSERT_TRUE(app->Disconnect("", false, ""));
+}
+
+// A stream at the port's full rate.
+class FullRateCaptureTest : public CaptureKeepingTest {
+protected:
+    FullRateCaptureTest() {
+        bytesPerSecond = 0;
+        frames = 120000;
+    }
+};
+
+// The target sends a long burst as fast as the port carries it (what piles
+// up while it is not read comes so): the capture takes every record. While
+// the processing is behind, the transport waits for room in its buffer and
+// the port holds the target back; the splitter says so with its notices,
+// which are counted for the log.
+TEST_F(FullRateCaptureTest, ABurstAtThePortsFullRateIsTakenWhole) {
+    app->ChooseMode(1);
+    ASSERT_NE(app->CurrentDocument(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_TRUE(target->WaitStreamed(kBoundMs));
+    const SimStreamTotals totals = target->Schedule().Totals(frames);
+    auto l1 = [&] { return Doc().Hub().GetL1DB().GetCount(); };
+    auto ps = [&] { return Doc().Hub().GetPsDB().GetCount(); };
+    ASSERT_TRUE(PumpUntil([&] {
+        return l1() >= static_cast<int64_t>(totals.l1Records + totals.l1Losses) &&
+               ps() >= static_cast<int64_t>(totals.primitives);
+    })) << l1() << " " << ps() << " of " << totals.l1Records << " " << totals.primitives;
+    ASSERT_TRUE(app->Disconnect("", false, ""));
+    int64_t bufferFull = 0, errors = 0, primitives = 0;
+    for (int64_t i = 0; i < ps(); ++i) {
+        PS_Trc_Prim r;
+        ASSERT_TRUE(Doc().Hub().GetPsDB().GetRecord(i, r, false)) << i;
+        if (r.text.find("processing buffer full") != std::string::npos)
+            ++bufferFull;
+        else if (r.kind == kPsErrorText)
+            ++errors;
+        else if (r.kind == kPsPrimitive)
+            ++primitives;
+    }
+    RecordProperty("wire_bytes", std::to_string(totals.bytes));
+    RecordProperty("buffer_full_notices", static_cast<int>(bufferFull));
+    EXPECT_EQ(l1(), static_cast<int64_t>(totals.l1Records + totals.l1Losses));
+    EXPECT_EQ(primitives, static_cast<int64_t>(totals.primitives));
+    EXPECT_EQ(errors, static_cast<int64_t>(totals.corrupted));
+    EXPECT_EQ(Doc().Intake().DroppedCount(), 0u);
 }
 
 // Captures with bus-monitor records.
