@@ -25,11 +25,15 @@
 #include <thread>
 
 #include "ASMTraceDB.h"
+#include "CChildFrame.h"
 #include "CDlgAutoSaveNotify.h"
+#include "CFindResultDlg.h"
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
+#include "CPSChildFrame.h"
 #include "CProgressDlg.h"
 #include "CRecoverCapturesDlg.h"
+#include "CTraceListView.h"
 #include "CaptureFiles.h"
 #include "CaptureSideFiles.h"
 #include "CommonHelpers.h"
@@ -37,6 +41,7 @@
 #include "DecodedRecords.h"
 #include "DocViewWindow.h"
 #include "FakeControlChooser.h"
+#include "FindResultMap.h"
 #include "LiveLogCopy.h"
 #include "LogDatabaseBlock.h"
 #include "LumbrixDoc.h"
@@ -45,12 +50,16 @@
 #include "MainCommandIds.h"
 #include "MainFrameClose.h"
 #include "MainMenus.h"
+#include "MessageSink.h"
+#include "PsTraceSource.h"
 #include "QtShell.h"
 #include "QtTestEnvironment.h"
 #include "SerialPorts.h"
 #include "SimTarget.h"
 #include "TempDir.h"
 #include "ThreadHandOver.h"
+#include "TraceListCore.h"
+#include "TraceViewAdapters.h"
 
 namespace {
 
@@ -178,6 +187,9 @@ protected:
                 if (choose)
                     choose(*recover);
                 recover->accept();
+            } else if (auto* results = dynamic_cast<CFindResultDlg*>(&dialog)) {
+                results->show(); // every result window offered, checked
+                results->accept();
             } else {
                 dialog.reject();
             }
@@ -509,6 +521,48 @@ TEST_F(CaptureKeepingTest, ACaptureLeftByAnEndedRunIsOfferedAndOpenedWithItsReco
     const Held kept = OpenedCounts(saved);
     EXPECT_EQ(kept.l1, recovered.l1);
     EXPECT_EQ(kept.ps, recovered.ps);
+}
+
+// Save Log & Find during a capture: the copy made beside the running capture
+// keeps the find result chosen in the dialog, and opens with its result
+// window again.
+TEST_F(CaptureKeepingTest, SaveLogAndFindDuringACaptureKeepsTheFindResults) {
+    ASSERT_NO_FATAL_FAILURE(StartCapture(3000));
+    CChildFrame* frame = shell->RegisteredFrame("PS -1");
+    ASSERT_NE(frame, nullptr);
+    auto* adapter = dynamic_cast<TraceViewAdapter*>(frame->widget());
+    ASSERT_NE(adapter, nullptr);
+    auto* ps = dynamic_cast<CPSChildFrame*>(adapter->InnerView());
+    ASSERT_NE(ps, nullptr);
+    adapter->List()->Refresh(false);
+    ps->SetTextSearch("MSG_ID", false, 1, PsTraceSource::kAllFindOptions);
+    ASSERT_TRUE(ps->FindAll(0, 999));
+    // The search reports through the program's message queue.
+    ASSERT_TRUE(PumpUntil([&] {
+        MessageQueue::Main().Pump();
+        return !adapter->List()->Core().IsFindAllRunning();
+    }));
+    LumbrixDocViews* views = shell->CurrentDocViews();
+    const std::vector<LumbrixDocViews::FindResultWindow> windows = views->FindResultWindows();
+    ASSERT_EQ(windows.size(), 1u);
+    const std::vector<uint32_t> found = views->FindResultRecords(windows[0].key);
+    ASSERT_FALSE(found.empty());
+
+    const std::string copy = dir.File("found.lmg");
+    AnswerDialogs(copy);
+    Action(kCmdSaveLogAndFind)->trigger();
+    ASSERT_TRUE(fs::exists(copy)) << testing::PrintToString(shell->MessagesShown());
+    EXPECT_EQ(app->m_loggingState.State(), LiveState::Connected);
+    ConsoleDocHost host;
+    host.quiet = true;
+    CLumbrixDoc opened(host);
+    ASSERT_TRUE(opened.OnOpenDocument(copy));
+    const std::vector<FindResultEntry> kept = opened.FindResults().Entries();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].key, windows[0].key);
+    EXPECT_EQ(kept[0].title, windows[0].title);
+    EXPECT_EQ(kept[0].records, found);
+    ASSERT_TRUE(app->Disconnect("", false, ""));
 }
 
 // Save Log As during a capture (the capture goes on in its file), records
