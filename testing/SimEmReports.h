@@ -1,7 +1,8 @@
 #pragma once
 // The engineering-mode reports the simulated target sends while engineering
-// mode is on: 2G, 3G, GPRS and video-telephony reports in turn, their values
-// moving with the report's number, from a module of SIM 1.
+// mode is on: every kind the engineering-mode decoder reads (2G, 3G, GPRS,
+// layer-2, NAS, flow-control and video-telephony reports) in turn, their
+// values moving with the report's number, from a module of SIM 1.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,7 +17,7 @@ class SimEmReports {
 public:
     // Reports per second while engineering mode is on: every kind about once
     // a second.
-    static constexpr double kPerSecond = 30.0;
+    static constexpr double kPerSecond = 80.0;
     // The layer-1 frame (4.615 ms) the target's clock shows after seconds of
     // streaming: the time stamp its reports carry.
     static uint32_t FrameAt(double seconds) {

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <set>
+#include <string>
 
 #include "EmTestDb.h"
 #include "SimEmReports.h"
@@ -17,8 +18,11 @@ struct SimulatedEm {
         sim = std::make_unique<SimEmReports>(db);
     }
     // Reports 0 to count - 1 as the target sends them, kPerSecond a second.
-    void Feed(EMInfoDecoder& decoder, uint64_t count) const {
-        for (uint64_t n = 0; n < count; ++n) {
+    void Feed(EMInfoDecoder& decoder, uint64_t count) const { FeedRange(*sim, decoder, 0, count); }
+    // Reports [from, to).
+    static void FeedRange(const SimEmReports& sims, EMInfoDecoder& decoder, uint64_t from, uint64_t to) {
+        const SimEmReports* sim = &sims;
+        for (uint64_t n = from; n < to; ++n) {
             Bytes local, peer;
             sim->Report(n, local, peer);
             const double seconds = static_cast<double>(n) / SimEmReports::kPerSecond;
@@ -123,5 +127,84 @@ TEST(SimulatedEmReports, MeasurementReportsFillTheServingCellAndSixNeighbours) {
         EXPECT_GT(levels.size(), rounds / 3);
         ASSERT_EQ(arfcns.size(), 1u);
         EXPECT_NE(*arfcns.begin(), 0);
+    }
+}
+
+TEST(SimulatedEmReports, EveryKindOfTheDecodersTableIsSentAndDecodes) {
+    const SimulatedEm s;
+    EXPECT_EQ(s.sim->Kinds().size(), EmReportKinds().size());
+    EMInfoDecoder decoder;
+    decoder.SetSourceModules(0, {static_cast<int32_t>(s.sim->Module())});
+    decoder.SetDatabase(&s.db);
+    decoder.Reset(3, 2);
+    s.Feed(decoder, 3 * s.sim->Kinds().size());
+    for (const std::string& kind : EmReportKinds()) {
+        const int index = EMInfoDecoder::KindIndex(kind);
+        ASSERT_GE(index, 0) << kind;
+        EXPECT_EQ(decoder.KindReportCount(index), 3) << kind;
+    }
+}
+
+// What the pages that had no report before show, and that it moves: the
+// measurement rules, the RLC and HS-DSCH events, the FLC pools, the PDP
+// contexts, the SIB reading and the PLMN list, the video call's bit rates.
+TEST(SimulatedEmReports, LayerTwoNasAndVideoPagesGetMovingValues) {
+    const SimulatedEm s;
+    EMInfoDecoder decoder;
+    decoder.SetSourceModules(0, {static_cast<int32_t>(s.sim->Module())});
+    decoder.SetDatabase(&s.db);
+    decoder.Reset(3, 2);
+    const uint64_t rounds = 12;
+    std::set<int32_t> sx, received, pools;
+    for (uint64_t r = 0; r < rounds; ++r) {
+        SimulatedEm::FeedRange(*s.sim, decoder, r * s.sim->Kinds().size(), (r + 1) * s.sim->Kinds().size());
+        const EmValueGroups g = decoder.CopyGroups();
+        sx.insert(g.csceMeasRule.sx);
+        received.insert(static_cast<int32_t>(g.sib3g.current.received_Sib_Type));
+        pools.insert(decoder.CopyFlcPoolStatus().at(0));
+        EXPECT_TRUE(g.csceMeasRule.is_s_intra_search_valid);
+        EXPECT_EQ(g.csceMeasRule.s_intra_search_value, 12);
+        EXPECT_EQ(g.memeEvent1.num_event_info, 2);
+        EXPECT_EQ(g.memeEvent1.em_event_info[1].TimeToTrigger, 640);
+        ASSERT_EQ(g.csceMultiplePlmn.multi_plmn_count, 2);
+        EXPECT_EQ(g.csceMultiplePlmn.multi_plmn_id[1].mnc2, 7);
+        EXPECT_EQ(g.sib3g.current.uarfcn_DL, 10700);
+        EXPECT_EQ(g.sib3g.current.Sib_Scheduled, 0x7FFu);
+        ASSERT_EQ(g.sm.pdp[0].nsapi, 5);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(g.sm.pdp[0].apn.data())), "internet");
+        EXPECT_EQ(g.sm.pdp[1].human_readable_neg_max_bitrate_down_lnk, 384u);
+    }
+    EXPECT_GE(sx.size(), 4u);
+    EXPECT_GE(received.size(), 4u);
+    EXPECT_EQ(pools, (std::set<int32_t>{1, 2, 3}));
+    EXPECT_EQ(decoder.GetFlcPoolStatusText(2), "FLC_POOL_STATUS_NORMAL");
+
+    const EmListRecords lists = decoder.CopyLists();
+    ASSERT_EQ(lists.urlcEvents.size(), rounds);
+    ASSERT_EQ(lists.hsdschReconfigEvents.size(), rounds);
+    std::set<int32_t> actions, reconfigs, stamps;
+    for (const UrlcEventRecord& e : lists.urlcEvents) {
+        actions.insert(e.rlc_action);
+        stamps.insert(e.time_stamp);
+        EXPECT_EQ(e.rlc_parameter.pdu_Size, 336);
+    }
+    for (const HsdschReconfigRecord& h : lists.hsdschReconfigEvents)
+        reconfigs.insert(h.reconfig_info[0]);
+    EXPECT_EQ(actions.size(), 8u);
+    EXPECT_EQ(reconfigs.size(), 8u);
+    EXPECT_EQ(stamps.size(), rounds) << "every event at its own time";
+
+    // The rate charts plot kbit/s: every sample is at least a few, and they move.
+    const VtRings rings = decoder.CopyVtRings();
+    for (int ring = 0; ring < VtRings::kRings; ++ring) {
+        SCOPED_TRACE(ring);
+        EXPECT_EQ(rings.state[static_cast<size_t>(ring)].count, static_cast<int32_t>(rounds));
+        std::set<int32_t> kbps;
+        for (uint64_t k = 0; k < rounds; ++k) {
+            const int32_t sample = rings.samples[static_cast<size_t>(ring)][k];
+            EXPECT_GE(sample, 500);
+            kbps.insert((sample + 500) / 1000);
+        }
+        EXPECT_GE(kbps.size(), 2u);
     }
 }
