@@ -20,6 +20,7 @@
 #include "LoopbackTarget.h"
 #include "PsFrameBuilder.h"
 #include "SimEmReports.h"
+#include "SimL1Reports.h"
 #include "SimGdiSnapshot.h"
 #include "TargetTypeDB.h"
 #include "TestTargetDb.h"
@@ -181,6 +182,10 @@ SimTraceSchedule::SimTraceSchedule(const TargetTypeDB& db, const L1TraceGroupTab
         const L1TraceGroup& group = l1.groups[g];
         for (size_t m = 0; m < group.definitions.size() && m < 32; ++m) {
             const L1TraceDef& def = group.definitions[m];
+            // The Tx power and sleep-mode reports go out with values of
+            // their own (SimL1Reports), not in the ordinary cycle.
+            if (SimL1Reports::IsReportMessage(def.name))
+                continue;
             L1Message msg;
             msg.bytes.push_back(static_cast<uint8_t>(g << 5 | m));
             bool ok = true;
@@ -517,6 +522,7 @@ SimTarget::SimTarget(const TargetTypeDB& db, const L1TraceGroupTable& l1, const 
           "TST_INJECT_STRING_TO_MODULE", "TST_INJECT_STRING_TO_TST_READER", "TST_LUMBRIX_CONNECT_CMD",
           "TST_SP_CONFIG_CMD"})
         r.AnswerWithAck(command);
+    l1Reports_ = std::make_unique<SimL1Reports>(l1);
     // Engineering mode: enable 1 starts the reports, enable 0 without an
     // information request stops them.
     emReports_ = std::make_unique<SimEmReports>(db);
@@ -1131,6 +1137,20 @@ void SimTarget::FillOutput(Bytes& out, double elapsedSeconds, bool& waitForRate,
     }
     const bool bounded = options_.frames != 0;
     // A bounded stream stays exactly its schedule.
+    // The layer-1 reports of the ticks that are due (a stream that fell
+    // behind catches up a second at most).
+    if (options_.l1Reports && !bounded && l1Reports_->Ready()) {
+        const auto dueTicks = static_cast<uint64_t>(elapsedSeconds * SimL1Reports::kTicksPerSecond);
+        if (dueTicks > l1Tick_ + SimL1Reports::kTicksPerCycle)
+            l1Tick_ = dueTicks - SimL1Reports::kTicksPerCycle;
+        for (; l1Tick_ < dueTicks; ++l1Tick_) {
+            const Bytes payload = l1Reports_->Tick(l1Tick_, static_cast<uint32_t>(4 * l1Tick_));
+            if (payload.empty())
+                continue;
+            encoder_.AppendL1Frame(out, payload.data(), payload.size());
+            ++l1ReportFrames_;
+        }
+    }
     if (options_.wifiLines && !bounded && elapsedSeconds >= nextWiFiAt_) {
         nextWiFiAt_ = elapsedSeconds + 1.0 / kWiFiSecondsPerSecond;
         AppendWiFiSecond(out);

@@ -90,6 +90,11 @@ struct SimTargetOptions {
     // The program's default (SimTargetCommandLine); off for the streams whose
     // records tests count.
     bool wifiLines = false;
+    // An open-ended stream carries the layer-1 Tx power and sleep-mode
+    // reports (SimL1Reports: a frame of them every TDMA block) when the
+    // database declares them; the program's default, off for the streams
+    // whose records tests count.
+    bool l1Reports = false;
     SimRazeAnswer razeAnswer = SimRazeAnswer::Ack;
     // The path text of the buffer-monitor replies; each query leaves the
     // monitor file there (bufMonitorFile; empty: a small sample pool).
@@ -240,6 +245,8 @@ public:
     uint64_t WiFiLinesSent() const { return wifiLinesSent_.load(); }
     uint64_t VoiceLinesSent() const { return voiceLinesSent_.load(); }
     uint64_t WiFiIndicationsSent() const { return wifiIndicationsSent_.load(); }
+    // Layer-1 report frames sent so far (SimL1Reports ticks).
+    uint64_t L1ReportFramesSent() const { return l1ReportFrames_.load(); }
     // Commands received so far, in order.
     std::vector<TstCommand> Commands() const;
     size_t CommandCount() const;
@@ -344,6 +351,10 @@ private:
     std::atomic<uint64_t> wifiLinesSent_{0};
     std::atomic<uint64_t> voiceLinesSent_{0};
     std::atomic<uint64_t> wifiIndicationsSent_{0};
+    // The layer-1 reports (target thread): the next tick and its time.
+    std::unique_ptr<class SimL1Reports> l1Reports_;
+    uint64_t l1Tick_ = 0;
+    std::atomic<uint64_t> l1ReportFrames_{0};
 
     int master_ = -1;
     int slave_ = -1; // kept open so the port never hangs up

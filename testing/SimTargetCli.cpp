@@ -65,6 +65,8 @@ std::string SimTargetUsage() {
            "                       (files read back by the host) or 'capture' (a JPEG file)\n"
            "  --no-wifi            no WiFi and voice driver lines (sent once a second when the\n"
            "                       stream has no end and the database has their types)\n"
+           "  --no-l1-reports      no layer-1 Tx power and sleep-mode reports (sent every\n"
+           "                       TDMA block when the stream has no end)\n"
            "  --duration SECONDS   stop after this time (default: until interrupted)\n"
            "  --exit-when-done     stop once the frames are out\n"
            "  --help               this text\n"
@@ -95,6 +97,8 @@ bool ParseSimTargetCommandLine(int argc, const char* const* argv, SimTargetComma
             out.exitWhenDone = true;
         } else if (arg == "--no-wifi") {
             out.options.wifiLines = false;
+        } else if (arg == "--no-l1-reports") {
+            out.options.l1Reports = false;
         } else if (arg == "--device") {
             if (!value(v))
                 return false;

@@ -5,10 +5,12 @@
 
 #include "SimTarget.h"
 
-// The program's stream: the defaults, with the WiFi and voice lines.
+// The program's stream: the defaults, with the WiFi and voice lines and the
+// layer-1 Tx power and sleep-mode reports.
 inline SimTargetOptions ProgramSimTargetOptions() {
     SimTargetOptions options;
     options.wifiLines = true;
+    options.l1Reports = true;
     return options;
 }
 

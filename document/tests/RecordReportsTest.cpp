@@ -2,15 +2,20 @@
 // parsers, the sleep-mode refresh and the EM info page table.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "DecodedRecords.h"
 #include "DocTestSupport.h"
 #include "EmInfoPageTable.h"
+#include "L1TraceDecoder.h"
 #include "LogTestSupport.h"
 #include "LumbrixDoc.h"
 #include "RegData.h"
+#include "SimL1Reports.h"
 #include "SleepModeViewPort.h"
 #include "TargetCapability.h"
 #include "TargetTypeDB.h"
@@ -444,3 +449,83 @@ TEST_F(ReportsTest, NoEmInfoEnumLeavesTheTableAsItWas) {
 }
 
 } // namespace
+
+// The simulated target's layer-1 reports, decoded against the sample
+// database as a capture decodes them, fill what the Tx power and sleep-mode
+// views show: one transmit power and received level per tick, the other
+// levels and the timing-advance errors between, the calibration, lock and
+// wake-up entries once or twice a second; the values move.
+TEST_F(ReportsTest, SimulatedTargetsLayerOneReportsFillTheTxPowerAndSleepModeRecords) {
+    doc->RegisterStoreCallbacks();
+    doc->BuildL1ReportIds();
+    doc->SimReports().assign(2, SimReportRecord());
+    ASSERT_FALSE(doc->TxPowerReportIds().empty());
+    ASSERT_FALSE(doc->SleepModeReportIds().empty());
+    CLumbrixDoc& d = *doc;
+
+    const SimL1Reports sim(d.Engine().l1Groups);
+    ASSERT_TRUE(sim.Ready());
+    L1TraceDecoder decoder;
+    decoder.SetGroupTable(&d.Engine().l1Groups);
+    decoder.SetDatabase(&d.Engine().primaryDb);
+    L1DecoderReceivers receivers;
+    receivers.l1 = &d.Intake();
+    decoder.SetReceivers(receivers);
+    constexpr uint64_t kSeconds = 4;
+    constexpr uint64_t kTicks = kSeconds * SimL1Reports::kTicksPerCycle;
+    for (uint64_t n = 0; n < kTicks; ++n) {
+        const Bytes payload = sim.Tick(n, static_cast<uint32_t>(4 * n));
+        ASSERT_FALSE(payload.empty()) << n;
+        decoder.OnL1Bytes(payload.data(), static_cast<int>(payload.size()));
+    }
+    const SimReportRecord& r = d.SimReports()[0];
+    ASSERT_EQ(r.txPower.size(), kTicks);
+    std::set<int32_t> powers;
+    for (uint64_t n = 0; n < kTicks; ++n) {
+        const TxPowerEntry& e = r.txPower[n];
+        EXPECT_EQ(e.txPower, SimL1Reports::TxPower(n)) << n;
+        EXPECT_EQ(e.burst, SimL1Reports::AccessBurst(n) ? 1 : 0) << n;
+        EXPECT_EQ(e.frameNumber, 4 * n) << "the tick's L1Time frame";
+        EXPECT_GE(e.txPower, 0);
+        EXPECT_LE(e.txPower, 33);
+        powers.insert(e.txPower);
+    }
+    EXPECT_GE(powers.size(), 10u);
+    // S_AGCNB every tick, TS0 every second, TS1-3 every fourth.
+    std::array<size_t, 3> sources{};
+    for (const AgcEntry& e : r.agc) {
+        ASSERT_GE(e.source, 0);
+        ASSERT_LE(e.source, 2);
+        ++sources[static_cast<size_t>(e.source)];
+        EXPECT_GE(e.antennaPower, -120);
+        EXPECT_LE(e.antennaPower, -20);
+    }
+    EXPECT_EQ(sources[0], kTicks);
+    EXPECT_EQ(sources[1], kTicks / 2);
+    EXPECT_EQ(sources[2], kTicks / 4);
+    ASSERT_EQ(r.tac.size(), kTicks / 9);
+    std::set<float> ratios;
+    for (const TacEntry& e : r.tac) {
+        EXPECT_GE(e.errorRatio, 0.0f);
+        EXPECT_LE(e.errorRatio, 16.0f);
+        ratios.insert(e.errorRatio);
+    }
+    EXPECT_GE(ratios.size(), 3u);
+
+    ASSERT_EQ(r.fmResults.size(), kSeconds);
+    for (uint64_t s = 0; s < kSeconds; ++s) {
+        EXPECT_EQ(r.fmResults[s].fmResult, SimL1Reports::CalibrationResult(s * SimL1Reports::kTicksPerCycle));
+        // The view's 32 kHz column: 212992 / result * 10^6.
+        EXPECT_NEAR(212992.0 / r.fmResults[s].fmResult * 1e6, 32768.0, 10.0);
+    }
+    ASSERT_EQ(r.sleepLocks.size(), 2 * kSeconds);
+    for (size_t k = 0; k < r.sleepLocks.size(); ++k) {
+        const SleepLockEntry& e = r.sleepLocks[k];
+        EXPECT_EQ(e.state, k % 2 == 0 ? 1 : 2) << "lock, then unlock";
+        EXPECT_EQ(e.lockIndex, std::to_string(k / 2 % 6));
+        EXPECT_EQ(e.api.rfind("0x9001", 0), 0u) << e.api;
+    }
+    ASSERT_EQ(r.wakeUps.size(), kSeconds);
+    for (size_t k = 1; k < r.wakeUps.size(); ++k)
+        EXPECT_GT(r.wakeUps[k].firstCount, r.wakeUps[k - 1].firstCount) << "the counters grow";
+}
