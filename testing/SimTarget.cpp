@@ -630,6 +630,26 @@ SimTarget::SimTarget(const TargetTypeDB& db, const L1TraceGroupTable& l1, const 
         }
         }
     });
+    // The quick screen capture: a JPEG of the screen left on the target,
+    // its path in the report (result 0).
+    r.On("TST_QUICK_CAPTURE_SCREEN_CMD", [this](const TstCommand& c, LoopbackTarget& t) {
+        int64_t token = 0;
+        t.Field(c, "token", token);
+        if (!db_.FindStruct(kQuickCaptureStruct, false))
+            return;
+        const uint32_t n = ++gdiSnapshots_;
+        std::string path = "C:\\Capture\\quick_";
+        path.append(std::to_string(n)).append(".jpg");
+        StoreTargetFile(path, SimGdiSnapshot::CaptureJpeg());
+        const Bytes text = AsciiToUtf16(path);
+        t.Answer(kQuickCaptureReportType,
+                 t.Encoder().Report(kQuickCaptureStruct,
+                                    {{"res", 0},
+                                     {"token", token},
+                                     {"time", n * 100},
+                                     {"data_len", static_cast<int64_t>(text.size())}},
+                                    "data", text));
+    });
     // A file left by a snapshot, one 512-byte chunk per request from its
     // start address (a short or empty chunk past the end); a path the target
     // does not know is not answered.
@@ -898,6 +918,73 @@ void SimTarget::EchoInjectedMessage(const Bytes& composed) {
                               PsFrameBuilder(db_).Primitive(answer)});
 }
 
+void SimTarget::AnswerInjectedPrimitive(const Bytes& primitive) {
+    const DataFormat* header = db_.FindStruct("tst_inject_primitive_header_struct", false);
+    if (!header || header->byteSize <= 0 || primitive.size() < static_cast<size_t>(header->byteSize))
+        return;
+    const auto size = static_cast<size_t>(header->byteSize);
+    auto read = [&](const char* name) -> uint32_t {
+        const FieldFormat* f = header->FindField(name);
+        TypedValue v;
+        if (!f || !GetFieldValueAt(*f, primitive.data(), size, f->offset, v))
+            return 0;
+        return static_cast<uint32_t>(v.ToInt32());
+    };
+    PS_Trc_Prim answer;
+    answer.srcModId = read("dest_mod_id");
+    answer.destModId = read("src_mod_id");
+    answer.sapId = read("sap_id");
+    answer.msgId = read("msg_id");
+    answer.frameNumber = static_cast<uint32_t>(++echoes_);
+    const size_t localLength = std::min<size_t>(read("local_len"), primitive.size() - size);
+    const Bytes local(primitive.begin() + static_cast<long>(size),
+                      primitive.begin() + static_cast<long>(size + localLength));
+
+    const EnumContent* messages = db_.GetMsgTypeEnum();
+    const DataFormat* config = db_.FindStruct("vt_em_config_struct", false);
+    int32_t getReq = -1, getRsp = -1, setReq = -1;
+    if (messages && config && config->byteSize > 0 && messages->GetValue("MSG_ID_MMI_VT_EM_GET_CONFIG_REQ", getReq) &&
+        messages->GetValue("MSG_ID_MMI_VT_EM_GET_CONFIG_RSP", getRsp) &&
+        messages->GetValue("MSG_ID_MMI_VT_EM_SET_CONFIG_REQ", setReq)) {
+        if (vtConfig_.empty()) {
+            // A call set up the usual way: multiplex level 2, WNSRP on,
+            // AL2 audio, AL3 video, AMR and the three video codecs.
+            vtConfig_.assign(static_cast<size_t>(config->byteSize), 0);
+            const std::pair<const char*, int64_t> defaults[] = {
+                {"mux_level_choice", 3}, {"wnsrp_choice", 1},  {"audio_al_choice", 0}, {"video_al_choice", 3},
+                {"auto_drop_if_channel_fail_choice", 1},       {"amrwb_support", 1}};
+            for (const auto& [name, value] : defaults)
+                if (const FieldFormat* f = config->FindField(name))
+                    SetFieldValueAt(*f, vtConfig_.data(), vtConfig_.size(), f->offset,
+                                    TypedValue(TypedValue::kInt32, static_cast<uint32_t>(value)));
+        }
+        const int32_t at = db_.GetFieldOffset("em_config", "mmi_vt_em_set_config_req_struct", 0);
+        if (answer.msgId == static_cast<uint32_t>(setReq) && at >= 0 &&
+            local.size() >= static_cast<size_t>(at) + vtConfig_.size()) {
+            // Every choice but "no change" (-1 in its width).
+            for (const FieldFormat& f : config->fields) {
+                const auto from = static_cast<size_t>(at + f.offset);
+                bool unchanged = f.byteSize > 0;
+                for (int32_t k = 0; k < f.byteSize && unchanged; ++k)
+                    unchanged = local[from + static_cast<size_t>(k)] == 0xFF;
+                if (!unchanged && f.offset >= 0 && static_cast<size_t>(f.offset + f.byteSize) <= vtConfig_.size())
+                    std::memcpy(vtConfig_.data() + f.offset, local.data() + from, static_cast<size_t>(f.byteSize));
+            }
+        }
+        const DataFormat* rsp = db_.FindStruct("mmi_vt_em_get_config_rsp_struct", false);
+        const int32_t rspAt = db_.GetFieldOffset("em_config", "mmi_vt_em_get_config_rsp_struct", 0);
+        if (answer.msgId == static_cast<uint32_t>(getReq) && rsp && rspAt >= 0 &&
+            static_cast<size_t>(rspAt) + vtConfig_.size() <= static_cast<size_t>(rsp->byteSize)) {
+            Bytes reply(static_cast<size_t>(rsp->byteSize), 0);
+            std::memcpy(reply.data() + rspAt, vtConfig_.data(), vtConfig_.size());
+            answer.msgId = static_cast<uint32_t>(getRsp);
+            answer.SetLocalParam(reply.data(), static_cast<uint16_t>(reply.size()));
+        }
+    }
+    pendingEchoes_.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.echoDelayMs),
+                              PsFrameBuilder(db_).Primitive(answer)});
+}
+
 int SimTarget::SendDueEchoes() {
     const auto now = std::chrono::steady_clock::now();
     while (!pendingEchoes_.empty() && pendingEchoes_.front().due <= now) {
@@ -1054,6 +1141,8 @@ void SimTarget::HandleCommand(const uint8_t* wire, size_t n) {
         ++badCommands_;
     if (all.size() > before && all.back().wellFormed && all.back().frameType == 101)
         EchoInjectedMessage(all.back().payload);
+    if (all.size() > before && all.back().wellFormed && all.back().frameType == 100)
+        AnswerInjectedPrimitive(all.back().payload);
     // The first command frame (the host is there and listening) starts the stream.
     startRequested_ = true;
 }

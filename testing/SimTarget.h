@@ -32,10 +32,13 @@
 // (memory and global-variable writes into the memory image, UBDB records,
 // file saves into its file system, buffer-monitor replies naming the monitor
 // file they leave there, RAZE start and stop by SimRazeAnswer; reboots and
-// trap settings are only recorded; a composed message of type 101 is answered with a
+// trap settings are only recorded; a quick screen capture with the path of the JPEG
+// it leaves; a composed message of type 101 is answered with a
 // primitive back to its sender, see EchoInjectedMessage; a layer-1 loop-back request
 // with its result indication, see LoopbackResult). The version report (type 120) is
-// the first frame of the stream. Answers are sent between trace frames.
+// the first frame of the stream. A primitive injected as it is (type 100) is
+// answered the same way, the video-telephony configuration request with its
+// response (AnswerInjectedPrimitive). Answers are sent between trace frames.
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -280,6 +283,12 @@ private:
     // same message id and SAP (a layer-1 loop-back request: with its result
     // indication, see LoopbackResult).
     void EchoInjectedMessage(const Bytes& composed);
+    // Answers a primitive injected as it is (frame type 100) like a composed
+    // one: from its destination back to its source. The video-telephony
+    // configuration request is answered with its response (the
+    // configuration the target keeps), and a set request changes the
+    // choices it does not leave at -1.
+    void AnswerInjectedPrimitive(const Bytes& primitive);
     // Queues the echoes that are due; the milliseconds until the next one
     // (-1: none pending).
     int SendDueEchoes();
@@ -327,6 +336,8 @@ private:
         Bytes payload;
     };
     std::deque<PendingEcho> pendingEchoes_;
+    // The video-telephony configuration ("vt_em_config_struct"; target thread).
+    Bytes vtConfig_;
     // The files snapshots left on the target (path as the host names it,
     // compared ignoring case), read with TST_FILE_TRANSFER_CMD.
     std::map<std::string, Bytes> targetFiles_;
@@ -338,6 +349,8 @@ private:
     static constexpr const char* kSleepModeReportStruct = "tst_sleep_mode_report_struct";
     static constexpr uint8_t kGdiReportType = 124;
     static constexpr const char* kGdiReportStruct = "tst_gdi_snapshot_report_struct";
+    static constexpr uint8_t kQuickCaptureReportType = 155;
+    static constexpr const char* kQuickCaptureStruct = "tst_quick_capture_screen_report_struct";
     static constexpr uint8_t kFileTransferReportType = 126;
     static constexpr const char* kFileTransferStruct = "tst_file_transfer_report_header_struct";
     static constexpr uint64_t kFileChunkBytes = 512;

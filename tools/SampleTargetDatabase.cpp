@@ -15,7 +15,7 @@ namespace {
 
 const char* const kModules[] = {"MOD_NIL",   "MOD_RRC",  "MOD_MM",    "MOD_CC",   "MOD_SMS",   "MOD_SIM",
                                 "MOD_L1",    "MOD_LLC",  "MOD_SNDCP", "MOD_SESS", "MOD_TIMER", "MOD_UART",
-                                "MOD_AUDIO", "MOD_BCHS", "MOD_TST",   "MOD_NVRAM"};
+                                "MOD_AUDIO", "MOD_BCHS", "MOD_TST",   "MOD_NVRAM", "MOD_L4C"};
 
 const char* const kSaps[] = {"RRC_MM_SAP",    "MM_CC_SAP",      "MM_SMS_SAP", "SIM_MM_SAP",   "L1_RRC_SAP",
                              "LLC_SNDCP_SAP", "SESS_SNDCP_SAP", "TST_SAP",    "AUDIO_CC_SAP", "NVRAM_SAP"};
@@ -206,7 +206,26 @@ void DeclareTypes(TestTargetDb& db) {
     msgEnum += ", MSG_ID_NVRAM_WRITE_REQ, MSG_ID_NVRAM_WRITE_CNF, MSG_ID_NVRAM_RESET_REQ, MSG_ID_NVRAM_RESET_CNF";
     // The layer-1 validation's loop-back request and its result.
     msgEnum += ", MSG_ID_UL1D_LOOPBACK_REQ, MSG_ID_UL1D_LOOPBACK_RESULT_IND";
+    // The end of a layer-1 validation test case; the video-telephony
+    // engineering-mode configuration (asked for and set through MOD_L4C).
+    msgEnum += ", MSG_ID_DPS_TEST_STOP_REQ, MSG_ID_MMI_VT_EM_GET_CONFIG_REQ, MSG_ID_MMI_VT_EM_GET_CONFIG_RSP, "
+               "MSG_ID_MMI_VT_EM_SET_CONFIG_REQ";
     db.Declare({{TestDecl::Enum, "msg_type", msgEnum}});
+    db.Declare({
+        {TestDecl::Message, "MSG_ID_DPS_TEST_STOP_REQ", ""},
+        // -1 in a choice: no change.
+        {TestDecl::Struct, "vt_em_config_struct",
+         "sx_int8 mux_level_choice; sx_int8 wnsrp_choice; sx_int8 audio_al_choice; sx_int8 video_al_choice; "
+         "sx_int8 video_reverse_data_type_choice; sx_int8 video_codec_preference_choice; "
+         "sx_int8 auto_drop_if_channel_fail_choice; sx_int8 terminal_type_choice; sx_int8 usemona_choice; "
+         "sx_int8 amr_support; sx_int8 amrwb_support; sx_int8 h264_support; sx_int8 mpeg4_support; "
+         "sx_int8 h263_support"},
+        {TestDecl::Struct, "mmi_vt_em_get_config_rsp_struct", "local_para_hdr_struct hdr; vt_em_config_struct em_config"},
+        {TestDecl::Struct, "mmi_vt_em_set_config_req_struct", "local_para_hdr_struct hdr; vt_em_config_struct em_config"},
+        {TestDecl::Message, "MSG_ID_MMI_VT_EM_GET_CONFIG_REQ", ""},
+        {TestDecl::Message, "MSG_ID_MMI_VT_EM_GET_CONFIG_RSP", "mmi_vt_em_get_config_rsp_struct"},
+        {TestDecl::Message, "MSG_ID_MMI_VT_EM_SET_CONFIG_REQ", "mmi_vt_em_set_config_req_struct"},
+    });
     DeclareNvramTypes(db);
     // The WiFi driver's indications (their ids in an enumeration of their
     // own, so the simulated target's cycle of messages stays as it was):
@@ -375,6 +394,9 @@ void DeclareTargetReadReports(TestTargetDb& db) {
          "sx_uint32 frame_number; sx_uint32 time_stamp; sx_uint16 sfn; sx_int8 status; sx_uint8 layer_count; "
          "sx_uint8 drive_index; sx_uint8 token; sx_uint16 clip_index; sx_uint16 clip_length; sx_uint16 pad; "
          "sx_uint8 buf[4]"},
+        // The quick screen capture: the UTF-16 path of the JPEG it left.
+        {TestDecl::Struct, "tst_quick_capture_screen_report_struct",
+         "sx_uint8 res; sx_uint8 token; sx_uint16 data_len; sx_uint32 time; sx_uint8 data[4]"},
         {TestDecl::Struct, "tst_raze_query_header_report",
          "sx_uint8 token; sx_uint8 pad[3]; sx_uint32 main_desc_len; sx_uint32 addon_desc_len; "
          "sx_uint32 init_blk_len"},
@@ -573,8 +595,10 @@ bool FillSampleTargetDatabase(LumbrixTran& engine) {
     DeclareTraces(db);
     DeclareGlobals(db);
     DeclareStreamHeaders(db);
-    // The engineering-mode request, its peer buffer and the 2G/GPRS reports.
+    // The engineering-mode request, its peer buffer and the reports; the
+    // PDP contexts the target keeps.
     DeclareEmReportTypes(db);
+    db.Declare({{TestDecl::Enum, "sm_em_max_pdp_support_enum", "SM_EM_MAX_PDP_SUPPORT = 3"}});
     // The message-instance structures of the script console, in the target's
     // layout and in the PC's (the codec library's, with host pointers).
     DeclareMessageInstanceTypes(db);

@@ -518,3 +518,108 @@ TEST_F(SimTargetCapture, EngineeringModeReportsFillTheDecodersGroups) {
     EXPECT_NE(g.csceServCell.serv_cell.uarfcn_DL, 0);
     EXPECT_NE(g.vt.statistic.vt_DL_video_frame_size, 0u);
 }
+
+// The primitives the windows inject: the video-telephony configuration is
+// answered with the target's configuration and a set request changes the
+// choices it does not leave at -1; the end of a validation test case comes
+// back from its module; a quick screen capture is answered with the path of
+// the JPEG the target left.
+TEST_F(SimTargetCapture, InjectedPrimitivesAndTheQuickCaptureAreAnswered) {
+    SimTargetOptions options;
+    options.bytesPerSecond = 2e5;
+    options.echoDelayMs = 0;
+    StartTarget(options);
+    ASSERT_EQ(host_.Connect(slave_), commModule::kRunning);
+    int out = 0;
+    ASSERT_TRUE(host_.engine.SetPrimModFilter(false, &out));
+    ASSERT_TRUE(target_->WaitStreamStarted(kBound));
+    LumbrixTran& e = host_.engine;
+    const EnumContent* messages = e.primaryDb.GetMsgTypeEnum();
+    ASSERT_NE(messages, nullptr);
+    int32_t getReq = 0, getRsp = 0, setReq = 0, stop = 0, l4c = 0;
+    ASSERT_TRUE(messages->GetValue("MSG_ID_MMI_VT_EM_GET_CONFIG_REQ", getReq));
+    ASSERT_TRUE(messages->GetValue("MSG_ID_MMI_VT_EM_GET_CONFIG_RSP", getRsp));
+    ASSERT_TRUE(messages->GetValue("MSG_ID_MMI_VT_EM_SET_CONFIG_REQ", setReq));
+    ASSERT_TRUE(messages->GetValue("MSG_ID_DPS_TEST_STOP_REQ", stop));
+    ASSERT_TRUE(e.FindModuleId("MOD_L4C", l4c));
+    const int32_t configAt = e.primaryDb.GetFieldOffset("em_config", "mmi_vt_em_get_config_rsp_struct", 0);
+    const DataFormat* config = e.primaryDb.FindStruct("vt_em_config_struct", false);
+    ASSERT_GE(configAt, 0);
+    ASSERT_NE(config, nullptr);
+    // The n-th answer of a message (0 based) from MOD_L4C back to the
+    // injection's source (-1 in the injection header's 16 bits, as wide as
+    // the stream's header keeps it), once it arrived.
+    const FieldFormat* destField =
+        e.primaryDb.FindStruct("tst_log_prim_header_struct", false)->FindField("dest_mod_id");
+    ASSERT_NE(destField, nullptr);
+    const uint32_t noModule = destField->byteSize >= 2 ? 0xFFFFu : 0xFFu;
+    auto answer = [&](int32_t msg, size_t n, PS_Trc_Prim& found) {
+        return host_.records.WaitFor(
+            [&](const CaptureCounts&) {
+                size_t seen = 0;
+                for (const PS_Trc_Prim& r : host_.records.Ps()) {
+                    if (r.kind == kPsPrimitive && r.msgId == static_cast<uint32_t>(msg) &&
+                        r.srcModId == static_cast<uint32_t>(l4c) && r.destModId == noModule && seen++ == n) {
+                        found = r;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            kBound);
+    };
+    auto choice = [&](const PS_Trc_Prim& r, const char* field) {
+        const FieldFormat* f = config->FindField(field);
+        EXPECT_NE(f, nullptr) << field;
+        const size_t at = static_cast<size_t>(configAt + (f ? f->offset : 0));
+        return at < r.localLen ? static_cast<int8_t>(r.localParam.get()[at]) : -2;
+    };
+
+    ASSERT_TRUE(e.InjectPrimitive(-1, l4c, getReq, -1, nullptr, 0, nullptr, 0));
+    PS_Trc_Prim first;
+    ASSERT_TRUE(answer(getRsp, 0, first));
+    EXPECT_EQ(choice(first, "mux_level_choice"), 3);
+    EXPECT_EQ(choice(first, "wnsrp_choice"), 1);
+    EXPECT_EQ(choice(first, "h264_support"), 0);
+
+    // Apply: the terminal type becomes slave (2), every other choice -1.
+    const DataFormat* set = e.primaryDb.FindStruct("mmi_vt_em_set_config_req_struct", false);
+    ASSERT_NE(set, nullptr);
+    std::vector<uint8_t> request(static_cast<size_t>(set->byteSize), 0);
+    std::fill(request.begin() + configAt, request.begin() + configAt + config->byteSize, 0xFF);
+    request[static_cast<size_t>(configAt + config->FindField("terminal_type_choice")->offset)] = 2;
+    ASSERT_TRUE(e.InjectPrimitive(-1, l4c, setReq, -1, request.data(), static_cast<int>(request.size()), nullptr, 0));
+    ASSERT_TRUE(e.InjectPrimitive(-1, l4c, getReq, -1, nullptr, 0, nullptr, 0));
+    PS_Trc_Prim second;
+    ASSERT_TRUE(answer(getRsp, 1, second));
+    EXPECT_EQ(choice(second, "terminal_type_choice"), 2);
+    EXPECT_EQ(choice(second, "mux_level_choice"), 3) << "left as it was";
+
+    ASSERT_TRUE(e.InjectPrimitive(-1, l4c, stop, -1, nullptr, 0, nullptr, 0));
+    PS_Trc_Prim stopped;
+    EXPECT_TRUE(answer(stop, 0, stopped));
+
+    ASSERT_TRUE(e.QuickCaptureScreen(7, &out));
+    ASSERT_TRUE(host_.records.WaitFor(
+        [&](const CaptureCounts&) {
+            for (const PS_Trc_Prim& r : host_.records.Ps())
+                if (r.kind == kPsScreenImage && r.traceId == 7)
+                    return true;
+            return false;
+        },
+        kBound));
+    for (const PS_Trc_Prim& r : host_.records.Ps()) {
+        if (r.kind != kPsScreenImage)
+            continue;
+        EXPECT_EQ(r.msgId, 0xFFFFFFFFu) << "a capture: status -1";
+        std::string path;
+        for (uint16_t k = 0; k + 1 < r.localLen; k += 2)
+            path.push_back(static_cast<char>(r.localParam.get()[k]));
+        Bytes jpeg;
+        ASSERT_TRUE(target_->TargetFile(path, jpeg)) << path;
+        ASSERT_GE(jpeg.size(), 4u);
+        EXPECT_EQ(jpeg[0], 0xFF);
+        EXPECT_EQ(jpeg[1], 0xD8);
+    }
+    host_.Disconnect();
+}
