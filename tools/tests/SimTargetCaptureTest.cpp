@@ -464,6 +464,16 @@ TEST(SimTargetProgram, CommandLine) {
     EXPECT_EQ(cli.options.escapeMode, 1);
     EXPECT_EQ(cli.options.memoryBase, 0x2000u);
     EXPECT_EQ(cli.options.gdiMode, SimGdiMode::Memory);
+    // The program's stream has the WiFi lines and the layer-1 reports unless told otherwise.
+    EXPECT_TRUE(cli.options.wifiLines);
+    EXPECT_TRUE(cli.options.l1Reports);
+    {
+        SimTargetCommandLine quiet;
+        const char* quietArgv[] = {"x", "--no-wifi", "--no-l1-reports"};
+        ASSERT_TRUE(ParseSimTargetCommandLine(3, quietArgv, quiet, error)) << error;
+        EXPECT_FALSE(quiet.options.wifiLines);
+        EXPECT_FALSE(quiet.options.l1Reports);
+    }
     const std::pair<const char*, SimGdiMode> modes[] = {
         {"memory", SimGdiMode::Memory}, {"normal", SimGdiMode::Normal}, {"capture", SimGdiMode::Capture}};
     for (const auto& [name, mode] : modes) {
@@ -622,4 +632,46 @@ TEST_F(SimTargetCapture, InjectedPrimitivesAndTheQuickCaptureAreAnswered) {
         EXPECT_EQ(jpeg[1], 0xD8);
     }
     host_.Disconnect();
+}
+
+// An open-ended stream of the program carries the layer-1 Tx power and
+// sleep-mode reports, a tick's worth every TDMA block, among the ordinary
+// layer-1 frames: the capture decodes them to the texts the document reads.
+TEST_F(SimTargetCapture, OpenEndedStreamCarriesTheLayerOneReports) {
+    SimTargetOptions options = ProgramSimTargetOptions();
+    options.bytesPerSecond = 2e5;
+    StartTarget(options);
+    ASSERT_EQ(host_.Connect(slave_), commModule::kRunning);
+    target_->StartStream();
+    ASSERT_TRUE(target_->WaitStreamStarted(kBound));
+    // Two seconds of reports: two calibration results.
+    auto texts = [&](const char* start) {
+        size_t n = 0;
+        for (const L1_Trace& r : host_.records.L1())
+            n += r.text.rfind(start, 0) == 0 ? 1 : 0;
+        return n;
+    };
+    ASSERT_TRUE(host_.records.WaitFor([&](const CaptureCounts&) { return texts("2G_SM: fmResult: ") >= 2; }, kBound));
+    host_.Disconnect();
+    EXPECT_GE(target_->L1ReportFramesSent(), 54u);
+    const std::regex txPower("TX power [0-9]+ (NB|AB)");
+    std::set<std::string> powers;
+    size_t locks = 0;
+    for (const L1_Trace& r : host_.records.L1()) {
+        if (r.text.rfind("TX power", 0) == 0) {
+            EXPECT_TRUE(std::regex_match(r.text, txPower)) << r.text;
+            powers.insert(r.text);
+        }
+        if (r.text.rfind("state=", 0) == 0) {
+            ++locks;
+            EXPECT_TRUE(std::regex_match(r.text, std::regex("state=(lock|unlock) smDis=0x[0-9A-F]+ idx=[0-9] Flag=[01] "
+                                                            "API=0x[0-9A-F]+")))
+                << r.text;
+        }
+    }
+    EXPECT_GE(powers.size(), 3u) << "the power moves";
+    EXPECT_GE(locks, 2u);
+    EXPECT_GE(texts("S_AGCNB AntPower "), 54u);
+    EXPECT_GE(texts("TAC : error-sum "), 5u);
+    EXPECT_GE(texts("2G_SM: RTOS_WakeUp="), 1u);
 }
