@@ -7,14 +7,18 @@
 #include "SampleTargetDatabase.h"
 
 int main(int argc, char** argv) {
-    // --bus-monitor: the variant whose target declares the bus monitor.
-    const bool busMonitor = argc == 3 && std::string(argv[1]) == "--bus-monitor";
-    if (argc != 2 && !busMonitor) {
-        std::fprintf(stderr, "usage: %s [--bus-monitor] <output file>\n", argv[0]);
+    // --bus-monitor: the variant whose target declares the bus monitor;
+    // --old-tbf: the older build (first TBF report layout, no modem types).
+    const std::string option = argc == 3 ? argv[1] : "";
+    const bool busMonitor = option == "--bus-monitor";
+    const bool oldTbf = option == "--old-tbf";
+    if (argc != 2 && !busMonitor && !oldTbf) {
+        std::fprintf(stderr, "usage: %s [--bus-monitor | --old-tbf] <output file>\n", argv[0]);
         return 2;
     }
     LumbrixTran engine;
-    const bool filled = FillSampleTargetDatabase(engine);
+    const bool filled =
+        FillSampleTargetDatabase(engine, oldTbf ? SampleTargetBuild::OldTbf : SampleTargetBuild::Current);
     if (filled && busMonitor)
         DeclareSampleBusMonitor(engine);
     if (!filled || !engine.BuildDatabaseBlock()) {

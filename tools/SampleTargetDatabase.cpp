@@ -493,9 +493,9 @@ void DeclareGlobals(TestTargetDb& db) {
 
 // The groups of the filter windows: the database variants the default
 // filters choose by ("Name@CORVANE_R12") and the layer-1 modules by modem
-// type (L1_MEAS under two types). The names hold "@", which declarations do
-// not take: the enumerations go in as they are.
-void DeclareFilterGroups(TargetTypeDB& db) {
+// type (L1_MEAS under two types; an older build has none). The names hold
+// "@", which declarations do not take: the enumerations go in as they are.
+void DeclareFilterGroups(TargetTypeDB& db, bool modemTypes) {
     const auto add = [&db](const std::string& name, const std::vector<std::string>& values) {
         EnumContent content;
         content.byteSize = 1;
@@ -505,6 +505,8 @@ void DeclareFilterGroups(TargetTypeDB& db) {
         db.MutableEnums().InsertEnum(name, std::move(content));
     };
     add("lumbrix_default_filter_info", {"CORVANE_R11", "CORVANE_R12"});
+    if (!modemTypes)
+        return;
     add("@modem_type", {"gsm_modem", "umts_modem", "@others_modem"});
     add("@modem_type_gsm", {"L1_SEARCH", "L1_MEAS"});
     add("@modem_type_umts", {"L1_MEAS"});
@@ -586,7 +588,8 @@ void BuildFilterSet(LumbrixTran& engine) {
 
 } // namespace
 
-bool FillSampleTargetDatabase(LumbrixTran& engine) {
+bool FillSampleTargetDatabase(LumbrixTran& engine, SampleTargetBuild build) {
+    const bool oldBuild = build == SampleTargetBuild::OldTbf;
     TestTargetDb db;
     DeclareSimCardEnums(db);
     DeclareTypes(db);
@@ -597,7 +600,7 @@ bool FillSampleTargetDatabase(LumbrixTran& engine) {
     DeclareStreamHeaders(db);
     // The engineering-mode request, its peer buffer and the reports; the
     // PDP contexts the target keeps.
-    DeclareEmReportTypes(db);
+    DeclareEmReportTypes(db, oldBuild);
     db.Declare({{TestDecl::Enum, "sm_em_max_pdp_support_enum", "SM_EM_MAX_PDP_SUPPORT = 3"}});
     // The message-instance structures of the script console, in the target's
     // layout and in the PC's (the codec library's, with host pointers).
@@ -614,7 +617,7 @@ bool FillSampleTargetDatabase(LumbrixTran& engine) {
     if (!db.LoadInto(engine.primaryDb, &engine.secondaryDb, &engine.globalVariables) ||
         !db.LoadL1Into(engine.l1Groups) || !db.LoadTraceMessagesInto(engine.decoder.TraceMessages()))
         return false;
-    DeclareFilterGroups(engine.primaryDb);
+    DeclareFilterGroups(engine.primaryDb, !oldBuild);
     // As a loaded database: identifier names settled, reverse tables built.
     engine.primaryDb.BuildIdentifierReverseTables();
     TraceClassNames() = {"TRACE_FUNC",    "TRACE_STATE",   "TRACE_INFO",    "TRACE_WARNING", "TRACE_ERROR",

@@ -7,9 +7,14 @@
 
 class LumbrixTran;
 
+// The builds the sample stands for: the current one, or an older one with
+// the first GPRS TBF report layout (no block report) and no modem types
+// among its layer-1 groups.
+enum class SampleTargetBuild { Current, OldTbf };
+
 // Replaces the engine's master database content with the sample build's.
 // False when a part cannot be prepared.
-bool FillSampleTargetDatabase(LumbrixTran& engine);
+bool FillSampleTargetDatabase(LumbrixTran& engine, SampleTargetBuild build = SampleTargetBuild::Current);
 // Declares the bus monitor among the target's features
 // ("Lumbrix_Version_Info_Enum": the Tarsk trace and its bus monitor), so the
 // program takes the simulated target's bus-monitor records.

@@ -675,3 +675,26 @@ TEST_F(SimTargetCapture, OpenEndedStreamCarriesTheLayerOneReports) {
     EXPECT_GE(texts("TAC : error-sum "), 5u);
     EXPECT_GE(texts("2G_SM: RTOS_WakeUp="), 1u);
 }
+
+// The older build's sample database: the first TBF layout (the decoder reads
+// it as such, the simulated target fills it) and no modem types; everything
+// else as the current build's.
+TEST(SampleDatabases, TheOlderBuildHasTheFirstTbfLayoutAndNoModemTypes) {
+    LumbrixTran current, old;
+    std::string error;
+    ASSERT_TRUE(LoadDatabaseFile(LUMBRIX_SAMPLE_DB, current, &error)) << error;
+    ASSERT_TRUE(LoadDatabaseFile(LUMBRIX_SAMPLE_OLD_DB, old, &error)) << error;
+    for (LumbrixTran* e : {&current, &old}) {
+        const bool isOld = e == &old;
+        SCOPED_TRACE(isOld ? "old" : "current");
+        EMInfoDecoder decoder;
+        decoder.SetDatabase(&e->primaryDb);
+        EXPECT_EQ(decoder.IsOldTbfLayout(), isOld);
+        EXPECT_EQ(e->primaryDb.FindEnum("@modem_type") == nullptr, isOld);
+        EXPECT_NE(e->primaryDb.FindStruct("rr_em_tbf_status_struct", false), nullptr);
+        const SimEmReports sim(e->primaryDb);
+        EXPECT_EQ(std::count(sim.Kinds().begin(), sim.Kinds().end(), "RR_EM_TBF_INFO"), 1);
+        EXPECT_EQ(std::count(sim.Kinds().begin(), sim.Kinds().end(), "RR_EM_BLK_INFO"), isOld ? 0 : 1);
+        EXPECT_NO_THROW(SimTarget(e->primaryDb, e->l1Groups, ProgramSimTargetOptions()));
+    }
+}

@@ -208,3 +208,25 @@ TEST(SimulatedEmReports, LayerTwoNasAndVideoPagesGetMovingValues) {
         EXPECT_GE(kbps.size(), 2u);
     }
 }
+
+// A target of the older TBF layout gets the TBF report in that layout: the
+// old TBF page's values, the coding schemes moving.
+TEST(SimulatedEmReports, OlderTbfLayoutFillsTheOldTbfRecord) {
+    EmTestDb em(true);
+    em.decl.Declare({{TestDecl::Enum, "module_type", "MOD_NIL, MOD_RRC, MOD_MM"}});
+    TargetTypeDB db;
+    em.decl.LoadInto(db);
+    const SimEmReports sim(db);
+    EMInfoDecoder decoder;
+    decoder.SetSourceModules(0, {static_cast<int32_t>(sim.Module())});
+    decoder.SetDatabase(&db);
+    ASSERT_TRUE(decoder.IsOldTbfLayout());
+    std::set<int32_t> schemes;
+    for (uint64_t round = 0; round < 6; ++round) {
+        SimulatedEm::FeedRange(sim, decoder, round * sim.Kinds().size(), (round + 1) * sim.Kinds().size());
+        const EmValueGroups g = decoder.CopyGroups();
+        EXPECT_EQ(g.rrTbf.tbfOld.dl_ts_allocation, 0x1E);
+        schemes.insert(g.rrTbf.tbfOld.ul_coding_scheme);
+    }
+    EXPECT_EQ(schemes.size(), 4u);
+}
