@@ -158,7 +158,7 @@ const std::vector<SimKind>& SimKinds() {
           {"ul_rlc_mode", kFixed, 0},
           {"ul_mac_mode", kFixed, 1},
           {"ul_coding_scheme", kCycle, 0, 4},
-          {"dl_tbf_status", kCycle, 1, 3},
+          {"dl_tbf_status", kCycle, 0, 3},
           {"dl_rel_cause", kCycle, 0, 5},
           {"dl_ts_allocation", kFixed, 0x1E},
           {"dl_rlc_mode", kFixed, 0},

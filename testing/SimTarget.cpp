@@ -1243,6 +1243,7 @@ void SimTarget::FillOutput(Bytes& out, double elapsedSeconds, bool& waitForRate,
     if (options_.wifiLines && !bounded && elapsedSeconds >= nextWiFiAt_) {
         nextWiFiAt_ = elapsedSeconds + 1.0 / kWiFiSecondsPerSecond;
         AppendWiFiSecond(out);
+        AppendPackedPeerData(out);
     }
     while (out.size() < limit && (!bounded || next_ < options_.frames)) {
         if (options_.bytesPerSecond > 0 &&
@@ -1255,6 +1256,23 @@ void SimTarget::FillOutput(Bytes& out, double elapsedSeconds, bool& waitForRate,
         streamBytes_ += out.size() - before;
         ++framesDone_;
     }
+}
+
+void SimTarget::AppendPackedPeerData(Bytes& out) {
+    int32_t message = 0;
+    const DataFormat* header = db_.FindStruct("peer_buff_struct", false);
+    if (!emReports_ || !header || header->byteSize <= 0 || !db_.Enums().FindValue("MSG_ID_RRC_PEER_DATA_IND", message))
+        return;
+    // The packed PDU: its element count, then the elements (a downlink
+    // message of 8 to 23 bytes whose bytes run on from second to second).
+    const auto n = static_cast<uint8_t>(8 + peerDataSent_ % 16);
+    Bytes pdu{n};
+    for (uint8_t k = 0; k < n; ++k)
+        pdu.push_back(static_cast<uint8_t>(peerDataSent_ * 7 + k));
+    Bytes peer = PsFrameBuilder(db_).Struct("peer_buff_struct", {{"pdu_len", static_cast<int64_t>(pdu.size())}});
+    peer.insert(peer.end(), pdu.begin(), pdu.end());
+    if (schedule_.AppendPrimitiveOf(96, next_, emReports_->Module(), static_cast<uint32_t>(message), {}, peer, out))
+        ++peerDataSent_;
 }
 
 void SimTarget::AppendWiFiSecond(Bytes& out) {

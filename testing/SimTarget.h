@@ -358,6 +358,11 @@ private:
     double nextEmAt_ = 0; // stream seconds of the next report (target thread)
     // The WiFi lines (target thread): the seconds of lines sent.
     void AppendWiFiSecond(Bytes& out);
+    // With them, once a second: a primitive whose peer buffer holds a PDU
+    // packed the way the build's codec library unpacks it
+    // (MSG_ID_RRC_PEER_DATA_IND, when the database has it).
+    void AppendPackedPeerData(Bytes& out);
+    uint64_t peerDataSent_ = 0;
     static constexpr double kWiFiSecondsPerSecond = 1.0;
     double nextWiFiAt_ = 0;
     int wifiSecond_ = 0;

@@ -210,6 +210,9 @@ void DeclareTypes(TestTargetDb& db) {
     // engineering-mode configuration (asked for and set through MOD_L4C).
     msgEnum += ", MSG_ID_DPS_TEST_STOP_REQ, MSG_ID_MMI_VT_EM_GET_CONFIG_REQ, MSG_ID_MMI_VT_EM_GET_CONFIG_RSP, "
                "MSG_ID_MMI_VT_EM_SET_CONFIG_REQ";
+    // The messages the build's codec library unpacks (a packed peer PDU, a
+    // packed local parameter).
+    msgEnum += ", MSG_ID_RRC_PEER_DATA_IND = 0x200, MSG_ID_RRC_CODEC_LOCAL_IND";
     db.Declare({{TestDecl::Enum, "msg_type", msgEnum}});
     db.Declare({
         {TestDecl::Message, "MSG_ID_DPS_TEST_STOP_REQ", ""},
@@ -225,6 +228,11 @@ void DeclareTypes(TestTargetDb& db) {
         {TestDecl::Message, "MSG_ID_MMI_VT_EM_GET_CONFIG_REQ", ""},
         {TestDecl::Message, "MSG_ID_MMI_VT_EM_GET_CONFIG_RSP", "mmi_vt_em_get_config_rsp_struct"},
         {TestDecl::Message, "MSG_ID_MMI_VT_EM_SET_CONFIG_REQ", "mmi_vt_em_set_config_req_struct"},
+        {TestDecl::Message, "MSG_ID_RRC_PEER_DATA_IND", ""},
+        {TestDecl::Struct, "rrc_codec_local_ind_struct", "sx_uint32 packed; sx_uint8 spare[4]"},
+        {TestDecl::Message, "MSG_ID_RRC_CODEC_LOCAL_IND", "rrc_codec_local_ind_struct"},
+        // The codec library's structure ids of its unpacked results.
+        {TestDecl::Enum, "qln_struct_id", "QLNSTRUCT_QLN_PEER_DATA_STRUCT = 1, QLNSTRUCT_QLN_DOUBLED_STRUCT = 2"},
     });
     DeclareNvramTypes(db);
     // The WiFi driver's indications (their ids in an enumeration of their
@@ -471,6 +479,9 @@ void DeclareStreamHeaders(TestTargetDb& db) {
     FieldFormat sw;
     sw.fieldName = "CORVANE.R12.0042";
     db.AddTypedef("TARGET_SW_VERSION_FOR_LUMBRIX", sw);
+    // The same build as the codec library checks it.
+    db.TypedefWithText("KVN_TARGET_HW_VERSION_FOR_LUMBRIX", "int", hw.fieldName);
+    db.TypedefWithText("KVN_TARGET_SW_VERSION_FOR_LUMBRIX", "int", sw.fieldName);
 }
 
 void DeclareGlobals(TestTargetDb& db) {
@@ -607,6 +618,13 @@ bool FillSampleTargetDatabase(LumbrixTran& engine, SampleTargetBuild build) {
     DeclareMessageInstanceTypes(db);
     db.Secondary().SetBasicTypes(HostPointerTypes());
     DeclareMessageInstanceTypes(db.Secondary());
+    // The codec library's results and the ids of the structures it packs
+    // (the PC's layout: host pointers).
+    db.Secondary()
+        .Struct("qln_peer_data_struct", "unsigned int numElements; unsigned char* data")
+        .Struct("qln_doubled_struct", "unsigned int doubled");
+    db.Secondary().Declare(
+        {{TestDecl::Enum, "qln_pack_struct_id", "STRUCT_ID_inst_point_struct = 7, STRUCT_ID_inst_octs_struct = 8"}});
     // The layer-1 loop-back request and result in the PC's layout as well,
     // so that a validation script can build the request.
     db.Secondary()

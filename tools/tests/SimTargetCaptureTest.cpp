@@ -3,28 +3,33 @@
 // frame splitter and the decoders delivering into recording receivers.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "CodecLibraryCheck.h"
 #include "DumpFileDecoding.h"
 #include "EMInfoDecoder.h"
 #include "L1Statistics.h"
 #include "LogDatabaseBlock.h"
 #include "LoopbackTarget.h"
+#include "MessageCodecApi.h"
 #include "SimCapture.h"
 #include "SimEmReports.h"
 #include "SimTarget.h"
 #include "SimTargetCli.h"
 #include "TempDir.h"
+#include "TestTargetDb.h"
 #include "Time.h"
 #include "commModule.h"
 
@@ -697,4 +702,83 @@ TEST(SampleDatabases, TheOlderBuildHasTheFirstTbfLayoutAndNoModemTypes) {
         EXPECT_EQ(std::count(sim.Kinds().begin(), sim.Kinds().end(), "RR_EM_BLK_INFO"), isOld ? 0 : 1);
         EXPECT_NO_THROW(SimTarget(e->primaryDb, e->l1Groups, ProgramSimTargetOptions()));
     }
+}
+
+// The sample database's codec library: it passes the version check against
+// the sample database (and fails it against another build's), unpacks the
+// packed PDUs the simulated target sends into a structure the database
+// names for its id, and packs the message-instance structures the PC-side
+// database gives ids to.
+TEST_F(SimTargetCapture, SampleCodecLibraryUnpacksTheTargetsPackedPdus) {
+    void* codec = dlopen(LUMBRIX_SAMPLE_CODEC, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(codec, nullptr) << dlerror();
+    struct Closer {
+        void* h;
+        ~Closer() { dlclose(h); }
+    } closer{codec};
+    auto verno = reinterpret_cast<get_ruziru_verno_fn>(dlsym(codec, "get_ruziru_verno"));
+    auto unpack = reinterpret_cast<msg_peer_unpack_fn>(dlsym(codec, "msg_peer_unpack"));
+    auto dealloc = reinterpret_cast<struct_dealloc_fn>(dlsym(codec, "struct_dealloc"));
+    auto pack = reinterpret_cast<struct_pack_fn>(dlsym(codec, "struct_pack"));
+    ASSERT_TRUE(verno && unpack && dealloc && pack);
+    std::string error;
+    EXPECT_TRUE(CheckCodecLibraryVersion(verno, &targetDb_.engine.primaryDb, true, error)) << error;
+    TestTargetDb otherBuild;
+    otherBuild.TypedefWithText("KVN_TARGET_HW_VERSION_FOR_LUMBRIX", "int", "CV1200");
+    otherBuild.TypedefWithText("KVN_TARGET_SW_VERSION_FOR_LUMBRIX", "int", "CORVANE.R13.0001");
+    TargetTypeDB other;
+    otherBuild.LoadInto(other);
+    EXPECT_FALSE(CheckCodecLibraryVersion(verno, &other, true, error));
+
+    SimTargetOptions options = ProgramSimTargetOptions();
+    options.bytesPerSecond = 2e5;
+    StartTarget(options);
+    ASSERT_EQ(host_.Connect(slave_), commModule::kRunning);
+    target_->StartStream();
+    int32_t peerData = 0;
+    ASSERT_TRUE(host_.engine.primaryDb.Enums().FindValue("MSG_ID_RRC_PEER_DATA_IND", peerData));
+    auto packed = [&](std::vector<PS_Trc_Prim>& found) {
+        found.clear();
+        for (const PS_Trc_Prim& r : host_.records.Ps())
+            if (r.kind == kPsPrimitive && r.msgId == static_cast<uint32_t>(peerData) && r.peerLen > 0)
+                found.push_back(r);
+        return found.size() >= 2;
+    };
+    std::vector<PS_Trc_Prim> pdus;
+    ASSERT_TRUE(host_.records.WaitFor([&](const CaptureCounts&) { return packed(pdus); }, kBound));
+    host_.Disconnect();
+    const DataFormat* peerHeader = host_.engine.primaryDb.FindStruct("peer_buff_struct", false);
+    ASSERT_NE(peerHeader, nullptr);
+    const EnumContent* ids = host_.engine.primaryDb.FindEnum("qln_struct_id");
+    ASSERT_NE(ids, nullptr);
+    std::set<uint32_t> counts;
+    for (const PS_Trc_Prim& r : pdus) {
+        ASSERT_GT(r.peerLen, static_cast<uint32_t>(peerHeader->byteSize));
+        const uint8_t* pdu = r.peerMsg.get() + peerHeader->byteSize;
+        qln_struct_id id = QLN_UNKNOWN_STRUCT_ID;
+        void* result = nullptr;
+        ASSERT_EQ(unpack(r.msgId, pdu, &id, &result), 1);
+        std::string name;
+        ASSERT_TRUE(ids->GetName(id, name)) << id;
+        EXPECT_EQ(name, "QLNSTRUCT_QLN_PEER_DATA_STRUCT");
+        const DataFormat* shown = host_.engine.secondaryDb.FindStruct("qln_peer_data_struct", false);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->byteSize, 16) << "a count and a host pointer";
+        uint32_t elements = 0;
+        std::memcpy(&elements, result, 4);
+        EXPECT_EQ(elements, pdu[0]);
+        EXPECT_EQ(elements + 1 + static_cast<uint32_t>(peerHeader->byteSize), r.peerLen);
+        counts.insert(elements);
+        dealloc(id, result, 1);
+    }
+    EXPECT_GE(counts.size(), 2u) << "the PDUs change";
+
+    int32_t pointId = -1;
+    ASSERT_TRUE(host_.engine.secondaryDb.Enums().FindValue("STRUCT_ID_inst_point_struct", pointId));
+    const int32_t image[3] = {0x123, 4, 5};
+    uint8_t out[16] = {};
+    uint32_t bits = 0;
+    ASSERT_NE(pack(pointId, image, out, sizeof out, &bits), 0);
+    EXPECT_EQ(bits, 12u) << "the low 12 bits of x";
+    EXPECT_EQ(out[0], 0x23);
 }
