@@ -538,6 +538,7 @@ SimTarget::SimTarget(const TargetTypeDB& db, const L1TraceGroupTable& l1, const 
                  t.Encoder().QueryAck(static_cast<int32_t>(t.AnswerToken(c)), c.commandType, 1));
     });
     r.AnswerSimpleAcks("TST_SIMPLE_CMD");
+    AnswerToolCommands(r);
     simCard_.AnswerOn(r);
     // The NVRAM statistics: a read (stored or dynamic) is confirmed with the
     // statistics record in the peer buffer, a reset and a flag clear with their confirmations.
@@ -1511,6 +1512,112 @@ Bytes SimTarget::MemoryImage() const {
 size_t SimTarget::UbdbRecordCount() const {
     std::lock_guard<std::mutex> lock(memoryLock_);
     return ubdbRecords_.size();
+}
+
+void SimTarget::AnswerToolCommands(LoopbackTarget& r) {
+    // The bytes of the command struct's field "name" to the end of the body
+    // (empty when the struct lacks it).
+    auto tail = [this](const TstCommand& c, const char* name) {
+        const int32_t at = db_.GetFieldOffset(name, TestTypeDb::TstCommandStructName(c.name), 0);
+        const Bytes body = c.Body();
+        return at < 0 || static_cast<size_t>(at) > body.size() ? Bytes() : Bytes(body.begin() + at, body.end());
+    };
+    // Done at once: the general acknowledgement.
+    for (const char* command : {"TST_RAZE_DEFAULT_START_ENABLE_CMD", "TST_RAZE_DEFAULT_START_DISABLE_CMD",
+                                "TST_ASM_BM_START_CMD", "TST_ASM_BM_STOP_CMD", "TST_ST_START_CMD",
+                                "TST_WDT_IRQ_ENABLE_CMD"})
+        r.AnswerWithAck(command);
+    // The software tracer's stop: where its buffer lies in the memory image
+    // (read back with memory reads), half of it written.
+    r.On("TST_ST_STOP_CMD", [this](const TstCommand&, LoopbackTarget& t) {
+        if (!db_.FindStruct("tst_st_report_struct", false) || options_.memorySize < 0x4000)
+            return;
+        const uint32_t start = options_.memoryBase + options_.memorySize / 2;
+        const uint32_t end = start + 0x2000;
+        t.Answer(kSoftTracerReportType, t.Encoder().Report("tst_st_report_struct",
+                                                           {{"frame_number", static_cast<int64_t>(next_)},
+                                                            {"start_time1", 1000},
+                                                            {"start_time2", 0},
+                                                            {"buffer_start_addr", start},
+                                                            {"buffer_end_addr", end},
+                                                            {"buffer_current_index_addr", start + 0x1000},
+                                                            {"time_scale_for_one_sec", 32768},
+                                                            {"buffer_wrap_around", 0}}));
+    });
+    // The RAZE configuration: the lengths of the two descriptions and of the
+    // initial block, then their bytes (blank ones).
+    r.On("TST_RAZE_QUERY_HEADER_CMD", [this](const TstCommand& c, LoopbackTarget& t) {
+        if (!db_.FindStruct("tst_raze_query_header_report", false))
+            return;
+        constexpr int64_t kMain = 16, kAddOn = 8, kInit = 8;
+        Bytes report = t.Encoder().Report("tst_raze_query_header_report", {{"token", t.AnswerToken(c) & 0xFF},
+                                                                           {"main_desc_len", kMain},
+                                                                           {"addon_desc_len", kAddOn},
+                                                                           {"init_blk_len", kInit}});
+        report.resize(report.size() + kMain + kAddOn + kInit, 0);
+        t.Answer(kRazeHeaderReportType, report);
+    });
+    // The RARU logging header: four fields sampled every millisecond.
+    r.On("TST_RARU_QUERY_HEADER_CMD", [this](const TstCommand&, LoopbackTarget& t) {
+        if (!db_.FindStruct(kRaruHeaderStruct, false))
+            return;
+        t.Answer(kRaruHeaderReportType, t.Encoder().Report(kRaruHeaderStruct, {{"cnt", 4},
+                                                                               {"fields[0]", 1},
+                                                                               {"fields[1]", 2},
+                                                                               {"fields[2]", 3},
+                                                                               {"fields[3]", 4},
+                                                                               {"start_time1", 1000},
+                                                                               {"start_time2", 0},
+                                                                               {"time_scale_for_one_sec", 32768},
+                                                                               {"sampling_period", 1}}));
+    });
+    // The connection test: its data back with its token.
+    r.On("TST_LUMBRIX_DATA_LOOPBACK_CMD", [this, tail](const TstCommand& c, LoopbackTarget& t) {
+        int64_t token = 0, length = 0;
+        t.Field(c, "token", token);
+        t.Field(c, "data_len", length);
+        Bytes data = tail(c, "data");
+        if (!db_.FindStruct("tst_lumbrix_data_loopback_header_struct", false) || length < 0)
+            return;
+        data.resize(std::min(data.size(), static_cast<size_t>(length)));
+        Bytes report = t.Encoder().Report("tst_lumbrix_data_loopback_header_struct",
+                                          {{"token", token}, {"data_len", static_cast<int64_t>(data.size())}});
+        report.insert(report.end(), data.begin(), data.end());
+        t.Answer(kLoopbackReportType, report);
+    });
+    // The debugger and virtual channels: a packet back on the channel it
+    // came on (the debugger's echoed, a CTI command answered "OK").
+    struct Channel {
+        const char* command;
+        const char* data;
+        uint8_t type;
+        const char* header;
+    };
+    for (const Channel& ch : {Channel{"TST_KDWP_RECV_CMD", "data", kKdwpPacketType, "tst_kdwp_packet_header_struct"},
+                              Channel{"TST_CTI_COMMAND_CMD", "data", kCtiResponseType, "tst_cti_response_header_struct"},
+                              Channel{"TST_VC_CMD", "pData", kVirtualChannelType, "tst_vc_packet_header_struct"}}) {
+        r.On(ch.command, [this, tail, ch](const TstCommand& c, LoopbackTarget& t) {
+            if (!db_.FindStruct(ch.header, false))
+                return;
+            // The packet's bytes: the command's length less the struct's
+            // fields before the data.
+            Bytes data = tail(c, ch.data);
+            const int32_t at = db_.GetFieldOffset(ch.data, TestTypeDb::TstCommandStructName(c.name), 0);
+            if (c.cmdLen >= 0 && at >= 0 && static_cast<size_t>(c.cmdLen) >= static_cast<size_t>(at))
+                data.resize(std::min(data.size(), static_cast<size_t>(c.cmdLen - at)));
+            if (ch.type == kCtiResponseType)
+                data = {'O', 'K', '\r', '\n'};
+            int64_t channel = 0;
+            if (ch.type == kVirtualChannelType)
+                t.Field(c, "channel_id", channel);
+            Bytes packet = ch.type == kVirtualChannelType
+                               ? t.Encoder().Report(ch.header, {{"channel_id", channel},
+                                                                {"buf_length", static_cast<int64_t>(data.size())}})
+                               : t.Encoder().Report(ch.header, {{"buf_length", static_cast<int64_t>(data.size())}});
+            packet.insert(packet.end(), data.begin(), data.end());
+            t.Answer(ch.type, packet);
+        });
+    }
 }
 
 void SimTarget::AnswerScriptCommands(LoopbackTarget& r) {

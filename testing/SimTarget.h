@@ -313,6 +313,12 @@ private:
     // and writes, global variables read and written in the memory image,
     // UBDB records, file saves and the buffer-monitor queries.
     void AnswerScriptCommands(LoopbackTarget& r);
+    // Registers the answers of the tools' commands: the general
+    // acknowledgements of RAZE default start, bus monitor, software tracer
+    // start and watchdog; the software tracer's buffer report, the RAZE and
+    // RARU headers, the connection test and the KDWP, CTI and virtual
+    // channels' packets.
+    void AnswerToolCommands(LoopbackTarget& r);
     // Frames appended until out holds `limit` bytes (a batch).
     void FillOutput(Bytes& out, double elapsedSeconds, bool& waitForRate, size_t limit = kBatchBytes);
     void ClosePort();
@@ -349,6 +355,14 @@ private:
     static constexpr const char* kSleepModeReportStruct = "tst_sleep_mode_report_struct";
     static constexpr uint8_t kGdiReportType = 124;
     static constexpr const char* kGdiReportStruct = "tst_gdi_snapshot_report_struct";
+    static constexpr uint8_t kSoftTracerReportType = 128;
+    static constexpr uint8_t kRazeHeaderReportType = 146;
+    static constexpr uint8_t kRaruHeaderReportType = 157;
+    static constexpr const char* kRaruHeaderStruct = "ST_TARSK_ASM_LoggingHeader";
+    static constexpr uint8_t kLoopbackReportType = 152;
+    static constexpr uint8_t kKdwpPacketType = 118;
+    static constexpr uint8_t kCtiResponseType = 119;
+    static constexpr uint8_t kVirtualChannelType = 131;
     static constexpr uint8_t kQuickCaptureReportType = 155;
     static constexpr const char* kQuickCaptureStruct = "tst_quick_capture_screen_report_struct";
     static constexpr uint8_t kFileTransferReportType = 126;

@@ -329,7 +329,7 @@ void DeclareTstCommands(TestTargetDb& db) {
         {TestDecl::Struct, "tst_inject_string_to_tst_reader_struct",
          "sx_int32 dest_mod; sx_uint8 index; char string[64]"},
         {TestDecl::Struct, "tst_set_prim_mod_filter_struct", "sx_uint8 mod_filter[4]"},
-        {TestDecl::Struct, "tst_set_ps_trc_filter_struct", "sx_uint8 sap_filter[34]"},
+        {TestDecl::Struct, "tst_set_ps_trc_filter_struct", "sx_uint8 sap_filter[36]"},
         {TestDecl::Struct, "tst_set_prim_sap_filter_struct", "sx_uint8 sap_filter[12]; sx_uint32 index"},
         {TestDecl::Struct, "tst_set_l1_trc_filter_struct", "sx_uint8 reserved"},
         {TestDecl::Struct, "tst_inject_primitive_header_struct",
@@ -472,6 +472,20 @@ void DeclareStreamHeaders(TestTargetDb& db) {
               "kal_uint16 pad");
     db.Struct("tst_general_query_cmd_ack_report_struct",
               "kal_uint32 token; kal_uint32 ack_cmd_type; kal_uint32 return_code");
+    // The reports of the tool commands: the software tracer's buffer, the
+    // RARU logging header, the connection test, the KDWP, CTI and virtual
+    // channels' packets.
+    db.Struct("tst_st_report_struct",
+              "kal_uint32 frame_number; kal_uint32 time_stamp; kal_uint32 start_time1; kal_uint32 start_time2; "
+              "kal_uint32 buffer_start_addr; kal_uint32 buffer_end_addr; kal_uint32 buffer_current_index_addr; "
+              "kal_uint32 time_scale_for_one_sec; kal_uint8 buffer_wrap_around; kal_uint8 pad[3]");
+    db.Struct("ST_TARSK_ASM_LoggingHeader",
+              "kal_uint32 cnt; kal_uint32 fields[52]; kal_uint32 start_time1; kal_uint32 start_time2; "
+              "kal_uint32 time_scale_for_one_sec; kal_uint32 sampling_period");
+    db.Struct("tst_lumbrix_data_loopback_header_struct", "kal_uint32 token; kal_uint32 data_len");
+    db.Struct("tst_kdwp_packet_header_struct", "kal_uint16 buf_length; kal_uint16 pad");
+    db.Struct("tst_cti_response_header_struct", "kal_uint32 buf_length");
+    db.Struct("tst_vc_packet_header_struct", "kal_uint8 channel_id; kal_uint8 pad; kal_uint16 buf_length");
     // The target build the database belongs to (compared with the version report).
     FieldFormat hw;
     hw.fieldName = "CV1200";
@@ -479,9 +493,6 @@ void DeclareStreamHeaders(TestTargetDb& db) {
     FieldFormat sw;
     sw.fieldName = "CORVANE.R12.0042";
     db.AddTypedef("TARGET_SW_VERSION_FOR_LUMBRIX", sw);
-    // The same build as the codec library checks it.
-    db.TypedefWithText("KVN_TARGET_HW_VERSION_FOR_LUMBRIX", "int", hw.fieldName);
-    db.TypedefWithText("KVN_TARGET_SW_VERSION_FOR_LUMBRIX", "int", sw.fieldName);
 }
 
 void DeclareGlobals(TestTargetDb& db) {

@@ -215,13 +215,13 @@ TEST_F(DatabaseBlockTest, SampleDatabaseFileLoads) {
     EXPECT_GE(engine.primaryDb.Messages().entries.size(), 30u);
     EXPECT_TRUE(engine.IsTstCommandSupported("TST_READ_MEMORY_ADDR_CMD"));
     EXPECT_FALSE(engine.IsTstCommandSupported("TST_UNKNOWN_CMD"));
-    EXPECT_EQ(engine.l1Groups.Size(), 3u);
+    EXPECT_EQ(engine.l1Groups.Size(), 5u); // three ordinary groups, the Tx power and sleep-mode reports
     EXPECT_GE(engine.decoder.TraceMessages().size(), 10u);
     EXPECT_EQ(engine.globalVariables.size(), 8u);
     int32_t bchs = -1;
     EXPECT_TRUE(engine.filterSet.FindModuleId("MOD_BCHS", bchs));
     EXPECT_TRUE(engine.filterSet.FindModuleId(kSampleModuleEnd, bchs));
-    EXPECT_EQ(engine.filterSet.l1Modules.size(), 3u);
+    EXPECT_EQ(engine.filterSet.l1Modules.size(), 5u);
     EXPECT_EQ(engine.filterSet.GetTraceClassName(1, 4), "TRACE_ERROR");
     bool lastSap = false;
     for (const auto& [id, sap] : engine.filterSet.psSaps)

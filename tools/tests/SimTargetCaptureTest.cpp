@@ -705,7 +705,8 @@ TEST(SampleDatabases, TheOlderBuildHasTheFirstTbfLayoutAndNoModemTypes) {
 }
 
 // The sample database's codec library: it passes the version check against
-// the sample database (and fails it against another build's), unpacks the
+// the sample database and a database of its build (and fails it against
+// another build's), unpacks the
 // packed PDUs the simulated target sends into a structure the database
 // names for its id, and packs the message-instance structures the PC-side
 // database gives ids to.
@@ -723,12 +724,14 @@ TEST_F(SimTargetCapture, SampleCodecLibraryUnpacksTheTargetsPackedPdus) {
     ASSERT_TRUE(verno && unpack && dealloc && pack);
     std::string error;
     EXPECT_TRUE(CheckCodecLibraryVersion(verno, &targetDb_.engine.primaryDb, true, error)) << error;
-    TestTargetDb otherBuild;
-    otherBuild.TypedefWithText("KVN_TARGET_HW_VERSION_FOR_LUMBRIX", "int", "CV1200");
-    otherBuild.TypedefWithText("KVN_TARGET_SW_VERSION_FOR_LUMBRIX", "int", "CORVANE.R13.0001");
-    TargetTypeDB other;
-    otherBuild.LoadInto(other);
-    EXPECT_FALSE(CheckCodecLibraryVersion(verno, &other, true, error));
+    for (const char* build : {"CORVANE.R12.0042", "CORVANE.R13.0001"}) {
+        TestTargetDb versions;
+        versions.TypedefWithText("KVN_TARGET_HW_VERSION_FOR_LUMBRIX", "int", "CV1200");
+        versions.TypedefWithText("KVN_TARGET_SW_VERSION_FOR_LUMBRIX", "int", build);
+        TargetTypeDB db;
+        versions.LoadInto(db);
+        EXPECT_EQ(CheckCodecLibraryVersion(verno, &db, true, error), std::string(build) == "CORVANE.R12.0042") << build << error;
+    }
 
     SimTargetOptions options = ProgramSimTargetOptions();
     options.bytesPerSecond = 2e5;
@@ -781,4 +784,64 @@ TEST_F(SimTargetCapture, SampleCodecLibraryUnpacksTheTargetsPackedPdus) {
     ASSERT_NE(pack(pointId, image, out, sizeof out, &bits), 0);
     EXPECT_EQ(bits, 12u) << "the low 12 bits of x";
     EXPECT_EQ(out[0], 0x23);
+}
+
+// The tools' commands are answered: the software tracer starts (general
+// acknowledgement) and stops with its buffer inside the memory image, the
+// connection test comes back, the RAZE header has its descriptions, the
+// bus monitor, watchdog and RAZE default start are acknowledged, the
+// debugger and virtual channels answer a packet each.
+TEST_F(SimTargetCapture, ToolCommandsAreAnswered) {
+    SimTargetOptions options;
+    options.bytesPerSecond = 2e5;
+    StartTarget(options);
+    ASSERT_EQ(host_.Connect(slave_), commModule::kRunning);
+    int out = 0;
+    ASSERT_TRUE(host_.engine.SetPrimModFilter(false, &out));
+    ASSERT_TRUE(host_.engine.generalAckEvent.Wait(kBound)); // the filter's acknowledgement, not the next one's
+    host_.engine.generalAckEvent.Reset();
+    ASSERT_TRUE(target_->WaitStreamStarted(kBound));
+    LumbrixTran& e = host_.engine;
+    e.waitTimes.reply = kBound;
+    int status = -1;
+    const uint32_t tasks[1] = {0};
+    ASSERT_TRUE(e.StartSoftwareTracer(32768, 1, 0, 0, 0, tasks, 1, 256, tasks, 0, true, &status));
+    EXPECT_EQ(status, 0);
+    SoftwareTraceBufferReply buffer;
+    ASSERT_TRUE(e.StopSoftwareTracer(buffer, &out));
+    EXPECT_GE(static_cast<uint32_t>(buffer.stBufferStart), options.memoryBase);
+    EXPECT_LT(buffer.stBufferStart, buffer.stBufferCurrent);
+    EXPECT_LT(buffer.stBufferCurrent, buffer.stBufferEnd);
+    EXPECT_LE(static_cast<uint32_t>(buffer.stBufferEnd), options.memoryBase + options.memorySize);
+    EXPECT_TRUE(e.TestConnection(&out));
+    uint8_t raze[1100] = {};
+    int razeLength = 0;
+    ASSERT_TRUE(e.QueryRazeHeader(raze, &razeLength, true, &out));
+    EXPECT_EQ(razeLength, 12 + 32) << "the three lengths, then the bytes they count";
+    for (bool enable : {true, false}) {
+        status = -1;
+        EXPECT_TRUE(e.SetRazeDefaultStart(enable, &status));
+        EXPECT_EQ(status, 0);
+    }
+    const uint8_t addresses[32] = {};
+    status = -1;
+    EXPECT_TRUE(e.StartBusMonitor(addresses, 0, &status));
+    EXPECT_EQ(status, 0);
+    status = -1;
+    EXPECT_TRUE(e.StopBusMonitor(&status));
+    EXPECT_EQ(status, 0);
+    status = -1;
+    EXPECT_TRUE(e.EnableWdtIrq(1, &status));
+    EXPECT_EQ(status, 0);
+    const uint64_t before = target_->AnswersSent();
+    const uint8_t packet[] = {1, 2, 3};
+    ASSERT_TRUE(e.SendKdwpPacket(packet, 3, &out));
+    ASSERT_TRUE(e.SendCtiPacket(packet, 3, &out));
+    ASSERT_TRUE(e.SendVirtualChannelPacket(packet, 3, 2, &out));
+    ASSERT_TRUE(e.QueryRaruHeader(&out));
+    const int64_t until = static_cast<int64_t>(GetTickCount64()) + kBound;
+    while (target_->AnswersSent() < before + 4 && static_cast<int64_t>(GetTickCount64()) < until)
+        SleepMs(5);
+    EXPECT_EQ(target_->AnswersSent(), before + 4);
+    host_.Disconnect();
 }

@@ -385,9 +385,8 @@ TEST_F(EmFramesTest, DecoderReportsTurnTheIratWindowsPage) {
 }
 
 // The real "Video Telephony (Config)" page: it asks for the configuration
-// when first shown and tells the user through the document (the sample
-// database has no configuration messages); the main frame's response
-// records reach it.
+// when first shown and says so when the request cannot go (no target is
+// connected here); the main frame's response records reach it.
 TEST_F(EmFramesTest, VideoTelephonyConfigPageTellsThroughTheDocumentAndTakesResponses) {
     EmPageAdapters pages;
     pages.Bind([this] { return em->CurrentEmMap(); }, [this]() -> QWidget* { return shell.MainFrame(); });
@@ -401,7 +400,7 @@ TEST_F(EmFramesTest, VideoTelephonyConfigPageTellsThroughTheDocumentAndTakesResp
     ASSERT_NE(view, nullptr);
     ASSERT_NE(dynamic_cast<CVTConfigPage*>(view->Sheet()->Page(0)), nullptr);
     ASSERT_EQ(shell.MessagesShown().size(), before + 1);
-    EXPECT_EQ(shell.MessagesShown().back(), "Failed to find MSG_ID_MMI_VT_EM_GET_CONFIG_REQ in msg_type definition.");
+    EXPECT_EQ(shell.MessagesShown().back(), "Failed to get default value.");
     PS_Trc_Prim record;
     EXPECT_TRUE(em->ForwardVtConfig(record));
     em->DestroyFrame(EmControl::kVtConfigKind);
