@@ -147,6 +147,20 @@ protected:
         host_.engine.waitTimes.generalAck = kBound;
     }
 
+    // A target at a moderate rate, connected; its stream started by the
+    // module filter, whose acknowledgement is taken (so that the next
+    // command's wait sees its own).
+    void StartConnected(SimTargetOptions options = {}) {
+        options.bytesPerSecond = 2e5;
+        StartTarget(options);
+        ASSERT_EQ(host_.Connect(slave_), commModule::kRunning);
+        int out = 0;
+        ASSERT_TRUE(host_.engine.SetPrimModFilter(false, &out));
+        ASSERT_TRUE(host_.engine.generalAckEvent.Wait(kBound));
+        host_.engine.generalAckEvent.Reset();
+        ASSERT_TRUE(target_->WaitStreamStarted(kBound));
+    }
+
     TargetDb targetDb_;
     SimCaptureHost host_;
     std::unique_ptr<SimTarget> target_;
@@ -496,14 +510,8 @@ TEST(SimTargetProgram, CommandLine) {
 // the same database turns into its value groups; engineering mode off stops
 // them.
 TEST_F(SimTargetCapture, EngineeringModeReportsFillTheDecodersGroups) {
-    SimTargetOptions options;
-    options.bytesPerSecond = 2e5;
-    StartTarget(options);
-    ASSERT_EQ(host_.Connect(slave_), commModule::kRunning);
+    ASSERT_NO_FATAL_FAILURE(StartConnected());
     int out = 0;
-    ASSERT_TRUE(host_.engine.SetPrimModFilter(false, &out));
-    ASSERT_TRUE(host_.engine.generalAckEvent.Wait(kBound));
-    ASSERT_TRUE(target_->WaitStreamStarted(kBound));
     EXPECT_EQ(target_->EmReportsSent(), 0u);
     ASSERT_TRUE(host_.engine.EnableEmMode(&out));
     const SimEmReports kinds(host_.engine.primaryDb);
@@ -541,13 +549,9 @@ TEST_F(SimTargetCapture, EngineeringModeReportsFillTheDecodersGroups) {
 // the JPEG the target left.
 TEST_F(SimTargetCapture, InjectedPrimitivesAndTheQuickCaptureAreAnswered) {
     SimTargetOptions options;
-    options.bytesPerSecond = 2e5;
     options.echoDelayMs = 0;
-    StartTarget(options);
-    ASSERT_EQ(host_.Connect(slave_), commModule::kRunning);
+    ASSERT_NO_FATAL_FAILURE(StartConnected(options));
     int out = 0;
-    ASSERT_TRUE(host_.engine.SetPrimModFilter(false, &out));
-    ASSERT_TRUE(target_->WaitStreamStarted(kBound));
     LumbrixTran& e = host_.engine;
     const EnumContent* messages = e.primaryDb.GetMsgTypeEnum();
     ASSERT_NE(messages, nullptr);
@@ -793,14 +797,8 @@ TEST_F(SimTargetCapture, SampleCodecLibraryUnpacksTheTargetsPackedPdus) {
 // debugger and virtual channels answer a packet each.
 TEST_F(SimTargetCapture, ToolCommandsAreAnswered) {
     SimTargetOptions options;
-    options.bytesPerSecond = 2e5;
-    StartTarget(options);
-    ASSERT_EQ(host_.Connect(slave_), commModule::kRunning);
+    ASSERT_NO_FATAL_FAILURE(StartConnected(options));
     int out = 0;
-    ASSERT_TRUE(host_.engine.SetPrimModFilter(false, &out));
-    ASSERT_TRUE(host_.engine.generalAckEvent.Wait(kBound)); // the filter's acknowledgement, not the next one's
-    host_.engine.generalAckEvent.Reset();
-    ASSERT_TRUE(target_->WaitStreamStarted(kBound));
     LumbrixTran& e = host_.engine;
     e.waitTimes.reply = kBound;
     int status = -1;
