@@ -84,8 +84,12 @@ std::vector<uint32_t> EnumValues(const EnumContent* e, size_t skipFirst) {
         return values;
     for (size_t k = skipFirst; k < e->enumerators.size(); ++k) {
         const std::string& name = e->enumerators[k].name;
-        // The limits are no identifiers; the host drops MOD_BCHS primitives by design.
-        if (name.rfind("END_OF_", 0) == 0 || name.rfind("LAST_", 0) == 0 || name == "MOD_BCHS")
+        // The limits are no identifiers; the host drops MOD_BCHS primitives by
+        // design; the video-telephony configuration's messages come only as
+        // the answers to the host's requests (a response the stream made up
+        // would overwrite the configuration the page shows).
+        if (name.rfind("END_OF_", 0) == 0 || name.rfind("LAST_", 0) == 0 || name == "MOD_BCHS" ||
+            name.rfind("MSG_ID_MMI_VT_EM_", 0) == 0)
             continue;
         values.push_back(static_cast<uint32_t>(e->enumerators[k].value));
     }
@@ -1234,7 +1238,8 @@ void SimTarget::FillOutput(Bytes& out, double elapsedSeconds, bool& waitForRate,
         if (dueTicks > l1Tick_ + SimL1Reports::kTicksPerCycle)
             l1Tick_ = dueTicks - SimL1Reports::kTicksPerCycle;
         for (; l1Tick_ < dueTicks; ++l1Tick_) {
-            const Bytes payload = l1Reports_->Tick(l1Tick_, static_cast<uint32_t>(4 * l1Tick_));
+            // On the stream's own layer-1 clock (the frame numbers of its L1Time marks).
+            const Bytes payload = l1Reports_->Tick(l1Tick_, schedule_.L1FrameNumber(next_));
             if (payload.empty())
                 continue;
             encoder_.AppendL1Frame(out, payload.data(), payload.size());
