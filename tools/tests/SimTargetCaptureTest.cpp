@@ -561,6 +561,9 @@ TEST_F(SimTargetCapture, InjectedPrimitivesAndTheQuickCaptureAreAnswered) {
     ASSERT_TRUE(messages->GetValue("MSG_ID_MMI_VT_EM_SET_CONFIG_REQ", setReq));
     ASSERT_TRUE(messages->GetValue("MSG_ID_DPS_TEST_STOP_REQ", stop));
     ASSERT_TRUE(e.FindModuleId("MOD_L4C", l4c));
+    // The configuration comes only as an answer: never in the ordinary stream.
+    for (uint64_t i = 0; i < 4000; ++i)
+        ASSERT_NE(target_->Schedule().MessageId(i), static_cast<uint32_t>(getRsp)) << i;
     const int32_t configAt = e.primaryDb.GetFieldOffset("em_config", "mmi_vt_em_get_config_rsp_struct", 0);
     const DataFormat* config = e.primaryDb.FindStruct("vt_em_config_struct", false);
     ASSERT_GE(configAt, 0);
