@@ -103,7 +103,11 @@ std::vector<std::string> WiFiSecondOfLines(int second) {
         "[WIFI] MAC_State: " + std::to_string(second % 4),
         "[WIFI] PS_State: 1, 0, " + std::to_string(second % 2) + ", 0",
         "[WIFI] Radio_State: 1, " + std::to_string(second % 3),
-        "[WIFI] MessageSize: " + s + ", 12, 3, 4",
+        // Frame sizes in bytes of the four access queues: full data frames,
+        // background traffic, video, and the voice frames (160 bytes of
+        // speech behind their RTP, UDP and IP headers).
+        "[WIFI] MessageSize: " + std::to_string(1514 - 11 * (second % 50)) + ", " +
+            std::to_string(576 - 7 * (second % 30)) + ", " + std::to_string(1200 + 4 * (second % 40)) + ", 200",
         "[WIFI] TXQueueNumSize: " + std::to_string(second % 4) + ", 1, 2, 3, " + s + ", 5, 6",
         "[WIFI] TXQueueEXSize: 4, 3, 2, " + s + ", 0, 0",
         "[WIFI] LastBSSFrameRXTime: " + ts,
