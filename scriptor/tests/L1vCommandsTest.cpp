@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "L1vCommands.h"
+#include "MsgInstanceList.h"
 #include "ScriptTargetFixture.h"
 #include "TempDir.h"
 
