@@ -108,7 +108,7 @@ void McuOpenOrReload(QWidget* timeline, int kind, const std::function<QWidget*(C
     loadscope_shared_data.frames[static_cast<size_t>(kind)] = frame;
     // The document goes with the timeline's frame: so does every window on it.
     QObject::connect(timelineFrame, &QObject::destroyed, frame, &QWidget::close);
-    QObject::connect(frame, &QObject::destroyed, [kind, frame] {
+    QObject::connect(frame, &QObject::destroyed, frame, [kind, frame] {
         LoadscopeFrame*& kept = loadscope_shared_data.frames[static_cast<size_t>(kind)];
         if (kept == static_cast<LoadscopeFrame*>(frame))
             kept = nullptr;

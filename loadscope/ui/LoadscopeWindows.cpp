@@ -29,6 +29,7 @@ LoadscopeWindows::~LoadscopeWindows() {
         loadscope_shared_data.frames[kTimelineKind] = nullptr;
         delete frame;
     }
+    openedFrames_.DeleteAll();
 }
 
 CMcuChildFrame* LoadscopeWindows::ProfileFrame() const {
@@ -72,7 +73,7 @@ LoadscopeWindows::OpenResult LoadscopeWindows::OpenProfileFrame(const std::strin
     frame->setWindowTitle(QString::fromStdString(title));
     area->addSubWindow(frame);
     frame->resize(area->size() * 3 / 4);
-    QObject::connect(frame, &QObject::destroyed, [this, frame] {
+    openedFrames_.Add(frame, [this, frame] {
         auto*& kept = loadscope_shared_data.frames[kTimelineKind];
         if (kept == static_cast<LoadscopeFrame*>(frame))
             kept = nullptr;

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "DocumentFrames.h"
+
 class CMcuChildFrame;
 class QMdiArea;
 class RAZEUIDoc;
@@ -37,4 +39,6 @@ public:
 private:
     std::function<QMdiArea*()> area_;
     std::unique_ptr<RAZEUIDoc> doc_;
+    // The timeline frames opened on doc_; they go before it.
+    DocumentFrames openedFrames_;
 };

@@ -6,7 +6,7 @@ QMessageBox* OpenNoticeBox(QWidget* parent, const QString& text, std::function<v
     auto* box = new QMessageBox(QMessageBox::Information, "Lumbrix", text, QMessageBox::Ok, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
-    QObject::connect(box, &QObject::destroyed, [closed = std::move(closed)] {
+    QObject::connect(box, &QObject::destroyed, box, [closed = std::move(closed)] {
         if (closed)
             closed();
     });

@@ -570,12 +570,13 @@ void TargetToolAdapters::ConvertAllRecords(const std::string& path, bool ps, boo
     if (ps) {
         DocumentCallerRecords records(*doc, true);
         const int64_t count = records.Count();
+        // Declared before the dialog, whose rejected handler sets it.
+        bool cancelled = false;
         CProgressDlg progress(dialogParent_ ? dialogParent_() : nullptr);
         progress.setWindowTitle(QString::fromLatin1(kConvertingCallerAddressText));
         progress.SetCancellable(true);
         progress.Progress()->setRange(1, static_cast<int>(std::min<int64_t>(std::max<int64_t>(count, 1), 1 << 30)));
         progress.show();
-        bool cancelled = false;
         QObject::connect(&progress, &QDialog::rejected, [&cancelled] { cancelled = true; });
         CallerAddressConversionHooks hooks;
         hooks.addComment = addComment(kPsCallerCommentKind);

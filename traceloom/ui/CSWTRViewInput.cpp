@@ -363,7 +363,7 @@ void CSWTRView::OpenChartFrame(int kind) {
     frame->setWindowTitle(QString::fromUtf8(SwtrFrameCaption(kind)));
     area->addSubWindow(frame);
     frame->resize(area->size() / 2);
-    QObject::connect(frame, &QObject::destroyed, [kind, frame] {
+    QObject::connect(frame, &QObject::destroyed, frame, [kind, frame] {
         TraceloomFrame*& shared = traceloom_shared_data.FrameOfKind(kind);
         if (shared == static_cast<TraceloomFrame*>(frame))
             shared = nullptr;

@@ -29,6 +29,7 @@ TraceloomWindows::~TraceloomWindows() {
             delete frame;
         }
     }
+    openedFrames_.DeleteAll();
 }
 
 CSWTRChildFrame* TraceloomWindows::MainFrame() const {
@@ -69,7 +70,7 @@ TraceloomWindows::OpenResult TraceloomWindows::OpenMainFrame(const std::string& 
     frame->setWindowTitle(QString::fromStdString(title));
     area->addSubWindow(frame);
     frame->resize(area->size() * 9 / 10);
-    QObject::connect(frame, &QObject::destroyed, [this, frame] {
+    openedFrames_.Add(frame, [this, frame] {
         TraceloomFrame*& kept = traceloom_shared_data.timelineFrame;
         if (kept == static_cast<TraceloomFrame*>(frame))
             kept = nullptr;

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "DocumentFrames.h"
+
 class CSWTRChildFrame;
 class QMdiArea;
 class SWTRUIDoc;
@@ -35,4 +37,6 @@ public:
 private:
     std::function<QMdiArea*()> area_;
     std::unique_ptr<SWTRUIDoc> doc_;
+    // The timeline frames opened on doc_; they go before it.
+    DocumentFrames openedFrames_;
 };

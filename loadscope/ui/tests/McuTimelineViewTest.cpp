@@ -7,8 +7,10 @@
 #include <QImage>
 #include <QMdiArea>
 #include <QPainter>
+#include <QPointer>
 
 #include <climits>
+#include <memory>
 
 #include "CMcuChildFrame.h"
 #include "CMcuNoHeaderDlg.h"
@@ -16,6 +18,7 @@
 #include "CommonHelpers.h"
 #include "LoadscopeSharedData.h"
 #include "LoadscopeWindows.h"
+#include "McuChartFactoryKept.h"
 #include "McuTextFit.h"
 #include "McuViewTestFixture.h"
 #include "QtTestEnvironment.h"
@@ -150,6 +153,8 @@ TEST(LoadscopeWindowsTest, ClosingTheTimelineSavesSlotNine) {
     map.views[9] = ViewPlacement{};
     loadscope_shared_data.SetAdvWindowMap({map});
     loadscope_shared_data.SetCurTab(0);
+    // The windows install the chart factory for good.
+    McuChartFactoryKept factory;
     LoadscopeWindows windows([&area] { return &area; });
     ASSERT_EQ(windows.OpenProfileFrame("Load Analysis Profile"), LoadscopeWindows::OpenResult::Opened);
     CMcuChildFrame* frame = windows.ProfileFrame();
@@ -172,6 +177,30 @@ TEST(LoadscopeWindowsTest, ClosingTheTimelineSavesSlotNine) {
     windows.SetWindowPlacement(9);
     EXPECT_EQ(windows.ProfileFrame()->geometry(), QRect(20, 30, 400, 300));
     EXPECT_EQ(loadscope_shared_data.windowMaps[0].views.at(9).showState, 5);
+}
+
+// A closed frame lives until its deferred delete, and a frame the next one
+// replaced is no longer the shared one: both go with the windows object that
+// opened them, whose document their views read; the area that outlives it
+// has nothing left to delete.
+TEST(LoadscopeWindowsTest, FramesGoWithTheWindowsThatOpenedThem) {
+    QMdiArea area;
+    area.resize(900, 700);
+    McuChartFactoryKept factory;
+    auto windows = std::make_unique<LoadscopeWindows>([&area] { return &area; });
+    ASSERT_EQ(windows->OpenProfileFrame("Load Analysis Profile"), LoadscopeWindows::OpenResult::Opened);
+    QPointer<CMcuChildFrame> replaced = windows->ProfileFrame();
+    ASSERT_EQ(windows->OpenProfileFrame("Load Analysis Profile"), LoadscopeWindows::OpenResult::Opened);
+    QPointer<CMcuChildFrame> closed = windows->ProfileFrame();
+    ASSERT_NE(replaced, closed);
+    windows->CloseAllFrames();
+    ASSERT_TRUE(closed);
+    windows.reset();
+    EXPECT_FALSE(replaced);
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(loadscope_shared_data.frames[0], nullptr);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(area.subWindowList().isEmpty());
 }
 
 TEST(McuNoHeaderDlgTest, OkNeedsBothFiles) {

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QImage>
 #include <QMdiArea>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
+
+#include <memory>
 
 #include "CSWTRChildFrame.h"
 #include "CSWTRView.h"
@@ -160,4 +164,27 @@ TEST(SwtrTimelineView, ClosingAFrameClearsOnlyItsPointer) {
     EXPECT_FALSE(windows.IsMainFrameOpen());
     EXPECT_EQ(SwtrFrameCaption(kSwtrPieKind), std::string("Software Tracer Pie Chart"));
     EXPECT_EQ(SwtrFrameCaption(kSwtrAreaKind), std::string("Software Tracer Percentage Chart"));
+}
+
+// A closed frame lives until its deferred delete, and a frame the next one
+// replaced is no longer the shared one: both go with the windows object that
+// opened them, whose document their views read; the area that outlives it
+// has nothing left to delete.
+TEST(SwtrTimelineView, FramesGoWithTheWindowsThatOpenedThem) {
+    QMdiArea area;
+    area.resize(900, 600);
+    auto windows = std::make_unique<TraceloomWindows>([&area] { return &area; });
+    ASSERT_EQ(windows->OpenMainFrame("Software Tracer"), TraceloomWindows::OpenResult::Opened);
+    QPointer<CSWTRChildFrame> replaced = windows->MainFrame();
+    ASSERT_EQ(windows->OpenMainFrame("Software Tracer"), TraceloomWindows::OpenResult::Opened);
+    QPointer<CSWTRChildFrame> closed = windows->MainFrame();
+    ASSERT_NE(replaced, closed);
+    windows->CloseAllFrames();
+    ASSERT_TRUE(closed);
+    windows.reset();
+    EXPECT_FALSE(replaced);
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(traceloom_shared_data.timelineFrame, nullptr);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(area.subWindowList().isEmpty());
 }
