@@ -24,6 +24,7 @@
 #include "DialogTestSupport.h"
 #include "LoadscopeSharedData.h"
 #include "LoadscopeWindows.h"
+#include "McuChartFactoryKept.h"
 #include "McuChartSync.h"
 #include "McuChartWindows.h"
 #include "QtTestEnvironment.h"
@@ -101,6 +102,8 @@ protected:
     RecordedBoxes boxes_;
 
 private:
+    // The factory SetUp installs goes when the test ends.
+    McuChartFactoryKept factory_;
     std::unique_ptr<McuJobList> saved_;
     std::unique_ptr<RAZEUIDoc> doc_;
     TraceSyncSender* savedSwitch_ = nullptr;
