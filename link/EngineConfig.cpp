@@ -30,11 +30,17 @@ EngineConfig& EngineConfig::Global() {
 
 EngineConfig::EngineConfig(const std::string& iniPath, const std::string& tempFolder)
     : iniPath_(iniPath), tempFolder_(tempFolder), log_(*this) {
-    if (iniPath_.empty())
-        iniPath_ = ProgramFilePath("config.ini");
-    if (tempFolder_.empty())
+    if (tempFolder_.empty() && !iniPath_.empty())
         tempFolder_ = std::filesystem::path(iniPath_).parent_path().string();
     Load();
+}
+
+std::string EngineConfig::IniPath() const {
+    return iniPath_.empty() ? ProgramFilePath("config.ini") : iniPath_;
+}
+
+std::string EngineConfig::TempFolder() const {
+    return tempFolder_.empty() ? std::filesystem::path(IniPath()).parent_path().string() : tempFolder_;
 }
 
 EngineConfig::~EngineConfig() {
@@ -46,9 +52,10 @@ EngineConfig::~EngineConfig() {
 }
 
 int EngineConfig::Load() {
-    if (iniPath_.empty())
+    const std::string iniPath = IniPath();
+    if (iniPath.empty())
         return 1;
-    const IniFile ini = IniFile::Load(iniPath_);
+    const IniFile ini = IniFile::Load(iniPath);
     benchmarkFile = ini.GetString(kTraceSection, "BENCHMARK_DMP", "");
     xonInterval = ini.GetInt("UART", "SWFC_SEND_XON_INTERVAL", 0);
     memoryDumpReadTimeout = Milliseconds(ini, "MEMORY_DUMP_READ");
@@ -101,13 +108,13 @@ void DiagnosticLog::Open() {
     CloseLocked();
     owner_.tempStatsPath.clear();
     owner_.lastLogPath.clear();
-    const IniFile ini = IniFile::Load(owner_.iniPath_);
+    const IniFile ini = IniFile::Load(owner_.IniPath());
     for (int n = 0; n < kDiagnosticFileCount; ++n) {
         std::string path;
         if (!ini.Find(kTraceSection, "LOGFILE_" + std::to_string(n), &path))
             continue;
         if (path == "LOG_SAVE_DIR") {
-            path = owner_.tempFolder_ + "/stsLog.tmp";
+            path = owner_.TempFolder() + "/stsLog.tmp";
             owner_.tempStatsPath = path;
             std::error_code ec;
             std::filesystem::remove(path, ec);
@@ -155,7 +162,7 @@ bool DiagnosticLog::WriteDefaultSection(bool l1On, bool psOn, bool ownDirectory,
                                         bool showAvg) {
     std::string text;
     {
-        std::FILE* f = std::fopen(owner_.iniPath_.c_str(), "rb");
+        std::FILE* f = std::fopen(owner_.IniPath().c_str(), "rb");
         if (f) {
             char buf[4096];
             size_t n;
@@ -180,7 +187,7 @@ bool DiagnosticLog::WriteDefaultSection(bool l1On, bool psOn, bool ownDirectory,
             text += "SHOW_AVG=1\n";
     }
     Close();
-    const bool ok = WriteFileAtomically(owner_.iniPath_, text);
+    const bool ok = WriteFileAtomically(owner_.IniPath(), text);
     Open();
     return ok;
 }

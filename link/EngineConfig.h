@@ -70,6 +70,9 @@ public:
 
     // Reads the given file (the program folder's config.ini when empty). The
     // temporary statistics log goes to tempFolder (the program folder when empty).
+    // Without a file of its own the object follows the program folder: it is
+    // looked up again at each use, so a folder set after the first use (or a
+    // test's own folder) is the one read.
     explicit EngineConfig(const std::string& iniPath = {}, const std::string& tempFolder = {});
     ~EngineConfig();
 
@@ -82,8 +85,8 @@ public:
     // forces XON, else the configured value, at least 1,000.
     int XonTimerInterval(bool targetForcesXon) const;
 
-    const std::string& IniPath() const { return iniPath_; }
-    const std::string& TempFolder() const { return tempFolder_; }
+    std::string IniPath() const;
+    std::string TempFolder() const;
 
     std::string benchmarkFile;
     int32_t xonInterval = 0;
@@ -106,6 +109,7 @@ public:
 
 private:
     friend class DiagnosticLog;
+    // Empty: the program folder's config.ini, and that folder.
     std::string iniPath_;
     std::string tempFolder_;
     DiagnosticLog log_;

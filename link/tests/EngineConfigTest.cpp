@@ -4,6 +4,7 @@
 
 #include "EngineConfig.h"
 #include "MainFrameMessages.h"
+#include "ProgramFolder.h"
 #include "TempDir.h"
 
 namespace {
@@ -24,6 +25,25 @@ TEST(EngineConfig, DefaultsWithoutAFile) {
     config.Log().Open();
     for (int c = 0; c < kDiagnosticCategoryCount; ++c)
         EXPECT_FALSE(config.Log().HasStream(c));
+}
+
+// Without a file of its own (the process-wide object) the configuration reads
+// the program folder's config.ini as it is at each load, not the folder of its
+// first use.
+TEST(EngineConfig, WithoutAFileFollowsTheProgramFolder) {
+    Folder first;
+    Folder second;
+    ASSERT_TRUE(WriteWholeFile(first.ini, "[UART]\nSWFC_SEND_XON_INTERVAL=1500\n"));
+    ASSERT_TRUE(WriteWholeFile(second.ini, "[UART]\nSWFC_SEND_XON_INTERVAL=2500\n"));
+    SetProgramFolder(first.dir.Path());
+    EngineConfig config;
+    EXPECT_EQ(config.xonInterval, 1500);
+    SetProgramFolder(second.dir.Path());
+    EXPECT_EQ(config.Load(), 0);
+    EXPECT_EQ(config.xonInterval, 2500);
+    EXPECT_EQ(config.IniPath(), second.ini);
+    EXPECT_EQ(config.TempFolder(), second.dir.Path());
+    ResetProgramFolder();
 }
 
 TEST(EngineConfig, ReadsEveryKey) {

@@ -448,6 +448,8 @@ TEST_F(FrameFixture, TimerStarters) {
     frame.StartAutoClearTimers(1);
     EXPECT_EQ(timers.PeriodOf(CMainFrame::kAutoClearTimer), 300000);
     EXPECT_FALSE(timers.IsTimerSet(CMainFrame::kTrafficCheckTimer)) << "the traffic check is switched off";
+    // The process-wide configuration as its file has it again.
+    EngineConfig::Global().Load();
 }
 
 TEST(MainFrameDeviceWatch, DeviceChangesReachThePortLocator) {
