@@ -7,18 +7,21 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 
 #include "ProgramFolder.h"
 #include "Time.h"
 
 namespace {
 // The in-process half of the lock (threads) and the locked file (processes).
-// Created at the first send, kept until the process ends.
+// Created at the first send, kept until the process ends or the runtime
+// folder it lies in changes (a test's own folder).
 struct WriteLock {
     std::mutex mutex;
     std::condition_variable released;
     bool held = false;
     int fd = -1;
+    std::string path;
 };
 WriteLock& TheWriteLock() {
     static WriteLock* lock = new WriteLock; // lives until the process ends
@@ -40,11 +43,17 @@ bool UsbWriteMutex::Lock(int64_t waitMs) {
     const uint64_t start = GetTickCount64();
     {
         std::unique_lock<std::mutex> guard(lock.mutex);
+        const std::string path = GetRuntimeFolder() + "/" + kName;
+        if (lock.fd >= 0 && lock.path != path && !lock.held) {
+            // Other processes lock the file of the folder as it is now.
+            ::close(lock.fd);
+            lock.fd = -1;
+        }
         if (lock.fd < 0) {
-            const std::string path = GetRuntimeFolder() + "/" + kName;
             lock.fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
             if (lock.fd < 0)
                 return false;
+            lock.path = path;
         }
         const auto free = [&] { return !lock.held; };
         if (waitMs == kInfinite)

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "ACircularBufEx.h"
 #include "PeerProcess.h"
 #include "ProgramFolder.h"
+#include "TempDir.h"
 #include "UsbModule.h"
 
 namespace {
@@ -111,6 +113,20 @@ TEST(UsbModule, ReceivedChunksReachTheRingAndFramesTheSecondDevice) {
     EXPECT_EQ(second.written[0], std::string(reinterpret_cast<const char*>(frame), 5));
 }
 
+// Another process takes the write lock of the runtime folder and holds it
+// until it is ended.
+bool HoldTheWriteLock(PeerProcess& holder) {
+    return holder.Start([](PeerReport& report) {
+        const std::string path = GetRuntimeFolder() + "/" + UsbWriteMutex::kName;
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0600);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
+            return 3;
+        report.Line("holding");
+        pause(); // until the parent ends it
+        return 0;
+    }) && holder.WaitForReport("holding", 10000);
+}
+
 // A send whose wait for the write lock runs out must not report success: its
 // frame was not written under the lock.
 TEST(UsbModule, ASendWhoseWaitRanOutFails) {
@@ -121,16 +137,7 @@ TEST(UsbModule, ASendWhoseWaitRanOutFails) {
     const int length = 4;
     // Another process holds the lock.
     PeerProcess holder;
-    ASSERT_TRUE(holder.Start([](PeerReport& report) {
-        const std::string path = GetRuntimeFolder() + "/" + UsbWriteMutex::kName;
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0600);
-        if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
-            return 3;
-        report.Line("holding");
-        pause(); // until the parent ends it
-        return 0;
-    }));
-    ASSERT_TRUE(holder.WaitForReport("holding", 10000));
+    ASSERT_TRUE(HoldTheWriteLock(holder));
     EXPECT_FALSE(m.SendFrame(frame, &length));
     EXPECT_TRUE(second.written.empty()) << "nothing went out without the lock";
     holder.Wait(0); // ends the holder (killed), which frees its lock
@@ -145,6 +152,27 @@ TEST(UsbModule, ASendWhoseWaitRanOutFails) {
     EXPECT_FALSE(result.load());
     UsbWriteMutex::Unlock();
     EXPECT_TRUE(m.SendFrame(frame, &length));
+}
+
+// The lock file is the one of the runtime folder as it is at each send: a
+// process whose folder changed (each test has its own) meets the processes
+// of its new folder, not those of the folder it first sent in.
+TEST(UsbModule, TheWriteLockFollowsTheRuntimeFolder) {
+    ASSERT_TRUE(UsbWriteMutex::Lock(0));
+    UsbWriteMutex::Unlock();
+    const std::string before = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+    TempDir runtime("usbw");
+    ASSERT_EQ(::setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1), 0);
+    PeerProcess holder;
+    ASSERT_TRUE(HoldTheWriteLock(holder));
+    EXPECT_FALSE(UsbWriteMutex::Lock(20)) << "the holder in the new folder has the lock";
+    holder.Wait(0);
+    EXPECT_TRUE(UsbWriteMutex::Lock(20));
+    UsbWriteMutex::Unlock();
+    if (before.empty())
+        ::unsetenv("XDG_RUNTIME_DIR");
+    else
+        ::setenv("XDG_RUNTIME_DIR", before.c_str(), 1);
 }
 
 } // namespace
