@@ -573,7 +573,27 @@ TEST(DatabaseStream, AFailedReaderIsLeftAlone) {
 
 // ------------------------------------------------------------------ publishing
 
+// The process-wide tables of both processor kinds as none were published,
+// and as they were again afterwards (every database read publishes its own).
+class PublishedTablesCleared {
+public:
+    PublishedTablesCleared() : saved_{GetPublishedBasicTypes(0), GetPublishedBasicTypes(1)} {
+        PublishBasicTypes(0, BasicTypeTables{});
+        PublishBasicTypes(1, BasicTypeTables{});
+    }
+    ~PublishedTablesCleared() {
+        PublishBasicTypes(0, saved_[0]);
+        PublishBasicTypes(1, saved_[1]);
+    }
+    PublishedTablesCleared(const PublishedTablesCleared&) = delete;
+    PublishedTablesCleared& operator=(const PublishedTablesCleared&) = delete;
+
+private:
+    BasicTypeTables saved_[2];
+};
+
 TEST(DatabaseStream, ReadPublishesTheTablesOfItsProcessorKind) {
+    PublishedTablesCleared cleared;
     const BasicTypeTables zero{};
     EXPECT_TRUE(GetPublishedBasicTypes(0) == zero); // nothing read yet
     EXPECT_TRUE(GetPublishedBasicTypes(1) == zero);
