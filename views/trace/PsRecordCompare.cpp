@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 #include <unordered_set>
 
 #include "MessageStructureDump.h"
@@ -13,9 +15,15 @@ PsRecordCompare::PsRecordCompare(Hooks hooks, CompareProgram program)
     : hooks_(std::move(hooks)), program_(std::move(program)) {}
 
 const std::string& PsRecordCompare::CompareFolder() {
-    // Made on first use, removed with everything in it when the process ends.
-    static ScopedTempFolder folder("lumbrix-compare");
-    return folder.Path();
+    // Made on first use by each process (a forked child makes its own and
+    // leaves its parent's), removed with everything in it when that process
+    // ends.
+    static std::mutex lock;
+    static std::unique_ptr<ScopedTempFolder> folder;
+    std::lock_guard<std::mutex> guard(lock);
+    if (!folder || !folder->MadeByThisProcess())
+        folder = std::make_unique<ScopedTempFolder>("lumbrix-compare");
+    return folder->Path();
 }
 
 bool PsRecordCompare::MakeCompareFileName(int64_t n, std::string& path) {

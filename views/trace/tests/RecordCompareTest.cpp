@@ -79,6 +79,16 @@ std::vector<int64_t> Range(int64_t first, int64_t end) {
     return out;
 }
 
+// What a child process wrote into the pipe until it closed its end.
+std::string ReadToEndAndClose(int fd) {
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(n));
+    ::close(fd);
+    return text;
+}
+
 // Waits (at most 30 s) until done() holds.
 bool WaitFor(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -209,11 +219,7 @@ TEST(RecordCompare, TwoProcessesWriteIntoTwoFoldersEachGoneWhenItsProcessEnds) {
         std::exit(0); // the process's folder goes with it
     }
     ::close(fds[1]);
-    std::string childPath;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-        childPath.append(buffer, static_cast<size_t>(n));
-    ::close(fds[0]);
+    const std::string childPath = ReadToEndAndClose(fds[0]);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_FALSE(childPath.empty());
@@ -321,13 +327,31 @@ TEST(RecordCompare, TheConfiguredProgramReceivesExactlyTheTwoPathsOncePerPair) {
     ASSERT_TRUE(program.Configured());
     EXPECT_EQ(program.ProgramPath(), GetProgramFolder() + "/my compare");
 
-    Recorder r;
-    PsRecordCompare compare(r.Hooks(), program);
-    compare.CompareAll(3, {4, 5});
-    EXPECT_TRUE(r.messages.empty());
-    EXPECT_EQ(r.diffWindows, 0);
-    const std::string folder = PsRecordCompare::CompareFolder();
-    ASSERT_EQ(folder.rfind(temp + "/", 0), 0u);
+    // A process makes its compare folder at its first use, under the TMPDIR
+    // of that moment: the comparing runs in a child process of its own, so
+    // that a folder an earlier test of this process made does not serve.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(fds[0]);
+        Recorder r;
+        PsRecordCompare compare(r.Hooks(), program);
+        compare.CompareAll(3, {4, 5});
+        // The folder when nothing was shown and no window opened.
+        const std::string answer =
+            r.messages.empty() && r.diffWindows == 0 ? PsRecordCompare::CompareFolder() : std::string("-");
+        (void)!::write(fds[1], answer.data(), answer.size());
+        ::close(fds[1]);
+        ::_exit(0); // the folder lies in dir, which goes with the test
+    }
+    ::close(fds[1]);
+    const std::string folder = ReadToEndAndClose(fds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_NE(folder, "-") << "a message or a window";
+    ASSERT_EQ(folder.rfind(temp + "/", 0), 0u) << folder;
     std::vector<std::string> lines;
     ASSERT_TRUE(WaitFor([&] {
         std::istringstream in(ReadWholeFile(log));
