@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -124,6 +125,8 @@ struct TerminatedRun {
     bool up = false;
     int status = -1; // wait status, -1 when it did not end
     std::string socket;
+    // No pidfd_open here (valgrind does not know the call).
+    bool noPidfd = false;
 };
 TerminatedRun StartAndTerminate(const std::string& errPath, const std::vector<std::string>& args,
                                 const char* platform) {
@@ -133,6 +136,7 @@ TerminatedRun StartAndTerminate(const std::string& errPath, const std::vector<st
         return run;
     run.socket = GetRuntimeFolder() + "/LumbrixClassName@" + std::to_string(pid);
     const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    run.noPidfd = pidfd < 0 && errno == ENOSYS;
     run.up = pidfd >= 0 && WaitForFile(GetRuntimeFolder(), run.socket, pidfd);
     if (run.up && kill(pid, SIGTERM) == 0) {
         run.status = WaitEnd(pid, pidfd);
@@ -153,6 +157,8 @@ TEST(ProgramSignals, TerminationEndsThroughTheNormalShutdown) {
     ASSERT_TRUE(MakeStaleSocket(stale));
     const std::string errPath = temp.File("stderr.txt");
     const TerminatedRun run = StartAndTerminate(errPath, {"--quit-after", "600"}, "offscreen");
+    if (run.noPidfd)
+        GTEST_SKIP() << "no pidfd_open here";
     ASSERT_TRUE(run.up) << "the program did not come up: " << ReadWholeFile(errPath);
     EXPECT_FALSE(Exists(stale)) << "the socket of a dead instance stays";
     ASSERT_NE(run.status, -1) << "the program did not end: " << ReadWholeFile(errPath);
@@ -173,6 +179,8 @@ TEST(ProgramSignals, TerminationEndsTheProgramWhileABoxWaitsForAPerson) {
     ASSERT_EQ(mkdir(settings.c_str(), 0700), 0);
     const std::string errPath = temp.File("stderr.txt");
     const TerminatedRun run = StartAndTerminate(errPath, {settings}, "minimal");
+    if (run.noPidfd)
+        GTEST_SKIP() << "no pidfd_open here";
     ASSERT_TRUE(run.up) << "the program did not come up: " << ReadWholeFile(errPath);
     ASSERT_NE(run.status, -1) << "the program did not end on one signal: " << ReadWholeFile(errPath);
     EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0)
