@@ -376,6 +376,15 @@ TEST(Rs232Module, BenchmarkFileReplacesThePort) {
     ASSERT_TRUE(WriteWholeFile(bench, std::string(200000, 'b')));
     ASSERT_TRUE(WriteWholeFile(dir.File("config.ini"), "[LUMBRIX_TRACE]\nBENCHMARK_DMP=" + bench +
                                                            "\nLOGFILE_0=" + log + "\nCT_INFO=0\n"));
+    // The process-wide configuration reads the file now and forgets the
+    // benchmark file again when the test ends (later modules use their port).
+    struct Reloaded {
+        Reloaded() { EngineConfig::Global().Load(); }
+        ~Reloaded() {
+            ResetProgramFolder();
+            EngineConfig::Global().Load();
+        }
+    } reloaded;
     EngineConfig::Global().Log().Open();
     Pty pty;
     ACircularBufEx ring;
@@ -391,5 +400,4 @@ TEST(Rs232Module, BenchmarkFileReplacesThePort) {
     EXPECT_NE(text.find("MAX_SPEED_BENCHMARK_Bytes: 200000\n"), std::string::npos);
     EXPECT_NE(text.find("MAX_SPEED_BENCHMARK_Seconds: "), std::string::npos);
     EXPECT_NE(text.find("MAX_SPEED_BENCHMARK_Rate: "), std::string::npos);
-    ResetProgramFolder();
 }
