@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <strings.h>
 
@@ -250,6 +251,7 @@ bool MailrunModule::OpenDccPipes() {
         ALockGuard guard(pipeLock_);
         CloseMailrunPipe(c.pipe);
         c.pipe = fd;
+        PipesChanged();
     }
     return true;
 }
@@ -365,10 +367,19 @@ void MailrunModule::ReleaseAtService() {
     command_.Close(traceShmName_.empty() ? settings_.traceSharedMemoryName : traceShmName_, false, ignored);
 }
 
+void MailrunModule::PipesChanged() {
+    {
+        std::lock_guard<std::mutex> guard(retryMutex_);
+        ++pipeGeneration_;
+    }
+    pipeChanged_.notify_all();
+}
+
 void MailrunModule::CloseDccPipes() {
     ALockGuard guard(pipeLock_);
     CloseMailrunPipe(dccPipe1_);
     CloseMailrunPipe(dccPipe2_);
+    PipesChanged();
 }
 
 void MailrunModule::CloseAll(bool waitForListener) {
@@ -417,20 +428,34 @@ bool MailrunModule::WritePipe(const unsigned char* bytes, const int* length, int
     // The frame padded with zero bytes to a multiple of four.
     std::vector<unsigned char> padded((n + 3) & ~size_t{3}, 0);
     std::memcpy(padded.data(), bytes, n);
-    ALockGuard guard(pipeLock_);
-    const int fd = which == 2 ? dccPipe2_ : (dccPipe1_ >= 0 ? dccPipe1_ : dccPipe2_);
-    if (fd < 0)
-        return false;
+    ALockGuard frame(writeLock_);
+    uint64_t generation = 0;
     size_t done = 0;
     for (int retries = 0;;) {
-        const ssize_t w = ::send(fd, padded.data() + done, padded.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (w > 0)
-            done += static_cast<size_t>(w);
-        if (done == padded.size())
-            return true;
+        {
+            ALockGuard guard(pipeLock_);
+            // The rest of a frame never goes to a pipe opened after its start.
+            if (retries == 0)
+                generation = pipeGeneration_;
+            else if (pipeGeneration_ != generation)
+                return false;
+            const int fd = which == 2 ? dccPipe2_ : (dccPipe1_ >= 0 ? dccPipe1_ : dccPipe2_);
+            if (fd < 0)
+                return false;
+            const ssize_t w =
+                ::send(fd, padded.data() + done, padded.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (w > 0)
+                done += static_cast<size_t>(w);
+            if (done == padded.size())
+                return true;
+        }
         if (++retries == 3)
             return false;
-        SleepMs(writeRetryMs_);
+        // The delay passes without the pipe lock; a close or reconnect meanwhile ends it and the frame.
+        std::unique_lock<std::mutex> wait(retryMutex_);
+        if (pipeChanged_.wait_for(wait, std::chrono::milliseconds(writeRetryMs_),
+                                  [&] { return pipeGeneration_ != generation; }))
+            return false;
     }
 }
 

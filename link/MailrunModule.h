@@ -20,8 +20,10 @@
 //   B + "_Fcore.ptd"     the records of trace channel 2 (enables 1 and 2)
 //   B + "_QBR.cqbr"      "CQBR", u32 1, the QBR units (enable 2 without enable 1)
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -119,6 +121,8 @@ private:
     bool OpenDccPipes();
     bool OpenTraceChannels();
     bool WritePipe(const unsigned char* bytes, const int* length, int which);
+    // Marks the DCC pipes changed and wakes a writer waiting to retry (under pipeLock_).
+    void PipesChanged();
     // Disconnects and closes the channels at the service (results ignored).
     void ReleaseAtService();
     void CloseDccPipes();
@@ -153,8 +157,18 @@ private:
     MailrunInterface command_;
     MailrunInterface listenerInterface_;
     // Guards the DCC pipe handles: a reconnect on the listener's thread
-    // closes and reopens them while command threads write.
+    // closes and reopens them while command threads write. It is held for one
+    // send attempt, never across a write retry's delay, so that a writer
+    // failing on a broken pipe cannot keep a reconnect or close out.
     ACriticalSection pipeLock_;
+    // One frame at a time: a frame's retries go out before the next frame.
+    ACriticalSection writeLock_;
+    // Counts the closes and replacements of the DCC pipes (changed under
+    // pipeLock_ and retryMutex_): a frame whose pipe went away meanwhile
+    // fails instead of going on on another pipe, and its retry delay ends.
+    uint64_t pipeGeneration_ = 0;
+    std::mutex retryMutex_;
+    std::condition_variable pipeChanged_;
     uint32_t pipeRetryMs_ = 500;
     uint32_t secondInstanceMs_ = 1000;
     uint32_t writeRetryMs_ = 100;

@@ -81,6 +81,7 @@ struct DccPipe {
     int listener = -1;
     int connection = -1;
     std::string bytes;
+    bool received = false; // "received" was reported for this connection
 };
 
 class RelayService {
@@ -159,8 +160,19 @@ private:
         report_.Line("cmd " + std::to_string(index) + " " + Escaped(command));
         const std::string reply = Answer(index, command);
         ::send(connections_[index], reply.data(), reply.size(), MSG_NOSIGNAL);
+        StartSessionWhenDue();
+    }
+
+    bool DccReceived() const {
+        for (const auto& [name, pipe] : pipes_)
+            if (pipe.received)
+                return true;
+        return false;
+    }
+
+    void StartSessionWhenDue() {
         if (fedThisSession_ && listenerConnection_ >= 0 && sessionStartsSent_ < script_.sessionStarts &&
-            !sessionStartPending_) {
+            !sessionStartPending_ && (!script_.sessionStartAfterDcc || DccReceived())) {
             sessionStartPending_ = true;
             ++sessionStartsSent_;
             // The session ends only after the client took its records.
@@ -286,11 +298,17 @@ private:
         char buffer[4096];
         const ssize_t n = ::recv(pipe.connection, buffer, sizeof buffer, 0);
         if (n > 0) {
-            pipe.bytes.append(buffer, static_cast<size_t>(n));
+            if (!pipe.received)
+                report_.Line("received " + name);
+            pipe.received = true;
+            if (script_.keepDccBytes)
+                pipe.bytes.append(buffer, static_cast<size_t>(n));
+            StartSessionWhenDue();
             return;
         }
         ::close(pipe.connection);
         pipe.connection = -1;
+        pipe.received = false;
         Flush(name, pipe);
     }
 
@@ -306,7 +324,8 @@ private:
             char buffer[4096];
             ssize_t n;
             while ((n = ::recv(pipe.connection, buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
-                pipe.bytes.append(buffer, static_cast<size_t>(n));
+                if (script_.keepDccBytes)
+                    pipe.bytes.append(buffer, static_cast<size_t>(n));
             ::close(pipe.connection);
         }
         Flush(name, pipe);

@@ -12,6 +12,7 @@
 //   "cmd <i> <command>"             a command on command connection i (0 first)
 //   "fed <name> <n> session <k>"    the script's n records written into ring <name>, k-th feed
 //   "unsolicited <i>"               "+session_start$" sent on connection i
+//   "received <pipe>"               the first bytes of a DCC connection arrived
 //   "dcc <pipe> <hex>"              all bytes one DCC connection carried, at its end
 //   "end"                           every command connection closed again
 // Line feeds inside a command are reported as "\n".
@@ -45,8 +46,13 @@ struct RelayServiceScript {
     // connection that asked for unsolicited messages, after `garbage`.
     int sessionStarts = 0;
     std::string garbage;
+    // The "+session_start$" waits until a DCC pipe of the session carried bytes.
+    bool sessionStartAfterDcc = false;
     // From this feed count on, "Enum TraceChannel" fails (0: never).
     int refuseTraceAfter = 0;
+    // false: the DCC bytes are read and dropped, never reported (for more
+    // bytes than the report pipe holds while the client waits for a reply).
+    bool keepDccBytes = true;
 };
 int RunRelayServicePeer(PeerReport& report, const RelayServiceScript& script);
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "ACircularBufEx.h"
 #include "FrameEncoder.h"
@@ -384,10 +385,12 @@ TEST_F(MailrunModuleTest, ARawDumpTakesTheRecordsAndNoSideFileIsWritten) {
 
 // Command threads keep sending while reconnects close and reopen the DCC
 // pipes: every frame either goes out whole on a DCC pipe or fails, and none
-// lands anywhere else.
+// lands anywhere else. Each new session waits for frames on its pipe, so
+// the sender works through every reconnect.
 TEST_F(MailrunModuleTest, SendsDuringReconnectsNeverReachAnotherPipe) {
     RelayServiceScript script;
     script.sessionStarts = 6;
+    script.sessionStartAfterDcc = true;
     StartPeer(script);
     Configure(1, 0, 0);
     ASSERT_EQ(Open(), ModuleThread::kOpened) << peer_.Report();
@@ -410,6 +413,36 @@ TEST_F(MailrunModuleTest, SendsDuringReconnectsNeverReachAnotherPipe) {
     EXPECT_EQ(dcc.find_first_not_of('\xEE'), std::string::npos);
     EXPECT_EQ(dcc.size() % 8, 0u);
     EXPECT_GT(sent.load(), 0);
+    int sessionsWithFrames = 0;
+    for (size_t at = 0; (at = peer_.Report().find("received LUMBRIX_DCC_ARM\n", at)) != std::string::npos; ++at)
+        ++sessionsWithFrames;
+    EXPECT_GE(sessionsWithFrames, 6) << "frames on the pipe of every session that was reconnected";
+}
+
+// A frame larger than the DCC pipe takes at once waits to retry without
+// holding the pipes: a close meanwhile goes ahead (its retry delay here is
+// longer than the test may run), ends the wait, and the frame fails.
+TEST_F(MailrunModuleTest, CloseGoesAheadOfAFrameWaitingToRetry) {
+    RelayServiceScript script;
+    script.keepDccBytes = false;
+    StartPeer(script);
+    Configure(1, 0, 0);
+    module_.SetDelays(5, 5, 3600 * 1000);
+    ASSERT_EQ(Open(), ModuleThread::kOpened) << peer_.Report();
+    std::atomic<int> result{-1};
+    std::thread writer([&] {
+        const std::vector<unsigned char> frame(16 << 20, 0xEE);
+        const int length = static_cast<int>(frame.size());
+        result = module_.SendFrame(frame.data(), &length);
+    });
+    // The first part of the frame went out: the writer is at its retry.
+    const bool started = peer_.WaitForReport("received LUMBRIX_DCC_ARM\n", 30000);
+    CloseAndEnd();
+    writer.join();
+    ASSERT_TRUE(started) << peer_.Report();
+    EXPECT_EQ(result.load(), 0);
+    EXPECT_FALSE(module_.IsDccPipeOpen(1));
+    EXPECT_EQ(Commands(0).back(), "Close LUMBRIX_TRC_0") << "every reply came in time";
 }
 
 TEST(MailrunCmdPipeListner, MessagesAreCutFromThePendingText) {
