@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "EMInfoDecoder.h"
@@ -43,14 +45,28 @@ TEST_F(EmPageReportTest, RefreshShowsOneReportWholeWhileReportsArrive) {
     }
     decoder.Dispatch(reports[0]);
     std::atomic<bool> stop{false};
+    std::atomic<int64_t> dispatched{0};
     std::thread decoding([&] {
-        for (size_t k = 0; !stop.load(); ++k)
+        for (size_t k = 1; !stop.load(); ++k) {
             decoder.Dispatch(reports[k % reports.size()]);
+            dispatched.fetch_add(1);
+        }
     });
+    // The decoding thread is under way before the first refresh, and the
+    // loop goes on until dispatches finished while refreshes ran and the
+    // page showed more than one report.
+    while (dispatched.load() == 0)
+        std::this_thread::yield();
     ServingCellModel model;
-    for (int refresh = 0; refresh < 300; ++refresh) {
+    std::set<std::string> shown;
+    int overlapped = 0;
+    for (int refresh = 0; refresh < 300 || overlapped < 50 || shown.size() < 2; ++refresh) {
+        const int64_t before = dispatched.load();
         model.Refresh(decoder);
+        if (dispatched.load() != before)
+            ++overlapped;
         const std::string first = model.Carriers().Cell(0, 0);
+        shown.insert(first);
         for (int i = 1; i < 64; ++i)
             ASSERT_EQ(model.Carriers().Cell(i / 8, i % 8), first) << "refresh " << refresh << " carrier " << i;
     }
@@ -68,16 +84,27 @@ TEST_F(EmPageReportTest, HandoverListStaysWholeWhileRecordsArriveAndResetsCome) 
                                    .Set("uas_3g_general_status.service_status", 4)
                                    .Record("UAS_3G_TDD128_HANDOVER_SEQUENCE_IND_STRUCT_INFO", kModule);
     std::atomic<bool> stop{false};
+    std::atomic<int64_t> dispatched{0};
     std::thread decoding([&] {
         for (size_t k = 1; !stop.load(); ++k) {
             decoder.Dispatch(record);
             if (k % 50 == 0)
                 decoder.Reset(0, 0);
+            dispatched.fetch_add(1);
         }
     });
+    // As above: the thread works before and while the refreshes run, and
+    // resets come between them.
+    while (dispatched.load() == 0)
+        std::this_thread::yield();
+    const int64_t start = dispatched.load();
     UmtsDedicatedModel model(true);
-    for (int refresh = 0; refresh < 300; ++refresh) {
+    int overlapped = 0;
+    for (int refresh = 0; refresh < 300 || overlapped < 50 || dispatched.load() - start < 200; ++refresh) {
+        const int64_t before = dispatched.load();
         model.Refresh(decoder);
+        if (dispatched.load() != before)
+            ++overlapped;
         const auto& rows = model.Handovers();
         for (size_t r = 0; r < rows.size(); ++r)
             ASSERT_EQ(rows[r][0], std::to_string(rows.size() - 1 - r)) << "refresh " << refresh;
