@@ -124,14 +124,16 @@ WiFiVoiceListPage::WiFiVoiceListPage(WiFiEngineerDB* db, WiFiVoiceKind kind, con
     page->addWidget(list_, 1);
     combo_->droppedDown = [this] { OnSessionDropDown(); };
     combo_->closedUp = [this] { OnSessionCloseUp(); };
+    // The chosen row is applied after the list closed up (hidePopup comes
+    // first), so the choice is taken where the combo reports it.
+    connect(combo_, &QComboBox::activated, this, &WiFiVoiceListPage::OnSessionChosen);
 }
 
-void WiFiVoiceListPage::OnSessionCloseUp() {
-    comboOpen_ = false;
-    if (combo_->currentIndex() < 0)
+void WiFiVoiceListPage::OnSessionChosen(int index) {
+    if (index < 0)
         return;
     bool ok = false;
-    const int32_t session = combo_->currentText().toInt(&ok);
+    const int32_t session = combo_->itemText(index).toInt(&ok);
     if (ok && setSession_)
         setSession_(session);
 }

@@ -71,7 +71,10 @@ public:
     CWiFi_VoiceDriver_ListCtrl* List() const { return list_; }
     bool ComboOpen() const { return comboOpen_; }
     void OnSessionDropDown() { comboOpen_ = true; }
-    void OnSessionCloseUp();
+    void OnSessionCloseUp() { comboOpen_ = false; }
+    // An entry chosen in the combo: its text as a decimal number becomes the
+    // sheet's session.
+    void OnSessionChosen(int index);
 
 protected:
     WiFiEngineerDB* db_;

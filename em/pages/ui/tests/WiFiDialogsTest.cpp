@@ -4,6 +4,7 @@
 // and the interval edits; and a writer thread appending while pages refresh.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QTableWidget>
 #include <QTest>
@@ -184,19 +185,30 @@ TEST_F(WiFiDialogsTest, SessionCombosOrderRetitleAndStayWhileOpen) {
     auto* events = dynamic_cast<WiFiVoiceListPage*>(sheet->Page(0));
     auto* uplink = dynamic_cast<WiFiVoiceListPage*>(sheet->Page(1));
     ASSERT_TRUE(events && uplink);
+    dlg.show();
+    sheet->setCurrentIndex(1);
     events->Refresh();
     uplink->Refresh();
     ASSERT_EQ(events->SessionCombo()->count(), 2);
     EXPECT_EQ(events->SessionCombo()->itemText(0), "3");
     EXPECT_EQ(uplink->SessionCombo()->itemText(0), "12");
     EXPECT_EQ(events->List()->Model().rowCount(), 2);
-    // Choosing 12 on the uplink page.
-    uplink->OnSessionDropDown();
-    uplink->SessionCombo()->setCurrentIndex(0);
+    // Choosing 12 on the uplink page through its list: while the list is
+    // open a refresh leaves the entries alone.
+    WiFiSessionCombo* combo = uplink->SessionCombo();
+    QTest::mouseClick(combo, Qt::LeftButton);
+    QAbstractItemView* popup = combo->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup->window()));
+    EXPECT_TRUE(uplink->ComboOpen());
     voice.HandleRecord(WiFiTraceRecord("[VoRTP] Enter UL::Start; sid=40, ts=0"));
     uplink->Refresh();
-    EXPECT_EQ(uplink->SessionCombo()->count(), 2) << "left alone while open";
-    uplink->OnSessionCloseUp();
+    EXPECT_EQ(combo->count(), 2) << "left alone while open";
+    for (int k = 0; k < combo->count() && popup->currentIndex().data().toString() != "12"; ++k)
+        QTest::keyClick(popup, Qt::Key_Down);
+    ASSERT_EQ(popup->currentIndex().data().toString(), "12");
+    QTest::keyClick(popup, Qt::Key_Return);
+    EXPECT_FALSE(popup->window()->isVisible());
+    EXPECT_FALSE(uplink->ComboOpen());
     EXPECT_EQ(CWiFiVoiceDriverSheet::s_nCurrentSession, 12);
     EXPECT_EQ(sheet->tabText(1), "VoRTP Session 12 Uplink Traffic");
     EXPECT_EQ(sheet->tabText(2), "VoRTP Session 12 Downlink Traffic");
@@ -205,10 +217,33 @@ TEST_F(WiFiDialogsTest, SessionCombosOrderRetitleAndStayWhileOpen) {
     EXPECT_EQ(sheet->tabText(0), "VoRTP Session Activity");
     uplink->Refresh();
     EXPECT_EQ(uplink->SessionCombo()->count(), 3);
+    EXPECT_EQ(uplink->SessionCombo()->currentText(), "12") << "the refresh keeps the chosen session";
     EXPECT_EQ(uplink->List()->Model().rowCount(), 1);
     const QModelIndex cell = uplink->List()->Model().index(0, 1);
     EXPECT_EQ(cell.data().toString(), "Born");
     EXPECT_EQ(cell.data(Qt::BackgroundRole).value<QColor>(), QColor(180, 205, 236)) << "as \"DL start\"";
+    // On the downlink page: a list closed with Escape leaves the session as
+    // it was; a row clicked in it becomes the session.
+    auto* downlink = dynamic_cast<WiFiVoiceListPage*>(sheet->Page(2));
+    ASSERT_NE(downlink, nullptr);
+    sheet->setCurrentIndex(2);
+    downlink->Refresh();
+    WiFiSessionCombo* dl = downlink->SessionCombo();
+    QTest::keyClick(dl, Qt::Key_F4);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dl->view()->window()));
+    EXPECT_TRUE(downlink->ComboOpen());
+    QTest::keyClick(dl->view(), Qt::Key_Down);
+    QTest::keyClick(dl->view(), Qt::Key_Escape);
+    EXPECT_FALSE(downlink->ComboOpen());
+    EXPECT_EQ(CWiFiVoiceDriverSheet::s_nCurrentSession, 12);
+    QTest::keyClick(dl, Qt::Key_F4);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dl->view()->window()));
+    const QRect three = dl->view()->visualRect(dl->model()->index(dl->findText("3"), 0));
+    QTest::mouseClick(dl->view()->viewport(), Qt::LeftButton, {}, three.center());
+    EXPECT_FALSE(downlink->ComboOpen());
+    EXPECT_EQ(CWiFiVoiceDriverSheet::s_nCurrentSession, 3);
+    EXPECT_EQ(sheet->tabText(2), "VoRTP Session 3 Downlink Traffic");
+    EXPECT_EQ(sheet->tabText(4), "Session 3 Jitter Depth / Others");
     // A database reset drops the rows at the next refresh.
     voice.Reset();
     uplink->Refresh();
