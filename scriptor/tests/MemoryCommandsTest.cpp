@@ -222,17 +222,25 @@ TEST_F(MemoryCommandsTest, AnswersAtTheWatchdogsExpiry) {
 }
 
 // A stop asked for while a read waits ends the read at once (the watchdog's
-// own time-out is an hour).
+// own time-out is an hour): not as a time-out, and the retry that follows a
+// failed read never reaches the target.
 TEST_F(MemoryCommandsTest, StopDuringARead) {
     target->SetDelivery("TST_READ_GLOBAL_VARIABLE", LoopbackTarget::Delivery::Never);
     MemoryCommands::SetReadWatchdogMs(3600 * 1000);
     engine.waitTimes.limit = 3600 * 1000;
     Start();
     thread->PushCommand("readgv g_mm_reg_status");
+    // The request is at the target: the read waits for the answer.
     while (target->ReceivedCount() == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    thread.reset(); // stops and joins
-    SUCCEED();
+        std::this_thread::yield();
+    thread->RequestStop();
+    thread->Join();
+    queue.Pump();
+    for (const std::string& text : thread->TakeOutput())
+        console.output += text;
+    EXPECT_EQ(SentNames(), std::vector<std::string>{"TST_READ_GLOBAL_VARIABLE"});
+    EXPECT_EQ(console.output.find("ReadVar timeout"), std::string::npos) << console.output;
+    EXPECT_NE(console.output.find("Retry readvar again...\r\n"), std::string::npos) << "the read failed";
 }
 
 TEST_F(MemoryCommandsTest, DownloadChunks) {
