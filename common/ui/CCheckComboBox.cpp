@@ -118,6 +118,17 @@ bool CCheckComboBox::eventFilter(QObject* watched, QEvent* event) {
             return false;
         }
     }
+    if (watched == view() && event->type() == QEvent::ShortcutOverride) {
+        // The list takes Return before it comes as a key press: it closes
+        // up, then makes its current row the combo's, which would replace the
+        // first checked row the close-up chose. Return closes it as Escape does.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            hidePopup();
+            event->accept();
+            return true;
+        }
+    }
     if (watched == view() && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {

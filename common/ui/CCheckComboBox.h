@@ -2,8 +2,9 @@
 // A drop-down list whose rows can each be checked (the layer-1 validation
 // dialog's parameters that take a set of values). A click on a row of the open
 // list toggles its check and leaves the list open; Space toggles the current
-// row. When the list closes, the first checked row becomes the current one;
-// with none checked, row 0 is checked and made current.
+// row. When the list closes (Escape, Return, a click outside), the first
+// checked row becomes the current one; with none checked, row 0 is checked
+// and made current.
 #include <QComboBox>
 
 #include <functional>

@@ -24,6 +24,11 @@ struct CheckComboFixture : testing::Test {
         QApplication::processEvents();
     }
     ~CheckComboFixture() override { combo.hidePopup(); }
+    // Opens the list as a user does, with a click on the combo.
+    void Open() {
+        QTest::mouseClick(&combo, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(combo.view()->window()));
+    }
     void ClickInPopup(int row) {
         QAbstractItemView* view = combo.view();
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
@@ -40,8 +45,7 @@ struct CheckComboFixture : testing::Test {
 };
 
 TEST_F(CheckComboFixture, ClicksInTheOpenListToggleRowsAndKeepItOpen) {
-    combo.showPopup();
-    ASSERT_TRUE(combo.view()->isVisible());
+    Open();
     for (int row : {0, 2, 3}) {
         ClickInPopup(row);
         EXPECT_TRUE(combo.view()->isVisible());
@@ -55,13 +59,32 @@ TEST_F(CheckComboFixture, ClicksInTheOpenListToggleRowsAndKeepItOpen) {
     EXPECT_EQ(combo.currentIndex(), 2); // the first checked row
 }
 
+// Closed with Return on an unchecked row: the combo still shows the first
+// checked row, not the row the list had current (Qt applies that row after
+// the list closed up).
+TEST_F(CheckComboFixture, ClosingWithReturnShowsTheFirstCheckedRow) {
+    Open();
+    for (int row : {2, 3})
+        ClickInPopup(row);
+    QTest::keyClick(combo.view(), Qt::Key_Home);
+    ASSERT_EQ(combo.view()->currentIndex().row(), 0);
+    QTest::keyClick(combo.view(), Qt::Key_Return);
+    EXPECT_FALSE(combo.view()->isVisible());
+    EXPECT_EQ(Checks(), (std::vector<int>{0, 0, 1, 1}));
+    EXPECT_EQ(combo.currentIndex(), 2);
+    EXPECT_EQ(changes, (std::vector<int>{2, 3}));
+}
+
 TEST_F(CheckComboFixture, SpaceTogglesTheCurrentRow) {
-    combo.showPopup();
-    combo.view()->setCurrentIndex(combo.model()->index(1, 0));
+    QTest::keyClick(&combo, Qt::Key_F4);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(combo.view()->window()));
+    QTest::keyClick(combo.view(), Qt::Key_Home);
+    QTest::keyClick(combo.view(), Qt::Key_Down);
+    ASSERT_EQ(combo.view()->currentIndex().row(), 1);
     QTest::keyClick(combo.view(), Qt::Key_Space);
     EXPECT_TRUE(combo.view()->isVisible());
     EXPECT_EQ(Checks(), (std::vector<int>{0, 1, 0, 0}));
-    combo.hidePopup();
+    QTest::keyClick(combo.view(), Qt::Key_Escape);
     QTest::keyClick(&combo, Qt::Key_Space); // closed: the current row (1) again
     EXPECT_EQ(Checks(), (std::vector<int>{0, 0, 0, 0}));
     EXPECT_EQ(changes, (std::vector<int>{1, 1}));
@@ -69,7 +92,7 @@ TEST_F(CheckComboFixture, SpaceTogglesTheCurrentRow) {
 
 TEST_F(CheckComboFixture, ClosingWithNothingCheckedChecksAndSelectsTheFirstRow) {
     combo.setCurrentIndex(3);
-    combo.showPopup();
+    Open();
     QTest::keyClick(combo.view(), Qt::Key_Escape);
     EXPECT_EQ(Checks(), (std::vector<int>{1, 0, 0, 0}));
     EXPECT_EQ(combo.currentIndex(), 0);
@@ -81,8 +104,8 @@ struct EmptyCheckCombo : CheckComboFixture {
 };
 
 TEST_F(EmptyCheckCombo, ClosingSelectsNothing) {
-    combo.showPopup();
-    combo.hidePopup();
+    QTest::mouseClick(&combo, Qt::LeftButton);
+    QTest::keyClick(combo.view(), Qt::Key_Escape);
     EXPECT_EQ(combo.currentIndex(), -1);
 }
 
