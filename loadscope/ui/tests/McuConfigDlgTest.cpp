@@ -16,6 +16,7 @@
 #include "DialogTestSupport.h"
 #include "LoadscopeSharedData.h"
 #include "McuJobList.h"
+#include "QtTestInput.h"
 #include "TargetCapability.h"
 #include "TestTargetDb.h"
 
@@ -82,11 +83,9 @@ TEST_F(McuConfigDlgTest, ControlsByFlagsAndArguments) {
     EXPECT_EQ(dialog.Control<QLineEdit>(1723)->text(), "5");
 
     // The source chooses whether Stop is usable.
-    source->setCurrentIndex(1);
-    dialog.OnSelChangeGetRAZEFrom();
+    ASSERT_TRUE(ChooseComboEntry(source, "From log folder"));
     EXPECT_TRUE(Enabled(dialog, 1152));
-    source->setCurrentIndex(0);
-    dialog.OnSelChangeGetRAZEFrom();
+    ASSERT_TRUE(ChooseComboEntry(source, "From memory dump"));
     EXPECT_FALSE(Enabled(dialog, 1152));
 
     // Not connected: nothing reaches the target.

@@ -21,6 +21,7 @@
 #include "CommandRules.h"
 #include "DialogFrameRig.h"
 #include "QtTestEnvironment.h"
+#include "QtTestInput.h"
 #include "TempDir.h"
 
 namespace {
@@ -190,8 +191,9 @@ TEST_F(CommandBarsTest, ChoosingANameFillsModuleIndexAndString) {
     EXPECT_EQ(host.messages, std::vector<std::string>{"Command Name : go has already existed."});
     host.messages.clear();
 
-    bars.NameList()->setCurrentText("Go");
-    bars.OnNameChosen();
+    frame.show();
+    frame.CommandBar()->show();
+    ASSERT_TRUE(ChooseComboEntry(bars.NameList(), "Go"));
     EXPECT_EQ(bars.ModuleList()->currentText(), "MOD_B");
     EXPECT_EQ(bars.IndexBox()->currentText(), "7");
     EXPECT_EQ(bars.StringBox()->currentText(), "set all");
@@ -200,8 +202,7 @@ TEST_F(CommandBarsTest, ChoosingANameFillsModuleIndexAndString) {
     EXPECT_EQ(host.sent, std::vector<std::string>{"22 7 set all"});
     EXPECT_EQ(Items(bars.StringBox()), std::vector<std::string>{"set all"});
 
-    bars.NameList()->setCurrentText("Alone");
-    bars.OnNameChosen();
+    ASSERT_TRUE(ChooseComboEntry(bars.NameList(), "Alone"));
     EXPECT_EQ(host.messages, std::vector<std::string>{"Module ID is wrong."});
     EXPECT_EQ(bars.ModuleList()->currentIndex(), -1);
     host.messages.clear();
