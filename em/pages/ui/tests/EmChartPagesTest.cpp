@@ -133,14 +133,20 @@ TEST(FlcPagesTest, MovingPoolsAndTheirStatus) {
     QListWidget* unselected = page.UnselectedBox();
     ASSERT_EQ(unselected->count(), 6);
     EXPECT_EQ(page.SelectedBox()->count(), 0);
-    unselected->item(2)->setSelected(true);
-    unselected->item(5)->setSelected(true);
-    page.OnSelect();
+    page.resize(page.sizeHint().expandedTo(QSize(700, 500)));
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    auto* select = page.findChild<QPushButton*>("button1144");
+    ASSERT_NE(select, nullptr);
+    const auto rowAt = [](QListWidget* box, int row) { return box->visualItemRect(box->item(row)).center(); };
+    QTest::mouseClick(unselected->viewport(), Qt::LeftButton, {}, rowAt(unselected, 2));
+    QTest::mouseClick(unselected->viewport(), Qt::LeftButton, Qt::ControlModifier, rowAt(unselected, 5));
+    QTest::mouseClick(select, Qt::LeftButton);
     ASSERT_EQ(unselected->count(), 4);
     EXPECT_EQ(unselected->item(2)->text(), "P3");
     ASSERT_EQ(page.SelectedBox()->count(), 2);
     EXPECT_EQ(page.SelectedBox()->item(1)->text(), "P5");
-    page.OnSelect(); // nothing chosen: nothing moves
+    QTest::mouseClick(select, Qt::LeftButton); // nothing chosen: nothing moves
     EXPECT_EQ(page.SelectedBox()->count(), 2);
     EMInfoDecoder decoder;
     decoder.Reset(6, 0);
@@ -150,8 +156,9 @@ TEST(FlcPagesTest, MovingPoolsAndTheirStatus) {
     ASSERT_EQ(page.PoolList()->topLevelItemCount(), 2);
     EXPECT_EQ(page.PoolList()->topLevelItem(0)->text(0), "P2");
     EXPECT_EQ(page.PoolList()->topLevelItem(0)->text(1), "FLC_POOL_STATUS_NO_CHANGE");
-    page.SelectedBox()->item(0)->setSelected(true);
-    page.OnUnselect();
+    QTest::mouseClick(page.SelectedBox()->viewport(), Qt::LeftButton, {}, rowAt(page.SelectedBox(), 0));
+    QTest::mouseClick(page.findChild<QPushButton*>("button1145"), Qt::LeftButton);
+    EXPECT_EQ(page.SelectedBox()->count(), 1);
     EXPECT_EQ(unselected->count(), 5);
     EXPECT_EQ(unselected->item(2)->text(), "P2") << "refilled in pool-id order";
 }
