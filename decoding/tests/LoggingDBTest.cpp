@@ -690,8 +690,14 @@ TEST_F(Hub, TheSplitterAddsWhileTheUserInterfaceReads) {
     FakeEmDecoder em;
     constexpr uint32_t kRounds = 300;
     std::atomic<bool> done{false};
+    std::atomic<int> passes{0};
     std::thread splitter([&] {
         for (uint32_t i = 0; i < kRounds; ++i) {
+            // The reader makes a pass between any two rounds: it works
+            // before the first record and all the while records arrive.
+            const int seen = passes.load();
+            while (passes.load() == seen)
+                std::this_thread::yield();
             AddSegment(hub, i, 1);
             hub.AddRecord(2, new PS_Trc_Prim(PsFramed(i % 2 ? kPsSimData : kPsStatistics, i)));
             hub.AddRecord(2, new PS_Trc_Prim(PsFramed(kPsEmPrimitive, i)));
@@ -701,6 +707,7 @@ TEST_F(Hub, TheSplitterAddsWhileTheUserInterfaceReads) {
     size_t reads = 0;
     bool simSet = false;
     while (!done) {
+        ++passes;
         L1_Trace l1;
         PS_Trc_Prim ps;
         InfoText info;

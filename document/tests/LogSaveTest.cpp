@@ -495,6 +495,10 @@ TEST_F(LogSaveTest, SavingWhileRecordsArriveLosesNothing) {
         });
         bool saved = true;
         for (int i = 0; i < 15 && saved; ++i) {
+            // Records that came after the save before this one.
+            const uint32_t before = sent.load();
+            while (sent.load() == before)
+                std::this_thread::yield();
             d.SetModifiedFlag(true);
             saved = d.DoSave(c.target, true);
         }

@@ -77,8 +77,14 @@ TEST_F(LumbrixDocTest, SavingWhileRecordsArriveLosesAndCorruptsNothing) {
                 sent.fetch_add(1);
             }
         });
-        for (int save = 0; save < 20; ++save)
+        // Every save waits for records that came after the one before, so
+        // the splitter delivers before and between (or during) the saves.
+        for (int save = 0; save < 20; ++save) {
+            const uint32_t before = sent.load();
+            while (sent.load() == before)
+                std::this_thread::yield();
             ASSERT_TRUE(doc->SaveCaptureSegment()) << doc->Container().LastError();
+        }
         stop.store(true);
         splitter.join();
         EXPECT_EQ(doc->Intake().DroppedCount(), 0u);

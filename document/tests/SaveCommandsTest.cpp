@@ -844,6 +844,10 @@ TEST_F(SaveCommandsTest, SaveUnderAnotherNameWhileRecordsArriveLosesNothing) {
     host.onStartProcessing = [&] { splitter.Start(); };
     bool saved = true;
     for (int i = 0; i < 5 && saved; ++i) {
+        // Records came since the save before (the splitter runs between saves).
+        const uint32_t before = sent.load();
+        while (sent.load() == before)
+            std::this_thread::yield();
         d.SetModifiedFlag(true);
         saved = d.SaveLogTo(i % 2 ? first : second);
     }

@@ -367,12 +367,19 @@ TEST(VirtualChannelSocket, ForwardingWhileClosingAndListeningStaysConsistent) {
     VirtualChannel_Socket ch(nullptr, nullptr, nullptr, 0, 256, 0);
     ASSERT_TRUE(ch.Listen());
     std::atomic<bool> done{false};
+    std::atomic<int> forwarded{0};
     std::thread splitter([&] {
         const uint8_t packet[100] = {};
-        while (!done.load())
+        while (!done.load()) {
             ch.Forward(packet, sizeof packet);
+            ++forwarded;
+        }
     });
     for (int i = 0; i < 200; ++i) {
+        // The splitter forwarded since the last close: it works through every round.
+        const int before = forwarded.load();
+        while (forwarded.load() == before)
+            std::this_thread::yield();
         // The port of this listening: each Listen after Close takes a new one,
         // and a freed port may belong to another test process by now.
         Client client(ch.BoundPort());

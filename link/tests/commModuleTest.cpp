@@ -417,18 +417,27 @@ TEST(commModuleRunning, SendsWhileTheChannelStopsAndRestarts) {
     commModule channel;
     std::atomic<bool> done{false};
     std::atomic<int> sent{0};
+    std::atomic<int> tried{0};
     std::thread sender([&] {
         const uint8_t frame[] = {0x55, 0x00, 0x01, 0x63, 0x36};
-        while (!done.load())
+        while (!done.load()) {
             if (channel.Send(frame, sizeof frame))
                 ++sent;
+            ++tried;
+        }
     });
-    for (int i = 0; i < 100; ++i) {
-        ASSERT_EQ(channel.StartByName(1, {}, {}, false, 0, false, 100, "SIM"), 2);
+    bool started = true;
+    for (int i = 0; i < 100 && started; ++i) {
+        started = channel.StartByName(1, {}, {}, false, 0, false, 100, "SIM") == 2;
+        // A send went (or failed) while the channel ran, before it stops.
+        const int before = tried.load();
+        while (started && tried.load() == before)
+            std::this_thread::yield();
         channel.Stop();
     }
     done = true;
     sender.join();
+    ASSERT_TRUE(started);
     EXPECT_FALSE(channel.Send(reinterpret_cast<const unsigned char*>("x"), 1));
 }
 

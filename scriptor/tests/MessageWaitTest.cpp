@@ -273,15 +273,23 @@ TEST_F(MessageWaitTest, AReplacedWaitMessageIsNeverMissingToAnotherThread) {
     thread->WaitList().AddWaitMsgToDB("waitMsgSwap", r);
     ASSERT_NE(list.GetDataLen("waitMsgSwap"), 0);
     std::atomic<bool> done{false};
+    std::atomic<int> looks{0};
     std::thread matcher([&] {
-        for (int i = 0; i < 2000; ++i)
+        for (int i = 0; i < 2000; ++i) {
+            // The other thread looks between any two replacements.
+            const int seen = looks.load();
+            while (looks.load() == seen)
+                std::this_thread::yield();
             thread->WaitList().AddWaitMsgToDB("waitMsgSwap", r);
+        }
         done = true;
     });
     int missing = 0;
-    while (!done)
+    while (!done) {
         if (list.GetDataLen("waitMsgSwap") == 0)
             ++missing;
+        ++looks;
+    }
     matcher.join();
     EXPECT_EQ(missing, 0);
     EXPECT_EQ(list.Names(), std::vector<std::string>{"waitMsgSwap"});

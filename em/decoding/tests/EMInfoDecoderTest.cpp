@@ -342,20 +342,26 @@ TEST_F(EMInfoDecoderTest, ReadersTakeCopiesWhileReportsArrive) {
         reports.push_back(b.Record("RR_EM_LAI_INFO", kSim1Module));
     }
     std::atomic<bool> done{false};
+    std::atomic<int> copies{0};
     std::thread writer([&] {
-        for (const PS_Trc_Prim& r : reports)
+        for (const PS_Trc_Prim& r : reports) {
+            // A copy is taken between any two reports: the reader works
+            // before the first and all the while reports arrive.
+            const int seen = copies.load();
+            while (copies.load() == seen)
+                std::this_thread::yield();
             d->Dispatch(r);
+        }
         done = true;
     });
-    int reads = 0;
     while (!done) {
         const EmValueGroups g = d->CopyGroups();
+        ++copies;
         EXPECT_EQ(static_cast<int>(g.rrLai.mcc[0]), static_cast<int>(g.rrLai.cell_id));
-        ++reads;
     }
     writer.join();
     EXPECT_EQ(d->DecodedReportCount(), 2000);
-    EXPECT_GT(reads, 0);
+    EXPECT_GE(copies.load(), 2000);
 }
 
 TEST(EmDecoderHostTest, RequestsArePostedToTheMainWindow) {
