@@ -22,6 +22,7 @@
 #include "ProgramWindows.h"
 #include "QtShell.h"
 #include "QtTestEnvironment.h"
+#include "QtTestInput.h"
 #include "SampleTargetDatabase.h"
 #include "ShellServices.h"
 #include "TargetToolAdapters.h"
@@ -86,7 +87,7 @@ TEST(ReplayProgramTest, ReplayModeTheDialogPlayAndTheEndThroughTheMainFrame) {
     CReplayDlg* dialog = tools->ReplayDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->Lamp()->State(), "Stopped");
-    dialog->OnSpeedChange(7); // x 1000
+    ASSERT_TRUE(ChooseComboEntry(dialog->SpeedCombo(), "x 1000"));
     dialog->OnPlay();
     EXPECT_EQ(app.m_loggingState.State(), LiveState::Replaying);
     EXPECT_EQ(dialog->Lamp()->State(), "Playing");

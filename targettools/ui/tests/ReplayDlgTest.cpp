@@ -14,6 +14,7 @@
 #include "LogFormatVersion.h"
 #include "LumbrixTran.h"
 #include "QtTestEnvironment.h"
+#include "QtTestInput.h"
 #include "RecordingReceivers.h"
 #include "ReplayThread.h"
 #include "SampleTargetDatabase.h"
@@ -129,9 +130,10 @@ TEST_F(ReplayDlgTest, TheSpeedComboSetsTheTickAndShowsTheReplaysSpeed) {
         EXPECT_EQ(dlg.SpeedCombo()->count(), 8);
         EXPECT_EQ(dlg.SpeedCombo()->itemText(7), "x 1000");
         EXPECT_EQ(dlg.SpeedCombo()->currentIndex(), 0);
-        dlg.OnSpeedChange(7);
+        dlg.show();
+        ASSERT_TRUE(ChooseComboEntry(dlg.SpeedCombo(), "x 1000"));
         EXPECT_EQ(replay.TickInterval(), 1u);
-        dlg.OnSpeedChange(3);
+        ASSERT_TRUE(ChooseComboEntry(dlg.SpeedCombo(), "x 10"));
         EXPECT_EQ(replay.Speed(), 10u);
     }
     // A dialog opened again shows the speed the replay runs at.
