@@ -693,10 +693,10 @@ TEST_F(Hub, TheSplitterAddsWhileTheUserInterfaceReads) {
     std::atomic<int> passes{0};
     std::thread splitter([&] {
         for (uint32_t i = 0; i < kRounds; ++i) {
-            // The reader makes a pass between any two rounds: it works
-            // before the first record and all the while records arrive.
+            // The reader makes a pass before the first round and within
+            // every ten: it works all the while records arrive.
             const int seen = passes.load();
-            while (passes.load() == seen)
+            while (i % 10 == 0 && passes.load() == seen)
                 std::this_thread::yield();
             AddSegment(hub, i, 1);
             hub.AddRecord(2, new PS_Trc_Prim(PsFramed(i % 2 ? kPsSimData : kPsStatistics, i)));

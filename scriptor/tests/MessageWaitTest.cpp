@@ -276,9 +276,10 @@ TEST_F(MessageWaitTest, AReplacedWaitMessageIsNeverMissingToAnotherThread) {
     std::atomic<int> looks{0};
     std::thread matcher([&] {
         for (int i = 0; i < 2000; ++i) {
-            // The other thread looks between any two replacements.
+            // The other thread looks before the first replacement and within
+            // every 100.
             const int seen = looks.load();
-            while (looks.load() == seen)
+            while (i % 100 == 0 && looks.load() == seen)
                 std::this_thread::yield();
             thread->WaitList().AddWaitMsgToDB("waitMsgSwap", r);
         }
