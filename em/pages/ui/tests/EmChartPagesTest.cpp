@@ -65,7 +65,14 @@ TEST(HistoryPageTest, UncheckingTopThreeHidesOneCurve) {
     CHistoryPage page;
     ASSERT_EQ(page.CellList()->count(), 11);
     EXPECT_EQ(page.CellList()->item(3)->text(), "Top 3");
-    page.OnCheckList(3, 0);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    // A click on the row's check box (the first column).
+    CChkListBox* list = page.CellList();
+    const int h = list->RowHeight();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      QPoint(h / 2, list->visualItemRect(list->item(3)).center().y()));
+    EXPECT_EQ(list->GetCheck(3), 0);
     for (int s = 0; s < 11; ++s)
         EXPECT_EQ(page.Chart()->Series(s)->IsVisible(), s == 3 ? 0 : 1) << s;
     EXPECT_EQ(page.CellList()->GetRecord(3)->color, 0xFF0000u) << "the row keeps its colour";
