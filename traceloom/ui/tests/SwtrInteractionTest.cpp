@@ -8,7 +8,9 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPainter>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include <fstream>
 #include <sstream>
@@ -25,6 +27,7 @@
 #include "ControlSupport.h"
 #include "MCUMarkerPairDialog.h"
 #include "QtTestEnvironment.h"
+#include "QtTestInput.h"
 #include "RaruFrameNumbers.h"
 #include "SWTRUIDoc.h"
 #include "TempDir.h"
@@ -201,15 +204,26 @@ TEST(SwtrDialogs, FindKeepsTheLastChoiceAndGotoTakesUnits) {
     EXPECT_EQ(find.TaskCombo()->count(), 4); // the empty entry, A, B, IDLE
     EXPECT_EQ(find.TaskCombo()->currentIndex(), 1);
     EXPECT_FALSE(find.FunctionCombo()->isEnabled());
-    find.SetKind(1);
-    find.FunctionCombo()->setCurrentIndex(3);
-    find.OnOK();
-    EXPECT_EQ(find.result, find.FunctionCombo()->itemText(3).toStdString());
+    // The user picks "Function", a function in its list, and OK.
+    find.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&find));
+    auto* ok = find.findChild<QPushButton*>("1");
+    ASSERT_NE(ok, nullptr);
+    // On the radio's indicator (a click right of its text misses it).
+    auto* function = find.findChild<QRadioButton*>(QString::number(CSWTRFindDlg::kFunctionRadio));
+    ASSERT_NE(function, nullptr);
+    QTest::mouseClick(function, Qt::LeftButton, {}, QPoint(function->height() / 2, function->height() / 2));
+    EXPECT_TRUE(find.FunctionCombo()->isEnabled());
+    const QString third = find.FunctionCombo()->itemText(3);
+    ASSERT_TRUE(ChooseComboEntry(find.FunctionCombo(), third));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(find.result, third.toStdString());
     find.OnInitDialog();
     EXPECT_EQ(find.FunctionCombo()->currentIndex(), 3);
     EXPECT_TRUE(find.FunctionCombo()->isEnabled());
-    find.FunctionCombo()->setCurrentIndex(0);
-    find.OnOK();
+    find.show();
+    ASSERT_TRUE(ChooseComboEntry(find.FunctionCombo(), QString()));
+    QTest::mouseClick(ok, Qt::LeftButton);
     EXPECT_EQ(find.result, "");
     // An empty trace: only the empty entry.
     RARUJobList empty;
