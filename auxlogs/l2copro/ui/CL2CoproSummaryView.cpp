@@ -100,6 +100,7 @@ CL2CoproSummaryView::CL2CoproSummaryView(L2CoproLogReader* reader, ViewIndexMap&
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { OnCurrentChanged(current); });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { OnSelectionChanged(); });
     resize(100, 200);
 }
 
@@ -198,9 +199,26 @@ void CL2CoproSummaryView::SelectAndCenter(int64_t row) {
 }
 
 void CL2CoproSummaryView::OnCurrentChanged(const QModelIndex& current) {
-    if (!current.isValid() || selectionModel()->selectedRows().isEmpty())
+    if (!current.isValid())
         return;
-    const int64_t record = RowToRecord(current.row());
+    if (selectionModel()->selectedRows().isEmpty()) {
+        // A click makes its row current before it selects it: the
+        // selection that follows shows the row.
+        showPending_ = true;
+        return;
+    }
+    ShowRow(current.row());
+}
+
+void CL2CoproSummaryView::OnSelectionChanged() {
+    const QModelIndex current = currentIndex();
+    if (showPending_ && current.isValid() && selectionModel()->isRowSelected(current.row(), QModelIndex()))
+        ShowRow(current.row());
+}
+
+void CL2CoproSummaryView::ShowRow(int row) {
+    showPending_ = false;
+    const int64_t record = RowToRecord(row);
     if (record < 0)
         return;
     if (onShowRecord)

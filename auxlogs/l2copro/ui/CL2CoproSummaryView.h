@@ -70,6 +70,9 @@ protected:
 
 private:
     void OnCurrentChanged(const QModelIndex& current);
+    void OnSelectionChanged();
+    // Shows the row's record in the frame and sends its token.
+    void ShowRow(int row);
     void SendSync(int64_t record);
 
     L2CoproLogReader* reader_;
@@ -79,4 +82,6 @@ private:
     L2CoproRowCache cache_;
     int32_t viewId_ = -1;
     bool syncing_ = false;
+    // The current row changed while nothing was selected: shown once selected.
+    bool showPending_ = false;
 };

@@ -67,6 +67,14 @@ struct L2CoproWindowRig {
         frame->resize(800, 600);
     }
     CL2CoproSummaryView& List() { return *frame->List(); }
+    // A user's click on a row of the shown list.
+    void Click(int row) {
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+        const QModelIndex index = List().model()->index(row, 0);
+        List().scrollTo(index);
+        QTest::mouseClick(List().viewport(), Qt::LeftButton, {}, List().visualRect(index).center());
+    }
     void Select(std::initializer_list<int> rows) {
         List().clearSelection();
         for (int row : rows)
@@ -125,8 +133,8 @@ TEST(L2CoproWindows, HintOfFifteenHundredRowsStaysInsideTheSlots) {
 TEST(L2CoproWindows, DetailShowsCompleteLinesOnly) {
     L2CoproWindowRig rig(3);
     rig.reader.texts[1] = "first\nsecond\nno line feed";
-    rig.Select({1});
-    rig.List().setCurrentIndex(rig.List().model()->index(1, 0));
+    rig.Click(1);
+    EXPECT_EQ(rig.List().SelectedRow(), 1);
     QTreeWidget& tree = *rig.frame->Detail();
     ASSERT_EQ(tree.topLevelItemCount(), 2);
     EXPECT_EQ(tree.topLevelItem(0)->text(0), "first");
@@ -336,9 +344,11 @@ TEST(L2CoproWindows, OwnTokenComingBackIsIgnored) {
     lists.SetView(-1, &frame);
     frame.SetViewIdAndTitle(-1, "L2 Coprocessor Log");
     frame.RefreshFileView();
-    frame.List()->selectionModel()->select(frame.List()->model()->index(7, 0),
-                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    frame.List()->setCurrentIndex(frame.List()->model()->index(7, 0));
+    frame.resize(800, 600);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    QTest::mouseClick(frame.List()->viewport(), Qt::LeftButton, {},
+                      frame.List()->visualRect(frame.List()->model()->index(7, 0)).center());
     EXPECT_EQ(host->sent.size(), 1u);
     EXPECT_EQ(frame.List()->SelectedRow(), 7);
 }
