@@ -23,6 +23,7 @@
 #include "LoopbackTarget.h"
 #include "LumbrixTran.h"
 #include "QtTestEnvironment.h"
+#include "QtTestInput.h"
 #include "SimCard.h"
 #include "TestTargetDb.h"
 #include "TstBuilderTestDb.h"
@@ -114,7 +115,8 @@ TEST_F(SimDialogsTest, TheUsimEditorReadsImsiAndShowsItAgainAfterReopening) {
         EXPECT_TRUE(tree->isEnabled());
         EXPECT_EQ(Control<QLineEdit>(dialog, kSimLengthId)->text(), "9");
         EXPECT_EQ(Control<QLineEdit>(dialog, kSimFileSizeId)->text(), "0009");
-        Control<QComboBox>(dialog, kSimFunctionId)->setCurrentIndex(kSimRead);
+        dialog.show();
+        ASSERT_TRUE(ChooseComboEntry(Control<QComboBox>(dialog, kSimFunctionId), "Read"));
         EXPECT_FALSE(Control<QLineEdit>(dialog, kSimLengthId)->isReadOnly());
         dialog.OnSend();
         Pump();
