@@ -64,6 +64,7 @@
 #include "TempDir.h"
 #include "UiMessagePump.h"
 #include "WidgetSearch.h"
+#include "WiredProgram.h"
 #include "WorkspaceFile.h"
 
 namespace {
@@ -147,23 +148,18 @@ void WriteExternalCommands(const std::string& folder, const std::string& marker)
     out << "[(o)Mark the log]\n+/usr/bin/touch " << marker << "\n";
 }
 
-class MenuSweepTest : public testing::Test {
+class MenuSweepTest : public testing::Test, protected WiredProgram {
 protected:
     void SetUp() override {
         log = temp.File("small.lmg");
         marker = temp.File("external-ran");
         WriteExternalCommands(GetProgramFolder(), marker);
         capture = std::make_unique<StderrCapture>(temp.File("stderr.txt"));
-        // As the program does on the offscreen platform: unattended, its
-        // messages to standard error.
-        SetCommonMessageBox([](std::string_view text, std::string_view caption) {
-            std::fprintf(stderr, "lumbrix: %.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(),
-                         static_cast<int>(text.size()), text.data());
-        });
+        PrintMessagesToStderr();
     }
     void TearDown() override {
-        Stop();
-        SetCommonMessageBox({});
+        StopProgram();
+        RestoreMessagesToBoxes();
         std::error_code error;
         fs::remove(GetProgramFolder() + "/Lumbrix_ExternalCommand.ini", error);
         const std::string rest = capture->Take();
@@ -176,18 +172,7 @@ protected:
     // in multi-filter mode with one named filter (so that the run-time menus
     // have their items).
     void Start(bool withLog) {
-        Stop();
-        neighbours = std::make_unique<ProgramNeighbours>();
-        app = std::make_unique<CLumbrixApp>();
-        shell = std::make_unique<QtShell>(*app);
-        app->SetWindows(shell.get());
-        shell->SetUnattended(true);
-        windows = std::make_unique<ProgramWindows>(*app, *shell);
-        ASSERT_TRUE(windows->Create());
-        neighbours->Wire(*windows, *shell);
-        shell->MainFrame()->resize(1400, 900);
-        shell->MainFrame()->show();
-        app->InitInstance({"lumbrix"});
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
         if (withLog) {
             OpenSampleLog(*app, log);
             if (!shell->IsOptionOn(kCmdMultiFilterMode))
@@ -197,17 +182,6 @@ protected:
         Pump();
         baseline = Phase();
     }
-    void Stop() {
-        if (app)
-            app->ExitInstance();
-        if (neighbours)
-            neighbours->Close();
-        windows.reset();
-        shell.reset();
-        app.reset();
-        neighbours.reset();
-    }
-
     // Everything posted so far runs (commands post commands; the outside
     // commands run on a worker).
     void Pump() {
@@ -481,10 +455,6 @@ protected:
     UiMessagePump pump;
     ModalCloser closer;
     std::unique_ptr<StderrCapture> capture;
-    std::unique_ptr<ProgramNeighbours> neighbours;
-    std::unique_ptr<CLumbrixApp> app;
-    std::unique_ptr<QtShell> shell;
-    std::unique_ptr<ProgramWindows> windows;
     std::string baseline;
     int swept = 0;
     std::set<int> sweptIds;

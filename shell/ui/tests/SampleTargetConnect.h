@@ -35,10 +35,12 @@ inline void StartSampleTarget(LumbrixTran& targetDb, uint64_t frames, std::uniqu
 }
 
 // Settings for the pseudo terminal slave, logging mode (or the mode given),
-// Connect; the test fails when no connection results.
-inline void ConnectToSampleTarget(CLumbrixApp& app, QtShell& shell, const std::string& slave, int mode = 1) {
+// the sample database (or the one given), Connect; the test fails when no
+// connection results.
+inline void ConnectToSampleTarget(CLumbrixApp& app, QtShell& shell, const std::string& slave, int mode = 1,
+                                  const std::string& database = LUMBRIX_SAMPLE_DB) {
     RegData& s = app.m_settings;
-    s.databasePath = LUMBRIX_SAMPLE_DB;
+    s.databasePath = database;
     s.comPort = DeviceToComPort(slave);
     s.gpsComPort = -1;
     s.connMode = kConnOnePort;

@@ -1,0 +1,467 @@
+// The window tour: the main window built as the program builds it, connected
+// to the simulated target, every window and dialog its commands open, each
+// read for what it shows.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDockWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QPointer>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "CLumbrixApp.h"
+#include "CMainFrame.h"
+#include "CommonHelpers.h"
+#include "ControlChooser.h"
+#include "LogDatabaseBlock.h"
+#include "LumbrixDoc.h"
+#include "LumbrixTran.h"
+#include "MainCommandIds.h"
+#include "MainMenus.h"
+#include "OpenAnswerChooser.h"
+#include "ProgramWindows.h"
+#include "QtShell.h"
+#include "QtTestEnvironment.h"
+#include "SampleTargetConnect.h"
+#include "SimTarget.h"
+#include "SimTargetCli.h"
+#include "TempDir.h"
+#include "UiMessagePump.h"
+#include "UiWait.h"
+#include "WindowProbe.h"
+#include "WiredProgram.h"
+
+namespace {
+
+// What a window's reading must hold to count as showing data.
+enum class Shows {
+    Rows,     // rows in its lists or trees
+    Texts,    // texts in its cells, edits and boxes
+    Labels,   // value labels
+    Settings, // a dialog's choices: rows, texts or check boxes
+    Picture,  // a painted picture (charts): only its change tells
+    Nothing,  // only that it opens (kWithoutData says why)
+};
+
+struct TourWindow {
+    int id;            // the command that opens it
+    const char* title; // the start of its title
+    Shows shows;
+    bool live;     // what it shows changes while the target sends
+    int then = 0;  // a command run once it is open (a capture into it)
+};
+
+bool HasData(Shows shows, const WindowShows& read) {
+    switch (shows) {
+    case Shows::Rows:
+        return read.rows > 0;
+    case Shows::Texts:
+        return read.cellTexts + read.boxTexts > 0;
+    case Shows::Labels:
+        return read.labelTexts > 0;
+    case Shows::Settings:
+        return read.rows + read.cellTexts + read.boxTexts + read.choices > 0;
+    case Shows::Picture:
+    case Shows::Nothing:
+        return !read.image.isEmpty();
+    }
+    return false;
+}
+
+bool Changed(Shows shows, const WindowShows& a, const WindowShows& b) {
+    switch (shows) {
+    case Shows::Rows:
+    case Shows::Texts:
+    case Shows::Settings:
+        return a.rows != b.rows || a.modelPrint != b.modelPrint || a.textPrint != b.textPrint;
+    case Shows::Labels:
+        return a.textPrint != b.textPrint;
+    case Shows::Picture:
+    case Shows::Nothing:
+        return a.imagePrint != b.imagePrint;
+    }
+    return false;
+}
+
+// The windows the connected target feeds, in the batches the tour opens
+// side by side.
+const std::vector<std::vector<TourWindow>> kLiveBatches{
+    {
+        {kCmdL1TraceView, "L1 Trace", Shows::Rows, true},
+        {kCmdSysTraceView, "Sys Trace", Shows::Rows, true},
+        {kCmdPsIntegratedView, "Integrated", Shows::Rows, true},
+        {kCmdInfoView, "Lumbrix Information", Shows::Rows, true},
+        {kCmdBusMonitorTrace, "Bus Monitor Trace", Shows::Rows, true},
+        {kCmdTclEditor, "Tcl Console", Shows::Texts, false},
+        {kCmdRetrieveStatistics, "System Statistics", Shows::Labels, false},
+        {kCmdGdiSnapshotView, "GDI Snapshot", Shows::Rows, false, kCmdGdiSnapshotCapture},
+    },
+    {
+        {kCmdEmServingCell, "Serving Cell", Shows::Texts, true},
+        {kCmdEmNeighborCell, "Neighbor Cell", Shows::Rows, true},
+        {kCmdEmTop10PowerLevel, "Top 10 Power Level", Shows::Picture, true},
+        {kCmdEmPowerLevelHistory, "Power Level History", Shows::Picture, true},
+        {kCmdEmCcMmRrInfo, "CC/MM/RR Information", Shows::Texts, true},
+        {kCmdEmGprsRealTimeGraph, "GPRS Real Time Graph", Shows::Picture, true},
+        {kCmdEmGprsNasLayer, "GPRS NAS Layer", Shows::Texts, true},
+        {kCmdEm3gIratStatus, "3G/IRAT Status", Shows::Labels, true},
+        {kCmdEmGprsTbfNew, "GPRS TBF Status", Shows::Texts, true},
+        {kCmdEmVideoTelephony, "Video Telephony", Shows::Labels, true},
+        {kCmdEmUmacUrlcStatus, "UMAC/URLC Status", Shows::Rows, true},
+    },
+    {
+        // The first pages show the scan the target reports once and the
+        // voice session's set-up.
+        {kCmdWiFiEmViews, "WiFi Engineer Mode", Shows::Rows, false},
+        {kCmdWiFiVoiceDriver, "WiFi Voice Driver", Shows::Texts, false},
+        {kCmdReadTargetVariable, "Read Target Address", Shows::Rows, false},
+        {kCmdStaticRegisterRw, "Static Register R/W", Shows::Rows, false},
+        {kCmdMemoryDump, "Memory Dump", Shows::Labels, false},
+    },
+};
+
+// The dialogs the commands open modally: read as they show, then closed.
+const std::vector<TourWindow> kDialogs{
+    {kCmdSetFilter, "Filter", Shows::Settings, false},
+    {kCmdSetDatabasePath, "Set Path", Shows::Settings, false},
+    {kCmdAppearance, "Appearance", Shows::Labels, false},
+    {kCmdPsModuleStyle, "Options", Shows::Settings, false},
+    {kCmdSimEditor, "Sim Editor", Shows::Settings, false},
+    {kCmdKdwpChannelOn, "Socket Port", Shows::Settings, false},
+    {kCmdSetDefaultFilter, "Default Filter List", Shows::Settings, false},
+    {kCmdFindByFilter, "Find By Filter", Shows::Settings, false},
+    {kCmdSetDefaultLogPath, "Set Path", Shows::Nothing, false},
+    {kCmdConfigLoadAnalysis, "Config Load Analysis", Shows::Settings, false},
+    {kCmdSimUsimEditor, "Advance Sim/USIM Editor", Shows::Settings, false},
+    {kCmdConfigSoftwareTracer, "Config Software Tracer", Shows::Settings, false},
+    {kCmdKeyboardMap, "Keyboard Map", Shows::Settings, false},
+    {kCmdLmg2TxtBatch, "Lmg2Txt (Batch)", Shows::Nothing, false},
+    {kCmdGpsChannel, "Socket Port", Shows::Settings, false},
+    {kCmdOptAutoSave, "Auto Save", Shows::Settings, false},
+    {kCmdOptAutoGdiSnapshot, "Time Interval Setting", Shows::Settings, false},
+    {kCmdRegisterHandler, "Register", Shows::Labels, false},
+    {kCmdSaveLogAndFind, "Select Find Results to Save", Shows::Labels, false},
+    {kCmdPlaySoundEffects, "Play Sound Effects", Shows::Nothing, false},
+    {kCmdOptGpsBaudRate, "Change GPS Port Baud Rate", Shows::Settings, false},
+    {kCmdFileTransfer, "File Transfer", Shows::Labels, false},
+    {kCmdConvertCallerAddress, "Convert Caller Address", Shows::Labels, false},
+    {kCmdL2CoproFilter, "L2 Coprocessor Filter", Shows::Nothing, false},
+    {kCmdDisplayLoadAnalysisOtherHeader, "Display Load Analysis With Another Header File", Shows::Nothing, false},
+    {kCmdOptRuziru, "RUZIRU Options", Shows::Settings, false},
+    {kCmdGdbChannel, "Socket Port", Shows::Settings, false},
+    {kCmdAstChannel, "Socket Port", Shows::Settings, false},
+    {kCmdConfigBusMonitor, "Config Bus Monitor", Shows::Labels, false},
+    {kCmdSmartPhoneLogging, "Config Smart Phone Logging", Shows::Settings, false},
+    {kCmdAbout, "About Lumbrix", Shows::Labels, false},
+};
+
+// Windows the tour opens and finds without the data a person would see
+// there, each with what is missing. Shrink it as the target learns to send.
+const std::map<int, std::string> kWithoutData{
+    {kCmdEmFlcPoolStatus, "opens; the pool status column never moves: the target sends no FLC pool report"},
+    {kCmdEm3gMeasurement, "opens with its items; no value moves: the target sends no measurement-rule report"},
+    {kCmdEmVideoTelephonyConfig,
+     "every choice stays \"No Change\": the sample database has no MSG_ID_MMI_VT_EM_GET_CONFIG_REQ"},
+    {kCmdSleepMode, "opens empty: the target sends no layer-1 sleep-mode report"},
+    {kCmdTxPowerSimFirst, "its run-time menu stays empty: the target sends no layer-1 Tx power report"},
+    {kCmdEmGprsTbfOld, "disabled: both sample databases have the new TBF structure"},
+    {kCmdScreenCapture, "no picture: the target never answers TST_QUICK_CAPTURE_SCREEN_CMD"},
+    {kCmdEmGraph, "draws the items a person picks; a new graph has none"},
+    {kCmdShowCommentTable, "lists a person's comments on records; a capture has none"},
+    {kCmdLmg2TxtBatch, "lists the logs a person adds"},
+    {kCmdSetDefaultLogPath, "the default log folder is empty until a person sets it"},
+    {kCmdPlaySoundEffects, "lists the sounds a person assigns; none by default"},
+    {kCmdL2CoproFilter, "lists the groups of an open coprocessor log's decoder; none open"},
+    {kCmdDisplayLoadAnalysisOtherHeader, "its two file names are empty until a person picks them"},
+};
+
+// The windows over the sample files: the files the Open questions are
+// answered with, the dialogs confirmed as they show, and what the window
+// shows (each opens a window of its own).
+struct FileWindow {
+    int id;
+    std::vector<std::string> files;
+    std::vector<std::string> confirm;
+    Shows shows;
+};
+const std::vector<FileWindow> kFileWindows{
+    {kCmdDisplayLoadAnalysis, {LUMBRIX_SAMPLE_RAZE}, {}, Shows::Picture},
+    {kCmdLoadAnalysisStatistics, {}, {"Set Duration"}, Shows::Picture},
+    {kCmdUsageDistribution, {}, {"Load Analysis Usage History Settings"}, Shows::Picture},
+    {kCmdDisplaySoftwareTracer, {LUMBRIX_SAMPLE_RARU_ELF, LUMBRIX_SAMPLE_RARU}, {}, Shows::Picture},
+    {kCmdRaruPieChart, {}, {"Set Duration"}, Shows::Picture},
+    {kCmdRaruPercentageChart, {}, {"Software Tracer Percentage Settings"}, Shows::Picture},
+};
+
+// A reading of one window for the tour's list.
+struct TourLine {
+    int id = 0;
+    std::string title;
+    std::string what;
+};
+
+// Answers every dialog by showing it modally (the tour's closer reads and
+// closes it), so that an unattended program still opens its dialogs.
+class TourChooser : public ControlChooser {};
+
+class WindowTourTest : public testing::Test, protected WiredProgram {
+protected:
+    void SetUp() override {
+        PrintMessagesToStderr();
+        SetControlChooser(&chooser);
+        // scripts/window-tour.sh asks for the pictures and the list.
+        if (const char* dir = std::getenv("LUMBRIX_TOUR_DIR"))
+            shotDir = dir;
+        closeTimer.setInterval(20);
+        QObject::connect(&closeTimer, &QTimer::timeout, [this] { CloseModal(); });
+        closeTimer.start();
+    }
+    void TearDown() override {
+        StopProgram();
+        SetControlChooser(nullptr);
+        RestoreMessagesToBoxes();
+    }
+    // A modal dialog is read once it shows what the tour expects of it (or
+    // after a generous limit), then closed.
+    void CloseModal() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            modal = QApplication::activePopupWidget();
+        if (!modal)
+            return;
+        if (modal != shownModal) {
+            shownModal = modal;
+            modalSince.start();
+        }
+        const WindowShows read = ProbeWindow(modal);
+        if (expected && !HasData(*expected, read) && modalSince.elapsed() < 10000)
+            return;
+        shownModal = nullptr;
+        modals.push_back({modal->windowTitle().toStdString(), read, QPixmap()});
+        if (!shotDir.empty())
+            modals.back().picture = modal->grab();
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+
+    void StartTarget() {
+        std::string error;
+        ASSERT_TRUE(LoadDatabaseFile(LUMBRIX_SAMPLE_BM_DB, targetDb, &error)) << error;
+        SimTargetCommandLine line;
+        const char* argv[] = {"lumbrix_simtarget", "--rate", "2M", "--sys-every", "50", "--bm-every", "3"};
+        ASSERT_TRUE(ParseSimTargetCommandLine(7, argv, line, error)) << error;
+        target = std::make_unique<SimTarget>(targetDb.primaryDb, targetDb.l1Groups, line.options);
+        slave = target->OpenPty(&error);
+        ASSERT_FALSE(slave.empty()) << error;
+        ASSERT_TRUE(target->Start());
+    }
+
+    // The program connected to the target, as a person connects it.
+    void Start() {
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
+        ASSERT_NO_FATAL_FAILURE(ConnectToSampleTarget(*app, *shell, slave, 1, LUMBRIX_SAMPLE_BM_DB));
+    }
+
+    void TourBatch(const std::vector<TourWindow>& batch);
+    void TourDialogs(const std::vector<TourWindow>& dialogs);
+    void TourFiles(const std::vector<FileWindow>& files);
+    void Trigger(int id);
+    void Record(int id, const std::string& title, const std::string& what, const QPixmap& picture);
+
+    // The visible window whose title starts with title.
+    QWidget* FindWindow(const std::string& title) const {
+        for (QWidget* w : OpenWindows())
+            if (w->windowTitle().toStdString().rfind(title, 0) == 0)
+                return w;
+        return nullptr;
+    }
+
+    struct Seen {
+        std::string title;
+        WindowShows shows;
+        QPixmap picture;
+    };
+    std::vector<QWidget*> OpenWindows() const {
+        std::vector<QWidget*> open;
+        for (QMdiSubWindow* sub : shell->MainFrame()->MdiArea()->subWindowList())
+            if (sub->isVisible())
+                open.push_back(sub);
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top != shell->MainFrame())
+                open.push_back(top);
+        for (QDockWidget* dock : shell->MainFrame()->findChildren<QDockWidget*>())
+            if (dock->isVisible())
+                open.push_back(dock);
+        return open;
+    }
+
+    TempDir temp;
+    UiMessagePump pump;
+    TourChooser chooser;
+    QTimer closeTimer;
+    std::vector<Seen> modals;
+    QPointer<QWidget> shownModal;
+    QElapsedTimer modalSince;
+    std::optional<Shows> expected; // what the dialog being opened shows
+    std::string shotDir;           // where the windows' pictures go ("": none)
+    std::vector<TourLine> lines;
+    LumbrixTran targetDb;
+    std::unique_ptr<SimTarget> target;
+    std::string slave;
+};
+
+// Each batch's windows open side by side; the tour waits once until every
+// one shows data, and once more until every live one changed.
+void WindowTourTest::TourBatch(const std::vector<TourWindow>& batch) {
+    for (const TourWindow& w : batch) {
+        if (!FindWindow(w.title)) {
+            // The trace views open as the capture starts.
+            ASSERT_NO_FATAL_FAILURE(Trigger(w.id));
+        }
+        if (w.then) {
+            PumpUntil([&] { return FindWindow(w.title) != nullptr; }, 10000);
+            ASSERT_NO_FATAL_FAILURE(Trigger(w.then));
+        }
+    }
+    const auto read = [&](const TourWindow& w) { return ProbeWindow(FindWindow(w.title)); };
+    PumpUntil(
+        [&] {
+            for (const TourWindow& w : batch)
+                if (!FindWindow(w.title) || !HasData(w.shows, read(w)))
+                    return false;
+            return true;
+        },
+        30000);
+    std::vector<WindowShows> first;
+    for (const TourWindow& w : batch)
+        first.push_back(read(w));
+    PumpUntil(
+        [&] {
+            for (size_t i = 0; i < batch.size(); ++i)
+                if (batch[i].live && !Changed(batch[i].shows, first[i], read(batch[i])))
+                    return false;
+            return true;
+        },
+        30000);
+    for (size_t i = 0; i < batch.size(); ++i) {
+        const TourWindow& w = batch[i];
+        QWidget* window = FindWindow(w.title);
+        const WindowShows later = read(w);
+        const bool shows = window && HasData(w.shows, first[i]);
+        const bool changed = Changed(w.shows, first[i], later);
+        EXPECT_TRUE(window) << w.id << " \"" << w.title << "\" did not open";
+        EXPECT_TRUE(shows) << w.id << " \"" << w.title << "\" is empty: " << first[i].Summary();
+        if (w.live)
+            EXPECT_TRUE(changed) << w.id << " \"" << w.title << "\" froze: " << later.Summary();
+        Record(w.id, window ? window->windowTitle().toStdString() : w.title,
+               shows ? later.Summary() + (w.live ? (changed ? ", values changed" : ", FROZE") : "") : "EMPTY",
+               window ? window->grab() : QPixmap());
+    }
+}
+
+// The dialogs one after another: each is read as it shows its data.
+void WindowTourTest::TourDialogs(const std::vector<TourWindow>& dialogs) {
+    for (const TourWindow& w : dialogs) {
+        modals.clear();
+        expected = w.shows;
+        ASSERT_NO_FATAL_FAILURE(Trigger(w.id));
+        PumpUntil([&] { return !modals.empty() && !QApplication::activeModalWidget(); }, 15000);
+        expected.reset();
+        const Seen* seen = nullptr;
+        for (const Seen& m : modals)
+            if (m.title.rfind(w.title, 0) == 0)
+                seen = &m;
+        EXPECT_TRUE(seen) << w.id << " \"" << w.title << "\" did not open";
+        const bool shows = seen && HasData(w.shows, seen->shows);
+        EXPECT_TRUE(shows) << w.id << " \"" << w.title << "\" is empty: " << (seen ? seen->shows.Summary() : "");
+        Record(w.id, seen ? seen->title : w.title, shows ? seen->shows.Summary() : "EMPTY",
+               seen ? seen->picture : QPixmap());
+    }
+}
+
+void WindowTourTest::Trigger(int id) {
+    shell->UpdateCommands();
+    QAction* action = shell->MainFrame()->Menus().Action(id);
+    ASSERT_NE(action, nullptr) << id;
+    ASSERT_TRUE(action->isEnabled()) << "command " << id << " \"" << action->text().toStdString() << "\" is disabled";
+    action->trigger();
+}
+
+void WindowTourTest::Record(int id, const std::string& title, const std::string& what, const QPixmap& picture) {
+    lines.push_back({id, title, what});
+    std::printf("%d\t%s\t%s\n", id, title.c_str(), what.c_str());
+    std::fflush(stdout);
+    if (!shotDir.empty()) {
+        std::ofstream list(shotDir + "/tour.txt", std::ios::app);
+        list << id << "\t" << title << "\t" << what << "\n";
+    }
+    if (!shotDir.empty() && !picture.isNull())
+        picture.save(QString::fromStdString(shotDir + "/" + std::to_string(id) + ".png"), "PNG");
+}
+
+// One after another: each file window opens over its file (a new window)
+// and shows its data.
+void WindowTourTest::TourFiles(const std::vector<FileWindow>& files) {
+    for (const FileWindow& f : files) {
+        std::set<QWidget*> before;
+        for (QWidget* w : OpenWindows())
+            before.insert(w);
+        {
+            OpenAnswerChooser answers(f.files.empty() ? std::vector<std::string>{""} : f.files);
+            answers.ConfirmAsShown(f.confirm);
+            ASSERT_NO_FATAL_FAILURE(Trigger(f.id));
+            QCoreApplication::processEvents();
+        }
+        SetControlChooser(&chooser);
+        QWidget* opened = nullptr;
+        PumpUntil(
+            [&] {
+                for (QWidget* w : OpenWindows())
+                    if (!before.count(w) && HasData(f.shows, ProbeWindow(w)))
+                        opened = w;
+                return opened != nullptr;
+            },
+            20000);
+        EXPECT_TRUE(opened) << f.id << " opened no window with data";
+        const WindowShows read = ProbeWindow(opened);
+        Record(f.id, opened ? opened->windowTitle().toStdString() : "", opened ? read.Summary() : "EMPTY",
+               opened ? opened->grab() : QPixmap());
+    }
+}
+
+// Connected to the simulated target: every window its reports feed shows
+// them and moves on, and every dialog shows its choices.
+TEST_F(WindowTourTest, ConnectedWindowTourShowsTheTargetsData) {
+    ASSERT_NO_FATAL_FAILURE(StartTarget());
+    ASSERT_NO_FATAL_FAILURE(Start());
+    for (const std::vector<TourWindow>& batch : kLiveBatches)
+        ASSERT_NO_FATAL_FAILURE(TourBatch(batch));
+    // The Edit menu's dialogs search the active trace view.
+    auto* integrated = qobject_cast<QMdiSubWindow*>(FindWindow("Integrated"));
+    ASSERT_NE(integrated, nullptr);
+    shell->MainFrame()->MdiArea()->setActiveSubWindow(integrated);
+    ASSERT_NO_FATAL_FAILURE(TourDialogs(kDialogs));
+    ASSERT_NO_FATAL_FAILURE(TourFiles(kFileWindows));
+    // The windows without data open all the same (but for the disabled).
+    for (const auto& [id, reason] : kWithoutData)
+        Record(id, "", "without data: " + reason, QPixmap());
+}
+
+} // namespace
