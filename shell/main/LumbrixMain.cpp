@@ -4,7 +4,7 @@
 //   --screenshot FILE   write the main window to FILE (PNG) before quitting
 //   --quit-after S      quit through the normal shutdown after S seconds
 //   --chart-demo FILE   write one chart of every kind to FILE (PNG) and exit
-//   --tcl LINE          open the Tcl window and run LINE in its console (repeatable)
+//   --tcl LINE          show the Tcl window and run LINE in its console (repeatable)
 //   --tcl-open FILE     open the Tcl window with the script FILE in its editor
 //                       (repeatable)
 //   --command ID        run the main-window command ID as a menu choice would
@@ -53,6 +53,7 @@
 #include "MainCommandIds.h"
 #include "OpenAnswerChooser.h"
 #include "MainFrameClose.h"
+#include "MainFrameViews.h"
 #include "ProgramVersion.h"
 #include "ProgramWindows.h"
 #include "QtShell.h"
@@ -276,9 +277,12 @@ int main(int argc, char** argv) {
     app.InitInstance(options.argv);
 
     if (!options.tclLines.empty() || !options.tclScripts.empty()) {
-        // View > Tcl Editor, then the lines as the remote control runs them.
+        // The Tcl window shown (View > Tcl Editor toggles it, and would hide
+        // the console a saved workspace left open), then the lines as the
+        // remote control runs them.
         QTimer::singleShot(500, frame, [&] {
-            shell.PostCommand(kCmdTclEditor);
+            if (MainFrameViews* views = shell.Views())
+                views->ShowTclConsole();
             QTimer::singleShot(200, frame, [&] {
                 for (const std::string& script : options.tclScripts)
                     windows.Services().ScriptConsole().OpenScript(script);

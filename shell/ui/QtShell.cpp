@@ -159,6 +159,12 @@ public:
     // The split notice: made the first time, else its list refreshed.
     void ShowAutoSaveNotify(const std::vector<std::string>& paths) override { shell_.ShowAutoSaveNotice(paths); }
     bool RunFindResultDialog() override { return shell_.RunFindResultDialog(); }
+    // A save under the default log path asks for it first when there is none.
+    bool RunPathAutoDialog() override { return shell_.AskAutoSaveBase(app_.m_strAutoSaveBase); }
+    // The views' "Save to Lmg" and the side files ask where to save.
+    bool AskSaveFile(const std::string& filter, const std::string& defaultExtension, std::string& path) override {
+        return shell_.AskSaveFilePath(filter, defaultExtension, path);
+    }
 
 private:
     CLumbrixApp& app_;

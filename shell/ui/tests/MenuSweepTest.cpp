@@ -61,6 +61,9 @@
 #include "QtShell.h"
 #include "QtTestEnvironment.h"
 #include "SampleLogOpen.h"
+#include "SampleTargetConnect.h"
+#include "SimTarget.h"
+#include "UiWait.h"
 #include "TempDir.h"
 #include "UiMessagePump.h"
 #include "WidgetSearch.h"
@@ -138,7 +141,107 @@ const std::set<int> kRuntimeAnchors{kCmdTxPower, kCmdValidationMenu, kCmdExterna
 
 // Commands still enabled without an effect here, each waiting for its effect
 // or its rule (listed so that the sweep guards everything else; shrink it).
-const std::set<std::string> kKnownGaps{};
+const std::set<std::string> kKnownGaps{
+    // The engineering-mode SIM already chosen: choosing it again changes nothing.
+    "live 40387",
+    // The detail tree's scroll anchor: it shows only as the tree scrolls next.
+    "detail 40128",
+    "detail 40129",
+    // Quick Save after the batch dump dialog (swept before it): the program
+    // still counts as reading a dump file until the next connect, and a save
+    // then ends where a dump's reading would have saved its records.
+    "disconnected 40175",
+};
+
+// The parts of what a person sees or finds that a command changes.
+constexpr unsigned kPhase = 1;      // the logging state or mode, the document
+constexpr unsigned kWindow = 2;     // a window, frame, dock or toolbar (shown, placed, titled)
+constexpr unsigned kDialog = 4;     // a modal dialog or popup
+constexpr unsigned kMessage = 8;    // a message told, the status bar
+constexpr unsigned kView = 16;      // a view's position, selection, font or switches
+constexpr unsigned kCommands = 32;  // other commands' enabling, check marks
+constexpr unsigned kClipboard = 64; // the clipboard
+constexpr unsigned kSetting = 128;  // the program's settings
+constexpr unsigned kFile = 256;     // a file of the program's folders
+constexpr unsigned kTarget = 512;   // a frame sent to the target
+
+std::string PartNames(unsigned parts) {
+    static const std::vector<std::pair<unsigned, const char*>> names{
+        {kPhase, "phase"},   {kWindow, "window"},       {kDialog, "dialog"},   {kMessage, "message"},
+        {kView, "view"},     {kCommands, "commands"},   {kClipboard, "clipboard"}, {kSetting, "setting"},
+        {kFile, "file"},     {kTarget, "target"}};
+    std::string out;
+    for (const auto& [part, name] : names) {
+        if (parts & part)
+            out += (out.empty() ? "" : "|") + std::string(name);
+    }
+    return out.empty() ? "nothing" : out;
+}
+
+// What each command of the menus should change (in any state it is swept in).
+const std::map<int, unsigned> kEffects = [] {
+    std::map<int, unsigned> effects;
+    const auto put = [&effects](unsigned parts, std::initializer_list<int> ids) {
+        for (int id : ids)
+            effects[id] |= parts;
+    };
+    // The logging state, the mode or the document; refused with a message
+    // where the state does not allow it.
+    put(kPhase | kMessage | kDialog,
+        {kCmdConnect, kCmdDisconnect, kCmdConnectOfflineParse, kCmdOpen, kCmdChooseOpenLog, kCmdFileClose,
+         kCmdModeLogging, kCmdModeHalvexUt, kCmdModeL1Validation, kCmdModeUnitTestOnTarget, kCmdModeSplitSystem,
+         kCmdModeReplay, kCmdModeDnt, kCmdOpenDumpFile, kCmdOpenDumpFileBatch, kCmdRecentLogFirst});
+    // Saves: the file, or the question for its name.
+    put(kFile | kPhase | kMessage | kDialog,
+        {kCmdSaveLog, kCmdSaveLogAs, kCmdSaveLogAsQuick, kCmdSaveLogAndFind, kCmdSaveAllPsAsText});
+    // A dialog (or the question for a file) of its own.
+    put(kDialog | kMessage,
+        {kCmdSetFilter, kCmdSetDatabasePath, kCmdConfigurePort, kCmdAppearance, kCmdPsModuleStyle,
+         kCmdTclRunScript, kCmdTclReset, kCmdSaveWorkspace, kCmdOpenWorkspace, kCmdSimEditor, kCmdGoTo,
+         kCmdKdwpChannelOn, kCmdSetDefaultFilter, kCmdFindByFilter, kCmdSetDefaultLogPath, kCmdConfigLoadAnalysis,
+         kCmdSimUsimEditor, kCmdConfigSoftwareTracer, kCmdKeyboardMap, kCmdVisibleMessagesFilter, kCmdLmg2TxtBatch,
+         kCmdRenameWorksheet, kCmdGpsChannel, kCmdOptAutoSave, kCmdOptAutoGdiSnapshot, kCmdRegisterHandler,
+         kCmdConversionType, kCmdPlaySoundEffects, kCmdOptGpsBaudRate, kCmdFileTransfer, kCmdConvertCallerAddress,
+         kCmdL2CoproFilter, kCmdOptRuziru, kCmdGdbChannel, kCmdOptLogStatistics, kCmdAstChannel,
+         kCmdSmartPhoneLogging, kCmdFind, kCmdAbout, kCmdDisplayLoadAnalysis, kCmdDisplaySoftwareTracer,
+         kCmdL2CoproView, kCmdDisplayLoadAnalysisOtherHeader, kCmdOpenPtdFile, kCmdMultipleHalvexQuadle,
+         kCmdRecentWorkspaceFirst, kCmdConfigBusMonitor});
+    // A workspace reopened: its windows and settings.
+    put(kWindow | kSetting, {kCmdRecentWorkspaceFirst});
+    // Options that only tell (their switch lives with the outside program).
+    put(kMessage, {kCmdOptMeridian, kCmdOptMasterQbr, kCmdUplift, kCmdDisableUplift});
+    // A window, frame, dock or toolbar shown, hidden, placed or made.
+    put(kWindow | kDialog | kMessage,
+        {kCmdShowEvvWindow, kCmdShowMscView, kCmdL1TraceView, kCmdSysTraceView, kCmdPsIntegratedView,
+         kCmdAtCommandBar, kCmdCommandBar, kCmdTclEditor, kCmdRetrieveStatistics, kCmdShowStatistics,
+         kCmdReadTargetVariable, kCmdShowCommentTable, kCmdMultiFilterMode, kCmdPsTracePeerView,
+         kCmdGdiSnapshotView, kCmdWiFiEmViews, kCmdWiFiVoiceDriver, kCmdEmServingCell, kCmdEmNeighborCell,
+         kCmdEmTop10PowerLevel, kCmdEmPowerLevelHistory, kCmdEmCcMmRrInfo, kCmdEmGprsRealTimeGraph,
+         kCmdEmGprsNasLayer, kCmdEmFlcPoolStatus, kCmdEm3gIratStatus, kCmdEmGprsTbfOld, kCmdEmGprsTbfNew,
+         kCmdAutoClearBar, kCmdAutoDumpBar, kCmdNewWorksheet, kCmdEmVideoTelephony, kCmdEmVideoTelephonyConfig,
+         kCmdSleepMode, kCmdEm3gMeasurement, kCmdEmGraph, kCmdInfoView, kCmdEmUmacUrlcStatus,
+         kCmdStaticRegisterRw, kCmdMemoryDump, kCmdBusMonitorTrace, kCmdPsFilterViewFirst, kCmdL1FilterViewFirst,
+         kCmdTxPowerSimFirst, kCmdWindowCascade, kCmdWindowTileHorz, kCmdWindowTileVert, kCmdToolbar,
+         kCmdLoadAnalysisStatistics, kCmdUsageDistribution, kCmdUsageHistory, kCmdRaruPieChart,
+         kCmdRaruPercentageChart, kCmdDisplayBusMonitor});
+    // Switches whose check mark their rule takes from what they switch.
+    put(kCommands | kSetting,
+        {kCmdOptSyncViews, kCmdOptAutoReadStatistics, kCmdOptCompareStructure, kCmdDeleteWorksheet,
+         kCmdOptAutoRetry, kCmdOptParseL1Offline, kCmdLabLogging, kCmdOptAutoSaveAbnormal,
+         kCmdOptOnDemandDecoding, kCmdOptMasterRelayon, kCmdOptUsbAutoReconnect, kCmdOptAddThroughputInfo,
+         kCmdOptFilterL1OnOpen, kCmdEmEnableAllInfo, kCmdOptSlaveKiva, kCmdOptShowFrameInfo});
+    // Tx power's SIM choice: the view follows, or it tells why it cannot.
+    put(kCommands | kSetting | kMessage, {kCmdTxPowerSimFirst + 1});
+    // Frames sent to the target.
+    put(kTarget | kMessage,
+        {kCmdKdwpChannelOff, kCmdGdiSnapshotCapture, kCmdWatchdogEnable, kCmdWatchdogDisable, kCmdEmReenter,
+         kCmdScreenCapture, kCmdEmSimFirst, kCmdEmSimFirst + 1});
+    // Clear All empties the views (and tells the target while it streams).
+    put(kView | kWindow | kTarget, {kCmdClearAll});
+    // The outside command of the run-time "E&xternal" menu writes its file.
+    put(kFile, {kCmdExternalFirst});
+    return effects;
+}();
 
 const std::set<int> kArrangeCommands{kCmdWindowCascade, kCmdWindowTileHorz, kCmdWindowTileVert};
 
@@ -147,6 +250,10 @@ void WriteExternalCommands(const std::string& folder, const std::string& marker)
     std::ofstream out(folder + "/Lumbrix_ExternalCommand.ini");
     out << "[(o)Mark the log]\n+/usr/bin/touch " << marker << "\n";
 }
+
+// Where a sweep starts: no log, a log of no record, connected to the
+// simulated target, after its disconnect, a saved capture's log.
+enum class SweepState { Empty, Log, Live, Disconnected, Records };
 
 class MenuSweepTest : public testing::Test, protected WiredProgram {
 protected:
@@ -159,6 +266,7 @@ protected:
     }
     void TearDown() override {
         StopProgram();
+        target.reset();
         RestoreMessagesToBoxes();
         std::error_code error;
         fs::remove(GetProgramFolder() + "/Lumbrix_ExternalCommand.ini", error);
@@ -171,16 +279,46 @@ protected:
     // A fresh program: no log, or the small log of the sample database open
     // in multi-filter mode with one named filter (so that the run-time menus
     // have their items).
-    void Start(bool withLog) {
+    void Start(SweepState state) {
+        target.reset();
         ASSERT_NO_FATAL_FAILURE(StartProgram());
-        if (withLog) {
-            OpenSampleLog(*app, log);
+        if (state == SweepState::Log || state == SweepState::Records) {
+            if (state == SweepState::Log) {
+                ASSERT_NO_FATAL_FAILURE(OpenSampleLog(*app, log));
+            } else {
+                app->m_strCmdLineLogPath = recordsLog;
+                app->OnModeCommand(kCmdOpen);
+                ASSERT_NE(app->CurrentDocument(), nullptr);
+            }
             if (!shell->IsOptionOn(kCmdMultiFilterMode))
                 shell->RunCommand(kCmdMultiFilterMode);
             shell->BuildRuntimeMenus();
         }
+        if (state == SweepState::Live || state == SweepState::Disconnected) {
+            ASSERT_NO_FATAL_FAILURE(ConnectAndCapture());
+            if (state == SweepState::Disconnected)
+                ASSERT_TRUE(app->Disconnect("", false, ""));
+        }
         Pump();
         baseline = Phase();
+    }
+    // Connected to a fresh simulated target, its records coming in.
+    void ConnectAndCapture() {
+        std::string slave;
+        ASSERT_NO_FATAL_FAILURE(StartSampleTarget(targetDb, 0, target, slave));
+        ASSERT_NO_FATAL_FAILURE(ConnectToSampleTarget(*app, *shell, slave));
+        ASSERT_TRUE(PumpUntil([&] { return app->CurrentDocument()->Hub().GetL1DB().GetCount() > 100; }, 30000));
+    }
+    // A capture of the simulated target saved as it disconnects: a log with records.
+    void SaveCapture() {
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
+        ASSERT_NO_FATAL_FAILURE(ConnectAndCapture());
+        recordsLog = temp.File("capture.lmg");
+        ASSERT_TRUE(app->Disconnect("", false, ""));
+        ASSERT_TRUE(app->CurrentDocument()->SaveLogTo(recordsLog));
+        ASSERT_TRUE(fs::exists(recordsLog));
+        StopProgram();
+        target.reset();
     }
     // Everything posted so far runs (commands post commands; the outside
     // commands run on a worker).
@@ -208,31 +346,41 @@ protected:
         return out.str();
     }
 
-    // What a person could see or find afterwards.
-    std::string Snapshot() const {
-        std::ostringstream out;
+    // What a person could see or find afterwards, by what a command changes:
+    // the text of each part. While the target streams, the parts that move
+    // by themselves (rows, scroll positions, the status panes, the growing
+    // capture file) are left out.
+    std::map<unsigned, std::string> Snapshot(int triggered) const {
+        std::map<unsigned, std::ostringstream> out;
         CMainFrame* frame = shell->MainFrame();
-        out << "phase " << Phase() << "\ntitle " << frame->windowTitle().toStdString() << "\n";
-        out << "status " << frame->statusBar()->currentMessage().toStdString() << "\n";
-        for (QLabel* label : frame->statusBar()->findChildren<QLabel*>())
-            out << "pane " << label->text().toStdString() << "\n";
+        const bool streaming = app->m_loggingState.State() == LiveState::Connected;
+        out[kPhase] << Phase();
+        out[kWindow] << "title " << frame->windowTitle().toStdString() << "\n";
+        out[kMessage] << "status " << frame->statusBar()->currentMessage().toStdString() << "\n";
+        if (!streaming) {
+            for (QLabel* label : frame->statusBar()->findChildren<QLabel*>())
+                out[kMessage] << "pane " << label->text().toStdString() << "\n";
+        }
         for (QWidget* top : QApplication::topLevelWidgets()) {
             if (top->isVisible())
-                out << "window " << top->metaObject()->className() << " " << top->windowTitle().toStdString()
-                    << "\n";
+                out[kWindow] << "window " << top->metaObject()->className() << " " << top->windowTitle().toStdString()
+                             << "\n";
         }
         for (QMdiSubWindow* sub : frame->MdiArea()->subWindowList()) {
             const QRect g = sub->geometry();
-            out << "frame " << sub->windowTitle().toStdString() << " " << sub->isVisible() << " " << g.x() << ","
-                << g.y() << "," << g.width() << "," << g.height() << " " << sub->isMaximized()
-                << (sub == frame->MdiArea()->activeSubWindow() ? " active" : "") << "\n";
+            out[kWindow] << "frame " << sub->windowTitle().toStdString() << " " << sub->isVisible() << " " << g.x()
+                         << "," << g.y() << "," << g.width() << "," << g.height() << " " << sub->isMaximized()
+                         << (sub == frame->MdiArea()->activeSubWindow() ? " active" : "") << "\n";
             for (QAbstractItemView* list : sub->findChildren<QAbstractItemView*>()) {
                 const QModelIndex at = list->currentIndex();
-                out << "  list " << at.row() << "," << at.column() << " sel "
-                    << (list->selectionModel() ? list->selectionModel()->selectedIndexes().size() : 0) << " scroll "
-                    << list->verticalScrollBar()->value() << "," << list->horizontalScrollBar()->value() << " font "
-                    << list->font().pointSizeF() << " rows "
-                    << (list->model() ? list->model()->rowCount() : -1) << "\n";
+                out[kView] << "list " << at.row() << "," << at.column() << " sel "
+                           << (list->selectionModel() ? list->selectionModel()->selectedIndexes().size() : 0)
+                           << " font " << list->font().pointSizeF();
+                if (!streaming)
+                    out[kView] << " scroll " << list->verticalScrollBar()->value() << ","
+                               << list->horizontalScrollBar()->value() << " rows "
+                               << (list->model() ? list->model()->rowCount() : -1);
+                out[kView] << "\n";
             }
         }
         // The views' own switches show as check marks of their menus.
@@ -242,28 +390,35 @@ protected:
                     continue;
                 for (QAction* a : view.menu->actions()) {
                     if (a->isCheckable())
-                        out << view.where << " " << a->text().toStdString() << " " << a->isChecked() << "\n";
+                        out[kView] << view.where << " " << a->text().toStdString() << " " << a->isChecked() << "\n";
                 }
             }
         }
         for (QDockWidget* dock : frame->findChildren<QDockWidget*>())
-            out << "dock " << dock->windowTitle().toStdString() << " " << dock->isVisible() << "\n";
+            out[kWindow] << "dock " << dock->windowTitle().toStdString() << " " << dock->isVisible() << "\n";
         for (QToolBar* bar : frame->findChildren<QToolBar*>())
-            out << "bar " << bar->windowTitle().toStdString() << " " << bar->isVisible() << "\n";
+            out[kWindow] << "bar " << bar->windowTitle().toStdString() << " " << bar->isVisible() << "\n";
+        // The other commands' enabling and check marks, and the triggered
+        // one's check mark where its rule sets it from what it stands for
+        // (a trigger flips any checkable action's mark by itself).
+        const CommandContext context = shell->CurrentCommandContext();
         for (const auto& [id, action] : frame->Menus().Actions()) {
-            if (action)
-                out << "cmd " << id << " " << action->isEnabled() << action->isChecked() << " "
-                    << action->text().toStdString() << "\n";
+            if (!action)
+                continue;
+            const bool ownMark = id == triggered && !EvaluateCommand(id, context).checkable;
+            out[kCommands] << "cmd " << id << " " << action->isEnabled() << (ownMark ? false : action->isChecked())
+                           << " " << action->text().toStdString() << "\n";
         }
-        out << "messages " << shell->MessagesShown().size() << "\n";
-        out << "clipboard " << QApplication::clipboard()->text().toStdString() << "\n";
+        out[kMessage] << "messages " << shell->MessagesShown().size() << "\n";
+        out[kClipboard] << "clipboard " << QApplication::clipboard()->text().toStdString() << "\n";
         const QImage image = QApplication::clipboard()->image();
-        out << "clipboard image " << image.width() << "x" << image.height() << " "
-            << (image.isNull() ? 0u : qHashBits(image.constBits(), static_cast<size_t>(image.sizeInBytes()))) << "\n";
+        out[kClipboard] << "clipboard image " << image.width() << "x" << image.height() << " "
+                        << (image.isNull() ? 0u : qHashBits(image.constBits(), static_cast<size_t>(image.sizeInBytes())))
+                        << "\n";
         std::vector<uint8_t> settings;
         ByteWriter writer(&settings);
         WriteWorkspace(writer, app->m_settings);
-        out << "settings " << std::string(settings.begin(), settings.end()) << "\n";
+        out[kSetting] << std::string(settings.begin(), settings.end());
         for (const std::string& folder : {GetProgramFolder(), temp.Path()}) {
             std::error_code error;
             for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::end(it);
@@ -271,22 +426,41 @@ protected:
                 if (it->path().filename() == "stderr.txt")
                     continue;
                 std::error_code e;
-                out << "file " << it->path().string() << " "
-                    << (it->is_regular_file(e) ? static_cast<long long>(it->file_size(e)) : -1LL) << " "
-                    << fs::last_write_time(it->path(), e).time_since_epoch().count() << "\n";
+                out[kFile] << "file " << it->path().string();
+                if (!streaming || it->path().extension() != ".TMP")
+                    out[kFile] << " " << (it->is_regular_file(e) ? static_cast<long long>(it->file_size(e)) : -1LL)
+                               << " " << fs::last_write_time(it->path(), e).time_since_epoch().count();
+                out[kFile] << "\n";
             }
         }
-        return out.str();
+        if (target)
+            out[kTarget] << target->CommandCount();
+        std::map<unsigned, std::string> parts;
+        for (auto& [part, text] : out)
+            parts[part] = text.str();
+        return parts;
+    }
+
+    // The parts that differ between two snapshots.
+    static unsigned ChangedParts(const std::map<unsigned, std::string>& a, const std::map<unsigned, std::string>& b) {
+        unsigned changed = 0;
+        for (const auto& [part, text] : b) {
+            const auto other = a.find(part);
+            if (other == a.end() || other->second != text)
+                changed |= part;
+        }
+        return changed;
     }
 
     // Triggers one command as the user would and judges what it did; false
     // when the program changed phase (the next command needs a fresh start).
-    bool Sweep(const std::string& where, int id, const std::function<void()>& trigger) {
+    bool Sweep(const std::string& where, int id, const std::function<void()>& trigger, bool menuCommand) {
         closer.CloseOpen();
         Pump();
         capture->Take();
         closer.Take();
-        const std::string before = Snapshot();
+        shell->UpdateCommands();
+        const std::map<unsigned, std::string> before = Snapshot(id);
         std::printf("sweeping %s command %d\n", where.c_str(), id);
         std::fflush(stdout);
         trigger();
@@ -298,14 +472,28 @@ protected:
         EXPECT_EQ(printed.find("not available yet"), std::string::npos) << where << " command " << id;
         if (!shell->MainFrame())
             return false;
-        const std::string after = Snapshot();
-        const bool shownSomething = !modals.empty() || printed.find("lumbrix:") != std::string::npos;
+        shell->UpdateCommands();
+        unsigned changed = ChangedParts(before, Snapshot(id));
+        if (!modals.empty())
+            changed |= kDialog;
+        if (printed.find("lumbrix:") != std::string::npos)
+            changed |= kMessage;
+        std::printf("  changed %s\n", PartNames(changed).c_str());
+        // What the command should change; a view's context command may
+        // change anything a person sees.
+        unsigned expected = ~0u;
+        if (menuCommand) {
+            const auto listed = kEffects.find(id);
+            EXPECT_NE(listed, kEffects.end()) << where << " command " << id << " has no effect listed";
+            expected = listed == kEffects.end() ? 0 : listed->second;
+        }
         // Cascade and Tile stay enabled by their rule; with no window open
         // there is nothing to arrange.
         const bool nothingToArrange = kArrangeCommands.count(id) && shell->MainFrame()->MdiArea()->subWindowList().isEmpty();
         const std::string gap = where.substr(0, where.find(' ')) + " " + std::to_string(id);
-        EXPECT_TRUE(shownSomething || before != after || nothingToArrange || kKnownGaps.count(gap))
-            << where << " command " << id << " is enabled and does nothing";
+        EXPECT_TRUE((changed & expected) != 0 || nothingToArrange || kKnownGaps.count(gap))
+            << where << " command " << id << " is enabled and changes nothing it should (" << PartNames(expected)
+            << "); it changed: " << PartNames(changed);
         return Phase() == baseline;
     }
 
@@ -335,8 +523,14 @@ protected:
 
     // The enabled commands of the menus, the toolbar and the run-time menus,
     // each triggered in a program in the phase of start.
-    void SweepMenus(bool withLog) {
-        Start(withLog);
+    void SweepMenus(SweepState state) {
+        const bool withLog = state != SweepState::Empty;
+        const char* where = state == SweepState::Empty          ? "empty"
+                            : state == SweepState::Log          ? "log"
+                            : state == SweepState::Records      ? "records"
+                            : state == SweepState::Live         ? "live"
+                                                                : "disconnected";
+        ASSERT_NO_FATAL_FAILURE(Start(state));
         ExpectEveryItemHandled();
         std::vector<int> ids;
         for (const auto& [id, action] : shell->MainFrame()->Menus().Actions())
@@ -353,21 +547,25 @@ protected:
                 if (!action || !action->isEnabled() || !action->isVisible())
                     continue;
                 done.insert(id);
-                if (!Sweep(withLog ? "log" : "empty", id, [action] { action->trigger(); }))
-                    Start(withLog);
+                if (!Sweep(where, id, [action] { action->trigger(); }, true))
+                    ASSERT_NO_FATAL_FAILURE(Start(state));
                 if (HasFatalFailure())
                     return;
             }
         }
         // The views' context menus.
         if (withLog)
-            SweepContextMenus();
+            ASSERT_NO_FATAL_FAILURE(SweepContextMenus(state));
         shell->UpdateCommands();
         QAction* exit = shell->MainFrame()->Menus().Action(kCmdExit);
         ASSERT_TRUE(exit && exit->isEnabled());
+        capture->Take();
         exit->trigger();
         Pump();
-        EXPECT_FALSE(shell->MainFrame()->isVisible()) << "Exit leaves the main window open";
+        // With records never saved, Exit asks first (nobody answers here).
+        const bool asked = state != SweepState::Empty && state != SweepState::Log &&
+                           capture->Take().find("lumbrix:") != std::string::npos;
+        EXPECT_TRUE(!shell->MainFrame()->isVisible() || asked) << "Exit leaves the main window open";
     }
 
     // A view's context menu as it would show now, and how its commands run.
@@ -405,7 +603,7 @@ protected:
 
     // Every enabled item of every view's context menu, once per view and
     // id; the windows are looked at again after each.
-    void SweepContextMenus() {
+    void SweepContextMenus(SweepState state) {
         std::set<std::string> done;
         for (bool more = true; more;) {
             more = false;
@@ -435,8 +633,8 @@ protected:
                         // Once per kind of view and command (result windows make more).
                         if (!done.insert(view.kind + " " + std::to_string(id)).second)
                             continue;
-                        if (!Sweep(view.where, id, [&view, id] { view.run(id); }))
-                            Start(true);
+                        if (!Sweep(view.where, id, [&view, id] { view.run(id); }, false))
+                            Start(state);
                         more = true;
                         break;
                     }
@@ -455,27 +653,49 @@ protected:
     UiMessagePump pump;
     ModalCloser closer;
     std::unique_ptr<StderrCapture> capture;
+    LumbrixTran targetDb;
+    std::unique_ptr<SimTarget> target;
+    std::string recordsLog;
     std::string baseline;
     int swept = 0;
     std::set<int> sweptIds;
 };
 
 TEST_F(MenuSweepTest, EveryCommandWithoutALogDoesWhatItShows) {
-    SweepMenus(false);
+    SweepMenus(SweepState::Empty);
     EXPECT_GT(swept, 20);
 }
 
 TEST_F(MenuSweepTest, EveryCommandWithALogDoesWhatItShows) {
-    SweepMenus(true);
+    SweepMenus(SweepState::Log);
     EXPECT_GT(swept, 60);
     // The outside command of the run-time "E&xternal" menu ran on the log.
     EXPECT_TRUE(fs::exists(marker));
 }
 
+// Connected to the simulated target while it streams, and after the
+// disconnect with the capture's records.
+TEST_F(MenuSweepTest, EveryCommandWhileConnectedDoesWhatItShows) {
+    SweepMenus(SweepState::Live);
+    EXPECT_GT(swept, 60);
+}
+
+TEST_F(MenuSweepTest, EveryCommandAfterADisconnectDoesWhatItShows) {
+    SweepMenus(SweepState::Disconnected);
+    EXPECT_GT(swept, 60);
+}
+
+// A saved capture: a log that holds records.
+TEST_F(MenuSweepTest, EveryCommandWithALogOfRecordsDoesWhatItShows) {
+    ASSERT_NO_FATAL_FAILURE(SaveCapture());
+    SweepMenus(SweepState::Records);
+    EXPECT_GT(swept, 60);
+}
+
 // A live mode: Tcl Editor opens the script console, and the Tcl menu then
 // offers Reset and, once the console is idle, Run the Script.
 TEST_F(MenuSweepTest, TheTclMenuOfALiveModeDoesWhatItShows) {
-    Start(false);
+    Start(SweepState::Empty);
     app->m_settings.databasePath = LUMBRIX_SAMPLE_DB;
     app->ChooseMode(1);
     ASSERT_NE(app->CurrentDocument(), nullptr);
@@ -491,7 +711,7 @@ TEST_F(MenuSweepTest, TheTclMenuOfALiveModeDoesWhatItShows) {
             QApplication::processEvents(QEventLoop::AllEvents, 50);
         }
         ASSERT_TRUE(action->isEnabled()) << "command " << id << " was never enabled";
-        Sweep("live", id, [action] { action->trigger(); });
+        Sweep("live", id, [action] { action->trigger(); }, true);
     }
     EXPECT_EQ(swept, 3);
 }

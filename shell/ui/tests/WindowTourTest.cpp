@@ -105,7 +105,8 @@ const std::vector<std::vector<TourWindow>> kLiveBatches{
         {kCmdL1TraceView, "L1 Trace", Shows::Rows, true},
         {kCmdSysTraceView, "Sys Trace", Shows::Rows, true},
         {kCmdPsIntegratedView, "Integrated", Shows::Rows, true},
-        {kCmdInfoView, "Lumbrix Information", Shows::Rows, true},
+        // The program's own events: the connection's lines, not a stream.
+        {kCmdInfoView, "Lumbrix Information", Shows::Rows, false},
         {kCmdBusMonitorTrace, "Bus Monitor Trace", Shows::Rows, true},
         {kCmdTclEditor, "Tcl Console", Shows::Texts, false},
         {kCmdRetrieveStatistics, "System Statistics", Shows::Labels, false},
