@@ -40,10 +40,14 @@ INI
 echo "simulated target on $pty (port COM$port); settings file $settings"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   export QT_QPA_PLATFORM=offscreen
-  # Each timed run below ends unasked, so it keeps its capture for the next
-  # start to offer; the captures these runs made go again at the end.
-  program_dir="${XDG_CONFIG_HOME:-$HOME/.config}/Korvane/Lumbrix"
-  captures_before=$(ls "$program_dir"/Lum*.TMP 2>/dev/null || true)
+  # The self-check's capture, from the user's program folder.
+  log=$(ls -t "${XDG_CONFIG_HOME:-$HOME/.config}"/Korvane/Lumbrix/Logs/selfcheck_*.lmg 2>/dev/null | head -n 1 || true)
+  # Each screenshot comes from a clean program folder of its own (no saved
+  # workspace, settings or kept capture of an earlier run changes what it
+  # shows); the folders go with $work at the end.
+  shot_lumbrix() {
+    XDG_CONFIG_HOME=$(mktemp -d "$work/program.XXXXXX") build/bin/lumbrix "$@"
+  }
   shot="$PWD/build/lumbrix_screenshot.png"
   # The Tcl window with a line run in its console shows in the screenshot too,
   # and the Serving Cell and 3G/IRAT Status windows (Advanced menu) with the
@@ -62,7 +66,7 @@ for {set i 0} {$i < 3} {incr i} {
 }
 # cinst msg1 inst_point_struct "{x = 10; y = 20;}"
 TCL
-  build/bin/lumbrix --screenshot "$shot" --quit-after 8 --tcl 'puts "Hello from the Tcl console"' \
+  shot_lumbrix --screenshot "$shot" --quit-after 8 --tcl 'puts "Hello from the Tcl console"' \
     --tcl-open "$work/sample_script.tcl" \
     --answer-open "$PWD/build/data/sample_load_analysis.bin" \
     --command-at 2 --command 40220 --command 40228 --command 40130 --command 40142 --command 32771 "$settings"
@@ -71,14 +75,14 @@ TCL
   # its "Set Duration" dialog confirmed as it opens (the tasks over the whole
   # log), the table beside the timeline (Window > "Tile Vertically").
   raze_shot="$PWD/build/lumbrix_load_statistics.png"
-  build/bin/lumbrix --screenshot "$raze_shot" --quit-after 7 \
+  shot_lumbrix --screenshot "$raze_shot" --quit-after 7 \
     --answer-open "$PWD/build/data/sample_load_analysis.bin" --answer-ok "Set Duration" \
     --command-at 2 --command 40130 --command 40141 --command 57652 "$settings"
   echo "load analysis statistics beside the timeline: $raze_shot"
   # "Usage Distribution..." (40194) over the same log, its settings dialog
   # confirmed as it opens (every task over the whole log), beside the timeline.
   usage_shot="$PWD/build/lumbrix_usage_distribution.png"
-  build/bin/lumbrix --screenshot "$usage_shot" --quit-after 7 \
+  shot_lumbrix --screenshot "$usage_shot" --quit-after 7 \
     --answer-open "$PWD/build/data/sample_load_analysis.bin" --answer-ok "Load Analysis Usage History Settings" \
     --command-at 2 --command 40130 --command 40194 --command 57652 "$settings"
   echo "usage distribution beside the timeline: $usage_shot"
@@ -86,7 +90,7 @@ TCL
   # trace with its ELF image (the two Open questions answered in turn) in the
   # "Software Tracer" window, then shows its rows by function (40208).
   swtr_shot="$PWD/build/lumbrix_software_tracer.png"
-  build/bin/lumbrix --screenshot "$swtr_shot" --quit-after 6 \
+  shot_lumbrix --screenshot "$swtr_shot" --quit-after 6 \
     --answer-open "$PWD/build/data/sample_software_trace.elf" \
     --answer-open "$PWD/build/data/sample_software_trace.bin" \
     --command-at 2 --command 40205 --command 40208 "$settings"
@@ -95,7 +99,7 @@ TCL
   # (40210), their range dialogs confirmed as they open (the whole trace),
   # beside the timeline (Window > "Tile Vertically").
   swtr_charts_shot="$PWD/build/lumbrix_software_tracer_charts.png"
-  build/bin/lumbrix --screenshot "$swtr_charts_shot" --quit-after 7 \
+  shot_lumbrix --screenshot "$swtr_charts_shot" --quit-after 7 \
     --answer-open "$PWD/build/data/sample_software_trace.elf" \
     --answer-open "$PWD/build/data/sample_software_trace.bin" \
     --answer-ok "Set Duration" --answer-ok "Software Tracer Percentage Settings" \
@@ -103,22 +107,21 @@ TCL
   echo "software tracer pie and percentage charts beside the timeline: $swtr_charts_shot"
   # The WiFi engineering dialog (Advanced) over the target's "[WIFI]" lines.
   wifi_shot="$PWD/build/lumbrix_wifi.png"
-  build/bin/lumbrix --screenshot "$wifi_shot" --quit-after 8 --command-at 3 --command 40191 "$settings"
+  shot_lumbrix --screenshot "$wifi_shot" --quit-after 8 --command-at 3 --command 40191 "$settings"
   echo "WiFi engineering dialog: $wifi_shot.wifi.png"
   # The Bus Monitor Trace (View menu) with the target's bus-monitor records.
   bm_shot="$PWD/build/lumbrix_bus_monitor.png"
-  build/bin/lumbrix --screenshot "$bm_shot" --quit-after 8 --command-at 2 --command 40449 "$settings"
+  shot_lumbrix --screenshot "$bm_shot" --quit-after 8 --command-at 2 --command 40449 "$settings"
   echo "bus-monitor trace: $bm_shot"
   # The self-check's capture played back in the Replay dialog.
-  log=$(ls -t "${XDG_CONFIG_HOME:-$HOME/.config}"/Korvane/Lumbrix/Logs/selfcheck_*.lmg 2>/dev/null | head -n 1 || true)
   if [ -n "$log" ]; then
     replay_shot="$PWD/build/lumbrix_replay.png"
-    build/bin/lumbrix --screenshot "$replay_shot" --quit-after 6 --replay "$log"
+    shot_lumbrix --screenshot "$replay_shot" --quit-after 6 --replay "$log"
     echo "replay of $log: $replay_shot and $replay_shot.replay.png"
     # The same capture opened, with the event view ("Show &Evv Window", over
     # the sample "evv.pd" beside the program), "Sleep Mode" and "Tx Power" > "SIM 1".
     evv_shot="$PWD/build/lumbrix_evv.png"
-    build/bin/lumbrix --screenshot "$evv_shot" --quit-after 6 --command 32790 --command 40280 --command 52060 "$log"
+    shot_lumbrix --screenshot "$evv_shot" --quit-after 6 --command 32790 --command 40280 --command 52060 "$log"
     echo "event, sleep-mode and Tx power windows over $log: $evv_shot"
   fi
   # A layer-2 coprocessor log in its window (Advanced > L2 Coprocessor View...),
@@ -127,12 +130,8 @@ TCL
   mkdir -p build/bin/External
   cp build/l2copro_plugin_standin/full/L2Copro.so build/bin/External/L2Copro.so
   l2g_shot="$PWD/build/lumbrix_l2copro.png"
-  build/bin/lumbrix --screenshot "$l2g_shot" --quit-after 5 --l2g "$work/sample.l2g" "$settings"
+  shot_lumbrix --screenshot "$l2g_shot" --quit-after 5 --l2g "$work/sample.l2g" "$settings"
   echo "layer-2 coprocessor window: $l2g_shot"
-  for capture in "$program_dir"/Lum*.TMP; do
-    [ -f "$capture" ] || continue
-    printf '%s\n' "$captures_before" | grep -qxF "$capture" || rm -f "$capture"
-  done
 else
   build/bin/lumbrix "$settings"
 fi

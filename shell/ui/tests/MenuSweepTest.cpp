@@ -206,8 +206,11 @@ const std::map<int, unsigned> kEffects = [] {
          kCmdSmartPhoneLogging, kCmdFind, kCmdAbout, kCmdDisplayLoadAnalysis, kCmdDisplaySoftwareTracer,
          kCmdL2CoproView, kCmdDisplayLoadAnalysisOtherHeader, kCmdOpenPtdFile, kCmdMultipleHalvexQuadle,
          kCmdRecentWorkspaceFirst, kCmdConfigBusMonitor});
-    // A workspace reopened: its windows and settings.
-    put(kWindow | kSetting, {kCmdRecentWorkspaceFirst});
+    // A recent log or workspace reopened: the log, its windows, its settings.
+    for (int id = kCmdRecentLogFirst; id <= kCmdRecentLogLast; ++id)
+        put(kPhase | kWindow | kMessage | kDialog | kSetting, {id});
+    for (int id = kCmdRecentWorkspaceFirst; id <= kCmdRecentWorkspaceLast; ++id)
+        put(kWindow | kSetting | kMessage | kDialog, {id});
     // Options that only tell (their switch lives with the outside program).
     put(kMessage, {kCmdOptMeridian, kCmdOptMasterQbr, kCmdUplift, kCmdDisableUplift});
     // A window, frame, dock or toolbar shown, hidden, placed or made.
@@ -559,6 +562,7 @@ protected:
         shell->UpdateCommands();
         QAction* exit = shell->MainFrame()->Menus().Action(kCmdExit);
         ASSERT_TRUE(exit && exit->isEnabled());
+        sweptIds.insert(kCmdExit);
         capture->Take();
         exit->trigger();
         Pump();
@@ -673,23 +677,83 @@ TEST_F(MenuSweepTest, EveryCommandWithALogDoesWhatItShows) {
     EXPECT_TRUE(fs::exists(marker));
 }
 
-// Connected to the simulated target while it streams, and after the
-// disconnect with the capture's records.
-TEST_F(MenuSweepTest, EveryCommandWhileConnectedDoesWhatItShows) {
-    SweepMenus(SweepState::Live);
-    EXPECT_GT(swept, 60);
-}
+// The commands with a handler that no swept state enables, with what they
+// wait for: disabled everywhere (their rule or service is missing: shrink
+// these), or enabled only with something the sweep does not set up.
+const std::map<int, std::string> kDisabledEverywhere = [] {
+    std::map<int, std::string> listed{
+        {kCmdRetrieveException, "disabled everywhere: the target tools do not offer it"},
+        {kCmdShowException, "disabled everywhere: the target tools do not offer it"},
+        {kCmdDumpNvramToPc, "disabled everywhere: filed under a service that does not offer it"},
+        {kCmdCut, "disabled everywhere: no view handles it"},
+        {kCmdPaste, "disabled everywhere: no view handles it"},
+        {kCmdUndo, "disabled everywhere: no view handles it"},
+        {kCmdEngineeringMode, "the toolbar button its rule keeps disabled"},
+        {kCmdEmGprsTbfOld, "both sample databases have the new TBF structure"},
+        {kCmdOptShowFrameInfo, "never enabled in these states; why not looked into yet"},
+        {kCmdOptShowL1TimeInfo, "never enabled in these states; why not looked into yet"},
+        {kCmdReplayDialog, "replay mode only, which the sweep leaves at once (a new phase)"},
+        {kCmdRecentLogFirst + 2, "a third recent log"},
+        {kCmdRecentLogLast, "a fourth recent log"},
+        {kCmdRecentWorkspaceFirst + 2, "a third recent workspace"},
+        {kCmdRecentWorkspaceLast, "a fourth recent workspace"},
+        {kCmdConfigBusMonitor, "a database that declares the bus monitor (the window tour's)"},
+        {kCmdDisplayBusMonitor, "a database that declares the bus monitor (the window tour's)"},
+        {kCmdBusMonitorTrace, "a database that declares the bus monitor (the window tour's)"},
+        {kCmdFindNext, "a find made before"},
+        {kCmdFindPrevious, "a find made before"},
+        {kCmdBackward, "a navigation history"},
+        {kCmdForward, "a navigation history"},
+        {kCmdSetAnchor, "a navigation history"},
+        {kCmdCopy, "a selection in the focused view"},
+        {kCmdSelectAll, "a focused view"},
+        {kCmdZoomIn, "a chart or load-analysis window"},
+        {kCmdZoomOut, "a chart or load-analysis window"},
+    };
+    // The idle Tcl console (the live-mode Tcl sweep below reaches two).
+    for (int id : {kCmdTclRunScript, kCmdTclReset, kCmdTclViewMsgDatabase, kCmdTclPsGlobals, kCmdTclInjectMessage})
+        listed[id] = "the idle Tcl console";
+    // The load-analysis and software-trace windows (the window tour opens
+    // them over the sample files).
+    for (int id : {kCmdLoadAnalysisStatistics, kCmdRazeSetMarker, kCmdRazeExpand, kCmdUsageHistory,
+                   kCmdUsageDistribution, kCmdLoadAnalysisExtraInfo, kCmdRaruPercentageChart, kCmdRaruPieChart,
+                   kCmdAverageEmiUsage, kCmdTaskFunctionEmiUsage, kCmdIpcUsageRatio})
+        listed[id] = "a load-analysis or software-trace window";
+    return listed;
+}();
 
-TEST_F(MenuSweepTest, EveryCommandAfterADisconnectDoesWhatItShows) {
-    SweepMenus(SweepState::Disconnected);
-    EXPECT_GT(swept, 60);
-}
 
-// A saved capture: a log that holds records.
-TEST_F(MenuSweepTest, EveryCommandWithALogOfRecordsDoesWhatItShows) {
+// Connected to the simulated target while it streams, after its
+// disconnect, and over a saved capture (a log that holds records), beside
+// no log and a log of no record: every command some state enables is swept,
+// and those none enables although they have a handler are listed.
+TEST_F(MenuSweepTest, EveryCommandOfEveryStateDoesWhatItShows) {
     ASSERT_NO_FATAL_FAILURE(SaveCapture());
-    SweepMenus(SweepState::Records);
-    EXPECT_GT(swept, 60);
+    std::map<SweepState, int> counts;
+    for (SweepState state : {SweepState::Live, SweepState::Disconnected, SweepState::Records, SweepState::Empty,
+                             SweepState::Log}) {
+        const int before = swept;
+        ASSERT_NO_FATAL_FAILURE(SweepMenus(state));
+        counts[state] = swept - before;
+    }
+    EXPECT_GT(counts[SweepState::Live], 100);
+    EXPECT_GT(counts[SweepState::Disconnected], 80);
+    EXPECT_GT(counts[SweepState::Records], 80);
+    ASSERT_NO_FATAL_FAILURE(Start(SweepState::Empty));
+    std::map<int, std::string> never;
+    for (const auto& [id, action] : shell->MainFrame()->Menus().Actions()) {
+        if (action && shell->MainFrame()->Menus().IsConnected(id) && !sweptIds.count(id))
+            never[id] = action->text().toStdString();
+    }
+    std::set<int> listed, found;
+    for (const auto& entry : kDisabledEverywhere)
+        listed.insert(entry.first);
+    for (const auto& entry : never)
+        found.insert(entry.first);
+    std::string texts;
+    for (const auto& [id, text] : never)
+        texts += " " + std::to_string(id) + " \"" + text + "\"";
+    EXPECT_EQ(found, listed) << "never enabled:" << texts;
 }
 
 // A live mode: Tcl Editor opens the script console, and the Tcl menu then
