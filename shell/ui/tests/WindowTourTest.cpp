@@ -24,10 +24,15 @@
 #include <string>
 #include <vector>
 
+#include "CEvvView.h"
 #include "CLumbrixApp.h"
+#include "CMscView.h"
 #include "CMainFrame.h"
 #include "CommonHelpers.h"
 #include "ControlChooser.h"
+#include "L2CoproPluginStandinPaths.h"
+#include "L2gFileBuilder.h"
+#include "L2gFileReader.h"
 #include "LogDatabaseBlock.h"
 #include "LumbrixDoc.h"
 #include "LumbrixTran.h"
@@ -43,6 +48,7 @@
 #include "TempDir.h"
 #include "UiMessagePump.h"
 #include "UiWait.h"
+#include "WidgetSearch.h"
 #include "WindowProbe.h"
 #include "WiredProgram.h"
 
@@ -218,6 +224,17 @@ struct TourLine {
     std::string what;
 };
 
+// A window's reading with the painted charts' own figures: the message
+// chart's rows and the event view's frame columns count as its rows.
+WindowShows ReadWindow(QWidget* window) {
+    WindowShows shows = ProbeWindow(window);
+    if (CMscView* chart = FindWidgetOf<CMscView>(window))
+        shows.rows += chart->Layout().RowCount();
+    if (CEvvView* events = FindWidgetOf<CEvvView>(window))
+        shows.rows += events->Chart().ColumnCount();
+    return shows;
+}
+
 // Answers every dialog by showing it modally (the tour's closer reads and
 // closes it), so that an unattended program still opens its dialogs.
 class TourChooser : public ControlChooser {};
@@ -230,6 +247,7 @@ protected:
         // scripts/window-tour.sh asks for the pictures and the list.
         if (const char* dir = std::getenv("LUMBRIX_TOUR_DIR"))
             shotDir = dir;
+        clock.start();
         closeTimer.setInterval(20);
         QObject::connect(&closeTimer, &QTimer::timeout, [this] { CloseModal(); });
         closeTimer.start();
@@ -322,6 +340,7 @@ protected:
     std::vector<Seen> modals;
     QPointer<QWidget> shownModal;
     QElapsedTimer modalSince;
+    QElapsedTimer clock; // since the test began (the list tells where the time goes)
     std::optional<Shows> expected; // what the dialog being opened shows
     std::string shotDir;           // where the windows' pictures go ("": none)
     std::vector<TourLine> lines;
@@ -343,7 +362,7 @@ void WindowTourTest::TourBatch(const std::vector<TourWindow>& batch) {
             ASSERT_NO_FATAL_FAILURE(Trigger(w.then));
         }
     }
-    const auto read = [&](const TourWindow& w) { return ProbeWindow(FindWindow(w.title)); };
+    const auto read = [&](const TourWindow& w) { return ReadWindow(FindWindow(w.title)); };
     PumpUntil(
         [&] {
             for (const TourWindow& w : batch)
@@ -409,7 +428,7 @@ void WindowTourTest::Trigger(int id) {
 
 void WindowTourTest::Record(int id, const std::string& title, const std::string& what, const QPixmap& picture) {
     lines.push_back({id, title, what});
-    std::printf("%d\t%s\t%s\n", id, title.c_str(), what.c_str());
+    std::printf("%d\t%s\t%s\t(%lld ms)\n", id, title.c_str(), what.c_str(), static_cast<long long>(clock.elapsed()));
     std::fflush(stdout);
     if (!shotDir.empty()) {
         std::ofstream list(shotDir + "/tour.txt", std::ios::app);
@@ -437,13 +456,17 @@ void WindowTourTest::TourFiles(const std::vector<FileWindow>& files) {
         PumpUntil(
             [&] {
                 for (QWidget* w : OpenWindows())
-                    if (!before.count(w) && HasData(f.shows, ProbeWindow(w)))
+                    if (!before.count(w) && HasData(f.shows, ReadWindow(w)))
                         opened = w;
                 return opened != nullptr;
             },
             20000);
-        EXPECT_TRUE(opened) << f.id << " opened no window with data";
-        const WindowShows read = ProbeWindow(opened);
+        std::string seen;
+        for (QWidget* w : OpenWindows())
+            if (!before.count(w))
+                seen += " \"" + w->windowTitle().toStdString() + "\": " + ReadWindow(w).Summary();
+        EXPECT_TRUE(opened) << f.id << " opened no window with data; it opened" << seen;
+        const WindowShows read = ReadWindow(opened);
         Record(f.id, opened ? opened->windowTitle().toStdString() : "", opened ? read.Summary() : "EMPTY",
                opened ? opened->grab() : QPixmap());
     }
@@ -461,10 +484,48 @@ TEST_F(WindowTourTest, ConnectedWindowTourShowsTheTargetsData) {
     ASSERT_NE(integrated, nullptr);
     shell->MainFrame()->MdiArea()->setActiveSubWindow(integrated);
     ASSERT_NO_FATAL_FAILURE(TourDialogs(kDialogs));
-    ASSERT_NO_FATAL_FAILURE(TourFiles(kFileWindows));
+    // A layer-2 coprocessor log, decoded by the plug-in stand-in of the
+    // build tree (the program looks for it beside its executable).
+    L2gFileBuilder l2g;
+    for (uint32_t i = 0; i < 300; ++i)
+        l2g.Record(static_cast<uint8_t>(i % 3), L2gFileBuilder::Frame(static_cast<uint8_t>(1 + i % 12), {1, 2, 3, 4, 5, 6}));
+    const std::string l2gPath = temp.File("sample.l2g");
+    ASSERT_TRUE(l2g.Write(l2gPath));
+    auto* reader = dynamic_cast<L2gFileReader*>(app->CurrentDocument()->L2CoproReader());
+    ASSERT_NE(reader, nullptr);
+    reader->SetDllPath(LUMBRIX_L2COPRO_PLUGIN_FULL);
+    std::vector<FileWindow> files = kFileWindows;
+    files.push_back({kCmdL2CoproView, {l2gPath}, {}, Shows::Rows});
+    ASSERT_NO_FATAL_FAILURE(TourFiles(files));
     // The windows without data open all the same (but for the disabled).
     for (const auto& [id, reason] : kWithoutData)
         Record(id, "", "without data: " + reason, QPixmap());
+}
+
+// A saved capture of the target reopened: the trace views show its records,
+// and the windows that read the log (the message chart, the event view)
+// show them too.
+TEST_F(WindowTourTest, SavedCaptureWindowTourShowsItsRecords) {
+    ASSERT_NO_FATAL_FAILURE(StartTarget());
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(PumpUntil([&] { return app->CurrentDocument()->Hub().GetL1DB().GetCount() > 1000; }));
+    ASSERT_TRUE(app->Disconnect("", false, ""));
+    const std::string log = temp.File("capture.lmg");
+    ASSERT_TRUE(app->CurrentDocument()->SaveLogTo(log));
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    app->m_strCmdLineLogPath = log;
+    app->OnModeCommand(kCmdOpen);
+    ASSERT_NE(app->CurrentDocument(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(TourBatch({
+        {kCmdL1TraceView, "L1 Trace", Shows::Rows, false},
+        {kCmdPsIntegratedView, "Integrated", Shows::Rows, false},
+        {kCmdSysTraceView, "Sys Trace", Shows::Rows, false},
+        {kCmdInfoView, "Lumbrix Information", Shows::Rows, false},
+    }));
+    ASSERT_NO_FATAL_FAILURE(TourFiles({
+        {kCmdShowMscView, {}, {}, Shows::Rows},
+        {kCmdShowEvvWindow, {}, {}, Shows::Rows},
+    }));
 }
 
 } // namespace
