@@ -27,6 +27,9 @@ struct WindowShows {
     int64_t boxTexts = 0;   // non-empty texts of its edits, spin boxes and combo boxes
     int64_t labelTexts = 0; // non-empty label texts
     int64_t choices = 0;    // check boxes and radio buttons
+    // Cell and box texts that carry a value: not empty, not a zero, "False"
+    // or "No Change" (what a page shows before any report filled it).
+    int64_t values = 0;
     int colours = 0;        // distinct colours of its picture (sampled)
     QSize image;
     size_t modelPrint = 0; // the texts of the item views read
@@ -36,13 +39,19 @@ struct WindowShows {
     // The figures as a line of the tour's list ("rows 1243, texts 12, ...").
     std::string Summary() const {
         std::ostringstream out;
-        out << "rows " << rows << ", cells " << cellTexts << ", boxes " << boxTexts << ", labels " << labelTexts << ", choices " << choices
+        out << "rows " << rows << ", cells " << cellTexts << ", boxes " << boxTexts << ", labels " << labelTexts << ", choices " << choices << ", values " << values
             << ", image " << image.width() << "x" << image.height() << " (" << colours << " colours)";
         return out.str();
     }
 };
 
 namespace window_probe {
+
+inline bool IsValue(const QString& text) {
+    static const QStringList blank{"0", "0.0", "0x0", "0x00", "False", "No Change", "-"};
+    const QString t = text.trimmed();
+    return !t.isEmpty() && !blank.contains(t);
+}
 
 inline void Mix(size_t& print, const QString& text) {
     print = print * 1099511628211ULL ^ qHash(text);
@@ -64,6 +73,7 @@ inline void ReadModel(const QAbstractItemModel& model, WindowShows& shows) {
                 const QString text = model.data(model.index(r, c, parent), Qt::DisplayRole).toString();
                 if (!text.isEmpty()) {
                     ++shows.cellTexts;
+                    shows.values += IsValue(text);
                     Mix(shows.modelPrint, text);
                 }
             }
@@ -98,24 +108,29 @@ inline WindowShows ProbeWindow(QWidget* window) {
             if (!qobject_cast<QAbstractSpinBox*>(edit->parentWidget()) && !qobject_cast<QComboBox*>(edit->parentWidget()) &&
                 !edit->text().isEmpty()) {
                 ++shows.boxTexts;
+                shows.values += window_probe::IsValue(edit->text());
                 window_probe::Mix(shows.textPrint, edit->text());
             }
         } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(w)) {
             ++shows.boxTexts;
+            shows.values += window_probe::IsValue(spin->text());
             window_probe::Mix(shows.textPrint, spin->text());
         } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
             if (!combo->currentText().isEmpty()) {
                 ++shows.boxTexts;
+                shows.values += window_probe::IsValue(combo->currentText());
                 window_probe::Mix(shows.textPrint, combo->currentText());
             }
         } else if (auto* text = qobject_cast<QTextEdit*>(w)) {
             if (!text->toPlainText().isEmpty()) {
                 ++shows.boxTexts;
+                shows.values += window_probe::IsValue(text->toPlainText());
                 window_probe::Mix(shows.textPrint, text->toPlainText());
             }
         } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
             if (!plain->toPlainText().isEmpty()) {
                 ++shows.boxTexts;
+                shows.values += window_probe::IsValue(plain->toPlainText());
                 window_probe::Mix(shows.textPrint, plain->toPlainText());
             }
         } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {

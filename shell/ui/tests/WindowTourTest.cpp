@@ -57,7 +57,7 @@ namespace {
 // What a window's reading must hold to count as showing data.
 enum class Shows {
     Rows,     // rows in its lists or trees
-    Texts,    // texts in its cells, edits and boxes
+    Texts,    // values in its cells, edits and boxes (not zeros nor blanks)
     Labels,   // value labels
     Settings, // a dialog's choices: rows, texts or check boxes
     Picture,  // a painted picture (charts): only its change tells
@@ -77,7 +77,7 @@ bool HasData(Shows shows, const WindowShows& read) {
     case Shows::Rows:
         return read.rows > 0;
     case Shows::Texts:
-        return read.cellTexts + read.boxTexts > 0;
+        return read.values > 0;
     case Shows::Labels:
         return read.labelTexts > 0;
     case Shows::Settings:
