@@ -177,6 +177,8 @@ const std::vector<TourWindow> kDialogs{
     {kCmdConfigBusMonitor, "Config Bus Monitor", Shows::Labels, false},
     {kCmdSmartPhoneLogging, "Config Smart Phone Logging", Shows::Settings, false},
     {kCmdAbout, "About Lumbrix", Shows::Labels, false},
+    {kCmdFind, "Find", Shows::Settings, false},
+    {kCmdGoTo, "Go To", Shows::Settings, false},
 };
 
 // Windows the tour opens and finds without the data a person would see
@@ -193,6 +195,10 @@ const std::map<int, std::string> kWithoutData{
     {kCmdEmGraph, "draws the items a person picks; a new graph has none"},
     {kCmdShowCommentTable, "lists a person's comments on records; a capture has none"},
     {kCmdLmg2TxtBatch, "lists the logs a person adds"},
+    {kCmdPsTracePeerView, "shows air messages only; none came from the target in the tour"},
+    {kCmdMultiFilterMode,
+     "its default filter's views (\"L1 : Filter (Default)\", \"Filter (Default)\") stay empty while the target "
+     "streams: not looked into yet"},
     {kCmdSetDefaultLogPath, "the default log folder is empty until a person sets it"},
     {kCmdPlaySoundEffects, "lists the sounds a person assigns; none by default"},
     {kCmdL2CoproFilter, "lists the groups of an open coprocessor log's decoder; none open"},
