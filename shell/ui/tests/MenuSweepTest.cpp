@@ -151,6 +151,10 @@ const std::set<std::string> kKnownGaps{
     // still counts as reading a dump file until the next connect, and a save
     // then ends where a dump's reading would have saved its records.
     "disconnected 40175",
+    // Zoom on the active engineering-mode chart: its picture is all it
+    // changes, and that moves by itself while the target streams.
+    "live 2020",
+    "live 32771",
 };
 
 // The parts of what a person sees or finds that a command changes.
@@ -217,7 +221,7 @@ const std::map<int, unsigned> kEffects = [] {
     put(kWindow | kDialog | kMessage,
         {kCmdShowEvvWindow, kCmdShowMscView, kCmdL1TraceView, kCmdSysTraceView, kCmdPsIntegratedView,
          kCmdAtCommandBar, kCmdCommandBar, kCmdTclEditor, kCmdRetrieveStatistics, kCmdShowStatistics,
-         kCmdReadTargetVariable, kCmdShowCommentTable, kCmdMultiFilterMode, kCmdPsTracePeerView,
+         kCmdReadTargetVariable, kCmdShowCommentTable, kCmdRetrieveException, kCmdShowException, kCmdMultiFilterMode, kCmdPsTracePeerView,
          kCmdGdiSnapshotView, kCmdWiFiEmViews, kCmdWiFiVoiceDriver, kCmdEmServingCell, kCmdEmNeighborCell,
          kCmdEmTop10PowerLevel, kCmdEmPowerLevelHistory, kCmdEmCcMmRrInfo, kCmdEmGprsRealTimeGraph,
          kCmdEmGprsNasLayer, kCmdEmFlcPoolStatus, kCmdEm3gIratStatus, kCmdEmGprsTbfOld, kCmdEmGprsTbfNew,
@@ -239,6 +243,8 @@ const std::map<int, unsigned> kEffects = [] {
     put(kTarget | kMessage,
         {kCmdKdwpChannelOff, kCmdGdiSnapshotCapture, kCmdWatchdogEnable, kCmdWatchdogDisable, kCmdEmReenter,
          kCmdScreenCapture, kCmdEmSimFirst, kCmdEmSimFirst + 1});
+    // Zoom: the active chart's picture.
+    put(kView | kWindow, {kCmdZoomIn, kCmdZoomOut});
     // Clear All empties the views (and tells the target while it streams).
     put(kView | kWindow | kTarget, {kCmdClearAll});
     // The outside command of the run-time "E&xternal" menu writes its file.
@@ -682,8 +688,6 @@ TEST_F(MenuSweepTest, EveryCommandWithALogDoesWhatItShows) {
 // these), or enabled only with something the sweep does not set up.
 const std::map<int, std::string> kDisabledEverywhere = [] {
     std::map<int, std::string> listed{
-        {kCmdRetrieveException, "disabled everywhere: the target tools do not offer it"},
-        {kCmdShowException, "disabled everywhere: the target tools do not offer it"},
         {kCmdDumpNvramToPc, "disabled everywhere: filed under a service that does not offer it"},
         {kCmdCut, "disabled everywhere: no view handles it"},
         {kCmdPaste, "disabled everywhere: no view handles it"},
@@ -707,8 +711,6 @@ const std::map<int, std::string> kDisabledEverywhere = [] {
         {kCmdSetAnchor, "a navigation history"},
         {kCmdCopy, "a selection in the focused view"},
         {kCmdSelectAll, "a focused view"},
-        {kCmdZoomIn, "a chart or load-analysis window"},
-        {kCmdZoomOut, "a chart or load-analysis window"},
     };
     // The idle Tcl console (the live-mode Tcl sweep below reaches two).
     for (int id : {kCmdTclRunScript, kCmdTclReset, kCmdTclViewMsgDatabase, kCmdTclPsGlobals, kCmdTclInjectMessage})
