@@ -132,6 +132,9 @@ const std::vector<std::vector<TourWindow>> kLiveBatches{
         {kCmdEmGprsTbfNew, "GPRS TBF Status", Shows::Texts, true},
         {kCmdEmVideoTelephony, "Video Telephony", Shows::Labels, true},
         {kCmdEmUmacUrlcStatus, "UMAC/URLC Status", Shows::Rows, true},
+        {kCmdEm3gMeasurement, "3G Measurement Parameters", Shows::Rows, true},
+        {kCmdEmVideoTelephonyConfig, "Video Telephony (Config)", Shows::Texts, false},
+        {kCmdSleepMode, "Sleep Mode", Shows::Rows, true},
     },
     {
         // The first pages show the scan the target reports once and the
@@ -184,14 +187,10 @@ const std::vector<TourWindow> kDialogs{
 // Windows the tour opens and finds without the data a person would see
 // there, each with what is missing. Shrink it as the target learns to send.
 const std::map<int, std::string> kWithoutData{
-    {kCmdEmFlcPoolStatus, "opens; the pool status column never moves: the target sends no FLC pool report"},
-    {kCmdEm3gMeasurement, "opens with its items; no value moves: the target sends no measurement-rule report"},
-    {kCmdEmVideoTelephonyConfig,
-     "every choice stays \"No Change\": the sample database has no MSG_ID_MMI_VT_EM_GET_CONFIG_REQ"},
-    {kCmdSleepMode, "opens empty: the target sends no layer-1 sleep-mode report"},
-    {kCmdTxPowerSimFirst, "its run-time menu stays empty: the target sends no layer-1 Tx power report"},
-    {kCmdEmGprsTbfOld, "disabled: both sample databases have the new TBF structure"},
-    {kCmdScreenCapture, "no picture: the target never answers TST_QUICK_CAPTURE_SCREEN_CMD"},
+    {kCmdEmFlcPoolStatus, "opens with its three pools; their rows did not move within 30 s: not looked into yet"},
+    {kCmdEmGprsTbfOld, "disabled with the tour's database (the new TBF structure); the older sample database has the "
+                       "first layout, which the tour does not use yet"},
+    {kCmdScreenCapture, "opens no window of its own; where the answered capture shows is not looked into yet"},
     {kCmdEmGraph, "draws the items a person picks; a new graph has none"},
     {kCmdShowCommentTable, "lists a person's comments on records; a capture has none"},
     {kCmdLmg2TxtBatch, "lists the logs a person adds"},
@@ -502,6 +501,8 @@ TEST_F(WindowTourTest, ConnectedWindowTourShowsTheTargetsData) {
     reader->SetDllPath(LUMBRIX_L2COPRO_PLUGIN_FULL);
     std::vector<FileWindow> files = kFileWindows;
     files.push_back({kCmdL2CoproView, {l2gPath}, {}, Shows::Rows});
+    // Tx Power > SIM 1: its chart (read by its picture only).
+    files.push_back({kCmdTxPowerSimFirst, {}, {}, Shows::Picture});
     ASSERT_NO_FATAL_FAILURE(TourFiles(files));
     // The windows without data open all the same (but for the disabled).
     for (const auto& [id, reason] : kWithoutData)
