@@ -22,6 +22,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "ASMTraceDB.h"
@@ -465,6 +468,57 @@ TEST_F(CaptureKeepingTest, ViewsFollowTheCaptureOfASecondConnection) {
     ASSERT_NO_FATAL_FAILURE(Connect());
     ASSERT_TRUE(PumpUntil([&] { return rows(true) >= l1Rows + 500 && rows(false) >= psRows + 100; }))
         << rows(true) << " " << rows(false);
+    ASSERT_TRUE(app->Disconnect("", false, ""));
+}
+
+// Every view of the document, after a disconnect and a second connection
+// with "Clear when Connect" on, shows the new capture as soon as Connect
+// is done: none of them keeps a row of the capture that went (the old
+// capture was several times longer than the new one can be by then), and
+// each then fills with the new records.
+TEST_F(CaptureKeepingTest, EveryViewKindFollowsANewCaptureAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(StartCapture(20000));
+    ASSERT_TRUE(PumpUntil([&] { return Doc().Hub().GetSysDB().GetCount() >= 200; }));
+    ASSERT_TRUE(app->Disconnect("", false, ""));
+    LumbrixDocViews* views = shell->CurrentDocViews();
+    ASSERT_NE(views, nullptr);
+
+    // Each view with its key, kind and the store its rows show.
+    struct Shown {
+        std::string name;
+        DocViewWindow* view;
+        std::function<int64_t()> records;
+    };
+    std::vector<Shown> shown;
+    LoggingDB& hub = Doc().Hub();
+    for (const auto& [key, entry] : Doc().ViewStates().Entries()) {
+        if (key == LumbrixDocViews::kSysTraceKey)
+            shown.push_back({"system trace", views->TraceView(key), [&hub] { return hub.GetSysDB().GetCount(); }});
+        else if (key == LumbrixDocViews::kInfoKey)
+            shown.push_back({"information", views->TraceView(key), [&hub] { return hub.GetInfoDB().GetCount(); }});
+        else
+            shown.push_back({"L1 " + std::to_string(key), views->L1View(key),
+                             [&hub] { return hub.GetL1DB().GetCount(); }});
+    }
+    for (const auto& [key, entry] : Doc().PsModules().Entries())
+        shown.push_back({"PS " + std::to_string(key), views->PSView(key), [&hub] { return hub.GetPsDB().GetCount(); }});
+    // (A view that shows none of the capture's records, such as TracePeer's
+    // air messages, has nothing to keep.)
+    std::erase_if(shown, [](const Shown& s) { return s.view == nullptr || s.view->RowCount() == 0; });
+    std::set<std::string> kinds;
+    for (const Shown& s : shown)
+        kinds.insert(s.name.substr(0, s.name.find(' ')));
+    EXPECT_EQ(kinds, (std::set<std::string>{"L1", "PS", "information", "system"}));
+
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    for (const Shown& s : shown)
+        EXPECT_LE(s.view->RowCount(), s.records()) << s.name << ": rows of the capture that went";
+    // Then they fill with the new capture.
+    ASSERT_TRUE(PumpUntil([&] {
+        return std::all_of(shown.begin(), shown.end(), [](const Shown& s) { return s.view->RowCount() > 0; });
+    }));
+    for (const Shown& s : shown)
+        EXPECT_LE(s.view->RowCount(), s.records()) << s.name;
     ASSERT_TRUE(app->Disconnect("", false, ""));
 }
 
