@@ -29,6 +29,10 @@ class TestTypeDb;
 // TBF record with the block report unless oldTbf; both neighbour-cell
 // reports), but the declarations named in omit. A name the
 // database has already keeps its earlier declaration.
+// The message an engineering-mode report is sent as (its local parameter
+// the request structure), for a database whose message enumeration lists it.
+constexpr const char* kEmReportMessage = "MSG_ID_L4CPS_EM_INFO_REQ";
+
 void DeclareEmReportTypes(TestTypeDb& db, bool oldTbf = false, const std::vector<std::string>& omit = {});
 
 // The 75 kinds in dispatch order.

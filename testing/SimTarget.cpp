@@ -87,9 +87,13 @@ std::vector<uint32_t> EnumValues(const EnumContent* e, size_t skipFirst) {
         // The limits are no identifiers; the host drops MOD_BCHS primitives by
         // design; the video-telephony configuration's messages come only as
         // the answers to the host's requests (a response the stream made up
-        // would overwrite the configuration the page shows).
+        // would overwrite the configuration the page shows); the WiFi
+        // indications and engineering-mode reports are sent with their own
+        // contents.
         if (name.rfind("END_OF_", 0) == 0 || name.rfind("LAST_", 0) == 0 || name == "MOD_BCHS" ||
-            name.rfind("MSG_ID_MMI_VT_EM_", 0) == 0)
+            name.rfind("MSG_ID_MMI_VT_EM_", 0) == 0 || name == kEmReportMessage ||
+            std::find(std::begin(kWiFiIndicationMessages), std::end(kWiFiIndicationMessages), name) !=
+                std::end(kWiFiIndicationMessages))
             continue;
         values.push_back(static_cast<uint32_t>(e->enumerators[k].value));
     }
@@ -177,6 +181,11 @@ SimTraceSchedule::SimTraceSchedule(const TargetTypeDB& db, const L1TraceGroupTab
     modules_ = EnumValues(db.GetModuleTypeEnum(), 1); // not MOD_NIL
     saps_ = EnumValues(db.GetSapTypeEnum(), 0);
     messages_ = EnumValues(db.FindEnum("msg_type"), 0);
+    if (const EnumContent* messages = db.FindEnum("msg_type")) {
+        int32_t em = 0;
+        if (messages->GetValue(kEmReportMessage, em))
+            emMessageId_ = static_cast<uint32_t>(em);
+    }
     if (modules_.empty() || saps_.empty() || messages_.empty())
         throw std::invalid_argument("the database lacks module, SAP or message identifiers");
 
@@ -295,7 +304,7 @@ void SimTraceSchedule::AppendPrimitive(uint64_t i, Bytes& out, const FrameFaults
 
 bool SimTraceSchedule::AppendEmPrimitive(uint64_t i, uint32_t l1Frame, uint32_t module, const Bytes& local,
                                          const Bytes& peer, Bytes& out) const {
-    return AppendPrimitiveOf(103, i, module, 0, local, peer, out, &l1Frame);
+    return AppendPrimitiveOf(103, i, module, emMessageId_, local, peer, out, &l1Frame);
 }
 
 bool SimTraceSchedule::AppendPrimitiveOf(uint8_t type, uint64_t i, uint32_t module, uint32_t msgId,
@@ -313,6 +322,8 @@ bool SimTraceSchedule::AppendPrimitiveOf(uint8_t type, uint64_t i, uint32_t modu
         StoreField(p, l.stamp.timeStamp.offset, l.stamp.timeStamp.size, *timeStamp);
     StoreField(p, l.src.offset, l.src.size, module);
     StoreField(p, l.dest.offset, l.dest.size, module);
+    // A SAP of the database, as every primitive of the stream has.
+    StoreField(p, l.sap.offset, l.sap.size, SapId(i));
     StoreField(p, l.msg.offset, l.msg.size, msgId);
     StoreField(p, l.localLen.offset, l.localLen.size, local.size());
     StoreField(p, l.peerLen.offset, l.peerLen.size, peer.size());

@@ -192,6 +192,7 @@ private:
     std::unique_ptr<Layout> layout_;
     std::vector<uint32_t> modules_;
     std::vector<uint32_t> messages_;
+    uint32_t emMessageId_ = 0; // of the engineering-mode reports (0: the database names none)
     std::vector<uint32_t> saps_;
     std::vector<L1Message> l1Messages_;
     mutable std::mutex filterLock_;

@@ -19,6 +19,11 @@ std::string Ints(std::initializer_list<const char*> names) {
 }
 } // namespace
 
+std::string WiFiIndicationEnumerators() {
+    return std::string(kWiFiIndicationMessages[0]) + " = 0x2A0, " + kWiFiIndicationMessages[1] + ", " +
+           kWiFiIndicationMessages[2];
+}
+
 void DeclareWiFiTypes(TestTypeDb& db, const WiFiTypeOptions& options) {
     const std::string rates = std::to_string(options.rateArrayLength);
     const std::string entries = std::to_string(options.bssEntries);
@@ -61,13 +66,10 @@ void DeclareWiFiTypes(TestTypeDb& db, const WiFiTypeOptions& options) {
          "wndrv_hw_statistics_struct hw_stat; wndrv_test_rx_status_struct rx_stat; "
          "wndrv_connection_statistics_struct conn_stat"},
     };
-    if (options.messageIds) {
-        decls.push_back({TestDecl::Enum, "wndrv_msg_id_enum",
-                         std::string(kWiFiIndicationMessages[0]) + " = 0x2A0, " + kWiFiIndicationMessages[1] + ", " +
-                             kWiFiIndicationMessages[2]});
-        for (int i = 0; i < 3; ++i)
-            decls.push_back({TestDecl::Message, kWiFiIndicationMessages[i], kWiFiIndicationStructs[i]});
-    }
+    if (options.messageIds)
+        decls.push_back({TestDecl::Enum, "wndrv_msg_id_enum", WiFiIndicationEnumerators()});
+    for (int i = 0; i < 3; ++i)
+        decls.push_back({TestDecl::Message, kWiFiIndicationMessages[i], kWiFiIndicationStructs[i]});
     for (const TestDecl& d : decls)
         db.Declare({d});
 }

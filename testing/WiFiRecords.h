@@ -25,8 +25,9 @@ struct WiFiTypeOptions {
     // BSS entries an indication holds.
     int bssEntries = 4;
     // Declares the three indication ids as the enumeration
-    // "wndrv_msg_id_enum" and their messages; false when the database's own
-    // message enumeration lists them.
+    // "wndrv_msg_id_enum"; false when the database's own message enumeration
+    // lists them (WiFiIndicationEnumerators). Their messages are declared
+    // either way.
     bool messageIds = true;
 };
 
@@ -34,6 +35,10 @@ struct WiFiTypeOptions {
 extern const char* const kWiFiIndicationMessages[3];
 // The local parameter structure of each of them, in the same order.
 extern const char* const kWiFiIndicationStructs[3];
+
+// The three ids as enumerators ("MSG_ID_WNDRV_SCAN_INDICATION = 0x2A0, ..."),
+// for a message enumeration that lists them.
+std::string WiFiIndicationEnumerators();
 
 // "wndrv_supc_bss_info_struct", the scan, site-survey and statistic
 // indications, their five statistic blocks and two enumerations.

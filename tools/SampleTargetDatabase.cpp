@@ -213,6 +213,13 @@ void DeclareTypes(TestTargetDb& db) {
     // The messages the build's codec library unpacks (a packed peer PDU, a
     // packed local parameter).
     msgEnum += ", MSG_ID_RRC_PEER_DATA_IND = 0x200, MSG_ID_RRC_CODEC_LOCAL_IND";
+    // The WiFi driver's indications: messages like any other, so the PS
+    // views name them (the simulated target sends them apart from its
+    // cycle of messages); their local parameters are the driver's
+    // structures, with no header.
+    msgEnum += ", " + WiFiIndicationEnumerators();
+    // The engineering-mode reports' message (declared with their types).
+    msgEnum += std::string(", ") + kEmReportMessage;
     db.Declare({{TestDecl::Enum, "msg_type", msgEnum}});
     db.Declare({
         {TestDecl::Message, "MSG_ID_DPS_TEST_STOP_REQ", ""},
@@ -235,10 +242,7 @@ void DeclareTypes(TestTargetDb& db) {
         {TestDecl::Enum, "qln_struct_id", "QLNSTRUCT_QLN_PEER_DATA_STRUCT = 1, QLNSTRUCT_QLN_DOUBLED_STRUCT = 2"},
     });
     DeclareNvramTypes(db);
-    // The WiFi driver's indications (their ids in an enumeration of their
-    // own, so the simulated target's cycle of messages stays as it was):
-    // their local parameters are the driver's structures, with no header.
-    DeclareWiFiTypes(db);
+    DeclareWiFiTypes(db, WiFiTypeOptions{.messageIds = false});
     for (const auto& m : kMessages) {
         if (*m.members == 0) {
             db.Declare({{TestDecl::Message, m.name, ""}});
@@ -624,6 +628,7 @@ bool FillSampleTargetDatabase(LumbrixTran& engine, SampleTargetBuild build) {
     // PDP contexts the target keeps.
     DeclareEmReportTypes(db, oldBuild);
     db.Declare({{TestDecl::Enum, "sm_em_max_pdp_support_enum", "SM_EM_MAX_PDP_SUPPORT = 3"}});
+    db.Declare({{TestDecl::Message, kEmReportMessage, "l4cps_em_info_req_struct"}});
     // The message-instance structures of the script console, in the target's
     // layout and in the PC's (the codec library's, with host pointers).
     DeclareMessageInstanceTypes(db);

@@ -82,10 +82,11 @@ std::string PsTraceSource::ColumnTitle(int column) const {
 
 bool PsTraceSource::ReadRow(int64_t record, TraceRow& row) {
     PS_Trc_Prim& r = scratch_;
+    bool hidden = false;
     try {
         if (!source_.ReadRecord(record, r))
             return false;
-        ApplyHiddenModuleRule(r, source_.HiddenModuleId());
+        hidden = ApplyHiddenModuleRule(r, source_.HiddenModuleId());
     } catch (const std::exception& e) {
         MakePsErrorRecord(r, e.what());
         if (report_)
@@ -100,7 +101,9 @@ bool PsTraceSource::ReadRow(int64_t record, TraceRow& row) {
     const PsKindInfo& info = PsKindOf(r.kind);
     row.type = PackPsRowType(formatter_.RowColor(r, options), info.image,
                              info.image == kPsImagePrimitive && row.cells[kPsColType] == "Primitive");
-    if (formatter_.TakeWarning() && warning_)
+    // An anonymised record shows the names of id 0: no lookup of the
+    // record itself failed.
+    if (formatter_.TakeWarning() && warning_ && !hidden)
         warning_();
     return true;
 }

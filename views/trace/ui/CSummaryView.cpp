@@ -120,7 +120,7 @@ CSummaryView::CSummaryView(PsViewContext& context, int32_t key, TraceListHost* o
     psHost_->SetView(this);
     PsViewHooks& hooks = context_.Hooks();
     PsTraceSource& source = *psSource_;
-    source.SetDatabaseWarning([this] { context_.WarnDatabase(); });
+    source.SetDatabaseWarning([this] { PostDatabaseWarning(); });
     source.SetReportInfoText([this](const std::string& text) {
         if (context_.Hooks().reportInfoText)
             context_.Hooks().reportInfoText(text);
@@ -226,17 +226,33 @@ void CSummaryView::resizeEvent(QResizeEvent* event) {
 
 // ---------------------------------------------------------------- names
 
+void CSummaryView::PostDatabaseWarning() {
+    // The warning window is never opened from inside a paint: the cells
+    // are drawn first.
+    if (warningPosted_)
+        return;
+    warningPosted_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            warningPosted_ = false;
+            if (!documentGone_)
+                context_.WarnDatabase();
+        },
+        Qt::QueuedConnection);
+}
+
 std::string CSummaryView::GetModuleName(int32_t id, bool warn) {
     std::string name = psSource_->Formatter().GetModuleName(id, warn);
     if (psSource_->Formatter().TakeWarning())
-        context_.WarnDatabase();
+        PostDatabaseWarning();
     return name;
 }
 
 std::string CSummaryView::GetSapName(int32_t id, bool warn) {
     std::string name = psSource_->Formatter().GetSapName(id, warn);
     if (psSource_->Formatter().TakeWarning())
-        context_.WarnDatabase();
+        PostDatabaseWarning();
     return name;
 }
 
@@ -247,7 +263,7 @@ std::string CSummaryView::GetTraceClassName(int32_t moduleId, int classIndex) {
 std::string CSummaryView::GetMessageName(int32_t id, bool warn) {
     std::string name = psSource_->Formatter().GetMessageName(id, warn);
     if (psSource_->Formatter().TakeWarning())
-        context_.WarnDatabase();
+        PostDatabaseWarning();
     return name;
 }
 

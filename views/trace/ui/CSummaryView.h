@@ -196,6 +196,9 @@ private:
     bool Following() const;
     bool ReadRowRecord(int64_t row, int64_t& record, PS_Trc_Prim& out);
     void ShowMessage(const std::string& text);
+    // A shown cell's name lookup failed: the database warning comes once
+    // the paint or read that noticed it is over (one at a time).
+    void PostDatabaseWarning();
     void Repaint();
     void AskYesNo(const std::string& text, std::function<void(bool)> answer);
     void WrapToComment(bool forward);
@@ -206,6 +209,7 @@ private:
     int syncGuard_ = 0;
     bool saveInDecimal_ = false;
     bool documentGone_ = false;
+    bool warningPosted_ = false;
     bool applyingWidths_ = false;
     bool scrollQueued_ = false;
     int64_t lastChangedRow_ = -1;
