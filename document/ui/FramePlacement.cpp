@@ -1,9 +1,12 @@
 #include "FramePlacement.h"
 
+#include <QChildEvent>
 #include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QSplitter>
+#include <QTimer>
 #include <QVariant>
 
 #include <algorithm>
@@ -46,6 +49,42 @@ public:
 };
 
 constexpr const char* kTrackerName = "lumbrixPlacementTracker";
+constexpr const char* kAreaKeeperName = "lumbrixAreaKeeper";
+// Below this a frame shows too little of any content (a few rows, a column
+// or two).
+constexpr int kLeastFrameWidth = 320;
+constexpr int kLeastFrameHeight = 200;
+
+// Watches the frames of one MDI area (the frames are children of its
+// viewport) and fits each one into the area when it is shown.
+class AreaKeeper : public QObject {
+public:
+    explicit AreaKeeper(QMdiArea* area) : QObject(area) {
+        setObjectName(kAreaKeeperName);
+        area->viewport()->installEventFilter(this);
+        for (QMdiSubWindow* frame : area->subWindowList())
+            frame->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ChildAdded) {
+            if (auto* frame = qobject_cast<QMdiSubWindow*>(static_cast<QChildEvent*>(event)->child()))
+                frame->installEventFilter(this);
+        } else if (event->type() == QEvent::Show) {
+            if (auto* frame = qobject_cast<QMdiSubWindow*>(watched)) {
+                FitFrameInArea(frame);
+                // The area places a frame it has not placed yet when it is
+                // shown itself, after the frame's own show.
+                QPointer<QMdiSubWindow> later(frame);
+                QTimer::singleShot(0, frame, [later] {
+                    if (later && later->isVisible())
+                        FitFrameInArea(later);
+                });
+            }
+        }
+        return false;
+    }
+};
 
 // (Found by name: the class has no meta-object of its own.)
 PlacementTracker* TrackerOf(QMdiSubWindow* frame) {
@@ -146,6 +185,36 @@ void SetFramePlacement(QMdiSubWindow* frame, const WindowPlacement& placement) {
         frame->setWindowState(state);
     if (placement.showCmd == kSwShowMinimized)
         LineUpMinimized(frame);
+    if (frame->isVisible())
+        FitFrameInArea(frame);
+}
+
+void FitFrameInArea(QMdiSubWindow* frame) {
+    QMdiArea* area = frame ? frame->mdiArea() : nullptr;
+    if (!area || !area->isVisible() || !IsNormalState(frame))
+        return;
+    const QRect room = area->viewport()->rect();
+    if (room.width() <= 0 || room.height() <= 0)
+        return;
+    const QSize asked = frame->sizeHint();
+    QSize size = frame->size();
+    const int leastWidth = std::max(asked.width(), kLeastFrameWidth);
+    const int leastHeight = std::max(asked.height(), kLeastFrameHeight);
+    if (size.width() < leastWidth)
+        size.setWidth(std::max(asked.width(), room.width() * 2 / 3));
+    if (size.height() < leastHeight)
+        size.setHeight(std::max(asked.height(), room.height() * 2 / 3));
+    size = size.boundedTo(room.size());
+    const int x = std::clamp(frame->x(), room.left(), room.left() + room.width() - size.width());
+    const int y = std::clamp(frame->y(), room.top(), room.top() + room.height() - size.height());
+    const QRect fitted(QPoint(x, y), size);
+    if (fitted != frame->geometry())
+        frame->setGeometry(fitted);
+}
+
+void KeepFramesInArea(QMdiArea* area) {
+    if (area && !area->findChild<QObject*>(kAreaKeeperName, Qt::FindDirectChildrenOnly))
+        new AreaKeeper(area);
 }
 
 int32_t FrameSplitterHeight(QMdiSubWindow* frame) {

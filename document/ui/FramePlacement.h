@@ -8,6 +8,7 @@
 
 #include "SettingsTypes.h"
 
+class QMdiArea;
 class QMdiSubWindow;
 class QWidget;
 
@@ -36,6 +37,18 @@ void KeepPlacementHidden(WindowMap* map, int32_t key, QMdiSubWindow* frame);
 // what the frame reports until then.
 int32_t FrameSplitterHeight(QMdiSubWindow* frame);
 void SetFrameSplitterHeight(QMdiSubWindow* frame, int32_t height);
+
+// The one rule by which every frame of an MDI area opens: inside the area,
+// at a size that shows its content. A frame in the normal state that is
+// narrower or lower than its content asks for, or than a third of the
+// area, takes two thirds of the area (more when its content asks); no
+// frame is larger than the area, and one that lies partly outside moves
+// in. Minimised and maximised frames are left alone.
+void FitFrameInArea(QMdiSubWindow* frame);
+// Applies FitFrameInArea to every frame of the area each time it is shown
+// (once at the show and once more when the area has placed it), and to a
+// restored placement (SetFramePlacement). The main window calls it once.
+void KeepFramesInArea(QMdiArea* area);
 
 // The MDI frame a widget sits in, or null.
 QMdiSubWindow* FrameOfWidget(QWidget* widget);

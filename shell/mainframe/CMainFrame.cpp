@@ -7,8 +7,11 @@
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QKeyEvent>
+#include <QWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QPointer>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
@@ -27,6 +30,7 @@
 #include "ControlChooser.h"
 #include "DebugOutput.h"
 #include "EngineConfig.h"
+#include "FramePlacement.h"
 #include "MainFrameOwner.h"
 #include "MainFrameRules.h"
 #include "MainFrameTimerLogic.h"
@@ -96,6 +100,13 @@ public:
             const auto* key = static_cast<const QKeyEvent*>(event);
             if (key->key() == Qt::Key_F5 && !key->isAutoRepeat() && !QApplication::activeModalWidget())
                 frame_.OnF5KeyDown();
+            // Ctrl+F4 closes the active frame of the main window (with the
+            // focus inside a frame, the frame's own Close item takes it).
+            if (key->key() == Qt::Key_F4 && key->modifiers() == Qt::ControlModifier &&
+                !QApplication::activeModalWidget() && watched == frame_.windowHandle()) {
+                frame_.MdiArea()->closeActiveSubWindow();
+                return true;
+            }
         }
         return false;
     }
@@ -111,6 +122,7 @@ CMainFrame::CMainFrame(MainFrameOwner& owner, TimerService* timers, UsbPortLocat
     mdi_ = new QMdiArea(this);
     mdi_->setObjectName(QStringLiteral("MdiArea"));
     setCentralWidget(mdi_);
+    KeepFramesInArea(mdi_);
     setDockOptions(dockOptions() | QMainWindow::AllowNestedDocks);
 
     CreateBars();
@@ -152,6 +164,7 @@ void CMainFrame::InstallCommands() {
     menus_->Connect(kCmdWindowCascade, [this] { ArrangeWindows(kCascade); });
     menus_->Connect(kCmdWindowTileHorz, [this] { ArrangeWindows(kTileHorizontally); });
     menus_->Connect(kCmdWindowTileVert, [this] { ArrangeWindows(kTileVertically); });
+    InstallWindowMenu();
     menus_->Connect(kCmdExit, [this] { close(); });
     menus_->Connect(kCmdAppearance, [this] { OnAppearance(); });
     menus_->Connect(kCmdKeyboardMap, [this] { OnKeyboardMap(); });
@@ -264,6 +277,47 @@ void CMainFrame::ShowUnicodePanel(bool show) {
         unicodePanel_->ShowPanel();
     else
         unicodePanel_->HidePanel();
+}
+
+void CMainFrame::InstallWindowMenu() {
+    if (QAction* cascade = menus_->Action(kCmdWindowCascade)) {
+        for (QObject* object : cascade->associatedObjects()) {
+            if (auto* menu = qobject_cast<QMenu*>(object))
+                connect(menu, &QMenu::aboutToShow, this, [this, menu] { FillWindowList(menu); });
+        }
+    }
+}
+
+void CMainFrame::FillWindowList(QMenu* menu) {
+    for (QAction* item : windowListItems_) {
+        menu->removeAction(item);
+        item->deleteLater();
+    }
+    windowListItems_.clear();
+    QMdiSubWindow* active = mdi_->activeSubWindow();
+    int number = 0;
+    for (QMdiSubWindow* frame : mdi_->subWindowList(QMdiArea::CreationOrder)) {
+        if (frame->isHidden())
+            continue;
+        if (number == 0)
+            windowListItems_.push_back(menu->addSeparator());
+        ++number;
+        const QString prefix = number < 10 ? QStringLiteral("&%1 ").arg(number) : QStringLiteral("%1 ").arg(number);
+        QString title = frame->windowTitle();
+        title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* item = menu->addAction(prefix + title);
+        item->setCheckable(true);
+        item->setChecked(frame == active);
+        QPointer<QMdiSubWindow> target(frame);
+        connect(item, &QAction::triggered, this, [this, target] {
+            if (!target)
+                return;
+            if (target->isMinimized())
+                target->showNormal();
+            mdi_->setActiveSubWindow(target);
+        });
+        windowListItems_.push_back(item);
+    }
 }
 
 void CMainFrame::ArrangeWindows(int how) {

@@ -29,6 +29,7 @@ class RemoteControlServer;
 class ScriptConsoleServices;
 class QDockWidget;
 class QMdiArea;
+class QMenu;
 class QTabBar;
 class QToolBar;
 class StatusPaneStrip;
@@ -126,6 +127,11 @@ public:
     // 1 cascade (enabled windows only), 2 tile horizontally, 3 tile
     // vertically; 0 applies the stored choice. A non-zero choice is stored.
     void ArrangeWindows(int how);
+    // The Window menu's list of the open frames after its commands: one
+    // item each ("&1 " and the frame's title), the active one checked;
+    // choosing an item activates its frame. Rebuilt each time the menu
+    // opens. Ctrl+F4 closes the active frame.
+    void FillWindowList(QMenu* menu);
 
     // Config > Appearance (32780): with a current document and settings, runs
     // the "Appearance" sheet; after OK the document applies the font.
@@ -241,6 +247,7 @@ private:
     class KeyFilter;
 
     void CreateBars();
+    void InstallWindowMenu();
     void CreateStatusBar();
     void CreatePanels();
     QToolBar* CreateCommandBar(const char* name, const QString& title);
@@ -266,6 +273,7 @@ private:
     QMdiArea* mdi_ = nullptr;
     QToolBar* mainToolBar_ = nullptr;
     std::unique_ptr<MainMenus> menus_;
+    QList<QAction*> windowListItems_; // the Window menu's frame list
     QToolBar* commandBar_ = nullptr;
     QToolBar* atCommandBar_ = nullptr;
     QToolBar* autoClearBar_ = nullptr;

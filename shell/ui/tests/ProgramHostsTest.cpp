@@ -7,13 +7,19 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeView>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -77,6 +83,22 @@ protected:
         action->trigger();
         Pump();
         return true;
+    }
+    // A coprocessor log of records frames at path, and the document's
+    // reader set to decode it with the plug-in stand-in of the build tree
+    // (a program looks for it in "External" beside its executable, which a
+    // test leaves alone).
+    void PrepareL2gFile(const std::string& path, uint32_t records) {
+        L2gFileBuilder file;
+        for (uint32_t i = 0; i < records; ++i)
+            file.Record(0, L2gFileBuilder::Frame(static_cast<uint8_t>(1 + i % 3), {1, 2, 3, 4, 5, 6}));
+        ASSERT_TRUE(file.Write(path));
+        CLumbrixDoc* doc = app.CurrentDocument();
+        ASSERT_NE(doc, nullptr);
+        ASSERT_TRUE(DatabaseHasL2Coprocessor(doc->Engine().primaryDb));
+        auto* reader = dynamic_cast<L2gFileReader*>(doc->L2CoproReader());
+        ASSERT_NE(reader, nullptr);
+        reader->SetDllPath(LUMBRIX_L2COPRO_PLUGIN_FULL);
     }
     CTreeListCtrl* DetailTree(const std::string& frame) {
         CChildFrame* child = shell.RegisteredFrame(frame);
@@ -221,19 +243,9 @@ TEST_F(ProgramHostsTest, GdiSnapshotFrameHoldsTheListAndLayerViewAndComesBackWhe
 // file view lists every record; closing it frees its id, and the command
 // makes it again.
 TEST_F(ProgramHostsTest, L2CoproViewOpensTheChosenFileAndComesBackAfterClosing) {
-    L2gFileBuilder file;
-    for (uint32_t i = 0; i < 40; ++i)
-        file.Record(0, L2gFileBuilder::Frame(static_cast<uint8_t>(1 + i % 3), {1, 2, 3, 4, 5, 6}));
     const std::string path = temp.File("sample.l2g");
-    ASSERT_TRUE(file.Write(path));
+    ASSERT_NO_FATAL_FAILURE(PrepareL2gFile(path, 40));
     CLumbrixDoc* doc = app.CurrentDocument();
-    ASSERT_NE(doc, nullptr);
-    ASSERT_TRUE(DatabaseHasL2Coprocessor(doc->Engine().primaryDb));
-    // The decoding plug-in: the stand-in of the build tree (a program looks
-    // for it in "External" beside its executable, which a test leaves alone).
-    auto* reader = dynamic_cast<L2gFileReader*>(doc->L2CoproReader());
-    ASSERT_NE(reader, nullptr);
-    reader->SetDllPath(LUMBRIX_L2COPRO_PLUGIN_FULL);
     ScriptedChooser chooser;
     chooser.ThenFile(path);
     ASSERT_TRUE(Trigger(kCmdL2CoproView)) << app.m_loggingState.StateNumber();
@@ -252,6 +264,94 @@ TEST_F(ProgramHostsTest, L2CoproViewOpensTheChosenFileAndComesBackAfterClosing) 
     auto* again = LumbrixDocViews::AsWindow(doc->L2CoproViewIndexes().GetView(-1));
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->RowCount(), 40);
+}
+
+// Every frame a command opens lies inside the main window's MDI area at a
+// size that shows its content (the area is 1300 x 800 less the bars); the
+// Window menu lists the open frames after its three commands, choosing one
+// activates it, and Ctrl+F4 closes the active frame (one that closes: the
+// coprocessor log's).
+TEST_F(ProgramHostsTest, EveryFrameOpensInsideTheAreaAndTheWindowMenuListsThem) {
+    const std::string l2g = temp.File("placement.l2g");
+    ASSERT_NO_FATAL_FAILURE(PrepareL2gFile(l2g, 10));
+    ScriptedChooser chooser;
+    chooser.ThenFile(l2g);
+
+    QMdiArea* area = shell.MainFrame()->MdiArea();
+    const QRect room = area->viewport()->rect();
+    std::set<QMdiSubWindow*> before;
+    for (QMdiSubWindow* frame : area->subWindowList())
+        if (frame->isVisible())
+            before.insert(frame);
+    const auto count = [area] {
+        const QList<QMdiSubWindow*> frames = area->subWindowList();
+        return static_cast<size_t>(
+            std::count_if(frames.begin(), frames.end(), [](QMdiSubWindow* f) { return f->isVisible(); }));
+    };
+    for (int id : {kCmdSysTraceView, kCmdInfoView, kCmdShowMscView, kCmdL2CoproView}) {
+        SCOPED_TRACE(id);
+        const size_t shown = count();
+        ASSERT_TRUE(Trigger(id));
+        // (A view already shown is hidden by its toggle: shown again.)
+        if (count() < shown)
+            ASSERT_TRUE(Trigger(id));
+        Pump();
+    }
+    std::vector<QMdiSubWindow*> opened;
+    for (QMdiSubWindow* frame : area->subWindowList(QMdiArea::CreationOrder))
+        if (frame->isVisible())
+            opened.push_back(frame);
+    std::set<QString> titles;
+    for (QMdiSubWindow* frame : opened) {
+        const QString title = frame->windowTitle();
+        titles.insert(title);
+        EXPECT_TRUE(room.contains(frame->geometry())) << title.toStdString() << " at " << frame->x() << ","
+                                                     << frame->y() << " " << frame->width() << "x"
+                                                     << frame->height();
+        EXPECT_GE(frame->width(), 320) << title.toStdString();
+        EXPECT_GE(frame->height(), 200) << title.toStdString();
+    }
+    for (const char* title : {"Sys Trace", "Lumbrix Information", "L2 Coprocessor Log"})
+        EXPECT_TRUE(titles.count(QString::fromLatin1(title))) << title;
+    EXPECT_GE(opened.size(), before.size() + 3);
+    shell.MainFrame()->grab().save(QStringLiteral("frames_opened.png"), "PNG"); // to look at
+
+    // The Window menu, opened as a person opens it.
+    QMenu* windowMenu = nullptr;
+    for (QObject* object : shell.MainFrame()->Menus().Action(kCmdWindowCascade)->associatedObjects())
+        if (auto* menu = qobject_cast<QMenu*>(object))
+            windowMenu = menu;
+    ASSERT_NE(windowMenu, nullptr);
+    QMenuBar* bar = shell.MainFrame()->menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(windowMenu->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(windowMenu));
+    QStringList listed;
+    QAction* coprocessor = nullptr;
+    for (QAction* item : windowMenu->actions()) {
+        if (item->text().startsWith(QLatin1Char('&')) && item->text().size() > 2 && item->text()[1].isDigit()) {
+            listed.push_back(item->text());
+            if (item->text().endsWith(QStringLiteral(" L2 Coprocessor Log")))
+                coprocessor = item;
+        }
+    }
+    ASSERT_EQ(static_cast<size_t>(listed.size()), opened.size()) << listed.join(QLatin1Char('|')).toStdString();
+    for (size_t i = 0; i < opened.size(); ++i)
+        EXPECT_EQ(listed[static_cast<int>(i)],
+                  QStringLiteral("&%1 ").arg(i + 1) + opened[i]->windowTitle().replace(QLatin1Char('&'), QStringLiteral("&&")));
+    ASSERT_NE(coprocessor, nullptr);
+    QTest::mouseClick(windowMenu, Qt::LeftButton, {}, windowMenu->actionGeometry(coprocessor).center());
+    Pump();
+    ASSERT_NE(area->activeSubWindow(), nullptr);
+    EXPECT_EQ(area->activeSubWindow()->windowTitle(), QStringLiteral("L2 Coprocessor Log"));
+
+    // Ctrl+F4 closes the active frame.
+    shell.MainFrame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shell.MainFrame()));
+    QPointer<QMdiSubWindow> active = area->activeSubWindow();
+    ASSERT_NE(active, nullptr);
+    QTest::keyClick(shell.MainFrame()->windowHandle(), Qt::Key_F4, Qt::ControlModifier);
+    Pump();
+    EXPECT_TRUE(!active || !active->isVisible()) << (active ? active->windowTitle().toStdString() : "");
 }
 
 } // namespace
