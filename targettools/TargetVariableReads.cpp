@@ -1,5 +1,6 @@
 #include "TargetVariableReads.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "LumbrixTran.h"
@@ -77,6 +78,12 @@ int TargetReadWorker::Run() {
     if (request_.address) {
         std::vector<uint8_t> buffer;
         ok = reads_.ReadTargetAddress(request_.length, buffer, request_.addressValue, message);
+        if (ok) {
+            char text[16];
+            std::snprintf(text, sizeof text, "0x%x", request_.addressValue);
+            std::lock_guard<std::mutex> lock(mutex_);
+            read_.push_back(text);
+        }
     } else {
         for (size_t i = 0; ok && i < request_.names.size() && !stop_; ++i) {
             if (request_.mayGoOn && !request_.mayGoOn())
@@ -84,6 +91,10 @@ int TargetReadWorker::Run() {
             if (request_.onRow)
                 request_.onRow(i);
             ok = reads_.ReadGlobalVariable(request_.names[i], message);
+            if (ok) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                read_.push_back(request_.names[i]);
+            }
         }
     }
     if (!ok && !stop_) {
@@ -105,4 +116,9 @@ void TargetReadWorker::Stop() {
 std::string TargetReadWorker::Failure() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return failure_;
+}
+
+std::vector<std::string> TargetReadWorker::Read() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return read_;
 }

@@ -60,6 +60,9 @@ public:
     bool Finished() const { return finished_.load(); }
     // The failure's message (empty: every read succeeded or the batch stopped).
     std::string Failure() const;
+    // What was read (the variables' names, or the address as "0x%x"), in
+    // order; read after Finished.
+    std::vector<std::string> Read() const;
 
 private:
     TargetVariableReads& reads_;
@@ -69,4 +72,5 @@ private:
     std::atomic<bool> finished_{false};
     mutable std::mutex mutex_;
     std::string failure_;
+    std::vector<std::string> read_;
 };

@@ -39,6 +39,10 @@ CDlgReadVar::CDlgReadVar(LumbrixTran& engine, TargetToolHooks hooks, QWidget* pa
     addressBox->addWidget(new QLabel("Length (bytes)", addressGroup), 1, 0);
     addressBox->addWidget(length_, 1, 1);
     left->addWidget(addressGroup);
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("ReadStatus"));
+    status_->setWordWrap(true);
+    left->addWidget(status_);
     layout->addLayout(left);
     auto* buttons = new QVBoxLayout;
     read_ = NamedControl<QPushButton>(this, IDC_READ, "&Read");
@@ -106,11 +110,28 @@ void CDlgReadVar::FinishReading() {
         return;
     worker_->Join();
     const std::string failure = worker_->Failure();
+    const std::vector<std::string> read = worker_->Read();
     worker_.reset();
+    status_->setText(QString::fromStdString(ReadResultText(read)));
     timer_->stop();
     SetBusy(false, false);
     if (!failure.empty())
         ShowDialogMessage(failure);
+}
+
+QString CDlgReadVar::StatusText() const {
+    return status_->text();
+}
+
+std::string CDlgReadVar::ReadResultText(const std::vector<std::string>& read) {
+    if (read.empty())
+        return {};
+    std::string names;
+    for (const std::string& name : read)
+        names += (names.empty() ? "" : ", ") + name;
+    return "Read " + names +
+           ". The target's answer is a record of the capture: its \"Var/Mem\" row in the PS view shows "
+           "the value in the detail pane.";
 }
 
 void CDlgReadVar::OnRead() {

@@ -13,6 +13,7 @@
 #include "TargetVariableReads.h"
 
 class LumbrixTran;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -45,6 +46,11 @@ public:
     bool Reading() const { return worker_ != nullptr; }
     // Waits for the running batch (tests).
     void FinishReading();
+    // Where the last reads' values went (the target's answers are records
+    // of the capture, shown in the PS views); empty before any read.
+    QString StatusText() const;
+    // The status line's text after reads of what (empty: nothing was read).
+    static std::string ReadResultText(const std::vector<std::string>& read);
 
 protected:
     void reject() override { OnCancel(); }
@@ -67,5 +73,6 @@ private:
     QPushButton* readAddr_;
     QPushButton* assert_;
     QTimer* timer_;
+    QLabel* status_;
     bool left_ = false;
 };

@@ -31,6 +31,10 @@
 
 #include "CDlgDLDebugInfo.h"
 #include "CDlgReadVar.h"
+#include "CChildFrame.h"
+#include "TraceViewAdapters.h"
+#include "TraceListModel.h"
+#include "CTraceListView.h"
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
 #include "CNvramView.h"
@@ -164,6 +168,24 @@ TEST_F(TargetToolsConnectedTest, MemoryDumpAndReadVariableAgainstTheSimulatedTar
     ASSERT_TRUE(PumpUntil([&] { return !read->Reading(); }, 60000));
     EXPECT_EQ(shell.MessagesShown().size(), boxes) << testing::PrintToString(shell.MessagesShown());
     EXPECT_EQ(doc->Engine().lastVariableName, "g_mm_reg_status");
+    // The dialog tells where the value went, and it is there: a Var/Mem
+    // row of the PS view.
+    EXPECT_TRUE(read->StatusText().startsWith(QStringLiteral("Read g_mm_reg_status.")))
+        << read->StatusText().toStdString();
+    CChildFrame* psFrame = shell.RegisteredFrame("PS -1");
+    auto* psAdapter = psFrame ? dynamic_cast<TraceViewAdapter*>(psFrame->widget()) : nullptr;
+    ASSERT_NE(psAdapter, nullptr);
+    CTraceListView* psList = psAdapter->List();
+    const auto variableRow = [psList] {
+        psList->Refresh(false);
+        const QAbstractItemModel& model = *psList->Model();
+        for (int row = 0; row < model.rowCount(); ++row)
+            if (model.data(model.index(row, 0)).toString() == QStringLiteral("Var/Mem") &&
+                model.data(model.index(row, 8)).toString() == QStringLiteral("g_mm_reg_status"))
+                return row;
+        return -1;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return variableRow() >= 0; }, 20000));
     EXPECT_TRUE(read->grab().save(QDir::current().absoluteFilePath("read_variable_dialog.png"), "PNG"));
 
     // Exit closes both through the main frame.
