@@ -143,11 +143,9 @@ uint32_t RemoteControl::OnCopyData(uint32_t dwData, const uint8_t* data, size_t 
 uint32_t RemoteControl::SaveLog(const std::string& text) {
     const std::string name = RemoteSaveName(text, host_.IsOfflineParse(), host_.Mode());
     log_.WriteStamped("Command[1]: Save log as " + name + "\n");
-    if (name.empty())
-        host_.AutoSaveLog();
-    else
-        host_.SaveLogCopy(name);
-    return kRemoteDefaultResult;
+    // The sender learns whether the log was saved: 1 once it is written.
+    const bool saved = name.empty() ? host_.AutoSaveLog() : host_.SaveLogCopy(name);
+    return saved ? 1u : 0u;
 }
 
 uint32_t RemoteControl::RunTcl(const std::string& text) {

@@ -73,8 +73,13 @@ uint32_t RemoteControlServer::Forward(uint32_t dwData, const std::vector<uint8_t
     uint32_t result = 0;
     if (PostMessageTo(frame_, WM_COPYDATA, 0, 0, OwnedPayload::Own(request))) {
         std::unique_lock<std::mutex> lock(reply->mutex);
+        // The time-out bounds the wait for the record's turn; a handler
+        // that has begun is waited for to its end (a save that copies the
+        // whole capture answers with its result when the copy is written).
         reply->cv.wait_for(lock, std::chrono::milliseconds(replyTimeoutMs_),
-                           [&] { return reply->phase == CopyDataReply::Phase::Done || stopping_; });
+                           [&] { return reply->phase != CopyDataReply::Phase::Queued || stopping_; });
+        if (reply->phase == CopyDataReply::Phase::Running)
+            reply->cv.wait(lock, [&] { return reply->phase == CopyDataReply::Phase::Done || stopping_; });
         if (reply->phase == CopyDataReply::Phase::Done)
             result = reply->result;
         else

@@ -11,8 +11,9 @@
 //
 // Each record is handed to the main frame's receiver on its queue (the UI
 // thread) as WM_COPYDATA with a CopyDataRequest, and the listener thread waits
-// for the handler's result at most the reply time-out; a record whose turn
-// has not come by then is dropped and answered 0. Destroying the server ends
+// for the handler's result: a record whose turn has not come within the
+// reply time-out is dropped and answered 0; a handler that has begun is
+// waited for to its end, as a sent message is. Destroying the server ends
 // every wait at once (answer 0) and then the listeners.
 #include <atomic>
 #include <cstdint>
@@ -38,7 +39,7 @@ public:
         // maxRecordBytes is cut to kMaxRecordBytes. Refusals go to the
         // debugger output unless a log is given.
         PeerListenerOptions listener;
-        // The wait for the handler's result; negative: the default send
+        // The wait for the record's turn; negative: the default send
         // time-out of the frame's queue.
         int64_t replyTimeoutMs = -1;
         // The window handle the titled socket is named after; 0: the process id.

@@ -8,6 +8,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <cstring>
@@ -122,7 +124,7 @@ std::vector<CopyDataCase> Cases() {
          logging,
          connected,
          {},
-         0,
+         1,
          s + "Command[1]: Save log as /logs/run.lmg\n",
          {"SaveLogCopy /logs/run.lmg"},
          {}},
@@ -132,7 +134,7 @@ std::vector<CopyDataCase> Cases() {
          logging,
          connected,
          {},
-         0,
+         1,
          s + "Command[1]: Save log as /logs/run.lmg\n",
          {"SaveLogCopy /logs/run.lmg"},
          {}},
@@ -142,7 +144,7 @@ std::vector<CopyDataCase> Cases() {
          LiveMode::Dnt,
          LiveState::ModeReady,
          {},
-         0,
+         1,
          s + "Command[1]: Save log as /logs.d/run.lmg\n",
          {"SaveLogCopy /logs.d/run.lmg"},
          {}},
@@ -152,7 +154,7 @@ std::vector<CopyDataCase> Cases() {
          logging,
          connected,
          [](FakeMainFrameMessageHost& h) { h.offlineParse = true; },
-         0,
+         1,
          s + "Command[1]: Save log as /logs/run.dmp\n",
          {"SaveLogCopy /logs/run.dmp"},
          {}},
@@ -162,7 +164,7 @@ std::vector<CopyDataCase> Cases() {
          LiveMode::Dnt,
          connected,
          [](FakeMainFrameMessageHost& h) { h.offlineParse = true; },
-         0,
+         1,
          s + "Command[1]: Save log as /logs/run.ptd\n",
          {"SaveLogCopy /logs/run.ptd"},
          {}},
@@ -172,7 +174,7 @@ std::vector<CopyDataCase> Cases() {
          LiveMode::L1Validation,
          LiveState::Validating,
          {},
-         0,
+         1,
          s + "Command[1]: Save log as \n",
          {"AutoSaveLog"},
          {}},
@@ -607,6 +609,38 @@ TEST(RemoteControlSocket, UnansweredRecordTimesOutAndIsDropped) {
     EXPECT_EQ(result, 0u);
     rig.queue.Pump();
     EXPECT_FALSE(rig.host.log.Called("SaveLogCopy /logs/late.lmg"));
+}
+
+// The reply time-out bounds the wait for a record's turn only: a save that
+// takes longer than it (a copy of the whole capture) is answered with its
+// result once it is done.
+TEST(RemoteControlSocket, ASaveLongerThanTheReplyTimeOutIsAnsweredWhenItEnds) {
+    RemoteControlServer::Options options;
+    options.replyTimeoutMs = 100;
+    RemoteRig rig(options);
+    std::atomic<bool> answered{false};
+    std::atomic<bool> saveEnded{false};
+    bool endedBeforeAnswer = false;
+    bool answeredDuringSave = false;
+    // The save lasts until the peer has its answer, or ten reply time-outs.
+    rig.host.whileSaving = [&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(10 * options.replyTimeoutMs);
+        while (!answered && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        answeredDuringSave = answered;
+        saveEnded = true;
+    };
+    uint32_t result = 0;
+    ASSERT_TRUE(PumpWhile(rig.queue, [&] {
+        const bool got = SendPeerRecord(rig.server.ClassListener().SocketPath(), kRemoteSaveLog,
+                                        Bytes("/logs/long.lmg"), 60000, &result);
+        endedBeforeAnswer = saveEnded;
+        answered = got;
+    }));
+    EXPECT_TRUE(answered);
+    EXPECT_FALSE(answeredDuringSave);
+    EXPECT_TRUE(endedBeforeAnswer);
+    EXPECT_EQ(result, 1u);
 }
 
 // Shutting the sockets down ends a peer's wait at once, however long the

@@ -4,6 +4,7 @@
 // once; the neighbours are a FakeShellServices bundle; the list views that
 // scripts search are FakeScriptSearchView rows.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -134,8 +135,12 @@ public:
     }
     bool SaveLogCopy(const std::string& path) override {
         log.Record("SaveLogCopy", path);
+        if (whileSaving)
+            whileSaving();
         return true;
     }
+    // Runs inside SaveLogCopy (a save that takes its time).
+    std::function<void()> whileSaving;
     bool SaveLogAs(const std::string& path) override {
         log.Record("SaveLogAs", path);
         return true;

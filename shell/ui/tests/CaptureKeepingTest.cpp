@@ -56,10 +56,13 @@
 #include "MessageSink.h"
 #include "PsTraceSource.h"
 #include "QtShell.h"
+#include "PeerTransport.h"
 #include "QtTestEnvironment.h"
+#include "RemoteControl.h"
 #include "SerialPorts.h"
 #include "SimTarget.h"
 #include "TempDir.h"
+#include "UiMessagePump.h"
 #include "ThreadHandOver.h"
 #include "TraceListCore.h"
 #include "TraceViewAdapters.h"
@@ -519,6 +522,31 @@ TEST_F(CaptureKeepingTest, EveryViewKindFollowsANewCaptureAtOnce) {
     }));
     for (const Shown& s : shown)
         EXPECT_LE(s.view->RowCount(), s.records()) << s.name;
+    ASSERT_TRUE(app->Disconnect("", false, ""));
+}
+
+// The remote save (WM_COPYDATA 1 on the main window's socket) during a
+// capture is answered when the copy is written, with its result: the
+// log it names is complete then.
+TEST_F(CaptureKeepingTest, RemoteSaveAnswersWithItsResultOnceTheCopyIsWritten) {
+    UiMessagePump pump; // the main window takes posted messages as the program does
+    ASSERT_NO_FATAL_FAILURE(StartCapture(5000));
+    const std::string saved = dir.File("remote.lmg");
+    const std::vector<uint8_t> name(saved.begin(), saved.end());
+    std::atomic<bool> done{false};
+    bool answered = false;
+    uint32_t result = 0;
+    std::thread peer([&] {
+        answered = SendPeerRecord("LumbrixClassName", kRemoteSaveLog, name, kBoundMs, &result);
+        done = true;
+    });
+    const bool finished = PumpUntil([&] { return done.load(); });
+    peer.join();
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(result, 1u);
+    const Held held = OpenedCounts(saved);
+    EXPECT_GE(held.l1 + held.ps, 5000) << "the copy is complete when the answer comes";
     ASSERT_TRUE(app->Disconnect("", false, ""));
 }
 
