@@ -603,6 +603,11 @@ LumbrixDocViews* QtShell::CurrentDocViews() const {
     return views_ ? views_->CurrentDocViews() : nullptr;
 }
 
+void QtShell::RefreshInformationView() {
+    if (LumbrixDocViews* views = CurrentDocViews())
+        views->AppendInformationRows();
+}
+
 // ------------------------------------------------------------ documents
 
 CLumbrixDoc* QtShell::OpenDocumentFile(const std::string& path) {

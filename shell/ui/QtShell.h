@@ -219,6 +219,8 @@ public:
     class ShellOutsideHosts* Outside() const { return outside_.get(); }
     void OnStatisticsTimer() override;
     std::string ModemWarningText() const override;
+    // The information view takes the records it does not show yet.
+    void RefreshInformationView() override;
     bool ChooseSimulator(const std::vector<std::string>& simulators, const std::vector<std::string>& networkSimulators,
                          std::string& simulatorName) override;
     // The engineering-mode windows and the GDI snapshot frame with the

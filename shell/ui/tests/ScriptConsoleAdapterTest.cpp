@@ -12,6 +12,8 @@
 #include <QMdiSubWindow>
 
 #include <algorithm>
+#include <filesystem>
+#include <string>
 
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
@@ -103,6 +105,45 @@ TEST_F(ScriptConsoleAdapterTest, TheTclEditorCommandOpensAWorkingConsoleAndToggl
     EXPECT_TRUE(console.IsFrameVisible());
     // The thread lives with the document.
     EXPECT_TRUE(console.Document()->Thread()->ReadyEvent().IsSet());
+}
+
+// A script's information line is in the information view at once: the
+// rows the view writes right after it hold it. The Tcl window opens inside
+// the main window's MDI area, at a size that shows its panes.
+TEST_F(ScriptConsoleAdapterTest, AScriptsInformationLineIsInTheInformationViewAtOnce) {
+    // The console as the program makes it: its requests reach the main window.
+    ScriptConsoleAdapter program([this] { return shell.MainFrame()->MdiArea(); }, shell.MainWindowReceiver());
+    services.scriptConsole = &program;
+    struct Back {
+        ShellServices& services;
+        ScriptConsoleAdapter& program;
+        ScriptConsoleAdapter& fixture;
+        ~Back() {
+            program.OnCloseDocument();
+            services.scriptConsole = &fixture;
+        }
+    } back{services, program, console};
+    Trigger(kCmdTclEditor);
+    const auto prompted = [&] {
+        return program.HasDocument() && program.Window()->Console()->Edit()->toPlainText().endsWith("TCL>") &&
+               program.Document()->idle == 1;
+    };
+    ASSERT_TRUE(ProcessUntil(prompted));
+    QMdiSubWindow* frame = program.Frame();
+    ASSERT_NE(frame, nullptr);
+    const QRect room = frame->mdiArea()->viewport()->rect();
+    EXPECT_TRUE(room.contains(frame->geometry()))
+        << frame->x() << "," << frame->y() << " " << frame->width() << "x" << frame->height();
+    EXPECT_GE(frame->width(), 320);
+    EXPECT_GE(frame->height(), 200);
+
+    TempDir dir;
+    const std::string path = dir.File("info.txt");
+    services.ScriptConsole().RunTclCommand("add_luminfo_string {a line of the script}; saveluminfotxt {" + path + "}",
+                                           1, 1);
+    ASSERT_TRUE(ProcessUntil([&] { return prompted() && std::filesystem::exists(path); }))
+        << program.Window()->Console()->Edit()->toPlainText().toStdString();
+    EXPECT_NE(ReadWholeFile(path).find("[LumInfo] a line of the script"), std::string::npos) << ReadWholeFile(path);
 }
 
 TEST_F(ScriptConsoleAdapterTest, TheTclWindowComesBackAfterTheLogsFramesWereClosed) {
