@@ -13,6 +13,8 @@
 // recovered, and the file stays able to take further segments.
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "CaptureCheckpoint.h"
 #include "CaptureRecovery.h"
 #include "LogDatabaseBlock.h"
@@ -106,7 +108,11 @@ bool CLumbrixDoc::OpenDocumentSteps(const std::string& path, int mode, OpenHandl
     bool otherKind = false;
     h.stream.reset(OpenRegularFile(path, &reason, &otherKind));
     if (!h.stream) {
-        host_.ShowMessage(otherKind ? std::string(kOpenFailedAny) + "\n\n" + reason : kOpenDatabaseFailed);
+        // A path that names nothing, or no regular file, says so; the fixed
+        // text stays for a file that is there and cannot be opened.
+        struct stat st {};
+        const bool missing = !otherKind && ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
+        host_.ShowMessage(otherKind || missing ? std::string(kOpenFailedAny) + "\n\n" + reason : kOpenDatabaseFailed);
         return false;
     }
     // What an earlier log left in the stores, comments and results goes.

@@ -87,9 +87,14 @@ TEST_F(QtShellTest, UpperCaseExtensionIsNotALog) {
 }
 
 TEST_F(QtShellTest, AMissingLogChoosesNoMode) {
-    Start({temp.File("missing.lmg")});
+    const std::string missing = temp.File("missing.lmg");
+    Start({missing});
     EXPECT_EQ(app.CurrentDocument(), nullptr);
     EXPECT_EQ(app.m_loggingState.State(), LiveState::Idle);
+    // The message names the cause: no such file.
+    EXPECT_TRUE(Shown("Failed to open input file.\n\n" + missing + ": No such file or directory"))
+        << testing::PrintToString(shell.MessagesShown());
+    EXPECT_FALSE(Shown("non-English")) << testing::PrintToString(shell.MessagesShown());
 }
 
 TEST_F(QtShellTest, ClosingAWholeTraceViewKeepsItsFrame) {
