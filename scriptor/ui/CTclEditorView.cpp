@@ -91,6 +91,9 @@ int CTclEditorView::AddNewEditPage(const std::string& title, const std::string& 
     if (line != -1)
         page->Edit()->SelectLine(line);
     sheet_->SetTabTextLimited(sheet_->IndexOf(page), title);
+    // The title names the page's script now, also where the page already
+    // had the focus (a reused new page gets no focus change).
+    page->Edit()->ShowCaretLine();
     return 1;
 }
 

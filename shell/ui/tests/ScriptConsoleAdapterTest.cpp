@@ -280,4 +280,9 @@ TEST_F(ScriptConsoleAdapterTest, AScriptNamedAtStartOpensInTheEditorOnce) {
     EXPECT_EQ(editor->Sheet()->tabText(0), "start.tcl");
     EXPECT_EQ(editor->ActivePage()->Path(), script);
     EXPECT_EQ(editor->ActiveEdit()->toPlainText(), "puts {from the command line}\n");
+    // The window's title names the script, no longer the new page it
+    // replaced.
+    ProcessUntil([&] { return !console.Frame()->windowTitle().contains(QStringLiteral("NewTcl")); });
+    EXPECT_TRUE(console.Frame()->windowTitle().startsWith(QString::fromStdString("Tcl Editor - " + script + ", Line:")))
+        << console.Frame()->windowTitle().toStdString();
 }
