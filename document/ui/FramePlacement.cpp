@@ -13,6 +13,8 @@
 
 namespace {
 constexpr const char* kNormalGeometry = "lumbrixNormalGeometry";
+// Set on a frame given a stored placement: its size is the user's.
+constexpr const char* kPlacementGiven = "lumbrixPlacementGiven";
 constexpr const char* kPendingSplit = "lumbrixPendingSplit";
 
 bool IsNormalState(const QWidget* frame) {
@@ -180,6 +182,7 @@ void SetFramePlacement(QMdiSubWindow* frame, const WindowPlacement& placement) {
             frame->setWindowState(frame->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
         frame->setGeometry(normal);
         frame->setProperty(kNormalGeometry, normal);
+        frame->setProperty(kPlacementGiven, true);
     }
     if (frame->windowState() != state)
         frame->setWindowState(state);
@@ -196,14 +199,18 @@ void FitFrameInArea(QMdiSubWindow* frame) {
     const QRect room = area->viewport()->rect();
     if (room.width() <= 0 || room.height() <= 0)
         return;
-    const QSize asked = frame->sizeHint();
     QSize size = frame->size();
-    const int leastWidth = std::max(asked.width(), kLeastFrameWidth);
-    const int leastHeight = std::max(asked.height(), kLeastFrameHeight);
-    if (size.width() < leastWidth)
-        size.setWidth(std::max(asked.width(), room.width() * 2 / 3));
-    if (size.height() < leastHeight)
-        size.setHeight(std::max(asked.height(), room.height() * 2 / 3));
+    // A stored placement keeps its size (the user chose it); it only has to
+    // fit the area.
+    if (!frame->property(kPlacementGiven).toBool()) {
+        const QSize asked = frame->sizeHint();
+        const int leastWidth = std::max(asked.width(), kLeastFrameWidth);
+        const int leastHeight = std::max(asked.height(), kLeastFrameHeight);
+        if (size.width() < leastWidth)
+            size.setWidth(std::max(asked.width(), room.width() * 2 / 3));
+        if (size.height() < leastHeight)
+            size.setHeight(std::max(asked.height(), room.height() * 2 / 3));
+    }
     size = size.boundedTo(room.size());
     const int x = std::clamp(frame->x(), room.left(), room.left() + room.width() - size.width());
     const int y = std::clamp(frame->y(), room.top(), room.top() + room.height() - size.height());
