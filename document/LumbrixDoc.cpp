@@ -182,7 +182,7 @@ void CLumbrixDoc::SetTitlePath(const std::string& path) {
 }
 
 void CLumbrixDoc::SetTitle() {
-    host_.SetMainWindowText(std::string(kTitlePrefix) + titlePath_);
+    host_.SetMainWindowText(titlePath_.empty() ? std::string(kAppTitle) : std::string(kTitlePrefix) + titlePath_);
 }
 
 bool CLumbrixDoc::IsLogFileTooLarge() const {
@@ -443,7 +443,9 @@ void CLumbrixDoc::ResetApplication() {
         return;
     }
     documentPath_ = capturePath_;
-    titlePath_ = openedLogPath_;
+    // A replay goes on naming its log; a new capture is named by nothing
+    // (what it opened is the target database, no log), as the first one.
+    titlePath_ = host_.LoggingMode() == kReplayLoggingMode ? openedLogPath_ : std::string();
     SetTitle();
     // The event and MSC views drop what they built from the old capture.
     RebuildEvvAndMscViews();

@@ -340,6 +340,9 @@ public:
     // The size a log may reach before it is split, by storage format.
     static constexpr int64_t kMaxFrameStoredLogSize = 3200000000LL;
     static constexpr int64_t kMaxRecordStoredLogSize = 3600000000LL;
+    // The main window's text: the program's name, with " - " and the title
+    // path when there is one.
+    static constexpr char kAppTitle[] = "Lumbrix";
     static constexpr char kTitlePrefix[] = "Lumbrix - ";
 
     explicit CLumbrixDoc(LumbrixDocHost& host);

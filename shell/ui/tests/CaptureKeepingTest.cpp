@@ -478,9 +478,11 @@ TEST_F(CaptureKeepingTest, ViewsFollowTheCaptureOfASecondConnection) {
 // with "Clear when Connect" on, shows the new capture as soon as Connect
 // is done: none of them keeps a row of the capture that went (the old
 // capture was several times longer than the new one can be by then), and
-// each then fills with the new records.
+// each then fills with the new records. The main window's title is the
+// first capture's.
 TEST_F(CaptureKeepingTest, EveryViewKindFollowsANewCaptureAtOnce) {
     ASSERT_NO_FATAL_FAILURE(StartCapture(20000));
+    const QString title = shell->MainFrame()->windowTitle();
     ASSERT_TRUE(PumpUntil([&] { return Doc().Hub().GetSysDB().GetCount() >= 200; }));
     ASSERT_TRUE(app->Disconnect("", false, ""));
     LumbrixDocViews* views = shell->CurrentDocViews();
@@ -516,6 +518,8 @@ TEST_F(CaptureKeepingTest, EveryViewKindFollowsANewCaptureAtOnce) {
     ASSERT_NO_FATAL_FAILURE(Connect());
     for (const Shown& s : shown)
         EXPECT_LE(s.view->RowCount(), s.records()) << s.name << ": rows of the capture that went";
+    // The main window is titled as for the first capture (no database path).
+    EXPECT_EQ(shell->MainFrame()->windowTitle().toStdString(), title.toStdString());
     // Then they fill with the new capture.
     ASSERT_TRUE(PumpUntil([&] {
         return std::all_of(shown.begin(), shown.end(), [](const Shown& s) { return s.view->RowCount() > 0; });
