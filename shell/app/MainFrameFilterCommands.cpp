@@ -119,6 +119,12 @@ bool MainFrameFilterCommands::SecondCoreFlag() const {
     return !host_.TargetHasDbOnFcore() && !settings.databasePath2.empty() && settings.mailrunFcore != 0;
 }
 
+void MainFrameFilterCommands::RenewLiveFilters() {
+    // A log's lists are rebuilt by its refilter, which publishes them first.
+    if (IsConnected())
+        host_.PublishFilters();
+}
+
 bool MainFrameFilterCommands::IsConnected() const {
     return host_.State() == LiveState::Connected || host_.State() == LiveState::Validating;
 }
@@ -212,6 +218,7 @@ void MainFrameFilterCommands::OnSetFilter() {
                 host_.RefilterPSModules();
         }
     }
+    RenewLiveFilters();
     if (!failed)
         host_.RebuildRuntimeMenus();
 }
@@ -275,6 +282,7 @@ void MainFrameFilterCommands::OnSetDefaultFilter() {
             host_.ShowMessage(FilterSendFailureText(step, false));
         else
             CopyIntoDefaultFilters(chosen);
+        RenewLiveFilters();
         return;
     }
     ApplyDefaultParts(*target, chosen, false);
@@ -296,10 +304,12 @@ int MainFrameFilterCommands::OnSetDefaultFilterByName(const std::string& name) {
     const FilterSetting chosen = dialogs_.DefaultFilterParts();
     const FilterStep step = ApplyDefaultParts(*target, chosen, true);
     if (step != FilterStep::None) {
+        RenewLiveFilters(); // the parts sent before the failure stay
         host_.ShowMessage(FilterSendFailureText(step, true));
         return 0;
     }
     CopyIntoDefaultFilters(chosen);
+    RenewLiveFilters();
     return 1;
 }
 
@@ -360,6 +370,7 @@ void MainFrameFilterCommands::OnMultiFilterMode() {
         target->Master().psSaps = settings.savedSapFilters;
         host_.ShowIntegratedViewsOnly();
     }
+    RenewLiveFilters();
     host_.RebuildRuntimeMenus();
 }
 

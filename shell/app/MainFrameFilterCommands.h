@@ -84,6 +84,10 @@ public:
     virtual void RefilterPSModules() = 0;
     // CLumbrixDoc::MergeFilterSettings: the named filters into the model.
     virtual void MergeFilterSettings() = 0;
+    // The document's record handlers take the filters as they are now (the
+    // mode, the named filters, the active parts) for the records that
+    // arrive from here on.
+    virtual void PublishFilters() = 0;
     // The filter list dialog of the multi-filter mode.
     virtual FilterListResult RunFilterList() = 0;
     // Opens the two views of a new named filter (layer-1 key slot + 3, PS
@@ -144,6 +148,8 @@ private:
     FilterStep ApplyDefaultParts(FilterTarget& target, const FilterSetting& chosen, bool send);
     void CopyIntoDefaultFilters(const FilterSetting& chosen);
     void SilenceTarget(FilterTarget& target);
+    // While connected, the live record handlers take the changed filters.
+    void RenewLiveFilters();
 
     FilterCommandHost& host_;
     FilterServices& dialogs_;

@@ -60,6 +60,7 @@ public:
     bool suspended = false;
     std::vector<std::string> messages;
     std::vector<std::string> calls;
+    int published = 0; // PublishFilters calls
 
     FilterTarget* Target() override { return hasDocument ? &target : nullptr; }
     LiveState State() const override { return state; }
@@ -73,6 +74,7 @@ public:
     void RefilterL1Views() override { calls.push_back("RefilterL1Views"); }
     void RefilterPSModules() override { calls.push_back("RefilterPSModules"); }
     void MergeFilterSettings() override { calls.push_back("MergeFilterSettings"); }
+    void PublishFilters() override { ++published; }
     FilterListResult RunFilterList() override {
         calls.push_back("RunFilterList");
         return listResult;
@@ -502,6 +504,46 @@ TEST(MainFrameFilterCommands, MultiFilterModeSavesAndPutsBackTheSingleFilterPart
     commands.OnMultiFilterMode();
     EXPECT_FALSE(host.Called("OpenFilterViews Default 0"));
     EXPECT_EQ(host.settings.namedFilters.size(), 1u);
+}
+
+// While connected the live record handlers must take every filter change
+// (the records that arrive go by the published filters); a log's refilter
+// publishes them itself.
+TEST(MainFrameFilterCommands, FilterChangesWhileConnectedArePublishedToTheRecordHandlers) {
+    const FilterSetting a = Parts(1, "a");
+    const struct {
+        const char* what;
+        std::function<void(FakeHost&, FakeFilterServices&, MainFrameFilterCommands&)> run;
+    } commands[] = {
+        {"multi-filter mode on", [](FakeHost&, FakeFilterServices&, MainFrameFilterCommands& c) { c.OnMultiFilterMode(); }},
+        {"multi-filter mode off",
+         [](FakeHost& h, FakeFilterServices&, MainFrameFilterCommands& c) {
+             h.settings.multiFilterMode = 1;
+             c.OnMultiFilterMode();
+         }},
+        {"filter list",
+         [](FakeHost& h, FakeFilterServices&, MainFrameFilterCommands& c) {
+             h.settings.multiFilterMode = 1;
+             c.OnSetFilter();
+         }},
+        {"filter sheet",
+         [](FakeHost&, FakeFilterServices& d, MainFrameFilterCommands& c) {
+             d.filterSheetResult.accepted = true;
+             c.OnSetFilter();
+         }},
+    };
+    for (const auto& command : commands) {
+        for (LiveState state : {LiveState::Connected, LiveState::LogOpen}) {
+            FakeHost host;
+            host.state = state;
+            Load(host.target, a);
+            FakeFilterServices dialogs;
+            MainFrameFilterCommands c(host, dialogs);
+            command.run(host, dialogs, c);
+            EXPECT_EQ(host.published, state == LiveState::Connected ? 1 : 0)
+                << command.what << " state " << static_cast<int>(state);
+        }
+    }
 }
 
 TEST(MainFrameFilterCommands, NothingWithoutADocument) {

@@ -58,6 +58,7 @@
 #include "DialogCommands.h"
 #include "FramePlacement.h"
 #include "DocChannels.h"
+#include "DocViewWindow.h"
 #include "ExternalCommand.h"
 #include "CCommentChildFrame.h"
 #include "LumbrixDoc.h"
@@ -67,6 +68,7 @@
 #include "MainFrameNavigation.h"
 #include "MainMenus.h"
 #include "PowerEvents.h"
+#include "PsModuleTable.h"
 #include "QtTimerService.h"
 #include "ShellOutsideHosts.h"
 #include "ScriptSearchViews.h"
@@ -126,6 +128,30 @@ public:
             views->RefreshPSModuleViews(nullptr);
         }
     }
+    // After a refilter: the view takes its new row count and draws its rows
+    // again from the rebuilt list.
+    bool RefreshL1View(int kind, int64_t rows) override {
+        LumbrixDocViews* views = shell_.CurrentDocViews();
+        DocViewWindow* view = views ? views->L1View(kind) : nullptr;
+        if (!view)
+            return false;
+        RefreshRows(*view, rows);
+        return true;
+    }
+    void RefreshPSModuleView(int32_t module) override {
+        LumbrixDocViews* views = shell_.CurrentDocViews();
+        DocViewWindow* view = views ? views->PSView(module) : nullptr;
+        if (!view)
+            return;
+        int64_t rows = 0;
+        {
+            CLumbrixDoc& doc = views->Document();
+            ALockGuard guard(doc.RecordLock());
+            const PSModuleEntry* entry = doc.PsModules().Find(module);
+            rows = entry ? entry->messageCount : 0;
+        }
+        RefreshRows(*view, rows);
+    }
     void ResetViews() override {
         if (LumbrixDocViews* views = shell_.CurrentDocViews()) {
             views->ResetTraceViews();
@@ -167,6 +193,12 @@ public:
     }
 
 private:
+    static void RefreshRows(DocViewWindow& view, int64_t rows) {
+        view.ClearCache();
+        view.SetRowCount(rows);
+        view.Repaint();
+    }
+
     CLumbrixApp& app_;
     QtShell& shell_;
 };

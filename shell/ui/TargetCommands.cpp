@@ -82,6 +82,10 @@ public:
         if (CLumbrixDoc* doc = app_.CurrentDocument())
             doc->MergeFilterSettings();
     }
+    void PublishFilters() override {
+        if (CLumbrixDoc* doc = app_.CurrentDocument())
+            doc->PublishFilters();
+    }
     FilterListResult RunFilterList() override {
         CLumbrixDoc* doc = app_.CurrentDocument();
         if (!doc)
