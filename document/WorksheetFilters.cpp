@@ -80,6 +80,8 @@ L1FilterPart::L1FilterPart(const std::vector<L1ModuleEntry>& modules) {
 }
 
 bool L1FilterPart::Passes(const L1_Trace& record) const {
+    // The record's class (the low byte of its definition's class word) is
+    // the class's position in the module's list: its bit in the filter mask.
     if (record.moduleId >= modules_.size())
         return false;
     const Module& m = modules_[record.moduleId];

@@ -415,20 +415,24 @@ void DeclareTargetReadReports(TestTargetDb& db) {
     });
 }
 
+// A layer-1 trace's class is the low byte of its class word: the class's
+// position in its module's class list (0 "_H", 1 "_M", 2 "_FT", as the
+// filter model below gives every module), which is also its bit in the
+// module's filter mask.
 void DeclareTraces(TestTargetDb& db) {
     db.Declare({
         {TestDecl::Enum, "l1_search_result", "SRCH_OK, SRCH_NOT_FOUND, SRCH_ABORTED"},
         {TestDecl::L1Group, "L1_SEARCH", "strings=IDLE|SEARCHING|\"SYNC LOST\""},
-        {TestDecl::L1Trace, "L1_SEARCH.SRCH_START", "d2 u2 class=0x01", "Search start band % arfcn %"},
-        {TestDecl::L1Trace, "L1_SEARCH.SRCH_RESULT", "u2 d1 e1:l1_search_result class=0x02",
+        {TestDecl::L1Trace, "L1_SEARCH.SRCH_START", "d2 u2 class=0", "Search start band % arfcn %"},
+        {TestDecl::L1Trace, "L1_SEARCH.SRCH_RESULT", "u2 d1 e1:l1_search_result class=1",
          "Search arfcn % rssi %: %"},
         {TestDecl::L1Trace, "L1_SEARCH.SRCH_STOP", "", "Search stopped"},
         {TestDecl::L1Group, "L1_MEAS", ""},
-        {TestDecl::L1Trace, "L1_MEAS.MEAS_REPORT", "u2 d1 d1 class=0x04", "Meas arfcn % rssi % quality %"},
-        {TestDecl::L1Trace, "L1_MEAS.MEAS_GAP", "x4 u2 class=0x08", "Gap pattern % length %"},
+        {TestDecl::L1Trace, "L1_MEAS.MEAS_REPORT", "u2 d1 d1 class=0", "Meas arfcn % rssi % quality %"},
+        {TestDecl::L1Trace, "L1_MEAS.MEAS_GAP", "x4 u2 class=1", "Gap pattern % length %"},
         {TestDecl::L1Group, "L1_TIMER", "strings2=FN|QBIT"},
-        {TestDecl::L1Trace, "L1_TIMER.TIM_SYNC", "u4 u2 class=0x10", "Frame sync fn % qbit %"},
-        {TestDecl::L1Trace, "L1_TIMER.TIM_SLEEP", "u4 class=0x20", "Sleep for % frames"},
+        {TestDecl::L1Trace, "L1_TIMER.TIM_SYNC", "u4 u2 class=0", "Frame sync fn % qbit %"},
+        {TestDecl::L1Trace, "L1_TIMER.TIM_SLEEP", "u4 class=2", "Sleep for % frames"},
         // The layer-1 reports of the Tx power and sleep-mode statistics.
         {TestDecl::L1Group, "L1_TXPWR", "strings=NB|AB"},
         {TestDecl::L1Trace, "L1_TXPWR.L1I_Msg_TxPower", "d1 s class=0x01", "TX power % %"},

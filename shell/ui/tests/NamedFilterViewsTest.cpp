@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "CFilterListDlg.h"
@@ -24,6 +25,7 @@
 #include "ControlChooser.h"
 #include "DocViewWindow.h"
 #include "LumbrixDoc.h"
+#include "L1_TraceDB.h"
 #include "LumbrixDocViews.h"
 #include "MainCommandIds.h"
 #include "MainMenus.h"
@@ -130,6 +132,27 @@ protected:
             return rows.ps > 0 && rows.l1 > 0;
         });
     }
+    // A capture of the simulated target saved with Save Log As and opened
+    // from disk in a new main window (opened, openedShell).
+    void CaptureSavedAndOpened() {
+    ASSERT_TRUE(CaptureHas(3000));
+    ASSERT_TRUE(program->app.Disconnect("", false, ""));
+    person.path = dir.File("capture.lmg");
+    Trigger(program->shell, kCmdSaveLogAs);
+    ASSERT_TRUE(fs::exists(person.path)) << testing::PrintToString(program->shell.MessagesShown());
+    program.reset();
+
+    opened = std::make_unique<CLumbrixApp>();
+    openedShell = std::make_unique<QtShell>(*opened);
+    openedShell->SetUnattended(true);
+    opened->SetWindows(openedShell.get());
+    ASSERT_TRUE(openedShell->CreateMainFrame());
+    openedShell->MainFrame()->resize(1300, 900);
+    openedShell->MainFrame()->show();
+    opened->InitInstance({"lumbrix", person.path});
+    ASSERT_NE(opened->CurrentDocument(), nullptr);
+    ASSERT_EQ(opened->m_loggingState.State(), LiveState::LogOpen);
+    }
     CLumbrixDoc& Doc() { return *program->app.CurrentDocument(); }
     bool CaptureHas(int64_t records) {
         return PumpFor([&] { return Doc().Hub().GetRecordCount() >= records; });
@@ -170,23 +193,7 @@ TEST_F(NamedFilterViewsTest, AFilterAddedDuringACaptureFillsItsWindows) {
 }
 
 TEST_F(NamedFilterViewsTest, MultiFilterModeOnALogOpenedFromDiskFillsTheDefaultFiltersWindows) {
-    ASSERT_TRUE(CaptureHas(3000));
-    ASSERT_TRUE(program->app.Disconnect("", false, ""));
-    person.path = dir.File("capture.lmg");
-    Trigger(program->shell, kCmdSaveLogAs);
-    ASSERT_TRUE(fs::exists(person.path)) << testing::PrintToString(program->shell.MessagesShown());
-    program.reset();
-
-    opened = std::make_unique<CLumbrixApp>();
-    openedShell = std::make_unique<QtShell>(*opened);
-    openedShell->SetUnattended(true);
-    opened->SetWindows(openedShell.get());
-    ASSERT_TRUE(openedShell->CreateMainFrame());
-    openedShell->MainFrame()->resize(1300, 900);
-    openedShell->MainFrame()->show();
-    opened->InitInstance({"lumbrix", person.path});
-    ASSERT_NE(opened->CurrentDocument(), nullptr);
-    ASSERT_EQ(opened->m_loggingState.State(), LiveState::LogOpen);
+    ASSERT_NO_FATAL_FAILURE(CaptureSavedAndOpened());
     CLumbrixDoc& doc = *opened->CurrentDocument();
     ASSERT_GT(doc.Hub().GetL1DB().GetCount(), 0);
     ASSERT_GT(doc.Hub().GetPsDB().GetCount(), 0);
@@ -212,6 +219,42 @@ TEST_F(NamedFilterViewsTest, MultiFilterModeOnALogOpenedFromDiskFillsTheDefaultF
         Trigger(*openedShell, kCmdMultiFilterMode);
         ASSERT_EQ(opened->m_settings.multiFilterMode, 0) << round;
     }
+}
+
+// Layer-1 traces of the sample database reach a named filter's view by their
+// class: with the classes a module starts with (only "_H" on) each module's
+// "_H" traces are listed, not the one trace that had class 0 before; with
+// every class on, every record is.
+TEST_F(NamedFilterViewsTest, ALogsLayerOneTracesPassANamedFilterByTheirClass) {
+    ASSERT_NO_FATAL_FAILURE(CaptureSavedAndOpened());
+    CLumbrixDoc& doc = *opened->CurrentDocument();
+    const auto listedTexts = [&] {
+        std::set<std::string> texts;
+        ALockGuard guard(doc.RecordLock());
+        const int64_t n = doc.L1ViewIndexes().GetCount(3);
+        for (int64_t row = 0; row < n; ++row) {
+            L1_Trace record;
+            if (doc.Hub().GetL1DB().GetRecord(doc.L1ViewIndexes().RowToRecord(3, row), record, false) &&
+                !record.text.empty())
+                texts.insert(record.text.substr(0, record.text.find(' ')));
+        }
+        return texts;
+    };
+    Trigger(*openedShell, kCmdMultiFilterMode);
+    ASSERT_EQ(opened->m_settings.namedFilters.size(), 1u);
+    const std::set<std::string> first = listedTexts();
+    for (const char* word : {"Search", "Meas", "Frame"})
+        EXPECT_EQ(first.count(word), 1u) << word << " " << testing::PrintToString(first);
+
+    Trigger(*openedShell, kCmdMultiFilterMode);
+    for (L1ModuleEntry& module : opened->m_settings.namedFilters[0].l1Modules) {
+        module.on = 1;
+        for (L1TraceClass& c : module.classes)
+            c.on = 1;
+    }
+    Trigger(*openedShell, kCmdMultiFilterMode);
+    ALockGuard guard(doc.RecordLock());
+    EXPECT_EQ(doc.L1ViewIndexes().GetCount(3), doc.Hub().GetL1DB().GetCount());
 }
 
 } // namespace
