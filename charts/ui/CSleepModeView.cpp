@@ -1,10 +1,14 @@
 #include "CSleepModeView.h"
 
 #include <QAbstractTableModel>
+#include <QGridLayout>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QResizeEvent>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -80,9 +84,24 @@ CSleepMode_ListCtrl::CSleepMode_ListCtrl(int kind, Cell cell, QWidget* parent)
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // Each column as wide as its title needs at least.
     const auto& columns = SleepModeLists::Columns(kind);
+    const QFontMetrics titles(horizontalHeader()->font());
     for (size_t i = 0; i < columns.size(); ++i)
-        setColumnWidth(static_cast<int>(i), columns[i].width);
+        setColumnWidth(static_cast<int>(i),
+                       std::max(columns[i].width, titles.horizontalAdvance(QString::fromLatin1(columns[i].title)) + 12));
+}
+
+int CSleepMode_ListCtrl::RowsHeight() const {
+    return horizontalHeader()->sizeHint().height() + kMinimumRows * verticalHeader()->defaultSectionSize() +
+           style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * frameWidth();
+}
+
+int CSleepMode_ListCtrl::NaturalWidth() const {
+    int width = 2 * frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    for (int column = 0; column < model_->columnCount({}); ++column)
+        width += columnWidth(column);
+    return width;
 }
 
 CSleepMode_ListCtrl::~CSleepMode_ListCtrl() = default;
@@ -99,19 +118,74 @@ void CSleepMode_ListCtrl::SetItemCount(int64_t count, bool scroll) {
 
 CSleepModeView::CSleepModeView(Statistics statistics, ACriticalSection* lock, QWidget* parent)
     : QWidget(parent), statistics_(std::move(statistics)), lock_(lock ? lock : &ownLock_) {
-    auto* layout = new QVBoxLayout(this);
+    layout_ = new QGridLayout(this);
+    layout_->setContentsMargins(4, 4, 4, 4);
+    layout_->setSpacing(4);
     const char* titles[3] = {"Calibration result", "Sleep mode lock", "Wakeup counter"};
-    const int stretch[3] = {1, 2, 1};
     for (int kind = 0; kind < 3; ++kind) {
         auto* box = new QGroupBox(QString::fromLatin1(titles[kind]), this);
         auto* inner = new QVBoxLayout(box);
+        inner->setContentsMargins(4, 4, 4, 4);
         lists_[kind] = new CSleepMode_ListCtrl(
             kind, [this, kind](int64_t row, int column) { return CellText(kind, row, column); }, box);
         lists_[kind]->setObjectName(QString::number(kListIds[kind]));
         lists_[kind]->viewport()->installEventFilter(this);
         inner->addWidget(lists_[kind]);
-        layout->addWidget(box, stretch[kind]);
+        boxes_[kind] = box;
     }
+    Arrange(size());
+}
+
+// One above the other when the height holds three lists of a few rows; the
+// two narrow lists side by side above the lock list when it holds two and
+// the width both; else the three side by side (each scrolls sideways).
+void CSleepModeView::Arrange(const QSize& size) {
+    const int margins = 16; // a box's and the view's margins per list
+    const int calibration = lists_[0]->NaturalWidth() + margins;
+    const int wakeUp = lists_[2]->NaturalWidth() + margins;
+    // A box's title and frame, its list of a few rows, the spacing.
+    const int band = boxes_[0]->fontMetrics().height() + 20 + lists_[0]->RowsHeight() + layout_->spacing();
+    const int room = size.height() - 8;
+    const int columns = room >= 3 * band ? 1 : room >= 2 * band && size.width() >= calibration + wakeUp ? 2 : 3;
+    if (columns == columns_)
+        return;
+    columns_ = columns;
+    for (QGroupBox* box : boxes_)
+        layout_->removeWidget(box);
+    for (int i = 0; i < 3; ++i) {
+        layout_->setRowStretch(i, 0);
+        layout_->setColumnStretch(i, 0);
+    }
+    if (columns == 3) {
+        // Room by the lists' widths.
+        for (int kind = 0; kind < 3; ++kind) {
+            layout_->addWidget(boxes_[kind], 0, kind);
+            layout_->setColumnStretch(kind, lists_[kind]->NaturalWidth());
+        }
+        layout_->setRowStretch(0, 1);
+    } else if (columns == 2) {
+        layout_->addWidget(boxes_[0], 0, 0);
+        layout_->addWidget(boxes_[2], 0, 1);
+        layout_->addWidget(boxes_[1], 1, 0, 1, 2);
+        layout_->setColumnStretch(0, calibration);
+        layout_->setColumnStretch(1, wakeUp);
+        layout_->setRowStretch(0, 1);
+        layout_->setRowStretch(1, 1);
+    } else {
+        for (int kind = 0; kind < 3; ++kind) {
+            layout_->addWidget(boxes_[kind], kind, 0);
+            layout_->setRowStretch(kind, kind == 1 ? 2 : 1);
+        }
+        layout_->setColumnStretch(0, 1);
+    }
+    // The boxes take their new places now (a resize reaches the view
+    // inside its frame's own layout pass).
+    layout_->activate();
+}
+
+void CSleepModeView::resizeEvent(QResizeEvent* event) {
+    Arrange(event->size());
+    QWidget::resizeEvent(event);
 }
 
 CSleepModeView::~CSleepModeView() = default;

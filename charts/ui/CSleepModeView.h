@@ -20,6 +20,8 @@
 #include "ACriticalSection.h"
 #include "CallerAddressTypes.h"
 
+class QGridLayout;
+class QGroupBox;
 class QMenu;
 class SleepModeListModel;
 struct SimReportRecord;
@@ -37,6 +39,11 @@ public:
     int64_t ItemCount() const;
     // The row count (rows read when drawn); scroll: the last row into view.
     void SetItemCount(int64_t count, bool scroll);
+    // The height of a few rows, the header and a horizontal scroll bar.
+    static constexpr int kMinimumRows = 4;
+    int RowsHeight() const;
+    // The width that shows every column whole.
+    int NaturalWidth() const;
 
 private:
     int kind_;
@@ -74,14 +81,20 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     std::string CellText(int kind, int64_t row, int column);
+    // The three group boxes' places for the view's width.
+    void Arrange(const QSize& size);
 
     Statistics statistics_;
     ACriticalSection ownLock_; // without a writer's lock
     ACriticalSection* lock_;
     CSleepMode_ListCtrl* lists_[3] = {nullptr, nullptr, nullptr};
+    QGroupBox* boxes_[3] = {nullptr, nullptr, nullptr};
+    QGridLayout* layout_ = nullptr;
+    int columns_ = 0; // boxes side by side
     int chosen_ = -1;
     int simIndex_ = 0;
 };

@@ -457,6 +457,9 @@ void EmFrames::DestroyEmDialog() {
 
 // ------------------------------------------------------------ Tx power, sleep mode
 
+TxPowerViewHandle* EmFrames::TxPowerView() const {
+    return txPowerDoc_ && txPowerDoc_ == Doc() && HasTxPowerFrame() ? txPowerView_ : nullptr;
+}
 bool EmFrames::HasTxPowerFrame() const {
     LumbrixDocViews* views = Views();
     return views && views->AuxFrame(kAuxTxPower);

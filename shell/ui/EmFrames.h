@@ -48,6 +48,9 @@ public:
     void FillContext(CommandContext& context) const;
     // The frame of an id in the current document (null: none).
     QMdiSubWindow* Frame(int32_t id) const;
+    // The Tx power view of the current document while its frame exists
+    // (null otherwise): the refresh timer's.
+    struct TxPowerViewHandle* TxPowerView() const;
 
     // ------------------------------------------------ EmControlHost
     bool HasDocument() const override;

@@ -810,6 +810,10 @@ void QtShell::RefilterPSModules(CLumbrixDoc& doc) {
     doc.RefilterPSModules();
 }
 
+TxPowerViewHandle* QtShell::TxPowerView() const {
+    return emFrames_ ? emFrames_->TxPowerView() : nullptr;
+}
+
 bool QtShell::RefreshSleepModeLists() {
     CLumbrixDoc* doc = CurrentDocument();
     LumbrixDocViews* views = CurrentDocViews();

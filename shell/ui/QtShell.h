@@ -172,6 +172,7 @@ public:
     // The navigation history of the main frame (null before it exists).
     MainFrameNavigation* Navigation() const { return navigation_.get(); }
     bool RefreshSleepModeLists() override;
+    TxPowerViewHandle* TxPowerView() const override;
 
     // ------------------------------------------------------ MainFrameViewsOwner
     RegData& ViewSettings() override;

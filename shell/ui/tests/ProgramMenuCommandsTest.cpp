@@ -1,13 +1,17 @@
 // Menu commands of the program as shell/main builds it (its real services,
 // offscreen): the keys the Edit menu shows, the Edit commands on the focused
 // control, the enabling of the tool commands in the states that allow them,
-// the exception record viewer against the simulated target, and Save Log As
-// (Quick) on a log opened from disk.
+// the exception record viewer against the simulated target, the Tx power and
+// sleep-mode windows on its layer-1 reports, and Save Log As (Quick) on a log
+// opened from disk.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -26,6 +30,7 @@
 #include "CMcuView.h"
 #include "CNvramView.h"
 #include "CTreeListCtrl.h"
+#include "CSleepModeView.h"
 #include "CTxPowerView.h"
 #include "CommonHelpers.h"
 #include "LogBuilder.h"
@@ -38,6 +43,7 @@
 #include "RazeFileBuilder.h"
 #include "SampleLogOpen.h"
 #include "SampleTargetConnect.h"
+#include "SimReportRecord.h"
 #include "TargetCapability.h"
 #include "TempDir.h"
 #include "UiMessagePump.h"
@@ -98,10 +104,11 @@ protected:
         ASSERT_NE(app->CurrentDocument(), nullptr);
         Pump();
     }
-    // Connected to the simulated target in logging mode.
-    void Connect() {
+    // Connected to the simulated target in logging mode (its stream with the
+    // layer-1 reports when l1Reports).
+    void Connect(bool l1Reports = false) {
         std::string slave;
-        ASSERT_NO_FATAL_FAILURE(StartSampleTarget(targetDb, 0, target, slave));
+        ASSERT_NO_FATAL_FAILURE(StartSampleTarget(targetDb, 0, target, slave, SimGdiMode::Memory, l1Reports));
         ASSERT_NO_FATAL_FAILURE(ConnectToSampleTarget(*app, *shell, slave));
         Pump();
     }
@@ -313,6 +320,75 @@ TEST_F(ProgramMenuCommandsTest, EditCommandsActOnTheFocusedTextControl) {
     ASSERT_NO_FATAL_FAILURE(Trigger(kCmdUndo));
     EXPECT_EQ(page->toPlainText(), "puts hello");
     QApplication::clipboard()->clear();
+}
+
+// Advanced > Tx Power > SIM 1 while connected to the simulated target that
+// sends the layer-1 reports: the view shows the record set of SIM 1 and, with
+// each refresh, the points that came since (its time span grows while the
+// capture runs).
+TEST_F(ProgramMenuCommandsTest, TxPowerViewFollowsTheTargetsReports) {
+    ASSERT_NO_FATAL_FAILURE(Connect(true));
+    ASSERT_NO_FATAL_FAILURE(Trigger(kCmdTxPowerSimFirst));
+    EXPECT_EQ(shell->MessagesShown(), std::vector<std::string>{});
+    CTxPowerView* view = FrameView<CTxPowerView>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(view->RecordSetIndex(), 0);
+    const auto points = [view] {
+        const SimReportRecord* set = view->Plot().RecordSet();
+        return set ? set->txPower.size() + set->agc.size() + set->tac.size() : size_t{0};
+    };
+    ASSERT_TRUE(PumpUntil([&] { return points() > 0 && view->Plot().Span() > 0; }))
+        << "points " << points() << ", span " << view->Plot().Span();
+    const int64_t span = view->Plot().Span();
+    ASSERT_TRUE(PumpUntil([&] { return view->Plot().Span() > span; })) << "the view did not follow the reports";
+    const SimReportRecord* set = view->Plot().RecordSet();
+    EXPECT_FALSE(set->txPower.empty());
+    EXPECT_FALSE(set->agc.empty());
+    EXPECT_TRUE(shell->MainFrame()->grab().save(QDir::current().absoluteFilePath("tx_power_connected.png"), "PNG"));
+}
+
+// Advanced > Sleep Mode on the same stream: each list fills as the reports
+// come and, where the program places the frame among the trace views, shows
+// a few rows with every title and value whole.
+TEST_F(ProgramMenuCommandsTest, SleepModeListsShowTheirRows) {
+    ASSERT_NO_FATAL_FAILURE(Connect(true));
+    ASSERT_NO_FATAL_FAILURE(Trigger(kCmdSleepMode));
+    EXPECT_EQ(shell->MessagesShown(), std::vector<std::string>{});
+    CSleepModeView* view = FrameView<CSleepModeView>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isVisible());
+    ASSERT_TRUE(PumpUntil([&] {
+        for (int kind = 0; kind < 3; ++kind)
+            if (view->List(kind)->ItemCount() == 0)
+                return false;
+        return true;
+    })) << view->List(0)->ItemCount() << " " << view->List(1)->ItemCount() << " " << view->List(2)->ItemCount();
+    // The windows take their places as the program arranges them (the
+    // frame shares the main window with the trace views).
+    shell->MainFrame()->ArrangeWindows(CMainFrame::kArrangeStored);
+    QApplication::processEvents();
+    for (int kind = 0; kind < 3; ++kind) {
+        CSleepMode_ListCtrl* list = view->List(kind);
+        const int row = list->verticalHeader()->defaultSectionSize();
+        // The part of the list the frame shows (not cut off by its box).
+        const int shown = list->viewport()->visibleRegion().boundingRect().height();
+        EXPECT_GE(shown / row, 4) << "list " << kind << ": " << shown << " px shown, rows of " << row
+                                  << " px, frame " << view->height() << " px";
+        // The first row is drawn, each title and value whole in its column.
+        EXPECT_TRUE(list->visualRect(list->model()->index(0, 0)).intersects(list->viewport()->rect())) << kind;
+        const QFontMetrics header(list->horizontalHeader()->font());
+        const QFontMetrics cells(list->font());
+        for (int column = 0; column < list->model()->columnCount(); ++column) {
+            const QString title = list->model()->headerData(column, Qt::Horizontal).toString();
+            const QString value = list->model()->index(0, column).data().toString();
+            EXPECT_LE(header.horizontalAdvance(title), list->columnWidth(column)) << title.toStdString();
+            EXPECT_LE(cells.horizontalAdvance(value), list->columnWidth(column))
+                << title.toStdString() << ": " << value.toStdString();
+        }
+        EXPECT_FALSE(list->model()->index(0, 0).data().toString().isEmpty()) << kind;
+    }
+    EXPECT_TRUE(shell->MainFrame()->grab().save(QDir::current().absoluteFilePath("sleep_mode_connected.png"), "PNG"));
 }
 
 } // namespace

@@ -19,15 +19,18 @@
 #include "SimTarget.h"
 
 // The simulated target on a pseudo terminal over the sample database,
-// sending `frames` frames at 1.5 MB/s.
+// sending `frames` frames at 1.5 MB/s (an open-ended stream with the
+// layer-1 Tx power and sleep-mode reports when l1Reports).
 inline void StartSampleTarget(LumbrixTran& targetDb, uint64_t frames, std::unique_ptr<SimTarget>& target,
-                              std::string& slave, SimGdiMode gdiMode = SimGdiMode::Memory) {
+                              std::string& slave, SimGdiMode gdiMode = SimGdiMode::Memory,
+                              bool l1Reports = false) {
     std::string error;
     ASSERT_TRUE(LoadDatabaseFile(LUMBRIX_SAMPLE_DB, targetDb, &error)) << error;
     SimTargetOptions options;
     options.frames = frames;
     options.bytesPerSecond = 1.5e6;
     options.gdiMode = gdiMode;
+    options.l1Reports = l1Reports;
     target = std::make_unique<SimTarget>(targetDb.primaryDb, targetDb.l1Groups, options);
     slave = target->OpenPty(&error);
     ASSERT_FALSE(slave.empty()) << error;
