@@ -195,7 +195,8 @@ bool CLumbrixDoc::IsLogFileTooLarge() const {
     return static_cast<int64_t>(info.st_size) > limit;
 }
 
-int64_t CLumbrixDoc::GetMemoryUse() const {
+int64_t CLumbrixDoc::GetMemoryUse() {
+    ALockGuard guard(recordLock_);
     return hub_.GetMemorySize() + psModules_.GetMemorySize() + recordIndexes_.GetMemorySize() +
            mscIndex_.GetMemorySize();
 }

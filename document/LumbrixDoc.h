@@ -413,8 +413,9 @@ public:
     // True when the log file (capture path, else the document path) is
     // larger than the limit of its storage format, or is missing.
     bool IsLogFileTooLarge() const;
-    // Bytes held by the record stores and the PS module table.
-    int64_t GetMemoryUse() const;
+    // Bytes held by the record stores and the PS module table, read under
+    // the record lock (the decoding threads append to them under it).
+    int64_t GetMemoryUse();
     // The record counter of the record handlers (decoding threads): the
     // events counted here and the trace records the receivers (Intake) got
     // since the last take.

@@ -37,11 +37,10 @@ inline void StartSampleTarget(LumbrixTran& targetDb, uint64_t frames, std::uniqu
     ASSERT_TRUE(target->Start());
 }
 
-// Settings for the pseudo terminal slave, logging mode (or the mode given),
-// the sample database (or the one given), Connect; the test fails when no
-// connection results.
-inline void ConnectToSampleTarget(CLumbrixApp& app, QtShell& shell, const std::string& slave, int mode = 1,
-                                  const std::string& database = LUMBRIX_SAMPLE_DB) {
+// The settings of one serial port on the pseudo terminal slave, the target
+// database given.
+inline void SetSampleTargetSettings(CLumbrixApp& app, const std::string& slave,
+                                    const std::string& database = LUMBRIX_SAMPLE_DB) {
     RegData& s = app.m_settings;
     s.databasePath = database;
     s.comPort = DeviceToComPort(slave);
@@ -50,6 +49,14 @@ inline void ConnectToSampleTarget(CLumbrixApp& app, QtShell& shell, const std::s
     s.baudRate = 921600;
     s.flowControl = 1;
     s.relayConnectNotify = 0;
+}
+
+// Settings for the pseudo terminal slave, logging mode (or the mode given),
+// the sample database (or the one given), Connect; the test fails when no
+// connection results.
+inline void ConnectToSampleTarget(CLumbrixApp& app, QtShell& shell, const std::string& slave, int mode = 1,
+                                  const std::string& database = LUMBRIX_SAMPLE_DB) {
+    SetSampleTargetSettings(app, slave, database);
     app.ChooseMode(mode);
     ASSERT_NE(app.CurrentDocument(), nullptr);
     app.OnConnect();
