@@ -6,9 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+
+extern char** environ;
 
 namespace {
 int64_t NowMs() {
@@ -68,6 +71,43 @@ bool PeerProcess::Start(std::function<int(PeerReport&)> body, unsigned limitSeco
     exited_ = false;
     report_.clear();
     return true;
+}
+
+bool PeerProcess::StartProgram(const std::string& program, const std::vector<std::string>& args,
+                               const std::string& errPath, const std::vector<std::string>& setEnv,
+                               unsigned limitSeconds) {
+    // Everything is made before the fork: the child only opens, duplicates
+    // and execs.
+    std::vector<std::string> env = setEnv;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const bool replaced = std::any_of(setEnv.begin(), setEnv.end(), [&](const std::string& s) {
+            const size_t eq = s.find('=');
+            return entry.compare(0, eq + 1, s, 0, eq + 1) == 0;
+        });
+        if (!replaced)
+            env.push_back(entry);
+    }
+    std::vector<std::string> argStore{program};
+    argStore.insert(argStore.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argStore)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    return Start(
+        [&](PeerReport&) {
+            const int in = ::open("/dev/null", O_RDONLY);
+            const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (in < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(err, 2) < 0)
+                return 126;
+            ::execve(argv[0], argv.data(), envp.data());
+            return 127;
+        },
+        limitSeconds);
 }
 
 bool PeerProcess::Pump(int waitMs) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class PeerReport {
 public:
@@ -31,6 +32,13 @@ public:
 
     // Forks; the child runs body and ends with its result as exit code.
     bool Start(std::function<int(PeerReport&)> body, unsigned limitSeconds = 30);
+    // Forks and runs program with args (an argument vector, no shell) in the
+    // child, its standard input from /dev/null and its standard error into
+    // errPath; setEnv entries ("NAME=value") replace those of the test's
+    // environment. The time limit holds for the program too.
+    bool StartProgram(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& errPath, const std::vector<std::string>& setEnv = {},
+                      unsigned limitSeconds = 30);
     // Reads the report until it holds token; false when the child ended or the
     // time-out passed first.
     bool WaitForReport(const std::string& token, int timeoutMs);

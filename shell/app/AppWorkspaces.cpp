@@ -100,5 +100,8 @@ std::string AppWorkspaces::ParseSettingFile(const std::string& path, bool& autoC
         app_.Windows()->ShowMessage(out.notice);
     for (const std::string& item : out.unlistedDumpItems)
         app_.LogLumInfo("Dump file list: nothing to read in " + item + ".");
+    // The batch reads the rest; with nothing to read it says so itself.
+    if (!out.unlistedDumpItems.empty() && !out.dumpFiles.empty() && app_.Windows())
+        app_.Windows()->ShowMessage(CLumbrixApp::kDumpFileFailedText);
     return word;
 }

@@ -166,9 +166,14 @@ public:
     // first (nothing happens when one stays); then the batch dialog reads
     // dump files with the conversion type. RunDumpBatchFromSettings: the
     // same for the dump files of the settings file (mode "OpenDump"), which
-    // the dialog starts on by itself.
+    // the dialog starts on by itself. A settings file whose list named
+    // something that cannot be read (a missing path, a device, a FIFO, a
+    // folder without dump files) gets kDumpFileFailedText; when nothing
+    // of the list can be read the run ends as the batch's end ends it,
+    // without a dialog that would wait for a person.
     void OnOpenDumpFileBatch();
     void RunDumpBatchFromSettings();
+    static constexpr char kDumpFileFailedText[] = "Failed to open dump file!";
     // 40277 "[Option] Auto GDI Snapshot...": the option flips; off, timer 267
     // stops; on, askInterval gets the hours and minutes (false: cancelled,
     // the option goes off again) and the timer runs with that period. An

@@ -5,6 +5,8 @@
 
 #include "AppWindows.h"
 #include "CLumbrixApp.h"
+#include "MainFrameMessages.h"
+#include "MessageSink.h"
 #include "ProgramOptionFiles.h"
 #include "ShellServices.h"
 #include "TargetToolServices.h"
@@ -63,6 +65,12 @@ void CLumbrixApp::OnOpenDumpFileBatch() {
 }
 
 void CLumbrixApp::RunDumpBatchFromSettings() {
+    if (m_dumpFiles.empty()) {
+        ShowMessage(kDumpFileFailedText);
+        if (windows_)
+            PostMessageTo(windows_->MainWindowReceiver(), UM_EXIT_AFTER_BATCH);
+        return;
+    }
     RunDumpBatch(*this, m_dumpFiles);
 }
 

@@ -238,7 +238,11 @@ int main(int argc, char** argv) {
     // The normal shutdown without a question to anybody: the timed quit and
     // a termination signal.
     // Captures never saved stay on disk for the next start to offer.
+    // A quit asked for inside a start-up action's dialog ends that dialog's
+    // loop; the main loop then ends at once.
+    bool quitting = false;
     auto quitUnasked = [&] {
+        quitting = true;
         KeepUnsavedCapturesAtClose(true);
         if (shell.Closer())
             shell.Closer()->SetNoSaveQuestion(true);
@@ -270,6 +274,44 @@ int main(int argc, char** argv) {
                 if (QApplication::activeModalWidget() == modal)
                     break;
             }
+            quitUnasked();
+        });
+    }
+
+    // Armed before the start-up actions: one of them may hold the thread in
+    // a dialog of its own (the automation file's batch dump reading).
+    if (options.quitAfter >= 0) {
+        QTimer::singleShot(static_cast<int>(options.quitAfter * 1000), frame, [&] {
+            if (!options.screenshot.empty()) {
+                // The replay dialog is a window of its own: its picture
+                // goes beside the main window's.
+                for (QWidget* w : QApplication::topLevelWidgets()) {
+                    if (auto* dialog = dynamic_cast<CReplayDlg*>(w); dialog && dialog->isVisible()) {
+                        const std::string shot = options.screenshot + ".replay.png";
+                        if (dialog->grab().save(QString::fromStdString(shot), "PNG"))
+                            std::fprintf(stderr, "lumbrix: replay dialog written to %s\n", shot.c_str());
+                    }
+                }
+                // So is the WiFi engineering dialog (Advanced > WiFi
+                // Engineering Mode Views), shown on its signal charts.
+                for (QWidget* w : QApplication::topLevelWidgets()) {
+                    if (auto* dialog = dynamic_cast<CWiFiEngineerDlg*>(w); dialog && dialog->isVisible()) {
+                        dialog->Sheet()->setCurrentIndex(5);
+                        dialog->Sheet()->OnTimer();
+                        const std::string shot = options.screenshot + ".wifi.png";
+                        if (dialog->grab().save(QString::fromStdString(shot), "PNG"))
+                            std::fprintf(stderr, "lumbrix: WiFi dialog written to %s\n", shot.c_str());
+                    }
+                }
+                // The windows that opened meanwhile (the system trace when
+                // its first records came) take their places first.
+                frame->ArrangeWindows(CMainFrame::kArrangeStored);
+                if (frame->grab().save(QString::fromStdString(options.screenshot), "PNG"))
+                    std::fprintf(stderr, "lumbrix: screenshot written to %s\n", options.screenshot.c_str());
+                else
+                    std::fprintf(stderr, "lumbrix: cannot write the screenshot %s\n", options.screenshot.c_str());
+            }
+            // A timed quit asks nobody whether to save the records.
             quitUnasked();
         });
     }
@@ -329,43 +371,9 @@ int main(int argc, char** argv) {
         });
     }
 
-    if (options.quitAfter >= 0) {
-        QTimer::singleShot(static_cast<int>(options.quitAfter * 1000), frame, [&] {
-            if (!options.screenshot.empty()) {
-                // The replay dialog is a window of its own: its picture
-                // goes beside the main window's.
-                for (QWidget* w : QApplication::topLevelWidgets()) {
-                    if (auto* dialog = dynamic_cast<CReplayDlg*>(w); dialog && dialog->isVisible()) {
-                        const std::string shot = options.screenshot + ".replay.png";
-                        if (dialog->grab().save(QString::fromStdString(shot), "PNG"))
-                            std::fprintf(stderr, "lumbrix: replay dialog written to %s\n", shot.c_str());
-                    }
-                }
-                // So is the WiFi engineering dialog (Advanced > WiFi
-                // Engineering Mode Views), shown on its signal charts.
-                for (QWidget* w : QApplication::topLevelWidgets()) {
-                    if (auto* dialog = dynamic_cast<CWiFiEngineerDlg*>(w); dialog && dialog->isVisible()) {
-                        dialog->Sheet()->setCurrentIndex(5);
-                        dialog->Sheet()->OnTimer();
-                        const std::string shot = options.screenshot + ".wifi.png";
-                        if (dialog->grab().save(QString::fromStdString(shot), "PNG"))
-                            std::fprintf(stderr, "lumbrix: WiFi dialog written to %s\n", shot.c_str());
-                    }
-                }
-                // The windows that opened meanwhile (the system trace when
-                // its first records came) take their places first.
-                frame->ArrangeWindows(CMainFrame::kArrangeStored);
-                if (frame->grab().save(QString::fromStdString(options.screenshot), "PNG"))
-                    std::fprintf(stderr, "lumbrix: screenshot written to %s\n", options.screenshot.c_str());
-                else
-                    std::fprintf(stderr, "lumbrix: cannot write the screenshot %s\n", options.screenshot.c_str());
-            }
-            // A timed quit asks nobody whether to save the records.
-            quitUnasked();
-        });
-    }
-    if (shutdownRequested) {
-        // The quit of a signal taken in a box's loop came before the main loop.
+    if (shutdownRequested || quitting) {
+        // The quit of a signal or of the timer taken in a box's or a start-up
+        // dialog's loop came before the main loop.
         QTimer::singleShot(0, frame, quitUnasked);
     }
     const int rc = QApplication::exec();

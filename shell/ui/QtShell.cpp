@@ -7,6 +7,7 @@
 #include "L1ValidationRunner.h"
 #include "MainFrameClose.h"
 #include "MainFrameMessages.h"
+#include "MainFrameReceiver.h"
 #include "RuntimeMenus.h"
 #include "ToolCommands.h"
 #include "ValidationMenuBuilder.h"
@@ -371,7 +372,13 @@ bool QtShell::CreateMainFrame() {
     frame_->CommandBarControls().SetHost(frameHosts_.get());
     outside_ = std::make_unique<ShellOutsideHosts>(app_, *this);
     outside_->ConnectCommands(frame_->Menus());
-    frame_->SetCloseHandler([this] { return closer_->OnClose(); });
+    frame_->SetCloseHandler([this] {
+        // The batch reader's exit (UM_EXIT_AFTER_BATCH) closes without the
+        // save question.
+        if (frame_->Messages().ExitAfterBatch())
+            closer_->SetNoSaveQuestion(true);
+        return closer_->OnClose();
+    });
     frame_->Runtime().SetOnMenuShow([this] { UpdateCommands(); });
     frame_->Runtime().SetCommandHandler([this](int id) {
         if (!OnRuntimeCommand(id))
