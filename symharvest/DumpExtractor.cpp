@@ -10,6 +10,7 @@
 
 #include "ByteStream.h"
 #include "DumpContainer.h"
+#include "RegularFile.h"
 #include "SymharvestLog.h"
 
 namespace {
@@ -112,13 +113,9 @@ void LoadInfoScanner::Feed(const uint8_t* data, size_t size) {
 // The container opened for binary reading, with its position and length.
 class DumpExtractor::DumpFile {
 public:
-    explicit DumpFile(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {
-        // Only a regular file has a length to go by.
-        struct stat info {};
-        if (file_ && (fstat(fileno(file_), &info) != 0 || !S_ISREG(info.st_mode))) {
-            std::fclose(file_);
-            file_ = nullptr;
-        }
+    // Only a regular file has a length to go by; a FIFO or a device is
+    // refused without waiting on it.
+    explicit DumpFile(const std::string& path) : file_(OpenRegularFile(path)) {
         if (file_ && fseeko(file_, 0, SEEK_END) == 0) {
             const off_t end = ftello(file_);
             size_ = end > 0 ? uint64_t(end) : 0;

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "ByteStream.h"
+#include "RegularFile.h"
 
 namespace {
 bool ElfNamesEqual(std::string_view a, std::string_view b) {
@@ -43,7 +45,12 @@ bool ElfReader::Open(const std::string& path) {
         return false;
     Close();
     path_ = path;
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A FIFO or a device would hold the reader for good: regular files only.
+    FILE* file = OpenRegularFile(path);
+    if (!file)
+        return false;
+    fd_ = ::fcntl(fileno(file), F_DUPFD_CLOEXEC, 0);
+    std::fclose(file);
     if (fd_ < 0)
         return false;
     elf_ = elf_begin(fd_, ELF_C_READ, nullptr);

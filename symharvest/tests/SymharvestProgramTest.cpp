@@ -1,11 +1,15 @@
 // The built program on hand-made containers and images: batch extraction,
-// the version comparison and their exit statuses.
+// the version comparison and their exit statuses, files that are not
+// regular ones.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 
 #include "DumpContainer.h"
+#include "PeerProcess.h"
 #include "ProgramFolder.h"
 #include "RunProgram.h"
 #include "SymharvestApp.h"
@@ -209,4 +213,32 @@ TEST(SymharvestProgram, BatchNeedsNoDisplayTheDialogDoes) {
         unsetenv("QT_QPA_PLATFORM");
     else
         setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+}
+
+// A FIFO named as the dump or as the image is refused at once, as any file
+// that is not a regular one: opening it would wait for a writer for good.
+TEST(SymharvestProgram, AFifoIsRefusedWithoutWaitingForAWriter) {
+    TempDir dir;
+    const std::string fifo = dir.File("pipe.bin");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_TRUE(WriteWholeFile(dir.File("d.bin"), EntryContainer("DBGINFOV3", {{"a", {"1"}}})));
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"extract from a FIFO", {fifo, dir.File("out")}, "Could not open the bin file.\n"},
+        {"compare a FIFO dump", {"--compare", dir.File("d.bin"), fifo}, "Could not open the bin file.\n"},
+        {"compare with a FIFO image", {"--compare", fifo, dir.File("d.bin")}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PeerProcess program;
+        const std::string err = dir.File("stderr.txt");
+        ASSERT_TRUE(program.StartProgram(SYMHARVEST_PROGRAM, c.args, err, {}, 60));
+        EXPECT_EQ(program.Wait(70000), 1) << ReadWholeFile(err);
+        if (c.message)
+            EXPECT_EQ(ReadWholeFile(err).substr(0, std::string(c.message).size()), c.message);
+    }
 }
