@@ -18,6 +18,7 @@
 #include "DebugOutput.h"
 #include "MainFrameMessages.h"
 #include "SystemError.h"
+#include "TcpPeerOwner.h"
 
 namespace {
 
@@ -257,6 +258,20 @@ bool CListeningSocket::Accept(CClientSocket& client) {
     } while (c < 0 && errno == EINTR);
     if (c < 0)
         return false;
+    // Another user's process on this machine must not reach the target
+    // through the channel: only this user's peers, or another host's when
+    // the bind address setting opens the port to the network.
+    uid_t uid = 0;
+    std::string peer;
+    const TcpPeerOwner peerOwner = FindTcpPeerOwner(c, &uid, &peer);
+    if (peerOwner != TcpPeerOwner::SameUser && peerOwner != TcpPeerOwner::NotLocal) {
+        OutputDebugString("[Channel Socket] Connection from " + peer + " refused: " +
+                          (peerOwner == TcpPeerOwner::OtherUser
+                               ? "it belongs to user " + std::to_string(uid) + ", not to this program's user"
+                               : std::string("its owner cannot be found")));
+        ::close(c);
+        return false;
+    }
     client.Adopt(c);
     return true;
 }

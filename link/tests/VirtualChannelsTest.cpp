@@ -4,10 +4,14 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -398,3 +402,61 @@ TEST(VirtualChannelSocket, ForwardingWhileClosingAndListeningStaysConsistent) {
 }
 
 } // namespace
+
+// Another user's process on this machine connects to a channel: the channel
+// closes the connection at once, says so on the debug channel, keeps
+// listening and takes this user's client after it. The other user is a child
+// that gives up root for uid 65534 (skipped when the tests do not run as
+// root).
+TEST(VirtualChannelSocket, AnotherUsersConnectionIsRefused) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a client as another user";
+    std::vector<std::string> debug;
+    std::mutex debugLock;
+    SetDebugOutputSink([&](std::string_view t) {
+        std::lock_guard<std::mutex> g(debugLock);
+        debug.emplace_back(t);
+    });
+    MainWindowSpy spy;
+    VirtualChannel_Socket ch(nullptr, &VirtualChannel_Socket::ForwardData, nullptr, 4, 4096, 0);
+    ch.context = &ch;
+    ASSERT_TRUE(ch.Listen());
+    const int port = ch.BoundPort();
+    // The child's exit code: 0 when the channel ended its connection, 1 when
+    // it could not connect, 2 when the connection stayed open, 3 when it
+    // could not become the other user.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(30);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(3);
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(static_cast<uint16_t>(port));
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0)
+            ::_exit(1);
+        ::send(fd, "to the target", 13, MSG_NOSIGNAL);
+        // The end of the connection: an orderly one, or a reset (the bytes
+        // sent were never read).
+        pollfd p{fd, POLLIN, 0};
+        char c;
+        const bool ended = ::poll(&p, 1, 20000) > 0 && (::recv(fd, &c, 1, MSG_DONTWAIT) == 0 || errno == ECONNRESET);
+        ::_exit(ended ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ch.GetState(), VirtualChannel_Socket::kListening);
+    Client own(port);
+    ASSERT_TRUE(own.Connected());
+    ASSERT_TRUE(WaitForState(spy, ch, VirtualChannel_Socket::kConnected));
+    SetDebugOutputSink(nullptr);
+    std::lock_guard<std::mutex> g(debugLock);
+    EXPECT_TRUE(std::any_of(debug.begin(), debug.end(), [](const std::string& line) {
+        return line.find("refused: it belongs to user 65534") != std::string::npos;
+    })) << testing::PrintToString(debug);
+}

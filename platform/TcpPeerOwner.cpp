@@ -1,0 +1,68 @@
+#include "TcpPeerOwner.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+// One row of /proc/net/tcp: "sl local rem st queues timer retransmits uid ...",
+// addresses as the 32-bit word in memory order and the port, both in hex.
+bool ParseTcpRow(const char* line, uint32_t& localIp, unsigned& localPort, uint32_t& remoteIp,
+                 unsigned& remotePort, unsigned& uid) {
+    unsigned state = 0;
+    return std::sscanf(line, " %*u: %8X:%4X %8X:%4X %2X %*X:%*X %*X:%*X %*X %u", &localIp, &localPort, &remoteIp,
+                       &remotePort, &state, &uid) == 6;
+}
+} // namespace
+
+TcpPeerOwner FindTcpPeerOwner(int fd, uid_t* uid, std::string* peer) {
+    sockaddr_in self{};
+    sockaddr_in other{};
+    socklen_t selfLength = sizeof self;
+    socklen_t otherLength = sizeof other;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&self), &selfLength) != 0 ||
+        ::getpeername(fd, reinterpret_cast<sockaddr*>(&other), &otherLength) != 0 || self.sin_family != AF_INET ||
+        other.sin_family != AF_INET)
+        return TcpPeerOwner::Unknown;
+    if (peer) {
+        char text[INET_ADDRSTRLEN] = {};
+        ::inet_ntop(AF_INET, &other.sin_addr, text, sizeof text);
+        *peer = std::string(text) + ":" + std::to_string(ntohs(other.sin_port));
+    }
+    FILE* table = std::fopen("/proc/net/tcp", "re");
+    if (!table)
+        return TcpPeerOwner::Unknown;
+    char line[512];
+    TcpPeerOwner result = TcpPeerOwner::NotLocal;
+    bool first = true;
+    while (std::fgets(line, sizeof line, table)) {
+        if (first) { // the column titles
+            first = false;
+            continue;
+        }
+        uint32_t localIp = 0;
+        uint32_t remoteIp = 0;
+        unsigned localPort = 0;
+        unsigned remotePort = 0;
+        unsigned owner = 0;
+        if (!ParseTcpRow(line, localIp, localPort, remoteIp, remotePort, owner))
+            continue;
+        if (localIp == other.sin_addr.s_addr && localPort == ntohs(other.sin_port) &&
+            remoteIp == self.sin_addr.s_addr && remotePort == ntohs(self.sin_port)) {
+            if (uid)
+                *uid = static_cast<uid_t>(owner);
+            result = owner == ::geteuid() ? TcpPeerOwner::SameUser : TcpPeerOwner::OtherUser;
+            break;
+        }
+    }
+    std::fclose(table);
+    // A loopback peer is always local: one the table does not show (gone
+    // already) is nobody known.
+    if (result == TcpPeerOwner::NotLocal && (ntohl(other.sin_addr.s_addr) >> 24) == 127)
+        return TcpPeerOwner::Unknown;
+    return result;
+}
