@@ -150,7 +150,7 @@ void SimCaptureHost::Disconnect() {
 }
 
 bool SimTargetChild::Start(const std::string& program, const std::vector<std::string>& arguments,
-                           int timeoutMs, std::string* error) {
+                           int timeoutMs, std::string* error, const std::string& errPath) {
     auto fail = [&](const std::string& why) {
         if (error)
             *error = why;
@@ -172,16 +172,20 @@ bool SimTargetChild::Start(const std::string& program, const std::vector<std::st
     // that is killed leaves no target behind. The check after the request
     // covers a parent that died before it.
     const pid_t parent = ::getpid();
+    const int errFd =
+        errPath.empty() ? -1 : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const pid_t pid = ::fork();
     if (pid == 0) {
         // Only async-signal-safe calls between fork and exec.
         if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != parent ||
-            ::dup2(pipeFds[1], STDOUT_FILENO) < 0)
+            ::dup2(pipeFds[1], STDOUT_FILENO) < 0 || (errFd >= 0 && ::dup2(errFd, STDERR_FILENO) < 0))
             ::_exit(127);
         ::execve(program.c_str(), argv.data(), environ);
         ::_exit(127);
     }
     const int spawnError = errno;
+    if (errFd >= 0)
+        ::close(errFd);
     ::close(pipeFds[1]);
     out_ = pipeFds[0];
     if (pid < 0)

@@ -86,9 +86,9 @@ public:
     SimTargetChild(const SimTargetChild&) = delete;
     SimTargetChild& operator=(const SimTargetChild&) = delete;
     // False (reason in error) when the program cannot start or prints no
-    // port within timeoutMs.
+    // port within timeoutMs. errPath (when given) receives its standard error.
     bool Start(const std::string& program, const std::vector<std::string>& arguments, int timeoutMs,
-               std::string* error = nullptr);
+               std::string* error = nullptr, const std::string& errPath = {});
     const std::string& Port() const { return port_; }
     // The exit code, -1 when it had to be killed or none ran.
     int Stop();

@@ -1112,13 +1112,17 @@ void SimTarget::StartStream() {
 }
 
 void SimTarget::Stop() {
+    StopStreaming();
+    ClosePort();
+}
+
+void SimTarget::StopStreaming() {
     thread_.reset(); // stops and joins
     for (int& fd : wake_) {
         if (fd >= 0)
             ::close(fd);
         fd = -1;
     }
-    ClosePort();
 }
 
 bool SimTarget::WaitStreamed(int64_t timeoutMs) {

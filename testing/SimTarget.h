@@ -221,6 +221,10 @@ public:
     void StartStream();
     // Stops the thread (safe when not started) and closes the port.
     void Stop();
+    // Stops the thread only: nothing more is written, the port stays open
+    // (a run's end: the host then reads what is queued, WaitOutputRead,
+    // before Stop closes it).
+    void StopStreaming();
 
     // Waits until every frame of a bounded stream is written: false on time-out.
     bool WaitStreamed(int64_t timeoutMs);

@@ -89,9 +89,10 @@ int main(int argc, char** argv) {
         SleepMs(50);
     }
     // Closing the port discards what the host has not read yet: a target
-    // that ends by itself lets the host read its last frames (a stop asked
-    // for by a signal ends at once). A host that reads nothing for half a
-    // minute, or closes the port, is not waited for.
+    // that ends by itself stops writing, then lets the host read its last
+    // frames (a stop asked for by a signal ends at once). A host that reads
+    // nothing for half a minute, or closes the port, is not waited for.
+    target->StopStreaming();
     if (!g_stop)
         target->WaitOutputRead(30000);
     target->Stop();
