@@ -1,5 +1,6 @@
 #include "CommandBarText.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <memory>
@@ -78,6 +79,26 @@ bool SameTextNoCase(std::string_view a, std::string_view b) {
 
 std::string CommandNameExistsText(const std::string& name) {
     return "Command Name : " + name + " has already existed.";
+}
+
+std::string CommandNamesExistText(const std::vector<std::string>& duplicates) {
+    if (duplicates.size() == 1)
+        return CommandNameExistsText(duplicates.front());
+    std::vector<std::string> first;
+    bool more = false;
+    for (const std::string& name : duplicates) {
+        if (std::find(first.begin(), first.end(), name) != first.end())
+            continue;
+        if (first.size() == kReportedDuplicateNames) {
+            more = true;
+            break;
+        }
+        first.push_back(name);
+    }
+    std::string text = std::to_string(duplicates.size()) + " command names have already existed: ";
+    for (size_t i = 0; i < first.size(); ++i)
+        text += (i ? ", " : "") + first[i];
+    return text + (more ? ", ..." : ".");
 }
 
 namespace {

@@ -45,6 +45,12 @@ bool LoadCommandList(const std::string& path, CommandList& list, std::vector<std
                      std::string* error = nullptr, CommandListProgress* progress = nullptr);
 // The duplicate report for one name.
 std::string CommandNameExistsText(const std::string& name);
+// The one report of a load's duplicates: the text for one name when there is
+// one, else their count and the first kReportedDuplicateNames different
+// names ("3 command names have already existed: go, stop."), so that a list
+// full of repeats gives one message rather than one each.
+constexpr size_t kReportedDuplicateNames = 5;
+std::string CommandNamesExistText(const std::vector<std::string>& duplicates);
 
 // The chunks of an AT command file (each line without its final line feed,
 // split into chunks of at most 99 characters) that are not yet in existing,

@@ -48,6 +48,24 @@ TEST(CommandListFile, ParsesTable) {
     EXPECT_EQ(CommandNameExistsText("ONE"), "Command Name : ONE has already existed.");
 }
 
+// A load's duplicates make one report: the one name's own text, or the count
+// with the first different names.
+TEST(CommandListFile, DuplicatesAreReportedOnceWithTheirCount) {
+    const struct {
+        const char* title;
+        std::vector<std::string> duplicates;
+        std::string text;
+    } cases[] = {
+        {"one", {"go"}, "Command Name : go has already existed."},
+        {"the same name again and again", std::vector<std::string>(999999, "same"),
+         "999999 command names have already existed: same."},
+        {"more names than are named", {"a", "b", "a", "c", "d", "e", "f", "g"},
+         "8 command names have already existed: a, b, c, d, e, ..."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CommandNamesExistText(c.duplicates), c.text) << c.title;
+}
+
 TEST(CommandListFile, LongLineIsReadInChunksOfTheLineBuffer) {
     const std::string first(kCommandListChunkChars - 5, 'a');
     std::vector<std::string> duplicates;

@@ -228,8 +228,8 @@ bool CCommandBars::LoadCommandList(const std::string& path, bool report) {
     nameList_->clear();
     nameList_->addItems(names);
     nameList_->setCurrentIndex(-1);
-    for (const std::string& name : duplicates)
-        Message(CommandNameExistsText(name));
+    if (!duplicates.empty())
+        Message(CommandNamesExistText(duplicates));
     return true;
 }
 

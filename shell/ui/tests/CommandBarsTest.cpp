@@ -191,6 +191,20 @@ TEST_F(CommandBarsTest, ChoosingANameFillsModuleIndexAndString) {
     EXPECT_EQ(host.messages, std::vector<std::string>{"Command Name : go has already existed."});
     host.messages.clear();
 
+    // A list of one name over and over: one message for all its repeats.
+    std::string same;
+    for (int i = 0; i < 20000; ++i)
+        same += "t same\n";
+    ASSERT_TRUE(WriteWholeFile(dir.File("same.txt"), same));
+    host.openPath = dir.File("same.txt");
+    bars.OnLoadCommandList();
+    EXPECT_EQ(Items(bars.NameList()), std::vector<std::string>{"same"});
+    EXPECT_EQ(host.messages, std::vector<std::string>{"19999 command names have already existed: same."});
+    host.messages.clear();
+    host.openPath = dir.File("list.txt");
+    bars.OnLoadCommandList();
+    host.messages.clear();
+
     frame.show();
     frame.CommandBar()->show();
     ASSERT_TRUE(ChooseComboEntry(bars.NameList(), "Go"));
@@ -367,9 +381,12 @@ TEST_F(CommandBarsTest, LongCommandListLoadsOnItsOwnThreadWithProgress) {
     for (int i = 0; i < bars.NameList()->count(); ++i)
         shown.push_back(bars.NameList()->itemText(i));
     EXPECT_TRUE(shown == sorted);
-    // The duplicates found are reported once each, after the load.
+    // The duplicates found are reported after the load, in one message
+    // with their count and the first names.
     EXPECT_EQ(duplicates.size(), 100u);
-    EXPECT_EQ(host.messages.size(), duplicates.size());
+    EXPECT_EQ(host.messages, std::vector<std::string>{CommandNamesExistText(duplicates)});
+    EXPECT_EQ(host.messages.front().rfind("100 command names have already existed: ", 0), 0u)
+        << host.messages.front();
 
     EXPECT_EQ(host.progressOpened, 1);
     EXPECT_EQ(host.progressClosed, 1);
