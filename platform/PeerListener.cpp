@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <chrono>
 #include <climits>
 #include <cstdint>
@@ -251,7 +253,10 @@ int PeerListener::Run() {
     for (;;) {
         fds.clear();
         fds.push_back({wakeFd_, POLLIN, 0});
-        fds.push_back({listenFd_, POLLIN, 0});
+        // At the cap a newcomer waits in the backlog (its command is kept)
+        // until a connection ends or a silent one can make room.
+        const bool room = connections.size() < kMaxConnections || SilentConnection(connections) != kNone;
+        fds.push_back({listenFd_, static_cast<short>(room ? POLLIN : 0), 0});
         int timeout = -1;
         for (const Connection& c : connections) {
             fds.push_back({c.fd, static_cast<short>(c.answer.empty() ? POLLIN : POLLOUT), 0});
@@ -309,6 +314,9 @@ int PeerListener::Run() {
 void PeerListener::Accept(std::vector<Connection>& connections) {
     const auto limit = std::chrono::milliseconds(std::max(options_.readTimeoutMs, 0));
     for (;;) {
+        const bool full = connections.size() >= kMaxConnections;
+        if (full && SilentConnection(connections) == kNone)
+            return; // the rest wait in the backlog
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0)
             return; // none left, gone before it was taken, or out of descriptors for now
@@ -321,20 +329,37 @@ void PeerListener::Accept(std::vector<Connection>& connections) {
             continue;
         }
         if (connections.size() >= kMaxConnections) {
-            // Room for the newcomer: the connection whose wait ends first goes.
-            auto oldest = std::min_element(
-                connections.begin(), connections.end(),
-                [](const Connection& a, const Connection& b) { return a.deadline < b.deadline; });
+            // Room for the newcomer: the silent connection whose wait ends
+            // first goes (one that sent a record, or has its bytes waiting, is
+            // never closed for another).
+            const size_t silent = SilentConnection(connections);
+            if (silent == kNone) {
+                ::close(fd); // cannot happen: checked before the accept
+                return;
+            }
             Log("more than " + std::to_string(kMaxConnections) +
-                " connections: closed the one waiting longest");
-            ::close(oldest->fd);
-            connections.erase(oldest);
+                " connections: closed a silent one waiting longest");
+            ::close(connections[silent].fd);
+            connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(silent));
         }
         Connection c;
         c.fd = fd;
         c.deadline = std::chrono::steady_clock::now() + limit;
         connections.push_back(std::move(c));
     }
+}
+
+size_t PeerListener::SilentConnection(const std::vector<Connection>& connections) const {
+    size_t found = kNone;
+    for (size_t k = 0; k < connections.size(); ++k) {
+        const Connection& c = connections[k];
+        int waiting = 0;
+        if (!c.Idle() || ::ioctl(c.fd, FIONREAD, &waiting) != 0 || waiting > 0)
+            continue;
+        if (found == kNone || c.deadline < connections[found].deadline)
+            found = k;
+    }
+    return found;
 }
 
 bool PeerListener::Serve(Connection& c) {

@@ -14,8 +14,11 @@
 // within readTimeoutMs (the wait for the next record of a connection counts
 // too); a truncated record, one larger than maxRecordBytes or a client that
 // stays silent ends its connection without a call to the handler. At most
-// kMaxConnections are held; a newcomer beyond that closes the connection
-// whose wait ends first. Refusals are reported through log.
+// kMaxConnections are held; a newcomer beyond that closes the silent
+// connection (nothing sent, nothing waiting to be read) whose wait ends
+// first, and when every connection is busy it waits in the backlog until one
+// ends: a client that sent its record never loses it to another. Refusals are
+// reported through log.
 //
 // The handler runs on the listener thread, one record at a time, and its
 // result is the record's answer. The shell forwards the record to the UI thread and waits there for
@@ -78,6 +81,10 @@ private:
     struct Connection;
     int Run() override;
     void Accept(std::vector<Connection>& connections);
+    // The connection that has sent nothing (no record begun, no answer owed,
+    // no bytes waiting) whose wait ends first; kNone when there is none.
+    static constexpr size_t kNone = SIZE_MAX;
+    size_t SilentConnection(const std::vector<Connection>& connections) const;
     // Reads, answers and writes what the connection has ready; false when it ends.
     bool Serve(Connection& connection);
     void Log(const std::string& reason) const;

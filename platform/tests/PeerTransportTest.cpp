@@ -494,6 +494,68 @@ TEST(PeerTransport, ConnectionLimitMakesRoomForNewcomers) {
         close(fd);
 }
 
+// More clients than the limit send their records at once while the handler
+// is busy: none loses its record to another; the ones beyond the limit wait
+// for room, and every record is answered.
+TEST(PeerTransport, ClientsBeyondTheLimitWaitForRoomAndAreAllAnswered) {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool entered = false;
+    bool released = false;
+    std::vector<uint32_t> handled;
+    PeerListenerOptions options;
+    options.readTimeoutMs = 600000;
+    PeerListener listener(
+        "TestClassName",
+        [&](uint32_t dwData, const std::vector<uint8_t>&) {
+            std::unique_lock<std::mutex> held(lock);
+            handled.push_back(dwData);
+            entered = true;
+            changed.notify_all();
+            changed.wait(held, [&] { return released; });
+            return 1000 + dwData;
+        },
+        options);
+    ASSERT_TRUE(listener.IsListening()) << listener.Error();
+    const size_t clients = PeerListener::kMaxConnections + 60;
+    std::vector<int> fds;
+    auto send = [&](uint32_t dwData) {
+        const int fd = RawConnect(listener.SocketPath());
+        ASSERT_GE(fd, 0);
+        std::vector<uint8_t> record;
+        AppendPeerRecord(&record, dwData, reinterpret_cast<const uint8_t*>("cmd"), 3);
+        ASSERT_EQ(WritePeerBytes(fd, record.data(), record.size(),
+                                 Clock::now() + std::chrono::milliseconds(kGenerousMs)),
+                  PeerIo::kOk);
+        fds.push_back(fd);
+    };
+    // The first record holds the listener in its handler while the others
+    // connect and send.
+    ASSERT_NO_FATAL_FAILURE(send(0));
+    {
+        std::unique_lock<std::mutex> held(lock);
+        ASSERT_TRUE(changed.wait_for(held, std::chrono::milliseconds(kGenerousMs), [&] { return entered; }));
+    }
+    for (uint32_t i = 1; i < clients; ++i)
+        ASSERT_NO_FATAL_FAILURE(send(i));
+    {
+        std::lock_guard<std::mutex> held(lock);
+        released = true;
+    }
+    changed.notify_all();
+    for (size_t i = 0; i < fds.size(); ++i) {
+        uint8_t answer[kPeerAnswerBytes];
+        ASSERT_EQ(ReadPeerBytes(fds[i], answer, sizeof answer, Clock::now() + std::chrono::milliseconds(60000)),
+                  PeerIo::kOk)
+            << "client " << i;
+        EXPECT_EQ(ParsePeerAnswer(answer), 1000 + i);
+    }
+    for (int fd : fds)
+        close(fd);
+    std::lock_guard<std::mutex> held(lock);
+    EXPECT_EQ(handled.size(), clients);
+}
+
 // Sockets that dead processes left behind go; live ones, a titled one of a
 // running process and files that are not sockets stay.
 TEST(PeerTransport, StaleSocketsOfDeadProcessesAreRemoved) {
