@@ -97,6 +97,11 @@ int CSymharvestApp::Run(const std::vector<std::string>& args, std::ostream& out,
     if (!line.elfPath.empty()) {
         extractor.versionOnly = true;
         extractor.ReadDumpContainer(line.dumpPath, std::string());
+        // A dump that could not be read (its error is out) is no verdict on
+        // the versions: no load information is not the same as a damaged
+        // dump.
+        if (extractor.Failed())
+            return 1;
         const ElfVersionCheck check = ReadElfLoadVersion(line.elfPath, extractor.loadInformation);
         out << "Bin: "
             << (extractor.loadInformation.empty() ? std::string("N/A. No load information.")
@@ -105,8 +110,6 @@ int CSymharvestApp::Run(const std::vector<std::string>& args, std::ostream& out,
         if (!check.version.empty())
             out << "Elf: " << check.version << '\n';
         err << check.message << '\n';
-        if (extractor.Failed())
-            return 1;
         switch (check.result) {
         case ElfVersionCheck::Result::Passed: return 0;
         case ElfVersionCheck::Result::PassedWithoutLoadInformation: return 2;

@@ -24,7 +24,8 @@ SymharvestJobResult RunSymharvestJob(const SymharvestJob& job, SymharvestLog* lo
     result.messages = extractor.Messages();
     result.loadInformation = extractor.loadInformation;
     result.cancelled = extractor.Cancelled();
-    if (!result.cancelled && !job.elfPath.empty()) {
+    // A dump that could not be read gives no verdict on the versions.
+    if (!result.cancelled && !extractor.Failed() && !job.elfPath.empty()) {
         control.readingElf.store(true, std::memory_order_relaxed);
         result.check = ReadElfLoadVersion(job.elfPath, result.loadInformation);
         result.elfChecked = true;

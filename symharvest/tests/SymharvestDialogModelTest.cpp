@@ -147,6 +147,8 @@ TEST_F(SymharvestDialogModelTest, ExtractVersionAndCompare) {
     const std::string noLoadInfo = dir_.File("plain.bin");
     ASSERT_TRUE(WriteWholeFile(noLoadInfo, Version4Container({{"sys_mem", 0, PatternBytes(900, 2)}})));
     const std::string same = Elf("same", "SHORT"), other = Elf("other", "OTHER");
+    const std::string cut = dir_.File("cut.bin");
+    ASSERT_TRUE(WriteWholeFile(cut, EntryContainer("DBGINFOV3", {{"sys_mem", {"abcdef"}}}).substr(0, 20)));
     struct Case {
         std::string dump, elf, binVersion, elfVersion, message;
         bool keptAsRecent;
@@ -158,6 +160,8 @@ TEST_F(SymharvestDialogModelTest, ExtractVersionAndCompare) {
         {noLoadInfo, other, "N/A. No load information.", "(OTHER)(S1)(SF)(ST)",
          "Pass version check (No load information).", true},
         {dump_, dir_.File("missing.elf"), kDialogVersion, "", "Could not open the elf file.", false},
+        // A damaged dump: its error, and no verdict on the versions.
+        {cut, same, "N/A. No load information.", "", "File Format Error.", false},
     };
     const auto before = std::distance(fs::directory_iterator(dir_.Path()), fs::directory_iterator());
     for (const Case& c : cases) {

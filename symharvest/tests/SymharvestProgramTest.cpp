@@ -111,6 +111,10 @@ TEST(SymharvestProgram, ComparesTheLoadVersion) {
     ASSERT_TRUE(WriteWholeFile(dir.File("other.bin"),
                                EntryContainer("DBGINFOV2", {{"sys_mem", {"[LoadInfo](MAIN)(W9)(DEFAULT)(2026)"}}})));
     ASSERT_TRUE(WriteWholeFile(dir.File("none.bin"), Version1Container({"in", "ex", {}, {}})));
+    // Damaged dumps: cut inside an entry, and a version-4 one cut by its last byte.
+    ASSERT_TRUE(WriteWholeFile(dir.File("cut.bin"), EntryContainer("DBGINFOV3", {{"sys_mem", {"abcdef"}}}).substr(0, 20)));
+    const std::string whole = Version4Container({{"sys_mem", 0, kProgramSysMem}});
+    ASSERT_TRUE(WriteWholeFile(dir.File("short.bin"), whole.substr(0, whole.size() - 1)));
     struct Case {
         const char* dump;
         int exitCode;
@@ -123,6 +127,9 @@ TEST(SymharvestProgram, ComparesTheLoadVersion) {
          "Fail version check (Versions of bin and elf are different)!\n"},
         {"none.bin", 2, "Bin: N/A. No load information.\nElf: (MAIN)(W10.1)(DEFAULT)(2026)\n",
          "Pass version check (No load information).\n"},
+        // A dump that cannot be read is no verdict on the versions.
+        {"cut.bin", 1, "", "File Format Error.\n"},
+        {"short.bin", 1, "", "File Format Error.\n"},
     };
     for (const Case& c : cases) {
         const ProgramRun run = RunSymharvest(dir, {"--compare", elf, c.dump});
@@ -134,7 +141,7 @@ TEST(SymharvestProgram, ComparesTheLoadVersion) {
     size_t files = 0;
     for ([[maybe_unused]] const auto& item : fs::directory_iterator(dir.Path()))
         ++files;
-    EXPECT_EQ(files, 5u); // load.c, load.o and the three dumps
+    EXPECT_EQ(files, 7u); // load.c, load.o and the five dumps
 }
 
 // --log writes the progress lines into "Symharvest.log" in the program
