@@ -52,6 +52,10 @@ inline constexpr const char* kRaruNewerVersionFormat =
     "Failed to parse file whose version is newer than RARU %d\nPlease use the latest version of Lumbrix.";
 inline constexpr const char* kRaruIncorrectTarsk = "Incorrect Tarsk RARU file.";
 inline constexpr const char* kRaruSymOpenFailed = "Failed to open sym file.\n";
+// An ELF image whose function symbols cannot be read (missing, empty, cut or
+// damaged): its path follows. Without it every job would be "Unknown" with
+// no word why.
+inline constexpr const char* kRaruElfDamaged = "The ELF file is damaged or unreadable; no function names: ";
 // Debug-channel texts.
 inline constexpr const char* kRaruOutOfMemory = "out of memory";
 inline constexpr const char* kRaruDuplicateAddress = "[RARU] duplicate function address\n";

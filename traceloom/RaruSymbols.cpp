@@ -121,7 +121,10 @@ void RARUJobList::ReadElfFile(const std::string& path) {
     }
     open(path.c_str(), 1);
     unsigned count = 0;
-    if (init(&count)) {
+    const bool ready = init(&count);
+    if (!ready)
+        RaruShowMessage(kRaruElfDamaged + path);
+    if (ready) {
         std::vector<char> name;
         for (unsigned i = 0; i < count; ++i) {
             constexpr unsigned kFirstRoom = 128;

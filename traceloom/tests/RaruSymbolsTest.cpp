@@ -251,6 +251,32 @@ TEST(RaruSymbols, WithoutSymvaultNoFunctionNames) {
     EXPECT_EQ(texts.debug[0], "\n Failed to load Symvault.dll: error: 2");
 }
 
+// An image whose symbols cannot be read says so, naming it, instead of
+// leaving every function "Unknown" without a word.
+TEST(RaruSymbols, ADamagedElfImageIsReported) {
+    TempDir dir;
+    const std::string elfHeader = std::string("\x7f" "ELF\x01\x01\x01", 7) + std::string(9, '\0');
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"one byte", "\x7f"},
+        {"an ELF header cut short", elfHeader},
+        {"random bytes", std::string("\x13\x99\x02\xfe\x55\x00\x7f\x41\x88\x12\x34\x56\x78\x9a\xbc\xde", 16)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordedTexts texts;
+        const std::string path = dir.File("image.elf");
+        ASSERT_TRUE(WriteWholeFile(path, c.bytes));
+        RARUJobList list;
+        list.ReadElfFile(path);
+        EXPECT_TRUE(list.functionByAddress.empty());
+        EXPECT_EQ(RecordedTexts::Boxes(), std::vector<std::string>{kRaruElfDamaged + path});
+    }
+}
+
 TEST(RaruSymbols, SymvaultIsFoundBesideTheExecutable) {
     const std::string path = SymvaultPath();
     ASSERT_FALSE(path.empty());
