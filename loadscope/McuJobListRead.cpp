@@ -17,6 +17,9 @@
 namespace {
 
 constexpr const char* kCannotOpen = "Could not open the file";
+// A file shorter than any kind's identifier is damaged; without a text the
+// read would fail without a word.
+constexpr const char* kTooShort = "The file is too short for a RAZE file: it is damaged.";
 constexpr const char* kVersionRefused = "The RAZE version is not supported. Please use the latest Lumbrix.";
 constexpr const char* kSpecialFormat = "Please use Lumbrix V3.0933.01 for this bin file with special format.";
 constexpr const char* kNoClockEnum = "Failed to get \"Lumbrix_RAZE_Clock\" structure from database.";
@@ -115,6 +118,7 @@ bool McuJobList::ReadFile(std::string path, std::string& error) {
     fileName = path;
     char magic[8];
     if (std::fread(magic, 1, 8, file) != 8) {
+        error += kTooShort;
         std::fclose(file);
         return false;
     }

@@ -187,7 +187,10 @@ TEST_F(RazeFileTest, FailuresAndTheirMessages) {
         {"tarsk without counter", tarskNoCounter.Prefixed(3), false,
          "Failed to Tarsk information from header. (context id, frame no and time stamp)" + headerFailed},
         {"tarsk offset outside the job", tarskOffsetOutside.Prefixed(3), false, headerFailed},
-        {"truncated magic", "RAZE", false, ""},
+        // Shorter than any identifier: damaged, and said so.
+        {"truncated magic", "RAZE", false, "The file is too short for a RAZE file: it is damaged."},
+        {"one byte", "R", false, "The file is too short for a RAZE file: it is damaged."},
+        {"empty", "", false, "The file is too short for a RAZE file: it is damaged."},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Read(c.bytes), c.ok) << c.name;
