@@ -249,6 +249,17 @@ int main(int argc, char** argv) {
         frame->close();
         QApplication::quit();
     };
+    // Innermost first; a modal window that refuses to close ends the walk.
+    auto refuseModalWindows = [] {
+        while (QWidget* modal = QApplication::activeModalWidget()) {
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->done(QDialog::Rejected);
+            else
+                modal->close();
+            if (QApplication::activeModalWidget() == modal)
+                break;
+        }
+    };
     // A signal can come while a modal box waits for a person (a question at
     // start, before the main loop runs): the box is refused, nobody is asked
     // anything more, and the program ends once its loop runs.
@@ -265,15 +276,7 @@ int main(int argc, char** argv) {
             shutdownRequested = true;
             shell.SetUnattended(true);
             messagesToStandardError();
-            // Innermost first; a modal window that refuses to close ends the walk.
-            while (QWidget* modal = QApplication::activeModalWidget()) {
-                if (auto* dialog = qobject_cast<QDialog*>(modal))
-                    dialog->done(QDialog::Rejected);
-                else
-                    modal->close();
-                if (QApplication::activeModalWidget() == modal)
-                    break;
-            }
+            refuseModalWindows();
             quitUnasked();
         });
     }
@@ -311,7 +314,9 @@ int main(int argc, char** argv) {
                 else
                     std::fprintf(stderr, "lumbrix: cannot write the screenshot %s\n", options.screenshot.c_str());
             }
-            // A timed quit asks nobody whether to save the records.
+            // A timed quit asks nobody whether to save the records, and
+            // ends a start-up action's dialog too.
+            refuseModalWindows();
             quitUnasked();
         });
     }
