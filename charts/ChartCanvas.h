@@ -71,6 +71,9 @@ public:
     // the radial through (x1, y1) to the radial through (x2, y2).
     virtual void Pie(int left, int top, int right, int bottom, int x1, int y1, int x2, int y2) = 0;
     virtual void Text(int x, int y, std::string_view text) = 0;
+    // Text drawn as Text does, only what falls inside the rectangle (right
+    // and bottom excluded).
+    virtual void ClippedText(int x, int y, int left, int top, int right, int bottom, std::string_view text) = 0;
 
     // Metrics of the selected font.
     virtual ChartSize TextExtent(std::string_view text) = 0;

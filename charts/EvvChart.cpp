@@ -320,11 +320,15 @@ void EvvChart::Draw(ChartCanvas& dc) {
         if (first == -1 || !source_.ReadRecord(first, scratch_))
             continue;
         const std::vector<std::string> texts = HeaderTexts(scratch_.frame);
-        auto centred = [&](const std::string& text, int lineY) {
-            const int offset = std::max((w - static_cast<int>(text.size()) * charWidth) / 2 + 1, 0);
-            dc.Text(x + offset, lineY, text);
+        auto offsetOf = [&](const std::string& text) {
+            return std::max((w - static_cast<int>(text.size()) * charWidth) / 2 + 1, 0);
         };
-        for (int i = 0; i < 4; ++i)
+        auto centred = [&](const std::string& text, int lineY) { dc.Text(x + offsetOf(text), lineY, text); };
+        // The frame number, the one text that can be wider than its column,
+        // stays within one column's width of where it starts.
+        const int numberX = x + offsetOf(texts[0]);
+        dc.ClippedText(numberX, 0, numberX, 0, numberX + w, l, texts[0]);
+        for (int i = 1; i < 4; ++i)
             centred(texts[static_cast<size_t>(i)], i * l);
         dc.Line(x, 4 * l - 3, x, 4 * l);
         dc.Line(x, 4 * l, x + w, 4 * l);

@@ -33,6 +33,9 @@ public:
         dc_.Pie(l, t - dy_, r, b - dy_, x1, y1 - dy_, x2, y2 - dy_);
     }
     void Text(int x, int y, std::string_view text) override { dc_.Text(x, y - dy_, text); }
+    void ClippedText(int x, int y, int left, int top, int right, int bottom, std::string_view text) override {
+        dc_.ClippedText(x, y - dy_, left, top - dy_, right, bottom - dy_, text);
+    }
     ChartSize TextExtent(std::string_view text) override { return dc_.TextExtent(text); }
     int CharHeight() override { return dc_.CharHeight(); }
     int AverageCharWidth() override { return dc_.AverageCharWidth(); }

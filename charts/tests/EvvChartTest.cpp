@@ -82,8 +82,10 @@ TEST_F(EvvChartTest, FrameHeaderOfFrame1234) {
         EXPECT_NE(dc.FindText(t), nullptr) << t;
     const CanvasCall* frame = dc.FindText("1234");
     ASSERT_NE(frame, nullptr);
-    // Centred in the 20-pixel column by the width of "A" (6 here): (20 - 24) / 2 + 1 < 0 -> 0.
-    EXPECT_EQ(frame->v, (std::vector<int>{150, 0}));
+    // Centred in the 20-pixel column by the width of "A" (6 here): (20 - 24) / 2 + 1 < 0 -> 0,
+    // and drawn only within one column width and one line from there.
+    EXPECT_EQ(frame->op, "clippedtext");
+    EXPECT_EQ(frame->v, (std::vector<int>{150, 0, 150, 0, 170, 15}));
     const CanvasCall* mod51 = dc.FindText("10");
     ASSERT_NE(mod51, nullptr);
     EXPECT_EQ(mod51->v, (std::vector<int>{150 + 5, 15}));

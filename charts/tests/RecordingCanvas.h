@@ -8,7 +8,7 @@
 #include "ChartCanvas.h"
 
 struct CanvasCall {
-    std::string op; // "line", "polyline", "rect", "polygon", "ellipse", "pie", "text"
+    std::string op; // "line", "polyline", "rect", "polygon", "ellipse", "pie", "text", "clippedtext"
     std::vector<int> v;
     std::vector<ChartPoint> points;
     std::string text;
@@ -43,6 +43,9 @@ public:
         Add("pie", {l, t, r, b, x1, y1, x2, y2});
     }
     void Text(int x, int y, std::string_view text) override { Add("text", {x, y}, {}, std::string(text)); }
+    void ClippedText(int x, int y, int l, int t, int r, int b, std::string_view text) override {
+        Add("clippedtext", {x, y, l, t, r, b}, {}, std::string(text));
+    }
     ChartSize TextExtent(std::string_view text) override {
         return {static_cast<int>(text.size()) * charWidth, font_.height};
     }
@@ -60,7 +63,7 @@ public:
     }
     const CanvasCall* FindText(const std::string& text) const {
         for (const auto& c : calls)
-            if (c.op == "text" && c.text == text)
+            if ((c.op == "text" || c.op == "clippedtext") && c.text == text)
                 return &c;
         return nullptr;
     }

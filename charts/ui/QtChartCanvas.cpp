@@ -128,6 +128,15 @@ void QtChartCanvas::Text(int x, int y, std::string_view text) {
     painter_.restore();
 }
 
+void QtChartCanvas::ClippedText(int x, int y, int left, int top, int right, int bottom, std::string_view text) {
+    if (right <= left || bottom <= top)
+        return;
+    painter_.save();
+    painter_.setClipRect(QRect(left, top, right - left, bottom - top), Qt::IntersectClip);
+    Text(x, y, text);
+    painter_.restore();
+}
+
 ChartSize QtChartCanvas::TextExtent(std::string_view text) {
     const QFontMetrics metrics(font_);
     return {metrics.horizontalAdvance(Utf8(text)), metrics.height()};

@@ -26,6 +26,7 @@ public:
     void Ellipse(int left, int top, int right, int bottom) override;
     void Pie(int left, int top, int right, int bottom, int x1, int y1, int x2, int y2) override;
     void Text(int x, int y, std::string_view text) override;
+    void ClippedText(int x, int y, int left, int top, int right, int bottom, std::string_view text) override;
     ChartSize TextExtent(std::string_view text) override;
     int CharHeight() override;
     int AverageCharWidth() override;

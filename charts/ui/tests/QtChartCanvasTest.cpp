@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 
 #include <algorithm>
 #include <memory>
@@ -86,6 +87,40 @@ TEST(QtChartCanvas, CursorLineOfTheTimeChart) {
     // The curve at 20 (two tick spacings up) in its colour, between its
     // first samples (a tenth of a tick apart: one x unit, interval 10).
     EXPECT_EQ(image.pixel(g.OriginX() + 3, g.OriginY() - 2 * ((g.PlotHeight() - 10) / 10)), Rgb(kFace));
+}
+
+TEST(QtChartCanvas, ClippedTextStaysInItsRectangle) {
+    // The same text drawn whole and clipped: inside the rectangle the pixels
+    // agree, outside it the clipped one left the background.
+    auto paint = [](bool clipped) {
+        QImage image(200, 40, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QtChartCanvas dc(painter);
+        dc.SetTextColor(ChartRgb(0, 0, 0));
+        if (clipped)
+            dc.ClippedText(10, 5, 10, 0, 30, 40, "100102104106");
+        else
+            dc.Text(10, 5, "100102104106");
+        return image;
+    };
+    const QImage whole = paint(false);
+    const QImage clipped = paint(true);
+    int inked = 0, inkedOutside = 0;
+    for (int y = 0; y < whole.height(); ++y) {
+        for (int x = 0; x < whole.width(); ++x) {
+            const bool inside = x >= 10 && x < 30;
+            if (inside) {
+                EXPECT_EQ(clipped.pixel(x, y), whole.pixel(x, y)) << x << "," << y;
+                inked += clipped.pixel(x, y) != qRgb(255, 255, 255);
+            } else {
+                EXPECT_EQ(clipped.pixel(x, y), qRgb(255, 255, 255)) << x << "," << y;
+                inkedOutside += whole.pixel(x, y) != qRgb(255, 255, 255);
+            }
+        }
+    }
+    EXPECT_GT(inked, 0);
+    EXPECT_GT(inkedOutside, 0) << "the whole text reaches past the rectangle";
 }
 
 TEST(QtChartCanvas, BackgroundIsThePalettesButtonColour) {
