@@ -12,6 +12,7 @@
 #include "ACriticalSection.h"
 #include "ChartViewBars.h"
 #include "QtChartCanvas.h"
+#include "SimReportRecord.h"
 
 
 CTxPowerView::CTxPowerView(QWidget* parent) : QWidget(parent) {
@@ -44,6 +45,14 @@ CTxPowerView::~CTxPowerView() = default;
 void CTxPowerView::SetSource(RecordSets sets, ACriticalSection* lock) {
     sets_ = std::move(sets);
     lock_ = lock ? lock : &ownLock_;
+}
+
+CTxPowerView::PointCounts CTxPowerView::CountPoints() {
+    ALockGuard guard(lock_);
+    if (setIndex_ >= 0 && sets_)
+        plot_.Rebind(sets_(setIndex_));
+    const SimReportRecord* set = plot_.RecordSet();
+    return set ? PointCounts{set->txPower.size(), set->agc.size(), set->tac.size()} : PointCounts{};
 }
 
 void CTxPowerView::SelectRecordSet(int set) {

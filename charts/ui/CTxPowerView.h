@@ -42,6 +42,14 @@ public:
     // auto-scroll on.
     void SelectRecordSet(int set);
     int RecordSetIndex() const { return setIndex_; }
+    // The points the shown record set holds now (Tx power, received level,
+    // timing advance), read under the source's lock while records arrive.
+    struct PointCounts {
+        size_t txPower = 0;
+        size_t agc = 0;
+        size_t tac = 0;
+    };
+    PointCounts CountPoints();
 
     bool Handles(int id) const;
     void RunCommand(int id);

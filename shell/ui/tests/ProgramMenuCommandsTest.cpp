@@ -335,16 +335,16 @@ TEST_F(ProgramMenuCommandsTest, TxPowerViewFollowsTheTargetsReports) {
     EXPECT_TRUE(view->isVisible());
     EXPECT_EQ(view->RecordSetIndex(), 0);
     const auto points = [view] {
-        const SimReportRecord* set = view->Plot().RecordSet();
-        return set ? set->txPower.size() + set->agc.size() + set->tac.size() : size_t{0};
+        const CTxPowerView::PointCounts counts = view->CountPoints();
+        return counts.txPower + counts.agc + counts.tac;
     };
     ASSERT_TRUE(PumpUntil([&] { return points() > 0 && view->Plot().Span() > 0; }))
         << "points " << points() << ", span " << view->Plot().Span();
     const int64_t span = view->Plot().Span();
     ASSERT_TRUE(PumpUntil([&] { return view->Plot().Span() > span; })) << "the view did not follow the reports";
-    const SimReportRecord* set = view->Plot().RecordSet();
-    EXPECT_FALSE(set->txPower.empty());
-    EXPECT_FALSE(set->agc.empty());
+    const CTxPowerView::PointCounts counts = view->CountPoints();
+    EXPECT_GT(counts.txPower, 0u);
+    EXPECT_GT(counts.agc, 0u);
     EXPECT_TRUE(shell->MainFrame()->grab().save(QDir::current().absoluteFilePath("tx_power_connected.png"), "PNG"));
 }
 

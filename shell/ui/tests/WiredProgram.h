@@ -36,7 +36,11 @@ struct WiredProgram {
         shell->MainFrame()->show();
         app->InitInstance({"lumbrix"});
     }
+    // As the program ends: a capture stops with the main window's close,
+    // before the windows and services go.
     void StopProgram() {
+        if (app && app->m_loggingState.State() == LiveState::Connected)
+            app->OnDisconnect();
         if (app)
             app->ExitInstance();
         if (neighbours)
