@@ -30,7 +30,9 @@ public:
         if (!view)
             return -1;
         view->SetFindParameters(DirectionFlag(forward_), text_, 0);
-        return view->FindNextRow(start, true);
+        // A script's request never asks the user: no wrap question (a wrap
+        // ends the search with -1) and no message box.
+        return view->FindNextRow(start, false);
     }
     std::string RowText(int64_t) override { return {}; }
 

@@ -10,10 +10,14 @@
 #include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
@@ -44,12 +48,10 @@ namespace {
 class ScriptConsoleAdapterTest : public testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(frameMade);
         services = fakes.services;
         services.scriptConsole = &console;
-        shell.SetUnattended(true);
-        app.SetWindows(&shell);
         app.SetServices(&services);
-        ASSERT_TRUE(shell.CreateMainFrame());
         shell.MainFrame()->resize(1300, 800);
         shell.MainFrame()->show();
         app.m_settings.databasePath = LUMBRIX_SAMPLE_DB;
@@ -77,6 +79,19 @@ protected:
     }
     QString ConsoleText() const { return console.Window()->Console()->Edit()->toPlainText(); }
     bool Prompted() const { return ConsoleText().endsWith("TCL>") && console.Document()->idle == 1; }
+    // What a typed line printed between its echo and the next prompt.
+    std::string Type(const std::string& line) {
+        const qsizetype from = ConsoleText().size();
+        services.ScriptConsole().RunTclCommand(line, 1, 1);
+        if (!ProcessUntil([&] { return ConsoleText().size() > from && Prompted(); }))
+            return "(no prompt)";
+        const std::string text = ConsoleText().mid(from).toStdString();
+        const std::string echo = line + "(WM)\n";
+        const size_t at = text.find(echo);
+        if (at == std::string::npos || text.size() < at + echo.size() + 4)
+            return "(no echo) " + text;
+        return text.substr(at + echo.size(), text.size() - at - echo.size() - 4);
+    }
 
     // The program's messages (the console's among them) on the event loop.
     UiMessagePump pump;
@@ -84,7 +99,17 @@ protected:
     ShellServices services;
     CLumbrixApp app;
     QtShell shell{app};
-    ScriptConsoleAdapter console{[this] { return shell.MainFrame()->MdiArea(); }};
+    // The main window comes first, as in the program: the console sends its
+    // requests to it.
+    bool frameMade = MakeMainFrame();
+    ScriptConsoleAdapter console{[this] { return shell.MainFrame()->MdiArea(); }, shell.MainWindowReceiver()};
+
+private:
+    bool MakeMainFrame() {
+        shell.SetUnattended(true);
+        app.SetWindows(&shell);
+        return shell.CreateMainFrame();
+    }
 };
 } // namespace
 
@@ -220,19 +245,7 @@ TEST_F(ScriptConsoleAdapterTest, TheScriptCommandsRunInTheConsoleAgainstTheSimul
     ASSERT_NO_FATAL_FAILURE(ConnectToSampleTarget(app, shell, slave));
     Trigger(kCmdTclEditor);
     ASSERT_TRUE(ProcessUntil([&] { return console.HasDocument() && Prompted(); }));
-    // What a typed line printed between its echo and the next prompt.
-    const auto type = [&](const std::string& line) -> std::string {
-        const qsizetype from = ConsoleText().size();
-        services.ScriptConsole().RunTclCommand(line, 1, 1);
-        if (!ProcessUntil([&] { return ConsoleText().size() > from && Prompted(); }))
-            return "(no prompt)";
-        const std::string text = ConsoleText().mid(from).toStdString();
-        const std::string echo = line + "(WM)\n";
-        const size_t at = text.find(echo);
-        if (at == std::string::npos || text.size() < at + echo.size() + 4)
-            return "(no echo) " + text;
-        return text.substr(at + echo.size(), text.size() - at - echo.size() - 4);
-    };
+    const auto type = [&](const std::string& line) { return Type(line); };
 
     std::string listed = " " + type("puts [info commands]");
     std::replace(listed.begin(), listed.end(), '\n', ' ');
@@ -285,4 +298,49 @@ TEST_F(ScriptConsoleAdapterTest, AScriptNamedAtStartOpensInTheEditorOnce) {
     ProcessUntil([&] { return !console.Frame()->windowTitle().contains(QStringLiteral("NewTcl")); });
     EXPECT_TRUE(console.Frame()->windowTitle().startsWith(QString::fromStdString("Tcl Editor - " + script + ", Line:")))
         << console.Frame()->windowTitle().toStdString();
+}
+
+// A script's search on the information view never asks the user: a search
+// that would wrap ends with -1 at once, no question box is shown, and the
+// script is answered within its send's wait (not "can't send").
+TEST_F(ScriptConsoleAdapterTest, AScriptSearchThatWouldWrapAnswersMinusOneWithoutAsking) {
+    Trigger(kCmdTclEditor);
+    ASSERT_TRUE(ProcessUntil([&] { return console.HasDocument() && Prompted(); }));
+    // Every box that comes up modally is noted and closed, as a user would.
+    std::vector<std::string> boxes;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxes.push_back(box->text().toStdString());
+            box->reject();
+        }
+    });
+    watcher.start(20);
+    EXPECT_EQ(Type("add_luminfo_string {first needle}"), "");
+    EXPECT_EQ(Type("add_luminfo_string {between}"), "");
+    const std::string first = Type("search_luminfo_string needle");
+    ASSERT_FALSE(first.empty());
+    const int row = std::atoi(first.c_str());
+    ASSERT_GE(row, 0) << first;
+    EXPECT_EQ(Type("add_luminfo_string {last needle}"), "");
+    const int last = std::atoi(Type("search_luminfo_string {last needle}").c_str());
+    ASSERT_GT(last, row + 1);
+    struct Case {
+        std::string line;
+        std::string answer;
+    };
+    const Case cases[] = {
+        // Forward from the row after the last needle: only a wrap would
+        // reach the first one.
+        {"search_luminfo_string {first needle} " + std::to_string(last) + " Forward", "-1\n"},
+        // Backward from the first needle's row: only a wrap would reach the
+        // last one.
+        {"search_luminfo_string {last needle} " + std::to_string(row) + " Backward", "-1\n"},
+        // Without a wrap the hit is found as before.
+        {"search_luminfo_string needle " + std::to_string(row) + " Forward", std::to_string(last) + "\n"},
+        {"search_luminfo_string needle " + std::to_string(last) + " Backward", std::to_string(row) + "\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Type(c.line), c.answer) << c.line;
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
