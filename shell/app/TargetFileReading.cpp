@@ -1,6 +1,8 @@
 #include "TargetFileReading.h"
 
+#include <chrono>
 #include <cstdio>
+#include <utility>
 
 #include "GdiSnapshotReader.h"
 #include "TargetFileQueue.h"
@@ -11,6 +13,26 @@ namespace {
 constexpr int kReadingStateLogOpen = 2;
 constexpr int kReadingStateConnected = 3;
 } // namespace
+
+ScreenCaptureCall::ScreenCaptureCall(std::function<bool()> quickCapture, std::function<bool()> gdiSnapshot) {
+    thread_ = std::thread([this, quick = std::move(quickCapture), gdi = std::move(gdiSnapshot)] {
+        if (!quick())
+            gdi();
+        std::lock_guard<std::mutex> lock(mutex_);
+        done_ = true;
+        doneChanged_.notify_all();
+    });
+}
+
+ScreenCaptureCall::~ScreenCaptureCall() {
+    if (thread_.joinable())
+        thread_.join();
+}
+
+bool ScreenCaptureCall::StopWithin(int ms) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return doneChanged_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return done_; });
+}
 
 TargetFileReading::TargetFileReading(TargetFileReadingHost& host, TargetFileQueue& queue,
                                      TimerService& retryTimers)
@@ -23,8 +45,9 @@ TargetFileReading::~TargetFileReading() {
     retryTimers_.SetHandler(nullptr);
     StopWorker();
     // A worker still in the engine's wait ends with its watchdog; its
-    // destructor joins it.
+    // destructor joins it. A capture ends with the engine's reply wait.
     retired_.clear();
+    captures_.clear();
 }
 
 void TargetFileReading::ResetForDocument() {
@@ -33,6 +56,7 @@ void TargetFileReading::ResetForDocument() {
     retryTimers_.KillTimer(kRetryTimer);
     StopWorker();
     retired_.clear();
+    captures_.clear();
     folders_.clear();
     readFiles_.clear();
     pendingRecord_ = -1;
@@ -44,16 +68,21 @@ void TargetFileReading::StopWorker() {
     if (transfer_ && !transfer_->StopWithin(stopWaitMs_))
         retired_.push_back(std::move(transfer_));
     transfer_.reset();
-    ReapRetired();
+    Reap(retired_);
 }
 
-void TargetFileReading::ReapRetired() {
-    for (size_t i = 0; i < retired_.size();) {
-        if (retired_[i]->StopWithin(0))
-            retired_.erase(retired_.begin() + static_cast<std::ptrdiff_t>(i));
+void TargetFileReading::Reap(std::vector<std::unique_ptr<TargetFileTransfer>>& workers) {
+    for (size_t i = 0; i < workers.size();) {
+        if (workers[i]->StopWithin(0))
+            workers.erase(workers.begin() + static_cast<std::ptrdiff_t>(i));
         else
             ++i;
     }
+}
+
+size_t TargetFileReading::CapturesRunning() {
+    Reap(captures_);
+    return captures_.size();
 }
 
 void TargetFileReading::DropHead() {
@@ -213,10 +242,13 @@ intptr_t TargetFileReading::OnTclGdiSnapshot(const std::string& folder) {
     return 1;
 }
 
+// The target's answer is awaited off this thread: the window goes on and the
+// script is answered at once, whatever the target does.
 intptr_t TargetFileReading::OnTclScreenCapture(const std::string& folder) {
     const int32_t token = AddFolder(folder);
-    if (!host_.QuickCaptureScreen(token))
-        host_.RequestGdiSnapshot(token);
+    Reap(captures_);
+    if (std::unique_ptr<TargetFileTransfer> capture = host_.StartScreenCapture(token))
+        captures_.push_back(std::move(capture));
     return 1;
 }
 

@@ -10,15 +10,38 @@
 //
 // A failed step is read again after a pause (the retry timer), never at
 // once; the retry gives up when the connection has ended.
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "TargetFileReadingHost.h"
+
 class TargetFileQueue;
-class TargetFileReadingHost;
-class TargetFileTransfer;
 class TimerService;
+
+// One screen capture off the user-interface thread: quickCapture (which
+// waits for the target's answer) and, when it fails, gdiSnapshot; the
+// destructor joins the thread (at most the engine's wait).
+class ScreenCaptureCall : public TargetFileTransfer {
+public:
+    ScreenCaptureCall(std::function<bool()> quickCapture, std::function<bool()> gdiSnapshot);
+    ~ScreenCaptureCall() override;
+    ScreenCaptureCall(const ScreenCaptureCall&) = delete;
+    ScreenCaptureCall& operator=(const ScreenCaptureCall&) = delete;
+    // True once both calls are done.
+    bool StopWithin(int ms) override;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable doneChanged_;
+    bool done_ = false;
+    std::thread thread_;
+};
 
 class TargetFileReading {
 public:
@@ -68,6 +91,8 @@ public:
     const std::vector<std::string>& SnapshotFolders() const { return folders_; }
     const std::vector<ReadFile>& ReadFiles() const { return readFiles_; }
     bool WorkerRunning() const { return transfer_ != nullptr; }
+    // Screen captures still waiting for the target.
+    size_t CapturesRunning();
     // How long a stop waits for the worker (tests shorten it).
     void SetStopWait(int ms) { stopWaitMs_ = ms; }
     // The document goes: its worker ended and joined; folders, read files
@@ -77,7 +102,7 @@ public:
 private:
     int32_t AddFolder(const std::string& folder);
     void StopWorker();
-    void ReapRetired();
+    static void Reap(std::vector<std::unique_ptr<TargetFileTransfer>>& workers);
     void OnRetryTimer(int id);
     void DropHead();
 
@@ -87,6 +112,8 @@ private:
     std::unique_ptr<TargetFileTransfer> transfer_;
     // Workers that did not end within the stop's wait; joined later.
     std::vector<std::unique_ptr<TargetFileTransfer>> retired_;
+    // Scriptor's screen captures, forgotten once done.
+    std::vector<std::unique_ptr<TargetFileTransfer>> captures_;
     int stopWaitMs_ = kStopWaitMs;
     uint32_t headAddress_ = 0;
     int32_t pendingRecord_ = -1;

@@ -47,10 +47,13 @@ public:
     // posts one UM_TARGET_FILE_REPORT. Null when no thread could be made.
     virtual std::unique_ptr<TargetFileTransfer> StartTransfer(const std::string& path, uint32_t address) = 0;
 
-    // LumbrixTran::RequestGdiSnapshot / QuickCaptureScreen; true when sent
-    // with status 0.
+    // LumbrixTran::RequestGdiSnapshot; true when sent with status 0.
     virtual bool RequestGdiSnapshot(int32_t token) = 0;
-    virtual bool QuickCaptureScreen(int32_t token) = 0;
+    // Scriptor's screen capture on a thread of its own (ScreenCaptureCall):
+    // LumbrixTran::QuickCaptureScreen with the token, waiting the engine's
+    // reply time, and RequestGdiSnapshot with it when that fails or reports
+    // a status. Null without a document.
+    virtual std::unique_ptr<TargetFileTransfer> StartScreenCapture(int32_t token) = 0;
 
     // ------------------------------------------------ the GDI Snapshot frame
     // The document's snapshot list (first PS record of each snapshot).

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+
 #include "FakeTargetFileReadingHost.h"
 #include "FakeTimerService.h"
 #include "TargetFileQueue.h"
@@ -119,6 +122,23 @@ TEST(TargetFileReadingTest, ScriptRequestsGetTokens) {
     rig.host.snapshots = {4};
     rig.reading.OnTargetFileDone(4, 2);
     EXPECT_EQ(rig.host.log.Last(), "SaveSnapshot 0 /shots/");
+}
+
+// The capture waits on its own thread: it is running while the target has
+// not answered, and falls back to the GDI snapshot only when the quick
+// capture failed.
+TEST(TargetFileReadingTest, ScreenCaptureWaitsOffTheCallersThreadAndFallsBackOnFailure) {
+    for (const bool answered : {false, true}) {
+        SCOPED_TRACE(answered);
+        std::promise<bool> target;
+        std::shared_future<bool> answer = target.get_future().share();
+        std::atomic<int> snapshots{0};
+        ScreenCaptureCall call([answer] { return answer.get(); }, [&snapshots] { return ++snapshots > 0; });
+        EXPECT_FALSE(call.StopWithin(0)) << "still waiting for the target";
+        target.set_value(answered);
+        ASSERT_TRUE(call.StopWithin(30000));
+        EXPECT_EQ(snapshots.load(), answered ? 0 : 1);
+    }
 }
 
 TEST(TargetFileReadingTest, StopWithBlockedWorkerReturnsWithinTheBound) {

@@ -153,10 +153,21 @@ bool GdiSnapshotFrames::RequestGdiSnapshot(int32_t token) {
     int out = 0;
     return doc && doc->Engine().RequestGdiSnapshot(token, &out) && out == 0;
 }
-bool GdiSnapshotFrames::QuickCaptureScreen(int32_t token) {
+// The document outlives the call: its closing joins the reading's captures.
+std::unique_ptr<TargetFileTransfer> GdiSnapshotFrames::StartScreenCapture(int32_t token) {
     CLumbrixDoc* doc = Doc();
-    int out = 0;
-    return doc && doc->Engine().QuickCaptureScreen(token, &out) && out == 0;
+    if (!doc)
+        return nullptr;
+    LumbrixTran* engine = &doc->Engine();
+    return std::make_unique<ScreenCaptureCall>(
+        [engine, token] {
+            int out = 0;
+            return engine->QuickCaptureScreen(token, &out) && out == 0;
+        },
+        [engine, token] {
+            int out = 0;
+            return engine->RequestGdiSnapshot(token, &out) && out == 0;
+        });
 }
 
 // ------------------------------------------------------------ the frame

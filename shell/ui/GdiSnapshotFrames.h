@@ -65,7 +65,7 @@ public:
     bool GetLogFileTitle(std::string& title) const override;
     std::unique_ptr<TargetFileTransfer> StartTransfer(const std::string& path, uint32_t address) override;
     bool RequestGdiSnapshot(int32_t token) override;
-    bool QuickCaptureScreen(int32_t token) override;
+    std::unique_ptr<TargetFileTransfer> StartScreenCapture(int32_t token) override;
     std::vector<int32_t> SnapshotList() const override;
     void RebuildSnapshotList() override;
     bool HasGdiFrame() const override;

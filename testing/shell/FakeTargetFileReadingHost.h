@@ -79,9 +79,12 @@ public:
         log.Record("RequestGdiSnapshot", token);
         return true;
     }
-    bool QuickCaptureScreen(int32_t token) override {
+    // The capture's calls in order, done before it is handed over.
+    std::unique_ptr<TargetFileTransfer> StartScreenCapture(int32_t token) override {
         log.Record("QuickCaptureScreen", token);
-        return captureOk;
+        if (!captureOk)
+            RequestGdiSnapshot(token);
+        return std::make_unique<FakeTargetFileTransfer>(false);
     }
     std::vector<int32_t> SnapshotList() const override { return snapshots; }
     void RebuildSnapshotList() override { log.Record("RebuildSnapshotList"); }

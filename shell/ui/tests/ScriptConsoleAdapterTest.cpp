@@ -30,7 +30,9 @@
 #include "CTclRichEdit.h"
 #include "FakeCodecPaths.h"
 #include "FakeShellServices.h"
+#include "LoopbackTarget.h"
 #include "MainCommandIds.h"
+#include "MainFrameRequests.h"
 #include "MainMenus.h"
 #include "LumbrixDoc.h"
 #include "MemoryCommands.h"
@@ -79,6 +81,14 @@ protected:
     }
     QString ConsoleText() const { return console.Window()->Console()->Edit()->toPlainText(); }
     bool Prompted() const { return ConsoleText().endsWith("TCL>") && console.Document()->idle == 1; }
+    // The program connected to the simulated target, the console open.
+    void ConnectAndOpenConsole(LumbrixTran& targetDb, std::unique_ptr<SimTarget>& target) {
+        std::string slave;
+        ASSERT_NO_FATAL_FAILURE(StartSampleTarget(targetDb, 1, target, slave));
+        ASSERT_NO_FATAL_FAILURE(ConnectToSampleTarget(app, shell, slave));
+        Trigger(kCmdTclEditor);
+        ASSERT_TRUE(ProcessUntil([&] { return console.HasDocument() && Prompted(); }));
+    }
     // What a typed line printed between its echo and the next prompt.
     std::string Type(const std::string& line) {
         const qsizetype from = ConsoleText().size();
@@ -240,11 +250,7 @@ TEST_F(ScriptConsoleAdapterTest, TheTclMenuRunsAScriptAndResetsTheInterpreter) {
 TEST_F(ScriptConsoleAdapterTest, TheScriptCommandsRunInTheConsoleAgainstTheSimulatedTarget) {
     LumbrixTran targetDb;
     std::unique_ptr<SimTarget> target;
-    std::string slave;
-    ASSERT_NO_FATAL_FAILURE(StartSampleTarget(targetDb, 1, target, slave));
-    ASSERT_NO_FATAL_FAILURE(ConnectToSampleTarget(app, shell, slave));
-    Trigger(kCmdTclEditor);
-    ASSERT_TRUE(ProcessUntil([&] { return console.HasDocument() && Prompted(); }));
+    ASSERT_NO_FATAL_FAILURE(ConnectAndOpenConsole(targetDb, target));
     const auto type = [&](const std::string& line) { return Type(line); };
 
     std::string listed = " " + type("puts [info commands]");
@@ -343,4 +349,30 @@ TEST_F(ScriptConsoleAdapterTest, AScriptSearchThatWouldWrapAnswersMinusOneWithou
     for (const Case& c : cases)
         EXPECT_EQ(Type(c.line), c.answer) << c.line;
     EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// The simulated target never answers a quick screen capture. The script's
+// screen_capture is answered at once (the main window waits for the target
+// off its own thread, so a send limit far below the engine's wait is kept),
+// and once the target has not answered, the capture falls back to a GDI
+// snapshot request.
+TEST_F(ScriptConsoleAdapterTest, ScreenCaptureOfATargetThatDoesNotAnswerAnswersTheScriptAtOnce) {
+    LumbrixTran targetDb;
+    std::unique_ptr<SimTarget> target;
+    ASSERT_NO_FATAL_FAILURE(ConnectAndOpenConsole(targetDb, target));
+    struct SendLimit {
+        SendLimit() { MainFrameRequests::SetSendTimeout(2000); }
+        ~SendLimit() { MainFrameRequests::SetSendTimeout(-1); }
+    } limit;
+    const auto received = [&](const std::string& name) {
+        const std::vector<TstCommand> commands = target->Commands();
+        return std::count_if(commands.begin(), commands.end(), [&](const TstCommand& c) { return c.name == name; });
+    };
+    TempDir dir;
+    EXPECT_EQ(Type("screen_capture " + dir.Path()), "");
+    ASSERT_TRUE(ProcessUntil([&] { return received("TST_GDI_SNAPSHOT_CMD") == 1; }));
+    EXPECT_EQ(received("TST_QUICK_CAPTURE_SCREEN_CMD"), 1);
+    // The window answered the console all along.
+    EXPECT_EQ(Type("puts still"), "still\n");
+    ASSERT_TRUE(app.Disconnect("", false, ""));
 }
