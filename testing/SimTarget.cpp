@@ -651,7 +651,7 @@ SimTarget::SimTarget(const TargetTypeDB& db, const L1TraceGroupTable& l1, const 
     r.On("TST_QUICK_CAPTURE_SCREEN_CMD", [this](const TstCommand& c, LoopbackTarget& t) {
         int64_t token = 0;
         t.Field(c, "token", token);
-        if (!db_.FindStruct(kQuickCaptureStruct, false))
+        if (!options_.answerQuickCapture || !db_.FindStruct(kQuickCaptureStruct, false))
             return;
         const uint32_t n = ++gdiSnapshots_;
         std::string path = "C:\\Capture\\quick_";

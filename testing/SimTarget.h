@@ -99,6 +99,8 @@ struct SimTargetOptions {
     // whose records tests count.
     bool l1Reports = false;
     SimRazeAnswer razeAnswer = SimRazeAnswer::Ack;
+    // The quick screen capture is answered (off: a target that never does).
+    bool answerQuickCapture = true;
     // The path text of the buffer-monitor replies; each query leaves the
     // monitor file there (bufMonitorFile; empty: a small sample pool).
     std::string bufMonitorPath = "C:\\BufMonitor\\ctrl.bin";

@@ -18,23 +18,35 @@
 #include "SerialPorts.h"
 #include "SimTarget.h"
 
-// The simulated target on a pseudo terminal over the sample database,
-// sending `frames` frames at 1.5 MB/s (an open-ended stream with the
-// layer-1 Tx power and sleep-mode reports when l1Reports).
-inline void StartSampleTarget(LumbrixTran& targetDb, uint64_t frames, std::unique_ptr<SimTarget>& target,
-                              std::string& slave, SimGdiMode gdiMode = SimGdiMode::Memory,
-                              bool l1Reports = false) {
-    std::string error;
-    ASSERT_TRUE(LoadDatabaseFile(LUMBRIX_SAMPLE_DB, targetDb, &error)) << error;
+// The simulated target's options for `frames` frames at 1.5 MB/s (an
+// open-ended stream with the layer-1 Tx power and sleep-mode reports when
+// l1Reports).
+inline SimTargetOptions SampleTargetOptions(uint64_t frames, SimGdiMode gdiMode = SimGdiMode::Memory,
+                                            bool l1Reports = false) {
     SimTargetOptions options;
     options.frames = frames;
     options.bytesPerSecond = 1.5e6;
     options.gdiMode = gdiMode;
     options.l1Reports = l1Reports;
+    return options;
+}
+
+// The simulated target on a pseudo terminal over the sample database.
+inline void StartSampleTarget(LumbrixTran& targetDb, const SimTargetOptions& options,
+                              std::unique_ptr<SimTarget>& target, std::string& slave) {
+    std::string error;
+    ASSERT_TRUE(LoadDatabaseFile(LUMBRIX_SAMPLE_DB, targetDb, &error)) << error;
     target = std::make_unique<SimTarget>(targetDb.primaryDb, targetDb.l1Groups, options);
     slave = target->OpenPty(&error);
     ASSERT_FALSE(slave.empty()) << error;
     ASSERT_TRUE(target->Start());
+}
+
+// The same with SampleTargetOptions.
+inline void StartSampleTarget(LumbrixTran& targetDb, uint64_t frames, std::unique_ptr<SimTarget>& target,
+                              std::string& slave, SimGdiMode gdiMode = SimGdiMode::Memory,
+                              bool l1Reports = false) {
+    StartSampleTarget(targetDb, SampleTargetOptions(frames, gdiMode, l1Reports), target, slave);
 }
 
 // The settings of one serial port on the pseudo terminal slave, the target

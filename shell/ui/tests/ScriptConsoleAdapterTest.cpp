@@ -82,9 +82,10 @@ protected:
     QString ConsoleText() const { return console.Window()->Console()->Edit()->toPlainText(); }
     bool Prompted() const { return ConsoleText().endsWith("TCL>") && console.Document()->idle == 1; }
     // The program connected to the simulated target, the console open.
-    void ConnectAndOpenConsole(LumbrixTran& targetDb, std::unique_ptr<SimTarget>& target) {
+    void ConnectAndOpenConsole(LumbrixTran& targetDb, std::unique_ptr<SimTarget>& target,
+                               const SimTargetOptions& options = SampleTargetOptions(1)) {
         std::string slave;
-        ASSERT_NO_FATAL_FAILURE(StartSampleTarget(targetDb, 1, target, slave));
+        ASSERT_NO_FATAL_FAILURE(StartSampleTarget(targetDb, options, target, slave));
         ASSERT_NO_FATAL_FAILURE(ConnectToSampleTarget(app, shell, slave));
         Trigger(kCmdTclEditor);
         ASSERT_TRUE(ProcessUntil([&] { return console.HasDocument() && Prompted(); }));
@@ -351,7 +352,7 @@ TEST_F(ScriptConsoleAdapterTest, AScriptSearchThatWouldWrapAnswersMinusOneWithou
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
-// The simulated target never answers a quick screen capture. The script's
+// A target that never answers a quick screen capture. The script's
 // screen_capture is answered at once (the main window waits for the target
 // off its own thread, so a send limit far below the engine's wait is kept),
 // and once the target has not answered, the capture falls back to a GDI
@@ -359,7 +360,9 @@ TEST_F(ScriptConsoleAdapterTest, AScriptSearchThatWouldWrapAnswersMinusOneWithou
 TEST_F(ScriptConsoleAdapterTest, ScreenCaptureOfATargetThatDoesNotAnswerAnswersTheScriptAtOnce) {
     LumbrixTran targetDb;
     std::unique_ptr<SimTarget> target;
-    ASSERT_NO_FATAL_FAILURE(ConnectAndOpenConsole(targetDb, target));
+    SimTargetOptions silent = SampleTargetOptions(1);
+    silent.answerQuickCapture = false;
+    ASSERT_NO_FATAL_FAILURE(ConnectAndOpenConsole(targetDb, target, silent));
     struct SendLimit {
         SendLimit() { MainFrameRequests::SetSendTimeout(2000); }
         ~SendLimit() { MainFrameRequests::SetSendTimeout(-1); }
