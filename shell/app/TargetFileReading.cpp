@@ -80,11 +80,6 @@ void TargetFileReading::Reap(std::vector<std::unique_ptr<TargetFileTransfer>>& w
     }
 }
 
-size_t TargetFileReading::CapturesRunning() {
-    Reap(captures_);
-    return captures_.size();
-}
-
 void TargetFileReading::DropHead() {
     queue_.PopFront();
     headAddress_ = 0;

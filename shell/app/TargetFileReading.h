@@ -91,8 +91,6 @@ public:
     const std::vector<std::string>& SnapshotFolders() const { return folders_; }
     const std::vector<ReadFile>& ReadFiles() const { return readFiles_; }
     bool WorkerRunning() const { return transfer_ != nullptr; }
-    // Screen captures still waiting for the target.
-    size_t CapturesRunning();
     // How long a stop waits for the worker (tests shorten it).
     void SetStopWait(int ms) { stopWaitMs_ = ms; }
     // The document goes: its worker ended and joined; folders, read files
