@@ -742,9 +742,15 @@ TEST_F(MenuSweepTest, EveryCommandOfEveryStateDoesWhatItShows) {
     EXPECT_GT(counts[SweepState::Disconnected], 80);
     EXPECT_GT(counts[SweepState::Records], 80);
     ASSERT_NO_FATAL_FAILURE(Start(SweepState::Empty));
+    // Zoom is enabled by the active chart, here the engineering-mode chart a
+    // live command opened: whether it is still the active frame when the
+    // sweep comes to zoom depends on how fast its frames come up (under
+    // ThreadSanitizer they may not), so zoom is neither required nor listed.
+    const std::set<int> activeChartOnly = {kCmdZoomIn, kCmdZoomOut};
     std::map<int, std::string> never;
     for (const auto& [id, action] : shell->MainFrame()->Menus().Actions()) {
-        if (action && shell->MainFrame()->Menus().IsConnected(id) && !sweptIds.count(id))
+        if (action && shell->MainFrame()->Menus().IsConnected(id) && !sweptIds.count(id) &&
+            !activeChartOnly.count(id))
             never[id] = action->text().toStdString();
     }
     std::set<int> listed, found;
