@@ -921,7 +921,7 @@ bool CLumbrixDoc::WriteCopyInfoBlock(const LiveLogCopy& copy) {
     // The copy ends with the empty map its snapshot began: the info block
     // and its trailer follow it, as in a log saved in place (the comments
     // and the kept find results belong to this thread).
-    FILE* f = std::fopen(copy.Target().c_str(), "rb+");
+    FILE* f = std::fopen(copy.Target().c_str(), "rb+e");
     if (!f)
         return false;
     const bool ok = LogFileContainer::WriteInfoBlockAt(f, copy.Length(), InfoWriters()) && ::fsync(fileno(f)) == 0;

@@ -3,7 +3,8 @@
 // from the counters, Tarsk jobs), the next the record size and the unit and
 // chunk sizes; the rest is the raw data. The scan must end, leave the file at
 // the data's start and list units in order within the data; the walk back
-// from a checkpoint must read only what lies before it.
+// from a checkpoint must end (the sanitizers watch its reads), and a unit
+// chosen must lie within the data.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -59,7 +60,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         counters.Flags(B::kOldClock | B::kNoFrameNo).JobSize(8);
         for (uint32_t k = 0; k < 8; ++k)
             counters.Record(B::Task("A"), 50 + 100 * k, 0);
-        write("counters", Seed(1 + 3 * 99, 8, counters.Records()));
+        write("counters", Seed(1 + 3 * 33, 8, counters.Records())); // counters, ratio 34
         B tarsk;
         for (uint32_t k = 0; k < 7; ++k)
             tarsk.TarskJob(B::Task("A"), 10 * k, 500 + k);
@@ -101,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int64_t start = 0, end = 0;
     HeaderInfo chosen = info;
     McuSplitChoose(false, units.empty() ? 0 : static_cast<int>(data[2] % units.size()), units, chosen, start, end);
+    Check(units.empty() || (start >= dataStart && start <= end && end <= dataEnd));
     std::fclose(file);
     return 0;
 }

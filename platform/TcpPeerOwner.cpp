@@ -60,9 +60,11 @@ TcpPeerOwner FindTcpPeerOwner(int fd, uid_t* uid, std::string* peer) {
         }
     }
     std::fclose(table);
-    // A loopback peer is always local: one the table does not show (gone
-    // already) is nobody known.
-    if (result == TcpPeerOwner::NotLocal && (ntohl(other.sin_addr.s_addr) >> 24) == 127)
+    // A loopback peer, or one connecting from this socket's own address, is
+    // always local: one the table does not show (gone already) is nobody
+    // known.
+    if (result == TcpPeerOwner::NotLocal &&
+        ((ntohl(other.sin_addr.s_addr) >> 24) == 127 || other.sin_addr.s_addr == self.sin_addr.s_addr))
         return TcpPeerOwner::Unknown;
     return result;
 }

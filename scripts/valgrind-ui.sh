@@ -33,7 +33,10 @@ shards="${VALGRIND_SHARDS:-4}"
 
 programs=()
 if [ $# -eq 0 ]; then
-  for p in "$tree"/bin/*_ui_tests; do programs+=("$(basename "$p")"); done
+  for p in "$tree"/bin/*_ui_tests; do
+    [ -x "$p" ] && programs+=("$(basename "$p")")
+  done
+  [ ${#programs[@]} -gt 0 ] || { echo "valgrind-ui.sh: no UI test program in $tree/bin" >&2; exit 2; }
 else
   for label in "$@"; do
     found=0

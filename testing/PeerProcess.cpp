@@ -82,8 +82,9 @@ bool PeerProcess::StartProgram(const std::string& program, const std::vector<std
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
         const bool replaced = std::any_of(setEnv.begin(), setEnv.end(), [&](const std::string& s) {
+            // An entry without '=' names no variable: it replaces none.
             const size_t eq = s.find('=');
-            return entry.compare(0, eq + 1, s, 0, eq + 1) == 0;
+            return eq != std::string::npos && entry.compare(0, eq + 1, s, 0, eq + 1) == 0;
         });
         if (!replaced)
             env.push_back(entry);

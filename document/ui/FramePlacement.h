@@ -40,8 +40,8 @@ void SetFrameSplitterHeight(QMdiSubWindow* frame, int32_t height);
 
 // The one rule by which every frame of an MDI area opens: inside the area,
 // at a size that shows its content. A frame in the normal state that is
-// narrower or lower than its content asks for, or than a third of the
-// area, takes two thirds of the area (more when its content asks); no
+// narrower or lower than its content asks for, or than 320 x 200 pixels,
+// takes two thirds of the area (more when its content asks); no
 // frame is larger than the area, and one that lies partly outside moves
 // in. Minimised and maximised frames are left alone.
 void FitFrameInArea(QMdiSubWindow* frame);

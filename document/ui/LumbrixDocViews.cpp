@@ -558,7 +558,7 @@ void LumbrixDocViews::RefreshAllViews(bool repaint) {
                     view->ScrollToEnd();
                 if (entry.showState != kShowStateShown)
                     showSysTrace = true;
-            } else if (view->RowCount() > entry.recordCount) {
+            } else if (!repaint && view->RowCount() > entry.recordCount) {
                 // The records it shows went (a new capture, a reset): the
                 // view counts its rows again and follows the new ones.
                 view->SetRowCount(entry.recordCount);

@@ -103,7 +103,7 @@ int64_t SavedBusMonitorRecords(const std::string& logPath) {
     store.SetCriticalSection(&lock);
     CaptureSideFiles files;
     files.SetBusMonitorStore(&store, &lock);
-    return files.OpenBusMonitorFile(logPath.substr(0, logPath.size() - 4) + "_bm.bin") ? store.GetCount() : -1;
+    return files.OpenBusMonitorFile(SavedLogNameBase(logPath) + "_bm.bin") ? store.GetCount() : -1;
 }
 
 class CaptureKeepingTest : public testing::Test {

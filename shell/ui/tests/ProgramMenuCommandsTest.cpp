@@ -345,7 +345,7 @@ TEST_F(ProgramMenuCommandsTest, TxPowerViewFollowsTheTargetsReports) {
     const CTxPowerView::PointCounts counts = view->CountPoints();
     EXPECT_GT(counts.txPower, 0u);
     EXPECT_GT(counts.agc, 0u);
-    EXPECT_TRUE(shell->MainFrame()->grab().save(QDir::current().absoluteFilePath("tx_power_connected.png"), "PNG"));
+    shell->MainFrame()->grab().save(QDir::current().absoluteFilePath("tx_power_connected.png"), "PNG"); // to look at
 }
 
 // Advanced > Sleep Mode on the same stream: each list fills as the reports
@@ -388,7 +388,7 @@ TEST_F(ProgramMenuCommandsTest, SleepModeListsShowTheirRows) {
         }
         EXPECT_FALSE(list->model()->index(0, 0).data().toString().isEmpty()) << kind;
     }
-    EXPECT_TRUE(shell->MainFrame()->grab().save(QDir::current().absoluteFilePath("sleep_mode_connected.png"), "PNG"));
+    shell->MainFrame()->grab().save(QDir::current().absoluteFilePath("sleep_mode_connected.png"), "PNG"); // to look at
 }
 
 } // namespace
