@@ -65,7 +65,9 @@ run_whole() {
   if [ "$failed" != 0 ]; then
     for p in $(sed -n 's/^whole: \([^ ]*\) FAILED.*/\1/p' "$tree/whole/summary.txt"); do
       echo "---- $p (log: $tree/whole/$p.log)"
-      { grep -E '^\[  FAILED  \]|Failure|ERROR|Sanitizer|Segmentation|Abort' "$tree/whole/$p.log" || tail -20 "$tree/whole/$p.log"; } | head -20
+      # A failure with the lines that say what failed.
+      { grep -E -A4 'Failure$|ERROR|Sanitizer|Segmentation|Abort' "$tree/whole/$p.log" || tail -20 "$tree/whole/$p.log"; } | head -40
+      grep -E '^\[  FAILED  \]' "$tree/whole/$p.log" | head -10
     done
     echo "test.sh: $failed test program(s) of $tree failed run whole" >&2
     return 1

@@ -28,6 +28,7 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +38,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -482,12 +484,6 @@ protected:
         if (!shell->MainFrame())
             return false;
         shell->UpdateCommands();
-        unsigned changed = ChangedParts(before, Snapshot(id));
-        if (!modals.empty())
-            changed |= kDialog;
-        if (printed.find("lumbrix:") != std::string::npos)
-            changed |= kMessage;
-        std::printf("  changed %s\n", PartNames(changed).c_str());
         // What the command should change; a view's context command may
         // change anything a person sees.
         unsigned expected = ~0u;
@@ -496,6 +492,21 @@ protected:
             EXPECT_NE(listed, kEffects.end()) << where << " command " << id << " has no effect listed";
             expected = listed == kEffects.end() ? 0 : listed->second;
         }
+        // The simulated target reads what was sent on a thread of its own:
+        // a command that should reach it is given the time to arrive.
+        if (target && (expected & kTarget) && expected != ~0u) {
+            const size_t sentBefore = std::stoul(before.count(kTarget) ? before.at(kTarget) : std::string("0"));
+            for (int waited = 0; waited < 300 && target->CommandCount() == sentBefore; ++waited) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        unsigned changed = ChangedParts(before, Snapshot(id));
+        if (!modals.empty())
+            changed |= kDialog;
+        if (printed.find("lumbrix:") != std::string::npos)
+            changed |= kMessage;
+        std::printf("  changed %s\n", PartNames(changed).c_str());
         // Cascade and Tile stay enabled by their rule; with no window open
         // there is nothing to arrange.
         const bool nothingToArrange = kArrangeCommands.count(id) && shell->MainFrame()->MdiArea()->subWindowList().isEmpty();
