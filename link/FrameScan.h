@@ -1,8 +1,8 @@
 #pragma once
 // Block scans of the frame splitter's byte path. The plain bytes between two
 // escapes are found, copied and folded into the frame's XOR check in one pass
-// over 16 (SSE2) or 8 bytes at a time (with SSE2 a run's last block is
-// stored whole, beyond the bytes it counts), complete escapes are decoded on
+// over 32 (AVX2), 16 (SSE2) or 8 bytes at a time (with the vectors a run's
+// last block is stored whole, beyond the bytes it counts), complete escapes are decoded on
 // the way, and the 32-bit word sums of the PS frames
 // are folded a block at a time. Every routine has a portable twin that gives
 // the same answers.
@@ -22,7 +22,7 @@ struct ScanStops {
 };
 
 // Room an output buffer of DecodeEscaped needs beyond the wanted bytes.
-constexpr int kScanSlack = 16;
+constexpr int kScanSlack = 32;
 
 // How the escapes of one kind of frame body decode.
 struct EscapeRules {
@@ -50,8 +50,22 @@ bool DecodeEscape77(uint8_t mode, uint8_t second, uint8_t& out);
 // write (not count) that far.
 int DecodeEscaped(const uint8_t* in, int avail, uint8_t* out, int& want, const EscapeRules& rules, uint8_t& x,
                   int& produced);
+// DecodeEscaped takes the widest blocks the processor has: 32 bytes (AVX2),
+// else 16 (SSE2). The 16-byte and the portable twins give the same answers.
+int DecodeEscapedSse2(const uint8_t* in, int avail, uint8_t* out, int& want, const EscapeRules& rules, uint8_t& x,
+                      int& produced);
 int DecodeEscapedPortable(const uint8_t* in, int avail, uint8_t* out, int& want, const EscapeRules& rules,
                           uint8_t& x, int& produced);
+
+// The 32-byte scan where it is built (LUMBRIX_AVX2_SCAN); only for a
+// processor that has AVX2.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define LUMBRIX_AVX2_SCAN 1
+int DecodeEscapedAvx2(const uint8_t* in, int avail, uint8_t* out, int& want, const EscapeRules& rules, uint8_t& x,
+                      int& produced);
+#else
+#define LUMBRIX_AVX2_SCAN 0
+#endif
 
 // The index of the first byte of p[0..n) that may open a frame (0x55 to
 // 0x59, 0xA5, 0xA6, 'G'), or n when there is none.

@@ -76,6 +76,13 @@ Decoded RunDecoder(DecodeFn decode, const Bytes& in, int want, const EscapeRules
     return d;
 }
 
+struct Decoder {
+    const char* name;
+    DecodeFn decode;
+};
+const Decoder kDecoders[] = {
+    {"widest", &DecodeEscaped}, {"16-byte", &DecodeEscapedSse2}, {"portable", &DecodeEscapedPortable}};
+
 std::string Show(const Bytes& v) {
     std::string s;
     char b[4];
@@ -104,9 +111,10 @@ Bytes Body(int length, int at, const Bytes& inserted) {
 }
 } // namespace
 
-// Every stop kind at every position around the 8- and 16-byte blocks, the
-// body cut at every point, from every alignment: the block scans (SSE2 and
-// portable) answer as the byte-by-byte rules do.
+// Every stop kind at every position around the 8-, 16- and 32-byte blocks,
+// the body cut at every point, from every alignment: the block scans (the
+// widest the processor has, SSE2 and portable) answer as the byte-by-byte
+// rules do.
 TEST(FrameScan, DecodeMatchesTheByteRules) {
     struct Rule {
         const char* name;
@@ -122,24 +130,24 @@ TEST(FrameScan, DecodeMatchesTheByteRules) {
     };
     for (const Rule& rule : rules)
         for (const Bytes& insert : inserts)
-            for (int at : {0, 1, 7, 8, 14, 15, 16, 17, 31, 32, 33})
-                for (int length : {at, at + 3, 40}) {
+            for (int at : {0, 1, 7, 8, 15, 16, 17, 31, 32, 33, 47, 63, 64})
+                for (int length : {at, at + 3, std::max(at, 70)}) {
                     const Bytes body = Body(length, at, insert);
                     for (int want : {0, 1, at, at + 1, at + 2, length, length + 5})
                         for (int cut : {static_cast<int>(body.size()), at + 1, at + 2})
-                            for (int offset : {0, 3}) {
+                            for (int offset : {0, 17}) {
                                 if (cut > static_cast<int>(body.size()))
                                     continue;
                                 const Bytes in(body.begin(), body.begin() + cut);
                                 const Decoded expected = Reference(in, want, rule.rules);
-                                const Decoded sse = RunDecoder(&DecodeEscaped, in, want, rule.rules, offset);
-                                const Decoded portable =
-                                    RunDecoder(&DecodeEscapedPortable, in, want, rule.rules, offset);
-                                if (sse != expected || portable != expected)
-                                    FAIL() << rule.name << " " << Show(in) << " want " << want << " offset "
-                                           << offset << ": " << sse.taken << "/" << portable.taken << "/"
-                                           << expected.taken << " " << Show(sse.out) << "/"
-                                           << Show(portable.out) << "/" << Show(expected.out);
+                                for (const Decoder& decoder : kDecoders) {
+                                    const Decoded got = RunDecoder(decoder.decode, in, want, rule.rules, offset);
+                                    if (got != expected)
+                                        FAIL() << decoder.name << ", " << rule.name << " " << Show(in)
+                                               << " want " << want << " offset " << offset << ": " << got.taken
+                                               << "/" << expected.taken << " " << Show(got.out) << "/"
+                                               << Show(expected.out);
+                                }
                             }
                 }
 }
@@ -159,8 +167,9 @@ TEST(FrameScan, RandomBodiesWithManyEscapes) {
                 b = (next() % 8 == 0) ? kHot[next() % sizeof kHot] : static_cast<uint8_t>(next());
             const int want = static_cast<int>(in.size());
             const Decoded expected = Reference(in, want, rules);
-            ASSERT_EQ(RunDecoder(&DecodeEscaped, in, want, rules, round % 16), expected) << "round " << round;
-            ASSERT_EQ(RunDecoder(&DecodeEscapedPortable, in, want, rules, round % 16), expected) << "round " << round;
+            for (const Decoder& decoder : kDecoders)
+                ASSERT_EQ(RunDecoder(decoder.decode, in, want, rules, round % 32), expected)
+                    << decoder.name << ", round " << round;
         }
     }
 }
