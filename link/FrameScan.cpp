@@ -48,7 +48,9 @@ int DecodeEscapedSse2(const uint8_t* in, int avail, uint8_t* out, int& want, con
 int DecodeEscaped(const uint8_t* in, int avail, uint8_t* out, int& want, const EscapeRules& rules, uint8_t& x,
                   int& produced) {
 #if LUMBRIX_AVX2_SCAN
-    static const bool avx2 = __builtin_cpu_supports("avx2");
+    // Asked once; the processor's features are read first, so that a call
+    // made before the program's constructors have run gets the answer too.
+    static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
     if (avx2)
         return DecodeEscapedAvx2(in, avail, out, want, rules, x, produced);
 #endif
