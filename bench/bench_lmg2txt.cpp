@@ -4,9 +4,6 @@
 // (items_per_second).
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 
@@ -14,33 +11,13 @@
 #include "LmgFile.h"
 #include "LogFileFlag.h"
 #include "LumbrixTran.h"
+#include "QuietStdout.h"
 #include "TempDir.h"
 #include "TextWriters.h"
 
 namespace {
 
 constexpr int kSegments = 4;
-
-// The converter reports each output file on standard output: silenced while
-// it runs so that the benchmark's table stays readable.
-class QuietStdout {
-public:
-    QuietStdout() {
-        std::fflush(stdout);
-        saved_ = dup(1);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        close(null);
-    }
-    ~QuietStdout() {
-        std::fflush(stdout);
-        dup2(saved_, 1);
-        close(saved_);
-    }
-
-private:
-    int saved_;
-};
 
 struct BenchLog {
     std::string path;

@@ -2,18 +2,42 @@
 // primitives carrying IPv4 packets of 60 to 1,400 bytes, one in eight a
 // record no extractor takes), in the stored-record ("LUML") and the
 // frame-stored ("LDXP") format, into a pcap and a pcapng capture.
+//
+// The console converters beside tshark (/usr/bin/tshark) on the same log;
+// Lmgcap's capture of it is what tshark reads:
+//   mode 0: Lmgcap into a pcap             against tshark -r CAP -F pcap -w FILE
+//   mode 1: Lmg2Txt -p (full PS dump)       against tshark -r CAP -x >FILE
+//   mode 2: Lmg2Txt -p -nobuf (one line)    against tshark -r CAP >FILE
+//   mode 3: Lmg2Txt -l -p -s -b (all four)  against tshark -r CAP -x >FILE
+// (the log holds PS records only: the other three outputs stay empty).
+// Counters: records/s of the converter, packets/s of tshark, and
+// tshark_ratio: how many times faster than tshark the converter ran per
+// record (tshark's seconds a packet over the converter's seconds a record
+// of the log), both in CPU time (user and system: the converter's in this
+// process, tshark's as a child), so that a loaded machine still compares
+// them fairly; the converters run on one thread. The case is skipped where
+// tshark is missing.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "Lmg2TxtProgram.h"
 #include "LmgcapProgram.h"
 #include "LogBuilder.h"
 #include "LumbrixTran.h"
 #include "PacketLogFixture.h"
+#include "PsTextWriter.h"
+#include "QuietStdout.h"
 #include "Sap.h"
 #include "TempDir.h"
 
@@ -89,5 +113,109 @@ BENCHMARK(BM_LmgcapExtract)
     ->Args({1, 0})
     ->Args({1, 1})
     ->Unit(benchmark::kMillisecond);
+
+constexpr const char* kTshark = "/usr/bin/tshark";
+
+// Lmgcap's pcap of the generated log, made once per format.
+struct LmgcapCapture {
+    std::string path;
+    uint64_t packets = 0;
+};
+
+const LmgcapCapture& Capture(bool frameStored) {
+    static TempDir dir("lmgcap-bench-capture");
+    static std::map<bool, LmgcapCapture> captures;
+    auto it = captures.find(frameStored);
+    if (it != captures.end())
+        return it->second;
+    LmgcapCapture capture;
+    capture.path = dir.File(frameStored ? "ldxp.cap" : "luml.cap");
+    auto sap = lmgcap::CreateSap("generic");
+    FILE* quiet = fopen("/dev/null", "w");
+    lmgcap::ExtractPackets(GeneratedLog(frameStored), capture.path, *sap, quiet, &capture.packets);
+    fclose(quiet);
+    return captures[frameStored] = capture;
+}
+
+double ChildrenCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double OwnCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// The CPU seconds (user and system) of the command's processes; -1 when it
+// failed.
+double CpuSecondsOf(const std::string& command) {
+    const double before = ChildrenCpuSeconds();
+    const int status = std::system(command.c_str());
+    return status == 0 ? ChildrenCpuSeconds() - before : -1;
+}
+
+void BM_ConverterAgainstTshark(benchmark::State& state) {
+    const int mode = static_cast<int>(state.range(0));
+    const bool frameStored = state.range(1) != 0;
+    static const char* const kLabels[] = {"Lmgcap pcap", "Lmg2Txt -p", "Lmg2Txt -p -nobuf", "Lmg2Txt all four"};
+    state.SetLabel(std::string(kLabels[mode]) + (frameStored ? " LDXP" : " LUML"));
+    if (access(kTshark, X_OK) != 0) {
+        state.SkipWithError("tshark is not installed");
+        return;
+    }
+    const std::string& log = GeneratedLog(frameStored);
+    const LmgcapCapture& capture = Capture(frameStored);
+    TempDir out("lumbrix-tshark-bench-out");
+    const std::string ps = out.File("out.ps.txt");
+    std::vector<std::string> args{"Lmg2Txt", log};
+    if (mode == 3)
+        args.insert(args.end(), {"-l", out.File("out.l1.txt"), "-s", out.File("out.sys.txt"), "-b",
+                                 out.File("out.basic.txt")});
+    args.insert(args.end(), {"-p", ps});
+    if (mode == 2)
+        args.push_back("-nobuf");
+    std::vector<const char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    FILE* quiet = std::fopen("/dev/null", "w");
+    double ours = 0;
+    for (auto _ : state) {
+        const double start = OwnCpuSeconds();
+        if (mode == 0) {
+            auto sap = lmgcap::CreateSap("generic");
+            if (lmgcap::ExtractPackets(log, out.File("out.cap"), *sap, quiet) != lmgcap::ExtractResult::kDone)
+                state.SkipWithError("extraction failed");
+        } else {
+            QuietStdout silence;
+            if (RunLmg2Txt(static_cast<int>(argv.size()), argv.data(), ConverterHooks()) != kExitConverted)
+                state.SkipWithError("conversion failed");
+        }
+        ours += OwnCpuSeconds() - start;
+    }
+    std::fclose(quiet);
+    // tshark writes into a file of the same folder, as the converters do.
+    static const char* const kTsharkArgs[] = {" -F pcap -w ", " -x >", " >", " -x >"};
+    const double theirs = CpuSecondsOf(std::string(kTshark) + " -r " + capture.path + kTsharkArgs[mode] +
+                                       out.File("tshark.out") + " 2>/dev/null");
+    if (theirs < 0) {
+        state.SkipWithError("tshark failed");
+        return;
+    }
+    const double oursPerRecord = ours / static_cast<double>(state.iterations() * kRecords);
+    const double theirsPerPacket = theirs / static_cast<double>(capture.packets);
+    state.SetItemsProcessed(state.iterations() * kRecords);
+    state.counters["cpu_records/s"] = static_cast<double>(state.iterations() * kRecords) / ours;
+    state.counters["tshark_packets/s"] = static_cast<double>(capture.packets) / theirs;
+    state.counters["tshark_ratio"] = theirsPerPacket / oursPerRecord;
+}
+
+BENCHMARK(BM_ConverterAgainstTshark)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

@@ -15,6 +15,7 @@
 
 #include "DebugOutput.h"
 #include "LogFormatVersion.h"
+#include "NumberText.h"
 #include "ProgramFolder.h"
 #include "SerialPorts.h"
 #include "SystemError.h"
@@ -278,14 +279,19 @@ void FileTimeToText(FileTime time, std::string& text, bool withDate) {
     SystemTime st;
     if (!FileTimeToSystemTime(time, &st))
         return;
-    char buf[64];
-    if (withDate)
-        std::snprintf(buf, sizeof buf, "%02hu:%02hu:%02hu:%03hu %04hu/%02hu/%02hu", st.hour, st.minute,
-                      st.second, st.milliseconds, st.year, st.month, st.day);
-    else
-        std::snprintf(buf, sizeof buf, "%02hu:%02hu:%02hu:%03hu", st.hour, st.minute, st.second,
-                      st.milliseconds);
-    text = buf;
+    // "%02hu:%02hu:%02hu:%03hu" and with the date " %04hu/%02hu/%02hu",
+    // written without printf (every converted record's line has one).
+    const struct {
+        uint16_t value;
+        int width;
+        char before;
+    } parts[] = {{st.hour, 2, 0},   {st.minute, 2, ':'}, {st.second, 2, ':'}, {st.milliseconds, 3, ':'},
+                 {st.year, 4, ' '}, {st.month, 2, '/'},  {st.day, 2, '/'}};
+    for (size_t i = 0; i < (withDate ? 7u : 4u); ++i) {
+        if (parts[i].before)
+            text.push_back(parts[i].before);
+        AppendUnsignedText(text, parts[i].value, parts[i].width);
+    }
 }
 
 void CycleIndex(bool forward, int maximum, int& index) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "FieldFormat.h"
+#include "NumberText.h"
 #include "PsHeaderReader.h"
 #include "TargetTypeDB.h"
 #include "TraceDecoder.h"
@@ -123,38 +124,6 @@ void Pad(Sink& out, char fill, int count) {
         out.Fill(fill, static_cast<size_t>(count));
 }
 
-// The digits of magnitude in base 8, 10 or 16, written backwards ending at
-// end: the first digit.
-char* Digits(uint64_t magnitude, unsigned base, bool upper, char* end) {
-    static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-                                     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-                                     "8081828384858687888990919293949596979899";
-    char* p = end;
-    if (base == 10) {
-        while (magnitude >= 100) {
-            const size_t pair = static_cast<size_t>(magnitude % 100) * 2;
-            magnitude /= 100;
-            *--p = kPairs[pair + 1];
-            *--p = kPairs[pair];
-        }
-        if (magnitude >= 10) {
-            const size_t pair = static_cast<size_t>(magnitude) * 2;
-            *--p = kPairs[pair + 1];
-            *--p = kPairs[pair];
-        } else {
-            *--p = static_cast<char>('0' + magnitude);
-        }
-        return p;
-    }
-    const char* digitSet = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-    const unsigned shift = base == 16 ? 4 : 3;
-    do {
-        *--p = digitSet[magnitude & (base - 1)];
-        magnitude >>= shift;
-    } while (magnitude != 0);
-    return p;
-}
-
 template <class Sink>
 void FormatInteger(Sink& out, int64_t value, const IntFormat& f) {
     const bool isSigned = f.conversion == 'd';
@@ -163,7 +132,7 @@ void FormatInteger(Sink& out, int64_t value, const IntFormat& f) {
     const unsigned base = f.conversion == 'o' ? 8 : (f.conversion == 'x' || f.conversion == 'X') ? 16 : 10;
     char buffer[32];
     char* const end = buffer + sizeof buffer;
-    char* first = Digits(magnitude, base, f.conversion == 'X', end);
+    char* first = WriteNumberDigits(magnitude, base, f.conversion == 'X', end);
     char prefix[2];
     int prefixLength = 0;
     if (isSigned && negative)

@@ -9,6 +9,7 @@
 #include "GpdList.h"
 #include "GpsReceiver.h"
 #include "LumbrixTran.h"
+#include "NumberText.h"
 #include "PointedElementName.h"
 #include "TargetCapability.h"
 #include "TargetTypeDB.h"
@@ -43,7 +44,14 @@ private:
 };
 
 void WriteLine(FILE* out, const std::string& indent, const std::string& name, const std::string& value) {
-    std::fprintf(out, "%s%s = %s\n", indent.c_str(), name.c_str(), value.c_str());
+    thread_local std::string line;
+    line.clear();
+    AppendCText(line, indent);
+    AppendCText(line, name);
+    line += " = ";
+    AppendCText(line, value);
+    line.push_back('\n');
+    std::fwrite(line.data(), 1, line.size(), out);
 }
 
 // Reads a member that must lie inside the context's bytes.
@@ -217,7 +225,7 @@ void PrintEnumField(LumbrixTran& engine, FILE* out, const FieldFormat& field, co
 
 void PrintStruct(LumbrixTran& engine, FILE* out, const FieldFormat& field, const uint8_t* data, int64_t left,
                  const std::string& indent, const std::string& name) {
-    std::fprintf(out, "%s%s = (struct)\n", indent.c_str(), name.c_str());
+    WriteLine(out, indent, name, "(struct)");
     PsRunState& run = PsRun();
     if (field.fieldName == "unpack_message" &&
         ((run.mpalTransferDataId >= 0 && run.currentMessageId == run.mpalTransferDataId) ||
@@ -331,22 +339,27 @@ void PrintStructNamed(LumbrixTran& engine, FILE* out, const std::string& structN
 
 void WriteHexDump(FILE* out, const uint8_t* bytes, size_t length) {
     static const char kDigits[] = "0123456789abcdef";
-    char line[16 * 3 + 3];
+    // "\t\t" and 16 bytes ("xx " each, "- " after the eighth) a line; the
+    // whole dump is written at once.
+    thread_local std::string dump;
+    dump.resize((length + 15) / 16 * (2 + 16 * 3 + 2 + 1));
+    char* p = dump.data();
     for (size_t at = 0; at < length; at += 16) {
-        size_t n = 0;
+        *p++ = '\t';
+        *p++ = '\t';
         for (size_t i = 0; i < 16 && at + i < length; ++i) {
             if (i == 8) {
-                line[n++] = '-';
-                line[n++] = ' ';
+                *p++ = '-';
+                *p++ = ' ';
             }
             const uint8_t b = bytes[at + i];
-            line[n++] = kDigits[b >> 4];
-            line[n++] = kDigits[b & 15];
-            line[n++] = ' ';
+            *p++ = kDigits[b >> 4];
+            *p++ = kDigits[b & 15];
+            *p++ = ' ';
         }
-        line[n] = 0;
-        std::fprintf(out, "\t\t%s\n", line);
+        *p++ = '\n';
     }
+    std::fwrite(dump.data(), 1, static_cast<size_t>(p - dump.data()), out);
 }
 
 void PrintGpsSentence(FILE* out, const uint8_t* bytes, size_t length) {

@@ -58,15 +58,47 @@ std::string MessageLabel(const LumbrixTran& engine, uint32_t id) {
     return "MsgID = " + std::to_string(static_cast<int32_t>(id));
 }
 
-// P: the prefix of a labelled line.
-void WritePrefix(FILE* out, const PS_Trc_Prim& r, const char* label, const std::string& t) {
-    const int first = static_cast<int32_t>(r.frameNumber);
-    const int third = static_cast<int32_t>(r.timeStamp);
-    if (r.sfnLow == -1)
-        std::fprintf(out, "%d:%d %s\t%s\t", first, third, label, t.c_str());
-    else
-        std::fprintf(out, "%d:%d cfn: %d sfn: %u %s\t%s\t", first, third, r.sfnLow,
-                     static_cast<unsigned>(r.sfn), label, t.c_str());
+// The line a record's text is composed in before it is written.
+std::string& PsLine() {
+    thread_local std::string line;
+    return line;
+}
+
+// P: the prefix of a labelled line, begun anew in line.
+void AppendPrefix(std::string& line, const PS_Trc_Prim& r, const char* label, const std::string& t) {
+    line.clear();
+    AppendFrameAndStamp(line, static_cast<int32_t>(r.frameNumber), static_cast<int32_t>(r.timeStamp), r.sfnLow,
+                        static_cast<unsigned>(r.sfn));
+    line.push_back(' ');
+    line += label;
+    line.push_back('\t');
+    AppendCText(line, t);
+    line.push_back('\t');
+}
+
+// "\t<what> --> Len = %d, Addr = 0x%08X\n"
+void WriteBufferLine(FILE* out, const char* what, int length, uint32_t address) {
+    std::string& line = PsLine();
+    line = '\t';
+    line += what;
+    line += " --> Len = ";
+    AppendSignedText(line, length);
+    line += ", Addr = 0x";
+    AppendHexText(line, address, 8);
+    line.push_back('\n');
+    WriteText(out, line);
+}
+
+// "%s, %s\t\"%s\"\n" of module, class and text after the prefix in line.
+void WriteTraceTail(FILE* out, std::string& line, const std::string& module, const std::string& traceClass,
+                    const std::string& text) {
+    AppendCText(line, module);
+    line += ", ";
+    AppendCText(line, traceClass);
+    line += "\t\"";
+    AppendCText(line, text);
+    line += "\"\n";
+    WriteText(out, line);
 }
 
 // The texts after the label of the downlink GPD message: its trace's name
@@ -125,18 +157,26 @@ bool WritePrimitive(FILE* out, LumbrixTran& engine, const PS_Trc_Prim& r, const 
     NoteDatabaseDump(engine, r);
     const bool gpd = run.gpdIndicationId >= 0 && msgId == run.gpdIndicationId;
     const std::string extra = gpd ? GpdExtraText(engine, r) : std::string();
-    WritePrefix(out, r, "[Primitive]", t);
-    std::fprintf(out, "%s->%s\t%s\t%s%s\n", ModuleName(engine, r.srcModId).c_str(),
-                 ModuleName(engine, r.destModId).c_str(), SapName(engine, r.sapId).c_str(),
-                 MessageLabel(engine, r.msgId).c_str(), extra.c_str());
+    std::string& line = PsLine();
+    AppendPrefix(line, r, "[Primitive]", t);
+    AppendCText(line, ModuleName(engine, r.srcModId));
+    line += "->";
+    AppendCText(line, ModuleName(engine, r.destModId));
+    line.push_back('\t');
+    AppendCText(line, SapName(engine, r.sapId));
+    line.push_back('\t');
+    AppendCText(line, MessageLabel(engine, r.msgId));
+    AppendCText(line, extra);
+    line.push_back('\n');
+    WriteText(out, line);
     if (run.noPeerBuffers)
         return true;
     const uint16_t localLen = r.localParam ? r.localLen : 0;
     const uint16_t peerLen = r.peerMsg ? r.peerLen : 0;
-    std::fprintf(out, "\tLocal_Parameter --> Len = %d, Addr = 0x%08X\n", localLen, r.localAddr);
+    WriteBufferLine(out, "Local_Parameter", localLen, r.localAddr);
     PrintLocalParameter(engine, out, engine.primaryDb.Messages().GetLocalParamType(msgId), r.localParam.get(),
                         localLen, msgId);
-    std::fprintf(out, "\tPeer_Message --> Len = %d, Addr = 0x%08X\n", peerLen, r.peerAddr);
+    WriteBufferLine(out, "Peer_Message", peerLen, r.peerAddr);
     if (run.intoFile && gpd && PrintUmtsDlGpd(engine, out, r.peerMsg.get(), peerLen))
         return false;
     PrintPeerBuffer(engine, out, r.peerMsg.get(), peerLen, msgId, r.localParam.get());
@@ -197,30 +237,41 @@ void WritePsRecord(FILE* out, LumbrixTran& engine, const PS_Trc_Prim& r) {
     switch (r.kind) {
     case 0:
     case 16:
-    case 17:
-        WritePrefix(out, r, "[Trace]", t);
-        std::fprintf(out, "%s, %s\t\"%s\"\n", ModuleName(engine, r.srcModId).c_str(),
-                     TraceClassName(engine, r.srcModId, r.traceClass).c_str(), r.text.c_str());
+    case 17: {
+        std::string& line = PsLine();
+        AppendPrefix(line, r, "[Trace]", t);
+        WriteTraceTail(out, line, ModuleName(engine, r.srcModId), TraceClassName(engine, r.srcModId, r.traceClass),
+                       r.text);
         break;
+    }
     case 1:
     case 4:
     case 5:
         if (!WritePrimitive(out, engine, r, t))
             return;
         break;
-    case 7:
-        WritePrefix(out, r, "[Error]", t);
-        std::fprintf(out, "\"%s\"\n", r.text.c_str());
+    case 7: {
+        std::string& line = PsLine();
+        AppendPrefix(line, r, "[Error]", t);
+        line.push_back('"');
+        AppendCText(line, r.text);
+        line += "\"\n";
+        WriteText(out, line);
         break;
+    }
     case 9: {
         const char* peer = reinterpret_cast<const char*>(r.peerMsg.get());
         const size_t peerLen = peer ? r.peerLen : 0;
         const std::string v(peer ? peer : "", peer ? strnlen(peer, peerLen) : 0);
         const uint16_t localLen = r.localParam ? r.localLen : 0;
-        WritePrefix(out, r, "[Var/Mem]", t);
-        std::fprintf(out, "%s, %s\t\"%s\"\n", ModuleName(engine, r.srcModId).c_str(),
-                     TraceClassName(engine, r.srcModId, r.traceClass).c_str(), v.c_str());
-        std::fprintf(out, "\tVariable --> Len = %d\n", localLen);
+        std::string& line = PsLine();
+        AppendPrefix(line, r, "[Var/Mem]", t);
+        WriteTraceTail(out, line, ModuleName(engine, r.srcModId), TraceClassName(engine, r.srcModId, r.traceClass),
+                       v);
+        line = "\tVariable --> Len = ";
+        AppendSignedText(line, localLen);
+        line.push_back('\n');
+        WriteText(out, line);
         if (v.rfind("[QLN]", 0) == 0 && CodecBinding().requested)
             PrintVariable(engine, out, r.srcModId, v, r.localParam.get(), localLen);
         else
@@ -241,7 +292,7 @@ void WritePsRecord(FILE* out, LumbrixTran& engine, const PS_Trc_Prim& r) {
     default:
         break;
     }
-    std::fprintf(out, "\n");
+    std::fputc('\n', out);
 }
 
 bool WritePsOutput(const std::string& outputName, LmgFile& lmg, LumbrixTran& engine, int32_t bchsModuleId,

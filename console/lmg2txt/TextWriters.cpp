@@ -116,45 +116,68 @@ bool IsSim2Module(uint32_t moduleId) {
 }
 
 void WriteL1Line(FILE* out, const L1_Trace& r, const TextOutputOptions& options) {
-    const char* text = r.text.c_str();
     const int32_t type = r.recordType;
     thread_local std::string t;
+    thread_local std::string line;
+    line.clear();
+    // text, then "\t%u(%s)", "\t%u", "\t(%s)" or nothing by the record's group.
+    auto stamped = [&](const uint32_t* stamp) {
+        AppendCText(line, r.text);
+        if (stamp) {
+            line.push_back('\t');
+            AppendUnsignedText(line, *stamp);
+            if (!t.empty()) {
+                line.push_back('(');
+                line += t;
+                line.push_back(')');
+            }
+        } else if (!t.empty()) {
+            line += "\t(";
+            line += t;
+            line.push_back(')');
+        }
+        line.push_back('\n');
+    };
     if (L1_Trace::IsGroup1(type)) {
         FileTimeToText(r.time, t, false);
-        if (!t.empty())
-            std::fprintf(out, "%s\t%u(%s)\n", text, r.targetTime, t.c_str());
-        else
-            std::fprintf(out, "%s\t%u\n", text, r.targetTime);
+        stamped(&r.targetTime);
     } else if (L1_Trace::IsGroup2(type)) {
         FileTimeToText(r.time, t, false);
         const uint32_t ul1 = static_cast<uint32_t>(r.ul1TimeStamp);
-        if (TargetCapability::Global().IsSupported(TargetCapability::kUl1Timestamp)) {
-            if (!t.empty())
-                std::fprintf(out, "%s\t%u(%s)\n", text, ul1, t.c_str());
-            else
-                std::fprintf(out, "%s\t%u\n", text, ul1);
-        } else if (!t.empty()) {
-            std::fprintf(out, "%s\t(%s)\n", text, t.c_str());
-        } else {
-            std::fprintf(out, "%s\n", text);
-        }
-    } else if (options.slave && IsSim2Module(r.moduleId)) {
-        std::fprintf(out, "\t\t[SIM2]%s\n", text);
+        stamped(TargetCapability::Global().IsSupported(TargetCapability::kUl1Timestamp) ? &ul1 : nullptr);
     } else {
-        std::fprintf(out, "\t\t%s\n", text);
+        line += options.slave && IsSim2Module(r.moduleId) ? "\t\t[SIM2]" : "\t\t";
+        AppendCText(line, r.text);
+        line.push_back('\n');
+    }
+    WriteText(out, line);
+}
+
+void AppendFrameAndStamp(std::string& line, int32_t frameNumber, int32_t timeStamp, int sfnLow, unsigned sfn) {
+    AppendSignedText(line, frameNumber);
+    line.push_back(':');
+    AppendSignedText(line, timeStamp);
+    if (sfnLow != -1) {
+        line += " cfn: ";
+        AppendSignedText(line, sfnLow);
+        line += " sfn: ";
+        AppendUnsignedText(line, sfn);
     }
 }
 
 void WriteSysLine(FILE* out, const SYS_Trace& r) {
     thread_local std::string t;
+    thread_local std::string line;
     FileTimeToText(r.time, t, true);
-    const int first = static_cast<int32_t>(r.frameNumber);
-    const int third = static_cast<int32_t>(r.timeStamp);
-    if (r.sfnLow == -1)
-        std::fprintf(out, "%d:%d [SYSTrace]\t%s\t\"%s\"\n", first, third, t.c_str(), r.text.c_str());
-    else
-        std::fprintf(out, "%d:%d cfn: %d sfn: %u [SYSTrace]\t%s\t\"%s\"\n", first, third, r.sfnLow,
-                     static_cast<unsigned>(r.sfn), t.c_str(), r.text.c_str());
+    line.clear();
+    AppendFrameAndStamp(line, static_cast<int32_t>(r.frameNumber), static_cast<int32_t>(r.timeStamp), r.sfnLow,
+                        static_cast<unsigned>(r.sfn));
+    line += " [SYSTrace]\t";
+    line += t;
+    line += "\t\"";
+    AppendCText(line, r.text);
+    line += "\"\n";
+    WriteText(out, line);
 }
 
 bool WriteL1Output(const std::string& outputName, LmgFile& lmg, LumbrixTran& engine,
@@ -178,9 +201,14 @@ bool WriteBasicOutput(const std::string& outputName, LmgFile& lmg, const TextOut
     if (!output.File())
         return false;
     std::string t;
+    std::string line;
     for (const InfoText& info : lmg.InformationRecords()) {
         FileTimeToText(info.time, t, true);
-        std::fprintf(output.File(), "%s %s\n", t.c_str(), info.text.c_str());
+        line = t;
+        line.push_back(' ');
+        AppendCText(line, info.text);
+        line.push_back('\n');
+        WriteText(output.File(), line);
     }
     return output.Finish();
 }

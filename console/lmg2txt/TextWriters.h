@@ -9,10 +9,18 @@
 #include <cstdio>
 #include <string>
 
+#include "NumberText.h"
+
 class LmgFile;
 class LumbrixTran;
 class L1_Trace;
 class SYS_Trace;
+
+// Writes a line composed in a string at once (the writers build their lines
+// with the number texts of NumberText.h instead of the printf family).
+inline void WriteText(FILE* out, const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), out);
+}
 
 // The options of a conversion run that shape the outputs.
 struct TextOutputOptions {
@@ -60,6 +68,10 @@ bool WriteSysOutput(const std::string& outputName, LmgFile& lmg, LumbrixTran& en
                     const TextOutputOptions& options);
 bool WriteBasicOutput(const std::string& outputName, LmgFile& lmg, const TextOutputOptions& options);
 
+// "%d:%d" of frame number and time stamp, followed by " cfn: %d sfn: %u"
+// when the record carries an SFN (sfnLow not -1): the start of the
+// system-trace and PS lines.
+void AppendFrameAndStamp(std::string& line, int32_t frameNumber, int32_t timeStamp, int sfnLow, unsigned sfn);
 // One line each.
 void WriteL1Line(FILE* out, const L1_Trace& record, const TextOutputOptions& options);
 void WriteSysLine(FILE* out, const SYS_Trace& record);
