@@ -8,7 +8,10 @@
 //   page warm   the page shown, painted again;
 //   end jump    from the middle to the last page and its paint;
 //   text find   find next of a text no record holds, through every record;
-//   sync token  one token to 25 PS windows, until every one has painted.
+//   sync token  one token to 25 PS windows, until every one has painted:
+//               all on the whole log's list, or each on the list of
+//               another module (modules 0 to 24, a sixty-fourth of the
+//               records each).
 // Goals on the 1e7-record log: page <= 10 ms cold, end jump <= 50 ms, text
 // find >= 2 M rows/s, sync token to 25 views <= 50 ms.
 #include <benchmark/benchmark.h>
@@ -43,6 +46,14 @@ struct RealLogQuietHost : TraceListHost {
     void AskYesNo(const std::string&, std::function<void(bool)> answer) override { answer(false); }
 };
 
+// The module lists the sync token's windows show one each.
+std::vector<int32_t> RealSyncModuleKeys() {
+    std::vector<int32_t> keys;
+    for (int32_t module = 0; module < kSyncBenchViews; ++module)
+        keys.push_back(module);
+    return keys;
+}
+
 // The log, made once for every benchmark of this file.
 BenchPsLog& RealPsLog() {
     static BenchPsLog log("bench-real-ps", kRealLogRecords,
@@ -50,11 +61,15 @@ BenchPsLog& RealPsLog() {
     static bool listed = false;
     if (!listed && log.error.empty()) {
         listed = true;
-        // The whole log's list, as the program's open fills it.
+        // The whole log's list and the module lists of the sync benchmark,
+        // as the program's open fills them.
         PSModuleTable& modules = log.reader->PsModules();
-        if (!modules.Contains(PSModuleTable::kIntegratedKey))
-            modules.AddModule(PSModuleTable::kIntegratedKey, nullptr, 0, std::string());
-        log.reader->FillPsLists({PSModuleTable::kIntegratedKey});
+        std::vector<int32_t> keys = RealSyncModuleKeys();
+        keys.push_back(PSModuleTable::kIntegratedKey);
+        for (const int32_t key : keys)
+            if (!modules.Contains(key))
+                modules.AddModule(key, nullptr, 0, std::string());
+        log.reader->FillPsLists(keys);
     }
     return log;
 }
@@ -161,5 +176,13 @@ void BM_RealSyncTokenToAllViews(benchmark::State& state) {
     SendSyncTokensToViews(state, source, kRealLogRecords);
 }
 BENCHMARK(BM_RealSyncTokenToAllViews)->Unit(benchmark::kMillisecond);
+
+void BM_RealSyncTokenTo25Lists(benchmark::State& state) {
+    if (!RealLogReady(state))
+        return;
+    PsDocRecordSource source(*RealPsLog().reader);
+    SendSyncTokensToViews(state, source, kRealLogRecords, RealSyncModuleKeys());
+}
+BENCHMARK(BM_RealSyncTokenTo25Lists)->Unit(benchmark::kMillisecond);
 
 } // namespace

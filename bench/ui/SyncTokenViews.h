@@ -6,6 +6,7 @@
 // iteration is one token, from the send until every view has settled.
 // The source's record n is stamped one millisecond after the synthetic
 // source's start per record (its own records, or a log made of them).
+// keys: the list each window shows (empty: every window the whole log's).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -46,7 +47,8 @@ struct SyncBenchFrame : SyncRecordOwner {
     }
 };
 
-inline void SendSyncTokensToViews(benchmark::State& state, PsRecordSource& source, int64_t records) {
+inline void SendSyncTokensToViews(benchmark::State& state, PsRecordSource& source, int64_t records,
+                                  const std::vector<int32_t>& keys = {}) {
     RegData settings;
     PsViewContext context(source, settings);
     SyncBenchQuietHost host;
@@ -54,7 +56,8 @@ inline void SendSyncTokensToViews(benchmark::State& state, PsRecordSource& sourc
     std::vector<std::unique_ptr<SyncBenchTableView>> views;
     PSModuleTable table;
     for (int i = 0; i < kSyncBenchViews; ++i) {
-        frames.push_back(std::make_unique<CPSChildFrame>(context, PSModuleTable::kIntegratedKey, &host));
+        const int32_t key = keys.empty() ? PSModuleTable::kIntegratedKey : keys[static_cast<size_t>(i) % keys.size()];
+        frames.push_back(std::make_unique<CPSChildFrame>(context, key, &host));
         frames.back()->resize(900, 500);
         frames.back()->show();
         views.push_back(std::make_unique<SyncBenchTableView>(*frames.back()));
