@@ -106,15 +106,22 @@ CL1FilterPage::Context FilterAdapters::L1PageContext(CLumbrixDoc* doc) const {
 CPSFilterPage::Context FilterAdapters::PsPageContext(CLumbrixDoc* doc) {
     CPSFilterPage::Context context;
     context.namedFilters = &app_.m_settings.namedFilters;
-    context.chooseDefaultFilters = [this](FilterSetting& result) {
-        // The single-filter parts kept in the settings are the start.
+    context.chooseDefaultFilters = [this, doc](FilterSetting& result) {
+        // The single-filter parts kept in the settings are the start. A part
+        // kept empty (settings that never saw this database's tables) is taken
+        // from the active filter: the dialog's result replaces the filter, and
+        // an empty start would clear it.
         const RegData& settings = app_.m_settings;
+        const auto pick = [](const auto& kept, const auto& active) { return kept.empty() ? active : kept; };
+        static const TraceFilterSet kNone;
+        const TraceFilterSet& master = doc ? doc->Engine().filterSet : kNone;
+        const TraceFilterSet& slave = doc ? doc->Engine().slaveFilterSet : kNone;
         FilterSetting start;
-        start.l1Modules = settings.savedL1Filters;
-        start.psModules = settings.savedPsModuleFilters;
-        start.psSaps = settings.savedSapFilters;
-        start.slavePsModules = settings.unsavedPsModuleFilters;
-        start.slaveSaps = settings.unsavedSapFilters;
+        start.l1Modules = pick(settings.savedL1Filters, master.l1Modules);
+        start.psModules = pick(settings.savedPsModuleFilters, master.psModules);
+        start.psSaps = pick(settings.savedSapFilters, master.psSaps);
+        start.slavePsModules = pick(settings.unsavedPsModuleFilters, slave.psModules);
+        start.slaveSaps = pick(settings.unsavedSapFilters, slave.psSaps);
         return RunDefaultFilterDialogFrom(start, result);
     };
     if (!doc)

@@ -12,6 +12,7 @@
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <set>
@@ -25,6 +26,7 @@
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
 #include "CPSFilterPage.h"
+#include "CSetDefaultFilterDlg.h"
 #include "CTreeEdit.h"
 #include "ControlChooser.h"
 #include "LogDatabaseBlock.h"
@@ -95,6 +97,38 @@ public:
     QString screenshot;
 };
 
+// On the sheet's "PS Filter" page presses "Apply Default"; in the default
+// filter list ticks "Signalling" and presses "&Set"; then OK on the sheet.
+class ApplyDefaultPerson : public ControlChooser {
+public:
+    int RunDialog(QDialog& dialog) override {
+        if (auto* sheet = dynamic_cast<CFilterSheet*>(&dialog)) {
+            sheet->show();
+            QApplication::processEvents();
+            sheet->SetActivePage(1);
+            CPSFilterPage* ps = sheet->PsPage(1);
+            if (!ps)
+                return QDialog::Rejected;
+            QTest::mouseClick(ps->Button(CPSFilterPage::kApplyDefaultId), Qt::LeftButton);
+            QTest::mouseClick(sheet->OkButton(), Qt::LeftButton);
+            return sheet->result();
+        }
+        auto* filters = dynamic_cast<CSetDefaultFilterDlg*>(&dialog);
+        if (!filters)
+            return QDialog::Rejected;
+        filters->show();
+        QApplication::processEvents();
+        const auto items = filters->Tree()->findItems("Signalling", Qt::MatchExactly | Qt::MatchRecursive);
+        if (items.isEmpty())
+            return QDialog::Rejected;
+        items.front()->setCheckState(0, Qt::Checked);
+        defaultListShown = true;
+        QTest::mouseClick(filters->Control<QPushButton>(1), Qt::LeftButton);
+        return dialog.result();
+    }
+    bool defaultListShown = false;
+};
+
 constexpr const char* kFilterCommands[] = {"TST_SET_L1_TRC_FILTER", "TST_SET_PRIM_MOD_FILTER",
                                            "TST_SET_PS_TRC_FILTER", "TST_SET_PRIM_SAP_FILTER"};
 
@@ -122,9 +156,9 @@ protected:
         if (app.m_loggingState.State() == LiveState::Connected)
             app.Disconnect("", false, "");
     }
-    // Triggers Filter > Set filter with the person answering.
-    void SetFilter() {
-        SetControlChooser(&person);
+    // Triggers Filter > Set filter with the person (or `answering`) answering.
+    void SetFilter(ControlChooser* answering = nullptr) {
+        SetControlChooser(answering ? answering : &person);
         shell.UpdateCommands();
         QAction* action = shell.MainFrame()->Menus().Action(kCmdSetFilter);
         ASSERT_NE(action, nullptr);
@@ -177,6 +211,34 @@ TEST_F(FilterSheetConnectedTest, SetFilterShowsTheSheetAndOkSendsTheFilters) {
     const std::vector<std::string> info = InfoLines(*app.CurrentDocument());
     EXPECT_NE(std::find(info.begin(), info.end(), "[LumInfo] Set filter from dialog."), info.end())
         << testing::PrintToString(info);
+}
+
+// Settings that keep no single-filter parts (a workspace written before any
+// database came): "Apply Default" starts from the active filter and adds the
+// chosen default filter to it instead of clearing it.
+TEST_F(FilterSheetConnectedTest, ApplyDefaultWithNoKeptFilterStartsFromTheActiveFilter) {
+    RegData& settings = app.m_settings;
+    settings.savedL1Filters.clear();
+    settings.savedPsModuleFilters.clear();
+    settings.savedSapFilters.clear();
+    settings.unsavedPsModuleFilters.clear();
+    settings.unsavedSapFilters.clear();
+    TraceFilterSet& active = app.CurrentDocument()->Engine().filterSet;
+    const size_t l1 = active.l1Modules.size(), modules = active.psModules.size(), saps = active.psSaps.size();
+    ASSERT_GT(l1, 0u);
+    ASSERT_GT(modules, 0u);
+    ASSERT_GT(saps, 0u);
+    int32_t rrc = 0;
+    ASSERT_TRUE(active.FindModuleId("MOD_RRC", rrc));
+    active.psModules.at(rrc).on = 0;
+    ApplyDefaultPerson applying;
+    SetFilter(&applying);
+    EXPECT_TRUE(applying.defaultListShown);
+    EXPECT_EQ(active.l1Modules.size(), l1);
+    EXPECT_EQ(active.psModules.size(), modules);
+    EXPECT_EQ(active.psSaps.size(), saps);
+    ASSERT_EQ(active.psModules.count(rrc), 1u);
+    EXPECT_EQ(active.psModules.at(rrc).on, 1); // from "Signalling"
 }
 
 TEST_F(FilterSheetConnectedTest, MultiFilterModeOpensTheListAndNewFiltersGetTheirViews) {
