@@ -54,6 +54,17 @@ constexpr const char* kNoGraphType = "No graph type to display.";
 // told apart, and a scale of millions of ticks would stall the paint.
 int DrawnTicks(int count, int pixels) { return std::min(count, std::max(1, pixels)); }
 
+// Every how many ticks a label is written along an axis whose ticks lie
+// `spacing` pixels apart, so that labels `extent` pixels long (the font's
+// height on the y axis) do not run into each other; the ticks themselves stay.
+int LabelStride(double spacing, int extent) {
+    if (extent <= 0)
+        return 1;
+    if (spacing < 1.0)
+        return INT_MAX;
+    return std::max(1, static_cast<int>(std::ceil(extent / spacing)));
+}
+
 } // namespace
 
 int ChartCoord(double value) {
@@ -536,9 +547,11 @@ void CGraph::DrawAxes2D(ChartCanvas& dc, bool grid) {
         axisPen();
         dc.Line(ox - 3, y, ox + 3, y);
     };
-    // 5-8. Y ticks.
+    // 5-8. Y ticks; a label where it does not cover the one before.
     const int yTicks = DrawnTicks(yTickCount_, ph);
     const int xTicks = DrawnTicks(xTickCount_, pw);
+    const int yStride = LabelStride(sy, tickLabelSize_);
+    const auto labelled = [yStride](int i) { return i % yStride == 0; };
     if (quadrant_ == 1) {
         for (int i = 0; i <= yTicks; ++i) {
             const int y = ChartCoord(oy - i * sy);
@@ -552,7 +565,7 @@ void CGraph::DrawAxes2D(ChartCanvas& dc, bool grid) {
             if (subtype_ == 3) {
                 if (i - 1 >= 0 && i - 1 < static_cast<int>(yTexts_.size()))
                     dc.Text(ox - yTextWidth_ - 10, y - 6, yTexts_[static_cast<size_t>(i - 1)]);
-            } else {
+            } else if (labelled(i)) {
                 yLabel(1LL * yInterval_ * i + yMin_, y, ox);
             }
             lastYTick_ = y;
@@ -565,7 +578,8 @@ void CGraph::DrawAxes2D(ChartCanvas& dc, bool grid) {
                 solidGrey();
                 dc.Line(ox - pw / 2, y, ox + pw / 2, y);
             }
-            yLabel(1LL * yInterval_ * i + yMin_, y, ox - pw / 2);
+            if (labelled(i))
+                yLabel(1LL * yInterval_ * i + yMin_, y, ox - pw / 2);
             lastYTick_ = y;
         }
         dc.Text(ox - pw / 2 - half - 10, oy - 6, "0");
@@ -577,10 +591,10 @@ void CGraph::DrawAxes2D(ChartCanvas& dc, bool grid) {
                 solidGrey();
                 dc.Line(ox, y, ox + pw, y);
             }
-            if (i <= yTickCount_ / 2)
-                yLabel(1LL * yMax_ - 1LL * i * yInterval_, y, ox);
-            else
-                yLabel((1LL * yTickCount_ - i) * yInterval_ + yMin_, y, ox);
+            if (labelled(i))
+                yLabel(i <= yTickCount_ / 2 ? 1LL * yMax_ - 1LL * i * yInterval_
+                                            : (1LL * yTickCount_ - i) * yInterval_ + yMin_,
+                       y, ox);
             lastYTick_ = y;
         }
         dc.Text(ox - half - 10, oy - 6, "0");
@@ -594,7 +608,9 @@ void CGraph::DrawAxes2D(ChartCanvas& dc, bool grid) {
                 solidGrey();
                 dc.Line(left, y, ox + pw / 2, y);
             }
-            yLabel(upper ? 1LL * i * yInterval_ + yMin_ : (1LL * yTickCount_ - i) * yInterval_ + yMin_, y, left);
+            if (labelled(i))
+                yLabel(upper ? 1LL * i * yInterval_ + yMin_ : (1LL * yTickCount_ - i) * yInterval_ + yMin_, y,
+                       left);
             lastYTick_ = y;
         }
         dc.Text(left - half - 10, oy - 6, "0");
@@ -673,7 +689,12 @@ void CGraph::DrawAxes3D(ChartCanvas& dc) {
         dc.SetFont(VerticalFont());
         dc.SetTextColor(kBlue);
         const int w = dc.AverageCharWidth();
-        dc.Text(65, originY_ + yTitleLength_ * w / 2 - plotHeight_ / 2, yTitle_);
+        // The cell chart writes its table's row labels from x = 10: its title
+        // stands right of them, just left of the tick labels.
+        int x = 65;
+        if (graphType_ == 30 && subtype_ != 1)
+            x = std::max(x, originX_ - LongestLimitLength() * (tickLabelSize_ / 2) - 10 - dc.CharHeight() - 3);
+        dc.Text(x, originY_ + yTitleLength_ * w / 2 - plotHeight_ / 2, yTitle_);
     }
     if (!xTitle_.empty()) {
         dc.SetFont(SmallFont());
@@ -687,6 +708,7 @@ void CGraph::DrawAxes3D(ChartCanvas& dc) {
     dc.SetPen(ChartPenStyle::Dot, 1, kGrey);
     const int s = yTickCount_ > 0 ? plotHeight_ / yTickCount_ : 1;
     const int ticks = DrawnTicks(yTickCount_, plotHeight_);
+    const int stride = LabelStride(s, tickLabelSize_);
     for (int i = 0; i <= ticks; ++i) {
         const int y = originY_ - i * s;
         if (i > 0) {
@@ -694,8 +716,10 @@ void CGraph::DrawAxes3D(ChartCanvas& dc) {
             dc.Line(originX_, y, originX_ + depth_, y - depth_);
             dc.Line(originX_ + depth_, y - depth_, originX_ + depth_ + plotWidth_, y - depth_);
         }
-        const std::string text = Number(1LL * yInterval_ * i + yMin_);
-        dc.Text(originX_ - Length(text) * (tickLabelSize_ / 2) - 10, y - 6, text);
+        if (i % stride == 0) {
+            const std::string text = Number(1LL * yInterval_ * i + yMin_);
+            dc.Text(originX_ - Length(text) * (tickLabelSize_ / 2) - 10, y - 6, text);
+        }
         lastYTick_ = y;
     }
 }

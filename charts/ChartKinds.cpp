@@ -1,8 +1,11 @@
 #include "ChartKinds.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -219,7 +222,11 @@ void ChartKinds::GroupedBars() {
     }
     const int count = g_.largestPointCount_;
     const int c = g_.plotWidth_ / g_.SeriesCount();
-    const int b = static_cast<int>(c * 0.6 / count);
+    const int shared = static_cast<int>(c * 0.6 / count);
+    // Subtype 6 runs its bars right from the category's centre: they are
+    // narrowed to the category's right half, so the last category's bars end
+    // inside the plot.
+    const int b = g_.subtype_ == 6 ? std::min(shared, c / 2 / count) : shared;
     const int groupWidth = count * b;
     const double s = g_.yTickCount_ > 0 ? static_cast<double>((g_.plotHeight_ - 10) / g_.yTickCount_) : 1.0;
     dc_.SetPen(ChartPenStyle::Solid, 1, CGraph::kBlack);
@@ -332,6 +339,8 @@ void ChartKinds::CellMain(const CGraphSeries& series) {
     const int hw = static_cast<int>(b * 0.45);
     const int lift = dc_.TextExtent("A").cx == 7 ? -2 : 0;
     const int oy = g_.originY_;
+    int channelRight = INT_MIN / 2; // the right edge of the channel before
+    bool channelLowered = false;
     for (int j = 0; j < count; ++j) {
         const int v = series.GetData(j);
         const int x0 = g_.originX_ + (j + 1) * slot - b;
@@ -341,39 +350,67 @@ void ChartKinds::CellMain(const CGraphSeries& series) {
         dc_.SetPen(ChartPenStyle::Dot, 1, CGraph::kGrey);
         dc_.Line(xc + depth, oy, xc + depth, oy - depth - g_.plotHeight_);
         DrawFaces(dc_, x0, top, b, oy, depth, g_.GetDataColor(j));
-        // Value box on its stem.
-        dc_.SetPen(ChartPenStyle::Solid, 1, CGraph::kWhite);
-        dc_.Line(xc, q, xc, q - 15);
-        dc_.SetPen(ChartPenStyle::Solid, 1, CGraph::kBlack);
-        dc_.SetBrush(CGraph::kWallColor);
-        dc_.Rectangle(xc - hw, q - 30, xc + hw, q - 15);
-        dc_.SetTextColor(CGraph::kBlack);
-        dc_.SetFont(CGraph::TableFont());
-        CentredText(dc_, xc, q - 31, Number(v));
-        // Channel under the axis.
-        int range = 0, flag = 0;
-        series.GetDataRange(j, range, flag);
-        CentredText(dc_, xc, oy + 5, Channel(range, flag));
-        // The table rows.
+        // The table rows of this cell, lowest first (an empty text shows
+        // nothing).
         GraphDetails d;
         series.GetDataDetail(j, d.details, d.flags);
         const bool seriesFlag = series.GetSeriesFlag() != 0;
-        auto row = [&](int y, const std::string& text, const ChartFont& font) {
-            dc_.SetFont(font);
-            CentredText(dc_, xc, y, text, 1);
+        struct Row {
+            int y;
+            std::string text;
+            ChartFont font;
         };
+        std::vector<Row> rows;
         std::string gprs;
         if (d.flags[2])
             gprs = d.details[5] > 0 ? "Yes" : "No";
-        row(oy - 25, gprs, CGraph::TableFont());
-        row(oy - 50, d.flags[0] ? Number(d.details[4]) : "", CGraph::OffsetFont());
-        row(oy - 75, d.flags[0] ? Number(d.details[3]) : "", CGraph::OffsetFont());
+        rows.push_back({oy - 25, gprs, CGraph::TableFont()});
+        rows.push_back({oy - 50, d.flags[0] ? Number(d.details[4]) : "", CGraph::OffsetFont()});
+        rows.push_back({oy - 75, d.flags[0] ? Number(d.details[3]) : "", CGraph::OffsetFont()});
         if (d.flags[1] && seriesFlag) {
-            row(oy - 100, Number(d.details[1]), CGraph::TableFont());
-            row(oy - 125, Number(d.details[2]), CGraph::TableFont());
+            rows.push_back({oy - 100, Number(d.details[1]), CGraph::TableFont()});
+            rows.push_back({oy - 125, Number(d.details[2]), CGraph::TableFont()});
         }
-        row(oy - 150, d.flags[1] && !seriesFlag ? Number(d.details[1]) : "", CGraph::TableFont());
-        row(oy - 175, d.flags[1] ? Number(d.details[0]) : "", CGraph::TableFont());
+        rows.push_back({oy - 150, d.flags[1] && !seriesFlag ? Number(d.details[1]) : "", CGraph::TableFont()});
+        rows.push_back({oy - 175, d.flags[1] ? Number(d.details[0]) : "", CGraph::TableFont()});
+        // Value box on its stem. A box that would cover a row's text of its
+        // cell rises above that row, its stem with it.
+        dc_.SetFont(CGraph::TableFont());
+        const int th = dc_.CharHeight();
+        int boxBottom = q - 15;
+        for (bool covered = true; covered;) {
+            covered = false;
+            for (const Row& r : rows) {
+                if (!r.text.empty() && r.y < boxBottom && boxBottom - 16 < r.y + th) {
+                    boxBottom = r.y - 1;
+                    covered = true;
+                }
+            }
+        }
+        dc_.SetPen(ChartPenStyle::Solid, 1, CGraph::kWhite);
+        dc_.Line(xc, q, xc, boxBottom);
+        dc_.SetPen(ChartPenStyle::Solid, 1, CGraph::kBlack);
+        dc_.SetBrush(CGraph::kWallColor);
+        // The box is at least as wide as its value.
+        const std::string value = Number(v);
+        const int half = std::max(hw, dc_.TextExtent(value).cx / 2 + 2);
+        dc_.Rectangle(xc - half, boxBottom - 15, xc + half, boxBottom);
+        dc_.SetTextColor(CGraph::kBlack);
+        CentredText(dc_, xc, boxBottom - 16, value);
+        // Channel under the axis; one that would run into the one before
+        // goes a line lower.
+        int range = 0, flag = 0;
+        series.GetDataRange(j, range, flag);
+        const std::string channel = Channel(range, flag);
+        const int channelLeft = xc - dc_.TextExtent(channel).cx / 2;
+        const bool lower = channelLeft < channelRight + 2 && !channelLowered;
+        CentredText(dc_, xc, oy + 5 + (lower ? th : 0), channel);
+        channelLowered = lower;
+        channelRight = channelLeft + dc_.TextExtent(channel).cx;
+        for (const Row& r : rows) {
+            dc_.SetFont(r.font);
+            CentredText(dc_, xc, r.y, r.text, 1);
+        }
     }
     // Row labels.
     dc_.SetFont(CGraph::TableFont());
@@ -515,6 +552,8 @@ ChartKinds::BoxValues ChartKinds::BoxOf(std::vector<int> values) {
     box.minimum = values.front();
     box.maximum = values.back();
     box.median = MedianOf(values, 0, n);
+    box.lowMiddle = values[(n - 1) / 2];
+    box.highMiddle = values[n / 2];
     if (n == 1) {
         box.lowerQuartile = box.upperQuartile = values.front();
         return box;
@@ -550,7 +589,9 @@ void ChartKinds::BoxPlots() {
         dc_.Rectangle(xk - 2, y(box.maximum), xk + 2, y(box.minimum) - 3);
         dc_.Rectangle(left, y(box.upperQuartile), left + w, y(box.lowerQuartile));
         dc_.SetPen(ChartPenStyle::Solid, 1, CGraph::kRed);
-        dc_.Line(left, y(box.median), left + w, y(box.median));
+        const int median = box.lowMiddle == box.highMiddle ? y(box.median)
+                                                           : (y(box.lowMiddle) + y(box.highMiddle)) / 2;
+        dc_.Line(left, median, left + w, median);
     }
     DefaultPenAndBrush();
 }
@@ -592,8 +633,14 @@ void ChartKinds::ResolveLabelOverlaps(std::vector<CGraphPieLabel>& labels, int m
         for (size_t e = 0; e < i; ++e) {
             const CGraphPieLabel& earlier = labels[e];
             CGraphPieLabel& l = labels[i];
-            if (l.textX >= earlier.textX && l.textX <= earlier.textX + mw + 10 && l.textY >= earlier.textY &&
-                l.textY <= earlier.textY + line) {
+            // A label's box is mw + 10 wide, or as wide as its text when that
+            // is wider, and a line high; two boxes that share a pixel overlap,
+            // whichever of the two starts first.
+            const auto width = [mw](const CGraphPieLabel& x) {
+                return std::max(mw + 10, static_cast<int>(x.text.size()) * mw);
+            };
+            if (l.textX < earlier.textX + width(earlier) && earlier.textX < l.textX + width(l) &&
+                l.textY < earlier.textY + line && earlier.textY < l.textY + line) {
                 const int step = (l.quarter == 2 || l.quarter == 3) ? -line : line;
                 l.textY += step;
                 l.lineEndY += step;

@@ -26,6 +26,10 @@ public:
     // quartile, maximum of the values in ascending order.
     struct BoxValues {
         int minimum = 0, lowerQuartile = 0, median = 0, upperQuartile = 0, maximum = 0;
+        // The middle pair of the sorted values (one value twice for an odd
+        // count): the median line stands halfway between their heights, so
+        // a median that the halving put on a quartile is still seen.
+        int lowMiddle = 0, highMiddle = 0;
     };
     static BoxValues BoxOf(std::vector<int> values);
 

@@ -224,9 +224,12 @@ TEST(TimeChart, EmptyScalesDrawNoPointAndStayInRange) {
 // ------------------------------------------------------------ grouped bars
 
 TEST(GroupedBars, BarPositionsBySubtype) {
+    // Subtype 6 runs its bars right from the centre: four of 30 would end 20
+    // pixels past the category (and the last past the plot); they narrow to
+    // 100 / 4 = 25.
     struct Case {
-        int subtype, firstLeft;
-    } cases[] = {{5, 33 + 40}, {6, 33 + 100}};
+        int subtype, firstLeft, width;
+    } cases[] = {{5, 33 + 40, 30}, {6, 33 + 100, 25}};
     for (const auto& c : cases) {
         CGraph g(0);
         g.SetGraphSubType(c.subtype);
@@ -243,11 +246,11 @@ TEST(GroupedBars, BarPositionsBySubtype) {
         const auto first = RectsIn(dc, kC0);
         ASSERT_EQ(first.size(), 3u);
         // s = 265 / 10 = 26: 50 is 5 intervals, 130 pixels.
-        EXPECT_EQ(first[0].v, (std::vector<int>{c.firstLeft, 285 - 130, c.firstLeft + 30, 285}));
+        EXPECT_EQ(first[0].v, (std::vector<int>{c.firstLeft, 285 - 130, c.firstLeft + c.width, 285}));
         EXPECT_EQ(first[1].v[0], c.firstLeft + 200);
         const auto second = RectsIn(dc, kC1);
         ASSERT_EQ(second.size(), 3u);
-        EXPECT_EQ(second[0].v, (std::vector<int>{c.firstLeft + 30, 285 - 26, c.firstLeft + 60, 285}));
+        EXPECT_EQ(second[0].v, (std::vector<int>{c.firstLeft + c.width, 285 - 26, c.firstLeft + 2 * c.width, 285}));
         EXPECT_TRUE(RectsIn(dc, kC2).empty()); // -1 leaves its slot empty
         const auto zero = RectsIn(dc, kC3);
         ASSERT_EQ(zero.size(), 3u);
@@ -552,7 +555,7 @@ TEST(PieChart, LabelOverlapRules) {
     EXPECT_EQ(labels[1].textY, 128);   // down one line
     EXPECT_EQ(labels[1].lineEndY, 129); // the leader follows
     EXPECT_EQ(labels[2].textY, 100);
-    EXPECT_EQ(labels[3].textY, 95);    // starts above the earlier one: no overlap
+    EXPECT_EQ(labels[3].textY, 77);    // 5 pixels above the earlier one it would cover it: up one line
     std::vector<CGraphPieLabel> upper{label(300, 100, 3), label(300, 100, 3), label(300, 100, 3)};
     ChartKinds::ResolveLabelOverlaps(upper, 10, 12);
     EXPECT_EQ(upper[1].textY, 82);
