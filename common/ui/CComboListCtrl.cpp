@@ -225,6 +225,13 @@ QRect CComboListCtrl::LevelComboRect(int row) const {
     return QRect(cell.left() + 1, cell.top(), kComboWidth, cell.height());
 }
 
+int CComboListCtrl::WidthForNames() const {
+    int longest = 0;
+    for (int row = 0; row < rowCount(); ++row)
+        longest = std::max(longest, fontMetrics().horizontalAdvance(model()->index(row, 0).data().toString()));
+    return kTextLeft + longest + 4 + (HasColorSource() ? kRowHeight : 0);
+}
+
 void CComboListCtrl::OpenLevelCombo(int row) {
     const QModelIndex index = model()->index(row, 0);
     if (!index.isValid())

@@ -84,6 +84,9 @@ public:
     QMenu* PrepareContextMenu();
     // Where the row's level chooser sits, in viewport coordinates.
     QRect LevelComboRect(int row) const;
+    // The column width that shows every row whole: level chooser, the
+    // longest name and the colour swatch.
+    int WidthForNames() const;
     // Opens the row's level chooser (as a click on it does).
     void OpenLevelCombo(int row);
 

@@ -1,6 +1,7 @@
 #include "ServingCellModel.h"
 
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 
 #include "EMInfoDecoder.h"
@@ -23,42 +24,53 @@ const char* ServingCellModel::MessageName(uint32_t msgType) {
     return msgType < std::size(names) ? names[msgType] : "";
 }
 
+namespace {
+struct ChannelModeEntry {
+    uint32_t value;
+    const char* name;
+};
+const ChannelModeEntry kChannelModeNames[] = {
+    {0, "SIGNALLING_ONLY"},
+    {1, "SPEECH_FULL_OR_HALF_VER_1"},
+    {3, "DATA_12_0_RADIO_INTF_RATE"},
+    {11, "DATA_06_0_RADIO_INTF_RATE"},
+    {15, "DATA_14_5_RADIO_INTF_RATE"},
+    {19, "DATA_03_6_RADIO_INTF_RATE"},
+    {33, "SPEECH_FULL_OR_HALF_VER_2"},
+    {39, "DATA_43_5_RADIO_INTF_RATE"},
+    {65, "SPEECH_FULL_OR_HALF_VER_3"},
+    {67, "DATA_29_0_RADIO_INTF_RATE"},
+    {97, "DATA_43_5_DL_PLUS_14_5_UL"},
+    {98, "DATA_29_0_DL_PLUS_14_5_UL"},
+    {99, "DATA_32_0_RADIO_INTF_RATE"},
+    {100, "DATA_43_5_DL_PLUS_29_0_UL"},
+    {101, "DATA_14_5_DL_PLUS_29_0_UL"},
+    {102, "DATA_29_0_DL_PLUS_43_5_UL"},
+    {103, "DATA_14_5_DL_PLUS_43_5_UL"},
+    {112, "UMTS_RAB_SPEECH"},
+    {129, "SPEECH_FULL_OR_HALF_VER_4"},
+    {130, "SPEECH_FULL_OR_HALF_VER_5"},
+    {193, "SPEECH_FULL_OR_HALF_VER_1_VAMOS"},
+    {194, "SPEECH_FULL_OR_HALF_VER_2_VAMOS"},
+    {195, "SPEECH_FULL_OR_HALF_VER_3_VAMOS"},
+    {197, "SPEECH_FULL_OR_HALF_VER_5_VAMOS"},
+    {255, "CH_MODE_NONE"},
+};
+} // namespace
+
 const char* ServingCellModel::ChannelModeName(uint32_t channelMode) {
-    struct Entry {
-        uint32_t value;
-        const char* name;
-    };
-    static const Entry names[] = {
-        {0, "SIGNALLING_ONLY"},
-        {1, "SPEECH_FULL_OR_HALF_VER_1"},
-        {3, "DATA_12_0_RADIO_INTF_RATE"},
-        {11, "DATA_06_0_RADIO_INTF_RATE"},
-        {15, "DATA_14_5_RADIO_INTF_RATE"},
-        {19, "DATA_03_6_RADIO_INTF_RATE"},
-        {33, "SPEECH_FULL_OR_HALF_VER_2"},
-        {39, "DATA_43_5_RADIO_INTF_RATE"},
-        {65, "SPEECH_FULL_OR_HALF_VER_3"},
-        {67, "DATA_29_0_RADIO_INTF_RATE"},
-        {97, "DATA_43_5_DL_PLUS_14_5_UL"},
-        {98, "DATA_29_0_DL_PLUS_14_5_UL"},
-        {99, "DATA_32_0_RADIO_INTF_RATE"},
-        {100, "DATA_43_5_DL_PLUS_29_0_UL"},
-        {101, "DATA_14_5_DL_PLUS_29_0_UL"},
-        {102, "DATA_29_0_DL_PLUS_43_5_UL"},
-        {103, "DATA_14_5_DL_PLUS_43_5_UL"},
-        {112, "UMTS_RAB_SPEECH"},
-        {129, "SPEECH_FULL_OR_HALF_VER_4"},
-        {130, "SPEECH_FULL_OR_HALF_VER_5"},
-        {193, "SPEECH_FULL_OR_HALF_VER_1_VAMOS"},
-        {194, "SPEECH_FULL_OR_HALF_VER_2_VAMOS"},
-        {195, "SPEECH_FULL_OR_HALF_VER_3_VAMOS"},
-        {197, "SPEECH_FULL_OR_HALF_VER_5_VAMOS"},
-        {255, "CH_MODE_NONE"},
-    };
-    for (const Entry& e : names)
+    for (const ChannelModeEntry& e : kChannelModeNames)
         if (e.value == channelMode)
             return e.name;
     return "";
+}
+
+const char* ServingCellModel::LongestChannelModeName() {
+    const char* longest = "";
+    for (const ChannelModeEntry& e : kChannelModeNames)
+        if (std::strlen(e.name) > std::strlen(longest))
+            longest = e.name;
+    return longest;
 }
 
 const char* ServingCellModel::CodecName(int bit) {

@@ -70,6 +70,8 @@ public:
     // The name tables of the page.
     static const char* MessageName(uint32_t msgType);
     static const char* ChannelModeName(uint32_t channelMode);
+    // The longest of the names ChannelModeName gives.
+    static const char* LongestChannelModeName();
     static const char* CodecName(int bit);
 
 private:

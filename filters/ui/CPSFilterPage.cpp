@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardItem>
 #include <QStandardItemModel>
 
@@ -144,7 +145,23 @@ void CPSFilterPage::PlaceControls() {
     // The legend must fit beside the list whatever the font makes of it.
     const int margin = std::max(RightMargin(), legend_->sizeHint().width() + 20);
     const QRect area = rect().adjusted(6, 6, -6, -6 - kFileRowHeight);
-    const int treeWidth = area.width() / 2;
+    // Half each, unless the SAP names need more and the tree's names leave
+    // it: then the list takes it from the tree. When the two cannot both show
+    // their names, each gets its share of what they need.
+    int treeWidth = area.width() / 2;
+    if (tree_ && levelList_) {
+        // A box holds its control 20 pixels in and the buttons by the margin.
+        const auto boxFor = [margin](const QAbstractScrollArea& control, int contents) {
+            return contents + 20 + margin + control.frameWidth() * 2 + control.verticalScrollBar()->sizeHint().width();
+        };
+        const QAbstractItemView& tree = *tree_; // its names' width, as the tree works it out
+        const int treeBox = boxFor(*tree_, tree.sizeHintForColumn(0));
+        const int listBox = boxFor(*levelList_, levelList_->WidthForNames() + 20);
+        if (treeBox + listBox + 3 <= area.width())
+            treeWidth = std::clamp(treeWidth, treeBox, area.width() - 3 - listBox);
+        else
+            treeWidth = static_cast<int>(static_cast<long long>(area.width()) * treeBox / (treeBox + listBox));
+    }
     treeBox_->setGeometry(area.left(), area.top(), treeWidth - 3, area.height());
     listBox_->setGeometry(area.left() + treeWidth + 3, area.top(), area.width() - treeWidth - 3, area.height());
     // The controls fill their boxes, 20 pixels in on the left, top and

@@ -5,6 +5,7 @@
 #include <QTableWidget>
 
 #include "EMInfoDecoder.h"
+#include "EmReportList.h"
 
 namespace {
 const std::vector<EmGroupLayout>& ServingLayout() {
@@ -32,8 +33,8 @@ const std::vector<EmGroupLayout>& ServingLayout() {
           {"mr_ver", {1102}},
           {"threshold", {1110, 1111, 1112}},
           {"hysteresis", {1113, 1114, 1115}},
-          {"channel mode", {1750}},
-          {"IMEISV", {1751}}},
+          {"channel mode", {ServingCellModel::kChannelMode}, ServingCellModel::LongestChannelModeName()},
+          {"IMEISV", {ServingCellModel::kImeisv}, "0000000000000000"}},
          2},
         {"Radio link counter",
          0,
@@ -147,6 +148,7 @@ CServingCellPage::CServingCellPage(int pageKind, QWidget* parent)
     neighbourList_->verticalHeader()->hide();
     neighbourList_->verticalHeader()->setDefaultSectionSize(16);
     neighbourList_->setHorizontalHeaderLabels({"Index", "nc_arfcn", "nc_info_status", "nc_bsic"});
+    KeepEmListTitlesWhole(neighbourList_);
     const int widths[] = {50, 60, 80, 50};
     for (int c = 0; c < ServingCellModel::kNeighbourColumns; ++c)
         neighbourList_->setColumnWidth(c, widths[c]);

@@ -1,11 +1,15 @@
 #include "EmForm.h"
 
+#include <algorithm>
+
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -29,21 +33,36 @@ EmForm::EmForm(QWidget* content, const std::vector<EmGroupLayout>& groups, EditM
         grid->setHorizontalSpacing(3);
         grid->setVerticalSpacing(1);
         boxLayout->addLayout(grid);
-        int index = 0;
+        int row = 0;
+        int slot = 0; // the field's place in its row
         for (const EmFieldLayout& field : group.fields) {
-            const int row = index / group.fieldsPerRow;
-            const int column = (index % group.fieldsPerRow) * 2;
-            ++index;
+            const bool wide = field.widest != nullptr;
+            if (wide && slot > 0) {
+                ++row;
+                slot = 0;
+            }
+            const int column = slot * 2;
             grid->addWidget(new QLabel(QString::fromUtf8(field.label), box), row, column);
             auto* edits = new QHBoxLayout;
             edits->setSpacing(1);
             for (int id : field.ids) {
                 QLineEdit* edit = editMaker ? editMaker(box) : new QLineEdit(box);
                 edit->setObjectName(QStringLiteral("edit%1").arg(id));
+                if (wide)
+                    edit->setMinimumWidth(LineEditWidthFor(*edit, QString::fromUtf8(field.widest)));
                 edits->addWidget(edit);
                 edits_[id] = edit;
             }
+            if (wide) {
+                grid->addLayout(edits, row, column + 1, 1, group.fieldsPerRow * 2 - 1);
+                ++row;
+                continue;
+            }
             grid->addLayout(edits, row, column + 1);
+            if (++slot == group.fieldsPerRow) {
+                ++row;
+                slot = 0;
+            }
         }
         for (int c = 1; c < group.fieldsPerRow * 2; c += 2)
             grid->setColumnStretch(c, 1);
@@ -102,6 +121,21 @@ void EmForm::Apply(const EmFormValues& values) const {
     }
 }
 
+int LineEditWidthFor(const QLineEdit& edit, const QString& text) {
+    // As QLineEdit's own size hint: the text, its two-pixel margins on either
+    // side, the text margins and the frame the style puts around them.
+    const QMargins margins = edit.textMargins() + edit.contentsMargins();
+    const QSize contents(edit.fontMetrics().horizontalAdvance(text) + 4 + 1 + margins.left() + margins.right(),
+                         edit.fontMetrics().height());
+    QStyleOptionFrame option;
+    option.initFrom(&edit);
+    option.lineWidth = edit.hasFrame() ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    option.features = QStyleOptionFrame::None;
+    return edit.style()->sizeFromContents(QStyle::CT_LineEdit, &option, contents, &edit).width();
+}
+
 QTableWidget* MakeEmGrid(int id, int rows, int columns, int fixedRows, int fixedColumns, QWidget* parent) {
     auto* grid = new QTableWidget(rows, columns, parent);
     grid->setObjectName(QStringLiteral("grid%1").arg(id));
@@ -112,6 +146,9 @@ QTableWidget* MakeEmGrid(int id, int rows, int columns, int fixedRows, int fixed
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     grid->horizontalHeader()->setMinimumSectionSize(4);
     grid->verticalHeader()->setMinimumSectionSize(4);
+    // The row titles are shown whole; the value columns share the rest.
+    for (int c = 0; c < std::min(fixedColumns, columns); ++c)
+        grid->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const QBrush header = grid->palette().brush(QPalette::Button);

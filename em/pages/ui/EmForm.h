@@ -20,6 +20,10 @@ class QWidget;
 struct EmFieldLayout {
     const char* label;
     std::vector<int> ids;
+    // The longest text the field shows, when it is longer than a box of the
+    // group holds: the field then takes a row of its own and its box is made
+    // wide enough for the text.
+    const char* widest = nullptr;
 };
 
 struct EmGroupLayout {
@@ -49,6 +53,9 @@ private:
     std::map<QString, QVBoxLayout*> groupLayouts_;
     std::map<int, QLineEdit*> edits_;
 };
+
+// The width a line edit needs to show text whole (frame and margins included).
+int LineEditWidthFor(const QLineEdit& edit, const QString& text);
 
 // A grid of rows x columns, object name "grid<id>"; fixed rows and columns
 // are drawn as headers (grey, not selectable).

@@ -7,6 +7,7 @@
 #include "EMInfoDecoder.h"
 #include "EmAutoSwitch.h"
 #include "EmPage.h"
+#include "EmReportList.h"
 
 QTableWidget* MakeEmList(int id, const std::vector<EmListColumn>& columns, int rows, QWidget* parent) {
     auto* list = new QTableWidget(rows, static_cast<int>(columns.size()), parent);
@@ -20,6 +21,7 @@ QTableWidget* MakeEmList(int id, const std::vector<EmListColumn>& columns, int r
     for (const EmListColumn& c : columns)
         titles << QString::fromUtf8(c.title);
     list->setHorizontalHeaderLabels(titles);
+    KeepEmListTitlesWhole(list);
     for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
         const int width = columns[static_cast<size_t>(c)].width;
         if (width < 0)

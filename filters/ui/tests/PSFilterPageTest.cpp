@@ -365,6 +365,34 @@ TEST_F(PsSheet, ApplyDefaultWritesTheActiveFilterAndShowsIt) {
     EXPECT_EQ(active.psModules.at(2).on, 1);
 }
 
+// In the page of the "Filter" sheet at its size (and wider), every SAP name,
+// a long one among them, shows whole between its level chooser (53 pixels from the
+// row's left) and its colour swatch (a row height wide), and the tree still
+// shows its names whole.
+TEST_F(PsPage, SapNamesShowWholeInTheLevelList) {
+    saps = {{0, Sap("RRC_SAP", 2)},           {1, Sap("SESS_SNDCP_SAP", 2)},     {2, Sap("LLC_SNDCP_SAP", 2)},
+            {3, Sap("RRC_MEAS_REPORT_SAP", 2)}, {4, Sap("GMM_SMS_PAGING_CONTROL_SAP", 2)}, {5, Sap("LAST_SAP_CODE", 0)}};
+    for (const QSize size : {QSize(898, 474), QSize(1100, 560)}) {
+        CPSFilterPage page;
+        Open(page);
+        page.resize(size);
+        page.Tree()->expandAll();
+        QApplication::processEvents();
+        CComboListCtrl* list = page.LevelList();
+        ASSERT_EQ(list->rowCount(), 6);
+        for (int row = 0; row < list->rowCount(); ++row) {
+            const QModelIndex index = list->model()->index(row, 0);
+            const QString name = index.data().toString();
+            const QRect cell = list->visualRect(index);
+            EXPECT_LE(list->fontMetrics().horizontalAdvance(name), cell.width() - 53 - cell.height())
+                << size.width() << ": " << name.toStdString();
+            EXPECT_LE(cell.right(), list->viewport()->width()) << size.width() << ": the row is cut";
+        }
+        const QAbstractItemView& tree = *page.Tree();
+        EXPECT_GE(tree.viewport()->width(), tree.sizeHintForColumn(0)) << size.width();
+    }
+}
+
 TEST_F(PsPage, ImportOnAOnePageSheetAppliesAndAsksForLoggingMode) {
     TempDir dir;
     TraceFilterSet active;

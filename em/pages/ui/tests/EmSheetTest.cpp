@@ -3,12 +3,19 @@
 // the time interval dialog.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDir>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
+
+#include <cstdlib>
 
 #include "CBlkPage.h"
 #include "CEngineerDlg.h"
@@ -174,6 +181,84 @@ TEST(EmSheetTest, NeighbourAndBlkPagesPlaceTheModelsTexts) {
     EXPECT_TRUE(blk.UlTimeslot(7)->isChecked());
     EXPECT_FALSE(blk.UlTimeslot(1)->isChecked());
     EXPECT_FALSE(blk.DlTimeslot(0)->isChecked());
+}
+
+// The width a line edit leaves its text: inside the style's frame, less the
+// text margins and the two pixels the edit keeps on either side.
+int TextRoom(const QLineEdit& edit) {
+    QStyleOptionFrame option;
+    option.initFrom(&edit);
+    option.rect = edit.rect();
+    option.lineWidth = edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit);
+    const QRect contents = edit.style()->subElementRect(QStyle::SE_LineEditContents, &option, &edit);
+    const QMargins margins = edit.textMargins();
+    return contents.width() - margins.left() - margins.right() - 2 * 2;
+}
+
+// Keeps a picture to look at when the window tour's folder is named.
+void KeepPicture(QWidget& widget, const char* name) {
+    if (const char* dir = std::getenv("LUMBRIX_TOUR_DIR"))
+        widget.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(name)), "PNG");
+}
+
+// The serving cell window at its default size (800 x 600, less the frame's
+// title): the channel mode's names and the 16 digits of the IMEISV show
+// whole, and so do the neighbour list's column titles.
+TEST(EmSheetTest, ServingCellBoxesShowTheirLongestValuesWhole) {
+    for (uint8_t mode : {uint8_t{0}, uint8_t{193}, uint8_t{255}}) {
+        Decoders d;
+        EmValueGroups groups;
+        groups.rrChannelDescr.channel_mode = mode;
+        for (size_t i = 0; i < groups.rrChannelDescr.imeisv_digit.size(); ++i)
+            groups.rrChannelDescr.imeisv_digit[i] = static_cast<uint8_t>(8 - i % 9);
+        d.sim1.ReplaceGroups(groups);
+        d.sim2.ReplaceGroups(groups);
+        CEngineerSheet sheet(d.List(), nullptr, nullptr, 1, 1, nullptr);
+        sheet.resize(800, 570);
+        sheet.show();
+        QApplication::processEvents();
+        sheet.OnTimer(122);
+        QApplication::processEvents();
+        auto* page = dynamic_cast<CServingCellPage*>(sheet.Page(0));
+        ASSERT_NE(page, nullptr);
+        for (int id : {ServingCellModel::kChannelMode, ServingCellModel::kImeisv}) {
+            const QLineEdit* edit = page->Form().Edit(id);
+            ASSERT_NE(edit, nullptr);
+            ASSERT_FALSE(edit->text().isEmpty()) << id;
+            EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->text()), TextRoom(*edit))
+                << int(mode) << ": " << edit->text().toStdString() << " in " << edit->width() << " pixels";
+        }
+        QHeaderView* header = page->NeighbourList()->horizontalHeader();
+        const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        for (int c = 0; c < page->NeighbourList()->columnCount(); ++c) {
+            const QString title = page->NeighbourList()->horizontalHeaderItem(c)->text();
+            EXPECT_LE(header->fontMetrics().horizontalAdvance(title) + margin, header->sectionSize(c))
+                << title.toStdString();
+        }
+        if (mode == 193)
+            KeepPicture(sheet, "serving_cell_long_values.png");
+    }
+}
+
+// The neighbour cell grid: the row titles show whole ("Serving Cell" first).
+TEST(EmSheetTest, NeighbourGridRowTitlesShowWhole) {
+    Decoders d;
+    CNeighborCellPage page;
+    page.SetDecoders(d.List());
+    page.SelectDecoder(0);
+    page.resize(830, 570);
+    page.show();
+    QApplication::processEvents();
+    QTableWidget* grid = page.Grid();
+    EXPECT_EQ(grid->item(1, 0)->text(), "Serving Cell");
+    const int margin = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        const QString text = grid->item(row, 0)->text();
+        EXPECT_LE(grid->fontMetrics().horizontalAdvance(text) + margin, grid->columnWidth(0)) << text.toStdString();
+    }
+    // The value columns share what is left.
+    EXPECT_GT(grid->columnWidth(1), 0);
+    KeepPicture(page, "neighbour_cell.png");
 }
 
 TEST(EmSheetTest, TddHidesTheAccessClassGroups) {

@@ -3,11 +3,17 @@
 // by the target feature, "Auto switch", the service lamp and the lists.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
+
+#include <cstdlib>
 
 #include "C2GCommonPage.h"
 #include "C2GDedicatedPage.h"
@@ -52,6 +58,40 @@ TEST(IratPagesTest, SheetsOfKinds12And15HoldThePages) {
     CEngineerSheet meas({&decoder}, nullptr, nullptr, 15, 0, nullptr);
     ASSERT_EQ(meas.PageCount(), 1);
     EXPECT_NE(dynamic_cast<CMeasPage*>(meas.Page(0)), nullptr);
+}
+
+// The window at its default size (1000 x 650, less the frame's title): every
+// list's column titles show whole on every page, in both layouts.
+TEST(IratPagesTest, ColumnTitlesShowWholeAtTheDefaultSize) {
+    for (bool tdd : {false, true}) {
+        IratCapabilityScope scope(tdd);
+        EMInfoDecoder decoder;
+        CEngineerSheet irat({&decoder}, nullptr, nullptr, 12, 0, nullptr);
+        irat.resize(1000, 620);
+        irat.show();
+        for (int p = 0; p < irat.PageCount(); ++p) {
+            irat.setCurrentIndex(p);
+            QApplication::processEvents();
+            for (QTableWidget* list : irat.Page(p)->findChildren<QTableWidget*>()) {
+                QHeaderView* header = list->horizontalHeader();
+                if (!list->isVisible() || header->isHidden())
+                    continue;
+                const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+                for (int c = 0; c < list->columnCount(); ++c) {
+                    const QString title = list->horizontalHeaderItem(c) ? list->horizontalHeaderItem(c)->text() : "";
+                    if (title.isEmpty() || header->sectionSize(c) == 0)
+                        continue; // a column the layout hides
+                    EXPECT_LE(header->fontMetrics().horizontalAdvance(title) + margin, header->sectionSize(c))
+                        << tdd << " page " << p << " " << list->objectName().toStdString() << ": "
+                        << title.toStdString();
+                }
+            }
+            if (const char* dir = std::getenv("LUMBRIX_TOUR_DIR"))
+                irat.grab().save(
+                    QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("irat_%1_%2.png").arg(int(tdd)).arg(p)),
+                    "PNG");
+        }
+    }
 }
 
 TEST(IratPagesTest, TargetFeatureChoosesTheLayoutAtCreation) {
