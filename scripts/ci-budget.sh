@@ -10,9 +10,10 @@
 # and prints both with their build and test parts. Other work on the machine
 # makes the figures longer; the load average at the start is printed too.
 #
-# Usage: scripts/ci-budget.sh [--tsan] [--worktree] [--cores LIST] [--keep]
+# Usage: scripts/ci-budget.sh [--tsan] [--cold-only] [--worktree] [--cores LIST] [--keep]
 #   --tsan      also time ./test.sh --tsan in each clone after .ci/run (CI runs
 #               it itself only on four cores or more)
+#   --cold-only the cold run alone (half the time)
 #   --worktree  measure the working tree as it is (tracked and new files)
 #               instead of the last commit
 #   --cores     the CPUs to pin to (default 0,1)
@@ -24,15 +25,17 @@ set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 worktree=0
 tsan=0
+cold_only=0
 cores=0,1
 keep=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --tsan) tsan=1 ;;
+    --cold-only) cold_only=1 ;;
     --worktree) worktree=1 ;;
     --cores) cores="$2"; shift ;;
     --keep) keep=1 ;;
-    -h|--help) sed -n '2,25p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,24p' "$0"; exit 0 ;;
     *) echo "ci-budget.sh: unknown argument $1" >&2; exit 2 ;;
   esac
   shift
@@ -114,8 +117,10 @@ what="commit $commit"
 echo "ci-budget: .ci/run on CPUs $cores ($(taskset -c "$cores" nproc) cores) of the $what"
 echo "  load average at the start: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) CPUs"
 run cold CCACHE_RECACHE=1
-run warm
-echo "ci-budget: .ci/run cold $(fmt "${total[cold]}"), warm $(fmt "${total[warm]}")"
+if [ "$cold_only" = 0 ]; then
+  run warm
+fi
+echo "ci-budget: .ci/run cold $(fmt "${total[cold]}"), warm $(fmt "${total[warm]:-0}")"
 if [ -n "${total[cold-tsan]:-}" ]; then
   echo "ci-budget: ./test.sh --tsan cold $(fmt "${total[cold-tsan]}"), warm $(fmt "${total[warm-tsan]:-0}")"
 fi
