@@ -35,7 +35,7 @@ while [ $# -gt 0 ]; do
     --worktree) worktree=1 ;;
     --cores) cores="$2"; shift ;;
     --keep) keep=1 ;;
-    -h|--help) sed -n '2,24p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,23p' "$0"; exit 0 ;;
     *) echo "ci-budget.sh: unknown argument $1" >&2; exit 2 ;;
   esac
   shift
