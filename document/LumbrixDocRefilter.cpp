@@ -5,10 +5,14 @@
 // last one stored when it finishes, each exactly once, with the new filters.
 #include <algorithm>
 #include <chrono>
+#include <numeric>
 #include <thread>
+#include <vector>
 
 #include "DecodedRecords.h"
+#include "L1_TraceDB.h"
 #include "LumbrixDoc.h"
+#include "PS_Trc_PrimDB.h"
 #include "WorkerHook.h"
 
 namespace {
@@ -18,6 +22,35 @@ constexpr int64_t kRefilterChunk = 4096;
 constexpr const char* kFilteringText = "Filtering ...";
 // The pause of the PS module lists' pass between two chunks.
 constexpr std::chrono::microseconds kPsListFillPause{20};
+
+// One chunk of a pass's records, read from the store in one run: in record
+// form the stored forms come in blocks (no seek per record, wherever the
+// records of the other store lie between them).
+template <class Record> class StoredChunk {
+public:
+    // Records [first, end) of store; Held(i) and At(i) then answer record first + i.
+    template <class Store> void Read(Store& store, int64_t first, int64_t end) {
+        const auto n = static_cast<size_t>(end - first);
+        indexes_.resize(n);
+        std::iota(indexes_.begin(), indexes_.end(), first);
+        if (records_.size() < n)
+            records_.resize(n);
+        ok_.assign(n, 0);
+        ReadInto(store, n);
+    }
+    size_t Count() const { return indexes_.size(); }
+    bool Held(size_t i) const { return ok_[i] != 0; }
+    const Record& At(size_t i) const { return records_[i]; }
+
+private:
+    void ReadInto(PS_Trc_PrimDB& store, size_t n) { store.GetRecords(indexes_.data(), n, records_.data(), ok_.data()); }
+    void ReadInto(L1_TraceDB& store, size_t n) {
+        store.GetRecords(indexes_.data(), n, [this](size_t i) -> L1_Trace& { return records_[i]; }, ok_.data());
+    }
+    std::vector<int64_t> indexes_;
+    std::vector<Record> records_;
+    std::vector<uint8_t> ok_;
+};
 
 WorkerHook& PsListFillChunkHook() {
     static WorkerHook hook;
@@ -40,7 +73,7 @@ void CLumbrixDoc::RefilterPass(Store& store, std::atomic<bool>& active, File fil
     }
     int64_t next = 0;
     int64_t filed = 0;
-    Record record;
+    StoredChunk<Record> chunk;
     for (;;) {
         int64_t steps = 0;
         {
@@ -52,13 +85,15 @@ void CLumbrixDoc::RefilterPass(Store& store, std::atomic<bool>& active, File fil
                 break;
             }
             const int64_t end = std::min(count, next + kRefilterChunk);
-            for (; next < end; ++next) {
-                if (!store.GetRecord(next, record, false))
+            chunk.Read(store, next, end);
+            for (size_t k = 0; k < chunk.Count(); ++k) {
+                if (!chunk.Held(k))
                     continue; // unreadable: skipped, not counted
-                file(record, static_cast<int32_t>(next));
+                file(chunk.At(k), static_cast<int32_t>(next + static_cast<int64_t>(k)));
                 if (++filed % 10 == 0)
                     ++steps;
             }
+            next = end;
         }
         for (int64_t s = 0; progress && s < steps; ++s)
             StepProgress();
@@ -200,7 +235,7 @@ std::unique_ptr<PsListFill> CLumbrixDoc::PreparePsListFill(const std::vector<int
 void CLumbrixDoc::RunPsListFill(PsListFill& fill) {
     PS_Trc_PrimDB& store = hub_.GetPsDB();
     const std::vector<int32_t> keys = fill.Keys();
-    PS_Trc_Prim r;
+    StoredChunk<PS_Trc_Prim> chunk;
     int64_t next = 0;
     for (;;) {
         // Between two chunks the lock is left free for a moment: a thread
@@ -226,10 +261,12 @@ void CLumbrixDoc::RunPsListFill(PsListFill& fill) {
             return;
         }
         const int64_t end = std::min(count, next + kRefilterChunk);
-        for (; next < end; ++next) {
-            if (!store.GetRecord(next, r, false))
+        chunk.Read(store, next, end);
+        for (size_t k = 0; k < chunk.Count(); ++k) {
+            if (!chunk.Held(k))
                 continue; // unreadable: listed nowhere
-            const auto i = static_cast<int32_t>(next);
+            const PS_Trc_Prim& r = chunk.At(k);
+            const auto i = static_cast<int32_t>(next + static_cast<int64_t>(k));
             if (fill.air_ && IsPsTraceKind(r.kind) && r.traceClass == 15)
                 psModules_.AddMessage(PSModuleTable::kAirMessageKey, i);
             const auto source = static_cast<int32_t>(r.srcModId);
@@ -240,6 +277,7 @@ void CLumbrixDoc::RunPsListFill(PsListFill& fill) {
                     psModules_.AddMessage(key, i);
             }
         }
+        next = end;
         fill.done_.store(next, std::memory_order_relaxed);
     }
 }

@@ -4,6 +4,7 @@
 // filing and report collection, refiltering while records pour in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -534,6 +535,69 @@ TEST_F(PsListFillTest, CancelledPassLeavesItsListsToTheHandlers) {
     Store(5, 100); // record 101 has source 1
     EXPECT_EQ(List(1), std::vector<int32_t>({101}));
     EXPECT_EQ(Count(-1), 105);
+}
+
+// The pass reads its records chunk by chunk in block runs of the stored
+// forms: the lists hold what record-by-record reads give, over several
+// chunks, with the system trace's records stored between the PS records in
+// the capture file and stored forms longer than a block (the only records
+// read on their own); a pass cancelled between two chunks keeps exactly the
+// records it passed.
+TEST_F(PsListFillTest, BlockReadsListWhatSingleReadsGiveAndStopWhereCancelled) {
+    PS_Trc_PrimDB& store = doc->Hub().GetPsDB();
+    std::vector<int64_t> longOnes;
+    for (int i = 0; i < 10000; ++i) {
+        Store(1, i);
+        if (i % 7 == 3 || (i >= 4000 && i < 4300))
+            Sys("between the PS records");
+        if (i % 2500 == 1) {
+            PS_Trc_Prim r = HandlerPs(kPsTrace, 1, 2, 2);
+            r.text.assign(300000, 'L');
+            longOnes.push_back(store.GetCount());
+            doc->Intake().OnPsRecord(r); // beyond a block of its own
+        }
+    }
+    AddKeys({-1, -50, -2, 0, 1, 2, 3, 4});
+    struct Case {
+        bool cancel;
+        const char* what;
+    };
+    for (const Case c : {Case{false, "whole pass"}, Case{true, "cancelled after its first chunk"}}) {
+        SCOPED_TRACE(c.what);
+        {
+            ALockGuard lock(doc->RecordLock());
+            doc->PsModules().ClearModuleMessages();
+        }
+        std::unique_ptr<PsListFill> fill = doc->PreparePsListFill({-50, -2, 0, 1, 2, 3, 4});
+        ASSERT_NE(fill, nullptr);
+        int64_t passed = -1;
+        struct Unhook {
+            ~Unhook() { PsListFill::SetChunkHook({}); }
+        } unhook;
+        PsListFill::SetChunkHook([&] {
+            if (c.cancel && passed < 0) {
+                passed = fill->Done();
+                fill->Cancel();
+            }
+        });
+        const int64_t aloneBefore = store.RunRecordsReadAlone();
+        fill->Run();
+        ASSERT_TRUE(fill->Finished());
+        const int64_t end = c.cancel ? passed : store.GetCount();
+        if (c.cancel) {
+            ASSERT_GT(passed, 0);
+            ASSERT_LT(passed, store.GetCount());
+        }
+        EXPECT_EQ(store.RunRecordsReadAlone() - aloneBefore,
+                  std::count_if(longOnes.begin(), longOnes.end(), [end](int64_t i) { return i < end; }));
+        for (int32_t key : ruled_) {
+            std::vector<int32_t> want = OneListRule(key);
+            if (c.cancel)
+                want.erase(std::lower_bound(want.begin(), want.end(), static_cast<int32_t>(passed)), want.end());
+            EXPECT_FALSE(want.empty()) << key;
+            EXPECT_EQ(List(key), want) << "list " << key;
+        }
+    }
 }
 
 TEST_F(PsListFillTest, RefilterSupersedesAPreparedPass) {
