@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/ioctl.h>
@@ -1265,6 +1266,7 @@ void SimTarget::FillOutput(Bytes& out, double elapsedSeconds, bool& waitForRate,
         nextWiFiAt_ = elapsedSeconds + 1.0 / kWiFiSecondsPerSecond;
         AppendWiFiSecond(out);
         AppendPackedPeerData(out);
+        AppendAirMessage(out);
     }
     while (out.size() < limit && (!bounded || next_ < options_.frames)) {
         if (options_.bytesPerSecond > 0 &&
@@ -1294,6 +1296,29 @@ void SimTarget::AppendPackedPeerData(Bytes& out) {
     peer.insert(peer.end(), pdu.begin(), pdu.end());
     if (schedule_.AppendPrimitiveOf(96, next_, emReports_->Module(), static_cast<uint32_t>(message), {}, peer, out))
         ++peerDataSent_;
+}
+
+void SimTarget::AppendAirMessage(Bytes& out) {
+    static constexpr uint8_t kWapTraceType = 113;
+    static constexpr int64_t kAirMessageClass = 15;
+    static constexpr const char* kMessages[] = {"RRC DL: MEASUREMENT CONTROL", "RRC UL: MEASUREMENT REPORT",
+                                                "RRC DL: UE CAPABILITY ENQUIRY", "RRC UL: UE CAPABILITY INFORMATION"};
+    if (!emReports_ || !db_.FindStruct("tst_wap_trace_header_struct", false))
+        return;
+    const uint32_t module = emReports_->Module();
+    if (!schedule_.ModuleOn(module))
+        return;
+    const uint64_t n = airMessagesSent_.load();
+    const auto stamp = static_cast<int64_t>(next_ & 0xFFFFFFFFu);
+    Bytes payload = PsFrameBuilder(db_).Struct("tst_wap_trace_header_struct", {{"frame_number", stamp},
+                                                                               {"time_stamp", stamp},
+                                                                               {"module_id", module},
+                                                                               {"trace_class", kAirMessageClass}});
+    const std::string text = std::string(kMessages[n % std::size(kMessages)]) + " #" + std::to_string(n);
+    payload.insert(payload.end(), text.begin(), text.end());
+    const Bytes wire = encoder_.PsFrame(kWapTraceType, payload);
+    out.insert(out.end(), wire.begin(), wire.end());
+    ++airMessagesSent_;
 }
 
 void SimTarget::AppendWiFiSecond(Bytes& out) {

@@ -89,7 +89,8 @@ struct SimTargetOptions {
     SimGdiMode gdiMode = SimGdiMode::Memory;
     // An open-ended stream carries the WiFi driver's "[WIFI]" and voice
     // driver's "[VoRTP]" lines (prompt traces, a second's worth every
-    // second) and one scan indication, when the database has their types.
+    // second), one scan indication and, once a second, an air message (a
+    // WAP trace of class 15), when the database has their types.
     // The program's default (SimTargetCommandLine); off for the streams whose
     // records tests count.
     bool wifiLines = false;
@@ -255,6 +256,8 @@ public:
     uint64_t WiFiLinesSent() const { return wifiLinesSent_.load(); }
     uint64_t VoiceLinesSent() const { return voiceLinesSent_.load(); }
     uint64_t WiFiIndicationsSent() const { return wifiIndicationsSent_.load(); }
+    // Air messages (WAP traces of class 15) sent so far.
+    uint64_t AirMessagesSent() const { return airMessagesSent_.load(); }
     // Layer-1 report frames sent so far (SimL1Reports ticks).
     uint64_t L1ReportFramesSent() const { return l1ReportFrames_.load(); }
     // Commands received so far, in order.
@@ -384,6 +387,10 @@ private:
     // (MSG_ID_RRC_PEER_DATA_IND, when the database has it).
     void AppendPackedPeerData(Bytes& out);
     uint64_t peerDataSent_ = 0;
+    // With them: an air message, a WAP trace of class 15 naming a downlink
+    // or uplink message in turn (tst_wap_trace_header_struct).
+    void AppendAirMessage(Bytes& out);
+    std::atomic<uint64_t> airMessagesSent_{0};
     static constexpr double kWiFiSecondsPerSecond = 1.0;
     double nextWiFiAt_ = 0;
     int wifiSecond_ = 0;
