@@ -215,6 +215,27 @@ TEST_F(ScriptConsoleAdapterTest, TheConsoleResolvesTheCodecLibraryTheProgramLoad
     EXPECT_NE(codec.qln_unpack, nullptr);
 }
 
+// The sample database's codec library packs the console's instances once
+// the user named it in the RUZIRU options (the program never picks it by
+// itself): before, packing has no function; after, an instance packs as the
+// library packs it.
+TEST_F(ScriptConsoleAdapterTest, TheSampleCodecLibraryPacksInTheConsoleOnceTheUserNamesIt) {
+    LumbrixTran targetDb;
+    std::unique_ptr<SimTarget> target;
+    ASSERT_NO_FATAL_FAILURE(ConnectAndOpenConsole(targetDb, target));
+    EXPECT_EQ(Type("cinst before inst_point_struct {{ x = 0x1abc; };}"), "");
+    EXPECT_EQ(Type("displaymsg_packstream before"), "No Pack Function for the msg instance!\n");
+
+    const int oldSource = app.m_settings.ruzIruSource;
+    const std::string oldPath = app.m_settings.ruzIruPath;
+    app.m_settings.ruzIruSource = kRuzIruFromPath;
+    app.m_settings.ruzIruPath = LUMBRIX_SAMPLE_CODEC;
+    app.OnRuzIruOptionsChanged(oldSource, oldPath);
+    ASSERT_NE(app.RuzIru().Module(), nullptr);
+    EXPECT_EQ(Type("cinst after inst_point_struct {{ x = 0x1abc; };}"), "");
+    EXPECT_EQ(Type("displaymsg_packstream after"), "{0xbc, 0x0a, }\n");
+}
+
 TEST_F(ScriptConsoleAdapterTest, TheTclMenuRunsAScriptAndResetsTheInterpreter) {
     Trigger(kCmdTclEditor);
     ASSERT_TRUE(ProcessUntil([&] { return Prompted(); }));
