@@ -74,6 +74,8 @@ public:
     CGraphDataSet* FindData(int group);
 
     int GetDataCount() const { return static_cast<int>(points_.size()); }
+    // Point index in the order added (0 .. GetDataCount() - 1).
+    const CGraphDataSet& GetPoint(int index) const { return *points_.at(static_cast<size_t>(index)); }
     int GetFirstGroup() const { return points_.empty() ? 0 : points_.front()->group_; }
     int GetFirstValue() const { return points_.empty() ? 0 : points_.front()->value_; }
     const std::string& GetLabel() const { return label_; }

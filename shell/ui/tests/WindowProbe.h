@@ -35,12 +35,15 @@ struct WindowShows {
     size_t modelPrint = 0; // the texts of the item views read
     size_t textPrint = 0;  // the edits', boxes' and labels' texts
     size_t imagePrint = 0; // the picture
+    // The points of its charts' series (a tour reads the charts it knows).
+    int64_t points = 0;
+    size_t pointPrint = 0;
 
     // The figures as a line of the tour's list ("rows 1243, texts 12, ...").
     std::string Summary() const {
         std::ostringstream out;
         out << "rows " << rows << ", cells " << cellTexts << ", boxes " << boxTexts << ", labels " << labelTexts << ", choices " << choices << ", values " << values
-            << ", image " << image.width() << "x" << image.height() << " (" << colours << " colours)";
+            << (points > 0 ? ", points " + std::to_string(points) : std::string()) << ", image " << image.width() << "x" << image.height() << " (" << colours << " colours)";
         return out.str();
     }
 };

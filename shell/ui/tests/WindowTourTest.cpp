@@ -12,6 +12,9 @@
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QPointer>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdio>
@@ -26,10 +29,13 @@
 
 #include "CEvvView.h"
 #include "CLumbrixApp.h"
+#include "CGraph.h"
 #include "CMscView.h"
 #include "CMainFrame.h"
 #include "CommonHelpers.h"
 #include "ControlChooser.h"
+#include "DecodedRecords.h"
+#include "EmChartPane.h"
 #include "L2CoproPluginStandinPaths.h"
 #include "L2gFileBuilder.h"
 #include "L2gFileReader.h"
@@ -60,7 +66,8 @@ enum class Shows {
     Texts,    // values in its cells, edits and boxes (not zeros nor blanks)
     Labels,   // value labels
     Settings, // a dialog's choices: rows, texts or check boxes
-    Picture,  // a painted picture (charts): only its change tells
+    Points,   // the points of its charts' series
+    Picture,  // a painted picture with no chart model: only its change tells
     Nothing,  // only that it opens (kWithoutData says why)
 };
 
@@ -70,7 +77,23 @@ struct TourWindow {
     Shows shows;
     bool live;     // what it shows changes while the target sends
     int then = 0;  // a command run once it is open (a capture into it)
+    // What a person does once it is open, through the window's own input
+    // (null: nothing).
+    void (*prepare)(QWidget* window) = nullptr;
 };
+
+// A sheet's page shown by a click on its tab.
+void ClickTab(QWidget* window, int index) {
+    QTabWidget* sheet = window->findChild<QTabWidget*>();
+    ASSERT_NE(sheet, nullptr) << window->windowTitle().toStdString();
+    QTabBar* tabs = sheet->tabBar();
+    ASSERT_LT(index, tabs->count());
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+    EXPECT_EQ(sheet->currentIndex(), index) << tabs->tabText(index).toStdString();
+}
+// The page whose values move with every second of the driver's lines:
+// "RSSI&SQ/Message Queue Size".
+void ShowWiFiRssiPage(QWidget* window) { ClickTab(window, 5); }
 
 bool HasData(Shows shows, const WindowShows& read) {
     switch (shows) {
@@ -82,6 +105,8 @@ bool HasData(Shows shows, const WindowShows& read) {
         return read.labelTexts > 0;
     case Shows::Settings:
         return read.rows + read.cellTexts + read.boxTexts + read.choices > 0;
+    case Shows::Points:
+        return read.points > 0;
     case Shows::Picture:
     case Shows::Nothing:
         return !read.image.isEmpty();
@@ -97,6 +122,8 @@ bool Changed(Shows shows, const WindowShows& a, const WindowShows& b) {
         return a.rows != b.rows || a.modelPrint != b.modelPrint || a.textPrint != b.textPrint;
     case Shows::Labels:
         return a.textPrint != b.textPrint;
+    case Shows::Points:
+        return a.pointPrint != b.pointPrint;
     case Shows::Picture:
     case Shows::Nothing:
         return a.imagePrint != b.imagePrint;
@@ -121,12 +148,10 @@ const std::vector<std::vector<TourWindow>> kLiveBatches{
     {
         {kCmdEmServingCell, "Serving Cell", Shows::Texts, true},
         {kCmdEmNeighborCell, "Neighbor Cell", Shows::Rows, true},
-        {kCmdEmTop10PowerLevel, "Top 10 Power Level", Shows::Picture, true},
-        // Seen to stand still for 30 s on a loaded machine (its ring of
-        // levels drew the same picture); why is not known yet.
-        {kCmdEmPowerLevelHistory, "Power Level History", Shows::Picture, false},
+        {kCmdEmTop10PowerLevel, "Top 10 Power Level", Shows::Points, true},
+        {kCmdEmPowerLevelHistory, "Power Level History", Shows::Points, true},
         {kCmdEmCcMmRrInfo, "CC/MM/RR Information", Shows::Texts, true},
-        {kCmdEmGprsRealTimeGraph, "GPRS Real Time Graph", Shows::Picture, true},
+        {kCmdEmGprsRealTimeGraph, "GPRS Real Time Graph", Shows::Points, true},
         {kCmdEmGprsNasLayer, "GPRS NAS Layer", Shows::Texts, true},
         {kCmdEm3gIratStatus, "3G/IRAT Status", Shows::Labels, true},
         {kCmdEmGprsTbfNew, "GPRS TBF Status", Shows::Texts, true},
@@ -137,14 +162,24 @@ const std::vector<std::vector<TourWindow>> kLiveBatches{
         {kCmdSleepMode, "Sleep Mode", Shows::Rows, true},
     },
     {
-        // The first pages show the scan the target reports once and the
-        // voice session's set-up.
-        {kCmdWiFiEmViews, "WiFi Engineer Mode", Shows::Rows, false},
+        // The page of the driver's second-by-second figures.
+        {kCmdWiFiEmViews, "WiFi Engineer Mode", Shows::Texts, true, 0, ShowWiFiRssiPage},
+        // Its first page: the voice session's set-up.
         {kCmdWiFiVoiceDriver, "WiFi Voice Driver", Shows::Texts, false},
         {kCmdReadTargetVariable, "Read Target Address", Shows::Rows, false},
         {kCmdStaticRegisterRw, "Static Register R/W", Shows::Rows, false},
         {kCmdMemoryDump, "Memory Dump", Shows::Labels, false},
+        // The target's air messages (traces of class 15), one a second.
+        {kCmdPsTracePeerView, "TracePeer Window", Shows::Rows, true},
     },
+};
+
+// Multi Filter Mode, toured after the dialogs (it changes what the filter
+// commands open): the default named filter's views fill from the capture so
+// far and go on with the stream.
+const std::vector<TourWindow> kMultiFilterBatch{
+    {kCmdMultiFilterMode, "Filter (Default)", Shows::Rows, true},
+    {kCmdMultiFilterMode, "L1 : Filter (Default)", Shows::Rows, true},
 };
 
 // The dialogs the commands open modally: read as they show, then closed.
@@ -187,17 +222,12 @@ const std::vector<TourWindow> kDialogs{
 // Windows the tour opens and finds without the data a person would see
 // there, each with what is missing. Shrink it as the target learns to send.
 const std::map<int, std::string> kWithoutData{
-    {kCmdEmFlcPoolStatus, "opens with its three pools; their rows did not move within 30 s: not looked into yet"},
-    {kCmdEmGprsTbfOld, "disabled with the tour's database (the new TBF structure); the older sample database has the "
-                       "first layout, which the tour does not use yet"},
-    {kCmdScreenCapture, "opens no window of its own; where the answered capture shows is not looked into yet"},
+    {kCmdEmFlcPoolStatus,
+     "lists its pools, but their states stay blank: a target that does not keep engineering mode per page (the "
+     "simulated one) has the pages enter it the shared way, which resets the decoder with no pool count"},
     {kCmdEmGraph, "draws the items a person picks; a new graph has none"},
     {kCmdShowCommentTable, "lists a person's comments on records; a capture has none"},
     {kCmdLmg2TxtBatch, "lists the logs a person adds"},
-    {kCmdPsTracePeerView, "shows air messages only; none came from the target in the tour"},
-    {kCmdMultiFilterMode,
-     "its default filter's views (\"L1 : Filter (Default)\", \"Filter (Default)\") stay empty while the target "
-     "streams: not looked into yet"},
     {kCmdSetDefaultLogPath, "the default log folder is empty until a person sets it"},
     {kCmdPlaySoundEffects, "lists the sounds a person assigns; none by default"},
     {kCmdL2CoproFilter, "lists the groups of an open coprocessor log's decoder; none open"},
@@ -237,6 +267,22 @@ WindowShows ReadWindow(QWidget* window) {
         shows.rows += chart->Layout().RowCount();
     if (CEvvView* events = FindWidgetOf<CEvvView>(window))
         shows.rows += events->Chart().ColumnCount();
+    // The engineering-mode charts: every point of every series.
+    for (QWidget* child : window->findChildren<QWidget*>()) {
+        auto* pane = dynamic_cast<EmChartPane*>(child);
+        CGraph* chart = pane ? pane->Chart() : nullptr;
+        if (!chart)
+            continue;
+        for (int s = 0; s < chart->SeriesCount(); ++s) {
+            const CGraphSeries& series = *chart->Series(s);
+            for (int i = 0; i < series.GetDataCount(); ++i) {
+                const CGraphDataSet& point = series.GetPoint(i);
+                window_probe::Mix(shows.pointPrint, QString::number(s) + ':' + QString::number(point.group_) + '=' +
+                                                        QString::number(point.value_));
+            }
+            shows.points += series.GetDataCount();
+        }
+    }
     return shows;
 }
 
@@ -287,9 +333,9 @@ protected:
             modal->close();
     }
 
-    void StartTarget() {
+    void StartTarget(const std::string& database = LUMBRIX_SAMPLE_BM_DB) {
         std::string error;
-        ASSERT_TRUE(LoadDatabaseFile(LUMBRIX_SAMPLE_BM_DB, targetDb, &error)) << error;
+        ASSERT_TRUE(LoadDatabaseFile(database, targetDb, &error)) << error;
         SimTargetCommandLine line;
         const char* argv[] = {"lumbrix_simtarget", "--rate", "2M", "--sys-every", "50", "--bm-every", "3"};
         ASSERT_TRUE(ParseSimTargetCommandLine(7, argv, line, error)) << error;
@@ -300,10 +346,11 @@ protected:
     }
 
     // The program connected to the target, as a person connects it.
-    void Start() {
+    void Start(const std::string& database = LUMBRIX_SAMPLE_BM_DB) {
         ASSERT_NO_FATAL_FAILURE(StartProgram());
-        ASSERT_NO_FATAL_FAILURE(ConnectToSampleTarget(*app, *shell, slave, 1, LUMBRIX_SAMPLE_BM_DB));
+        ASSERT_NO_FATAL_FAILURE(ConnectToSampleTarget(*app, *shell, slave, 1, database));
     }
+    void TourScreenCapture();
 
     void TourBatch(const std::vector<TourWindow>& batch);
     void TourDialogs(const std::vector<TourWindow>& dialogs);
@@ -357,14 +404,20 @@ protected:
 // Each batch's windows open side by side; the tour waits once until every
 // one shows data, and once more until every live one changed.
 void WindowTourTest::TourBatch(const std::vector<TourWindow>& batch) {
+    std::set<int> triggered;
     for (const TourWindow& w : batch) {
-        if (!FindWindow(w.title)) {
-            // The trace views open as the capture starts.
+        // The trace views open as the capture starts; a command that opens
+        // two windows is run once.
+        if (!FindWindow(w.title) && triggered.insert(w.id).second)
             ASSERT_NO_FATAL_FAILURE(Trigger(w.id));
-        }
-        if (w.then) {
+        if (w.then || w.prepare)
             PumpUntil([&] { return FindWindow(w.title) != nullptr; }, 10000);
+        if (w.then)
             ASSERT_NO_FATAL_FAILURE(Trigger(w.then));
+        if (w.prepare) {
+            QWidget* window = FindWindow(w.title);
+            ASSERT_NE(window, nullptr) << w.id << " \"" << w.title << "\" did not open";
+            ASSERT_NO_FATAL_FAILURE(w.prepare(window));
         }
     }
     const auto read = [&](const TourWindow& w) { return ReadWindow(FindWindow(w.title)); };
@@ -376,6 +429,7 @@ void WindowTourTest::TourBatch(const std::vector<TourWindow>& batch) {
             return true;
         },
         30000);
+    const qint64 shown = clock.elapsed();
     std::vector<WindowShows> first;
     for (const TourWindow& w : batch)
         first.push_back(read(w));
@@ -387,6 +441,8 @@ void WindowTourTest::TourBatch(const std::vector<TourWindow>& batch) {
             return true;
         },
         30000);
+    std::printf("batch: data at %lld ms, changes at %lld ms\n", static_cast<long long>(shown),
+                static_cast<long long>(clock.elapsed()));
     for (size_t i = 0; i < batch.size(); ++i) {
         const TourWindow& w = batch[i];
         QWidget* window = FindWindow(w.title);
@@ -403,9 +459,44 @@ void WindowTourTest::TourBatch(const std::vector<TourWindow>& batch) {
     }
 }
 
+// Screen Capture opens no window: the target's answer, the screen's image,
+// becomes a record of the capture (the trace views list it).
+void WindowTourTest::TourScreenCapture() {
+    CLumbrixDoc* doc = app->CurrentDocument();
+    ASSERT_NE(doc, nullptr);
+    PS_Trc_PrimDB& records = doc->Hub().GetPsDB();
+    const int64_t from = records.GetCount();
+    ASSERT_NO_FATAL_FAILURE(Trigger(kCmdScreenCapture));
+    int64_t next = from;
+    int64_t image = -1;
+    size_t bytes = 0;
+    PumpUntil(
+        [&] {
+            ALockGuard guard(doc->RecordLock());
+            PS_Trc_Prim r;
+            for (const int64_t count = records.GetCount(); next < count && image < 0; ++next) {
+                if (records.GetRecord(next, r, false) && r.kind == kPsScreenImage) {
+                    image = next;
+                    bytes = r.localLen;
+                }
+            }
+            return image >= 0;
+        },
+        15000);
+    EXPECT_GE(image, 0) << "no screen image came in after record " << from;
+    EXPECT_GT(bytes, 0u);
+    Record(kCmdScreenCapture, "Screen Capture",
+           image >= 0 ? "image of " + std::to_string(bytes) + " bytes, record " + std::to_string(image) : "EMPTY",
+           QPixmap());
+}
+
 // The dialogs one after another: each is read as it shows its data.
 void WindowTourTest::TourDialogs(const std::vector<TourWindow>& dialogs) {
     for (const TourWindow& w : dialogs) {
+        // The Edit menu's dialogs search the active trace view (a dialog
+        // closed may have left another frame active).
+        if (auto* integrated = qobject_cast<QMdiSubWindow*>(FindWindow("Integrated")))
+            shell->MainFrame()->MdiArea()->setActiveSubWindow(integrated);
         modals.clear();
         expected = w.shows;
         ASSERT_NO_FATAL_FAILURE(Trigger(w.id));
@@ -484,11 +575,13 @@ TEST_F(WindowTourTest, ConnectedWindowTourShowsTheTargetsData) {
     ASSERT_NO_FATAL_FAILURE(Start());
     for (const std::vector<TourWindow>& batch : kLiveBatches)
         ASSERT_NO_FATAL_FAILURE(TourBatch(batch));
+    ASSERT_NO_FATAL_FAILURE(TourScreenCapture());
     // The Edit menu's dialogs search the active trace view.
     auto* integrated = qobject_cast<QMdiSubWindow*>(FindWindow("Integrated"));
     ASSERT_NE(integrated, nullptr);
     shell->MainFrame()->MdiArea()->setActiveSubWindow(integrated);
     ASSERT_NO_FATAL_FAILURE(TourDialogs(kDialogs));
+    ASSERT_NO_FATAL_FAILURE(TourBatch(kMultiFilterBatch));
     // A layer-2 coprocessor log, decoded by the plug-in stand-in of the
     // build tree (the program looks for it beside its executable).
     L2gFileBuilder l2g;
@@ -507,6 +600,14 @@ TEST_F(WindowTourTest, ConnectedWindowTourShowsTheTargetsData) {
     // The windows without data open all the same (but for the disabled).
     for (const auto& [id, reason] : kWithoutData)
         Record(id, "", "without data: " + reason, QPixmap());
+}
+
+// An older build of the modem (the first GPRS TBF report layout): its TBF
+// page, which the newer database keeps disabled, shows the target's TBFs.
+TEST_F(WindowTourTest, OlderBuildWindowTourShowsTheFirstTbfLayout) {
+    ASSERT_NO_FATAL_FAILURE(StartTarget(LUMBRIX_SAMPLE_OLD_DB));
+    ASSERT_NO_FATAL_FAILURE(Start(LUMBRIX_SAMPLE_OLD_DB));
+    ASSERT_NO_FATAL_FAILURE(TourBatch({{kCmdEmGprsTbfOld, "GPRS TBF Status", Shows::Texts, true}}));
 }
 
 // A saved capture of the target reopened: the trace views show its records,
