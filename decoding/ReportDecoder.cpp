@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
+#include "RecordIndexFormat.h"
 #include "ReportFields.h"
 
 using namespace report_fields;
@@ -147,6 +149,49 @@ bool DecodeMemoryRle(const uint8_t* source, int length, std::vector<uint8_t>& ou
     outputLength = static_cast<int>(produced);
     return true;
 }
+
+// --- the name of a variable read, kept with its stored frame ---
+//
+// The reply names no variable: its name is the one the engine sent the read
+// under. A log that stores raw frames keeps it behind the reply's bytes:
+// the name, its NUL, then the count of those bytes (16 bits, little-endian).
+// The reply's own fields stand where they stood, so a reader that knows
+// nothing of the tail still reads the value; a frame without the tail (an
+// older log) gives no stored name.
+
+namespace {
+
+constexpr int64_t kVariableNameTailCount = 2;
+
+bool StoredVariableName(const PsFrame& frame, int64_t valueEnd, std::string& name) {
+    const int64_t spare = frame.length - valueEnd;
+    if (spare < kVariableNameTailCount + 1)
+        return false;
+    const uint8_t* end = frame.data + frame.length;
+    const int64_t counted = static_cast<int64_t>(end[-2]) | (static_cast<int64_t>(end[-1]) << 8);
+    if (counted < 1 || counted > spare - kVariableNameTailCount)
+        return false;
+    const uint8_t* text = end - kVariableNameTailCount - counted;
+    if (text[counted - 1] != 0 || std::memchr(text, 0, static_cast<size_t>(counted - 1)))
+        return false;
+    name.assign(reinterpret_cast<const char*>(text), static_cast<size_t>(counted - 1));
+    return true;
+}
+
+void KeepVariableNameWithFrame(PS_Trc_Prim& record, const std::string& name) {
+    const size_t counted = name.size() + 1;
+    const size_t length = record.rawLength + counted + kVariableNameTailCount;
+    if (length > RawFrameHeader::kMaxFrameLength)
+        return; // kept without it: the frame would no longer fit its entry
+    std::vector<uint8_t> frame(record.rawFrame.get(), record.rawFrame.get() + record.rawLength);
+    frame.insert(frame.end(), name.begin(), name.end());
+    frame.push_back(0);
+    frame.push_back(static_cast<uint8_t>(counted & 0xFF));
+    frame.push_back(static_cast<uint8_t>(counted >> 8));
+    record.SetRawFrame(frame.data(), static_cast<uint32_t>(frame.size()));
+}
+
+} // namespace
 
 // --- dispatch ---
 
@@ -315,11 +360,17 @@ void ReportDecoder::DecodeVariableReport(TraceDecoder& decoder, PsFrame& frame) 
     r.kind = kPsRawData;
     const uint8_t* data = frame.data + start;
     TakeLocalParam(r, frame, start, size);
-    const std::string label = decoder.PendingReadLabel();
+    // A stored frame keeps the name it was read under; the engine's pending
+    // name belongs to the last read sent, not to this one.
+    std::string label;
+    if (frame.Live() || !StoredVariableName(frame, start + size, label))
+        label = decoder.PendingReadLabel();
     const size_t labelBytes = label.size() + 1 < kMaxRecordBytes ? label.size() + 1 : kMaxRecordBytes;
     r.SetPeerMsg(label.c_str(), static_cast<uint16_t>(labelBytes));
     if (!frame.Live())
         return;
+    if (decoder.RawFrameLog() && r.rawFrame && r.rawLength == static_cast<uint32_t>(frame.length))
+        KeepVariableNameWithFrame(r, label);
     decoder.DeliverPs(frame, true);
     const auto& entry = decoder.Handlers().memoryReadHandler;
     if (entry.Installed())

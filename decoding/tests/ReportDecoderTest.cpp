@@ -238,6 +238,56 @@ TEST_F(ReportTest, VariableReturnCarriesPendingLabel) {
     EXPECT_EQ(handlers_.calls[0].bytes[0], (Bytes{0x0A, 0x0B, 0x0C}));
 }
 
+TEST_F(ReportTest, VariableReturnStoredAsFrameKeepsItsName) {
+    // A raw-frame log stores the reply with the name it was read under; the
+    // stored frame decoded again (views, a reopened log) gives that name,
+    // whatever the engine read since, and still gives the value.
+    decoder_.SetRawFrameLog(true);
+    decoder_.SetPendingReadLabel("g_counter");
+    Bytes report = Frame("tst_gv_return", {{"token", 0x21}, {"size", 3}});
+    report.resize(5);
+    report.insert(report.end(), {0x0A, 0x0B, 0x0C});
+    Live(102, report);
+    ASSERT_EQ(out_.ps2.records.size(), 1u);
+    const PS_Trc_Prim& live = out_.ps2.records[0];
+    ASSERT_NE(live.rawFrame, nullptr);
+    const Bytes stored(live.rawFrame.get(), live.rawFrame.get() + live.rawLength);
+    EXPECT_EQ(Bytes(stored.begin(), stored.begin() + static_cast<long>(report.size())), report);
+
+    decoder_.SetPendingReadLabel("g_other");
+    Redecode(102, stored);
+    EXPECT_EQ(ReadBackRecord().kind, kPsRawData);
+    EXPECT_EQ(LocalParam(ReadBackRecord()), (Bytes{0x0A, 0x0B, 0x0C}));
+    EXPECT_EQ(PeerMsg(ReadBackRecord()), BytesOf(std::string("g_counter", 10)));
+}
+
+TEST_F(ReportTest, VariableReturnFramesWithoutAStoredNameTakeThePendingOne) {
+    // Frames of logs written before the name was kept, and tails that are no
+    // name: the value as before, the engine's pending name.
+    const Bytes head = [&] {
+        Bytes b = Frame("tst_gv_return", {{"token", 1}, {"size", 2}});
+        b.resize(5);
+        b.insert(b.end(), {0x11, 0x22});
+        return b;
+    }();
+    const std::vector<Bytes> tails = {
+        {},                       // the reply exactly
+        {0xEE},                   // one byte beyond the value
+        {'a', 'b', 0, 9, 0},      // a count larger than the tail
+        {'a', 'b', 'c', 3, 0},    // no NUL behind the name
+        {'a', 0, 'b', 0, 4, 0},   // a NUL inside the name
+        {0, 0},                   // a count of 0
+    };
+    decoder_.SetPendingReadLabel("v");
+    for (const Bytes& tail : tails) {
+        Bytes frame = head;
+        frame.insert(frame.end(), tail.begin(), tail.end());
+        Redecode(99, frame);
+        EXPECT_EQ(LocalParam(ReadBackRecord()), (Bytes{0x11, 0x22})) << testing::PrintToString(tail);
+        EXPECT_EQ(PeerMsg(ReadBackRecord()), BytesOf(std::string("v", 2))) << testing::PrintToString(tail);
+    }
+}
+
 TEST_F(ReportTest, VariableReturnOfSecondProcessor) {
     decoder_.SetPendingReadLabel("v");
     Bytes report = Frame("tst_gv_return", {{"token", 1}, {"size", 1}});

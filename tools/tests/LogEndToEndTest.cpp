@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ConsoleDocHost.h"
@@ -262,6 +263,84 @@ TEST_P(LogEndToEnd, CaptureSavedTwiceOpensInAFreshProcessWithEveryRecordAndItsTi
             }
         }
     }
+}
+
+// Two variables read during a capture: each reply record names its own
+// variable when the saved log is opened again and when a separate process
+// prints it, although the engine that decodes the stored records then has
+// read nothing (or read the other variable last).
+TEST_P(LogEndToEnd, VariableReadsKeepTheirNamesInTheSavedLog) {
+    SimTargetOptions options;
+    options.frames = 300;
+    SimTarget target(targetDb_.primaryDb, targetDb_.l1Groups, options);
+    std::string error;
+    const std::string slave = target.OpenPty(&error);
+    ASSERT_FALSE(slave.empty()) << error;
+    ASSERT_TRUE(target.Start());
+
+    const std::vector<std::string> names = {"g_serving_plmn", "g_meas_table"};
+    const std::string logPath = dir_.File("reads.lmg");
+    ConsoleDocHost host;
+    host.quiet = true;
+    host.loggingMode = 1;
+    host.loggingState = 3;
+    {
+        CLumbrixDoc doc(host);
+        doc.Container().host.frameStoredLogs = GetParam();
+        ASSERT_TRUE(LoadDatabaseFile(LUMBRIX_SAMPLE_DB, doc.Engine(), &error)) << error;
+        ASSERT_TRUE(doc.OpenLogFile(1, nullptr, 0)) << (host.messages.empty() ? "" : host.messages.back());
+        DocCapture capture(doc);
+        ASSERT_EQ(capture.Connect(slave), commModule::kRunning);
+        for (const std::string& name : names) {
+            const auto it = doc.Engine().globalVariables.find(name);
+            ASSERT_NE(it, doc.Engine().globalVariables.end()) << name;
+            std::vector<uint8_t> value(static_cast<size_t>(it->second.byteSize));
+            int expected = static_cast<int>(value.size());
+            ASSERT_TRUE(doc.Engine().ReadGlobalVariable(it->second, value.data(), &expected)) << name;
+        }
+        ASSERT_TRUE(target.WaitStreamed(kEndToEndBound));
+        capture.Disconnect();
+        doc.SetModifiedFlag(true);
+        ASSERT_TRUE(doc.DoSave(logPath, true)) << (host.messages.empty() ? "" : host.messages.back());
+        ASSERT_TRUE(doc.WriteInfoBlock());
+    }
+    target.Stop();
+
+    std::vector<std::string> reopened;
+    {
+        ConsoleDocHost openingHost; // a log opened as the program opens one
+        openingHost.quiet = true;
+        CLumbrixDoc opened(openingHost);
+        ASSERT_TRUE(opened.OnOpenDocument(logPath))
+            << (openingHost.messages.empty() ? "" : openingHost.messages.back());
+        PS_Trc_PrimDB& ps = opened.Hub().GetPsDB();
+        PS_Trc_Prim r;
+        for (int64_t i = 0; i < ps.GetCount(); ++i) {
+            ASSERT_TRUE(ps.GetRecord(i, r, false)) << i;
+            // The stream's own raw-data traces carry no variable name.
+            if (r.kind == kPsRawData && r.peerLen > 2 &&
+                std::string_view(reinterpret_cast<const char*>(r.peerMsg.get()), 2) == "g_")
+                reopened.emplace_back(reinterpret_cast<const char*>(r.peerMsg.get()));
+        }
+    }
+    EXPECT_EQ(reopened, names);
+
+    const ProgramRun run = RunCommand(LUMBRIX_LOGDUMP_EXE, {logPath}, dir_.Path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::string> printed;
+    auto lines = LinesByKind(run.out);
+    for (const std::string& line : lines["PS"]) {
+        const size_t peer = line.find(" peer=");
+        if (line.find(" kind=" + std::to_string(kPsRawData) + " ") == std::string::npos || peer == std::string::npos)
+            continue;
+        const std::string hex = line.substr(peer + 6, line.find(' ', peer + 6) - peer - 6);
+        std::string text;
+        for (size_t k = 0; k + 1 < hex.size(); k += 2)
+            text.push_back(static_cast<char>(std::stoi(hex.substr(k, 2), nullptr, 16)));
+        if (text.rfind("g_", 0) == 0)
+            printed.push_back(text.c_str());
+    }
+    EXPECT_EQ(printed, names);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFormats, LogEndToEnd, ::testing::Values(false, true),
