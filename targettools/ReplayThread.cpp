@@ -1,6 +1,7 @@
 #include "ReplayThread.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "DecodedRecordReceivers.h"
 #include "GpsReceiver.h"
@@ -206,6 +207,7 @@ bool ReplayThread::Start() {
 void ReplayThread::Reset() {
     std::lock_guard<std::mutex> lock(seekLock_);
     clock_ = startTime_.load();
+    l1Due_ = 0;
     for (auto& n : next_)
         n = 0;
     for (int s = 0; s < kStreamCount; ++s) {
@@ -292,15 +294,39 @@ bool ReplayThread::IsSeeking() const {
 
 int ReplayThread::Run() {
     onThread_ = true;
+    // Playing, a tick longer than kLongestSliceMs is served in slices (a
+    // whole number of them to the step), each given its share of the tick's
+    // wall time less the time its records took to deliver: the clock moves
+    // every slice, and the replay keeps to its speed as long as the
+    // receivers keep up. A seek runs whole steps without a wait.
+    auto sliceStart = std::chrono::steady_clock::now();
     for (;;) {
-        if (stop_.Wait(tickInterval_))
+        const bool seeking = IsSeekingNow();
+        const int64_t interval = tickInterval_;
+        const uint64_t slices = seeking ? 1 : SlicesPerTick(interval);
+        int64_t waitMs = interval;
+        if (!seeking) {
+            const int64_t shareUs = interval * 1000 / static_cast<int64_t>(slices);
+            const int64_t tookUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                                       std::chrono::steady_clock::now() - sliceStart)
+                                       .count();
+            waitMs = (std::max<int64_t>(shareUs - tookUs, 0) + 999) / 1000;
+        }
+        if (stop_.Wait(waitMs))
             break;
         PausePoint();
-        if (Stopping() || !RunTick())
+        sliceStart = std::chrono::steady_clock::now();
+        if (Stopping() || !RunStep(kStep / slices))
             break;
     }
     onThread_ = false;
     return 0;
+}
+
+uint64_t ReplayThread::SlicesPerTick(int64_t tickMs) {
+    if (tickMs <= kLongestSliceMs)
+        return 1;
+    return tickMs <= 5 * kLongestSliceMs ? 5 : 10;
 }
 
 void ReplayThread::PausePoint() {
@@ -313,6 +339,10 @@ bool ReplayThread::Post(uint32_t message) {
 }
 
 bool ReplayThread::RunTick() {
+    return RunStep(kStep);
+}
+
+bool ReplayThread::RunStep(uint64_t step) {
     {
         std::lock_guard<std::mutex> lock(seekLock_);
         if (rewindPending_) {
@@ -324,16 +354,72 @@ bool ReplayThread::RunTick() {
         }
     }
     JumpSeek();
-    ServeL1();
-    ServeSimple(kSysStream);
-    ServeSimple(kPsStream);
-    ServeSimple(kInfoStream);
-    AdvanceClock();
+    // A seek runs whole steps.
+    const bool seeking = IsSeekingNow();
+    const uint64_t advance = seeking ? kStep : step;
+    if (seeking) {
+        // Nothing is delivered: the streams are passed one after the other.
+        ServeL1();
+        ServeSimple(kSysStream);
+        ServeSimple(kPsStream);
+        ServeSimple(kInfoStream);
+    } else {
+        ServeInTimeOrder();
+    }
+    AdvanceClock(advance);
     if (!AllFinished())
         return true;
     Post(UM_REPLAY_END);
-    clock_ -= kStep;
+    clock_ -= advance;
     return false;
+}
+
+void ReplayThread::ServeInTimeOrder() {
+    // The next record of each stream, read once and kept in the stream's
+    // work record until it is delivered. An untimed layer-1 record takes
+    // the time of the layer-1 record before it, so it follows that one.
+    TimedRecord head[kStreamCount];
+    bool open[kStreamCount];
+    bool l1Delivered = false;
+    auto readHead = [&](Stream s) {
+        open[s] = false;
+        while (InRange(s, next_[s])) {
+            head[s] = TimeOf(s, next_[s]);
+            if (head[s].fetched) {
+                if (s == kL1Stream && !head[s].timed)
+                    head[s].time = l1Due_;
+                open[s] = Due(head[s].time) || (s == kL1Stream && !head[s].timed);
+                return;
+            }
+            // A layer-1 record that fails after one of this step's is passed
+            // over; any other that fails waits for the next step (and is
+            // skipped after kFetchAttempts of them).
+            if (s == kL1Stream && l1Delivered) {
+                MoveOn(s);
+                continue;
+            }
+            if (!SkipAfterFailures(s))
+                return;
+        }
+    };
+    for (int i = 0; i < kStreamCount; ++i)
+        readHead(static_cast<Stream>(i));
+    while (!Stopping()) {
+        int pick = -1;
+        for (int i = 0; i < kStreamCount; ++i)
+            if (open[i] && (pick < 0 || head[i].time < head[pick].time))
+                pick = i; // the earliest; equal times in stream order
+        if (pick < 0)
+            return;
+        PausePoint();
+        const Stream s = static_cast<Stream>(pick);
+        if (s == kL1Stream) {
+            l1Delivered = true;
+            l1Due_ = head[s].time;
+        }
+        Deliver(s);
+        readHead(s);
+    }
 }
 
 bool ReplayThread::SkipAfterFailures(Stream s) {
@@ -420,7 +506,7 @@ void ReplayThread::ServeSimple(Stream s) {
     }
 }
 
-void ReplayThread::AdvanceClock() {
+void ReplayThread::AdvanceClock(uint64_t step) {
     std::lock_guard<std::mutex> lock(seekLock_);
     if (reverse_) {
         clock_ -= kStep;
@@ -435,7 +521,7 @@ void ReplayThread::AdvanceClock() {
         }
         return;
     }
-    clock_ += kStep;
+    clock_ += step;
     if (seekForward_ && clock_ >= seekTarget_) {
         seekForward_ = false;
         SetSpeedLocked(previousSpeed_);

@@ -7,11 +7,15 @@
 // view fills as during a capture.
 //
 // The replay clock (100 ns units) advances one second of log time per tick;
-// the tick lasts 1000 / speed ms. Within a tick the streams are served in the
-// order layer 1, system trace, PS, information text: every record of a stream
-// whose time lies before the clock is delivered. Of the layer-1 records only
-// the timed types (3, 5..20, 22..36) carry a usable time; the others travel
-// with the timed record before them.
+// the tick lasts 1000 / speed ms. Playing, the thread serves a tick longer
+// than 100 ms in slices of at most 100 ms (x1: ten slices of 100 ms of log
+// time), each given its share of the tick less the time its delivery took,
+// so the clock moves every slice. The records due before the clock are
+// delivered in the order of their times across the four streams (equal
+// times: layer 1, system trace, PS, information text), so the views keep
+// pace with one another. Of the layer-1 records only the timed types
+// (3, 5..20, 22..36) carry a usable time; the others travel with the timed
+// record before them.
 //
 //   ReplayThread replay;                  // one per document
 //   replay.SetMainFrame(mainFrame);       // UM_REPLAY_END / _STEP / _RECORD
@@ -73,6 +77,12 @@ struct ReplayReceivers {
 class ReplayThread : public AThread {
 public:
     static constexpr uint64_t kStep = 10'000'000; // one second of log time
+    // Playing, the clock moves at least this often (wall time): a longer
+    // tick is served in 5 or 10 slices.
+    static constexpr int64_t kLongestSliceMs = 100;
+    // The slices of a tick of that many ms (1 for a tick up to
+    // kLongestSliceMs; each slice kStep / slices of log time).
+    static uint64_t SlicesPerTick(int64_t tickMs);
     static constexpr uint32_t kSeekSpeed = 2000;  // a 0 ms tick
     static constexpr int kEmNoticePauseMs = 888;
     // Ticks a record may fail to be read before it is skipped.
@@ -145,6 +155,11 @@ public:
     // One tick without its wait (the thread body's step, also the tests'
     // hook): false when the replay reached its end (UM_REPLAY_END posted).
     bool RunTick();
+    // One step of that much log time (kStep, or a slice of it): the
+    // records due before the clock, then the clock moved on. Playing, the
+    // streams' records are delivered in the order of their times (equal
+    // times in stream order: layer 1, system trace, PS, information text).
+    bool RunStep(uint64_t step);
     // The pause after the first engineering-mode record (tests shorten it).
     void SetEmNoticePause(int ms) { emNoticePauseMs_ = ms; }
 
@@ -177,7 +192,8 @@ private:
     void ServeL1();
     void ServeSimple(Stream s);
     void Deliver(Stream s);
-    void AdvanceClock();
+    void ServeInTimeOrder();
+    void AdvanceClock(uint64_t step);
     bool AllFinished() const;
     // Moves a running seek to its last tick by binary search.
     void JumpSeek();
@@ -210,6 +226,7 @@ private:
     int64_t failedIndex_[kStreamCount] = {-1, -1, -1, -1};
     int failures_[kStreamCount] = {};
     int emNoticePauseMs_ = kEmNoticePauseMs;
+    uint64_t l1Due_ = 0; // time of the last layer-1 record delivered
     FILE* file_ = nullptr;
     GpsReceiver* gps_ = nullptr;
     ReplayReceivers receivers_;

@@ -5,11 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "DecodedRecords.h"
-#include "SimCaptureLog.h"
+#include "SimReplayLog.h"
 #include "LogFormatVersion.h"
 #include "ReplayThread.h"
 
@@ -29,18 +30,6 @@ struct TimeJournal final : L1RecordReceiver, SysRecordReceiver, PsRecordReceiver
     int64_t l1Count = 0;
 };
 
-// The document's replay preparation, answered with a replay of our own.
-struct ReplayingHost final : ConsoleDocHost {
-    ReplayThread* replay = nullptr;
-    TimeJournal* journal = nullptr;
-    int64_t firstIndexMap = -1;
-    bool StartLogReplay(CLumbrixDoc& doc, const std::string& path, int64_t first, int gpsPort) override {
-        firstIndexMap = first;
-        EXPECT_EQ(gpsPort, -1);
-        return replay->Init(path, first, &doc.Engine(), nullptr, {journal, journal, journal, journal});
-    }
-};
-
 bool InTimeOrder(const std::vector<uint64_t>& times) {
     for (size_t i = 1; i < times.size(); ++i)
         if (times[i] < times[i - 1])
@@ -51,28 +40,19 @@ bool InTimeOrder(const std::vector<uint64_t>& times) {
 TEST(ReplayCapture, ACapturedLogOpenedForReplayPlaysEveryStreamInTimeOrder) {
     TempDir dir;
     const std::string path = dir.File("captured.lmg");
-    SimCaptureRequest request;
     // Some seconds of log time, so that a seek has somewhere to go.
-    request.bytesPerSecond = 1e5;
-    const auto begun = std::chrono::steady_clock::now();
-    request.enough = [begun](CLumbrixDoc&, const CaptureCounts& c) {
-        return std::chrono::steady_clock::now() - begun >= std::chrono::seconds(5) && c.l1 >= 1000 &&
-               c.primitives >= 100;
-    };
     std::string error;
-    ASSERT_TRUE(CaptureSimLog(dir, path, request, error)) << error;
+    ASSERT_TRUE(CaptureSimLogFor(dir, path, std::chrono::seconds(5), 1e5, 1000, 100, error)) << error;
 
     ReplayThread replay;
     TimeJournal journal;
-    ReplayingHost host;
-    host.quiet = true;
-    host.loggingMode = 6;
+    SimReplayHost host;
     host.replay = &replay;
-    host.journal = &journal;
-    CLumbrixDoc doc(host);
-    ASSERT_TRUE(LoadDatabaseFile(DefaultSampleDatabasePath(nullptr), doc.Engine(), &error)) << error;
-    ASSERT_TRUE(doc.OnOpenDocument(path)) << (host.messages.empty() ? "" : host.messages.back());
+    host.receivers = {&journal, &journal, &journal, &journal};
+    std::unique_ptr<CLumbrixDoc> doc;
+    ASSERT_TRUE(OpenSimLogForReplay(host, doc, path, error)) << error;
     ASSERT_GT(host.firstIndexMap, 0);
+    EXPECT_EQ(host.gpsPort, -1);
     const int64_t l1 = replay.Count(ReplayThread::kL1Stream);
     const int64_t sys = replay.Count(ReplayThread::kSysStream);
     const int64_t ps = replay.Count(ReplayThread::kPsStream);

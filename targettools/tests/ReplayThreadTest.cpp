@@ -150,7 +150,7 @@ protected:
 
 using Lines = std::vector<std::string>;
 
-TEST_F(ReplayThreadTest, TicksDeliverDueRecordsStreamByStreamInTheOrderL1SysPsInfo) {
+TEST_F(ReplayThreadTest, TicksDeliverDueRecordsOfEveryStreamInTheOrderOfTheirTimes) {
     ASSERT_TRUE(InitMixed());
     uint64_t start, current, end;
     replay.GetTimes(start, current, end);
@@ -158,16 +158,17 @@ TEST_F(ReplayThreadTest, TicksDeliverDueRecordsStreamByStreamInTheOrderL1SysPsIn
     EXPECT_EQ(end, At(90));
     EXPECT_EQ(current, At(1));
 
-    // Each tick delivers what lies before the clock, then moves it one second.
+    // Each tick delivers what lies before the clock, the streams interleaved
+    // by time, then moves it one second.
     const struct {
         Lines lines;
         uint64_t clockAfter;
     } ticks[] = {
         {{}, At(11)},
         // The untimed L1 record follows the timed one that became due.
-        {{"L1 a", "L1 b", "SYS a", "PS a", "INFO a"}, At(21)},
-        {{"SYS b", "PS em1"}, At(31)},
-        {{"L1 c", "PS em2"}, At(41)},
+        {{"INFO a", "SYS a", "L1 a", "L1 b", "PS a"}, At(21)},
+        {{"PS em1", "SYS b"}, At(31)},
+        {{"PS em2", "L1 c"}, At(41)},
         {{"SYS c"}, At(51)},
     };
     for (const auto& tick : ticks) {
@@ -182,6 +183,37 @@ TEST_F(ReplayThreadTest, TicksDeliverDueRecordsStreamByStreamInTheOrderL1SysPsIn
     EXPECT_EQ(journal.Take(), (Lines{"INFO b"}));
     EXPECT_EQ(Posted(), (std::vector<uint32_t>{UM_REPLAY_END}));
     EXPECT_EQ(Clock(), At(51));
+}
+
+TEST_F(ReplayThreadTest, SlicesOfATickDeliverWhatLiesBeforeTheirClockInTimeOrder) {
+    ASSERT_TRUE(InitMixed());
+    // Tenths of a second from t0 + 0.1 s: each slice moves the clock by
+    // 0.1 s and delivers the records before it, of every stream in turn.
+    const uint64_t slice = ReplayThread::kStep / 10;
+    Lines all;
+    std::vector<uint64_t> clocks;
+    for (int i = 0; i < 25; ++i) {
+        ASSERT_TRUE(replay.RunStep(slice));
+        clocks.push_back(Clock());
+        const Lines lines = journal.Take();
+        all.insert(all.end(), lines.begin(), lines.end());
+        if (i == 5) // the clock at 0.7 s: what lies before 0.6 s came
+            EXPECT_EQ(all, (Lines{"INFO a", "SYS a", "L1 a", "L1 b"}));
+    }
+    for (size_t i = 0; i < clocks.size(); ++i)
+        EXPECT_EQ(clocks[i], At(2 + static_cast<int>(i)));
+    EXPECT_EQ(all, (Lines{"INFO a", "SYS a", "L1 a", "L1 b", "PS a", "PS em1", "SYS b", "PS em2"}));
+}
+
+TEST(ReplaySlices, EverySpeedOfTheDialogMovesTheClockAtLeastEvery100Ms) {
+    for (uint32_t speed : {1u, 2u, 4u, 10u, 20u, 50u, 100u, 1000u}) {
+        const int64_t tick = 1000 / speed;
+        const uint64_t slices = ReplayThread::SlicesPerTick(tick);
+        EXPECT_LE(tick / static_cast<int64_t>(slices), ReplayThread::kLongestSliceMs) << "x" << speed;
+        EXPECT_EQ(ReplayThread::kStep % slices, 0u) << "x" << speed;
+    }
+    EXPECT_EQ(ReplayThread::SlicesPerTick(1000), 10u);
+    EXPECT_EQ(ReplayThread::SlicesPerTick(100), 1u);
 }
 
 // The document's side of a replay: the receivers hand every PS record to a
@@ -363,9 +395,9 @@ TEST_F(ReplayThreadTest, BackwardSeekRunsTheClockBackAndPlaysTheRecordsAfterTheT
     // Forward again from the record before the clock of the seek's last
     // tick on, as the one-second ticks leave the indexes.
     ASSERT_TRUE(replay.RunTick());
-    EXPECT_EQ(journal.Take(), (Lines{"SYS b", "INFO a"}));
+    EXPECT_EQ(journal.Take(), (Lines{"INFO a", "SYS b"}));
     ASSERT_TRUE(replay.RunTick());
-    EXPECT_EQ(journal.Take(), (Lines{"L1 c", "PS em2"}));
+    EXPECT_EQ(journal.Take(), (Lines{"PS em2", "L1 c"}));
 }
 
 TEST_F(ReplayThreadTest, SeekRefusalsAndASeekWhilePausedTakesEffectWithThePreSeekSpeed) {
@@ -554,7 +586,7 @@ TEST_F(ReplayThreadTest, TheThreadPlaysPausesSeeksAndEndsByItself) {
     EXPECT_TRUE(spy.PumpUntil([&] { return !spy.seen.empty() && spy.seen.back().id == UM_REPLAY_END; }));
     replay.Stop();
     const Lines lines = journal.Take();
-    EXPECT_EQ(lines.front(), "L1 a");
+    EXPECT_EQ(lines.front(), "INFO a"); // the earliest record
     EXPECT_EQ(lines.size(), 11u); // every record but the four last ones
 }
 

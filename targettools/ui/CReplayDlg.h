@@ -102,7 +102,7 @@ public:
         IDC_LAMP = 1154,
         IDC_FRAME = 1155,
         IDC_SPEED_LABEL = 1156,
-        kPositionTimerMs = 300,
+        kPositionTimerMs = 100, // the clock moves every 100 ms while playing at x1
     };
     static constexpr const char* kTitle = "Replay";
     enum LoggingState { kStopped = 6, kPlaying = 7, kPaused = 8 };
