@@ -1,0 +1,152 @@
+// The replay of the self-check's capture (lumbrix_selfcheck run in a
+// program folder of its own, as run.sh runs it) in the program itself: the
+// main window as the program builds it (offscreen), the log in replay mode,
+// the "Replay" dialog set to the speed (x1, then x1000, the fastest) and
+// played until the replay ends, every record going through the document to
+// the views shown. Counters:
+//   log_s          the log's time range;
+//   wall_s         from Play until the replay ended;
+//   wall_per_log   wall_s / log_s (x1 in real time: about 1);
+//   clock_gap_ms   the longest wall time the dialog's clock text stood still.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "CLumbrixApp.h"
+#include "CMainFrame.h"
+#include "CReplayDlg.h"
+#include "DecodedRecordReceivers.h"
+#include "LumbrixDoc.h"
+#include "MainCommandIds.h"
+#include "ProgramWindows.h"
+#include "QtShell.h"
+#include "ReplayGeometry.h"
+#include "ReplayThread.h"
+#include "TempDir.h"
+
+#ifdef LUMBRIX_SELFCHECK_EXE
+namespace {
+
+// The self-check's capture: its path, or empty with the reason in error.
+struct SelfCheckCapture {
+    SelfCheckCapture() {
+        const std::string command = "XDG_CONFIG_HOME='" + dir.Path() + "' HOME='" + dir.Path() + "' '" +
+                                    LUMBRIX_SELFCHECK_EXE + "' >'" + dir.File("selfcheck.out") + "' 2>&1";
+        if (std::system(command.c_str()) != 0) {
+            error = "lumbrix_selfcheck failed (see " + dir.File("selfcheck.out") + ")";
+            return;
+        }
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path(), ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("selfcheck_", 0) == 0 && entry.path().extension() == ".lmg")
+                path = entry.path().string();
+        }
+        if (path.empty())
+            error = "lumbrix_selfcheck left no capture";
+    }
+    TempDir dir{"lumbrix-replay-views-bench"};
+    std::string path;
+    std::string error;
+};
+
+struct NoReceivers final : L1RecordReceiver, SysRecordReceiver, PsRecordReceiver, InfoTextReceiver {
+    void OnL1Record(const L1_Trace&) override {}
+    void OnSysRecord(const SYS_Trace&) override {}
+    void OnPsRecord(const PS_Trc_Prim&) override {}
+    void OnInfoText(const InfoText&) override {}
+};
+
+void BM_ReplaySelfCheckCaptureIntoTheViews(benchmark::State& state) {
+    static SelfCheckCapture capture;
+    if (!capture.error.empty()) {
+        state.SkipWithError(capture.error.c_str());
+        return;
+    }
+    const uint32_t speed = static_cast<uint32_t>(state.range(0));
+    double logSeconds = 0, wall = 0, gap = 0;
+    for (auto _ : state) {
+        ProgramNeighbours neighbours;
+        auto app = std::make_unique<CLumbrixApp>();
+        auto shell = std::make_unique<QtShell>(*app);
+        app->SetWindows(shell.get());
+        shell->SetUnattended(true);
+        ProgramWindows windows(*app, *shell);
+        if (!windows.Create()) {
+            state.SkipWithError("no main window");
+            return;
+        }
+        neighbours.Wire(windows, *shell);
+        shell->MainFrame()->resize(1400, 900);
+        shell->MainFrame()->show();
+        app->InitInstance({"lumbrix"});
+        QApplication::processEvents();
+
+        app->m_strCmdLineLogPath = capture.path;
+        shell->RunCommand(kCmdModeReplay);
+        shell->RunCommand(kCmdReplayDialog);
+        CReplayDlg* dialog = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = dynamic_cast<CReplayDlg*>(w))
+                dialog = d;
+        CLumbrixDoc* doc = app->CurrentDocument();
+        if (!dialog || !doc) {
+            state.SkipWithError("the log did not open for replay");
+            return;
+        }
+        {
+            // The log's time range, as the replay computes it.
+            ReplayThread probe;
+            NoReceivers none;
+            if (probe.Init(capture.path, doc->FirstIndexMapPosition(), &doc->Engine(), nullptr,
+                           {&none, &none, &none, &none})) {
+                uint64_t start, current, end;
+                probe.GetTimes(start, current, end);
+                logSeconds = static_cast<double>(end - start) / 1e7;
+            }
+        }
+        const int index = replay_geometry::IndexOfSpeed(speed);
+        dialog->SpeedCombo()->setCurrentIndex(index);
+        dialog->OnSpeedChange(index);
+
+        QElapsedTimer clock;
+        clock.start();
+        dialog->OnPlay();
+        std::string shown = dialog->Lamp()->TimeText();
+        qint64 changed = 0;
+        qint64 longest = 0;
+        while (clock.elapsed() < 600000 && app->m_loggingState.State() == LiveState::Replaying) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            const std::string& text = dialog->Lamp()->TimeText();
+            if (text != shown) {
+                shown = text;
+                longest = std::max(longest, clock.elapsed() - changed);
+                changed = clock.elapsed();
+            }
+        }
+        wall = static_cast<double>(clock.elapsed()) / 1e3;
+        gap = static_cast<double>(longest);
+        if (app->m_loggingState.State() == LiveState::Replaying) {
+            state.SkipWithError("the replay did not end within 600 s");
+            return;
+        }
+        app->ExitInstance();
+        neighbours.Close();
+    }
+    state.counters["log_s"] = logSeconds;
+    state.counters["wall_s"] = wall;
+    state.counters["wall_per_log"] = logSeconds > 0 ? wall / logSeconds : 0;
+    state.counters["clock_gap_ms"] = gap;
+}
+BENCHMARK(BM_ReplaySelfCheckCaptureIntoTheViews)->Arg(1)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+#endif
