@@ -7,7 +7,8 @@
 //   log_s          the log's time range;
 //   wall_s         from Play until the replay ended;
 //   wall_per_log   wall_s / log_s (x1 in real time: about 1);
-//   clock_gap_ms   the longest wall time the dialog's clock text stood still.
+//   clock_gap_ms   the longest wall time the dialog's clock text stood still;
+//   ended, played_s whether it ended within 120 s, and the log time played.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -58,6 +60,17 @@ struct SelfCheckCapture {
     std::string error;
 };
 
+// The bound of one replay; one that takes longer is stopped there.
+constexpr qint64 kReplayBoundMs = 120000;
+
+// The seconds of the day of the lamp's current time ("hh:mm:ss:mmm/...").
+double TimeOfDaySeconds(const std::string& text) {
+    unsigned h = 0, m = 0, sec = 0, ms = 0;
+    if (std::sscanf(text.c_str(), "%u:%u:%u:%u", &h, &m, &sec, &ms) != 4)
+        return 0;
+    return h * 3600.0 + m * 60.0 + sec + ms / 1000.0;
+}
+
 struct NoReceivers final : L1RecordReceiver, SysRecordReceiver, PsRecordReceiver, InfoTextReceiver {
     void OnL1Record(const L1_Trace&) override {}
     void OnSysRecord(const SYS_Trace&) override {}
@@ -72,7 +85,8 @@ void BM_ReplaySelfCheckCaptureIntoTheViews(benchmark::State& state) {
         return;
     }
     const uint32_t speed = static_cast<uint32_t>(state.range(0));
-    double logSeconds = 0, wall = 0, gap = 0;
+    double logSeconds = 0, wall = 0, gap = 0, played = 0;
+    bool ended = false;
     for (auto _ : state) {
         ProgramNeighbours neighbours;
         auto app = std::make_unique<CLumbrixApp>();
@@ -123,7 +137,8 @@ void BM_ReplaySelfCheckCaptureIntoTheViews(benchmark::State& state) {
         std::string shown = dialog->Lamp()->TimeText();
         qint64 changed = 0;
         qint64 longest = 0;
-        while (clock.elapsed() < 600000 && app->m_loggingState.State() == LiveState::Replaying) {
+        const std::string first = shown;
+        while (clock.elapsed() < kReplayBoundMs && app->m_loggingState.State() == LiveState::Replaying) {
             QApplication::processEvents(QEventLoop::AllEvents, 5);
             const std::string& text = dialog->Lamp()->TimeText();
             if (text != shown) {
@@ -133,11 +148,11 @@ void BM_ReplaySelfCheckCaptureIntoTheViews(benchmark::State& state) {
             }
         }
         wall = static_cast<double>(clock.elapsed()) / 1e3;
-        gap = static_cast<double>(longest);
-        if (app->m_loggingState.State() == LiveState::Replaying) {
-            state.SkipWithError("the replay did not end within 600 s");
-            return;
-        }
+        gap = static_cast<double>(std::max(longest, clock.elapsed() - changed));
+        ended = app->m_loggingState.State() != LiveState::Replaying;
+        played = TimeOfDaySeconds(shown) - TimeOfDaySeconds(first);
+        if (!ended)
+            dialog->OnStop();
         app->ExitInstance();
         neighbours.Close();
     }
@@ -145,6 +160,9 @@ void BM_ReplaySelfCheckCaptureIntoTheViews(benchmark::State& state) {
     state.counters["wall_s"] = wall;
     state.counters["wall_per_log"] = logSeconds > 0 ? wall / logSeconds : 0;
     state.counters["clock_gap_ms"] = gap;
+    // A replay that did not end within the bound: how far its clock came.
+    state.counters["ended"] = ended ? 1 : 0;
+    state.counters["played_s"] = played;
 }
 BENCHMARK(BM_ReplaySelfCheckCaptureIntoTheViews)->Arg(1)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond);
 
