@@ -104,6 +104,42 @@ TEST(BmFindNext, PostProcessTextsAreSearchedAndASyntaxErrorStops) {
     EXPECT_EQ(rig.host.messages.back(), "Syntax error.");
 }
 
+// An empty key, an empty criterion, one of spaces and "()" match every
+// record, in find next and in find all; a find-by-filter result is named by
+// its find text, not by its criterion.
+TEST(BmFindAll, EmptyKeysAndCriteriaMatchEveryRecord) {
+    std::vector<ASMTrace> records = Writes(6);
+    records[2] = BmFakeStore::Stamp(100);
+    BmFindRig rig(records);
+    rig.source.SetConditions({"0"}, {"nowhere"});
+    struct Case {
+        FindCriteria criteria;
+        const char* title;
+    };
+    FindCriteria named = Filter("()");
+    named.text = "every row";
+    const Case cases[] = {
+        {TextCriteria(""), "Bus Monitor Trace : Find All :  (Finished, total:6)"},
+        {Filter(""), "Bus Monitor Trace : Find All : G (Finished, total:6)"},
+        {Filter("   "), "Bus Monitor Trace : Find All : G (Finished, total:6)"},
+        {named, "Bus Monitor Trace : Find All : every row (Finished, total:6)"},
+    };
+    int done = 0;
+    rig.core->SetFindAllDone([&] { ++done; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        rig.core->SetCriteria(c.criteria);
+        EXPECT_EQ(rig.FindNext(3, true), FindNextSearch::State::Found);
+        EXPECT_EQ(rig.list.selected, 4);
+        const int before = done;
+        ASSERT_TRUE(rig.core->StartFindAll(0, 5));
+        ASSERT_TRUE(PumpUntil([&] { return done == before + 1; }));
+        EXPECT_EQ(rig.Rows(rig.core->FindAllResultKey()), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+        EXPECT_EQ(rig.host.titleLog.back(), c.title);
+    }
+    EXPECT_TRUE(rig.host.messages.empty());
+}
+
 TEST(BmFindAll, StampRowsPrecedeEachRunOfHits) {
     std::vector<ASMTrace> records = Writes(12);
     records[2] = BmFakeStore::Stamp(100);

@@ -7,14 +7,17 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
 
 #include "BmRowText.h"
 #include "BmViewCommands.h"
 #include "BmWindows.h"
 #include "CBMChildFrame.h"
+#include "CFindBMDlg.h"
 #include "CFindByFilterBMDlg.h"
-#include "CGotoDlg.h"
+#include "CGotoBMDlg.h"
 #include "ControlChooser.h"
 #include "FindAllFlags.h"
 #include "TraceListCore.h"
@@ -138,6 +141,10 @@ bool CBMTraceView::HandleKey(QKeyEvent* key) {
         OnBMPostProcess(kFirstPostProcessCommand);
         return true;
     }
+    if (mods == Qt::ControlModifier && key->key() == Qt::Key_F) {
+        OnEditFind();
+        return true;
+    }
     if (mods == Qt::ControlModifier && key->key() == Qt::Key_G) {
         OnEditGoto();
         return true;
@@ -206,15 +213,41 @@ bool CBMTraceView::GotoIndex(int value, std::string& message) {
 }
 
 void CBMTraceView::OnEditGoto() {
-    CGotoDlg dialog(this);
+    if (!gotoDlg_)
+        gotoDlg_ = new CGotoBMDlg(this);
     const int logRecords = BmWindows().logRecordCount ? BmWindows().logRecordCount()
                                                       : shared_.m_ViewMap.GetOrderSize(BMViewMap::kAllRecords);
-    dialog.SetRange(BmGotoBound(m_nModuleID, static_cast<int>(Core().Window().Total()), logRecords), true);
-    if (GetControlChooser().RunDialog(dialog) != QDialog::Accepted)
+    gotoDlg_->SetBound(BmGotoBound(m_nModuleID, static_cast<int>(Core().Window().Total()), logRecords));
+    if (GetControlChooser().RunDialog(*gotoDlg_) != QDialog::Accepted)
         return;
     std::string message;
-    if (!GotoIndex(dialog.Value(), message))
+    if (!GotoIndex(gotoDlg_->Value(), message))
         BmShowMessage(this, message);
+}
+
+void CBMTraceView::OnEditFind() {
+    if (!findDlg_)
+        findDlg_ = new CFindBMDlg(this);
+    CFindBMDlg& dialog = *findDlg_;
+    FindCriteria criteria = Core().Criteria();
+    dialog.SetSearchContext(g_traceBmFindAllIdle.load(), m_bCaseSensitive != 0, criteria.down ? 1 : 0,
+                            criteria.text);
+    dialog.SetHistory(&m_FindHistory);
+    dialog.SetLastIndex(static_cast<int>(std::clamp<int64_t>(Core().Window().Total() - 1, 0, INT_MAX)));
+    const int result = GetControlChooser().RunDialog(dialog);
+    // Whatever the result, the view keeps the case option and the text.
+    m_bCaseSensitive = dialog.CaseSensitive() ? 1 : 0;
+    criteria.caseSensitive = dialog.CaseSensitive();
+    criteria.text = dialog.Text();
+    if (result == CFindBMDlg::IDOK)
+        criteria.down = dialog.Direction() == 1;
+    if (result == CFindBMDlg::IDOK || result == CFindBMDlg::IDFINDALL)
+        criteria.mode = FindMode::Text;
+    Core().SetCriteria(criteria);
+    if (result == CFindBMDlg::IDFINDALL)
+        Core().StartFindAll(dialog.RangeFrom(), dialog.RangeTo());
+    else if (result == CFindBMDlg::IDOK)
+        FindNext(criteria.down);
 }
 
 void CBMTraceView::OnEditFindbyfilter() {
@@ -241,8 +274,6 @@ void CBMTraceView::OnEditFindbyfilter() {
     criteria.mode = FindMode::Filter;
     criteria.criterion = m_strCriterion;
     criteria.down = dialog.GetDirection() == 1;
-    if (criteria.text.empty())
-        criteria.text = m_strCriterion;
     Core().SetCriteria(criteria);
     if (result == CFindByFilterDlg::kFindAll)
         Core().StartFindAll(dialog.rangeFrom, dialog.rangeTo);

@@ -28,7 +28,9 @@
 #include "FindByFilterGroupFile.h"
 
 class CBMChildFrame;
+class CFindBMDlg;
 class CFindByFilterBMDlg;
+class CGotoBMDlg;
 class QTimer;
 class TraceListHost;
 
@@ -71,6 +73,7 @@ public:
     void OnViewSavetext();
     void OnViewSavetextAll();
     void OnEditGoto();
+    void OnEditFind();
     void OnEditFindbyfilter();
     void OnBMPostProcess(unsigned command);
     // Go To with a number already chosen (the dialog's OK): false with the
@@ -99,6 +102,9 @@ private:
     BmViewSync sync_;
     QTimer* follow_ = nullptr;
     bool m_bSyncing = false;
+    // Kept for the view's life, so their fields stay between openings.
+    CFindBMDlg* findDlg_ = nullptr;
+    CGotoBMDlg* gotoDlg_ = nullptr;
 };
 
 // Shows the view of module with title: an existing view is brought up

@@ -78,8 +78,20 @@ std::string TraceListCore::FindText() const {
     return criteria_.mode == FindMode::Filter ? criteria_.criterion : criteria_.text;
 }
 
+bool TraceListCore::NothingToFind() const {
+    // A bus-monitor key or criterion left empty matches every record (an
+    // empty criterion, like "()", is true); the other views need a text.
+    return kind_ != TraceViewKind::BusMonitor && FindText().empty();
+}
+
+std::string TraceListCore::FindAllTitleText() const {
+    // A bus-monitor result is named by the find text, in find by filter too
+    // (its "Find:" text, not the criterion).
+    return kind_ == TraceViewKind::BusMonitor ? criteria_.text : FindText();
+}
+
 bool TraceListCore::StartFindNext(int64_t selectedRow, bool down) {
-    if (!source_ || findNext_ || !IsFindThreadDone() || FindText().empty())
+    if (!source_ || findNext_ || !IsFindThreadDone() || NothingToFind())
         return false;
     criteria_.down = down;
     abort_.store(false);
@@ -173,7 +185,7 @@ void TraceListCore::EndSearches() {
 }
 
 bool TraceListCore::StartFindThread(int64_t selectedRow, int option) {
-    if (!source_ || findNext_ || FindText().empty())
+    if (!source_ || findNext_ || NothingToFind())
         return false;
     const int64_t start = selectedRow < 0 ? -1 : (option == 1 ? selectedRow - 1 : selectedRow);
     return findThread_->Start(*source_, key_, criteria_, start, Ref(), UM_FIND_THREAD_ASK,
@@ -191,7 +203,7 @@ bool TraceListCore::StartFindAll(int64_t from, int64_t to) {
         host_.ShowMessage(kRangeWrongText);
         return false;
     }
-    if (!source_ || FindText().empty())
+    if (!source_ || NothingToFind())
         return false;
     if (findAll_ && findAll_->IsFinished())
         OnFindAllDone(); // ended, its message still on its way: finish it now
@@ -202,7 +214,7 @@ bool TraceListCore::StartFindAll(int64_t from, int64_t to) {
         return false;
     }
     resultKey_ = source_->AddResultList(kind_);
-    findAllText_ = FindText();
+    findAllText_ = FindAllTitleText();
     host_.ShowResultView(kind_, resultKey_, FindAllSearchingTitle(kind_, findAllText_));
     FindAllThread::Job job;
     job.source = source_;

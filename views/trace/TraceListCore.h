@@ -150,6 +150,8 @@ private:
     void OnWrapAnswer(const std::shared_ptr<FindNextSearch>& search, bool yes);
     void OnFindAllDone();
     std::string FindText() const;
+    bool NothingToFind() const;
+    std::string FindAllTitleText() const;
 
     const TraceViewKind kind_;
     const int32_t key_;

@@ -74,6 +74,12 @@ CTextFindDlg::RangeControls CTextFindDlg::MakeRangeControls() {
     return {byIndex, byTime, from_, to_, before_, after_};
 }
 
+CTextFindDlg::IndexRangeEdits CTextFindDlg::MakeIndexRangeEdits() {
+    from_ = NumberEdit(MakeControl<QLineEdit>(IDC_FROM));
+    to_ = NumberEdit(MakeControl<QLineEdit>(IDC_TO));
+    return {from_, to_};
+}
+
 void CTextFindDlg::ArrangeWithButtons(QGridLayout* grid, const char* findNextText, const char* findAllText,
                                       const char* cancelText) {
     auto* next = MakeControl<QPushButton>(IDOK, QString::fromUtf8(findNextText));
@@ -132,6 +138,8 @@ void CTextFindDlg::OnInitDialog() {
 }
 
 void CTextFindDlg::ApplyRangeKind() {
+    if (!rangeKindGroup_)
+        return; // index edits only
     const bool byIndex = rangeKind_ == 0;
     from_->setEnabled(byIndex);
     to_->setEnabled(byIndex);
@@ -145,9 +153,11 @@ void CTextFindDlg::PutData() {
         find_->setEditText(QString::fromStdString(text_));
     case_->setChecked(caseSensitive_ != 0);
     directionGroup_->button(direction_)->setChecked(true);
-    rangeKindGroup_->button(rangeKind_)->setChecked(true);
     from_->setText(QString::number(rangeFrom_));
     to_->setText(QString::number(rangeTo_));
+    if (!rangeKindGroup_)
+        return;
+    rangeKindGroup_->button(rangeKind_)->setChecked(true);
     before_->setText(QString::number(timeBefore_));
     after_->setText(QString::number(timeAfter_));
 }
@@ -156,9 +166,11 @@ void CTextFindDlg::TakeData() {
     text_ = find_->currentText().toStdString();
     caseSensitive_ = case_->isChecked() ? 1 : 0;
     direction_ = directionGroup_->checkedId() == 0 ? 0 : 1;
-    rangeKind_ = rangeKindGroup_->checkedId() == 1 ? 1 : 0;
     rangeFrom_ = NumberIn(from_);
     rangeTo_ = NumberIn(to_);
+    if (!rangeKindGroup_)
+        return;
+    rangeKind_ = rangeKindGroup_->checkedId() == 1 ? 1 : 0;
     timeBefore_ = NumberIn(before_);
     timeAfter_ = NumberIn(after_);
 }

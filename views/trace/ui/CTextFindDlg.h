@@ -76,6 +76,13 @@ protected:
         QLineEdit* after;
     };
     RangeControls MakeRangeControls();
+    // Only the two index edits of the range (a dialog without the time
+    // range): the range is always by index.
+    struct IndexRangeEdits {
+        QLineEdit* from;
+        QLineEdit* to;
+    };
+    IndexRangeEdits MakeIndexRangeEdits();
     // The button column: find next (default), find all, cancel; then the
     // grid and the buttons side by side as the dialog's layout.
     void ArrangeWithButtons(QGridLayout* grid, const char* findNextText, const char* findAllText,
