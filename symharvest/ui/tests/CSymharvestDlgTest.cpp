@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialogButtonBox>
 #include <QDropEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMimeData>
 #include <QPushButton>
 #include <QUrl>
@@ -253,4 +255,63 @@ TEST_F(SymharvestDialogTest, CancelFromTheProgressWindow) {
     EXPECT_EQ(ReadWholeFile(dir_.File("out/a.bin")), "aaa");
     EXPECT_FALSE(fs::exists(dir_.File("out/b.bin")));
     EXPECT_TRUE(boxes_.texts.empty());
+}
+
+// A folder typed into "Set Output Path" and confirmed with Enter receives the
+// regions, as one chosen by clicking does: a full path, one with a trailing
+// "/", and a name relative to the folder shown.
+TEST_F(SymharvestDialogTest, AFolderTypedIntoTheOutputChooserIsUsed) {
+    struct Case {
+        std::string typed;
+        std::string folder;
+        bool clickChoose; // else Enter
+    };
+    fs::create_directories(dir_.File("typed"));
+    const Case cases[] = {
+        {dir_.File("out"), "out", false},
+        {dir_.File("typed") + "/", "typed", false},
+        {"out", "out", false},
+        {dir_.File("typed"), "typed", true},
+        {"typed", "typed", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        fs::remove(dir_.File(c.folder + "/sla_mem.bin"));
+        fs::remove(dir_.File("sla_mem.bin"));
+        CSymharvestDlg dialog;
+        dialog.show();
+        dialog.Control<QLineEdit>(1006)->setText(QString::fromStdString(dump_));
+        chooser_.Then([&](QDialog& d) {
+            d.show();
+            QCoreApplication::processEvents();
+            auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            auto* list = d.findChild<QListView*>(QStringLiteral("listView"));
+            EXPECT_NE(name, nullptr);
+            EXPECT_NE(list, nullptr);
+            if (!name || !list)
+                return int(QDialog::Rejected);
+            // The folder's entries are listed, as a person sees them.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) >= 2; }));
+            name->setFocus();
+            name->selectAll();
+            QTest::keyClicks(name, QString::fromStdString(c.typed));
+            if (c.clickChoose) {
+                auto* box = d.findChild<QDialogButtonBox*>();
+                QPushButton* choose = box ? box->button(QDialogButtonBox::Open) : nullptr;
+                EXPECT_NE(choose, nullptr);
+                if (choose)
+                    QTest::mouseClick(choose, Qt::LeftButton);
+            } else {
+                QTest::keyClick(name, Qt::Key_Return);
+            }
+            const int result = d.result();
+            d.hide();
+            return result;
+        });
+        ClickDialogButton(dialog, 1000);
+        ASSERT_TRUE(DialogJobEnded(dialog));
+        EXPECT_EQ(ReadWholeFile(dir_.File(c.folder + "/sla_mem.bin")), PatternBytes(500, 1));
+        EXPECT_FALSE(fs::exists(dir_.File("sla_mem.bin")));
+        EXPECT_EQ(DialogText(dialog, 1001), "Finish.");
+    }
 }
