@@ -9,6 +9,8 @@
 #include "CMcuConfigDlg.h"
 #include "CMcuNoHeaderDlg.h"
 #include "CMcuView.h"
+#include "CommonDialog.h"
+#include "CommonHelpers.h"
 #include "ControlChooser.h"
 #include "LoadscopeSharedData.h"
 #include "LoadscopeWindows.h"
@@ -77,7 +79,11 @@ bool LoadAnalysisAdapters::ReadWithSplitDialog(Read read) {
     if (!list)
         return false;
     list->SetSplitRangeChooser(&splitChooser_);
+    // The reader's own boxes (a parsing plug-in that cannot be bound, for
+    // one) are the program's modal OK boxes while the log is read.
+    list->SetMessageCallback([](const std::string& text) { ShowCommonMessageBox(text, kMessageCaption); });
     const bool ok = read(*list);
+    list->SetMessageCallback(nullptr);
     list->SetSplitRangeChooser(nullptr);
     return ok;
 }

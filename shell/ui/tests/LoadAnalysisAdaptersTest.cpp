@@ -14,6 +14,7 @@
 #include "CMcuChildFrame.h"
 #include "CMcuNoHeaderDlg.h"
 #include "CMcuView.h"
+#include "CommonHelpers.h"
 #include "ConsoleDocHost.h"
 #include "FakeControlChooser.h"
 #include "FakeShellServices.h"
@@ -152,6 +153,27 @@ TEST_F(LoadAnalysisAdaptersTest, AReadFailureIsShownAndOpensNothing) {
     EXPECT_FALSE(adapter.IsProfileFrameOpen());
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_FALSE(host.messages[0].empty());
+}
+
+// A log whose header names a parsing plug-in that is not installed: the
+// program shows the reader's box once per such item, then the profile of the
+// log without the plug-in's values.
+TEST_F(LoadAnalysisAdaptersTest, AMissingParsingPluginIsShownAndTheLogStillOpens) {
+    std::vector<std::string> boxes;
+    SetCommonMessageBox([&](std::string_view text, std::string_view) { boxes.emplace_back(text); });
+    using B = RazeFileBuilder;
+    B b;
+    b.Flags(B::kOldClock).JobSize(12).PluginItem(65542, 4, "NOPE").PluginItem(65551, 4, "GONE").Item(259, 4);
+    b.Record(B::Task("IDLE"), 10, 1, {1, 2, 3}).Record(B::Task("L1"), 30, 1, {4, 5, 6});
+    const std::string path = dir.File("plugin.bin");
+    ASSERT_TRUE(WriteWholeFile(path, b.Version1()));
+    host.fileAnswers = {path};
+    commands->OnDisplayLoadAnalysis();
+    SetCommonMessageBox(nullptr);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"DLL doesn't exist. (NOPE)", "DLL doesn't exist. (GONE)"}));
+    EXPECT_TRUE(host.messages.empty());
+    ASSERT_TRUE(adapter.IsProfileFrameOpen());
+    EXPECT_EQ(loadscope_shared_data.jobList->extraInfoNames, (std::vector<std::string>{"ExtraInfo[0]"}));
 }
 
 TEST_F(LoadAnalysisAdaptersTest, FreeingTheJobListClosesTheTimelineFirst) {
