@@ -17,6 +17,7 @@
 #include "CommonUiHelpers.h"
 #include "ControlChooser.h"
 #include "L2CoproLogReader.h"
+#include "L2CoproRowColors.h"
 #include "L2CoproViewHost.h"
 #include "ViewIndexMaps.h"
 
@@ -48,25 +49,29 @@ public:
             return {};
         if (role == Qt::DisplayRole)
             return view_.CellText(index.row(), index.column());
-        if (role == Qt::BackgroundRole) {
+        if (role == Qt::BackgroundRole || role == Qt::ForegroundRole) {
             L2CoproRecord record;
             if (!view_.RecordOfRow(index.row(), record))
-                return {};
-            uint32_t ref = kL2CoproWhite;
-            if (record.frameType >= 0xE0 && record.frameType <= 0xEF)
-                ref = kL2CoproErrorColor;
-            else if (record.frameType != 0 && !host_.TypeColor(record.frameType, ref))
-                ref = kL2CoproWhite;
-            return L2CoproColorOfRef(ref);
+                return role == Qt::ForegroundRole ? QVariant(QColor(Qt::black)) : QVariant();
+            const uint32_t ref = BackgroundOf(record.frameType);
+            return L2CoproColorOfRef(role == Qt::BackgroundRole ? ref : L2CoproTextColorOn(ref));
         }
-        if (role == Qt::ForegroundRole)
-            return QColor(Qt::black);
         return {};
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < kL2CoproColumns)
             return QString(kL2CoproTitles[section]);
         return {};
+    }
+    // The row's background: red for the error types, the program's colour
+    // of the type, else white.
+    uint32_t BackgroundOf(uint8_t frameType) const {
+        uint32_t ref = kL2CoproWhite;
+        if (frameType >= 0xE0 && frameType <= 0xEF)
+            return kL2CoproErrorColor;
+        if (frameType != 0 && !host_.TypeColor(frameType, ref))
+            ref = kL2CoproWhite;
+        return ref;
     }
     void SetRows(int64_t rows) {
         beginResetModel();

@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "CL2CoproChildFrame.h"
 #include "CL2CoproDetailView.h"
@@ -41,6 +42,14 @@ public:
         return answer;
     }
     void SendSync(const SyncToken_Struct& token) override { sent.push_back(token); }
+    std::map<uint8_t, uint32_t> typeColors;
+    bool TypeColor(uint8_t frameType, uint32_t& colorRef) override {
+        const auto it = typeColors.find(frameType);
+        if (it == typeColors.end())
+            return false;
+        colorRef = it->second;
+        return true;
+    }
     std::vector<std::string>* FindHistory() override { return &history; }
     std::vector<bool>* FindColumnStore() override { return &columns; }
     void ShowView(int32_t id, const std::string& title) override {
@@ -113,6 +122,17 @@ TEST(L2CoproWindows, ListCellsAndRowColours) {
     const QModelIndex error = list.model()->index(2, 0);
     EXPECT_EQ(list.model()->data(error, Qt::BackgroundRole).value<QColor>(), QColor(255, 0, 0));
     EXPECT_EQ(list.model()->data(list.model()->index(3, 0), Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
+    // A dark colour of the program's table gets white text, a light one black.
+    rig.host->typeColors = {{0x12, 0x800000}, {0x13, 0xC0FFFF}};
+    rig.reader.records[5].frameType = 0x12;
+    rig.reader.records[6].frameType = 0x13;
+    const auto colour = [&](int row, int role) {
+        return list.model()->data(list.model()->index(row, 1), role).value<QColor>();
+    };
+    EXPECT_EQ(colour(5, Qt::BackgroundRole), QColor(0, 0, 128));
+    EXPECT_EQ(colour(5, Qt::ForegroundRole), QColor(Qt::white));
+    EXPECT_EQ(colour(6, Qt::ForegroundRole), QColor(Qt::black));
+    EXPECT_EQ(colour(3, Qt::ForegroundRole), QColor(Qt::black));
     // A row the reader cannot read shows nothing.
     rig.reader.unreadable = {4};
     EXPECT_EQ(list.CellText(4, 0), "");
