@@ -6,6 +6,8 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "CMsgInstDialog.h"
 #include "CTclConsoleView.h"
 #include "CTclDocument.h"
@@ -29,6 +31,10 @@ CTclMDISpChild::CTclMDISpChild(CTclDocument& document, const TclThreadOptions& o
     layout->addWidget(splitter_);
     splitter_->addWidget(editor_);
     splitter_->addWidget(console_);
+    // Neither pane can be dragged or set away: each keeps a few lines.
+    splitter_->setChildrenCollapsible(false);
+    editor_->setMinimumHeight(kLeastPaneHeight);
+    console_->setMinimumHeight(kLeastPaneHeight);
     splitter_->setSizes({200, 100});
     setFocusProxy(console_);
     BuildMenus();
@@ -157,5 +163,9 @@ void CTclMDISpChild::SetSplitterRowHeight(int height) {
         total += s;
     if (total <= 0)
         total = height + 300;
-    splitter_->setSizes({height, std::max(total - height, 0)});
+    // A stored height that leaves the console no room (or none for the
+    // editor) is held back so that both panes keep their least height.
+    total = std::max(total, 2 * kLeastPaneHeight);
+    const int upper = std::clamp(height, kLeastPaneHeight, total - kLeastPaneHeight);
+    splitter_->setSizes({upper, total - upper});
 }

@@ -19,6 +19,8 @@ class CTclMDISpChild : public QWidget {
     Q_OBJECT
 public:
     static constexpr const char* kTitle = "Tcl Console";
+    // The least height of the editor and of the console pane.
+    static constexpr int kLeastPaneHeight = 60;
 
     CTclMDISpChild(CTclDocument& document, QWidget* parent = nullptr);
     CTclMDISpChild(CTclDocument& document, const TclThreadOptions& options, QWidget* parent = nullptr);
@@ -28,7 +30,8 @@ public:
     CTclEditorView* Editor() const { return editor_; }
     QWidget* EditorPane() const;
     QMenuBar* MenuBar() const { return menuBar_; }
-    // The height of the upper pane.
+    // The height of the upper pane; a height set keeps both panes at least
+    // kLeastPaneHeight high.
     int SplitterRowHeight() const;
     void SetSplitterRowHeight(int height);
 

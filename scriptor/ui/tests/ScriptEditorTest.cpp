@@ -6,7 +6,10 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
+#include <QSplitter>
 #include <QTest>
 
 #include <fcntl.h>
@@ -202,6 +205,50 @@ TEST_F(ScriptEditorTest, TheTclWindowLooksForChangedScriptsWhenItIsActivated) {
     QCoreApplication::sendEvent(&frame, &activate);
     EXPECT_EQ(asked, std::vector<std::string>{CTclEditorView::kReloadQuestion});
     EXPECT_EQ(frame.Editor()->Sheet()->tabText(0).toStdString(), "*w.tcl");
+    ScriptorState::Instance().Reset();
+}
+
+// The console pane cannot be dragged or set away, and after maximising the
+// window both panes still have room.
+TEST_F(ScriptEditorTest, BothPanesOfTheTclWindowKeepTheirLeastHeight) {
+    CTclDocument own;
+    own.messageBox = [](const std::string&) {};
+    QMdiArea area;
+    area.resize(900, 700);
+    auto* frame = new QMdiSubWindow;
+    auto* window = new CTclMDISpChild(own);
+    frame->setWidget(window);
+    area.addSubWindow(frame);
+    area.show();
+    frame->resize(500, 400);
+    frame->show();
+    auto* splitter = window->findChild<QSplitter*>();
+    ASSERT_NE(splitter, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return splitter->height() > 0; }));
+    const auto least = [&] {
+        const QList<int> sizes = splitter->sizes();
+        return std::min(sizes.value(0), sizes.value(1));
+    };
+    // The handle dragged to the bottom, then to the top.
+    QSplitterHandle* handle = splitter->handle(1);
+    ASSERT_NE(handle, nullptr);
+    for (const int towards : {splitter->height() + 200, -splitter->height() - 200}) {
+        SCOPED_TRACE(towards);
+        const QPoint middle = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, {}, middle);
+        QTest::mouseMove(handle, middle + QPoint(0, towards / 2));
+        QTest::mouseMove(handle, middle + QPoint(0, towards));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, middle + QPoint(0, towards));
+        EXPECT_GE(least(), CTclMDISpChild::kLeastPaneHeight);
+    }
+    // A stored height as tall as the whole splitter, then maximised.
+    window->SetSplitterRowHeight(splitter->height());
+    EXPECT_GE(least(), CTclMDISpChild::kLeastPaneHeight);
+    frame->showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return splitter->height() > 500; }));
+    EXPECT_GE(least(), CTclMDISpChild::kLeastPaneHeight);
+    window->SetSplitterRowHeight(0);
+    EXPECT_GE(least(), CTclMDISpChild::kLeastPaneHeight);
     ScriptorState::Instance().Reset();
 }
 
