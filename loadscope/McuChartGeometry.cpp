@@ -73,7 +73,7 @@ McuAreaLayout McuAreaLayoutOf(int cx, int cy, int legendWidth, int legendHeight,
                               bool fit) {
     McuAreaLayout l;
     l.plotWidth = std::max(100, cx - legendWidth - 130);
-    l.plotHeight = std::max(500, cy - 60);
+    l.plotHeight = std::max(kMcuLeastAreaPlotHeight, cy - 60);
     const int n = sampleCount;
     if (fit)
         l.step = n >= 2 ? std::max(50, l.plotWidth / (n - 1)) : l.plotWidth;

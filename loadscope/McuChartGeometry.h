@@ -45,6 +45,10 @@ struct McuAreaLayout {
     int verticalMax = 0;
     int horizontalMax = 0;
 };
+// The plot takes the client's height less 60 pixels, and at least this
+// much: a frame of a usual size shows the whole plot (with the baseline,
+// where the bands begin) without scrolling.
+inline constexpr int kMcuLeastAreaPlotHeight = 200;
 // fit: the step that shows every sample (at least 50 pixels); otherwise
 // the current step, widened until the samples fill the plot.
 McuAreaLayout McuAreaLayoutOf(int cx, int cy, int legendWidth, int legendHeight, int sampleCount, int step,

@@ -7,7 +7,7 @@ void SwtrAreaLayout::Layout(int clientWidth, int clientHeight, bool fit) {
     clientWidth_ = clientWidth;
     clientHeight_ = clientHeight;
     chartWidth = std::max(clientWidth - legendWidth - 130, 100);
-    chartHeight = std::max(clientHeight - 60, 500);
+    chartHeight = std::max(clientHeight - 60, kLeastChartHeight);
     if (columnCount < 2)
         columnWidth = static_cast<float>(chartWidth);
     else if (fit)

@@ -11,6 +11,9 @@
 class SwtrAreaLayout {
 public:
     static constexpr int kX0 = 100;
+    // The chart takes the client's height less 60 pixels, and at least
+    // this much: a frame of a usual size shows the whole chart.
+    static constexpr int kLeastChartHeight = 200;
 
     // Sizes, column width (fit: every column on the width, at least 50
     // pixels each), scroll limits, positions clamped.

@@ -328,7 +328,13 @@ TEST(McuChartGeometryTest, DistributionStepBandsAndScale) {
     EXPECT_EQ(many.step, 50);
     EXPECT_EQ(many.horizontalMax, 987);
     EXPECT_EQ(many.plotHeight, 540);
-    EXPECT_EQ(McuAreaLayoutOf(730, 300, 0, 0, 1000, 50, true).plotHeight, 500);
+    // A lower client keeps the whole plot in view, down to the least height.
+    const McuAreaLayout low = McuAreaLayoutOf(730, 300, 0, 0, 1000, 50, true);
+    EXPECT_EQ(low.plotHeight, 240);
+    EXPECT_EQ(low.verticalMax, 0);
+    const McuAreaLayout tiny = McuAreaLayoutOf(730, 150, 0, 0, 1000, 50, true);
+    EXPECT_EQ(tiny.plotHeight, kMcuLeastAreaPlotHeight);
+    EXPECT_EQ(tiny.verticalMax, kMcuLeastAreaPlotHeight + 60 - 150);
     // Unfitted: the current step, widened until the samples fill the plot.
     EXPECT_EQ(McuAreaLayoutOf(730, 600, 0, 0, 4, 50, false).step, 200);
     EXPECT_EQ(McuAreaZoomIn(400, 600), 600);

@@ -159,6 +159,14 @@ TEST(SwtrShares, AreaLayoutZoomAndSync) {
     layout.Layout(800, 600, true); // chart 600 wide: 60 pixels per column
     EXPECT_EQ(layout.chartWidth, 600);
     EXPECT_EQ(layout.chartHeight, 540);
+    // A low client keeps the whole chart in view, down to the least height.
+    SwtrAreaLayout low = layout;
+    low.Layout(800, 300, true);
+    EXPECT_EQ(low.chartHeight, 240);
+    EXPECT_EQ(low.vScrollMax, 0);
+    low.Layout(800, 150, true);
+    EXPECT_EQ(low.chartHeight, SwtrAreaLayout::kLeastChartHeight);
+    EXPECT_EQ(low.vScrollMax, SwtrAreaLayout::kLeastChartHeight + 60 - 150);
     EXPECT_FLOAT_EQ(layout.columnWidth, 60.0f);
     EXPECT_EQ(layout.hScrollMax, 0);
     layout.ZoomIn();

@@ -333,7 +333,7 @@ TEST_F(McuChartViewsTest, DistributionStacksBandsWithTheirColours) {
     EXPECT_EQ(view.table.ratios.count(kMcuRemainderBand), 0u);
 }
 
-TEST_F(McuChartViewsTest, DistributionOpensAtTheTopOfItsPlot) {
+TEST_F(McuChartViewsTest, DistributionShowsItsWholePlotInASmallFrame) {
     // "Idle task" in periods of 200: IDLE runs half of each period, the
     // remainder band (white) fills the upper half.
     UsageDistributionSettings& s = List().usageDistribution;
@@ -346,14 +346,16 @@ TEST_F(McuChartViewsTest, DistributionOpensAtTheTopOfItsPlot) {
     view.resize(500 + view.legendWidth, 320);
     view.show();
     QApplication::processEvents();
-    // A small frame keeps a plot 500 pixels high and shows its top.
+    // A small frame shows the whole plot, IDLE's band below the 50 % level
+    // and the white remainder above it, without scrolling.
     const QSize client = view.ClientSize();
-    EXPECT_EQ(view.rowHeight, 500);
-    EXPECT_EQ(view.verticalMax, 560 - client.height());
+    const int h = client.height() - 60;
+    EXPECT_EQ(view.rowHeight, h);
+    EXPECT_EQ(view.verticalMax, 0);
     EXPECT_EQ(view.verticalPos, 0);
     const QImage image = Paint(view, client);
-    EXPECT_EQ(image.pixelColor(150, 100), QColor(Qt::white));
-    EXPECT_EQ(image.pixelColor(150, 280), Rgb(kMcuIdleColor)); // below the 50 % level at y = 260
+    EXPECT_EQ(image.pixelColor(150, 10 + h / 4), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(150, 10 + h * 3 / 4), Rgb(kMcuIdleColor));
 }
 
 TEST_F(McuChartViewsTest, AverageBarsAndTaskBars) {
