@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 
 #include "McuColors.h"
 #include "McuJobList.h"
@@ -260,4 +261,14 @@ bool McuTimelineGeometry::GoTo(const McuJobList& list, uint64_t t) {
     timeOffset = t <= list.beginTime + visibleQBits / 2 ? list.beginTime : t - visibleQBits / 2;
     Cal_HScrollPos(list);
     return true;
+}
+
+std::string McuStartHint(const McuTimelineGeometry& g, uint64_t endTime) {
+    if (g.zoomLevel != 1.0f || g.timeOffset != 0 || g.visibleQBits == 0 || endTime <= g.visibleQBits)
+        return {};
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "Showing QBits 0 - %llu of %llu: zoom out or use Expand to see more of the log.",
+                  static_cast<unsigned long long>(g.visibleQBits), static_cast<unsigned long long>(endTime));
+    return text;
 }

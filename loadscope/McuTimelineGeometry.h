@@ -109,3 +109,8 @@ public:
 private:
     void FitVisibleQBits();
 };
+
+// The line the timeline shows while it is at its start (zoom level 1, the
+// log's beginning) and the log runs past the window: where the rest is and
+// how to reach it. Empty otherwise.
+std::string McuStartHint(const McuTimelineGeometry& g, uint64_t endTime);

@@ -244,6 +244,16 @@ void CMcuView::Render(QPainter& p, const QRect& rect) {
     else
         DrawXAxis_Count(p, geo.axisWidth, McuTimelineGeometry::kLeftMargin, h);
     DrawIdleRatio(p, 10, h + 80);
+    const std::string hint = StartHint();
+    if (!hint.empty()) {
+        McuPainterState state(p);
+        p.setPen(QColor(Qt::darkGray));
+        McuTextAt(p, McuTimelineGeometry::kLeftMargin, 2, QString::fromStdString(hint));
+    }
+}
+
+std::string CMcuView::StartHint() const {
+    return McuStartHint(geo, list_.endTime);
 }
 
 uint64_t CMcuView::EffectiveEnd(const std::vector<McuJob>& jobs, size_t i) const {

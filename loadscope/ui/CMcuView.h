@@ -83,6 +83,9 @@ public:
 
     // The whole picture into painter over rect (the widget's client area).
     void Render(QPainter& painter, const QRect& rect);
+    // The line drawn at the top while the view is at its start and the log
+    // runs past the window (McuStartHint); empty otherwise.
+    std::string StartHint() const;
 
     // ------------------------------------------------------------ commands
     // Init and a full repaint (a new log was read).

@@ -127,6 +127,24 @@ TEST_F(McuTimelineCommandsTest, MenuCheckMarksFollowEachCommand) {
     EXPECT_EQ(ActionOf(again.get(), V::kCmdTimeunitCount)->text(), "USCNT");
 }
 
+// At the start zoom the window holds QBits 0-500 of a 600-QBit log: the
+// first paint says where the rest is; once zoomed out it says nothing.
+TEST_F(McuTimelineCommandsTest, TheStartSaysHowToSeeTheRestOfTheLog) {
+    const auto hintPixels = [&] {
+        const QImage image = Paint();
+        int grey = 0;
+        for (int x = McuTimelineGeometry::kLeftMargin; x < image.width() / 2; ++x)
+            for (int y = 2; y < 2 + view->fontMetrics().height(); ++y)
+                grey += image.pixelColor(x, y) == QColor(Qt::darkGray);
+        return grey;
+    };
+    EXPECT_EQ(view->StartHint(), "Showing QBits 0 - 500 of 600: zoom out or use Expand to see more of the log.");
+    EXPECT_GT(hintPixels(), 0);
+    view->RunCommand(CMcuView::kCmdZoomOut);
+    EXPECT_EQ(view->StartHint(), "");
+    EXPECT_EQ(hintPixels(), 0);
+}
+
 TEST_F(McuTimelineCommandsTest, BaseTimeAndZoomLimitsEnableTheirCommands) {
     using V = CMcuView;
     EXPECT_FALSE(view->CommandEnabled(V::kCmdBasetimeUp)); // the counter axis
