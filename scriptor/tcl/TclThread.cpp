@@ -120,6 +120,16 @@ struct TclThreadProcs {
         return TCL_OK;
     }
 
+    // Tcl runs it between instructions once a queued command marked it
+    // (interp null: from the event loop, where the queue is served anyway).
+    static int Async(ClientData data, Tcl_Interp* interp, int code) {
+        TclThread* self = Self(data);
+        if (!interp || interp != self->interp_ || !self->trace_)
+            return code;
+        Trace(data, interp, 0, nullptr, nullptr, 0, nullptr);
+        return code;
+    }
+
     static void Pump(ClientData data) {
         TclThread* self = Self(data);
         self->pumpTimer_ = nullptr;
@@ -251,6 +261,9 @@ void TclThread::CancelRunningScript() {
 
 void TclThread::PushCommand(std::string line) {
     commands_.Push(std::move(line));
+    std::lock_guard lock(asyncMutex_);
+    if (async_)
+        Tcl_AsyncMark(async_);
 }
 
 bool TclThread::WriteStdin(const std::string& text) {
@@ -326,7 +339,8 @@ void TclThread::ReportSourceError(const std::string& file, int line) {
 void TclThread::InstallCommandTrace() {
     if (!options_.commandTrace || trace_)
         return;
-    trace_ = Tcl_CreateObjTrace(interp_, kTraceLevel, 0, TclThreadProcs::Trace, this, nullptr);
+    trace_ = Tcl_CreateObjTrace(interp_, kTraceLevel, TCL_ALLOW_INLINE_COMPILATION, TclThreadProcs::Trace, this,
+                                nullptr);
 }
 
 void TclThread::RemoveCommandTrace() {
@@ -443,6 +457,10 @@ void TclThread::StartUp() {
         std::lock_guard lock(cancelMutex_);
         cancelTarget_ = interp_;
     }
+    {
+        std::lock_guard lock(asyncMutex_);
+        async_ = Tcl_AsyncCreate(TclThreadProcs::Async, this);
+    }
     // Tcl's own library (clock, parray...); the console works without it.
     if (Tcl_Init(interp_) != TCL_OK)
         Tcl_ResetResult(interp_);
@@ -552,6 +570,11 @@ void TclThread::CleanUp() {
     if (stdout_)
         Tcl_Flush(stdout_);
     RemoveCommandTrace();
+    {
+        std::lock_guard lock(asyncMutex_);
+        Tcl_AsyncDelete(async_);
+        async_ = nullptr;
+    }
     DisarmQueuedCommandPump();
     if (stdinTimer_)
         Tcl_DeleteTimerHandler(stdinTimer_);

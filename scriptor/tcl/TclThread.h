@@ -46,6 +46,7 @@ struct Tcl_Interp;
 struct Tcl_Obj;
 struct Tcl_Channel_;
 struct Tcl_Trace_;
+struct Tcl_AsyncHandler_;
 struct Tcl_TimerToken_;
 
 struct TclThreadOptions {
@@ -227,6 +228,13 @@ private:
     Tcl_Channel_* stdin_ = nullptr;
     Tcl_Trace_* trace_ = nullptr;
     bool traceReentered_ = false;
+    // The command trace leaves the commands Tcl compiles inline (incr, set,
+    // while...) to the bytecode, so a pure-Tcl loop runs at full speed; a
+    // queued command marks this handler, which Tcl runs between the
+    // script's instructions, so queued commands still come between the
+    // script's own commands. Marked from any thread under asyncMutex_.
+    Tcl_AsyncHandler_* async_ = nullptr;
+    std::mutex asyncMutex_;
     std::vector<std::string> vwaitVariables_;
     Tcl_TimerToken_* pumpTimer_ = nullptr;
     Tcl_TimerToken_* stdinTimer_ = nullptr;

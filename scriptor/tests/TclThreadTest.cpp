@@ -345,6 +345,27 @@ TEST_F(TclThreadTest, AMillionLinesQueuedDuringAScriptLoseNone) {
     EXPECT_EQ(console.output.substr(from), "1000000 ok\n");
 }
 
+// A loop of commands Tcl compiles inline (no command call in it) still lets
+// lines queued meanwhile run between its commands, in order.
+TEST_F(TclThreadTest, LinesQueuedDuringACompiledLoopRunBetweenItsCommands) {
+    g_signal.Reset();
+    Start(WithTestCommands());
+    const int prompts = console.prompts;
+    const size_t from = console.output.size();
+    thread->PushCommand("set ::n 0; set ::order ok; testsignal; "
+                        "proc spin {} { while {![info exists ::last]} { incr ::spins } }; spin; "
+                        "puts \"$::n $::order\"");
+    ASSERT_TRUE(g_signal.Wait(30000));
+    std::thread producer([this] {
+        for (int i = 0; i < 1000; ++i)
+            thread->PushCommand("if {[incr ::n] != " + std::to_string(i + 1) + "} {set ::order wrong}");
+        thread->PushCommand("set ::last 1");
+    });
+    producer.join();
+    WaitPrompts(prompts + 1);
+    EXPECT_EQ(console.output.substr(from), "1000 ok\n");
+}
+
 TEST(BlockingQueueTest, AMillionLinesFromAnotherThreadLoseNone) {
     BlockingQueue<std::string> q;
     AEvent stop;
