@@ -1,9 +1,12 @@
 #include "CDirDialog.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include "ControlChooser.h"
@@ -32,6 +35,20 @@ public:
 private:
     bool allowed_ = true;
 };
+// The existing folder the name box of the dialog names (a full path, "~/..."
+// or a name in the folder shown), else empty.
+QString TypedFolder(const QFileDialog& dialog) {
+    const auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QString text = name ? name->text().trimmed() : QString();
+    if (text.isEmpty() || text.contains(u'"'))
+        return {};
+    if (text == u'~' || text.startsWith(QStringLiteral("~/")))
+        text = QDir::homePath() + text.mid(1);
+    const QFileInfo folder(dialog.directory().absoluteFilePath(text));
+    if (!folder.isDir())
+        return {};
+    return QDir::cleanPath(folder.absoluteFilePath());
+}
 } // namespace
 
 CDirDialog::CDirDialog(const std::string& title, const std::string& initialFolder, bool statusText,
@@ -71,9 +88,18 @@ int CDirDialog::DoBrowse() {
                          dialog.SetAllowed(allowed);
                      });
     if (GetControlChooser().RunDialog(dialog) == QDialog::Accepted) {
-        const QStringList chosen = dialog.selectedFiles();
-        if (!chosen.isEmpty() && !chosen.first().isEmpty()) {
-            path_ = chosen.first().toStdString();
+        QString chosen = dialog.selectedFiles().value(0);
+        // A folder typed into the name box is the choice: Qt's folder dialog
+        // can answer the folder it shows instead of a full path typed there.
+        const QString typed = TypedFolder(dialog);
+        if (!typed.isEmpty()) {
+            std::string status;
+            if (!SelChanged(typed.toStdString(), status))
+                return 1;
+            chosen = typed;
+        }
+        if (!chosen.isEmpty()) {
+            path_ = chosen.toStdString();
             confirmed_ = true;
         }
     }

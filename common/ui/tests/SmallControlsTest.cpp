@@ -10,6 +10,7 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -405,6 +406,36 @@ TEST(DirDialog, StartsAtTheFolderItselfAndTakesTheChosenOne) {
     chooser.dialogAnswer = [](QDialog& d) { d.reject(); };
     chosen.DoBrowse();
     EXPECT_FALSE(chosen.Confirmed());
+}
+
+// A folder typed into the name box as a full path, after a folder of the
+// list was clicked, is the one chosen (Qt's folder dialog answers the folder
+// it shows then); a relative name is taken from the folder shown.
+TEST(DirDialog, AFolderTypedIntoTheNameBoxIsTheOneChosen) {
+    FakeControlChooser chooser;
+    TempDir dir;
+    for (const char* name : {"out", "typed", "zzz"})
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir.File(name))));
+    for (const std::string& typed : {dir.File("typed"), std::string("typed")}) {
+        SCOPED_TRACE(typed);
+        CDirDialog dialog("Choose", dir.Path(), false);
+        chooser.dialogAnswer = [&](QDialog& d) {
+            d.show();
+            auto* list = d.findChild<QListView*>(QStringLiteral("listView"));
+            auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_TRUE(list && name);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) >= 3; }));
+            const QModelIndex first = list->model()->index(0, 0, list->rootIndex());
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(first).center());
+            name->setFocus();
+            name->selectAll();
+            QTest::keyClicks(name, QString::fromStdString(typed));
+            QTest::keyClick(name, Qt::Key_Return);
+        };
+        dialog.DoBrowse();
+        EXPECT_TRUE(dialog.Confirmed());
+        EXPECT_EQ(dialog.GetPath(), dir.File("typed"));
+    }
 }
 
 // Accepts only folders named "ok", with a status text.
