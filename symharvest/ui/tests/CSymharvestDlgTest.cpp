@@ -257,14 +257,16 @@ TEST_F(SymharvestDialogTest, CancelFromTheProgressWindow) {
     EXPECT_TRUE(boxes_.texts.empty());
 }
 
-// A folder typed into "Set Output Path" and confirmed with Enter receives the
-// regions, as one chosen by clicking does: a full path, one with a trailing
-// "/", and a name relative to the folder shown.
+// A folder typed into "Set Output Path" and confirmed with Enter or the
+// dialog's button receives the regions, as one chosen by clicking does: a
+// full path, one with a trailing "/", a name relative to the folder shown,
+// also after a folder of the list was clicked.
 TEST_F(SymharvestDialogTest, AFolderTypedIntoTheOutputChooserIsUsed) {
     struct Case {
         std::string typed;
         std::string folder;
         bool clickChoose; // else Enter
+        bool clickFolderFirst = false; // a folder of the list clicked before typing
     };
     fs::create_directories(dir_.File("typed"));
     const Case cases[] = {
@@ -273,6 +275,8 @@ TEST_F(SymharvestDialogTest, AFolderTypedIntoTheOutputChooserIsUsed) {
         {"out", "out", false},
         {dir_.File("typed"), "typed", true},
         {"typed", "typed", true},
+        {dir_.File("typed"), "typed", false, true},
+        {dir_.File("out"), "out", true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -292,6 +296,10 @@ TEST_F(SymharvestDialogTest, AFolderTypedIntoTheOutputChooserIsUsed) {
                 return int(QDialog::Rejected);
             // The folder's entries are listed, as a person sees them.
             EXPECT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) >= 2; }));
+            if (c.clickFolderFirst) {
+                const QModelIndex first = list->model()->index(0, 0, list->rootIndex());
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(first).center());
+            }
             name->setFocus();
             name->selectAll();
             QTest::keyClicks(name, QString::fromStdString(c.typed));
