@@ -473,7 +473,10 @@ void RARUJobList::ReadSamples(FILE* f, long dataBytes) {
                             lost.idleUnit = SaturatingAdd(lost.idleUnit, length);
                             continue;
                         }
-                        if (head[0] != kRaruPacketSamples || length > kRaruMaxPacketPayload) {
+                        // Samples come in whole records: a packet of another
+                        // length is as damaged as one of another type.
+                        if (head[0] != kRaruPacketSamples || length > kRaruMaxPacketPayload ||
+                            length % static_cast<uint32_t>(recordSize) != 0) {
                             RaruShowMessage(kRaruIncorrectTarsk);
                             return;
                         }

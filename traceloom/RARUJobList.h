@@ -53,9 +53,14 @@ inline constexpr const char* kRaruNewerVersionFormat =
 inline constexpr const char* kRaruIncorrectTarsk = "Incorrect Tarsk RARU file.";
 inline constexpr const char* kRaruSymOpenFailed = "Failed to open sym file.\n";
 // An ELF image whose function symbols cannot be read (missing, empty, cut or
-// damaged): its path follows. Without it every job would be "Unknown" with
-// no word why.
+// damaged) or that names no function: its path follows. Without it every job
+// would be "Unknown" with no word why.
 inline constexpr const char* kRaruElfDamaged = "The ELF file is damaged or unreadable; no function names: ";
+// A 32-bit image built for another machine than the target's ARM core (the
+// machine number, then the path): its names are read, but they may not
+// belong to the trace's addresses.
+inline constexpr const char* kRaruElfOtherMachineFormat =
+    "The ELF file is not an ARM image (machine %u); its function names may not fit the trace: ";
 // Debug-channel texts.
 inline constexpr const char* kRaruOutOfMemory = "out of memory";
 inline constexpr const char* kRaruDuplicateAddress = "[RARU] duplicate function address\n";

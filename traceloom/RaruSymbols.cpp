@@ -58,6 +58,23 @@ int SplitTokens(const std::string& line, std::string (&tokens)[3]) {
     }
     return n;
 }
+
+// The machine number of a little-endian 32-bit ELF image's header; false when
+// the file holds no such header (the symbol reader then tells why).
+bool ElfMachineOf(const std::string& path, unsigned& machine) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    unsigned char header[20];
+    const bool read = std::fread(header, 1, sizeof header, f) == sizeof header;
+    std::fclose(f);
+    if (!read || std::memcmp(header, "\x7f" "ELF", 4) != 0 || header[4] != 1 || header[5] != 1)
+        return false;
+    machine = header[18] | static_cast<unsigned>(header[19]) << 8;
+    return true;
+}
+
+constexpr unsigned kElfMachineArm = 40;
 } // namespace
 
 std::string SymvaultPath() {
@@ -119,11 +136,10 @@ void RARUJobList::ReadElfFile(const std::string& path) {
         FreeSharedLibrary(library);
         return;
     }
+    const size_t known = functionByAddress.size();
     open(path.c_str(), 1);
     unsigned count = 0;
     const bool ready = init(&count);
-    if (!ready)
-        RaruShowMessage(kRaruElfDamaged + path);
     if (ready) {
         std::vector<char> name;
         for (unsigned i = 0; i < count; ++i) {
@@ -150,4 +166,14 @@ void RARUJobList::ReadElfFile(const std::string& path) {
     }
     close();
     FreeSharedLibrary(library);
+    // No name at all, whatever the reason, is said; so is an image of
+    // another machine, whose names come but hardly fit.
+    unsigned machine = 0;
+    if (functionByAddress.size() == known) {
+        RaruShowMessage(kRaruElfDamaged + path);
+    } else if (ElfMachineOf(path, machine) && machine != kElfMachineArm) {
+        char text[160];
+        std::snprintf(text, sizeof text, kRaruElfOtherMachineFormat, machine);
+        RaruShowMessage(text + path);
+    }
 }

@@ -64,6 +64,12 @@ bool ElfReader::Open(const std::string& path) {
         return false;
     }
     header_ = *header;
+    // A section table whose entries are not section headers is no image's:
+    // libelf would read it as one all the same.
+    if (header_.e_shoff != 0 && header_.e_shentsize != sizeof(Elf32_Shdr)) {
+        Close();
+        return false;
+    }
     arm_ = header_.e_machine == EM_ARM;
     return true;
 }

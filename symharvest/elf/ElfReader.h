@@ -46,8 +46,8 @@ public:
     ElfReader& operator=(const ElfReader&) = delete;
 
     // Opens a 32-bit image read-only; false when libelf is unusable, the file
-    // cannot be opened or it is no 32-bit ELF image. An image still open is
-    // closed first.
+    // cannot be opened or it is no 32-bit ELF image (its section table's
+    // entry size included). An image still open is closed first.
     bool Open(const std::string& path);
     void Close();
     bool IsOpen() const { return elf_ != nullptr; }

@@ -14,6 +14,7 @@
 #include "RunProgram.h"
 #include "SharedLibrary.h"
 #include "Symvault.h"
+#include "ElfImageBuilder.h"
 #include "TraceloomTestSupport.h"
 
 namespace {
@@ -251,30 +252,77 @@ TEST(RaruSymbols, WithoutSymvaultNoFunctionNames) {
     EXPECT_EQ(texts.debug[0], "\n Failed to load Symvault.dll: error: 2");
 }
 
-// An image whose symbols cannot be read says so, naming it, instead of
-// leaving every function "Unknown" without a word.
-TEST(RaruSymbols, ADamagedElfImageIsReported) {
+// An image whose symbols cannot be read, or that names no function, says so
+// with its path instead of leaving every function "Unknown" without a word;
+// an image of another machine than ARM keeps its names and says that they
+// may not fit. One damage each to a small image made byte by byte.
+TEST(RaruSymbols, EachDamagedElfImageIsReported) {
+    using B = ElfImageBuilder;
     TempDir dir;
-    const std::string elfHeader = std::string("\x7f" "ELF\x01\x01\x01", 7) + std::string(9, '\0');
+    const std::string path = dir.File("image.elf");
+    const std::string damaged = kRaruElfDamaged + path;
+    const B good;
+    const auto changed = [&](auto change) {
+        B image;
+        change(image);
+        return image.bytes;
+    };
+    const auto section = [&](size_t index, size_t field, uint32_t value) {
+        return changed([&](B& image) { image.SetSection32(index, field, value); });
+    };
+    const uint32_t past = static_cast<uint32_t>(good.bytes.size() + 4096);
+    char otherMachine[160];
+    std::snprintf(otherMachine, sizeof otherMachine, kRaruElfOtherMachineFormat, 62u);
     const struct {
         const char* name;
         std::string bytes;
+        std::string box;
+        size_t functions;
     } cases[] = {
-        {"empty", ""},
-        {"one byte", "\x7f"},
-        {"an ELF header cut short", elfHeader},
-        {"random bytes", std::string("\x13\x99\x02\xfe\x55\x00\x7f\x41\x88\x12\x34\x56\x78\x9a\xbc\xde", 16)},
+        {"empty", "", damaged, 0},
+        {"one byte", "\x7f", damaged, 0},
+        {"header cut short", good.bytes.substr(0, 30), damaged, 0},
+        {"64-bit class", changed([](B& i) { i.bytes[B::kEiClass] = 2; }), damaged, 0},
+        {"no byte order", changed([](B& i) { i.bytes[B::kEiData] = 0; }), damaged, 0},
+        {"section table past the end", changed([&](B& i) { i.Set32(B::kEShoff, past); }), damaged, 0},
+        {"section table cut", good.bytes.substr(0, good.sectionHeaders + 2 * B::kSectionHeaderSize + 7), damaged,
+         0},
+        {"section header size wrong", changed([](B& i) { i.Set16(B::kEShentsize, 20); }), damaged, 0},
+        {"section names index out of range", changed([](B& i) { i.Set16(B::kEShstrndx, 50); }), damaged, 0},
+        {"symbol table past the end", section(B::kSymtab, B::kShOffset, past), damaged, 0},
+        {"symbol table longer than the file", section(B::kSymtab, B::kShSize, past), damaged, 0},
+        {"symbol entry size 0", section(B::kSymtab, B::kShEntsize, 0), damaged, 0},
+        {"symbol entry size 8", section(B::kSymtab, B::kShEntsize, 8), damaged, 0},
+        {"string table past the end", section(B::kStrtab, B::kShOffset, past), damaged, 0},
+        {"empty string table", section(B::kStrtab, B::kShSize, 0), damaged, 0},
+        {"names outside the string table", changed([](B& i) {
+             i.Set32(i.SymbolField(1, 0), 0x7FFF);
+             i.Set32(i.SymbolField(2, 0), 0x7FFF);
+         }),
+         damaged, 0},
+        {"no function symbols", changed([](B& i) {
+             i.bytes[i.SymbolField(1, 12)] = 0x11; // global objects
+             i.bytes[i.SymbolField(2, 12)] = 0x11;
+         }),
+         damaged, 0},
+        {"another machine", changed([](B& i) { i.Set16(B::kEMachine, 62); }), otherMachine + path, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RecordedTexts texts;
-        const std::string path = dir.File("image.elf");
         ASSERT_TRUE(WriteWholeFile(path, c.bytes));
         RARUJobList list;
         list.ReadElfFile(path);
-        EXPECT_TRUE(list.functionByAddress.empty());
-        EXPECT_EQ(RecordedTexts::Boxes(), std::vector<std::string>{kRaruElfDamaged + path});
+        EXPECT_EQ(list.functionByAddress.size(), c.functions);
+        EXPECT_EQ(RecordedTexts::Boxes(), std::vector<std::string>{c.box});
     }
+    // The whole image: both names, no word.
+    RecordedTexts texts;
+    ASSERT_TRUE(WriteWholeFile(path, good.bytes));
+    RARUJobList list;
+    list.ReadElfFile(path);
+    EXPECT_EQ(list.functionByAddress, RaruFunctionMap({{0x1000, "alpha"}, {0x2000, "beta"}}));
+    EXPECT_TRUE(RecordedTexts::Boxes().empty());
 }
 
 TEST(RaruSymbols, SymvaultIsFoundBesideTheExecutable) {
