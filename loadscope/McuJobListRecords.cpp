@@ -2,6 +2,7 @@
 // legacy layouts become the jobs of the list on one QBit time axis.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -20,6 +21,23 @@ constexpr const char* kTimeFailed =
     "Currrent file position: %lld, job's size: %d, last_timestamp: 0x%X, timestamp: 0x%X";
 constexpr const char* kOutOfMemory = "Out of memory. Please split RAZE file first.";
 constexpr const char* kNoUscnt = "Failed to get \"USCNT\" field from database.";
+// A file without a RAZE identifier is read as header-less records; one whose
+// task record names its task with other bytes than text is no such log.
+constexpr const char* kLegacyDamagedFormat =
+    "The file has no RAZE identifier and is damaged as a header-less RAZE file: the record at byte %lld "
+    "names its task with bytes that are no text.";
+
+// A header-less record's task switch (first byte below 0x80, last byte not
+// an interrupt's 0xAA) names its task in up to four printable characters,
+// ending at the first zero byte.
+bool LegacyTaskNameIsText(const uint8_t* id) {
+    if (id[0] >= 0x80 || id[3] == 0xAA)
+        return true; // no task switch
+    for (int i = 0; i < 4 && id[i] != 0; ++i)
+        if (id[i] < 0x20 || id[i] > 0x7E)
+            return false;
+    return true;
+}
 constexpr const char* kLost = "%Lost";
 
 // The most extra-information values a legacy record layout may give.
@@ -718,6 +736,14 @@ bool McuJobList::ReadLegacyFile(FILE* file, const std::string& path, std::string
             if (!source.Read(record.data(), record.size()))
                 break;
             const uint8_t* p = record.data();
+            if (!LegacyTaskNameIsText(p)) {
+                char text[256];
+                std::snprintf(text, sizeof text, kLegacyDamagedFormat,
+                              static_cast<long long>(source.Position() - static_cast<int64_t>(record.size())));
+                error += text;
+                ok = false;
+                break;
+            }
             std::memcpy(r.id, p, 4);
             if (newClock) {
                 r.counter = LoadLe32(p + 4);

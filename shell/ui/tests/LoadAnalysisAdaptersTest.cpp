@@ -176,6 +176,54 @@ TEST_F(LoadAnalysisAdaptersTest, AMissingParsingPluginIsShownAndTheLogStillOpens
     EXPECT_EQ(loadscope_shared_data.jobList->extraInfoNames, (std::vector<std::string>{"ExtraInfo[0]"}));
 }
 
+// Damaged files through the command's whole open path: each gives its
+// message and opens no timeline over what it held.
+TEST_F(LoadAnalysisAdaptersTest, DamagedFilesAreReportedAndShowNothing) {
+    using B = RazeFileBuilder;
+    const std::string tooShort = "The file is too short for a RAZE file: it is damaged.";
+    const std::string headerFailed = "Failed to parse RAZE header.";
+    // 64 random bytes: no identifier, so header-less records; the second
+    // one names its task with bytes that are no text.
+    const unsigned char random[64] = {
+        0xd3, 0x4f, 0xd0, 0x1f, 0x57, 0x15, 0x9d, 0x3e, 0x0c, 0x7f, 0xe6, 0x84, 0x67, 0xe7, 0x57, 0xcd,
+        0x7e, 0xfe, 0xbf, 0xc3, 0xaa, 0x64, 0x20, 0x14, 0xb5, 0x2e, 0x4d, 0xb7, 0x22, 0x92, 0x83, 0xb7,
+        0x43, 0x15, 0xf7, 0x77, 0x35, 0xe9, 0x40, 0x65, 0x1f, 0xa2, 0xb0, 0xc3, 0x27, 0x29, 0xbb, 0x2a,
+        0x8b, 0xf2, 0x47, 0xcc, 0x4f, 0x68, 0x47, 0x4e, 0x37, 0xd5, 0x7a, 0x05, 0xf1, 0xc4, 0x5e, 0x86};
+    B good;
+    good.Flags(B::kOldClock).JobSize(12);
+    good.Record(B::Task("IDLE"), 10, 1).Record(B::Task("L1"), 30, 1);
+    const std::string whole = good.Version1();
+    std::string lyingHeader = whole;
+    lyingHeader[8] ^= 0x10; // the header length
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string message;
+    } cases[] = {
+        {"empty", "", tooShort},
+        {"one byte", "R", tooShort},
+        {"identifier cut", "RAZE_B", tooShort},
+        {"64 random bytes", std::string(reinterpret_cast<const char*>(random), sizeof random),
+         "The file has no RAZE identifier and is damaged as a header-less RAZE file: the record at byte 12 "
+         "names its task with bytes that are no text."},
+        {"header cut", whole.substr(0, 14), headerFailed},
+        {"header length flipped", lyingHeader, headerFailed},
+        {"version above 3", "RAZEBINV" + std::string("\x09\0\0\0", 4) + std::string(1024, '\0'),
+         "The RAZE version is not supported. Please use the latest Lumbrix."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.messages.clear();
+        const std::string path = dir.File("damaged.bin");
+        ASSERT_TRUE(WriteWholeFile(path, c.bytes));
+        host.fileAnswers = {path};
+        commands->OnDisplayLoadAnalysis();
+        EXPECT_EQ(host.messages, std::vector<std::string>{c.message});
+        EXPECT_FALSE(adapter.IsProfileFrameOpen());
+        EXPECT_TRUE(area.subWindowList().isEmpty());
+    }
+}
+
 TEST_F(LoadAnalysisAdaptersTest, FreeingTheJobListClosesTheTimelineFirst) {
     host.fileAnswers = {WriteLog("raze.bin")};
     commands->OnDisplayLoadAnalysis();

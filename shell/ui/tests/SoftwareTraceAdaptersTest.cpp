@@ -6,9 +6,14 @@
 #include <QComboBox>
 #include <QMdiArea>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "ActiveViewCommands.h"
 #include "CSWTRChildFrame.h"
 #include "CSWTRView.h"
+#include "CommonHelpers.h"
 #include "MCUMarkerPairDialog.h"
 #include "MainCommandIds.h"
 #include "QtTestEnvironment.h"
@@ -93,4 +98,59 @@ TEST(SoftwareTraceAdapters, MainCommandsAndTokensReachTheTimeline) {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(adapter.OffersCommand(kCmdRaruPieChart));
     EXPECT_FALSE(adapter.IsTimelineActive());
+}
+
+// Bit-flipped trace files read through the program's adapter: each flip the
+// file's own layout can see gives its message box instead of a timeline of
+// whatever the bytes said; the whole file reads without one.
+TEST(SoftwareTraceAdapters, BitFlippedTraceFilesAreReported) {
+    std::vector<std::string> boxes;
+    SetCommonMessageBox([&boxes](std::string_view text, std::string_view) { boxes.emplace_back(text); });
+    struct Restore {
+        ~Restore() {
+            SetCommonMessageBox({});
+            traceloom_shared_data.jobList.Clear();
+        }
+    } restore;
+    QMdiArea area;
+    SoftwareTraceAdapters adapter([&area] { return &area; });
+    TempDir dir;
+    RaruFileBuilder b;
+    b.SamplingPeriod(1).StartTimes(100, 0).TimeScale(4615000);
+    b.Record(1000, "TSK1", 0x1000).Record(2000, "TSK2", 0x1000).Record(3000, "TSK1", 0x1000);
+    const std::string whole = b.Version640();
+    ASSERT_EQ(static_cast<uint8_t>(whole[1032]), 199u) << "the first packet holds the samples";
+    ASSERT_EQ(static_cast<uint8_t>(whole[1035]), 36u) << "three records";
+    const std::string header = "Failed to Read Bin File Header.";
+    const std::string newer =
+        "Failed to parse file whose version is newer than RARU 639\nPlease use the latest version of Lumbrix.";
+    const std::string packet = "Incorrect Tarsk RARU file.";
+    const struct {
+        const char* name;
+        size_t byte;
+        uint8_t bit;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"magic", 0, 0x01, {header}},
+        {"version", 4, 0x01, {newer, header}},
+        {"kind count", 11, 0x80, {header}},
+        {"sampling period", 24, 0x01, {header}},
+        {"packet type", 1032, 0x01, {packet}},
+        {"packet length", 1035, 0x01, {packet}},
+    };
+    WriteWholeFile(dir.File("f.sym"), "0x1000 T fa\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        std::string bytes = whole;
+        bytes[c.byte] = static_cast<char>(bytes[c.byte] ^ c.bit);
+        ASSERT_TRUE(WriteWholeFile(dir.File("t.bin"), bytes));
+        adapter.ReadFile(dir.File("f.sym"), dir.File("t.bin"));
+        EXPECT_EQ(boxes, c.boxes);
+    }
+    boxes.clear();
+    ASSERT_TRUE(WriteWholeFile(dir.File("t.bin"), whole));
+    adapter.ReadFile(dir.File("f.sym"), dir.File("t.bin"));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(traceloom_shared_data.jobList.size(), 3u);
 }
