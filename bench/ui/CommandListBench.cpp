@@ -1,15 +1,21 @@
 // The command-list file ("tst_inject_string_template.txt") at a mode start:
 // read, parsed (duplicate names found through a hash set) and filled into
 // the command bar's sorted name list in one step (read, parse and sort on
-// the load's own thread, the fill on this one). 10,000 to 1,000,000 lines,
-// all under the reader's 16 MB limit; the cost per line stays flat (linear,
-// see the fitted complexity and us_per_line).
+// the load's own thread, the fill on this one's event loop). 10,000 to
+// 1,000,000 lines, all under the reader's 16 MB limit; the cost per line
+// stays flat (linear, see the fitted complexity and us_per_line).
+// ui_stall_ms: the longest the user-interface thread went without turning
+// its event loop during a load (a 5-ms heartbeat timer's longest gap, the
+// call that starts the load included), its own part of the load.
 #include <benchmark/benchmark.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFont>
+#include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -92,18 +98,37 @@ BENCHMARK(BM_CommandListParse)
 void BM_CommandListLoadIntoBar(benchmark::State& state) {
     const std::string path = MakeCommandListFile(state.range(0));
     Clock::duration spent{};
+    Clock::duration stall{};
     for (auto _ : state) {
         state.PauseTiming();
         auto bars = std::make_unique<Bars>();
+        Clock::time_point beat = Clock::now();
+        Clock::duration longest{};
+        QTimer heartbeat;
+        heartbeat.setInterval(5);
+        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+            const Clock::time_point now = Clock::now();
+            longest = std::max(longest, now - beat);
+            beat = now;
+        });
+        heartbeat.start();
         state.ResumeTiming();
         const Clock::time_point start = Clock::now();
-        if (!bars->controls.LoadCommandList(path, false)) {
+        beat = start;
+        bars->controls.LoadCommandList(path, false);
+        while (bars->controls.IsLoadingCommands())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const Clock::time_point end = Clock::now();
+        spent += end - start;
+        longest = std::max(longest, end - beat);
+        stall = std::max(stall, longest);
+        if (bars->controls.Commands().names.empty()) {
             state.SkipWithError("not loaded (over the size limit?)");
             break;
         }
-        spent += Clock::now() - start;
         benchmark::DoNotOptimize(bars->controls.Commands().names.size());
         state.PauseTiming();
+        heartbeat.stop();
         bars.reset();
         state.ResumeTiming();
     }
@@ -111,6 +136,7 @@ void BM_CommandListLoadIntoBar(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.counters["us_per_line"] = PerLine(spent, state.iterations(), state.range(0));
+    state.counters["ui_stall_ms"] = std::chrono::duration<double, std::milli>(stall).count();
 }
 BENCHMARK(BM_CommandListLoadIntoBar)
     ->UseRealTime()

@@ -105,16 +105,24 @@ namespace {
 // Progress is counted in steps of this many bytes.
 constexpr int64_t kProgressStepBytes = 64 * 1024;
 
+bool Cancelled(const CommandListProgress* progress) {
+    return progress && progress->cancel.load(std::memory_order_relaxed);
+}
+
 CommandList ParseCommandListCounted(std::string_view text, std::vector<std::string>& duplicates,
-                                    std::atomic<int64_t>* parsed) {
+                                    CommandListProgress* progress) {
     CommandList list;
     std::unordered_set<std::string> taken; // the names so far, folded
     int64_t uncounted = 0;
+    bool cancelled = false;
     std::vector<std::string_view> words; // one line's, its room kept
     ForEachChunk(text, kCommandListChunkChars, [&](std::string_view chunk) {
-        if (parsed && (uncounted += static_cast<int64_t>(chunk.size())) >= kProgressStepBytes) {
-            parsed->fetch_add(uncounted, std::memory_order_relaxed);
+        if (cancelled)
+            return;
+        if (progress && (uncounted += static_cast<int64_t>(chunk.size())) >= kProgressStepBytes) {
+            progress->done.fetch_add(uncounted, std::memory_order_relaxed);
             uncounted = 0;
+            cancelled = Cancelled(progress);
         }
         const std::string_view line = Trim(chunk);
         if (line.empty() || line.substr(0, 2) == "//")
@@ -135,8 +143,8 @@ CommandList ParseCommandListCounted(std::string_view text, std::vector<std::stri
         list.lines.push_back(std::move(normalised));
         list.names.emplace_back(name);
     });
-    if (parsed)
-        parsed->fetch_add(uncounted, std::memory_order_relaxed);
+    if (progress)
+        progress->done.fetch_add(uncounted, std::memory_order_relaxed);
     return list;
 }
 
@@ -159,6 +167,8 @@ bool ReadCommandFileCounted(const std::string& path, std::string& text, size_t m
         data.append(buffer, got);
         if (progress)
             progress->done.fetch_add(static_cast<int64_t>(got), std::memory_order_relaxed);
+        if (Cancelled(progress))
+            return false;
         if (data.size() > maxBytes) {
             if (error)
                 *error = CommandFileTooLargeText(path, maxBytes);
@@ -195,7 +205,10 @@ bool LoadCommandList(const std::string& path, CommandList& list, std::vector<std
     std::string text;
     if (!ReadCommandFileCounted(path, text, kCommandFileMaxBytes, error, progress))
         return false;
-    list = ParseCommandListCounted(text, duplicates, progress ? &progress->done : nullptr);
+    CommandList parsed = ParseCommandListCounted(text, duplicates, progress);
+    if (Cancelled(progress))
+        return false;
+    list = std::move(parsed);
     return true;
 }
 

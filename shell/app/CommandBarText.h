@@ -34,12 +34,15 @@ CommandList ParseCommandList(std::string_view text, std::vector<std::string>& du
 constexpr size_t kCommandFileMaxBytes = 16u << 20;
 // Reads and parses the file; false when it cannot be opened or read, is no
 // regular file or is larger than kCommandFileMaxBytes (the list is then left
-// alone, *error says why).
+// alone, *error says why), and when progress->cancel is set meanwhile (the
+// list left alone, no error).
 // How far a command-list load has come, for a thread that shows it while
 // another loads: the file's bytes read plus those parsed, of twice its size.
+// cancel, set by that thread, ends the load soon (false, no error).
 struct CommandListProgress {
     std::atomic<int64_t> total{0};
     std::atomic<int64_t> done{0};
+    std::atomic<bool> cancel{false};
 };
 bool LoadCommandList(const std::string& path, CommandList& list, std::vector<std::string>& duplicates,
                      std::string* error = nullptr, CommandListProgress* progress = nullptr);

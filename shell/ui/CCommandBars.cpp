@@ -5,18 +5,22 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QObject>
 #include <QPushButton>
 #include <QStringList>
+#include <QStringListModel>
+#include <QTimer>
 #include <QToolBar>
 
 #include <algorithm>
 #include <cstdlib>
+#include <thread>
 
 #include "CommandRules.h"
 #include "DebugDump.h"
 #include "MainCommandIds.h"
 #include "RegData.h"
-#include "WorkWithProgress.h"
 
 namespace {
 QString Q(const std::string& text) { return QString::fromStdString(text); }
@@ -113,6 +117,15 @@ CCommandBars::CCommandBars(QToolBar* commandBar, QToolBar* atBar, QToolBar* auto
     stringBox_ = Place(commandBar, MakeCombo(commandBar, true), "StringBox", 150, font);
     Place(commandBar, new QLabel(QStringLiteral("Name : "), commandBar), "NameLabel", 60, font, 3);
     nameList_ = Place(commandBar, MakeCombo(commandBar, false), "NameList", 130, font);
+    // The names come as one list from a load's thread: a model that takes
+    // it whole, a width that does not measure every name and rows of one
+    // height, so a list of a million names costs the window no more than a
+    // short one.
+    nameModel_ = new QStringListModel(nameList_);
+    nameList_->setModel(nameModel_);
+    nameList_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    if (auto* view = qobject_cast<QListView*>(nameList_->view()))
+        view->setUniformItemSizes(true);
     commandSend_ = Place(commandBar, MakeButton(commandBar, "Send"), "CommandSend", 0, font);
     commandLoad_ = Place(commandBar, MakeButton(commandBar, "Load"), "CommandLoad", 0, font);
 
@@ -186,51 +199,114 @@ void CCommandBars::SetModules(const std::vector<std::pair<std::string, int>>& mo
     moduleList_->setCurrentIndex(-1);
 }
 
-bool CCommandBars::LoadCommandList(const std::string& path, bool report) {
-    if (loadingCommands_)
-        return false;
-    loadingCommands_ = true;
-    std::vector<std::string> duplicates;
-    CommandList list;
-    std::string error;
-    QStringList names;
-    bool loaded = false;
+// One load of a command list: what its thread reads and gives back.
+struct CCommandBars::PendingLoad {
+    std::string path;
+    bool report = false;
     CommandListProgress progress;
-    const bool shown = host_ && host_->OpenProgress();
-    RunWithProgressSteps(
-        [&] {
-            loaded = ::LoadCommandList(path, list, duplicates, &error, &progress);
-            if (!loaded)
-                return;
-            names.reserve(static_cast<qsizetype>(list.names.size()));
-            for (const std::string& name : list.names)
-                names.push_back(Q(name));
-            SortNoCase(names);
-        },
-        [&] {
-            if (!shown)
-                return;
-            const int64_t top = std::max<int64_t>(progress.total.load(), 1);
-            host_->ShowProgress(kLoadingCommandsText, top, std::min(progress.done.load(), top));
-        });
-    if (shown)
-        host_->CloseProgress();
-    loadingCommands_ = false;
-    if (!loaded) {
-        // A file over the limit says so even where a missing one is silent.
-        if (error == CommandFileTooLargeText(path, kCommandFileMaxBytes))
-            Message(error);
-        else if (report)
-            Message("Failed to load.");
-        return false;
+    bool loaded = false;
+    CommandList list;
+    std::vector<std::string> duplicates;
+    std::string error;
+    QStringList names; // sorted ignoring case
+    std::thread thread;
+};
+
+CCommandBars::~CCommandBars() {
+    for (const auto& load : loads_)
+        load->progress.cancel = true;
+    for (const auto& load : loads_)
+        load->thread.join();
+    // The ends the loads posted go with their receiver.
+    loadContext_.reset();
+}
+
+void CCommandBars::LoadCommandList(const std::string& path, bool report) {
+    CancelCommandLoad();
+    if (!loadContext_) {
+        loadContext_ = std::make_unique<QObject>();
+        loadTimer_ = new QTimer(loadContext_.get());
+        loadTimer_->setInterval(kProgressPeriodMs);
+        QObject::connect(loadTimer_, &QTimer::timeout, loadContext_.get(), [this] { ShowLoadProgress(); });
     }
-    commands_ = std::move(list);
-    nameList_->clear();
-    nameList_->addItems(names);
+    auto owned = std::make_unique<PendingLoad>();
+    PendingLoad* load = owned.get();
+    load->path = path;
+    load->report = report;
+    loads_.push_back(std::move(owned));
+    currentLoad_ = load;
+    loadProgressShown_ = host_ && host_->OpenProgress();
+    ShowLoadProgress();
+    loadTimer_->start();
+    QObject* context = loadContext_.get();
+    load->thread = std::thread([this, load, context] {
+        load->loaded = ::LoadCommandList(load->path, load->list, load->duplicates, &load->error, &load->progress);
+        if (load->loaded && !load->progress.cancel) {
+            load->names.reserve(static_cast<qsizetype>(load->list.names.size()));
+            for (const std::string& name : load->list.names)
+                load->names.push_back(Q(name));
+            SortNoCase(load->names);
+        }
+        // The receiver outlives this thread: the destructor joins it first.
+        QMetaObject::invokeMethod(context, [this, load] { FinishCommandLoad(load); }, Qt::QueuedConnection);
+    });
+}
+
+void CCommandBars::ShowLoadProgress() {
+    if (!currentLoad_ || !loadProgressShown_)
+        return;
+    if (host_->ProgressCancelled()) {
+        CancelCommandLoad();
+        return;
+    }
+    const CommandListProgress& progress = currentLoad_->progress;
+    const int64_t top = std::max<int64_t>(progress.total.load(), 1);
+    host_->ShowProgress(kLoadingCommandsText, top, std::min(progress.done.load(), top));
+}
+
+void CCommandBars::CancelCommandLoad() {
+    if (!currentLoad_)
+        return;
+    // Its thread ends soon; its end is then only joined.
+    currentLoad_->progress.cancel = true;
+    currentLoad_ = nullptr;
+    loadTimer_->stop();
+    if (loadProgressShown_)
+        host_->CloseProgress();
+    loadProgressShown_ = false;
+}
+
+void CCommandBars::FinishCommandLoad(PendingLoad* load) {
+    const auto at = std::find_if(loads_.begin(), loads_.end(), [&](const auto& l) { return l.get() == load; });
+    if (at == loads_.end())
+        return;
+    std::unique_ptr<PendingLoad> done = std::move(*at);
+    loads_.erase(at);
+    done->thread.join();
+    if (done.get() != currentLoad_)
+        return; // given up or replaced
+    // A Cancel given since the last progress step still counts.
+    const bool cancelled = loadProgressShown_ && host_->ProgressCancelled();
+    currentLoad_ = nullptr;
+    loadTimer_->stop();
+    if (loadProgressShown_)
+        host_->CloseProgress();
+    loadProgressShown_ = false;
+    if (cancelled)
+        return;
+    if (!done->loaded) {
+        // A file over the limit says so even where a missing one is silent.
+        if (done->error == CommandFileTooLargeText(done->path, kCommandFileMaxBytes))
+            Message(done->error);
+        else if (done->report)
+            Message("Failed to load.");
+        return;
+    }
+    std::swap(commands_, done->list);
+    nameModel_->setStringList(std::move(done->names));
     nameList_->setCurrentIndex(-1);
-    if (!duplicates.empty())
-        Message(CommandNamesExistText(duplicates));
-    return true;
+    if (!done->duplicates.empty())
+        Message(CommandNamesExistText(done->duplicates));
 }
 
 void CCommandBars::OnLoadCommandList() {

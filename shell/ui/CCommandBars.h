@@ -12,6 +12,7 @@
 #include <QFont>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,7 +23,10 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QObject;
 class QPushButton;
+class QStringListModel;
+class QTimer;
 class QToolBar;
 class RegData;
 struct CommandContext;
@@ -53,11 +57,13 @@ public:
     virtual void SetDumpOutputFolder(const std::string& folder) = 0;
     // The period list chose another index.
     virtual void OnAutoClearChoice(int index) = 0;
-    // The progress window of a long load: false when none is shown.
+    // The progress window of a long load, with its Cancel: false when none
+    // is shown. ProgressCancelled: the user gave the load up there.
     virtual bool OpenProgress() { return false; }
     virtual void ShowProgress(const std::string& caption, int64_t top, int64_t position) {
         (void)caption, (void)top, (void)position;
     }
+    virtual bool ProgressCancelled() const { return false; }
     virtual void CloseProgress() {}
 };
 
@@ -70,6 +76,7 @@ public:
                  QToolBar* autoSaveBar, const QFont& font);
     CCommandBars(const CCommandBars&) = delete;
     CCommandBars& operator=(const CCommandBars&) = delete;
+    ~CCommandBars();
 
     void SetHost(CommandBarHost* host) { host_ = host; }
 
@@ -78,14 +85,21 @@ public:
 
     // The module list: (name, id) pairs of the target database.
     void SetModules(const std::vector<std::pair<std::string, int>>& modules);
-    // Replaces the command list and the name list with the file's commands;
-    // report: a file that cannot be read says "Failed to load.". The file is
-    // read, parsed and its names sorted on a thread of its own while this
-    // one shows the host's progress window (and processes nothing else);
-    // only the fill of the name list is done here. A load asked for while
-    // one runs is refused (false).
+    // Starts replacing the command list and the name list with the file's
+    // commands. The file is read, parsed and its names sorted on a thread of
+    // its own while this one goes on with its events and shows the host's
+    // progress window every kProgressPeriodMs; when the load ends, the lists
+    // are replaced in one step (the name list's model takes the sorted names
+    // whole) and its messages shown: report: a file that cannot be read says
+    // "Failed to load.". The progress window's Cancel gives the load up and
+    // leaves the lists as they were; a load asked for while one runs takes
+    // its place.
     static constexpr const char* kLoadingCommandsText = "Reading commands ...";
-    bool LoadCommandList(const std::string& path, bool report);
+    static constexpr int kProgressPeriodMs = 100;
+    void LoadCommandList(const std::string& path, bool report);
+    bool IsLoadingCommands() const { return currentLoad_ != nullptr; }
+    // Gives the running load up (the lists stay); nothing when none runs.
+    void CancelCommandLoad();
     const CommandList& Commands() const { return commands_; }
 
     // The controls' handlers.
@@ -128,11 +142,22 @@ public:
     QLineEdit* AutoSaveMinutesEdit() const { return autoSaveMinutes_; }
 
 private:
+    struct PendingLoad;
     void Message(const std::string& text);
+    void ShowLoadProgress();
+    void FinishCommandLoad(PendingLoad* load);
 
     CommandBarHost* host_ = nullptr;
     CommandList commands_;
-    bool loadingCommands_ = false;
+    // The loads whose threads run or have not been joined yet; the newest
+    // one not given up is currentLoad_.
+    std::vector<std::unique_ptr<PendingLoad>> loads_;
+    PendingLoad* currentLoad_ = nullptr;
+    bool loadProgressShown_ = false;
+    // The receiver of the loads' ends and the progress timer's owner.
+    std::unique_ptr<QObject> loadContext_;
+    QTimer* loadTimer_ = nullptr;
+    QStringListModel* nameModel_ = nullptr;
     bool autoDump_ = false;
     std::string dumpType_;
     QComboBox* moduleList_ = nullptr;

@@ -75,11 +75,18 @@ void ShellFrameHosts::OnAutoClearChoice(int index) {
         shell_.MainFrame()->OnAutoClearChoice(index);
 }
 
-// The load of a command list shows the document's progress window.
-bool ShellFrameHosts::OpenProgress() { return shell_.MainFrame() && shell_.OpenDocumentProgress(); }
+// The load of a command list shows the document's progress window, with
+// its Cancel.
+bool ShellFrameHosts::OpenProgress() {
+    if (!shell_.MainFrame() || !shell_.OpenDocumentProgress())
+        return false;
+    shell_.SetDocumentProgressCancellable(true);
+    return true;
+}
 void ShellFrameHosts::ShowProgress(const std::string& caption, int64_t top, int64_t position) {
     shell_.ShowDocumentProgress(caption, top, position);
 }
+bool ShellFrameHosts::ProgressCancelled() const { return shell_.DocumentProgressCancelled(); }
 void ShellFrameHosts::CloseProgress() { shell_.CloseDocumentProgress(); }
 
 // ------------------------------------------------------------ close

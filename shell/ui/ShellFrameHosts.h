@@ -34,6 +34,7 @@ public:
     void OnAutoClearChoice(int index) override;
     bool OpenProgress() override;
     void ShowProgress(const std::string& caption, int64_t top, int64_t position) override;
+    bool ProgressCancelled() const override;
     void CloseProgress() override;
     const std::string& DumpOutputFolder() const { return dumpOutputFolder_; }
 

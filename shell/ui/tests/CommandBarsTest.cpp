@@ -12,6 +12,7 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,6 +74,7 @@ struct FakeBarHost : CommandBarHost {
     void ShowProgress(const std::string& caption, int64_t top, int64_t position) override {
         progress.push_back({caption, top, position, std::this_thread::get_id()});
     }
+    bool ProgressCancelled() const override { return cancelled; }
     void CloseProgress() override { ++progressClosed; }
 
     struct Step {
@@ -82,6 +84,7 @@ struct FakeBarHost : CommandBarHost {
     };
     std::vector<Step> progress;
     int progressOpened = 0, progressClosed = 0;
+    bool cancelled = false;
     CMainFrame* frame = nullptr;
     int state = 3;
     bool sendOk = true;
@@ -95,6 +98,10 @@ struct CommandBarsTest : testing::Test {
     CommandBarsTest() : locator(sys.Roots("VID_0E8D")), frame(owner, &timers, &locator), bars(frame.CommandBarControls()) {
         host.frame = &frame;
         bars.SetHost(&host);
+    }
+    // A load ends on this thread's event loop.
+    bool LoadEnds() {
+        return QTest::qWaitFor([&] { return !bars.IsLoadingCommands(); }, 120000);
     }
     std::vector<std::string> Items(QComboBox* box) const {
         std::vector<std::string> items;
@@ -187,6 +194,7 @@ TEST_F(CommandBarsTest, ChoosingANameFillsModuleIndexAndString) {
                                "MOD_B  7 set   all Go\n// MOD_A 1 x Hidden\nAlone\nMOD_A 3 y go\n"));
     host.openPath = dir.File("list.txt");
     bars.OnLoadCommandList();
+    ASSERT_TRUE(LoadEnds());
     EXPECT_EQ(Items(bars.NameList()), (std::vector<std::string>{"Alone", "Go"}));
     EXPECT_EQ(host.messages, std::vector<std::string>{"Command Name : go has already existed."});
     host.messages.clear();
@@ -198,11 +206,13 @@ TEST_F(CommandBarsTest, ChoosingANameFillsModuleIndexAndString) {
     ASSERT_TRUE(WriteWholeFile(dir.File("same.txt"), same));
     host.openPath = dir.File("same.txt");
     bars.OnLoadCommandList();
+    ASSERT_TRUE(LoadEnds());
     EXPECT_EQ(Items(bars.NameList()), std::vector<std::string>{"same"});
     EXPECT_EQ(host.messages, std::vector<std::string>{"19999 command names have already existed: same."});
     host.messages.clear();
     host.openPath = dir.File("list.txt");
     bars.OnLoadCommandList();
+    ASSERT_TRUE(LoadEnds());
     host.messages.clear();
 
     frame.show();
@@ -227,6 +237,7 @@ TEST_F(CommandBarsTest, ChoosingANameFillsModuleIndexAndString) {
     host.openPath = dir.File("missing.txt");
     host.messages.clear();
     bars.OnLoadCommandList();
+    ASSERT_TRUE(LoadEnds());
     EXPECT_EQ(host.messages, std::vector<std::string>{"Failed to load."});
     EXPECT_EQ(bars.NameList()->count(), 2);
 }
@@ -330,42 +341,59 @@ TEST_F(CommandBarsTest, AutoSaveFolderAndToggles) {
 TEST_F(CommandBarsTest, NameListIsSortedAndAnOversizedListIsReported) {
     ASSERT_TRUE(WriteWholeFile(dir.File("list.txt"), "m 1 a beta\nm 2 b Alpha\nm 3 c gamma\nm 4 d alpha_2\n"
                                                      "m 5 e BETA2\nm 6 f Beta_\n"));
-    ASSERT_TRUE(bars.LoadCommandList(dir.File("list.txt"), false));
+    bars.LoadCommandList(dir.File("list.txt"), false);
+    ASSERT_TRUE(LoadEnds());
     EXPECT_EQ(Items(bars.NameList()),
               (std::vector<std::string>{"Alpha", "alpha_2", "beta", "BETA2", "Beta_", "gamma"}));
     EXPECT_EQ(bars.NameList()->currentIndex(), -1);
 
-    EXPECT_FALSE(bars.LoadCommandList(dir.File("missing.txt"), false));
+    bars.LoadCommandList(dir.File("missing.txt"), false);
+    ASSERT_TRUE(LoadEnds());
     EXPECT_TRUE(host.messages.empty());
     const std::string big = dir.File("big.txt");
     ASSERT_TRUE(WriteWholeFile(big, std::string(kCommandFileMaxBytes + 1, 'x')));
-    EXPECT_FALSE(bars.LoadCommandList(big, false));
+    bars.LoadCommandList(big, false);
+    ASSERT_TRUE(LoadEnds());
     EXPECT_EQ(host.messages, std::vector<std::string>{CommandFileTooLargeText(big, kCommandFileMaxBytes)});
     EXPECT_EQ(bars.NameList()->count(), 6) << "the list stays";
 }
 
-// A long command list is read, parsed and sorted on a thread of its own
-// while this one shows the host's progress window, from 0 towards the whole
-// file, and processes nothing else (a timer armed before the load fires only
-// after it); the result is the parser's own, names sorted ignoring case.
-TEST_F(CommandBarsTest, LongCommandListLoadsOnItsOwnThreadWithProgress) {
+namespace {
+// A long command list: every thousandth name repeats the one before in
+// other case.
+std::string LongCommandList(int64_t lines) {
     std::string text;
-    // Every thousandth name repeats the one before in other case.
-    for (int64_t i = 0; i < 100000; ++i) {
+    for (int64_t i = 0; i < lines; ++i) {
         const int64_t name = i % 1000 == 999 ? i - 1 : i;
         text += "MOD_" + std::to_string(i % 37) + " " + std::to_string(i % 256) + " set " + std::to_string(i) +
                 (i % 2 ? " Cmd_" : " cmd_") + std::to_string((name * 7919) % 100003) + "\n";
     }
+    return text;
+}
+} // namespace
+
+// A long command list is read, parsed and sorted on a thread of its own:
+// the Load click returns before the list is in and the window goes on with
+// its input and timers, the host's progress window showing from 0 towards
+// the whole file; the list comes in one step when the load ends on this
+// thread, the parser's own, names sorted ignoring case.
+TEST_F(CommandBarsTest, LongCommandListLoadsWhileTheWindowGoesOn) {
+    const std::string text = LongCommandList(100000);
     const std::string path = dir.File("long.txt");
     ASSERT_TRUE(WriteWholeFile(path, text));
+    frame.show();
+    frame.CommandBar()->show();
+    frame.AtCommandBar()->show();
+    host.openPath = path;
+    QTest::mouseClick(bars.CommandLoad(), Qt::LeftButton);
+    ASSERT_TRUE(bars.IsLoadingCommands()) << "the load ends only on the event loop";
+    EXPECT_EQ(bars.NameList()->count(), 0);
+    QTest::keyClicks(bars.AtCommandBox()->lineEdit(), "AT+CSQ");
+    EXPECT_EQ(bars.AtCommandBox()->currentText(), "AT+CSQ");
     bool timerFired = false;
     QTimer::singleShot(0, [&] { timerFired = true; });
-    const bool loaded = bars.LoadCommandList(path, true);
-    EXPECT_FALSE(timerFired);
-    for (int turn = 0; turn < 100 && !timerFired; ++turn)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_TRUE(timerFired);
-    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return timerFired; }, 120000));
+    ASSERT_TRUE(LoadEnds());
 
     std::vector<std::string> duplicates;
     const CommandList expected = ParseCommandList(text, duplicates);
@@ -381,6 +409,7 @@ TEST_F(CommandBarsTest, LongCommandListLoadsOnItsOwnThreadWithProgress) {
     for (int i = 0; i < bars.NameList()->count(); ++i)
         shown.push_back(bars.NameList()->itemText(i));
     EXPECT_TRUE(shown == sorted);
+    EXPECT_EQ(bars.NameList()->currentIndex(), -1);
     // The duplicates found are reported after the load, in one message
     // with their count and the first names.
     EXPECT_EQ(duplicates.size(), 100u);
@@ -400,6 +429,61 @@ TEST_F(CommandBarsTest, LongCommandListLoadsOnItsOwnThreadWithProgress) {
         }
     }
     EXPECT_EQ(host.progress.front().position, 0);
+
+    // A chosen name finds its line in the list the load gave.
+    const std::string first = sorted.front().toStdString();
+    const size_t line = std::find(expected.names.begin(), expected.names.end(), first) - expected.names.begin();
+    ASSERT_LT(line, expected.names.size());
+    ASSERT_TRUE(ChooseComboEntry(bars.NameList(), sorted.front()));
+    EXPECT_EQ(bars.StringBox()->currentText().toStdString(), "set " + std::to_string(line));
+}
+
+// A load given up in the progress window, or replaced by a later one,
+// leaves no trace: the lists stay as they were (or take the later file's)
+// and its duplicates are not reported; the progress window closes. A bar
+// set destroyed while it loads ends its load.
+TEST_F(CommandBarsTest, AGivenUpOrReplacedLoadLeavesNoTrace) {
+    ASSERT_TRUE(WriteWholeFile(dir.File("short.txt"), "m 1 a one\nm 2 b two\n"));
+    ASSERT_TRUE(WriteWholeFile(dir.File("long.txt"), LongCommandList(100000)));
+    bars.LoadCommandList(dir.File("short.txt"), true);
+    ASSERT_TRUE(LoadEnds());
+    const std::vector<std::string> shortNames{"one", "two"};
+    ASSERT_EQ(Items(bars.NameList()), shortNames);
+
+    const struct {
+        const char* name;
+        bool cancel;            // the progress window's Cancel
+        const char* laterFile;  // a second load asked for at once
+        std::vector<std::string> names;
+    } cases[] = {
+        {"cancelled", true, nullptr, shortNames},
+        {"replaced", false, "short.txt", shortNames},
+        {"replaced by a missing file", false, "missing.txt", shortNames},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.messages.clear();
+        host.progressOpened = host.progressClosed = 0;
+        host.cancelled = false;
+        bars.LoadCommandList(dir.File("long.txt"), true);
+        ASSERT_TRUE(bars.IsLoadingCommands());
+        host.cancelled = c.cancel;
+        if (c.laterFile)
+            bars.LoadCommandList(dir.File(c.laterFile), false);
+        ASSERT_TRUE(LoadEnds());
+        EXPECT_EQ(Items(bars.NameList()), c.names);
+        EXPECT_EQ(bars.Commands().names, c.names);
+        EXPECT_TRUE(host.messages.empty()) << host.messages.front();
+        EXPECT_EQ(host.progressOpened, c.laterFile ? 2 : 1);
+        EXPECT_EQ(host.progressClosed, host.progressOpened);
+    }
+
+    QToolBar toolBars[5];
+    auto other = std::make_unique<CCommandBars>(&toolBars[0], &toolBars[1], &toolBars[2], &toolBars[3],
+                                                &toolBars[4], QFont());
+    other->LoadCommandList(dir.File("long.txt"), true);
+    ASSERT_TRUE(other->IsLoadingCommands());
+    other.reset();
 }
 
 TEST_F(CommandBarsTest, StringBoxHasTheClipboardKeys) {
