@@ -14,6 +14,7 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -25,6 +26,11 @@
 namespace {
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 std::string S(const QString& text) { return text.toStdString(); }
+
+int64_t SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // A control on its slot: a fixed width, the bar's font, a name tests find
 // it by, and an offset down (and right) inside the slot.
@@ -235,7 +241,8 @@ void CCommandBars::LoadCommandList(const std::string& path, bool report) {
     load->report = report;
     loads_.push_back(std::move(owned));
     currentLoad_ = load;
-    loadProgressShown_ = host_ && host_->OpenProgress();
+    loadProgressAsked_ = loadProgressShown_ = false;
+    loadStartMs_ = SteadyMs();
     ShowLoadProgress();
     loadTimer_->start();
     QObject* context = loadContext_.get();
@@ -253,8 +260,16 @@ void CCommandBars::LoadCommandList(const std::string& path, bool report) {
 }
 
 void CCommandBars::ShowLoadProgress() {
-    if (!currentLoad_ || !loadProgressShown_)
+    if (!currentLoad_ || !host_)
         return;
+    if (!loadProgressShown_) {
+        if (loadProgressAsked_ || SteadyMs() - loadStartMs_ < progressDelayMs_)
+            return;
+        loadProgressAsked_ = true;
+        loadProgressShown_ = host_->OpenProgress();
+        if (!loadProgressShown_)
+            return;
+    }
     if (host_->ProgressCancelled()) {
         CancelCommandLoad();
         return;

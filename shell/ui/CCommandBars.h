@@ -87,8 +87,9 @@ public:
     void SetModules(const std::vector<std::pair<std::string, int>>& modules);
     // Starts replacing the command list and the name list with the file's
     // commands. The file is read, parsed and its names sorted on a thread of
-    // its own while this one goes on with its events and shows the host's
-    // progress window every kProgressPeriodMs; when the load ends, the lists
+    // its own while this one goes on with its events; a load still running
+    // after the progress delay shows the host's progress window, updated
+    // every kProgressPeriodMs (a short one shows none); when the load ends, the lists
     // are replaced in one step (the name list's model takes the sorted names
     // whole) and its messages shown: report: a file that cannot be read says
     // "Failed to load.". The progress window's Cancel gives the load up and
@@ -98,6 +99,8 @@ public:
     static constexpr int kProgressPeriodMs = 100;
     void LoadCommandList(const std::string& path, bool report);
     bool IsLoadingCommands() const { return currentLoad_ != nullptr; }
+    // How long a load runs before its progress window shows (0: at once).
+    void SetProgressDelay(int ms) { progressDelayMs_ = ms; }
     // Gives the running load up (the lists stay); nothing when none runs.
     void CancelCommandLoad();
     const CommandList& Commands() const { return commands_; }
@@ -153,7 +156,9 @@ private:
     // one not given up is currentLoad_.
     std::vector<std::unique_ptr<PendingLoad>> loads_;
     PendingLoad* currentLoad_ = nullptr;
-    bool loadProgressShown_ = false;
+    bool loadProgressAsked_ = false, loadProgressShown_ = false;
+    int progressDelayMs_ = kProgressPeriodMs;
+    int64_t loadStartMs_ = 0; // on the steady clock
     // The receiver of the loads' ends and the progress timer's owner.
     std::unique_ptr<QObject> loadContext_;
     QTimer* loadTimer_ = nullptr;

@@ -1119,9 +1119,7 @@ bool QtShell::OpenDocumentProgress() {
         QObject::connect(documentProgress_.data(), &QDialog::rejected, documentProgress_.data(),
                          [this] { documentProgressCancelled_ = true; });
     }
-    documentProgressShown_ = -1;
-    documentProgress_->Progress()->setRange(0, 100);
-    documentProgress_->Progress()->setValue(0);
+    documentProgress_->Restart();
     documentProgress_->show();
     documentProgress_->repaint();
     return true;
@@ -1130,15 +1128,8 @@ bool QtShell::OpenDocumentProgress() {
 void QtShell::ShowDocumentProgress(const std::string& caption, int64_t top, int64_t position) {
     if (!documentProgress_ || QThread::currentThread() != qApp->thread())
         return;
-    // In hundredths, so a bar over millions of records repaints 100 times.
-    const int64_t shown = top > 0 ? std::clamp<int64_t>(position * 100 / top, 0, 100) : 0;
-    const QString title = QString::fromStdString(caption);
-    if (shown == documentProgressShown_ && documentProgress_->windowTitle() == title)
-        return;
-    documentProgressShown_ = shown;
-    documentProgress_->setWindowTitle(title);
-    documentProgress_->Progress()->setValue(static_cast<int>(shown));
-    documentProgress_->repaint();
+    if (documentProgress_->ShowStep(QString::fromStdString(caption), top, position))
+        documentProgress_->repaint();
 }
 
 void QtShell::CloseDocumentProgress() {

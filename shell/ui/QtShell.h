@@ -293,7 +293,6 @@ private:
     std::unique_ptr<class ShellOutsideHosts> outside_;
     // Owned by the main frame.
     QPointer<class CProgressDlg> documentProgress_;
-    int64_t documentProgressShown_ = -1;
     bool documentProgressCancelled_ = false;
     std::unique_ptr<class EmFrames> emFrames_;
     std::unique_ptr<class GdiSnapshotFrames> gdiFrames_;

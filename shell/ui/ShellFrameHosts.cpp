@@ -8,6 +8,7 @@
 
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
+#include "CProgressDlg.h"
 #include "LumbrixDoc.h"
 #include "ProgramFolder.h"
 #include "QtShell.h"
@@ -75,19 +76,35 @@ void ShellFrameHosts::OnAutoClearChoice(int index) {
         shell_.MainFrame()->OnAutoClearChoice(index);
 }
 
-// The load of a command list shows the document's progress window, with
-// its Cancel.
+// The progress window's Cancel reaches this object: it goes first.
+ShellFrameHosts::~ShellFrameHosts() { delete listProgress_.data(); }
+
+// The load of a command list shows a progress window of its own, with its
+// Cancel, so that a document's long work meanwhile keeps the document's.
 bool ShellFrameHosts::OpenProgress() {
-    if (!shell_.MainFrame() || !shell_.OpenDocumentProgress())
+    CMainFrame* frame = shell_.MainFrame();
+    if (!frame)
         return false;
-    shell_.SetDocumentProgressCancellable(true);
+    if (!listProgress_) {
+        listProgress_ = new CProgressDlg(frame);
+        QObject::connect(listProgress_.data(), &QDialog::rejected, listProgress_.data(),
+                         [this] { listCancelled_ = true; });
+    }
+    listCancelled_ = false;
+    listProgress_->Restart();
+    listProgress_->SetCancellable(true);
+    listProgress_->show();
     return true;
 }
 void ShellFrameHosts::ShowProgress(const std::string& caption, int64_t top, int64_t position) {
-    shell_.ShowDocumentProgress(caption, top, position);
+    if (listProgress_)
+        listProgress_->ShowStep(QString::fromStdString(caption), top, position);
 }
-bool ShellFrameHosts::ProgressCancelled() const { return shell_.DocumentProgressCancelled(); }
-void ShellFrameHosts::CloseProgress() { shell_.CloseDocumentProgress(); }
+bool ShellFrameHosts::ProgressCancelled() const { return listCancelled_; }
+void ShellFrameHosts::CloseProgress() {
+    if (listProgress_)
+        listProgress_->hide();
+}
 
 // ------------------------------------------------------------ close
 

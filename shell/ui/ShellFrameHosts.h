@@ -3,6 +3,8 @@
 // validation cases reach in the running program: the application object,
 // the current document's engine, the neighbours' services and the Qt
 // dialogs of the shell.
+#include <QPointer>
+
 #include <string>
 
 #include "CCommandBars.h"
@@ -10,11 +12,15 @@
 #include "MainFrameClose.h"
 
 class CLumbrixApp;
+class CProgressDlg;
 class QtShell;
 
 class ShellFrameHosts : public CommandBarHost, public MainFrameCloseHost, public ValidationCaseHost {
 public:
     ShellFrameHosts(CLumbrixApp& app, QtShell& shell) : app_(app), shell_(shell) {}
+    ~ShellFrameHosts() override;
+    ShellFrameHosts(const ShellFrameHosts&) = delete;
+    ShellFrameHosts& operator=(const ShellFrameHosts&) = delete;
 
     // CommandBarHost
     bool HasDocument() const override;
@@ -66,4 +72,8 @@ private:
     CLumbrixApp& app_;
     QtShell& shell_;
     std::string dumpOutputFolder_;
+    // The command list's own progress window (a document's long work has
+    // the document's), with its Cancel.
+    QPointer<CProgressDlg> listProgress_;
+    bool listCancelled_ = false;
 };

@@ -98,6 +98,7 @@ struct CommandBarsTest : testing::Test {
     CommandBarsTest() : locator(sys.Roots("VID_0E8D")), frame(owner, &timers, &locator), bars(frame.CommandBarControls()) {
         host.frame = &frame;
         bars.SetHost(&host);
+        bars.SetProgressDelay(0);
     }
     // A load ends on this thread's event loop.
     bool LoadEnds() {

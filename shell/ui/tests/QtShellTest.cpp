@@ -2,13 +2,18 @@
 
 #include <sys/stat.h>
 
+#include <QComboBox>
 #include <QMdiArea>
+#include <QPushButton>
 #include <QTabBar>
+#include <QTest>
 
 #include "AppWorkspaces.h"
+#include "CCommandBars.h"
 #include "CChildFrame.h"
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
+#include "CProgressDlg.h"
 #include "LogBuilder.h"
 #include "LumbrixTran.h"
 #include "QtShell.h"
@@ -162,3 +167,34 @@ TEST_F(QtShellTest, FifoAsTheAutomationFileIsRefused) {
 }
 
 } // namespace
+
+// A long command list loads behind the program's progress window, whose
+// Cancel gives the load up: the name list stays as it was.
+TEST_F(QtShellTest, TheCommandListLoadIsCancelledInItsProgressWindow) {
+    std::string text;
+    for (int i = 0; i < 200000; ++i)
+        text += "MOD 1 s name_" + std::to_string(i) + "\n";
+    const std::string path = temp.File("long.txt");
+    ASSERT_TRUE(WriteWholeFile(path, text));
+    CCommandBars& bars = shell.MainFrame()->CommandBarControls();
+    bars.SetProgressDelay(0);
+    bars.LoadCommandList(path, true);
+    ASSERT_TRUE(bars.IsLoadingCommands());
+    CProgressDlg* progress = nullptr;
+    for (CProgressDlg* dialog : shell.MainFrame()->findChildren<CProgressDlg*>())
+        if (dialog->isVisible())
+            progress = dialog;
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->windowTitle().toStdString(), CCommandBars::kLoadingCommandsText);
+    ASSERT_TRUE(progress->IsCancellable());
+    QPushButton* cancel = nullptr;
+    for (QPushButton* button : progress->findChildren<QPushButton*>())
+        if (button->isVisible())
+            cancel = button;
+    ASSERT_NE(cancel, nullptr);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bars.IsLoadingCommands(); }, 120000));
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_EQ(bars.NameList()->count(), 0);
+    EXPECT_TRUE(bars.Commands().names.empty());
+}
