@@ -22,6 +22,7 @@
 #include "DebugDump.h"
 #include "MainCommandIds.h"
 #include "RegData.h"
+#include "ThreadHandOver.h"
 
 namespace {
 QString Q(const std::string& text) { return QString::fromStdString(text); }
@@ -255,7 +256,8 @@ void CCommandBars::LoadCommandList(const std::string& path, bool report) {
             SortNoCase(load->names);
         }
         // The receiver outlives this thread: the destructor joins it first.
-        QMetaObject::invokeMethod(context, [this, load] { FinishCommandLoad(load); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(context, HandedOver([this, load] { FinishCommandLoad(load); }),
+                                  Qt::QueuedConnection);
     });
 }
 
