@@ -1,6 +1,7 @@
 #include "CommandRules.h"
 
 #include "DumpFileDecoding.h" // kL2CoproVersionEnum
+#include "LoggingState.h"
 #include "MainCommandIds.h"
 #include "TargetCapability.h"
 #include "TargetTypeDB.h"
@@ -10,21 +11,26 @@
 
 namespace {
 
-// Logging states and modes of LoggingState.
-constexpr int kIdle = 0;
-constexpr int kModeReady = 1;
-constexpr int kLogOpen = 2;
-constexpr int kConnected = 3;
-constexpr int kValidating = 4;
-constexpr int kDisconnected = 5;
-constexpr int kReplayReady = 6;
-constexpr int kReplaying = 7;
+// The logging states and modes of LoggingState as the context's numbers.
+constexpr int Num(LiveState state) { return static_cast<int>(state); }
+constexpr int Num(LiveMode mode) { return static_cast<int>(mode); }
 
-constexpr int kModeLogging = 1;
-constexpr int kModeHalvexUt = 2;
-constexpr int kModeL1Validation = 4;
-constexpr int kModeReplay = 6;
-constexpr int kModeDnt = 7;
+constexpr int kIdle = Num(LiveState::Idle);
+constexpr int kModeReady = Num(LiveState::ModeReady);
+constexpr int kLogOpen = Num(LiveState::LogOpen);
+constexpr int kConnected = Num(LiveState::Connected);
+constexpr int kValidating = Num(LiveState::Validating);
+constexpr int kDisconnected = Num(LiveState::Disconnected);
+constexpr int kReplayReady = Num(LiveState::ReplayReady);
+constexpr int kReplaying = Num(LiveState::Replaying);
+
+constexpr int kModeLogging = Num(LiveMode::Logging);
+constexpr int kModeHalvexUt = Num(LiveMode::HalvexUtLogging);
+constexpr int kModeUnitTest = Num(LiveMode::UnitTestOnTarget);
+constexpr int kModeL1Validation = Num(LiveMode::L1Validation);
+constexpr int kModeSplitSystem = Num(LiveMode::SplitSystem);
+constexpr int kModeReplay = Num(LiveMode::Replay);
+constexpr int kModeDnt = Num(LiveMode::Dnt);
 
 // View keys of the trace views.
 constexpr int kKeySysTrace = 0;
@@ -40,13 +46,13 @@ bool In(int value, std::initializer_list<int> set) {
     return std::find(set.begin(), set.end(), value) != set.end();
 }
 
-// Mode 1 to 5 or 7: the live modes.
-bool LiveMode(int mode) {
-    return (mode >= 1 && mode <= 5) || mode == kModeDnt;
+// Logging to split system, or DNT: the live modes.
+bool IsLiveMode(int mode) {
+    return (mode >= kModeLogging && mode <= kModeSplitSystem) || mode == kModeDnt;
 }
-// Mode 1 to 4 or 7.
+// Logging to L1 validation, or DNT.
 bool TargetMode(int mode) {
-    return (mode >= 1 && mode <= 4) || mode == kModeDnt;
+    return (mode >= kModeLogging && mode <= kModeL1Validation) || mode == kModeDnt;
 }
 bool Connected(const CommandContext& c) {
     return c.state == kConnected || c.state == kValidating;
@@ -168,10 +174,10 @@ CommandState AnyModeChosen(int, const CommandContext& c) {
     return Enable(c.state != kIdle);
 }
 CommandState ConnectedLiveMode(int, const CommandContext& c) {
-    return Enable(c.state == kConnected && LiveMode(c.mode));
+    return Enable(c.state == kConnected && IsLiveMode(c.mode));
 }
 CommandState LogOpenLiveMode(int, const CommandContext& c) {
-    return Enable(c.state == kLogOpen && LiveMode(c.mode));
+    return Enable(c.state == kLogOpen && IsLiveMode(c.mode));
 }
 CommandState ChannelSwitchRule(int id, const CommandContext& c) {
     const int index = ChannelIndexOfCommand(id);
@@ -183,7 +189,7 @@ CommandState ChannelSwitchRule(int id, const CommandContext& c) {
 // Tx power record sets and the sleep-mode view: a log open or connected in a
 // live mode, or replaying.
 bool TxPowerReady(const CommandContext& c) {
-    return c.hasDocument && ((In(c.state, {kLogOpen, kConnected}) && LiveMode(c.mode)) ||
+    return c.hasDocument && ((In(c.state, {kLogOpen, kConnected}) && IsLiveMode(c.mode)) ||
                              (c.mode == kModeReplay && c.state != kReplayReady));
 }
 CommandState AlwaysEnabled(int, const CommandContext&) {
@@ -265,7 +271,7 @@ const std::vector<RuleRow>& Rules() {
         {kCmdTclEditor, kCmdTclEditor,
          // With a log open no console is made: only one made before opens.
          [](int, const CommandContext& c) {
-             return Check(c.mode >= 1 && c.mode <= 7 && (c.state != kLogOpen || c.tclDocument), c.tclConsoleVisible);
+             return Check(c.mode >= kModeLogging && c.mode <= kModeDnt && (c.state != kLogOpen || c.tclDocument), c.tclConsoleVisible);
          }},
         // The Tcl document's commands: Run the Script and the
         // message-instance and global-variable dialogs (32786-32788) while
@@ -283,7 +289,7 @@ const std::vector<RuleRow>& Rules() {
          }},
         {kCmdShowEvvWindow, kCmdShowEvvWindow,
          [](int, const CommandContext& c) {
-             return Enable(In(c.state, {kLogOpen, kDisconnected}) && c.mode >= 1 && c.mode <= 4);
+             return Enable(In(c.state, {kLogOpen, kDisconnected}) && c.mode >= kModeLogging && c.mode <= kModeL1Validation);
          }},
         {kCmdReplayDialog, kCmdReplayDialog,
          [](int, const CommandContext& c) {
@@ -368,18 +374,18 @@ const std::vector<RuleRow>& Rules() {
          [](int, const CommandContext& c) { return Enable(c.hasDocument && c.docHasRecordsToSave); }},
         {kCmdRegisterHandler, kCmdRegisterHandler, AlwaysEnabled},
         {kCmdSimEditor, kCmdSimEditor,
-         [](int, const CommandContext& c) { return Enable(c.state == kConnected && In(c.mode, {1, 3, 7})); }},
+         [](int, const CommandContext& c) { return Enable(c.state == kConnected && In(c.mode, {kModeLogging, kModeUnitTest, kModeDnt})); }},
         {kCmdSimUsimEditor, kCmdSimUsimEditor,
-         [](int, const CommandContext& c) { return Enable(c.state == kConnected && In(c.mode, {1, 3, 7})); }},
+         [](int, const CommandContext& c) { return Enable(c.state == kConnected && In(c.mode, {kModeLogging, kModeUnitTest, kModeDnt})); }},
         {kCmdWiFiEmViews, kCmdWiFiVoiceDriver,
-         [](int, const CommandContext& c) { return Enable(In(c.mode, {1, 6, 7})); }},
+         [](int, const CommandContext& c) { return Enable(In(c.mode, {kModeLogging, kModeReplay, kModeDnt})); }},
         {kCmdL2CoproView, kCmdL2CoproView,
          [](int, const CommandContext& c) {
              return Enable(c.hasDocument && c.databaseHasL2Copro && c.state != kIdle);
          }},
         {kCmdL2CoproFilter, kCmdL2CoproFilter,
          [](int, const CommandContext& c) {
-             return Enable(c.databaseHasL2Copro && c.state == kConnected && In(c.mode, {1, 7}) && !c.suspended);
+             return Enable(c.databaseHasL2Copro && c.state == kConnected && In(c.mode, {kModeLogging, kModeDnt}) && !c.suspended);
          }},
         {kCmdStaticRegisterRw, kCmdStaticRegisterRw, ConnectedLiveMode},
         {kCmdSmartPhoneLogging, kCmdSmartPhoneLogging, ConnectedLiveMode},
@@ -390,7 +396,7 @@ const std::vector<RuleRow>& Rules() {
         {kCmdShowStatistics, kCmdShowStatistics, LogOpenLiveMode},
         {kCmdDumpNvramToPc, kCmdDumpNvramToPc,
          [](int, const CommandContext& c) {
-             return Enable(c.state == kConnected && LiveMode(c.mode) && c.capMiniLogSupport);
+             return Enable(c.state == kConnected && IsLiveMode(c.mode) && c.capMiniLogSupport);
          }},
         {kCmdConfigBusMonitor, kCmdConfigBusMonitor,
          [](int, const CommandContext& c) {
@@ -404,10 +410,10 @@ const std::vector<RuleRow>& Rules() {
          [](int, const CommandContext& c) { return Enable(c.state == kConnected); }},
         {kCmdKdwpChannelOn, kCmdKdwpChannelOn,
          [](int, const CommandContext& c) {
-             return Enable(c.hasDocument && c.state == kConnected && In(c.mode, {1, 2}) && !c.kdwpChannelOpen);
+             return Enable(c.hasDocument && c.state == kConnected && In(c.mode, {kModeLogging, kModeHalvexUt}) && !c.kdwpChannelOpen);
          }},
         {kCmdKdwpChannelOff, kCmdKdwpChannelOff,
-         [](int, const CommandContext& c) { return Enable(c.state == kConnected && In(c.mode, {1, 2})); }},
+         [](int, const CommandContext& c) { return Enable(c.state == kConnected && In(c.mode, {kModeLogging, kModeHalvexUt})); }},
         {kCmdGpsChannel, kCmdGpsChannel, ChannelSwitchRule},
         {kCmdGdbChannel, kCmdGdbChannel, ChannelSwitchRule},
         {kCmdAstChannel, kCmdAstChannel, ChannelSwitchRule},
@@ -460,7 +466,7 @@ const std::vector<RuleRow>& Rules() {
          }},
         {kCmdEmReenter, kCmdEmReenter,
          [](int, const CommandContext& c) {
-             return Enable(c.emEntered && c.state == kConnected && In(c.mode, {1, 2, 7}));
+             return Enable(c.emEntered && c.state == kConnected && In(c.mode, {kModeLogging, kModeHalvexUt, kModeDnt}));
          }},
         {kCmdEmEnableAllInfo, kCmdEmEnableAllInfo,
          [](int, const CommandContext& c) { return Check(c.state != kIdle, c.options.allEmInfo); }},
@@ -497,7 +503,7 @@ const std::vector<RuleRow>& Rules() {
          [](int, const CommandContext& c) { return Check(true, c.options.autoSave); }},
         {kCmdOptAutoGdiSnapshot, kCmdOptAutoGdiSnapshot,
          [](int, const CommandContext& c) {
-             return Check(c.state == kConnected && In(c.mode, {1, 7}), c.options.autoGdiSnapshot);
+             return Check(c.state == kConnected && In(c.mode, {kModeLogging, kModeDnt}), c.options.autoGdiSnapshot);
          }},
         {kCmdOptAutoRetry, kCmdOptAutoRetry,
          [](int, const CommandContext& c) { return Check(true, c.options.autoRetryTransfer); }},

@@ -1,4 +1,5 @@
 #include "CommandRules.h"
+#include "LoggingState.h"
 #include "MainCommandIds.h"
 #include "TargetCapability.h"
 #include "TestTargetDb.h"
@@ -10,12 +11,19 @@
 
 namespace {
 
+int Num(LiveState state) { return static_cast<int>(state); }
+
+// The state and mode as numbers, for the sweeps over all of them.
 CommandContext Ctx(int state, int mode, bool doc = true) {
     CommandContext c;
     c.state = state;
     c.mode = mode;
     c.hasDocument = doc;
     return c;
+}
+
+CommandContext Ctx(LiveState state, LiveMode mode, bool doc = true) {
+    return Ctx(static_cast<int>(state), static_cast<int>(mode), doc);
 }
 
 const int kEmPages[] = {
@@ -46,7 +54,7 @@ TEST(CommandRulesTest, SuspendedLoggingWhileConnected) {
         }
     }
     // The target tools also stay off while an off-line parse runs.
-    CommandContext offline = Ctx(3, 1);
+    CommandContext offline = Ctx(LiveState::Connected, LiveMode::Logging);
     offline.offlineParse = true;
     EXPECT_FALSE(EvaluateCommand(kCmdGdiSnapshotCapture, offline).enabled);
     EXPECT_TRUE(EvaluateCommand(kCmdDisconnect, offline).enabled);
@@ -54,17 +62,17 @@ TEST(CommandRulesTest, SuspendedLoggingWhileConnected) {
 
 TEST(CommandRulesTest, EngineeringPagesInReplayNeedARunningReplay) {
     for (int id : kEmPages) {
-        EXPECT_FALSE(EvaluateCommand(id, Ctx(6, 6)).enabled) << id;
-        EXPECT_TRUE(EvaluateCommand(id, Ctx(7, 6)).enabled) << id;
-        EXPECT_TRUE(EvaluateCommand(id, Ctx(8, 6)).enabled) << id;
+        EXPECT_FALSE(EvaluateCommand(id, Ctx(LiveState::ReplayReady, LiveMode::Replay)).enabled) << id;
+        EXPECT_TRUE(EvaluateCommand(id, Ctx(LiveState::Replaying, LiveMode::Replay)).enabled) << id;
+        EXPECT_TRUE(EvaluateCommand(id, Ctx(LiveState::ReplayPaused, LiveMode::Replay)).enabled) << id;
         // Live: connected in Logging, Halvex UT Logging or DNT only.
-        EXPECT_TRUE(EvaluateCommand(id, Ctx(3, 7)).enabled) << id;
-        EXPECT_FALSE(EvaluateCommand(id, Ctx(3, 3)).enabled) << id;
-        EXPECT_FALSE(EvaluateCommand(id, Ctx(5, 1)).enabled) << id;
-        EXPECT_FALSE(EvaluateCommand(id, Ctx(7, 6, false)).enabled) << id;
+        EXPECT_TRUE(EvaluateCommand(id, Ctx(LiveState::Connected, LiveMode::Dnt)).enabled) << id;
+        EXPECT_FALSE(EvaluateCommand(id, Ctx(LiveState::Connected, LiveMode::UnitTestOnTarget)).enabled) << id;
+        EXPECT_FALSE(EvaluateCommand(id, Ctx(LiveState::Disconnected, LiveMode::Logging)).enabled) << id;
+        EXPECT_FALSE(EvaluateCommand(id, Ctx(LiveState::Replaying, LiveMode::Replay, false)).enabled) << id;
     }
     // The old TBF page takes the other format byte.
-    CommandContext c = Ctx(3, 1);
+    CommandContext c = Ctx(LiveState::Connected, LiveMode::Logging);
     EXPECT_FALSE(EvaluateCommand(kCmdEmGprsTbfOld, c).enabled);
     c.gprsTbfOldFormat = true;
     EXPECT_TRUE(EvaluateCommand(kCmdEmGprsTbfOld, c).enabled);
@@ -74,7 +82,7 @@ TEST(CommandRulesTest, EngineeringPagesInReplayNeedARunningReplay) {
     EXPECT_TRUE(EvaluateCommand(kCmdEmServingCell, c).checked);
     EXPECT_FALSE(EvaluateCommand(kCmdEmNeighborCell, c).checked);
     // The toolbar's engineering-mode button never is enabled.
-    EXPECT_FALSE(EvaluateCommand(kCmdEngineeringMode, Ctx(3, 1)).enabled);
+    EXPECT_FALSE(EvaluateCommand(kCmdEngineeringMode, Ctx(LiveState::Connected, LiveMode::Logging)).enabled);
 }
 
 TEST(CommandRulesTest, WindowArrangementAlwaysEnabledNeverChecked) {
@@ -117,14 +125,14 @@ TEST(CommandRulesTest, CapabilityRules) {
         bool CommandContext::*capability;
     };
     const Case cases[] = {
-        {kCmdDumpNvramToPc, Ctx(3, 2), &CommandContext::capMiniLogSupport},
-        {kCmdConfigBusMonitor, Ctx(2, 0), &CommandContext::capTarskBusMonitor},
-        {kCmdDisplayBusMonitor, Ctx(5, 1), &CommandContext::capTarskBusMonitor},
-        {kCmdBusMonitorTrace, Ctx(0, 0, false), &CommandContext::capTarskBusMonitor},
-        {kCmdOptShowL1TimeInfo, Ctx(2, 0), &CommandContext::capPsNoFn},
-        {kCmdOptShowFrameInfo, Ctx(2, 0), &CommandContext::capPsNoFn},
-        {kCmdL2CoproView, Ctx(2, 0), &CommandContext::databaseHasL2Copro},
-        {kCmdL2CoproFilter, Ctx(3, 7), &CommandContext::databaseHasL2Copro},
+        {kCmdDumpNvramToPc, Ctx(LiveState::Connected, LiveMode::HalvexUtLogging), &CommandContext::capMiniLogSupport},
+        {kCmdConfigBusMonitor, Ctx(LiveState::LogOpen, LiveMode::None), &CommandContext::capTarskBusMonitor},
+        {kCmdDisplayBusMonitor, Ctx(LiveState::Disconnected, LiveMode::Logging), &CommandContext::capTarskBusMonitor},
+        {kCmdBusMonitorTrace, Ctx(LiveState::Idle, LiveMode::None, false), &CommandContext::capTarskBusMonitor},
+        {kCmdOptShowL1TimeInfo, Ctx(LiveState::LogOpen, LiveMode::None), &CommandContext::capPsNoFn},
+        {kCmdOptShowFrameInfo, Ctx(LiveState::LogOpen, LiveMode::None), &CommandContext::capPsNoFn},
+        {kCmdL2CoproView, Ctx(LiveState::LogOpen, LiveMode::None), &CommandContext::databaseHasL2Copro},
+        {kCmdL2CoproFilter, Ctx(LiveState::Connected, LiveMode::Dnt), &CommandContext::databaseHasL2Copro},
     };
     for (const Case& k : cases) {
         CommandContext c = k.context;
@@ -133,11 +141,11 @@ TEST(CommandRulesTest, CapabilityRules) {
         EXPECT_TRUE(EvaluateCommand(k.id, c).enabled) << k.id;
     }
     // With the capability the state still rules.
-    CommandContext c = Ctx(3, 1);
+    CommandContext c = Ctx(LiveState::Connected, LiveMode::Logging);
     c.capTarskBusMonitor = true;
     EXPECT_FALSE(EvaluateCommand(kCmdDisplayBusMonitor, c).enabled);
     c.capMiniLogSupport = true;
-    EXPECT_FALSE(EvaluateCommand(kCmdDumpNvramToPc, Ctx(2, 1)).enabled);
+    EXPECT_FALSE(EvaluateCommand(kCmdDumpNvramToPc, Ctx(LiveState::LogOpen, LiveMode::Logging)).enabled);
     c.capPsNoFn = true;
     c.hasDocument = false;
     EXPECT_FALSE(EvaluateCommand(kCmdOptShowL1TimeInfo, c).enabled);
@@ -145,14 +153,14 @@ TEST(CommandRulesTest, CapabilityRules) {
 
 // The GDI Snapshot frame belongs to the current document.
 TEST(CommandRulesTest, GdiSnapshotViewNeedsADocument) {
-    EXPECT_FALSE(EvaluateCommand(kCmdGdiSnapshotView, Ctx(0, 0, false)).enabled);
+    EXPECT_FALSE(EvaluateCommand(kCmdGdiSnapshotView, Ctx(LiveState::Idle, LiveMode::None, false)).enabled);
     for (int state : {2, 3, 5})
         EXPECT_TRUE(EvaluateCommand(kCmdGdiSnapshotView, Ctx(state, 1)).enabled) << state;
-    CommandContext shown = Ctx(2, 0);
+    CommandContext shown = Ctx(LiveState::LogOpen, LiveMode::None);
     shown.gdiFrameVisible = true;
     EXPECT_TRUE(EvaluateCommand(kCmdGdiSnapshotView, shown).checked);
     // Its layer view is the GDI snapshot pages'.
-    CommandContext withoutPages = Ctx(2, 0);
+    CommandContext withoutPages = Ctx(LiveState::LogOpen, LiveMode::None);
     withoutPages.absentServices.insert(CommandService::AuxLogs);
     EXPECT_FALSE(EvaluateCommand(kCmdGdiSnapshotView, withoutPages).enabled);
 }
@@ -181,20 +189,20 @@ TEST(CommandRulesTest, DocumentBoundRulesDisableWithoutDocument) {
     for (int id : {kCmdL1TraceView, kCmdSysTraceView, kCmdPsIntegratedView, kCmdInfoView, kCmdPsTracePeerView,
                    kCmdPsFilterViewFirst, kCmdL1FilterViewLast, kCmdPlaySoundEffects, kCmdDisconnect,
                    kCmdSaveWorkspace, kCmdClearAll, kCmdSetAnchor, kCmdBackward}) {
-        EXPECT_FALSE(EvaluateCommand(id, Ctx(2, 0, false)).enabled) << id;
-        EXPECT_TRUE(EvaluateCommand(id, Ctx(3, 1, true)).enabled) << id;
+        EXPECT_FALSE(EvaluateCommand(id, Ctx(LiveState::LogOpen, LiveMode::None, false)).enabled) << id;
+        EXPECT_TRUE(EvaluateCommand(id, Ctx(LiveState::Connected, LiveMode::Logging, true)).enabled) << id;
     }
     // These read only state, mode and the frame's own bars: fine at start-up.
     for (int id : {kCmdOpen, kCmdOpenDumpFile, kCmdCommandBar, kCmdToolbar, kCmdConvertCallerAddress,
                    kCmdOptCompareStructure}) {
-        EXPECT_TRUE(EvaluateCommand(id, Ctx(0, 0, false)).enabled) << id;
+        EXPECT_TRUE(EvaluateCommand(id, Ctx(LiveState::Idle, LiveMode::None, false)).enabled) << id;
     }
-    EXPECT_TRUE(EvaluateCommand(kCmdConvertCallerAddress, Ctx(0, 0, false)).hasUpdateRule);
-    EXPECT_FALSE(EvaluateCommand(kCmdForward, Ctx(0, 0, false)).enabled);
+    EXPECT_TRUE(EvaluateCommand(kCmdConvertCallerAddress, Ctx(LiveState::Idle, LiveMode::None, false)).hasUpdateRule);
+    EXPECT_FALSE(EvaluateCommand(kCmdForward, Ctx(LiveState::Idle, LiveMode::None, false)).enabled);
 }
 
 TEST(CommandRulesTest, TraceViewTogglesCheckTheirViewKey) {
-    CommandContext c = Ctx(2, 0);
+    CommandContext c = Ctx(LiveState::LogOpen, LiveMode::None);
     c.shownViewKeys = {0, -1, -3, 4};
     EXPECT_TRUE(EvaluateCommand(kCmdSysTraceView, c).checked);
     EXPECT_TRUE(EvaluateCommand(kCmdPsIntegratedView, c).checked);
@@ -225,25 +233,25 @@ TEST(CommandRulesTest, CtiChannelTextAndState) {
         ASSERT_NE(s.text, nullptr);
         EXPECT_EQ(std::string(s.text), k.text);
     }
-    CommandContext closed = Ctx(3, 1);
+    CommandContext closed = Ctx(LiveState::Connected, LiveMode::Logging);
     EXPECT_FALSE(EvaluateCommand(kCmdCtiChannel, closed).checked);
 }
 
 TEST(CommandRulesTest, VirtualChannelsNeedTheirIndex) {
-    CommandContext c = Ctx(3, 1);
+    CommandContext c = Ctx(LiveState::Connected, LiveMode::Logging);
     c.channelStates = {1, 2, 2, 2};
     EXPECT_TRUE(EvaluateCommand(kCmdGpsChannel, c).enabled);
     EXPECT_TRUE(EvaluateCommand(kCmdGpsChannel, c).checked);
     EXPECT_TRUE(EvaluateCommand(kCmdGdbChannel, c).enabled);
     EXPECT_FALSE(EvaluateCommand(kCmdGdbChannel, c).checked);
     EXPECT_FALSE(EvaluateCommand(kCmdAstChannel, c).enabled); // list too short for index 4
-    c.state = 5;
+    c.state = Num(LiveState::Disconnected);
     EXPECT_FALSE(EvaluateCommand(kCmdGpsChannel, c).enabled);
     EXPECT_FALSE(EvaluateCommand(kCmdGpsChannel, c).checked);
 }
 
 TEST(CommandRulesTest, EngineeringConfigurationSimEntries) {
-    CommandContext c = Ctx(3, 1);
+    CommandContext c = Ctx(LiveState::Connected, LiveMode::Logging);
     c.simCount = 1;
     CommandState only = EvaluateCommand(kCmdEmSimFirst, c);
     EXPECT_FALSE(only.enabled);
@@ -253,29 +261,29 @@ TEST(CommandRulesTest, EngineeringConfigurationSimEntries) {
     EXPECT_TRUE(EvaluateCommand(kCmdEmSimFirst, c).enabled);
     EXPECT_FALSE(EvaluateCommand(kCmdEmSimFirst, c).checked);
     EXPECT_TRUE(EvaluateCommand(kCmdEmSimFirst + 1, c).checked);
-    c.state = 5;
+    c.state = Num(LiveState::Disconnected);
     EXPECT_FALSE(EvaluateCommand(kCmdEmSimFirst + 1, c).enabled);
 }
 
 TEST(CommandRulesTest, TxPowerEntriesCheckTheShownSet) {
-    CommandContext c = Ctx(2, 1);
+    CommandContext c = Ctx(LiveState::LogOpen, LiveMode::Logging);
     c.txPowerFrameVisible = true;
     c.txPowerSet = 1;
     EXPECT_TRUE(EvaluateCommand(kCmdTxPowerSimFirst, c).enabled);
     EXPECT_FALSE(EvaluateCommand(kCmdTxPowerSimFirst, c).checked);
     EXPECT_TRUE(EvaluateCommand(kCmdTxPowerSimFirst + 1, c).checked);
-    EXPECT_FALSE(EvaluateCommand(kCmdTxPowerSimFirst, Ctx(6, 6)).enabled);
-    EXPECT_TRUE(EvaluateCommand(kCmdSleepMode, Ctx(7, 6)).enabled);
-    EXPECT_FALSE(EvaluateCommand(kCmdSleepMode, Ctx(5, 1)).enabled);
+    EXPECT_FALSE(EvaluateCommand(kCmdTxPowerSimFirst, Ctx(LiveState::ReplayReady, LiveMode::Replay)).enabled);
+    EXPECT_TRUE(EvaluateCommand(kCmdSleepMode, Ctx(LiveState::Replaying, LiveMode::Replay)).enabled);
+    EXPECT_FALSE(EvaluateCommand(kCmdSleepMode, Ctx(LiveState::Disconnected, LiveMode::Logging)).enabled);
 }
 
 TEST(CommandRulesTest, ExternalCommandsMarkedOnlineRunAnyTime) {
-    CommandContext c = Ctx(3, 1);
+    CommandContext c = Ctx(LiveState::Connected, LiveMode::Logging);
     c.externalCommandNames = {"(o)Ping", "Decode"};
     EXPECT_TRUE(EvaluateCommand(kCmdExternalFirst, c).enabled);
     EXPECT_FALSE(EvaluateCommand(kCmdExternalFirst + 1, c).enabled);
     EXPECT_FALSE(EvaluateCommand(kCmdExternalFirst + 2, c).enabled);
-    c.state = 2;
+    c.state = Num(LiveState::LogOpen);
     EXPECT_TRUE(EvaluateCommand(kCmdExternalFirst + 1, c).enabled);
     EXPECT_TRUE(EvaluateCommand(kCmdExternalLast, c).enabled);
 }
@@ -292,7 +300,7 @@ TEST(CommandRulesTest, NavigationBackward) {
         {true, 1, false, true},  {true, 2, true, true},
     };
     for (const Case& k : cases) {
-        CommandContext c = Ctx(2, 0);
+        CommandContext c = Ctx(LiveState::LogOpen, LiveMode::None);
         c.historyStarted = k.started;
         c.historyCursor = k.cursor;
         c.historyFirstIsCurrent = k.firstIsCurrent;
@@ -300,7 +308,7 @@ TEST(CommandRulesTest, NavigationBackward) {
         c.currentViewKind = 4;
         EXPECT_FALSE(EvaluateCommand(kCmdBackward, c).enabled);
     }
-    CommandContext forward = Ctx(0, 0, false);
+    CommandContext forward = Ctx(LiveState::Idle, LiveMode::None, false);
     forward.historyCount = 5;
     forward.historyCursor = 2;
     EXPECT_TRUE(EvaluateCommand(kCmdForward, forward).enabled);
@@ -351,13 +359,13 @@ TEST(CommandRulesTest, RangesAndPlainRules) {
             << k.id << " S=" << k.state << " M=" << k.mode;
     }
     // Open is checked while a log is open.
-    EXPECT_TRUE(EvaluateCommand(kCmdOpen, Ctx(2, 0)).checked);
+    EXPECT_TRUE(EvaluateCommand(kCmdOpen, Ctx(LiveState::LogOpen, LiveMode::None)).checked);
     // A command without an update entry.
-    const CommandState plain = EvaluateCommand(kCmdSetDatabasePath, Ctx(3, 1));
+    const CommandState plain = EvaluateCommand(kCmdSetDatabasePath, Ctx(LiveState::Connected, LiveMode::Logging));
     EXPECT_TRUE(plain.enabled);
     EXPECT_FALSE(plain.hasUpdateRule);
     // Recent entries follow the list.
-    CommandContext recent = Ctx(0, 0, false);
+    CommandContext recent = Ctx(LiveState::Idle, LiveMode::None, false);
     recent.recentLogCount = 2;
     EXPECT_TRUE(EvaluateCommand(kCmdRecentLogFirst + 1, recent).enabled);
     EXPECT_FALSE(EvaluateCommand(kCmdRecentLogFirst + 2, recent).enabled);
@@ -376,7 +384,7 @@ TEST(CommandRulesTest, OptionsCheckTheirSwitch) {
         {kCmdCtiOption, &CommandOptions::ctiOption},
     };
     for (const auto& [id, member] : options) {
-        CommandContext c = Ctx(2, 0);
+        CommandContext c = Ctx(LiveState::LogOpen, LiveMode::None);
         EXPECT_TRUE(EvaluateCommand(id, c).checkable) << id;
         EXPECT_FALSE(EvaluateCommand(id, c).checked) << id;
         c.options.*member = true;
@@ -397,7 +405,7 @@ TEST(CommandRulesTest, TheFilterWindowsComeOneByOne) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ServiceOfCommand(c.id), c.service) << c.id;
-        CommandContext context = Ctx(3, 1);
+        CommandContext context = Ctx(LiveState::Connected, LiveMode::Logging);
         const bool enabledWired = EvaluateCommand(c.id, context).enabled;
         for (CommandService absent :
              {CommandService::Filters, CommandService::DefaultFilter, CommandService::FindByFilter}) {
@@ -419,7 +427,7 @@ TEST(CommandRulesTest, TheChartWindowsAndZoomServices) {
     EXPECT_EQ(ServiceOfCommand(kCmdSleepMode), CommandService::Charts);
     EXPECT_EQ(ServiceOfCommand(kCmdZoomIn), CommandService::None);
     EXPECT_EQ(ServiceOfCommand(kCmdZoomOut), CommandService::None);
-    CommandContext context = Ctx(5, 7);
+    CommandContext context = Ctx(LiveState::Disconnected, LiveMode::Dnt);
     context.absentServices = {CommandService::Charts};
     EXPECT_TRUE(EvaluateCommand(kCmdShowMscView, context).enabled);
     context.absentServices = {CommandService::MscChart};
@@ -433,7 +441,7 @@ namespace {
 // An installed neighbour that builds only some of its commands: the others
 // stay disabled whatever their rules say; commands of the shell are not asked.
 TEST(CommandRulesTest, ANeighbourOffersItsCommandsOneByOne) {
-    CommandContext context = Ctx(3, 1);
+    CommandContext context = Ctx(LiveState::Connected, LiveMode::Logging);
     context.hasDocument = true;
     ASSERT_TRUE(EvaluateCommand(kCmdMemoryDump, context).enabled);
     ASSERT_TRUE(EvaluateCommand(kCmdConvertCallerAddress, context).enabled);
@@ -444,7 +452,7 @@ TEST(CommandRulesTest, ANeighbourOffersItsCommandsOneByOne) {
     };
     EXPECT_TRUE(EvaluateCommand(kCmdMemoryDump, context).enabled);
     EXPECT_FALSE(EvaluateCommand(kCmdConvertCallerAddress, context).enabled);
-    const bool zoom = EvaluateCommand(kCmdZoomIn, Ctx(3, 1)).enabled;
+    const bool zoom = EvaluateCommand(kCmdZoomIn, Ctx(LiveState::Connected, LiveMode::Logging)).enabled;
     EXPECT_EQ(EvaluateCommand(kCmdZoomIn, context).enabled, zoom);
     EXPECT_EQ(asked, (std::vector<int>{kCmdMemoryDump, kCmdConvertCallerAddress}));
 }
@@ -455,7 +463,7 @@ namespace {
 // While the Tcl frame is the active window its Ctrl+S saves the script: Save
 // Log is off then; the other save commands stay.
 TEST(CommandRulesTest, SaveLogIsOffWhileTheTclFrameIsActive) {
-    CommandContext c = Ctx(3, 1, true);
+    CommandContext c = Ctx(LiveState::Connected, LiveMode::Logging, true);
     c.docHasRecordsToSave = true;
     c.docModified = true;
     EXPECT_TRUE(EvaluateCommand(kCmdSaveLog, c).enabled);

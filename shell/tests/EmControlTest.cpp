@@ -6,6 +6,7 @@
 #include "EmControl.h"
 #include "FakeEmControlHost.h"
 #include "FakeTimerService.h"
+#include "LoggingState.h"
 #include "TargetTypeDB.h"
 
 namespace {
@@ -105,7 +106,7 @@ TEST(EmControlTest, SharedRegimeStates) {
 
 TEST(EmControlTest, ReplayStopKeepsTimers) {
     Rig rig;
-    rig.host.mode = 6;
+    rig.host.mode = static_cast<int>(LiveMode::Replay);
     rig.em.EnterEmLegacy();
     EXPECT_FALSE(rig.host.log.Called("EnableEmMode")) << "a replay has no target";
     EXPECT_EQ(rig.em.OnEmStopped(), 0);
@@ -119,7 +120,7 @@ TEST(EmControlTest, ReenterInValidationModeDoesNothing) {
         Rig rig;
         rig.host.independent = independent;
         rig.em.EnterEmLegacy();
-        rig.host.mode = 4;
+        rig.host.mode = static_cast<int>(LiveMode::L1Validation);
         rig.host.log.Clear();
         rig.em.ReenterEngineeringMode();
         EXPECT_TRUE(rig.host.log.Calls().empty());
@@ -260,13 +261,13 @@ TEST(EmControlTest, TxPowerNeedsLogVersionAndSleepModeTimers) {
     rig.em.OnTxPowerCommand(0);
     EXPECT_EQ(rig.host.log.Calls(), std::vector<std::string>{std::string("ShowMessage ") + EmControl::kLogVersionText});
     rig.host.logVersion33 = true;
-    rig.host.state = 2;
+    rig.host.state = static_cast<int>(LiveState::LogOpen);
     rig.host.log.Clear();
     rig.em.OnTxPowerCommand(1);
     EXPECT_EQ(rig.host.log.Calls(), (std::vector<std::string>{"BuildTxPowerRecordSets", "ShowTxPowerFrame 1 true"}));
     rig.em.OnTxPowerCommand(2);
     EXPECT_EQ(rig.host.log.CountNamed("ShowTxPowerFrame"), 1u) << "set outside the count";
-    rig.host.state = 3;
+    rig.host.state = static_cast<int>(LiveState::Connected);
     rig.em.OnSleepMode();
     EXPECT_EQ(rig.Timers(), std::vector<int>{275});
 }

@@ -5,6 +5,7 @@
 
 #include "FakeTargetFileReadingHost.h"
 #include "FakeTimerService.h"
+#include "LoggingState.h"
 #include "TargetFileQueue.h"
 #include "TargetFileReading.h"
 
@@ -91,7 +92,7 @@ TEST(TargetFileReadingTest, RetryWaitsAPauseAndEndsWithTheConnection) {
     EXPECT_EQ(rig.host.log.Calls(), std::vector<std::string>{"PostNext"});
     rig.reading.OnTargetFileNext();
     rig.reading.OnTargetFileReport(TargetFileReading::kTransferFailed, 0);
-    rig.host.state = 0; // disconnected meanwhile
+    rig.host.state = static_cast<int>(LiveState::Idle); // disconnected meanwhile
     rig.host.log.Clear();
     rig.timers.AdvanceBy(TargetFileReading::kRetryPauseMs);
     EXPECT_EQ(rig.host.log.Calls(), std::vector<std::string>{"PostStop"});

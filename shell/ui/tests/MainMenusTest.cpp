@@ -1,5 +1,6 @@
 #include "MainMenus.h"
 
+#include "LoggingState.h"
 #include "MainCommandIds.h"
 #include "QtTestEnvironment.h"
 
@@ -134,8 +135,8 @@ TEST_F(MainMenusTest, ToolbarButtonsAndDropDowns) {
 
 TEST_F(MainMenusTest, UnconnectedActionsStayDisabled) {
     CommandContext connected;
-    connected.state = 3;
-    connected.mode = 1;
+    connected.state = static_cast<int>(LiveState::Connected);
+    connected.mode = static_cast<int>(LiveMode::Logging);
     connected.hasDocument = true;
     UpdateCommandStates(menus, connected);
     // Both rules allow it, only the connected one is enabled.
@@ -163,15 +164,15 @@ TEST_F(MainMenusTest, CheckMarksAndTexts) {
     menus.MarkConnected(kCmdModeLogging);
     menus.MarkConnected(kCmdWindowCascade);
     CommandContext c;
-    c.state = 1;
-    c.mode = 1;
+    c.state = static_cast<int>(LiveState::ModeReady);
+    c.mode = static_cast<int>(LiveMode::Logging);
     c.hasDocument = true;
     UpdateCommandStates(menus, c);
     EXPECT_TRUE(menus.Action(kCmdModeLogging)->isCheckable());
     EXPECT_TRUE(menus.Action(kCmdModeLogging)->isChecked());
     EXPECT_TRUE(menus.Action(kCmdWindowCascade)->isEnabled());
     EXPECT_FALSE(menus.Action(kCmdWindowCascade)->isCheckable());
-    c.state = 2;
+    c.state = static_cast<int>(LiveState::LogOpen);
     UpdateCommandStates(menus, c);
     EXPECT_FALSE(menus.Action(kCmdModeLogging)->isChecked());
 
@@ -179,11 +180,11 @@ TEST_F(MainMenusTest, CheckMarksAndTexts) {
     QAction cti(QStringLiteral("CTI"));
     menus.Register(kCmdCtiChannel, &cti);
     menus.MarkConnected(kCmdCtiChannel);
-    c.state = 3;
+    c.state = static_cast<int>(LiveState::Connected);
     UpdateCommandStates(menus, c);
     EXPECT_EQ(cti.text(), QStringLiteral("CTI Channel"));
     EXPECT_TRUE(cti.isEnabled());
-    c.state = 5;
+    c.state = static_cast<int>(LiveState::Disconnected);
     UpdateCommandStates(menus, c);
     EXPECT_EQ(cti.text(), QStringLiteral("CTI Replay"));
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DialogFrameRig.h"
+#include "LoggingState.h"
 #include "MainCommandIds.h"
 #include "QtTestEnvironment.h"
 #include "RuntimeMenus.h"
@@ -38,8 +39,8 @@ std::vector<std::pair<std::string, int>> Items(const QMenu* menu) {
 struct RuntimeMenusTest : testing::Test {
     RuntimeMenusTest() {
         inputs.hasDocument = true;
-        inputs.mode = 4;
-        inputs.state = 3;
+        inputs.mode = static_cast<int>(LiveMode::L1Validation);
+        inputs.state = static_cast<int>(LiveState::Connected);
         inputs.multiFilterMode = true;
         inputs.filters = {{"Default", 0}, {"Radio", 1}};
         inputs.simCount = 2;
@@ -111,7 +112,7 @@ TEST_F(RuntimeMenusTest, WithoutTheFileExternalAndSimEntriesStayAsTheyWere) {
 TEST_F(RuntimeMenusTest, SingleFilterModeAndOtherModesGivePlainItems) {
     Build(external);
     inputs.multiFilterMode = false;
-    inputs.mode = 1;
+    inputs.mode = static_cast<int>(LiveMode::Logging);
     inputs.simCount = 0;
     Build(external);
     QMenu* view = PopupOf(bar(), "V&iew");
