@@ -238,12 +238,18 @@ bool IniFile::Save(const std::string& path) const {
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
+    struct stat st {};
+    return WriteFileAtomically(path, bytes, stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& bytes, unsigned mode) {
     std::string tmp = path + ".XXXXXX";
+    // mkstemp makes the file with mode 0600, which it keeps should the
+    // change fail.
     int fd = mkstemp(tmp.data());
     if (fd < 0)
         return false;
-    struct stat st {};
-    fchmod(fd, stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+    fchmod(fd, static_cast<mode_t>(mode));
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);

@@ -61,6 +61,9 @@ std::vector<std::pair<std::string, std::string>> GetPrivateProfileSection(const 
                                                                           const std::string& path);
 
 // Replaces a file's content atomically; false when it could not be written.
+// The new file keeps the old one's permission bits (0644 for a new file).
 bool WriteFileAtomically(const std::string& path, const std::string& bytes);
+// The same with the given permission bits, whatever the old file had.
+bool WriteFileAtomically(const std::string& path, const std::string& bytes, unsigned mode);
 // Case-insensitive ASCII comparison.
 bool EqualsNoCase(std::string_view a, std::string_view b);

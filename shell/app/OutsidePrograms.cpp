@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "IniFile.h"
 #include "ProgramFolder.h"
 
 extern char** environ;
@@ -146,29 +147,8 @@ bool ReadUpdaterToken(std::string& token) {
 bool StoreUpdaterToken(const std::string& token) {
     if (token.size() > kMaxUpdaterTokenBytes)
         return false;
-    const std::string path = UpdaterTokenPath();
-    std::string temporary = path + ".XXXXXX";
-    // mkstemp makes the file with mode 0600.
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return false;
-    bool ok = ::fchmod(fd, 0600) == 0;
-    size_t done = 0;
-    while (ok && done < token.size()) {
-        const ssize_t n = ::write(fd, token.data() + done, token.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += static_cast<size_t>(n);
-    }
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(temporary.c_str(), path.c_str()) == 0)
-        return true;
-    ::unlink(temporary.c_str());
-    return false;
+    // Only this user may read the token.
+    return WriteFileAtomically(UpdaterTokenPath(), token, 0600);
 }
 
 std::vector<std::string> UpdaterArguments(const std::string& updater, const std::string& serverConfig,
