@@ -232,6 +232,16 @@ void SetUniqueTempNameProbe(std::function<bool(const std::string& path)> probe) 
     UniqueTempNameProbe() = std::move(probe);
 }
 
+std::string MakePrivateTempFolder(const std::string& prefix) {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + prefix + "-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        return {};
+    // mkdtemp asks for 0700, which the umask could narrow.
+    ::chmod(pattern.c_str(), 0700);
+    return pattern;
+}
+
 std::string GetUniqueTempFileName(const std::string& folder, const std::string& base,
                                   const std::string& ext) {
     const auto& probe = UniqueTempNameProbe();

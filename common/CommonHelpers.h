@@ -48,6 +48,9 @@ std::string GetLumbrixFolder();
 // folder/base_n.ext for the first n from 0 to 9999 that does not exist; after
 // that the box "Failed to get temp file name." ("ERROR") and "".
 std::string GetUniqueTempFileName(const std::string& folder, const std::string& base, const std::string& ext);
+// A new private folder (mode 0700) $TMPDIR (else /tmp)/prefix-XXXXXX with a
+// unique name; "" when it could not be made. The caller removes it.
+std::string MakePrivateTempFolder(const std::string& prefix);
 // Test hook: the existence check of GetUniqueTempFileName (FileExists again
 // after an empty function), so a test can take every number without making
 // ten thousand files.

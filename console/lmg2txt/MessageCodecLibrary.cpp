@@ -13,6 +13,7 @@
 
 #include "ByteStream.h"
 #include "CodecLibraryCheck.h"
+#include "CommonHelpers.h"
 #include "FieldPrinters.h"
 #include "FieldReading.h"
 #include "LumbrixTran.h"
@@ -112,16 +113,6 @@ bool CheckVersion(void* handle, const LumbrixTran& engine, bool carried) {
     return false;
 }
 
-// The private folder of the copy: $TMPDIR (else /tmp)/lumbrix-qln-XXXXXX.
-std::string MakePrivateFolder() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/lumbrix-qln-XXXXXX";
-    if (!mkdtemp(pattern.data()))
-        return {};
-    chmod(pattern.c_str(), 0700);
-    return pattern;
-}
-
 // The new interface's peer unpack: on success the result is held and printed
 // (its structure in the database its name selects); true when the library
 // took the bytes, false for the caller's hex dump.
@@ -207,7 +198,8 @@ std::string BindCodecLibrary(const std::string& libraryPath, const std::string& 
     ReleaseCodecLibrary();
     CodecBindingState& b = CodecBinding();
     b.requested = true;
-    b.folder = MakePrivateFolder();
+    // The private folder of the copy: $TMPDIR (else /tmp)/lumbrix-qln-XXXXXX.
+    b.folder = MakePrivateTempFolder("lumbrix-qln");
     b.copy = b.folder.empty() ? std::string() : PickFreeFileName(b.folder, "ruziru", "dll");
     if (b.copy.empty()) {
         RemoveCopy();

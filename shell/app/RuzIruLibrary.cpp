@@ -98,13 +98,8 @@ RuzIruLibrary::~RuzIruLibrary() {
 bool RuzIruLibrary::EnsureFolder() {
     if (!folder_.empty())
         return true;
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/lumbrix-ruziru-XXXXXX";
-    if (!mkdtemp(pattern.data()))
-        return false;
-    ::chmod(pattern.c_str(), 0700);
-    folder_ = pattern;
-    return true;
+    folder_ = MakePrivateTempFolder("lumbrix-ruziru");
+    return !folder_.empty();
 }
 
 bool RuzIruLibrary::IsPrivateCopy(const std::string& path) const {

@@ -2,18 +2,13 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
-#include <vector>
+
+#include "CommonHelpers.h"
 
 ScopedTempFolder::ScopedTempFolder(const std::string& prefix) : maker_(::getpid()) {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + prefix + "-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back(0);
-    if (::mkdtemp(buffer.data())) // made with mode 0700
-        path_ = buffer.data();
+    path_ = MakePrivateTempFolder(prefix);
 }
 
 bool ScopedTempFolder::MadeByThisProcess() const {
