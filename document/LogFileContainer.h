@@ -32,6 +32,7 @@
 #include "BlockCacheFile.h"
 #include "LogFileFormat.h"
 #include "LogFormatVersion.h"
+#include "ProgramVersion.h"
 
 class ACriticalSection;
 class LoggingDB;
@@ -46,7 +47,7 @@ struct LogContainerHost {
     // The working copy of the message codec library (empty: none).
     std::string codecCopyPath;
     // The program's version text, compared with the database's minimum.
-    std::string programVersion = "3.1352.00";
+    std::string programVersion = kLumbrixVersionText;
     // A message box (may be empty: messages then only reach LastError()).
     std::function<void(const std::string&)> showMessage;
     // A new log file could not be written: delete the capture's side files

@@ -1,27 +1,17 @@
 // The main program: the application object, its windows and the message loop.
 //
-// Options of our own, taken out before the command line is dispatched:
-//   --screenshot FILE   write the main window to FILE (PNG) before quitting
-//   --quit-after S      quit through the normal shutdown after S seconds
-//   --chart-demo FILE   write one chart of every kind to FILE (PNG) and exit
-//   --tcl LINE          show the Tcl window and run LINE in its console (repeatable)
-//   --tcl-open FILE     open the Tcl window with the script FILE in its editor
-//                       (repeatable)
-//   --command ID        run the main-window command ID as a menu choice would
-//                       (repeatable; 1.5 s before a timed quit, else after 0.5 s)
-//   --command-at S      run the commands S seconds after the start instead
-//                       (windows that fill from the target then have time to)
-//   --answer-open FILE  an unattended run answers the program's "Open" file
-//                       questions with FILE (a command then opens it as a
-//                       user would, e.g. Tools > "Display Load Analysis...");
-//                       repeated, the questions take the files in turn (the
-//                       symbol file, then the trace of "Display Software
-//                       Tracer...")
-//   --answer-ok TITLE   an unattended run confirms the dialogs titled TITLE as
-//                       they open (OK on their initial choices; repeatable)
-//   --l2g FILE          show the layer-2 coprocessor log FILE in its window
-//                       once the program runs (as Advanced > "L2 Coprocessor
-//                       View..." shows the file chosen)
+// Options of our own (kUsage below lists them) are taken out before the
+// command line is dispatched. What the list leaves out:
+//   --command           the commands run 1.5 s before a timed quit, else after
+//                       0.5 s; --command-at gives windows that fill from the
+//                       target the time to
+//   --answer-open       a command then opens the file as a user would, e.g.
+//                       Tools > "Display Load Analysis..."; repeated, the
+//                       questions take the files in turn (the symbol file,
+//                       then the trace of "Display Software Tracer...")
+//   --answer-ok         OK on the dialog's initial choices
+//   --l2g               as Advanced > "L2 Coprocessor View..." shows the file
+//                       chosen, once the program runs
 //
 // SIGTERM and SIGINT end the program through the same shutdown (a second one
 // ends it at once).

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "EmControl.h"
+
 int AutoClearPeriodMs(int index) {
     return index > 0 ? index * kAutoClearStepMs : 0;
 }
@@ -76,10 +78,12 @@ bool EmDialogPageTakesTimer(int timerId, int activePage, int tbfPage) {
     return timerId == kEmRefreshTimerId && activePage != tbfPage;
 }
 
+// The engineering kinds with a refresh of their own: "3G/IRAT Status" every
+// 200 ms, "Video Telephony (Config)" never (it shows what the target answers).
 bool EmFrameTakesTimer(int timerId, int kind) {
-    if (kind == kVtConfigKind)
+    if (kind == EmControl::kVtConfigKind)
         return false;
     if (timerId == kTbfRefreshTimerId)
-        return kind == kIratStatusKind;
-    return timerId == kEmRefreshTimerId && kind != kIratStatusKind;
+        return kind == EmControl::kIratKind;
+    return timerId == kEmRefreshTimerId && kind != EmControl::kIratKind;
 }

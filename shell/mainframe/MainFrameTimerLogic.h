@@ -48,10 +48,6 @@ int64_t ProcessWorkingSetBytes();
 // The refresh timers of the engineering-mode windows and dialog.
 constexpr int kEmRefreshTimerId = 122;  // 500 ms
 constexpr int kTbfRefreshTimerId = 278; // 200 ms
-// The engineering kinds with a refresh of their own: "3G/IRAT Status" every
-// 200 ms, "Video Telephony (Config)" never (it shows what the target answers).
-constexpr int kIratStatusKind = 12;
-constexpr int kVtConfigKind = 14;
 // The sheet page of GPRS TBF status: 9 for the old report format, else 10.
 int GprsTbfPageIndex(bool oldTbfFormat);
 // Whether the engineering dialog's active page (-1: no dialog) takes the
