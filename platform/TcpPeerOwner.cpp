@@ -19,6 +19,43 @@ bool ParseTcpRow(const char* line, uint32_t& localIp, unsigned& localPort, uint3
 }
 } // namespace
 
+TcpPeerOwner TcpPeerOwnerInTable(std::string_view table, const sockaddr_in& self, const sockaddr_in& peer,
+                                 uid_t user, uid_t* uid) {
+    TcpPeerOwner result = TcpPeerOwner::NotLocal;
+    bool first = true;
+    std::string line;
+    while (!table.empty()) {
+        const size_t end = table.find('\n');
+        line.assign(table.substr(0, end));
+        table.remove_prefix(end == std::string_view::npos ? table.size() : end + 1);
+        if (first) { // the column titles
+            first = false;
+            continue;
+        }
+        uint32_t localIp = 0;
+        uint32_t remoteIp = 0;
+        unsigned localPort = 0;
+        unsigned remotePort = 0;
+        unsigned owner = 0;
+        if (!ParseTcpRow(line.c_str(), localIp, localPort, remoteIp, remotePort, owner))
+            continue;
+        if (localIp == peer.sin_addr.s_addr && localPort == ntohs(peer.sin_port) &&
+            remoteIp == self.sin_addr.s_addr && remotePort == ntohs(self.sin_port)) {
+            if (uid)
+                *uid = static_cast<uid_t>(owner);
+            result = owner == user ? TcpPeerOwner::SameUser : TcpPeerOwner::OtherUser;
+            break;
+        }
+    }
+    // A loopback peer, or one connecting from this socket's own address, is
+    // always local: one the table does not show (gone already) is nobody
+    // known.
+    if (result == TcpPeerOwner::NotLocal &&
+        ((ntohl(peer.sin_addr.s_addr) >> 24) == 127 || peer.sin_addr.s_addr == self.sin_addr.s_addr))
+        return TcpPeerOwner::Unknown;
+    return result;
+}
+
 TcpPeerOwner FindTcpPeerOwner(int fd, uid_t* uid, std::string* peer) {
     sockaddr_in self{};
     sockaddr_in other{};
@@ -33,38 +70,13 @@ TcpPeerOwner FindTcpPeerOwner(int fd, uid_t* uid, std::string* peer) {
         ::inet_ntop(AF_INET, &other.sin_addr, text, sizeof text);
         *peer = std::string(text) + ":" + std::to_string(ntohs(other.sin_port));
     }
-    FILE* table = std::fopen("/proc/net/tcp", "re");
-    if (!table)
+    FILE* file = std::fopen("/proc/net/tcp", "re");
+    if (!file)
         return TcpPeerOwner::Unknown;
-    char line[512];
-    TcpPeerOwner result = TcpPeerOwner::NotLocal;
-    bool first = true;
-    while (std::fgets(line, sizeof line, table)) {
-        if (first) { // the column titles
-            first = false;
-            continue;
-        }
-        uint32_t localIp = 0;
-        uint32_t remoteIp = 0;
-        unsigned localPort = 0;
-        unsigned remotePort = 0;
-        unsigned owner = 0;
-        if (!ParseTcpRow(line, localIp, localPort, remoteIp, remotePort, owner))
-            continue;
-        if (localIp == other.sin_addr.s_addr && localPort == ntohs(other.sin_port) &&
-            remoteIp == self.sin_addr.s_addr && remotePort == ntohs(self.sin_port)) {
-            if (uid)
-                *uid = static_cast<uid_t>(owner);
-            result = owner == ::geteuid() ? TcpPeerOwner::SameUser : TcpPeerOwner::OtherUser;
-            break;
-        }
-    }
-    std::fclose(table);
-    // A loopback peer, or one connecting from this socket's own address, is
-    // always local: one the table does not show (gone already) is nobody
-    // known.
-    if (result == TcpPeerOwner::NotLocal &&
-        ((ntohl(other.sin_addr.s_addr) >> 24) == 127 || other.sin_addr.s_addr == self.sin_addr.s_addr))
-        return TcpPeerOwner::Unknown;
-    return result;
+    std::string table;
+    char chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+        table.append(chunk, n);
+    std::fclose(file);
+    return TcpPeerOwnerInTable(table, self, other, ::geteuid(), uid);
 }
