@@ -25,14 +25,15 @@
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
 #include "CReplayDlg.h"
-#include "DecodedRecordReceivers.h"
 #include "LumbrixDoc.h"
 #include "MainCommandIds.h"
 #include "ProgramWindows.h"
 #include "QtShell.h"
 #include "ReplayGeometry.h"
 #include "ReplayThread.h"
+#include "TargetToolAdapters.h"
 #include "TempDir.h"
+#include "UiMessagePump.h"
 
 #ifdef LUMBRIX_SELFCHECK_EXE
 namespace {
@@ -71,12 +72,6 @@ double TimeOfDaySeconds(const std::string& text) {
     return h * 3600.0 + m * 60.0 + sec + ms / 1000.0;
 }
 
-struct NoReceivers final : L1RecordReceiver, SysRecordReceiver, PsRecordReceiver, InfoTextReceiver {
-    void OnL1Record(const L1_Trace&) override {}
-    void OnSysRecord(const SYS_Trace&) override {}
-    void OnPsRecord(const PS_Trc_Prim&) override {}
-    void OnInfoText(const InfoText&) override {}
-};
 
 void BM_ReplaySelfCheckCaptureIntoTheViews(benchmark::State& state) {
     static SelfCheckCapture capture;
@@ -88,6 +83,9 @@ void BM_ReplaySelfCheckCaptureIntoTheViews(benchmark::State& state) {
     double logSeconds = 0, wall = 0, gap = 0, played = 0;
     bool ended = false;
     for (auto _ : state) {
+        // The replay's messages (its end among them) reach the main window
+        // through the program's message pump, as in the program.
+        UiMessagePump pump;
         ProgramNeighbours neighbours;
         auto app = std::make_unique<CLumbrixApp>();
         auto shell = std::make_unique<QtShell>(*app);
@@ -116,16 +114,16 @@ void BM_ReplaySelfCheckCaptureIntoTheViews(benchmark::State& state) {
             state.SkipWithError("the log did not open for replay");
             return;
         }
+        auto* tools = dynamic_cast<TargetToolAdapters*>(windows.Services().targetTools);
+        if (!tools) {
+            state.SkipWithError("no target tools");
+            return;
+        }
         {
-            // The log's time range, as the replay computes it.
-            ReplayThread probe;
-            NoReceivers none;
-            if (probe.Init(capture.path, doc->FirstIndexMapPosition(), &doc->Engine(), nullptr,
-                           {&none, &none, &none, &none})) {
-                uint64_t start, current, end;
-                probe.GetTimes(start, current, end);
-                logSeconds = static_cast<double>(end - start) / 1e7;
-            }
+            // The log's time range, as the document's replay computed it.
+            uint64_t start, current, end;
+            tools->ReplayOf(*doc).GetTimes(start, current, end);
+            logSeconds = static_cast<double>(end - start) / 1e7;
         }
         const int index = replay_geometry::IndexOfSpeed(speed);
         dialog->SpeedCombo()->setCurrentIndex(index);
