@@ -120,7 +120,11 @@ run cold CCACHE_RECACHE=1
 if [ "$cold_only" = 0 ]; then
   run warm
 fi
-echo "ci-budget: .ci/run cold $(fmt "${total[cold]}"), warm $(fmt "${total[warm]:-0}")"
+if [ "$cold_only" = 0 ]; then
+  echo "ci-budget: .ci/run cold $(fmt "${total[cold]}"), warm $(fmt "${total[warm]}")"
+else
+  echo "ci-budget: .ci/run cold $(fmt "${total[cold]}")"
+fi
 if [ -n "${total[cold-tsan]:-}" ]; then
   echo "ci-budget: ./test.sh --tsan cold $(fmt "${total[cold-tsan]}"), warm $(fmt "${total[warm-tsan]:-0}")"
 fi
