@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QToolTip>
 
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -409,16 +410,19 @@ TEST(DirDialog, StartsAtTheFolderItselfAndTakesTheChosenOne) {
 }
 
 // A folder typed into the name box as a full path, after a folder of the
-// list was clicked, is the one chosen (Qt's folder dialog answers the folder
-// it shows then); a relative name is taken from the folder shown.
+// list was clicked, is the one chosen; a relative name is taken from the
+// folder shown. The folders lie in the user's home, where Qt's folder dialog
+// answers the folder it shows instead of a full path typed there.
 TEST(DirDialog, AFolderTypedIntoTheNameBoxIsTheOneChosen) {
     FakeControlChooser chooser;
-    TempDir dir;
+    const char* home = std::getenv("HOME");
+    ASSERT_NE(home, nullptr);
+    const std::string base = std::string(home) + "/dumps";
     for (const char* name : {"out", "typed", "zzz"})
-        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir.File(name))));
-    for (const std::string& typed : {dir.File("typed"), std::string("typed")}) {
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(base + "/" + name)));
+    for (const std::string& typed : {base + "/typed", std::string("typed")}) {
         SCOPED_TRACE(typed);
-        CDirDialog dialog("Choose", dir.Path(), false);
+        CDirDialog dialog("Choose", base, false);
         chooser.dialogAnswer = [&](QDialog& d) {
             d.show();
             auto* list = d.findChild<QListView*>(QStringLiteral("listView"));
@@ -434,8 +438,9 @@ TEST(DirDialog, AFolderTypedIntoTheNameBoxIsTheOneChosen) {
         };
         dialog.DoBrowse();
         EXPECT_TRUE(dialog.Confirmed());
-        EXPECT_EQ(dialog.GetPath(), dir.File("typed"));
+        EXPECT_EQ(dialog.GetPath(), base + "/typed");
     }
+    QDir(QString::fromStdString(base)).removeRecursively();
 }
 
 // Accepts only folders named "ok", with a status text.
