@@ -29,6 +29,7 @@
 
 #include "../BenchCaptureRecords.h"
 #include "../BenchPeakMemory.h"
+#include "BenchProgram.h"
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
 #include "LumbrixDoc.h"
@@ -74,21 +75,13 @@ void BM_ProgramOpensLog(benchmark::State& state) {
     double firstPaint = 0, lists = 0, bytesPerRecord = 0;
     int views = 0;
     for (auto _ : state) {
-        ProgramNeighbours neighbours;
-        auto app = std::make_unique<CLumbrixApp>();
-        auto shell = std::make_unique<QtShell>(*app);
-        app->SetWindows(shell.get());
-        shell->SetUnattended(true);
-        ProgramWindows windows(*app, *shell);
-        if (!windows.Create()) {
+        BenchProgram program;
+        if (!program.created) {
             state.SkipWithError("no main window");
             return;
         }
-        neighbours.Wire(windows, *shell);
-        shell->MainFrame()->resize(1400, 900);
-        shell->MainFrame()->show();
-        app->InitInstance({"lumbrix"});
-        QApplication::processEvents();
+        CLumbrixApp* app = program.app.get();
+        QtShell* shell = program.shell.get();
         malloc_trim(0);
         const double before = ResidentMemoryMb();
 
@@ -133,8 +126,6 @@ void BM_ProgramOpensLog(benchmark::State& state) {
         lists = returned;
         views = shown;
         bytesPerRecord = (ResidentMemoryMb() - before) * 1024.0 * 1024.0 / static_cast<double>(records);
-        app->ExitInstance();
-        neighbours.Close();
     }
     state.counters["first_paint_s"] = firstPaint;
     state.counters["lists_s"] = lists;

@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchProgram.h"
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
 #include "CReplayDlg.h"
@@ -33,7 +34,6 @@
 #include "ReplayThread.h"
 #include "TargetToolAdapters.h"
 #include "TempDir.h"
-#include "UiMessagePump.h"
 
 #ifdef LUMBRIX_SELFCHECK_EXE
 namespace {
@@ -83,24 +83,13 @@ void BM_ReplaySelfCheckCaptureIntoTheViews(benchmark::State& state) {
     double logSeconds = 0, wall = 0, gap = 0, played = 0;
     bool ended = false;
     for (auto _ : state) {
-        // The replay's messages (its end among them) reach the main window
-        // through the program's message pump, as in the program.
-        UiMessagePump pump;
-        ProgramNeighbours neighbours;
-        auto app = std::make_unique<CLumbrixApp>();
-        auto shell = std::make_unique<QtShell>(*app);
-        app->SetWindows(shell.get());
-        shell->SetUnattended(true);
-        ProgramWindows windows(*app, *shell);
-        if (!windows.Create()) {
+        BenchProgram program;
+        if (!program.created) {
             state.SkipWithError("no main window");
             return;
         }
-        neighbours.Wire(windows, *shell);
-        shell->MainFrame()->resize(1400, 900);
-        shell->MainFrame()->show();
-        app->InitInstance({"lumbrix"});
-        QApplication::processEvents();
+        CLumbrixApp* app = program.app.get();
+        QtShell* shell = program.shell.get();
 
         app->m_strCmdLineLogPath = capture.path;
         shell->RunCommand(kCmdModeReplay);
@@ -114,7 +103,7 @@ void BM_ReplaySelfCheckCaptureIntoTheViews(benchmark::State& state) {
             state.SkipWithError("the log did not open for replay");
             return;
         }
-        auto* tools = dynamic_cast<TargetToolAdapters*>(windows.Services().targetTools);
+        auto* tools = dynamic_cast<TargetToolAdapters*>(program.windows.Services().targetTools);
         if (!tools) {
             state.SkipWithError("no target tools");
             return;
@@ -151,8 +140,6 @@ void BM_ReplaySelfCheckCaptureIntoTheViews(benchmark::State& state) {
         played = TimeOfDaySeconds(shown) - TimeOfDaySeconds(first);
         if (!ended)
             dialog->OnStop();
-        app->ExitInstance();
-        neighbours.Close();
     }
     state.counters["log_s"] = logSeconds;
     state.counters["wall_s"] = wall;
