@@ -132,7 +132,10 @@ const LmgcapCapture& Capture(bool frameStored) {
     capture.path = dir.File(frameStored ? "ldxp.cap" : "luml.cap");
     auto sap = lmgcap::CreateSap("generic");
     FILE* quiet = fopen("/dev/null", "w");
-    lmgcap::ExtractPackets(GeneratedLog(frameStored), capture.path, *sap, quiet, &capture.packets);
+    // A failed extraction leaves no packets: the benchmark then says so.
+    if (lmgcap::ExtractPackets(GeneratedLog(frameStored), capture.path, *sap, quiet, &capture.packets) !=
+        lmgcap::ExtractResult::kDone)
+        capture.packets = 0;
     fclose(quiet);
     return captures[frameStored] = capture;
 }
@@ -169,6 +172,10 @@ void BM_ConverterAgainstTshark(benchmark::State& state) {
     }
     const std::string& log = GeneratedLog(frameStored);
     const LmgcapCapture& capture = Capture(frameStored);
+    if (capture.packets == 0) {
+        state.SkipWithError("lmgcap made no capture for tshark to read");
+        return;
+    }
     TempDir out("lumbrix-tshark-bench-out");
     const std::string ps = out.File("out.ps.txt");
     std::vector<std::string> args{"Lmg2Txt", log};
@@ -197,6 +204,8 @@ void BM_ConverterAgainstTshark(benchmark::State& state) {
         ours += OwnCpuSeconds() - start;
     }
     std::fclose(quiet);
+    if (state.error_occurred())
+        return; // a failed run of ours is not compared
     // tshark writes into a file of the same folder, as the converters do.
     static const char* const kTsharkArgs[] = {" -F pcap -w ", " -x >", " >", " -x >"};
     const double theirs = CpuSecondsOf(std::string(kTshark) + " -r " + capture.path + kTsharkArgs[mode] +

@@ -402,11 +402,12 @@ void ChartKinds::CellMain(const CGraphSeries& series) {
         int range = 0, flag = 0;
         series.GetDataRange(j, range, flag);
         const std::string channel = Channel(range, flag);
-        const int channelLeft = xc - dc_.TextExtent(channel).cx / 2;
+        const int channelWidth = dc_.TextExtent(channel).cx;
+        const int channelLeft = xc - channelWidth / 2;
         const bool lower = channelLeft < channelRight + 2 && !channelLowered;
         CentredText(dc_, xc, oy + 5 + (lower ? th : 0), channel);
         channelLowered = lower;
-        channelRight = channelLeft + dc_.TextExtent(channel).cx;
+        channelRight = channelLeft + channelWidth;
         for (const Row& r : rows) {
             dc_.SetFont(r.font);
             CentredText(dc_, xc, r.y, r.text, 1);

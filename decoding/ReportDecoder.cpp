@@ -169,7 +169,8 @@ bool StoredVariableName(const PsFrame& frame, int64_t valueEnd, std::string& nam
         return false;
     const uint8_t* end = frame.data + frame.length;
     const int64_t counted = static_cast<int64_t>(end[-2]) | (static_cast<int64_t>(end[-1]) << 8);
-    if (counted < 1 || counted > spare - kVariableNameTailCount)
+    // A kept name is never empty: a count of 1 is an older frame's padding.
+    if (counted < 2 || counted > spare - kVariableNameTailCount)
         return false;
     const uint8_t* text = end - kVariableNameTailCount - counted;
     if (text[counted - 1] != 0 || std::memchr(text, 0, static_cast<size_t>(counted - 1)))

@@ -363,6 +363,9 @@ bool ReplayThread::RunStep(uint64_t step) {
         ServeSimple(kSysStream);
         ServeSimple(kPsStream);
         ServeSimple(kInfoStream);
+        // An untimed layer-1 record met after the seek follows the time the
+        // seek came to, not a record delivered before it.
+        l1Due_ = clock_;
     } else {
         ServeInTimeOrder();
     }

@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <elf.h>
 #include <unistd.h>
 #include <vector>
 
+#include "ByteStream.h"
 #include "DebugOutput.h"
 #include "ProgramFolder.h"
 #include "RARUJobList.h"
@@ -65,16 +67,16 @@ bool ElfMachineOf(const std::string& path, unsigned& machine) {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f)
         return false;
-    unsigned char header[20];
+    uint8_t header[20];
     const bool read = std::fread(header, 1, sizeof header, f) == sizeof header;
     std::fclose(f);
     if (!read || std::memcmp(header, "\x7f" "ELF", 4) != 0 || header[4] != 1 || header[5] != 1)
         return false;
-    machine = header[18] | static_cast<unsigned>(header[19]) << 8;
+    machine = LoadLe16(header + 18);
     return true;
 }
 
-constexpr unsigned kElfMachineArm = 40;
+constexpr unsigned kElfMachineArm = EM_ARM;
 } // namespace
 
 std::string SymvaultPath() {

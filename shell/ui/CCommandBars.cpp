@@ -251,9 +251,13 @@ void CCommandBars::LoadCommandList(const std::string& path, bool report) {
         load->loaded = ::LoadCommandList(load->path, load->list, load->duplicates, &load->error, &load->progress);
         if (load->loaded && !load->progress.cancel) {
             load->names.reserve(static_cast<qsizetype>(load->list.names.size()));
-            for (const std::string& name : load->list.names)
+            for (const std::string& name : load->list.names) {
+                if (load->progress.cancel)
+                    break;
                 load->names.push_back(Q(name));
-            SortNoCase(load->names);
+            }
+            if (!load->progress.cancel)
+                SortNoCase(load->names);
         }
         // The receiver outlives this thread: the destructor joins it first.
         QMetaObject::invokeMethod(context, HandedOver([this, load] { FinishCommandLoad(load); }),
@@ -269,8 +273,10 @@ void CCommandBars::ShowLoadProgress() {
             return;
         loadProgressAsked_ = true;
         loadProgressShown_ = host_->OpenProgress();
-        if (!loadProgressShown_)
+        if (!loadProgressShown_) {
+            loadTimer_->stop(); // no window to show the progress in
             return;
+        }
     }
     if (host_->ProgressCancelled()) {
         CancelCommandLoad();

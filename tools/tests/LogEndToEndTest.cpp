@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <algorithm>
 #include <map>
@@ -320,7 +321,8 @@ TEST_P(LogEndToEnd, VariableReadsKeepTheirNamesInTheSavedLog) {
             // The stream's own raw-data traces carry no variable name.
             if (r.kind == kPsRawData && r.peerLen > 2 &&
                 std::string_view(reinterpret_cast<const char*>(r.peerMsg.get()), 2) == "g_")
-                reopened.emplace_back(reinterpret_cast<const char*>(r.peerMsg.get()));
+                reopened.emplace_back(reinterpret_cast<const char*>(r.peerMsg.get()),
+                                      strnlen(reinterpret_cast<const char*>(r.peerMsg.get()), r.peerLen));
         }
     }
     EXPECT_EQ(reopened, names);

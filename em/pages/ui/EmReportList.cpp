@@ -38,7 +38,8 @@ void WidenToTitle(QTableWidget* list, int section) {
     QHeaderView* header = list->horizontalHeader();
     const QTableWidgetItem* title = list->horizontalHeaderItem(section);
     const int size = header->sectionSize(section);
-    if (size <= 0 || !title || title->text().isEmpty())
+    // A stretched column's width is the header's to give.
+    if (size <= 0 || !title || title->text().isEmpty() || header->sectionResizeMode(section) == QHeaderView::Stretch)
         return;
     const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
     const int needed = header->fontMetrics().horizontalAdvance(title->text()) + 2 * margin;

@@ -17,10 +17,10 @@ QTableWidget* MakeEmReportList(int id, const std::vector<const char*>& titles, i
 // The same list placed at a rectangle of dialog units.
 QTableWidget* MakeEmReportList(int id, const std::vector<const char*>& titles, int rows, const QRect& units,
                                QWidget* parent);
-// Every column width pixels wide.
 // From now on a column given less room than its title needs is widened to
 // show it whole (the list scrolls); a width of 0 hides the column and stays.
 void KeepEmListTitlesWhole(QTableWidget* list);
+// Every column width pixels wide.
 void SetEmListColumnWidths(QTableWidget* list, int width);
 // Rows to count (new rows get empty cells).
 void SetEmListRowCount(QTableWidget* list, int count);

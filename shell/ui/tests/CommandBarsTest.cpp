@@ -446,6 +446,7 @@ TEST_F(CommandBarsTest, LongCommandListLoadsWhileTheWindowGoesOn) {
 TEST_F(CommandBarsTest, AGivenUpOrReplacedLoadLeavesNoTrace) {
     ASSERT_TRUE(WriteWholeFile(dir.File("short.txt"), "m 1 a one\nm 2 b two\n"));
     ASSERT_TRUE(WriteWholeFile(dir.File("long.txt"), LongCommandList(100000)));
+    ASSERT_TRUE(WriteWholeFile(dir.File("other.txt"), "m 3 c three\n"));
     bars.LoadCommandList(dir.File("short.txt"), true);
     ASSERT_TRUE(LoadEnds());
     const std::vector<std::string> shortNames{"one", "two"};
@@ -458,8 +459,8 @@ TEST_F(CommandBarsTest, AGivenUpOrReplacedLoadLeavesNoTrace) {
         std::vector<std::string> names;
     } cases[] = {
         {"cancelled", true, nullptr, shortNames},
-        {"replaced", false, "short.txt", shortNames},
-        {"replaced by a missing file", false, "missing.txt", shortNames},
+        {"replaced", false, "other.txt", {"three"}},
+        {"replaced by a missing file", false, "missing.txt", {"three"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
