@@ -550,7 +550,9 @@ TEST_F(CaptureKeepingTest, RemoteSaveAnswersWithItsResultOnceTheCopyIsWritten) {
     EXPECT_TRUE(answered);
     EXPECT_EQ(result, 1u);
     const Held held = OpenedCounts(saved);
-    EXPECT_GE(held.l1 + held.ps, 5000) << "the copy is complete when the answer comes";
+    // Every record counted before the save (layer 1, PS and system, as the
+    // capture's wait counted them) is in the copy.
+    EXPECT_GE(held.l1 + held.ps + held.sys, 5000) << "the copy is complete when the answer comes";
     ASSERT_TRUE(app->Disconnect("", false, ""));
 }
 
