@@ -117,8 +117,8 @@ void McuJobList::Insert(McuJob&& job) {
     push_back(std::move(job));
 }
 
-void McuJobList::Insert(std::string name, uint64_t start, uint64_t end) {
-    Insert(McuJob(std::move(name), start, end));
+void McuJobList::Insert(McuName name, uint64_t start, uint64_t end) {
+    Insert(McuJob(name, start, end));
 }
 
 void McuJobList::InsertCustomJob(McuJob&& job, uint64_t now) {
@@ -153,7 +153,7 @@ void McuJobList::InsertSourceMark(const McuJob& job) {
         sourceMarkShown.push_back(true);
 }
 
-void McuJobList::InsertExtraInfo(std::vector<int>& values, uint64_t time, std::string& name) {
+void McuJobList::InsertExtraInfo(const std::vector<int>& values, uint64_t time, McuName name) {
     ExtraInfo info;
     info.time = time;
     info.jobName = name;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "McuName.h"
 #include "RazeParsingPlugin.h"
 #include "SharedLibrary.h"
 
@@ -24,28 +25,24 @@ class DataFormat;
 class EnumContent;
 class TargetCapability;
 
-// One job, interval or point event.
+// One job, interval or point event (32 bytes: the name is a number of the
+// name table, so a list of millions of jobs is one array and nothing more).
 class McuJob final {
 public:
     enum Flags : uint8_t { CallEntry = 1, CallExit = 2, CallComplete = 4 };
 
     McuJob() = default;
-    McuJob(std::string jobName, uint64_t jobStart, uint64_t jobEnd) : name(std::move(jobName)), start(jobStart), end(jobEnd) {}
-    McuJob(const McuJob&) = default;
-    McuJob(McuJob&&) noexcept = default;
-    McuJob& operator=(const McuJob&) = default;
-    McuJob& operator=(McuJob&&) noexcept = default;
-    virtual ~McuJob() = default;
+    McuJob(McuName jobName, uint64_t jobStart, uint64_t jobEnd) : name(jobName), start(jobStart), end(jobEnd) {}
 
     // Name, start and end; frameNo, counter and flags are not compared.
     bool operator==(const McuJob& other) const {
         return name == other.name && start == other.start && end == other.end;
     }
 
-    std::string name;  // "IDLE" the idle task; "%Lost" a stretch of lost data
+    McuName name;      // "IDLE" the idle task; "%Lost" a stretch of lost data
+    uint32_t frameNo = 0;
     uint64_t start = 0;
     uint64_t end = 0;  // 0: not ended; a source mark has end = start
-    uint32_t frameNo = 0;
     uint32_t counter = 0;
     uint8_t flags = 0; // custom jobs only
 };
@@ -63,7 +60,7 @@ inline uint64_t McuEffectiveEnd(const std::vector<McuJob>& jobs, size_t index, u
 struct ExtraInfo {
     uint64_t time = 0;
     std::vector<int> values;
-    std::string jobName;
+    McuName jobName;
 };
 
 // One data-loss entry of a Tarsk file.
@@ -228,7 +225,7 @@ public:
     // Each insert also takes a job to move from (the reader's own jobs).
     void Insert(const McuJob& job) { Insert(McuJob(job)); }
     void Insert(McuJob&& job);
-    void Insert(std::string name, uint64_t start, uint64_t end);
+    void Insert(McuName name, uint64_t start, uint64_t end);
     void InsertCustomJob(const McuJob& job, uint64_t now) { InsertCustomJob(McuJob(job), now); }
     void InsertCustomJob(McuJob&& job, uint64_t now);
     void InsertCustomJobCS(const McuJob& job) { InsertCustomJobCS(McuJob(job)); }
@@ -238,11 +235,11 @@ public:
     void InsertHWJob(const McuJob& job) { InsertHWJob(McuJob(job)); }
     void InsertHWJob(McuJob&& job);
     void InsertSourceMark(const McuJob& job);
-    void InsertExtraInfo(std::vector<int>& values, uint64_t time, std::string& name);
+    void InsertExtraInfo(const std::vector<int>& values, uint64_t time, McuName name);
     // Values decoded from a raw record (standard layout: its extra-information
     // bytes; Tarsk: the job payload) by the header's information items.
     // nextRecord may be null (the last sample).
-    void InsertExtraInfo(char* record, char* nextRecord, uint64_t now, uint64_t time, std::string& name);
+    void InsertExtraInfo(char* record, char* nextRecord, uint64_t now, uint64_t time, McuName name);
 
     // ------------------------------------------------------------ queries
     bool Search(uint64_t t, int& index) const;

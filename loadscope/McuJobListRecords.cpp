@@ -8,6 +8,7 @@
 
 #include "DebugOutput.h"
 #include "ByteStream.h"
+#include "HugePages.h"
 #include "McuJobList.h"
 #include "RazeTarskJobs.h"
 #include "TargetCapability.h"
@@ -72,13 +73,18 @@ RecordKind Classify(const uint8_t* b, bool legacy) {
 } // namespace
 
 // The state of one read: current job, interrupt and call stacks, pending
-// custom segment, open hardware jobs, previous record.
+// custom segment, open hardware jobs, previous record. What the list keeps
+// per name (job counts, call times, open and completed calls) is gathered
+// here in arrays indexed by the name's number and handed to the list's maps
+// when the read ends, so that a record costs no map look-up.
 class RazeRecordReader {
 public:
     RazeRecordReader(McuJobList& list, HeaderInfo& info, bool legacy)
         : list_(list), info_(info), legacy_(legacy),
-          fcore_(LoadscopeCapability().IsSupported(TargetCapability::kDbOnFcore)) {
-        list_.GetIRQName(irqNames_, frameIrqName_);
+          fcore_(LoadscopeCapability().IsSupported(TargetCapability::kDbOnFcore)), timeline_(list) {
+        std::string frameIrqName;
+        list_.GetIRQName(irqNames_, frameIrqName);
+        frameIrqName_ = frameIrqName;
         list_.GetTaskName(taskNames_);
         list_.extraInfoCount = static_cast<int>(list_.extraInfoNames.size());
     }
@@ -99,6 +105,8 @@ public:
         currentValues_.assign(count, 0);
     }
     uint8_t* CurrentBytes() { return current_.data(); }
+    // The records the read may give at most (0: not known).
+    void SetRecordBound(int64_t records) { recordBound_ = records > 0 ? static_cast<size_t>(records) : SIZE_MAX; }
     std::vector<int>& CurrentValues() { return currentValues_; }
 
     // Header files: a frame number below the last ends the read.
@@ -124,18 +132,9 @@ public:
         bool ignoredExit = false;
         switch (kind) {
         case RecordKind::IrqEntry: {
-            const int number = r.id[1] * 256 + r.id[0];
-            auto it = irqNames_.find(number);
-            std::string name;
-            if (it != irqNames_.end()) {
-                name = it->second;
-            } else {
-                char text[24];
-                std::snprintf(text, sizeof text, "IRQ0x%x", number);
-                name = text;
-            }
+            const McuName name = IrqName(r.id[1] * 256 + r.id[0]);
             irqStack_.push_back(name);
-            TaskOrInterrupt(std::move(name), r);
+            TaskOrInterrupt(name, r);
             stretchEnded = true;
             break;
         }
@@ -143,12 +142,12 @@ public:
             const bool wasEmpty = irqStack_.empty();
             if (!wasEmpty)
                 irqStack_.pop_back();
-            std::string name;
+            McuName name;
             if (!irqStack_.empty())
                 name = irqStack_.back();
             else if (!(legacy_ && wasEmpty) && (fcore_ || info_.irqReturnsToTask))
                 name = lastTask_;
-            TaskOrInterrupt(std::move(name), r);
+            TaskOrInterrupt(name, r);
             stretchEnded = true;
             break;
         }
@@ -159,26 +158,21 @@ public:
             break;
         case RecordKind::Task: {
             irqStack_.clear();
-            std::string name = RazeName(r.id, 4);
-            if (fcore_ && !legacy_) {
-                auto it = taskNames_.find(static_cast<int32_t>(LoadLe32(r.id)));
-                if (it != taskNames_.end())
-                    name = it->second;
-            }
+            const McuName name = TaskName(r.id);
             lastTask_ = name;
-            TaskOrInterrupt(std::move(name), r);
+            TaskOrInterrupt(name, r);
             stretchEnded = true;
             break;
         }
         case RecordKind::SourceMark: {
-            McuJob mark(RazeName(r.id + 1, 3), now_, now_);
+            McuJob mark(ShortName(r.id), now_, now_);
             mark.frameNo = r.frameNo;
             mark.counter = r.counter;
             list_.InsertSourceMark(mark);
             break;
         }
         case RecordKind::HwStart: {
-            std::string name = RazeName(r.id + 1, 3);
+            const McuName name = ShortName(r.id);
             McuJob job(name, now_, 0);
             job.frameNo = r.frameNo;
             job.counter = r.counter;
@@ -186,14 +180,14 @@ public:
             if (it != openHw_.end()) {
                 it->second.end = now_ - 1;
                 list_.InsertHWJob(std::move(it->second));
-                it->second = std::move(job);
+                it->second = job;
             } else {
-                openHw_.emplace(std::move(name), std::move(job));
+                openHw_.emplace(name.str(), job);
             }
             break;
         }
         case RecordKind::HwEnd: {
-            auto it = openHw_.find(RazeName(r.id + 1, 3));
+            auto it = openHw_.find(ShortName(r.id));
             if (it != openHw_.end()) {
                 it->second.end = now_;
                 list_.InsertHWJob(std::move(it->second));
@@ -202,10 +196,10 @@ public:
             break;
         }
         case RecordKind::FunctionEntry:
-            FunctionEntry(RazeName(r.id + 1, 3), r);
+            FunctionEntry(ShortName(r.id), r);
             break;
         case RecordKind::FunctionExit:
-            ignoredExit = !FunctionExit(RazeName(r.id + 1, 3), r);
+            ignoredExit = !FunctionExit(ShortName(r.id), r);
             break;
         case RecordKind::Skip:
             break;
@@ -215,7 +209,7 @@ public:
         if (ignoredExit)
             return;
         if (previousTime_ != 0 && list_.extraInfoCount > 0) {
-            std::string& sampleName = stretchEnded ? endedName_ : current_name_;
+            const McuName sampleName = stretchEnded ? endedName_ : current_name_;
             if (legacy_)
                 list_.InsertExtraInfo(previousValues_, previousTime_, sampleName);
             else
@@ -234,11 +228,12 @@ public:
             PdiInfo& last = list_.pdiInfos.back();
             last.lostBytes = static_cast<int>(static_cast<uint32_t>(last.lostBytes) + length);
         } else {
-            list_.pdiInfos.push_back(PdiInfo{current_name_, static_cast<int>(length), jobs});
+            list_.pdiInfos.push_back(PdiInfo{current_name_.str(), static_cast<int>(length), jobs});
         }
         irqStack_.clear();
+        for (const McuName& name : callStack_)
+            State(name).depth = 0;
         callStack_.clear();
-        depth_.clear();
         lossPending_ = true;
     }
 
@@ -248,12 +243,15 @@ public:
             segment.flags = pending_.atEntry ? McuJob::CallEntry : 0;
             segment.frameNo = pending_.frameNo;
             segment.counter = pending_.counter;
-            list_.InsertCustomJob(std::move(segment), now_);
+            InsertCustomJob(segment);
         }
-        for (auto& [name, calls] : list_.openCustomJobsCS)
-            for (McuJob& call : calls)
-                list_.InsertCustomJobCS(std::move(call));
-        list_.openCustomJobsCS.clear();
+        for (const uint32_t id : openNames_)
+            for (McuJob& call : names_[id].open)
+                InsertCall(call);
+        for (const uint32_t id : openNames_)
+            names_[id].open.clear();
+        openNames_.clear();
+        HandOver();
         // Calls are appended as they end, which for calls of one name that do
         // not overlap is already the order of their starts: only a list out of
         // order is sorted (a stable sort of millions of calls costs seconds).
@@ -284,12 +282,135 @@ public:
 
 private:
     struct Segment {
-        std::string name;
+        McuName name;
         uint64_t start = 0;
         uint32_t frameNo = 0;
         uint32_t counter = 0;
         bool atEntry = false;
     };
+
+    // What the read gathered for one name.
+    struct NameState {
+        int jobs = 0;              // timeline jobs (the list's jobCount)
+        bool custom = false;       // has custom segments
+        uint64_t customTime = 0;   // their durations (the list's customJobTime)
+        int depth = 0;             // open calls on the call stack
+        bool listedOpen = false;   // in openNames_
+        std::vector<McuJob> open;  // calls entered, not yet ended
+        std::vector<McuJob> calls; // calls ended (the list's customJobsCS)
+    };
+
+    NameState& State(McuName name) {
+        const uint32_t id = name.Id();
+        if (id >= names_.size())
+            names_.resize(std::max<size_t>(id + 1, McuName::Count()));
+        return names_[id];
+    }
+
+    // A record's name from its bytes, cached by those bytes (kind tells the
+    // caches of task names and of three-byte names apart).
+    template <class Make> McuName CachedName(uint64_t key, Make make) {
+        NameSlot& slot = nameCache_[(key * 0x9E3779B97F4A7C15ull) >> (64 - kNameCacheBits)];
+        if (!slot.used || slot.key != key) {
+            slot.key = key;
+            slot.name = make();
+            slot.used = true;
+        }
+        return slot.name;
+    }
+    // A function, hardware job or source mark: the three bytes after the kind.
+    McuName ShortName(const uint8_t* id) {
+        const uint64_t key = (uint64_t{1} << 32) | id[1] | (uint32_t{id[2]} << 8) | (uint32_t{id[3]} << 16);
+        return CachedName(key, [id] { return McuName(RazeName(id + 1, 3)); });
+    }
+    McuName TaskName(const uint8_t* id) {
+        const uint32_t raw = LoadLe32(id);
+        return CachedName(raw, [this, id, raw] {
+            if (fcore_ && !legacy_) {
+                auto it = taskNames_.find(static_cast<int32_t>(raw));
+                if (it != taskNames_.end())
+                    return McuName(it->second);
+            }
+            return McuName(RazeName(id, 4));
+        });
+    }
+    McuName IrqName(int number) {
+        const uint64_t key = (uint64_t{2} << 32) | static_cast<uint32_t>(number);
+        return CachedName(key, [this, number] {
+            auto it = irqNames_.find(number);
+            if (it != irqNames_.end())
+                return McuName(it->second);
+            char text[24];
+            std::snprintf(text, sizeof text, "IRQ0x%x", number);
+            return McuName(text);
+        });
+    }
+
+    // The list's inserts without their map look-ups (HandOver fills the maps).
+    void InsertTimelineJob(const McuJob& job) {
+        list_.endTime = job.end;
+        ++State(job.name).jobs;
+        if (job.end > job.start && job.name == idle_)
+            list_.idleTime += job.end - job.start;
+        list_.push_back(job);
+    }
+    void InsertCustomJob(const McuJob& job) {
+        NameState& state = State(job.name);
+        state.custom = true;
+        state.customTime += job.end > job.start ? job.end - job.start : now_ - job.start;
+        list_.customJobs.push_back(job);
+    }
+    void InsertCall(const McuJob& call) {
+        std::vector<McuJob>& calls = State(call.name).calls;
+        if (calls.size() == calls.capacity()) {
+            // Pages of the capacity not written cost nothing: growing eightfold
+            // (up to one call per record) writes each call about once more
+            // instead of the doubling's twice.
+            size_t grown = std::min(std::max<size_t>(4096, 8 * calls.capacity()), recordBound_);
+            if (grown <= calls.size())
+                grown = 2 * calls.capacity();
+            calls.reserve(grown);
+            AdviseHugePages(calls.data(), calls.capacity() * sizeof(McuJob));
+        }
+        calls.push_back(call);
+    }
+    void OpenCall(const McuJob& call) {
+        NameState& state = State(call.name);
+        if (!state.listedOpen) {
+            state.listedOpen = true;
+            openNames_.push_back(call.name.Id());
+        }
+        state.open.push_back(call);
+    }
+
+    // Gives the list what was gathered per name.
+    void HandOver() {
+        for (uint32_t id = 0; id < names_.size(); ++id) {
+            NameState& state = names_[id];
+            if (state.jobs == 0 && !state.custom && state.calls.empty())
+                continue;
+            const std::string& name = McuName::NameOf(id);
+            if (state.jobs != 0)
+                list_.jobCount[name] += state.jobs;
+            if (state.custom) {
+                auto [it, added] = list_.customJobTime.try_emplace(name, 0);
+                it->second += state.customTime;
+                if (added)
+                    list_.customJobShown.push_back(true);
+            }
+            if (!state.calls.empty()) {
+                std::vector<McuJob>& calls = list_.customJobsCS[name];
+                if (calls.empty())
+                    calls.swap(state.calls);
+                else
+                    calls.insert(calls.end(), state.calls.begin(), state.calls.end());
+                std::vector<McuJob>().swap(state.calls);
+            }
+            state.jobs = 0;
+            state.custom = false;
+            state.customTime = 0;
+        }
+    }
 
     // Steps 2 to 6 of the time of a record.
     void Stamp(const RawRecord& r) {
@@ -340,40 +461,43 @@ private:
 
     // A task or interrupt record: ends the running stretch (its name stays in
     // endedName_ for the sample of it) and starts the next.
-    void TaskOrInterrupt(std::string name, const RawRecord& r) {
+    void TaskOrInterrupt(McuName name, const RawRecord& r) {
         if (lossPending_) {
-            current_name_ = kLost;
+            current_name_ = lost_;
             if (list_.empty()) {
                 currentStart_ = now_;
                 now_ += 100;
             }
-            for (auto& [callName, calls] : list_.openCustomJobsCS)
-                for (McuJob& call : calls) {
+            for (const uint32_t id : openNames_) {
+                for (McuJob& call : names_[id].open) {
                     call.end = now_;
-                    list_.InsertCustomJobCS(std::move(call));
+                    InsertCall(call);
                 }
-            list_.openCustomJobsCS.clear();
+                names_[id].open.clear();
+                names_[id].listedOpen = false;
+            }
+            openNames_.clear();
             lossPending_ = false;
         }
-        endedName_ = std::move(current_name_);
+        endedName_ = current_name_;
         if (currentStart_ != 0 && !endedName_.empty()) {
             McuJob job(endedName_, currentStart_, now_);
             job.frameNo = currentFrameNo_;
             job.counter = currentCounter_;
-            list_.Insert(std::move(job));
+            InsertTimelineJob(job);
         }
-        current_name_ = std::move(name);
+        current_name_ = name;
         currentStart_ = now_;
         currentFrameNo_ = r.frameNo;
         currentCounter_ = r.counter;
     }
 
-    void FunctionEntry(const std::string& name, const RawRecord& r) {
+    void FunctionEntry(McuName name, const RawRecord& r) {
         McuJob call(name, now_, 0);
         call.flags = McuJob::CallEntry;
-        list_.InsertTmpCustomJobCS(std::move(call));
+        OpenCall(call);
         callStack_.push_back(name);
-        ++depth_[name];
+        ++State(name).depth;
         currentFunction_ = name;
         EmitSegment(name, true, r);
     }
@@ -381,10 +505,9 @@ private:
     static constexpr size_t kOpenCallsLookedAt = 256;
 
     // False for an exit that is not the innermost open call (ignored).
-    bool FunctionExit(const std::string& name, const RawRecord& r) {
-        auto open = list_.openCustomJobsCS.find(name);
-        if (open != list_.openCustomJobsCS.end()) {
-            std::vector<McuJob>& calls = open->second;
+    bool FunctionExit(McuName name, const RawRecord& r) {
+        {
+            std::vector<McuJob>& calls = State(name).open;
             // Only the latest open calls are looked at: a file with many calls
             // left open in another task would otherwise make every exit scan
             // (and erase from) all of them.
@@ -393,24 +516,22 @@ private:
                 McuJob& call = calls[i];
                 if (call.end != 0 || !StartsInCurrentTask(call.start))
                     continue;
-                McuJob done = std::move(call);
+                McuJob done = call;
                 done.end = now_;
                 done.flags |= McuJob::CallComplete;
-                list_.InsertCustomJobCS(std::move(done));
+                InsertCall(done);
                 calls.erase(calls.begin() + static_cast<std::ptrdiff_t>(i));
                 break;
             }
-            // An emptied entry stays for the function's next call (Finish
-            // empties the map).
         }
         if (!callStack_.empty()) {
             if (callStack_.back() != name)
                 return false;
             callStack_.pop_back();
-            --depth_[name];
-            currentFunction_ = callStack_.empty() ? std::string() : callStack_.back();
+            --State(name).depth;
+            currentFunction_ = callStack_.empty() ? McuName() : callStack_.back();
         } else {
-            currentFunction_.clear();
+            currentFunction_ = McuName();
         }
         EmitSegment(name, false, r);
         return true;
@@ -418,11 +539,12 @@ private:
 
     // Whether a call started in a timeline job of the running job's name, or
     // in the stretch still open.
-    bool StartsInCurrentTask(uint64_t start) const {
+    bool StartsInCurrentTask(uint64_t start) {
         if (list_.empty() || start >= list_.endTime)
             return true;
-        int index = 0;
-        list_.Search(start, index);
+        // The job Search finds; calls end soon after they start, so the
+        // cursor takes a few steps back from the list's end.
+        const int index = timeline_.Find(start);
         for (int k = index; k <= index + 1 && k < list_.GetSize(); ++k) {
             const McuJob& job = list_[static_cast<size_t>(k)];
             if (job.name == current_name_ && job.start <= start && start <= job.end)
@@ -431,22 +553,21 @@ private:
         return false;
     }
 
-    void EmitSegment(const std::string& name, bool entry, const RawRecord& r) {
+    void EmitSegment(McuName name, bool entry, const RawRecord& r) {
         if (pending_.start != 0) {
             const bool endsHere = !entry && name == pending_.name;
-            // pending_ is replaced below: its name moves into the segment.
-            McuJob segment(std::move(pending_.name), pending_.start, 0);
+            McuJob segment(pending_.name, pending_.start, 0);
             segment.flags = pending_.atEntry ? McuJob::CallEntry : 0;
             segment.frameNo = pending_.frameNo;
             segment.counter = pending_.counter;
             if (endsHere) {
                 segment.flags |= McuJob::CallExit;
-                if (depth_[name] < 1)
+                if (State(name).depth < 1)
                     segment.flags |= McuJob::CallComplete;
                 segment.end = now_;
             }
             if (!segment.name.empty())
-                list_.InsertCustomJob(std::move(segment), now_);
+                InsertCustomJob(segment);
         }
         pending_ = Segment{currentFunction_, now_, r.frameNo, r.counter, entry};
     }
@@ -455,24 +576,37 @@ private:
     HeaderInfo& info_;
     const bool legacy_;
     const bool fcore_;
+    const McuName idle_{"IDLE"};
+    const McuName lost_{kLost};
     std::map<int, std::string> irqNames_;
-    std::string frameIrqName_;
+    McuName frameIrqName_;
     std::map<int, std::string> taskNames_;
+    McuJobCursor timeline_;
+
+    struct NameSlot {
+        uint64_t key = 0;
+        McuName name;
+        bool used = false;
+    };
+    static constexpr int kNameCacheBits = 8;
+    NameSlot nameCache_[1 << kNameCacheBits];
+    std::vector<NameState> names_;
+    std::vector<uint32_t> openNames_; // names with open calls, in the order they came
+    size_t recordBound_ = SIZE_MAX;
 
     uint64_t now_ = 0;
     bool first_ = true;
     uint32_t lastFrame_ = 0;
     uint32_t lastCounter_ = 0;
-    std::string current_name_;
-    std::string endedName_;
+    McuName current_name_;
+    McuName endedName_;
     uint64_t currentStart_ = 0;
     uint32_t currentFrameNo_ = 0;
     uint32_t currentCounter_ = 0;
-    std::string lastTask_;
-    std::vector<std::string> irqStack_;
-    std::vector<std::string> callStack_;
-    std::map<std::string, int> depth_;
-    std::string currentFunction_;
+    McuName lastTask_;
+    std::vector<McuName> irqStack_;
+    std::vector<McuName> callStack_;
+    McuName currentFunction_;
     Segment pending_;
     std::map<std::string, McuJob> openHw_;
     bool lossPending_ = false;
@@ -483,7 +617,7 @@ private:
     uint64_t previousTime_ = 0;
 };
 
-void McuJobList::InsertExtraInfo(char* record, char* nextRecord, uint64_t now, uint64_t time, std::string& name) {
+void McuJobList::InsertExtraInfo(char* record, char* nextRecord, uint64_t now, uint64_t time, McuName name) {
     ExtraInfo sample;
     sample.time = time;
     sample.jobName = name;
@@ -533,7 +667,9 @@ void ReserveFor(McuJobList& list, int64_t count, bool extra) {
         return;
     try {
         list.reserve(static_cast<size_t>(count));
+        AdviseHugePages(list.data(), list.capacity() * sizeof(McuJob));
         list.customJobs.reserve(static_cast<size_t>(count));
+        AdviseHugePages(list.customJobs.data(), list.customJobs.capacity() * sizeof(McuJob));
         if (extra)
             list.extraInfos.reserve(static_cast<size_t>(count));
     } catch (const std::exception&) {
@@ -577,6 +713,8 @@ bool McuJobList::ReadRawData(FILE* file, HeaderInfo& info, int64_t end, std::str
         if (info.jobSize != 0)
             ReserveFor(*this, (end - std::max<int64_t>(position, 0)) / info.jobSize, !extraInfoNames.empty());
         RazeRecordReader reader(*this, info, false);
+        if (info.jobSize != 0)
+            reader.SetRecordBound((end - std::max<int64_t>(position, 0)) / info.jobSize);
         const size_t bufferSize = info.tarsk ? info.jobSize : static_cast<size_t>(info.extraSize);
         try {
             reader.AllocateBuffers(bufferSize);
@@ -611,9 +749,9 @@ bool McuJobList::ReadRawData(FILE* file, HeaderInfo& info, int64_t end, std::str
                     r.frameNo = LoadLe32(payload + info.timeStampOffset);
             } else {
                 const size_t size = 8 + (info.hasFrameNo ? 4 : 0) + static_cast<size_t>(info.extraSize);
-                if (!source.Read(record.data(), size))
+                const uint8_t* p = source.Take(size, record.data());
+                if (!p)
                     break;
-                const uint8_t* p = record.data();
                 std::memcpy(r.id, p, 4);
                 if (info.oldClock) {
                     r.counter = LoadLe16(p + 4);
@@ -727,15 +865,16 @@ bool McuJobList::ReadLegacyFile(FILE* file, const std::string& path, std::string
     try {
         ReserveFor(*this, (end - start) / info.jobSize, count > 0);
         RazeRecordReader reader(*this, info, true);
+        reader.SetRecordBound((end - start) / info.jobSize);
         reader.AllocateValues(static_cast<size_t>(count));
         fseeko(file, start, SEEK_SET);
         RazeRecordSource source(file, start);
         std::vector<uint8_t> record(info.jobSize);
         RawRecord r;
         while (source.Position() < end) {
-            if (!source.Read(record.data(), record.size()))
+            const uint8_t* p = source.Take(record.size(), record.data());
+            if (!p)
                 break;
-            const uint8_t* p = record.data();
             if (!LegacyTaskNameIsText(p)) {
                 char text[256];
                 std::snprintf(text, sizeof text, kLegacyDamagedFormat,

@@ -35,7 +35,7 @@ bool McuFrameNoTarget(const McuJobList& list, int firstJob, int frameNo, uint64_
 
 namespace {
 bool McuNameMatches(const McuJob& job, const std::string& text) {
-    return text.empty() || EqualsNoCase(job.name, text);
+    return text.empty() || EqualsNoCase(job.name.str(), text);
 }
 } // namespace
 

@@ -203,7 +203,7 @@ void McuAccumulatePeriods(const McuJobList& list, std::map<std::string, uint64_t
                 infoAt(job.start);
             if (job.start >= end)
                 break;
-            const auto row = rowOf.find(job.name);
+            const auto row = rowOf.find(job.name.str());
             if (row == rowOf.end()) {
                 ++i;
                 continue;

@@ -42,6 +42,18 @@ public:
         }
         return true;
     }
+    // The next n bytes in place (in the block read, or gathered into scratch
+    // of at least n bytes where they cross the block's end); null at the
+    // file's end.
+    const uint8_t* Take(size_t n, uint8_t* scratch) {
+        if (filled_ - at_ >= n) {
+            const uint8_t* p = buffer_ + at_;
+            at_ += n;
+            position_ += static_cast<int64_t>(n);
+            return p;
+        }
+        return Read(scratch, n) ? scratch : nullptr;
+    }
     bool Skip(size_t n) {
         uint8_t scratch[256];
         while (n > 0) {

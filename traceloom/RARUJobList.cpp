@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 #include <new>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unordered_map>
 #include <unordered_set>
@@ -14,6 +13,7 @@
 #include "ByteStream.h"
 #include "CaptureSideFiles.h"
 #include "DebugOutput.h"
+#include "HugePages.h"
 
 namespace {
 RARUJobList::MessageBoxFn g_messageBox = nullptr;
@@ -54,23 +54,6 @@ int32_t ToUnits(double value) {
 int SaturatingAdd(int a, int64_t b) {
     const int64_t sum = static_cast<int64_t>(a) + b;
     return static_cast<int>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
-}
-
-// Asks the system to back the whole 2 MiB stretches of a large array with
-// huge pages: filling a job array of hundreds of megabytes then takes a page
-// fault every 2 MiB instead of every 4 KiB.
-void AdviseHugePages(const void* data, size_t bytes) {
-#ifdef MADV_HUGEPAGE
-    constexpr uintptr_t kHuge = uintptr_t{2} << 20;
-    const auto first = reinterpret_cast<uintptr_t>(data);
-    const uintptr_t begin = (first + kHuge - 1) & ~(kHuge - 1);
-    const uintptr_t end = (first + bytes) & ~(kHuge - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    (void)data;
-    (void)bytes;
-#endif
 }
 
 std::string NameOfWord(const uint8_t* p) {
