@@ -93,8 +93,8 @@ uint64_t Fnv(const std::string& text) {
 std::string Jobs(const std::vector<McuJob>& jobs) {
     std::ostringstream out;
     for (const McuJob& j : jobs)
-        out << static_cast<const std::string&>(j.name) << ' ' << j.start << ' ' << j.end << ' ' << j.frameNo << ' ' << j.counter << ' '
-            << int{j.flags} << '\n';
+        out << static_cast<const std::string&>(j.name) << ' ' << j.start << ' ' << j.end << ' ' << j.frameNo
+            << ' ' << j.counter << ' ' << int{j.flags} << '\n';
     return out.str();
 }
 
@@ -110,7 +110,8 @@ std::map<std::string, uint64_t> Digests(const McuJobList& list) {
     std::map<std::string, uint64_t> d;
     std::ostringstream times;
     times << list.beginTime << ' ' << list.endTime << ' ' << list.idleTime << ' ' << list.size() << ' '
-          << list.customJobs.size() << ' ' << list.customJobShown.size() << ' ' << list.sourceMarkShown.size();
+          << list.customJobs.size() << ' ' << list.customJobShown.size() << ' '
+          << list.sourceMarkShown.size();
     d["times"] = Fnv(times.str());
     d["jobs"] = Fnv(Jobs(list));
     d["jobCount"] = Fnv(EachOf(list.jobCount, [](int n) { return n; }));
@@ -179,11 +180,62 @@ TEST_F(RazeReadDigestTest, GeneratedFilesGiveTheContainersTheReaderGaveBefore) {
         bool legacyNode;
         std::map<std::string, uint64_t> digests;
     } cases[] = {
-        {"standard, old clock, interrupts return to the task", StandardFile(B::kOldClock | B::kIrqReturnsToTask, 7),
-         false, {}},
-        {"standard, new clock", StandardFile(B::kNewClock, 11), false, {}},
-        {"Tarsk with losses", TarskFile(13), false, {}},
-        {"header-less", LegacyFile(17), true, {}},
+        {"standard, old clock, interrupts return to the task",
+         StandardFile(B::kOldClock | B::kIrqReturnsToTask, 7),
+         false,
+         {{"calls", 0x177b7e0f41fd6b64ull},
+          {"customJobTime", 0xab8c4c75041304e5ull},
+          {"customJobs", 0x8752c55b059a37ecull},
+          {"extra", 0x898f43122488221eull},
+          {"hwJobs", 0x878dcd493cafb2b1ull},
+          {"jobCount", 0x14eafd9f255aac9full},
+          {"jobs", 0x6fa643c12c760c00ull},
+          {"losses", 0x14650fb0739d0383ull},
+          {"marks", 0x7fa563f57ca5ff1cull},
+          {"openCalls", 0x14650fb0739d0383ull},
+          {"times", 0xdaab2d3a9b976f93ull}}},
+        {"standard, new clock",
+         StandardFile(B::kNewClock, 11),
+         false,
+         {{"calls", 0xc44b4b55152ad6beull},
+          {"customJobTime", 0xac579b73b62dfbabull},
+          {"customJobs", 0x4db29762790181efull},
+          {"extra", 0x8fd541a5409711a5ull},
+          {"hwJobs", 0x358be3f49e54a0baull},
+          {"jobCount", 0xa30a1d547d5c4113ull},
+          {"jobs", 0x6e5d254504c1e8d1ull},
+          {"losses", 0x14650fb0739d0383ull},
+          {"marks", 0x6dcf650c5d327e00ull},
+          {"openCalls", 0x14650fb0739d0383ull},
+          {"times", 0x2d877aedd8529dull}}},
+        {"Tarsk with losses",
+         TarskFile(13),
+         false,
+         {{"calls", 0xb18b9b82dde488c3ull},
+          {"customJobTime", 0x2394ad4269452636ull},
+          {"customJobs", 0x5b6cf545e27a4bc9ull},
+          {"extra", 0x748e5fcb65d8f544ull},
+          {"hwJobs", 0x5332ee40febc7881ull},
+          {"jobCount", 0x6d589310b73287dcull},
+          {"jobs", 0xf3a50dea1e7ca151ull},
+          {"losses", 0xad4e3c74901ee997ull},
+          {"marks", 0x92716d0ac499abbcull},
+          {"openCalls", 0x14650fb0739d0383ull},
+          {"times", 0x31d96eaa42be0e9dull}}},
+        {"header-less",
+         LegacyFile(17),
+         true,
+         {{"calls", 0x91e6ecb193393639ull},
+          {"customJobTime", 0x4c42cb4384c6aa85ull},
+          {"customJobs", 0xfbd7b13e6d2a8e18ull},
+          {"extra", 0xa346cc00e9c23c4aull},
+          {"hwJobs", 0x5c3f16c2ab00e613ull},
+          {"jobCount", 0xb23ccf57869deab3ull},
+          {"jobs", 0xd35563e4f9c29f7aull},
+          {"losses", 0x14650fb0739d0383ull},
+          {"marks", 0x54b9cc8e819b5b8dull},
+          {"openCalls", 0x14650fb0739d0383ull},
+          {"times", 0x595ee2e9e3098becull}}},
     };
     for (const auto& c : cases) {
         if (c.legacyNode)
@@ -191,10 +243,13 @@ TEST_F(RazeReadDigestTest, GeneratedFilesGiveTheContainersTheReaderGaveBefore) {
                                                    "unsigned int v0; unsigned int frameNo; unsigned int v1");
         list.Clear();
         ASSERT_TRUE(Read(c.bytes)) << c.file << ": " << error;
+        // The walk reaches every kind of container.
+        EXPECT_GT(list.size(), 1000u) << c.file;
+        EXPECT_EQ(list.customJobsCS.size(), 4u) << c.file;
+        EXPECT_EQ(list.hwJobs.size(), 2u) << c.file;
+        EXPECT_GT(list.sourceMarks.size(), 100u) << c.file;
         const std::map<std::string, uint64_t> got = Digests(list);
-        std::printf("SIZES %zu %zu %zu %zu %zu %zu %zu %zu\n", list.size(), list.customJobs.size(), list.customJobsCS.size(), list.hwJobs.size(), list.sourceMarks.size(), list.pdiInfos.size(), list.extraInfos.size(), list.jobCount.size());
         for (const auto& [container, digest] : got) {
-            std::printf("        {\"%s\", 0x%llxull},\n", container.c_str(), static_cast<unsigned long long>(digest));
             const auto expected = c.digests.find(container);
             if (expected == c.digests.end()) {
                 ADD_FAILURE() << c.file << ": " << container;
