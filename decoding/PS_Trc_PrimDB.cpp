@@ -241,15 +241,10 @@ void PS_Trc_PrimDB::CacheDecoded(int64_t index, int64_t position, PS_Trc_Prim& r
     cache_.Put(index, record);
 }
 
-bool PS_Trc_PrimDB::ReadRawRecord(int64_t index, int64_t position, PS_Trc_Prim& out, DecodeWorkArea area) {
-    if (cache_.Get(index, out))
-        return true;
-    if (!decoder_)
-        return false;
-    const int64_t k = RecordsSharingPosition(index, position);
+bool PS_Trc_PrimDB::RedecodeFrameAt(int64_t position, DecodeWorkArea area) {
     RawFrameHeader header;
     const uint8_t* data = nullptr;
-    if (k < 0 || !ReadFrameEntry(position, true, header, data))
+    if (!ReadFrameEntry(position, true, header, data))
         return false;
     decoder_->ClearPending(area);
     if (header.hasStamp) {
@@ -263,6 +258,17 @@ bool PS_Trc_PrimDB::ReadRawRecord(int64_t index, int64_t position, PS_Trc_Prim& 
         }
     }
     decoder_->RedecodePSFrame(header.frameType, data, header.length, area);
+    return true;
+}
+
+bool PS_Trc_PrimDB::ReadRawRecord(int64_t index, int64_t position, PS_Trc_Prim& out, DecodeWorkArea area) {
+    if (cache_.Get(index, out))
+        return true;
+    if (!decoder_)
+        return false;
+    const int64_t k = RecordsSharingPosition(index, position);
+    if (k < 0 || !RedecodeFrameAt(position, area))
+        return false;
     const FileTime time = LocalTimeOf(index);
     const int64_t first = index - k;
     bool found = false;
@@ -287,6 +293,58 @@ bool PS_Trc_PrimDB::ReadRawRecord(int64_t index, int64_t position, PS_Trc_Prim& 
     // is not among them.
     decoder_->ClearPending(area);
     return found;
+}
+
+bool PS_Trc_PrimDB::ReadFrameRecords(int64_t first, std::vector<PS_Trc_Prim>& out, std::vector<uint8_t>& ok) {
+    out.clear();
+    ok.clear();
+    ACriticalSection* const lock = lock_.load();
+    if (!lock || !decoder_)
+        return false;
+    ALockGuard guard(lock);
+    const int64_t records = positions_.Count();
+    if (!file_ || first < 0 || first >= records || UsesRecordMode(false))
+        return false;
+    const DecodeWorkArea area = RedecodeWorkArea(false);
+    try {
+        int64_t pair = -1;
+        const int64_t before = first > 0 ? PositionNear(first - 1, pair) : -1;
+        const int64_t position = PositionNear(first, pair);
+        if (before == position)
+            return false;
+        int64_t count = 1;
+        while (first + count < records && PositionNear(first + count, pair) == position)
+            if (++count > cache_.Capacity())
+                return false;
+        if (!RedecodeFrameAt(position, area))
+            return false;
+        // As ReadRawRecord: every record of the frame takes the time of the
+        // one the frame was decoded for.
+        const FileTime time = LocalTimeOf(first);
+        out.resize(static_cast<size_t>(count));
+        ok.assign(static_cast<size_t>(count), 0);
+        const size_t queued = decoder_->PendingCount(area);
+        if (queued > 0) {
+            // The pending records are swapped out, not copied: the decoder
+            // queues copies and clears its queue below.
+            for (size_t i = 0; i < queued && i < out.size(); ++i) {
+                std::swap(out[i], decoder_->PendingAt(area, i));
+                out[i].time = time;
+                ok[i] = 1;
+            }
+        } else {
+            out[0] = decoder_->PsWorkRecord(area);
+            out[0].time = time;
+            ok[0] = 1;
+        }
+        decoder_->ClearPending(area);
+        return true;
+    } catch (...) {
+        decoder_->ClearPending(area);
+        out.clear();
+        ok.clear();
+        return false;
+    }
 }
 
 void PS_Trc_PrimDB::Reset() {

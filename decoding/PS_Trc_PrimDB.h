@@ -72,6 +72,16 @@ public:
     // block does not hold whole is read on its own.
     void GetRecords(const int64_t* indexes, size_t count, PS_Trc_Prim* out, uint8_t* ok);
     bool ReadRecord(int64_t index, PS_Trc_Prim& out, DecodeWorkArea area);
+    // Raw-frame mode, for a pass over the records in store order that
+    // decodes each stored frame once: first must be the first record of its
+    // frame; out becomes the records stored for that frame (first onwards),
+    // ok[i] set where out[i] is the record GetRecord(first + i) gives right
+    // after GetRecord(first) decoded the frame (those of a frame that
+    // yielded fewer records stay clear). The record cache is neither read
+    // nor filled. False (out emptied) in record mode, for a record that is
+    // not its frame's first, a frame of more records than the cache holds
+    // (GetRecord then answers otherwise), or a frame that cannot be read.
+    bool ReadFrameRecords(int64_t first, std::vector<PS_Trc_Prim>& out, std::vector<uint8_t>& ok);
     // The local time of record index (GetRecord's record.time); false when
     // the record cannot be read. The times of the last records asked are
     // kept until Reset(): a search by time (a sync token in every open
@@ -119,6 +129,9 @@ private:
     // position for a record without one); the position or -1.
     int64_t StoreFrame(const PS_Trc_Prim& record, int64_t index);
     bool ReadRawRecord(int64_t index, int64_t position, PS_Trc_Prim& out, DecodeWorkArea area);
+    // Reads the stored frame at position and decodes it again in area (its
+    // records then pending, or the work record); false when it cannot be read.
+    bool RedecodeFrameAt(int64_t position, DecodeWorkArea area);
     // Caches a re-decoded record under index unless it is cached or belongs to
     // another frame.
     void CacheDecoded(int64_t index, int64_t position, PS_Trc_Prim& record, FileTime time);

@@ -78,6 +78,9 @@ void LmgFile::Close() {
     ps_.SetFile(nullptr);
     ps_.SetFrameReader(nullptr);
     currentIndex_ = -1;
+    frameRecords_.clear();
+    frameRecordOk_.clear();
+    frameFirst_ = -1;
 }
 
 void LmgFile::Fail(const char* reason) {
@@ -238,6 +241,15 @@ const PS_Trc_Prim* LmgFile::FetchPsRecord(int64_t n) {
         return &current_;
     currentIndex_ = -1;
     try {
+        if (frameStored_ && !InFrame(n)) {
+            frameFirst_ = -1;
+            if (ps_.ReadFrameRecords(n, frameRecords_, frameRecordOk_))
+                frameFirst_ = n;
+        }
+        if (frameStored_ && InFrame(n)) {
+            const auto i = static_cast<size_t>(n - frameFirst_);
+            return frameRecordOk_[i] ? &frameRecords_[i] : nullptr;
+        }
         const bool cached = frameStored_ && IsCachedPs(n, nullptr);
         if (!ps_.GetRecord(n, current_, false))
             return nullptr;
@@ -337,6 +349,8 @@ bool LmgFile::GetPsRecordCategory(int64_t n, int& category) {
             if (!r)
                 return false;
             kind = r->kind;
+        } else if (InFrame(n) && frameRecordOk_[static_cast<size_t>(n - frameFirst_)]) {
+            kind = frameRecords_[static_cast<size_t>(n - frameFirst_)].kind;
         } else if (!IsCachedPs(n, &kind)) {
             uint8_t type = 0;
             if (cache_.SeekRead(ps_.GetFilePosition(n), SEEK_SET) != 0 || cache_.Read(&type, 1) != 1)

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "ACriticalSection.h"
 #include "BlockCacheFile.h"
@@ -74,7 +75,9 @@ public:
 
     // PS record n into out; false (never throws) when it cannot be had. In
     // the frame-stored format a record that was not cached and is not the
-    // first of its stored frame comes without its raw frame.
+    // first of its stored frame comes without its raw frame. Read in store
+    // order, each stored frame is decoded once, for its first record, and
+    // its other records come as the cache would give them.
     bool GetPsRecord(int64_t n, PS_Trc_Prim& out);
     // The reader's own copy of PS record n (valid until the next call), the
     // same record GetPsRecord gives; null when it cannot be had.
@@ -123,6 +126,16 @@ private:
     bool frameStored_ = false;
     LogVersion version_;
     std::string reason_; // why the open failed (never shown)
+
+    // The frame-stored format's records [frameFirst_, frameFirst_ + size)
+    // of the stored frame read last (ReadFrameRecords): a pass in store order
+    // decodes each frame once and takes its records from here.
+    bool InFrame(int64_t n) const {
+        return n >= frameFirst_ && n - frameFirst_ < static_cast<int64_t>(frameRecords_.size());
+    }
+    std::vector<PS_Trc_Prim> frameRecords_;
+    std::vector<uint8_t> frameRecordOk_;
+    int64_t frameFirst_ = -1;
 
     PS_Trc_Prim current_;
     int64_t currentIndex_ = -1;

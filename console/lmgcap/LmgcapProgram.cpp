@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -93,6 +94,10 @@ ExtractResult ExtractPackets(const std::string& logPath, const std::string& outp
         fprintf(messages, "Unable to write the file \"%s\".\n", outputName.c_str());
         return ExtractResult::kCreateFailed;
     }
+    // The packets go out in writes of a megabyte instead of the FILE's few
+    // kilobytes (a system call each).
+    constexpr size_t kCaptureBufferSize = size_t{1} << 20;
+    std::setvbuf(file, nullptr, _IOFBF, kCaptureBufferSize);
     CaptureOutput out(file);
     sap.RegisterIds(*reader);
     if (sap.Flags() & kFlagPcapng) {
