@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <unordered_map>
 
 #include "DebugOutput.h"
 #include "ByteStream.h"
@@ -246,10 +247,10 @@ public:
             InsertCustomJob(segment);
         }
         for (const uint32_t id : openNames_)
-            for (McuJob& call : names_[id].open)
+            for (McuJob& call : StateOf(id).open)
                 InsertCall(call);
         for (const uint32_t id : openNames_)
-            names_[id].open.clear();
+            StateOf(id).open.clear();
         openNames_.clear();
         HandOver();
         // Calls are appended as they end, which for calls of one name that do
@@ -300,10 +301,17 @@ private:
         std::vector<McuJob> calls; // calls ended (the list's customJobsCS)
     };
 
-    NameState& State(McuName name) {
-        const uint32_t id = name.Id();
+    // The state of a name: in an array for the first numbers of the name
+    // table (a read of the program's logs), else in a map, so that a read
+    // late in a process that has seen many names is not given an array of
+    // all of them.
+    static constexpr uint32_t kDirectNames = 1u << 16;
+    NameState& State(McuName name) { return StateOf(name.Id()); }
+    NameState& StateOf(uint32_t id) {
+        if (id >= kDirectNames)
+            return farNames_[id];
         if (id >= names_.size())
-            names_.resize(std::max<size_t>(id + 1, McuName::Count()));
+            names_.resize(std::min<size_t>(kDirectNames, std::max<size_t>(id + 1, 2 * names_.size())));
         return names_[id];
     }
 
@@ -385,31 +393,34 @@ private:
 
     // Gives the list what was gathered per name.
     void HandOver() {
-        for (uint32_t id = 0; id < names_.size(); ++id) {
-            NameState& state = names_[id];
-            if (state.jobs == 0 && !state.custom && state.calls.empty())
-                continue;
-            const std::string& name = McuName::NameOf(id);
-            if (state.jobs != 0)
-                list_.jobCount[name] += state.jobs;
-            if (state.custom) {
-                auto [it, added] = list_.customJobTime.try_emplace(name, 0);
-                it->second += state.customTime;
-                if (added)
-                    list_.customJobShown.push_back(true);
-            }
-            if (!state.calls.empty()) {
-                std::vector<McuJob>& calls = list_.customJobsCS[name];
-                if (calls.empty())
-                    calls.swap(state.calls);
-                else
-                    calls.insert(calls.end(), state.calls.begin(), state.calls.end());
-                std::vector<McuJob>().swap(state.calls);
-            }
-            state.jobs = 0;
-            state.custom = false;
-            state.customTime = 0;
+        for (uint32_t id = 0; id < names_.size(); ++id)
+            HandOver(id, names_[id]);
+        for (auto& [id, state] : farNames_)
+            HandOver(id, state);
+    }
+    void HandOver(uint32_t id, NameState& state) {
+        if (state.jobs == 0 && !state.custom && state.calls.empty())
+            return;
+        const std::string& name = McuName::NameOf(id);
+        if (state.jobs != 0)
+            list_.jobCount[name] += state.jobs;
+        if (state.custom) {
+            auto [it, added] = list_.customJobTime.try_emplace(name, 0);
+            it->second += state.customTime;
+            if (added)
+                list_.customJobShown.push_back(true);
         }
+        if (!state.calls.empty()) {
+            std::vector<McuJob>& calls = list_.customJobsCS[name];
+            if (calls.empty())
+                calls.swap(state.calls);
+            else
+                calls.insert(calls.end(), state.calls.begin(), state.calls.end());
+            std::vector<McuJob>().swap(state.calls);
+        }
+        state.jobs = 0;
+        state.custom = false;
+        state.customTime = 0;
     }
 
     // Steps 2 to 6 of the time of a record.
@@ -469,12 +480,13 @@ private:
                 now_ += 100;
             }
             for (const uint32_t id : openNames_) {
-                for (McuJob& call : names_[id].open) {
+                NameState& state = StateOf(id);
+                for (McuJob& call : state.open) {
                     call.end = now_;
                     InsertCall(call);
                 }
-                names_[id].open.clear();
-                names_[id].listedOpen = false;
+                state.open.clear();
+                state.listedOpen = false;
             }
             openNames_.clear();
             lossPending_ = false;
@@ -591,6 +603,7 @@ private:
     static constexpr int kNameCacheBits = 8;
     NameSlot nameCache_[1 << kNameCacheBits];
     std::vector<NameState> names_;
+    std::unordered_map<uint32_t, NameState> farNames_;
     std::vector<uint32_t> openNames_; // names with open calls, in the order they came
     size_t recordBound_ = SIZE_MAX;
 
