@@ -1138,6 +1138,15 @@ std::vector<TstCommand> SimTarget::Commands() const {
     return responder_->Received();
 }
 
+bool SimTarget::HostInputTaken() const {
+    // The port first: bytes the thread has read but not yet taken show as
+    // its flag, which it raises before it reads.
+    int pending = 0;
+    if (master_ >= 0 && ::ioctl(master_, FIONREAD, &pending) == 0 && pending > 0)
+        return false;
+    return !takingInput_.load();
+}
+
 size_t SimTarget::CommandCount() const {
     return responder_->ReceivedCount();
 }
@@ -1449,9 +1458,11 @@ void SimTarget::Run() {
             }
         }
         if (fds[0].revents & POLLIN) {
+            takingInput_ = true;
             const ssize_t got = ::read(master_, in.data(), in.size());
             if (got > 0)
                 TakeInput(in.data(), static_cast<size_t>(got));
+            takingInput_ = false;
         }
         // As much as the port takes now, not one write per wake-up.
         while ((fds[0].revents & POLLOUT) && out.size() > outPos) {

@@ -260,6 +260,10 @@ public:
     uint64_t AirMessagesSent() const { return airMessagesSent_.load(); }
     // Layer-1 report frames sent so far (SimL1Reports ticks).
     uint64_t L1ReportFramesSent() const { return l1ReportFrames_.load(); }
+    // True when every byte the host has written so far has been read and
+    // taken (its command frames are in Commands()): a host that wrote before
+    // it asks finds its frames there once this holds. Any thread.
+    bool HostInputTaken() const;
     // Commands received so far, in order.
     std::vector<TstCommand> Commands() const;
     size_t CommandCount() const;
@@ -415,6 +419,7 @@ private:
     uint64_t streamBytes_ = 0;
     std::atomic<bool> startRequested_{false};
     std::atomic<bool> stop_{false};
+    std::atomic<bool> takingInput_{false}; // between reading the port and taking what it read
     std::atomic<uint64_t> framesDone_{0};
     std::atomic<uint64_t> bytesWritten_{0};
     std::atomic<uint64_t> answersSent_{0};

@@ -1,12 +1,14 @@
 // The menu sweep: the main window built as the program builds it (its real
 // services, no fakes), then every command of the menus, the toolbar, the
-// run-time menus and the views' context menus triggered in turn, with no log
-// and with a small log open. Modal windows are closed by a timer. A command
-// fails the sweep when it reports "not available yet", when it is enabled and
-// changes nothing that a person could see (a window, a dialog, a message, a
-// check mark or enabling, a setting, a file, a view's position), or when
-// a menu item has no handler. The process crashing names the command it was
-// running on standard output.
+// run-time menus and the views' context menus triggered in turn, with no log,
+// with a small log open, over a saved capture, connected to the simulated
+// target and after its disconnect. Modal windows are closed by a timer. A
+// command fails the sweep when it reports "not available yet", when it is
+// enabled and changes none of what it should (a window, a dialog, a message,
+// a check mark or enabling, a setting, a file, a view's switch or place, a
+// frame of its kind to the target: listed per command), or when a menu item
+// has no handler. The process crashing names the command it was running on
+// standard output.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
@@ -26,6 +28,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeView>
 
 #include <algorithm>
 #include <chrono>
@@ -51,10 +54,14 @@
 #include "CommandRules.h"
 #include "CommonHelpers.h"
 #include "CDetailView.h"
+#include "CEmGraphView.h"
 #include "CErrorMsgView.h"
 #include "CMscView.h"
 #include "CSummaryView.h"
 #include "CTraceDocView.h"
+#include "CTreeListCtrl.h"
+#include "CTxPowerView.h"
+#include "LoopbackTarget.h"
 #include "LumbrixDoc.h"
 #include "MainCommandIds.h"
 #include "MainMenus.h"
@@ -141,23 +148,15 @@ private:
 const std::set<int> kRuntimeAnchors{kCmdTxPower, kCmdValidationMenu, kCmdExternalMenu, kCmdExternalMenuFull,
                                     kCmdEmConfiguration};
 
-// Commands still enabled without an effect here, each waiting for its effect
-// or its rule (listed so that the sweep guards everything else; shrink it).
-const std::set<std::string> kKnownGaps{
-    // The engineering-mode SIM already chosen: choosing it again changes nothing.
-    "live 40387",
-    // The detail tree's scroll anchor: it shows only as the tree scrolls next.
-    "detail 40128",
-    "detail 40129",
-    // Quick Save after the batch dump dialog (swept before it): the program
-    // still counts as reading a dump file until the next connect, and a save
-    // then ends where a dump's reading would have saved its records.
-    "disconnected 40175",
-    // Zoom on the active engineering-mode chart: its picture is all it
-    // changes, and that moves by itself while the target streams.
-    "live 2020",
-    "live 32771",
-};
+// The choices of which one entry is made (the engineering-mode SIM):
+// choosing the one made changes nothing, so when the entry made comes to its
+// turn another entry is swept first, and the first one then chooses back.
+const std::set<int> kChoiceEntries = [] {
+    std::set<int> ids;
+    for (int id = kCmdEmSimFirst; id < kCmdEmSimFirst + 16; ++id)
+        ids.insert(id);
+    return ids;
+}();
 
 // The parts of what a person sees or finds that a command changes.
 constexpr unsigned kPhase = 1;      // the logging state or mode, the document
@@ -169,13 +168,14 @@ constexpr unsigned kCommands = 32;  // other commands' enabling, check marks
 constexpr unsigned kClipboard = 64; // the clipboard
 constexpr unsigned kSetting = 128;  // the program's settings
 constexpr unsigned kFile = 256;     // a file of the program's folders
-constexpr unsigned kTarget = 512;   // a frame sent to the target
+constexpr unsigned kTarget = 512;   // a frame of the command's kind sent to the target
+constexpr unsigned kPlace = 1024;   // a view's current row, selection, scroll position, rows
 
 std::string PartNames(unsigned parts) {
     static const std::vector<std::pair<unsigned, const char*>> names{
         {kPhase, "phase"},   {kWindow, "window"},       {kDialog, "dialog"},   {kMessage, "message"},
         {kView, "view"},     {kCommands, "commands"},   {kClipboard, "clipboard"}, {kSetting, "setting"},
-        {kFile, "file"},     {kTarget, "target"}};
+        {kFile, "file"},     {kTarget, "target"},       {kPlace, "place"}};
     std::string out;
     for (const auto& [part, name] : names) {
         if (parts & part)
@@ -245,14 +245,60 @@ const std::map<int, unsigned> kEffects = [] {
     put(kTarget | kMessage,
         {kCmdKdwpChannelOff, kCmdGdiSnapshotCapture, kCmdWatchdogEnable, kCmdWatchdogDisable, kCmdEmReenter,
          kCmdScreenCapture, kCmdEmSimFirst, kCmdEmSimFirst + 1});
-    // Zoom: the active chart's picture.
-    put(kView | kWindow, {kCmdZoomIn, kCmdZoomOut});
+    // Zoom: the active chart's or view's scale.
+    put(kView | kPlace | kWindow, {kCmdZoomIn, kCmdZoomOut});
     // Clear All empties the views (and tells the target while it streams).
-    put(kView | kWindow | kTarget, {kCmdClearAll});
+    put(kView | kPlace | kWindow | kTarget, {kCmdClearAll});
     // The outside command of the run-time "E&xternal" menu writes its file.
     put(kFile, {kCmdExternalFirst});
     return effects;
 }();
+
+// The kinds of frame that a command with a frame to the target sends (the
+// program sends frames of its own as well: the sleep-mode view's polls, a
+// file transfer's chunks, so the sweep counts only the command's kinds).
+const std::map<int, std::set<std::string>> kFramesSent{
+    {kCmdKdwpChannelOff, {"TST_KDWP_CONTROL_CMD"}},
+    {kCmdGdiSnapshotCapture, {"TST_GDI_SNAPSHOT_CMD"}},
+    {kCmdWatchdogEnable, {"TST_WDT_IRQ_ENABLE_CMD"}},
+    {kCmdWatchdogDisable, {"TST_WDT_IRQ_ENABLE_CMD"}},
+    {kCmdEmReenter, {"TST_EM_MODE_CONFIG"}},
+    {kCmdEmSimFirst, {"TST_EM_MODE_CONFIG"}},
+    {kCmdEmSimFirst + 1, {"TST_EM_MODE_CONFIG"}},
+    {kCmdScreenCapture, {"TST_QUICK_CAPTURE_SCREEN_CMD"}},
+    {kCmdClearAll, {"TST_LUMBRIX_CONNECT_CMD"}},
+};
+
+// What each command of the views' context menus should change. None of
+// them moves a view's place (which moves by itself while the target
+// streams): their effects are dialogs, messages, files, the clipboard and
+// the views' own switches.
+const std::map<int, unsigned> kContextEffects{
+    {40018, kView},                      // Scroll: the view's own switch
+    {40020, kDialog | kMessage | kFile}, // Save to Text
+    {40057, kDialog | kMessage | kFile}, // Save All to Text
+    {40316, kDialog | kMessage | kFile}, // the PS view's Save Info to Text
+    {40126, kDialog | kMessage | kFile}, // Save to Lmg
+    {40215, kDialog | kMessage | kFile}, // Only Save Selected to Lmg
+    {40158, kDialog | kMessage | kWindow}, // Add / Delete Comment
+    {40160, kDialog | kMessage | kWindow}, // Modify Comment
+    {40429, kDialog | kMessage},         // Adjust Local Time
+    {40354, kDialog | kMessage},         // Convert Caller Address
+    {40063, kDialog},                    // Customize
+    {40080, kDialog},                    // the detail tree's Customize Expand
+    {40193, kClipboard | kMessage},      // Copy Content (or why it cannot)
+    {40255, kClipboard | kMessage},      // Copy Raw Data
+    {40261, kClipboard | kMessage},      // Copy Structure
+    {40315, kView},                      // Save in Decimal: a switch
+    {40066, kView},                      // the detail tree's Expand
+    {40106, kView},                      // Decode Always: a switch
+    {40256, kView},                      // ASCII Always: a switch
+    {40128, kView},                      // Set Scrollbar Anchor
+    {40129, kView},                      // Clear Scrollbar Anchor
+};
+
+// How long a command is given to show an effect that comes late.
+constexpr std::chrono::seconds kEffectWait{5};
 
 const std::set<int> kArrangeCommands{kCmdWindowCascade, kCmdWindowTileHorz, kCmdWindowTileVert};
 
@@ -307,8 +353,9 @@ protected:
         }
         if (state == SweepState::Live || state == SweepState::Disconnected) {
             ASSERT_NO_FATAL_FAILURE(ConnectAndCapture());
-            if (state == SweepState::Disconnected)
+            if (state == SweepState::Disconnected) {
                 ASSERT_TRUE(app->Disconnect("", false, ""));
+            }
         }
         Pump();
         baseline = Phase();
@@ -349,18 +396,22 @@ protected:
         closer.CloseOpen();
     }
 
-    // Where the program is: state, mode, the document.
+    // Where the program is: state, mode, the document, and whether the
+    // connection counts as reading a dump file (the batch dump dialog leaves
+    // that set until the next connect, and a quick save then does nothing).
     std::string Phase() const {
         std::ostringstream out;
         out << app->m_loggingState.StateNumber() << "/" << app->m_loggingState.ModeNumber() << "/"
-            << (app->CurrentDocument() != nullptr) << "/" << shell->MainFrame()->isVisible();
+            << (app->CurrentDocument() != nullptr) << "/" << shell->MainFrame()->isVisible() << "/"
+            << app->m_bReadingDumpFile;
         return out.str();
     }
 
     // What a person could see or find afterwards, by what a command changes:
     // the text of each part. While the target streams, the parts that move
-    // by themselves (rows, scroll positions, the status panes, the growing
-    // capture file) are left out.
+    // by themselves (the views' places, the status panes, the growing
+    // capture file) are left out; of the frames sent to the target only
+    // those of the triggered command's kinds count.
     std::map<unsigned, std::string> Snapshot(int triggered) const {
         std::map<unsigned, std::ostringstream> out;
         CMainFrame* frame = shell->MainFrame();
@@ -382,17 +433,40 @@ protected:
             out[kWindow] << "frame " << sub->windowTitle().toStdString() << " " << sub->isVisible() << " " << g.x()
                          << "," << g.y() << "," << g.width() << "," << g.height() << " " << sub->isMaximized()
                          << (sub == frame->MdiArea()->activeSubWindow() ? " active" : "") << "\n";
+            // The lists of a frame in an order of their own (a refreshing
+            // engineering-mode page makes its tables again, in another order).
+            const std::string title = sub->windowTitle().toStdString();
+            std::vector<std::string> lists, places;
             for (QAbstractItemView* list : sub->findChildren<QAbstractItemView*>()) {
+                const std::string name = title + " " + list->metaObject()->className();
+                std::ostringstream line;
+                line << "list " << name << " font " << list->font().pointSizeF() << "\n";
+                lists.push_back(line.str());
+                if (streaming)
+                    continue;
                 const QModelIndex at = list->currentIndex();
-                out[kView] << "list " << at.row() << "," << at.column() << " sel "
-                           << (list->selectionModel() ? list->selectionModel()->selectedIndexes().size() : 0)
-                           << " font " << list->font().pointSizeF();
-                if (!streaming)
-                    out[kView] << " scroll " << list->verticalScrollBar()->value() << ","
-                               << list->horizontalScrollBar()->value() << " rows "
-                               << (list->model() ? list->model()->rowCount() : -1);
-                out[kView] << "\n";
+                std::ostringstream place;
+                place << "list " << name << " at " << at.row() << "," << at.column() << " sel "
+                      << (list->selectionModel() ? list->selectionModel()->selectedIndexes().size() : 0) << " scroll "
+                      << list->verticalScrollBar()->value() << "," << list->horizontalScrollBar()->value() << " rows "
+                      << (list->model() ? list->model()->rowCount() : -1) << "\n";
+                places.push_back(place.str());
             }
+            std::sort(lists.begin(), lists.end());
+            std::sort(places.begin(), places.end());
+            for (const std::string& line : lists)
+                out[kView] << line;
+            for (const std::string& line : places)
+                out[kPlace] << line;
+            // The charts' scales (zoom), the detail tree's scroll anchor and
+            // expanded rows.
+            if (CEmGraphView* graph = FindWidgetOf<CEmGraphView>(sub))
+                out[kView] << "graph " << title << " zoom " << graph->Model().Zoom() << "\n";
+            if (CTxPowerView* tx = FindWidgetOf<CTxPowerView>(sub))
+                out[kView] << "tx power " << title << " scale " << tx->Plot().Scale() << "\n";
+            if (CDetailView* detail = FindWidgetOf<CDetailView>(sub))
+                out[kView] << "detail " << title << " anchor " << detail->Tree()->IsScrollAnchorSet() << " expanded "
+                           << ExpandedRows(*detail->Tree()->View(), QModelIndex()) << "\n";
         }
         // The views' own switches show as check marks of their menus.
         for (QMdiSubWindow* sub : frame->MdiArea()->subWindowList()) {
@@ -436,6 +510,10 @@ protected:
                  it.increment(error)) {
                 if (it->path().filename() == "stderr.txt")
                     continue;
+                // What the capture keeps beside its file (a screen capture's
+                // picture) comes as the target's answers do.
+                if (streaming && it->path().string().find(".TMP.files") != std::string::npos)
+                    continue;
                 std::error_code e;
                 out[kFile] << "file " << it->path().string();
                 if (!streaming || it->path().extension() != ".TMP")
@@ -445,11 +523,52 @@ protected:
             }
         }
         if (target)
-            out[kTarget] << target->CommandCount();
+            out[kTarget] << FramesOfKind(triggered);
         std::map<unsigned, std::string> parts;
         for (auto& [part, text] : out)
             parts[part] = text.str();
         return parts;
+    }
+
+    // Zoom command id has nothing to do on the active chart.
+    bool ActiveChartAtZoomLimit(int id) const {
+        if (id != kCmdZoomIn && id != kCmdZoomOut)
+            return false;
+        QMdiSubWindow* active = shell->MainFrame()->MdiArea()->activeSubWindow();
+        if (!active)
+            return false;
+        if (CTxPowerView* tx = FindWidgetOf<CTxPowerView>(active)) {
+            const TxPowerPlot& plot = tx->Plot();
+            return id == kCmdZoomIn ? plot.Scale() >= TxPowerPlot::kMaxScale : plot.Scale() <= plot.FitScale();
+        }
+        if (CEmGraphView* graph = FindWidgetOf<CEmGraphView>(active)) {
+            const float zoom = graph->Model().Zoom();
+            return id == kCmdZoomIn ? zoom >= EmGraphModel::kMaxZoom : zoom <= EmGraphModel::kMinZoom;
+        }
+        return false;
+    }
+    // Frames of the kinds command id sends that the target has received.
+    size_t FramesOfKind(int id) const {
+        const auto kinds = kFramesSent.find(id);
+        if (!target || kinds == kFramesSent.end())
+            return 0;
+        size_t count = 0;
+        for (const TstCommand& frame : target->Commands())
+            count += kinds->second.count(frame.name);
+        return count;
+    }
+    // The expanded rows under parent, all levels.
+    static int ExpandedRows(const QTreeView& tree, const QModelIndex& parent) {
+        int count = 0;
+        const QAbstractItemModel* model = tree.model();
+        if (!model)
+            return 0;
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            const QModelIndex index = model->index(row, 0, parent);
+            if (tree.isExpanded(index))
+                count += 1 + ExpandedRows(tree, index);
+        }
+        return count;
     }
 
     // The parts that differ between two snapshots.
@@ -468,6 +587,13 @@ protected:
     bool Sweep(const std::string& where, int id, const std::function<void()>& trigger, bool menuCommand) {
         closer.CloseOpen();
         Pump();
+        // The frames the last command sent are counted before this one runs
+        // (the simulated target takes them on its own thread).
+        if (target) {
+            const auto until = std::chrono::steady_clock::now() + kEffectWait;
+            while (!target->HostInputTaken() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         capture->Take();
         closer.Take();
         shell->UpdateCommands();
@@ -476,45 +602,55 @@ protected:
         std::fflush(stdout);
         trigger();
         Pump();
-        const std::vector<std::string> modals = closer.Take();
-        const std::string printed = capture->Take();
+        std::vector<std::string> modals = closer.Take();
+        std::string printed = capture->Take();
         ++swept;
         sweptIds.insert(id);
-        EXPECT_EQ(printed.find("not available yet"), std::string::npos) << where << " command " << id;
         if (!shell->MainFrame())
             return false;
-        shell->UpdateCommands();
-        // What the command should change; a view's context command may
-        // change anything a person sees.
-        unsigned expected = ~0u;
-        if (menuCommand) {
-            const auto listed = kEffects.find(id);
-            EXPECT_NE(listed, kEffects.end()) << where << " command " << id << " has no effect listed";
-            expected = listed == kEffects.end() ? 0 : listed->second;
-        }
-        // The simulated target reads what was sent on a thread of its own:
-        // a command that should reach it is given the time to arrive.
-        if (target && (expected & kTarget) && expected != ~0u) {
-            const size_t sentBefore = std::stoul(before.count(kTarget) ? before.at(kTarget) : std::string("0"));
-            for (int waited = 0; waited < 300 && target->CommandCount() == sentBefore; ++waited) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents);
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-        }
-        unsigned changed = ChangedParts(before, Snapshot(id));
-        if (!modals.empty())
-            changed |= kDialog;
-        if (printed.find("lumbrix:") != std::string::npos)
-            changed |= kMessage;
-        std::printf("  changed %s\n", PartNames(changed).c_str());
+        // What the command should change.
+        const std::map<int, unsigned>& effects = menuCommand ? kEffects : kContextEffects;
+        const auto listed = effects.find(id);
+        EXPECT_NE(listed, effects.end()) << where << " command " << id << " has no effect listed";
+        const unsigned expected = listed == effects.end() ? 0 : listed->second;
         // Cascade and Tile stay enabled by their rule; with no window open
-        // there is nothing to arrange.
-        const bool nothingToArrange = kArrangeCommands.count(id) && shell->MainFrame()->MdiArea()->subWindowList().isEmpty();
-        const std::string gap = where.substr(0, where.find(' ')) + " " + std::to_string(id);
-        EXPECT_TRUE((changed & expected) != 0 || nothingToArrange || kKnownGaps.count(gap))
+        // there is nothing to arrange. Zoom stays enabled on a chart at its
+        // limit (the Tx power chart starts at its closest; once all its
+        // points fit, it zooms out no further).
+        const bool nothingToArrange =
+            (kArrangeCommands.count(id) && shell->MainFrame()->MdiArea()->subWindowList().isEmpty()) ||
+            ActiveChartAtZoomLimit(id);
+        // An effect may come later than the posted events: from another
+        // thread (the simulated target reads what was sent on a thread of its
+        // own, a save or transfer runs on a worker) or after a timer. Until
+        // the command shows one of its effects, the sweep looks again, for a
+        // bounded time.
+        unsigned changed = 0;
+        int waited = 0;
+        const auto deadline = std::chrono::steady_clock::now() + kEffectWait;
+        for (; shell->MainFrame(); ++waited) {
+            shell->UpdateCommands();
+            changed = ChangedParts(before, Snapshot(id));
+            if (!modals.empty())
+                changed |= kDialog;
+            if (printed.find("lumbrix:") != std::string::npos)
+                changed |= kMessage;
+            if ((changed & expected) != 0 || nothingToArrange || std::chrono::steady_clock::now() > deadline)
+                break;
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            closer.CloseOpen();
+            for (std::string& modal : closer.Take())
+                modals.push_back(std::move(modal));
+            printed += capture->Take();
+        }
+        EXPECT_EQ(printed.find("not available yet"), std::string::npos) << where << " command " << id;
+        std::printf("  changed %s (looked again %d times)\n", PartNames(changed).c_str(), waited);
+        EXPECT_TRUE((changed & expected) != 0 || nothingToArrange)
             << where << " command " << id << " is enabled and changes nothing it should (" << PartNames(expected)
             << "); it changed: " << PartNames(changed);
-        return Phase() == baseline;
+        return shell->MainFrame() && Phase() == baseline;
     }
 
     // Every item of the menus (run-time items included) has a handler, but
@@ -524,7 +660,7 @@ protected:
         const MainMenus& menus = shell->MainFrame()->Menus();
         const CommandContext context = shell->CurrentCommandContext();
         for (const auto& [id, action] : menus.Actions()) {
-            if (!action || menus.IsConnected(id) || kKnownGaps.count("command " + std::to_string(id)))
+            if (!action || menus.IsConnected(id))
                 continue;
             if (kRuntimeAnchors.count(id)) {
                 EXPECT_FALSE(action->isEnabled()) << "anchor " << id;
@@ -566,27 +702,47 @@ protected:
                 QAction* action = shell->MainFrame()->Menus().Action(id);
                 if (!action || !action->isEnabled() || !action->isVisible())
                     continue;
+                // A choice already made: another entry of it first.
+                if (kChoiceEntries.count(id) && action->isChecked()) {
+                    for (int other : kChoiceEntries) {
+                        QAction* entry = shell->MainFrame()->Menus().Action(other);
+                        if (done.count(other) || !entry || !entry->isEnabled() || !entry->isVisible() ||
+                            entry->isChecked())
+                            continue;
+                        done.insert(other);
+                        ASSERT_TRUE(Sweep(where, other, [entry] { entry->trigger(); }, true));
+                        shell->UpdateCommands();
+                        break;
+                    }
+                }
                 done.insert(id);
-                if (!Sweep(where, id, [action] { action->trigger(); }, true))
+                if (!Sweep(where, id, [action] { action->trigger(); }, true)) {
                     ASSERT_NO_FATAL_FAILURE(Start(state));
+                }
                 if (HasFatalFailure())
                     return;
             }
         }
         // The views' context menus.
-        if (withLog)
+        if (withLog) {
             ASSERT_NO_FATAL_FAILURE(SweepContextMenus(state));
+        }
         shell->UpdateCommands();
         QAction* exit = shell->MainFrame()->Menus().Action(kCmdExit);
         ASSERT_TRUE(exit && exit->isEnabled());
         sweptIds.insert(kCmdExit);
         capture->Take();
         exit->trigger();
-        Pump();
         // With records never saved, Exit asks first (nobody answers here).
-        const bool asked = state != SweepState::Empty && state != SweepState::Log &&
-                           capture->Take().find("lumbrix:") != std::string::npos;
-        EXPECT_TRUE(!shell->MainFrame()->isVisible() || asked) << "Exit leaves the main window open";
+        const bool mayAsk = state != SweepState::Empty && state != SweepState::Log;
+        std::string printed;
+        const bool ended = PumpUntil(
+            [&] {
+                printed += capture->Take();
+                return !shell->MainFrame()->isVisible() || (mayAsk && printed.find("lumbrix:") != std::string::npos);
+            },
+            5000);
+        EXPECT_TRUE(ended) << "Exit leaves the main window open";
     }
 
     // A view's context menu as it would show now, and how its commands run.
@@ -654,8 +810,9 @@ protected:
                         // Once per kind of view and command (result windows make more).
                         if (!done.insert(view.kind + " " + std::to_string(id)).second)
                             continue;
-                        if (!Sweep(view.where, id, [&view, id] { view.run(id); }, false))
-                            Start(state);
+                        if (!Sweep(view.where, id, [&view, id] { view.run(id); }, false)) {
+                            ASSERT_NO_FATAL_FAILURE(Start(state));
+                        }
                         more = true;
                         break;
                     }
