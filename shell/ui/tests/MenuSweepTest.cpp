@@ -485,14 +485,17 @@ protected:
             out[kWindow] << "bar " << bar->windowTitle().toStdString() << " " << bar->isVisible() << "\n";
         // The other commands' enabling and check marks, and the triggered
         // one's check mark where its rule sets it from what it stands for
-        // (a trigger flips any checkable action's mark by itself).
+        // (a trigger flips any checkable action's mark by itself). While the
+        // target streams, the enabling follows the views by itself (a live
+        // view that clears loses its selection, the active chart changes)
+        // and only the check marks count.
         const CommandContext context = shell->CurrentCommandContext();
         for (const auto& [id, action] : frame->Menus().Actions()) {
             if (!action)
                 continue;
             const bool ownMark = id == triggered && !EvaluateCommand(id, context).checkable;
-            out[kCommands] << "cmd " << id << " " << action->isEnabled() << (ownMark ? false : action->isChecked())
-                           << " " << action->text().toStdString() << "\n";
+            out[kCommands] << "cmd " << id << " " << (streaming ? 0 : action->isEnabled())
+                           << (ownMark ? false : action->isChecked()) << " " << action->text().toStdString() << "\n";
         }
         out[kMessage] << "messages " << shell->MessagesShown().size() << "\n";
         out[kClipboard] << "clipboard " << QApplication::clipboard()->text().toStdString() << "\n";
