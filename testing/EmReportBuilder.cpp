@@ -104,7 +104,9 @@ void DeclareEmReportTypes(TestTypeDb& db, bool oldTbf, const std::vector<std::st
     std::string kinds;
     for (const auto& [k, structName] : kKinds)
         kinds += std::string(kinds.empty() ? "" : ", ") + k;
-    kinds += ", EM_INFO_NOT_A_KIND";
+    // The count of the values before it closes the list, as a target's
+    // database gives it (the host sizes its per-item requests by it).
+    kinds += ", EM_INFO_NOT_A_KIND, NUM_OF_EM_INFO";
     std::vector<TestDecl> decls{
         {TestDecl::Enum, "em_info_enum", kinds},
         {TestDecl::Enum, "tbf_rel_type_enum",

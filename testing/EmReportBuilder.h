@@ -24,7 +24,7 @@ class TestTypeDb;
 
 // The declarations of the engineering-mode request ("l4cps_em_info_req_struct"),
 // the peer-buffer header ("peer_buff_struct"), "em_info_enum" (the 75 kinds in
-// dispatch order from 0, then "EM_INFO_NOT_A_KIND"), "tbf_rel_type_enum",
+// dispatch order from 0, then "EM_INFO_NOT_A_KIND" and "NUM_OF_EM_INFO"), "tbf_rel_type_enum",
 // the FLC enumerations and the report structures of every kind (the newer
 // TBF record with the block report unless oldTbf; both neighbour-cell
 // reports), but the declarations named in omit. A name the

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "EmReportBuilder.h"
+#include "TargetCapability.h"
 #include "TargetTypeDB.h"
 
 namespace {
@@ -530,16 +531,48 @@ const std::vector<SimKind>& SimKinds() {
     };
     return kinds;
 }
+
+// The neighbour cells as a target that keeps engineering mode per item
+// reports them: the report with the radio technology and its choice of
+// lists (its decoder reads this one, the others the list of satisfied cells).
+const SimKind& SimPerItemNeighbourKind() {
+    static const SimKind kind{"CSCE_EM_NEIGH_CELL_IND_STRUCT_INFO",
+                              "csce_em_neigh_cell_s_status_ind_struct",
+                              {{"neigh_cell_count", kFixed, 1},
+                               {"RAT_type", kFixed, 0},
+                               {"choice.neigh_cells[0].cellidx", kFixed, 2},
+                               {"choice.neigh_cells[0].uarfcn_DL", kFixed, kSimUarfcn},
+                               {"choice.neigh_cells[0].psc", kFixed, kSimNeighbourPsc},
+                               {"choice.neigh_cells[0].rscp", kLevel, -97 * kSimDb, 10 * kSimDb},
+                               {"choice.neigh_cells[0].ec_no", kLevel, -14 * kSimDb, 4 * kSimDb}}};
+    return kind;
+}
+
+// The kind as the target reports it.
+const SimKind* FindSimKind(const std::string& name, bool perItem) {
+    if (perItem && name == SimPerItemNeighbourKind().kind)
+        return &SimPerItemNeighbourKind();
+    for (const SimKind& k : SimKinds())
+        if (name == k.kind)
+            return &k;
+    return nullptr;
+}
 } // namespace
 
 SimEmReports::SimEmReports(const TargetTypeDB& db) : db_(db), builder_(std::make_unique<EmReportBuilder>(db)) {
     const EnumContent* kinds = db.FindEnum("em_info_enum");
     if (!kinds || !db.FindStruct("l4cps_em_info_req_struct", false) || !db.FindStruct("peer_buff_struct", false))
         return;
-    for (const SimKind& k : SimKinds()) {
+    TargetCapability features;
+    features.ReadFromDatabase(db);
+    perItem_ = features.IsSupported(TargetCapability::kEngineeringModeIndependentUpdate);
+    for (const SimKind& listed : SimKinds()) {
+        const SimKind& k = *FindSimKind(listed.kind, perItem_);
         int32_t value = 0;
-        if (kinds->GetValue(k.kind, value) && (!k.structName || db.FindStruct(k.structName, false)))
+        if (kinds->GetValue(k.kind, value) && (!k.structName || db.FindStruct(k.structName, false))) {
             kinds_.push_back(k.kind);
+            items_.push_back(value);
+        }
     }
     const EnumContent* modules = db.GetModuleTypeEnum();
     int32_t module = 0;
@@ -557,9 +590,8 @@ void SimEmReports::Report(uint64_t n, Bytes& local, Bytes& peer) const {
     if (!ready_)
         return;
     const std::string& kind = kinds_[n % kinds_.size()];
-    for (const SimKind& k : SimKinds()) {
-        if (kind != k.kind)
-            continue;
+    if (const SimKind* found = FindSimKind(kind, perItem_)) {
+        const SimKind& k = *found;
         const auto round = static_cast<int64_t>(n / kinds_.size());
         std::vector<uint8_t> report;
         if (k.structName) {
@@ -583,6 +615,9 @@ void SimEmReports::Report(uint64_t n, Bytes& local, Bytes& peer) const {
         const PS_Trc_Prim record = builder_->Wrap(builder_->KindValue(kind), report, module_);
         local.assign(record.localParam.get(), record.localParam.get() + record.localLen);
         peer.assign(record.peerMsg.get(), record.peerMsg.get() + record.peerLen);
-        return;
     }
+}
+
+int32_t SimEmReports::Item(uint64_t n) const {
+    return ready_ ? items_[n % items_.size()] : -1;
 }

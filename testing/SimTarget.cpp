@@ -540,16 +540,21 @@ SimTarget::SimTarget(const TargetTypeDB& db, const L1TraceGroupTable& l1, const 
         r.AnswerWithAck(command);
     l1Reports_ = std::make_unique<SimL1Reports>(l1);
     // Engineering mode: enable 1 starts the reports, enable 0 without an
-    // information request stops them.
+    // information request stops them. A target that keeps engineering mode
+    // per item takes the request byte of each item instead (0 start, 1
+    // stop, 2 no change), enable 1 starting every item.
     emReports_ = std::make_unique<SimEmReports>(db);
     r.On("TST_EM_MODE_CONFIG", [this](const TstCommand& c, LoopbackTarget& t) {
         int64_t enable = 0, firstRequest = 0;
         t.Field(c, "enable", enable);
         t.Field(c, "info_request[0]", firstRequest);
-        if (enable == 1)
+        if (emReports_->PerItem()) {
+            SwitchEmItems(c, t, enable == 1);
+        } else if (enable == 1) {
             emMode_ = true;
-        else if (firstRequest == 0)
+        } else if (firstRequest == 0) {
             emMode_ = false;
+        }
         t.Answer(TstReportType::kQueryAck,
                  t.Encoder().QueryAck(static_cast<int32_t>(t.AnswerToken(c)), c.commandType, 1));
     });
@@ -1237,6 +1242,27 @@ void SimTarget::TakeInput(const uint8_t* bytes, size_t n) {
         input_.clear();
 }
 
+void SimTarget::SwitchEmItems(const TstCommand& c, const LoopbackTarget& t, bool all) {
+    constexpr size_t kMaxItems = 4096;
+    std::vector<int64_t> requests;
+    for (int64_t request = 0; requests.size() < kMaxItems &&
+                              t.Field(c, "info_request[" + std::to_string(requests.size()) + "]", request);)
+        requests.push_back(request);
+    if (emItems_.size() < requests.size())
+        emItems_.resize(requests.size(), 0);
+    for (size_t j = 0; j < emItems_.size(); ++j) {
+        if (all || (j < requests.size() && requests[j] == 0))
+            emItems_[j] = 1;
+        else if (j < requests.size() && requests[j] == 1)
+            emItems_[j] = 0;
+    }
+    emMode_ = std::find(emItems_.begin(), emItems_.end(), 1) != emItems_.end();
+}
+
+bool SimTarget::EmItemOn(int32_t item) const {
+    return item >= 0 && static_cast<size_t>(item) < emItems_.size() && emItems_[static_cast<size_t>(item)] != 0;
+}
+
 void SimTarget::FillOutput(Bytes& out, double elapsedSeconds, bool& waitForRate, size_t limit) {
     waitForRate = false;
     if (!answers_.empty()) {
@@ -1247,12 +1273,20 @@ void SimTarget::FillOutput(Bytes& out, double elapsedSeconds, bool& waitForRate,
         return;
     if (emMode_ && emReports_->Ready() && elapsedSeconds >= nextEmAt_) {
         nextEmAt_ = elapsedSeconds + 1.0 / SimEmReports::kPerSecond;
-        Bytes local, peer;
-        const uint64_t n = emReportsSent_.load();
-        emReports_->Report(n, local, peer);
-        if (schedule_.AppendEmPrimitive(next_, SimEmReports::FrameAt(elapsedSeconds), emReports_->Module(), local,
-                                        peer, out))
-            ++emReportsSent_;
+        // Per item, the turn of an item switched off passes without a
+        // report, so each item keeps its pace of about one a second.
+        const uint64_t n = emTurn_;
+        if (!emReports_->PerItem() || EmItemOn(emReports_->Item(n))) {
+            Bytes local, peer;
+            emReports_->Report(n, local, peer);
+            if (schedule_.AppendEmPrimitive(next_, SimEmReports::FrameAt(elapsedSeconds), emReports_->Module(),
+                                            local, peer, out)) {
+                ++emReportsSent_;
+                ++emTurn_;
+            }
+        } else {
+            ++emTurn_;
+        }
     }
     const bool bounded = options_.frames != 0;
     // A bounded stream stays exactly its schedule.

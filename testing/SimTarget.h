@@ -249,7 +249,8 @@ public:
     uint64_t BytesWritten() const { return bytesWritten_.load(); }
     uint64_t AnswersSent() const { return answersSent_.load(); }
     // Engineering-mode reports sent so far: a few per second between
-    // TST_EM_MODE_CONFIG with enable 1 and one with enable 0.
+    // TST_EM_MODE_CONFIG with enable 1 and one with enable 0 (per item:
+    // while an item is switched on, its reports, one about every second).
     uint64_t EmReportsSent() const { return emReportsSent_.load(); }
     bool EmModeOn() const { return emMode_.load(); }
     // "[WIFI]" and "[VoRTP]" lines and WiFi scan indications sent so far.
@@ -345,6 +346,14 @@ private:
     SimCard simCard_; // answers the SIM editors when the database has the SIM CNFs
     std::unique_ptr<class SimEmReports> emReports_;
     std::atomic<bool> emMode_{false};
+    // A target that keeps engineering mode per item: 1 for each item
+    // switched on (by "em_info_enum" value; target thread). Enable 1 starts
+    // every item.
+    std::vector<uint8_t> emItems_;
+    void SwitchEmItems(const TstCommand& c, const LoopbackTarget& t, bool all);
+    bool EmItemOn(int32_t item) const;
+    // The turn of the next report among the kinds (target thread).
+    uint64_t emTurn_ = 0;
     // The exception file was reset (its records are gone).
     bool exceptionsReset_ = false;
     std::atomic<uint64_t> emReportsSent_{0};

@@ -1,5 +1,5 @@
 // Writes the sample target database as a log database section ("LUMD"
-// record) into the file named by the only argument.
+// record) into the file named by the last argument.
 #include <cstdio>
 #include <string>
 
@@ -7,20 +7,32 @@
 #include "SampleTargetDatabase.h"
 
 int main(int argc, char** argv) {
-    // --bus-monitor: the variant whose target declares the bus monitor;
-    // --old-tbf: the older build (first TBF report layout, no modem types).
-    const std::string option = argc == 3 ? argv[1] : "";
-    const bool busMonitor = option == "--bus-monitor";
-    const bool oldTbf = option == "--old-tbf";
-    if (argc != 2 && !busMonitor && !oldTbf) {
-        std::fprintf(stderr, "usage: %s [--bus-monitor | --old-tbf] <output file>\n", argv[0]);
+    // --bus-monitor: the target declares the bus monitor; --em-per-item: it
+    // keeps engineering mode per item; --old-tbf: the older build (first TBF
+    // report layout, no modem types).
+    SampleTargetFeatures features;
+    bool oldTbf = false;
+    bool usage = argc < 2;
+    for (int i = 1; i + 1 < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--bus-monitor")
+            features.busMonitor = true;
+        else if (option == "--em-per-item")
+            features.emPerItem = true;
+        else if (option == "--old-tbf")
+            oldTbf = true;
+        else
+            usage = true;
+    }
+    if (usage) {
+        std::fprintf(stderr, "usage: %s [--bus-monitor] [--em-per-item] [--old-tbf] <output file>\n", argv[0]);
         return 2;
     }
     LumbrixTran engine;
     const bool filled =
         FillSampleTargetDatabase(engine, oldTbf ? SampleTargetBuild::OldTbf : SampleTargetBuild::Current);
-    if (filled && busMonitor)
-        DeclareSampleBusMonitor(engine);
+    if (filled && (features.busMonitor || features.emPerItem))
+        DeclareSampleFeatures(engine, features);
     if (!filled || !engine.BuildDatabaseBlock()) {
         std::fprintf(stderr, "cannot build the sample database\n");
         return 1;

@@ -299,8 +299,10 @@ void DeclareTstCommands(TestTargetDb& db) {
         {TestDecl::Enum, "tst_simple_command_type",
          "TSCT_USB_LOGGING_CONNECT = 1, TSCT_USB_LOGGING_DISCONNECT, TSCT_DNT_LOGGING_CONNECT, "
          "TSCT_DNT_LOGGING_DISCONNECT"},
+        // A request byte for every engineering-mode item ("NUM_OF_EM_INFO").
         {TestDecl::Struct, "tst_em_mode_config_struct",
-         "sx_uint8 enable; sx_uint8 info_request[15]; sx_uint32 sim_selection"},
+         "sx_uint8 enable; sx_uint8 info_request[" + std::to_string(EmReportKinds().size() + 1) +
+             "]; sx_uint32 sim_selection"},
         {TestDecl::Struct, "tst_sim_file_info_req_struct",
          "sx_uint8 file_path[6]; sx_uint8 pad[2]; sx_uint32 file_idx; sx_int32 sim_num"},
         {TestDecl::Struct, "tst_sim_2_file_info_req_struct",
@@ -674,11 +676,18 @@ bool FillSampleTargetDatabase(LumbrixTran& engine, SampleTargetBuild build) {
     return true;
 }
 
-void DeclareSampleBusMonitor(LumbrixTran& engine) {
+void DeclareSampleFeatures(LumbrixTran& engine, const SampleTargetFeatures& features) {
+    std::vector<const char*> names{"Lumbrix_Info_Enum_Begin"};
+    if (features.emPerItem)
+        names.push_back("LUMBRIX_ENGINEERING_MODE_INDEPENDENT_UPDATE");
+    if (features.busMonitor) {
+        names.push_back("LUMBRIX_TARSK_ENABLED");
+        names.push_back("LUMBRIX_TARSK_BUS_MONITOR");
+    }
     EnumContent content;
     content.byteSize = 1;
     int32_t v = 0;
-    for (const char* feature : {"Lumbrix_Info_Enum_Begin", "LUMBRIX_TARSK_ENABLED", "LUMBRIX_TARSK_BUS_MONITOR"})
+    for (const char* feature : names)
         content.enumerators.push_back({feature, v++});
     engine.primaryDb.MutableEnums().InsertEnum("Lumbrix_Version_Info_Enum", std::move(content));
     engine.InvalidateDatabaseBlock();

@@ -15,10 +15,19 @@ enum class SampleTargetBuild { Current, OldTbf };
 // Replaces the engine's master database content with the sample build's.
 // False when a part cannot be prepared.
 bool FillSampleTargetDatabase(LumbrixTran& engine, SampleTargetBuild build = SampleTargetBuild::Current);
-// Declares the bus monitor among the target's features
-// ("Lumbrix_Version_Info_Enum": the Tarsk trace and its bus monitor), so the
-// program takes the simulated target's bus-monitor records.
-void DeclareSampleBusMonitor(LumbrixTran& engine);
+// The optional features a build of the sample declares
+// ("Lumbrix_Version_Info_Enum").
+struct SampleTargetFeatures {
+    // The Tarsk trace and its bus monitor: the program takes the simulated
+    // target's bus-monitor records.
+    bool busMonitor = false;
+    // Engineering mode kept per item (LUMBRIX_ENGINEERING_MODE_INDEPENDENT_UPDATE):
+    // the program switches each window's items on and off, and the simulated
+    // target reports only the items switched on.
+    bool emPerItem = false;
+};
+// Declares the features (replacing any declared before).
+void DeclareSampleFeatures(LumbrixTran& engine, const SampleTargetFeatures& features);
 
 // Names the tests look for in the sample.
 constexpr const char* kSampleModuleEnd = "END_OF_MOD_ID";

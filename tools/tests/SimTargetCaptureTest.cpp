@@ -137,22 +137,27 @@ SimTargetOptions FaultyStream(uint64_t frames, uint32_t lossEvery, uint32_t corr
 
 class SimTargetCapture : public ::testing::Test {
 protected:
-    void StartTarget(const SimTargetOptions& options) {
-        target_ = std::make_unique<SimTarget>(targetDb_.engine.primaryDb, targetDb_.engine.l1Groups, options);
+    // The target and the host on one database (another build than the
+    // plain sample's when given).
+    void StartTarget(const SimTargetOptions& options, const std::string& database = LUMBRIX_SAMPLE_DB) {
         std::string error;
+        if (database != LUMBRIX_SAMPLE_DB) {
+            ASSERT_TRUE(LoadDatabaseFile(database, targetDb_.engine, &error)) << error;
+        }
+        target_ = std::make_unique<SimTarget>(targetDb_.engine.primaryDb, targetDb_.engine.l1Groups, options);
         slave_ = target_->OpenPty(&error);
         ASSERT_FALSE(slave_.empty()) << error;
         ASSERT_TRUE(target_->Start());
-        ASSERT_TRUE(host_.LoadDatabase(LUMBRIX_SAMPLE_DB, &error)) << error;
+        ASSERT_TRUE(host_.LoadDatabase(database, &error)) << error;
         host_.engine.waitTimes.generalAck = kBound;
     }
 
     // A target at a moderate rate, connected; its stream started by the
     // module filter, whose acknowledgement is taken (so that the next
     // command's wait sees its own).
-    void StartConnected(SimTargetOptions options = {}) {
+    void StartConnected(SimTargetOptions options = {}, const std::string& database = LUMBRIX_SAMPLE_DB) {
         options.bytesPerSecond = 2e5;
-        StartTarget(options);
+        ASSERT_NO_FATAL_FAILURE(StartTarget(options, database));
         ASSERT_EQ(host_.Connect(slave_), commModule::kRunning);
         int out = 0;
         ASSERT_TRUE(host_.engine.SetPrimModFilter(false, &out));
@@ -540,6 +545,79 @@ TEST_F(SimTargetCapture, EngineeringModeReportsFillTheDecodersGroups) {
     EXPECT_NE(g.gmm.ready_timer, 0);
     EXPECT_NE(g.csceServCell.serv_cell.uarfcn_DL, 0);
     EXPECT_NE(g.vt.statistic.vt_DL_video_frame_size, 0u);
+}
+
+// A build that keeps engineering mode per item (the bus-monitor sample):
+// the target reports only the items the host's request bytes switched on
+// (0 start, 1 stop, 2 no change), each about once a second, its neighbour
+// cells in the layout such a build's decoder reads, and the FLC pools'
+// states move from report to report.
+TEST_F(SimTargetCapture, EngineeringModePerItemReportsOnlyTheItemsSwitchedOn) {
+    ASSERT_NO_FATAL_FAILURE(StartConnected({}, LUMBRIX_SAMPLE_BM_DB));
+    LumbrixTran& e = host_.engine;
+    const SimEmReports kinds(e.primaryDb);
+    ASSERT_TRUE(kinds.PerItem());
+    const EnumContent* items = e.primaryDb.FindEnum("em_info_enum");
+    ASSERT_NE(items, nullptr);
+    int32_t count = 0, flc = 0, neighbours = 0;
+    ASSERT_TRUE(items->GetValue("NUM_OF_EM_INFO", count));
+    ASSERT_TRUE(items->GetValue("FLC_EM_INFO", flc));
+    ASSERT_TRUE(items->GetValue("CSCE_EM_NEIGH_CELL_IND_STRUCT_INFO", neighbours));
+    const auto request = [&](std::initializer_list<std::pair<int32_t, uint8_t>> switches) {
+        std::vector<uint8_t> bytes(static_cast<size_t>(count), 2);
+        for (const auto& [item, state] : switches)
+            bytes[static_cast<size_t>(item)] = state;
+        int out = 0;
+        e.generalAckEvent.Reset();
+        ASSERT_TRUE(e.ConfigureEmInfo(bytes.data(), count, 1, &out));
+        ASSERT_TRUE(e.generalAckEvent.Wait(kBound)); // answered once applied
+    };
+    const auto emRecords = [](const CaptureCounts& c) { return c.psOther; };
+    ASSERT_NO_FATAL_FAILURE(request({{flc, 0}, {neighbours, 0}}));
+    EXPECT_TRUE(target_->EmModeOn());
+    ASSERT_TRUE(host_.records.WaitFor([&](const CaptureCounts& c) { return emRecords(c) >= 6; }, kBound))
+        << target_->EmReportsSent() << " sent";
+    // The pools stop; the neighbour cells go on.
+    ASSERT_NO_FATAL_FAILURE(request({{flc, 1}}));
+    const size_t flcOff = host_.records.Ps().size();
+    const uint64_t before = emRecords(host_.records.Counts());
+    ASSERT_TRUE(host_.records.WaitFor([&](const CaptureCounts& c) { return emRecords(c) >= before + 3; }, kBound));
+    ASSERT_NO_FATAL_FAILURE(request({{neighbours, 1}}));
+    EXPECT_FALSE(target_->EmModeOn());
+    host_.Disconnect();
+
+    EMInfoDecoder decoder;
+    decoder.SetSourceModules(0, {static_cast<int32_t>(kinds.Module())});
+    decoder.SetDatabase(&e.primaryDb);
+    int32_t pools = 0;
+    ASSERT_TRUE(e.primaryDb.FindEnum("flc2_pool_id_enum")->GetValue("FLC2_POOL_TOTAL", pools));
+    decoder.Reset(pools, 7);
+    const int flcKind = EMInfoDecoder::KindIndex("FLC_EM_INFO");
+    const int neighbourKind = EMInfoDecoder::KindIndex("CSCE_EM_NEIGH_CELL_IND_STRUCT_INFO");
+    std::set<std::string> poolStates;
+    int64_t flcAfterOff = 0;
+    const std::vector<PS_Trc_Prim> ps = host_.records.Ps();
+    for (size_t i = 0; i < ps.size(); ++i) {
+        if (ps[i].kind != kPsEmPrimitive)
+            continue;
+        const int64_t flcBefore = decoder.KindReportCount(flcKind);
+        decoder.Dispatch(ps[i]);
+        if (decoder.KindReportCount(flcKind) == flcBefore)
+            continue;
+        poolStates.insert(decoder.GetFlcPoolStatusText(0));
+        flcAfterOff += i >= flcOff;
+    }
+    EXPECT_GE(decoder.KindReportCount(flcKind), 2);
+    EXPECT_EQ(flcAfterOff, 0) << "pool reports after their item was switched off";
+    EXPECT_GE(decoder.KindReportCount(neighbourKind), 3);
+    EXPECT_EQ(decoder.DecodedReportCount(),
+              decoder.KindReportCount(flcKind) + decoder.KindReportCount(neighbourKind))
+        << "reports of items never switched on";
+    EXPECT_GE(poolStates.size(), 2u) << testing::PrintToString(poolStates);
+    EXPECT_FALSE(poolStates.count("")) << "a pool report without the pool's state";
+    const CsceEmNeighCellInfo& cells = decoder.CopyGroups().csceNeighCell;
+    EXPECT_EQ(cells.neigh_cells_count, 1);
+    EXPECT_EQ(cells.neigh_cells[0].psc, 120);
 }
 
 // The primitives the windows inject: the video-telephony configuration is

@@ -38,12 +38,17 @@ struct WindowShows {
     // The points of its charts' series (a tour reads the charts it knows).
     int64_t points = 0;
     size_t pointPrint = 0;
+    // The values of a window's own model that a tour reads (the FLC pools'
+    // states, ...).
+    int64_t figures = 0;
+    size_t figurePrint = 0;
 
     // The figures as a line of the tour's list ("rows 1243, texts 12, ...").
     std::string Summary() const {
         std::ostringstream out;
         out << "rows " << rows << ", cells " << cellTexts << ", boxes " << boxTexts << ", labels " << labelTexts << ", choices " << choices << ", values " << values
-            << (points > 0 ? ", points " + std::to_string(points) : std::string()) << ", image " << image.width() << "x" << image.height() << " (" << colours << " colours)";
+            << (points > 0 ? ", points " + std::to_string(points) : std::string())
+            << (figures > 0 ? ", figures " + std::to_string(figures) : std::string()) << ", image " << image.width() << "x" << image.height() << " (" << colours << " colours)";
         return out.str();
     }
 };

@@ -7,15 +7,18 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDockWidget>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QPointer>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,11 +34,13 @@
 #include "CLumbrixApp.h"
 #include "CGraph.h"
 #include "CMscView.h"
+#include "CPsPage.h"
 #include "CMainFrame.h"
 #include "CommonHelpers.h"
 #include "ControlChooser.h"
 #include "DecodedRecords.h"
 #include "EmChartPane.h"
+#include "FlcPoolModel.h"
 #include "L2CoproPluginStandinPaths.h"
 #include "L2gFileBuilder.h"
 #include "L2gFileReader.h"
@@ -67,6 +72,7 @@ enum class Shows {
     Labels,   // value labels
     Settings, // a dialog's choices: rows, texts or check boxes
     Points,   // the points of its charts' series
+    Figures,  // the values of its own model (ReadWindow reads the ones it knows)
     Picture,  // a painted picture with no chart model: only its change tells
     Nothing,  // only that it opens (kWithoutData says why)
 };
@@ -95,6 +101,24 @@ void ClickTab(QWidget* window, int index) {
 // "RSSI&SQ/Message Queue Size".
 void ShowWiFiRssiPage(QWidget* window) { ClickTab(window, 5); }
 
+// Every pool of "Unselected pool" chosen (a click on the first, a shifted
+// click on the last) and moved to "Selected pool" with ">>".
+void SelectEveryFlcPool(QWidget* window) {
+    auto* page = FindWidgetOf<CPsPage>(window);
+    ASSERT_NE(page, nullptr);
+    QListWidget* pools = page->UnselectedBox();
+    ASSERT_GT(pools->count(), 0) << "no pool to select";
+    const int selected = page->SelectedBox()->count() + pools->count();
+    QTest::mouseClick(pools->viewport(), Qt::LeftButton, {}, pools->visualItemRect(pools->item(0)).center());
+    QListWidgetItem* last = pools->item(pools->count() - 1);
+    QTest::mouseClick(pools->viewport(), Qt::LeftButton, Qt::ShiftModifier, pools->visualItemRect(last).center());
+    auto* select = page->findChild<QPushButton*>(QStringLiteral("button1144"));
+    ASSERT_NE(select, nullptr);
+    QTest::mouseClick(select, Qt::LeftButton);
+    EXPECT_EQ(pools->count(), 0);
+    EXPECT_EQ(page->SelectedBox()->count(), selected);
+}
+
 bool HasData(Shows shows, const WindowShows& read) {
     switch (shows) {
     case Shows::Rows:
@@ -107,6 +131,8 @@ bool HasData(Shows shows, const WindowShows& read) {
         return read.rows + read.cellTexts + read.boxTexts + read.choices > 0;
     case Shows::Points:
         return read.points > 0;
+    case Shows::Figures:
+        return read.figures > 0;
     case Shows::Picture:
     case Shows::Nothing:
         return !read.image.isEmpty();
@@ -124,6 +150,8 @@ bool Changed(Shows shows, const WindowShows& a, const WindowShows& b) {
         return a.textPrint != b.textPrint;
     case Shows::Points:
         return a.pointPrint != b.pointPrint;
+    case Shows::Figures:
+        return a.figurePrint != b.figurePrint;
     case Shows::Picture:
     case Shows::Nothing:
         return a.imagePrint != b.imagePrint;
@@ -160,6 +188,8 @@ const std::vector<std::vector<TourWindow>> kLiveBatches{
         {kCmdEm3gMeasurement, "3G Measurement Parameters", Shows::Rows, true},
         {kCmdEmVideoTelephonyConfig, "Video Telephony (Config)", Shows::Texts, false},
         {kCmdSleepMode, "Sleep Mode", Shows::Rows, true},
+        // The states of the pools a person selected.
+        {kCmdEmFlcPoolStatus, "FLC Pool Status", Shows::Figures, true, 0, SelectEveryFlcPool},
     },
     {
         // The page of the driver's second-by-second figures.
@@ -222,9 +252,6 @@ const std::vector<TourWindow> kDialogs{
 // Windows the tour opens and finds without the data a person would see
 // there, each with what is missing. Shrink it as the target learns to send.
 const std::map<int, std::string> kWithoutData{
-    {kCmdEmFlcPoolStatus,
-     "lists its pools, but their states stay blank: a target that does not keep engineering mode per page (the "
-     "simulated one) has the pages enter it the shared way, which resets the decoder with no pool count"},
     {kCmdEmGraph, "draws the items a person picks; a new graph has none"},
     {kCmdShowCommentTable, "lists a person's comments on records; a capture has none"},
     {kCmdLmg2TxtBatch, "lists the logs a person adds"},
@@ -267,6 +294,17 @@ WindowShows ReadWindow(QWidget* window) {
         shows.rows += chart->Layout().RowCount();
     if (CEvvView* events = FindWidgetOf<CEvvView>(window))
         shows.rows += events->Chart().ColumnCount();
+    // The FLC pools' states: the status column of the pool list.
+    if (CPsPage* pools = FindWidgetOf<CPsPage>(window)) {
+        const QTreeWidget* list = pools->PoolList();
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* row = list->topLevelItem(i);
+            if (row->text(1).isEmpty())
+                continue;
+            ++shows.figures;
+            window_probe::Mix(shows.figurePrint, row->text(0) + '=' + row->text(1));
+        }
+    }
     // The engineering-mode charts: every point of every series.
     for (QWidget* child : window->findChildren<QWidget*>()) {
         auto* pane = dynamic_cast<EmChartPane*>(child);
@@ -305,6 +343,8 @@ protected:
     }
     void TearDown() override {
         StopProgram();
+        // The pools the tour selected (the program keeps them for its run).
+        FlcPoolSelection::Global() = flcPools;
         SetControlChooser(nullptr);
         RestoreMessagesToBoxes();
     }
@@ -386,6 +426,7 @@ protected:
     }
 
     TempDir temp;
+    const FlcPoolSelection flcPools = FlcPoolSelection::Global();
     UiMessagePump pump;
     TourChooser chooser;
     QTimer closeTimer;
