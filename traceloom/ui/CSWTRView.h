@@ -65,6 +65,8 @@ public:
 
     SwtrTimelineGeometry geo;
     McuMarkerList markers;
+    // The jobs it draws (the rows' lines are made from them with geo).
+    const RARUJobList& JobList() const { return list_; }
 
     // ------------------------------------------------------------ pointer, keys, tooltips
     // (CSWTRViewInput.cpp)

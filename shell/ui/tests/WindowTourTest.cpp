@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -34,7 +35,16 @@
 #include "CLumbrixApp.h"
 #include "CGraph.h"
 #include "CMscView.h"
+#include "CMcuTableView.h"
+#include "CMcuUsageView.h"
+#include "CMcuView.h"
 #include "CPsPage.h"
+#include "CSWTRAreaView.h"
+#include "CSWTRPieView.h"
+#include "CSWTRView.h"
+#include "CTxPowerView.h"
+#include "CWiFiEngineerDlg.h"
+#include "CWiFiVoicePages.h"
 #include "CMainFrame.h"
 #include "CommonHelpers.h"
 #include "ControlChooser.h"
@@ -73,7 +83,6 @@ enum class Shows {
     Settings, // a dialog's choices: rows, texts or check boxes
     Points,   // the points of its charts' series
     Figures,  // the values of its own model (ReadWindow reads the ones it knows)
-    Picture,  // a painted picture with no chart model: only its change tells
     Nothing,  // only that it opens (kWithoutData says why)
 };
 
@@ -133,7 +142,6 @@ bool HasData(Shows shows, const WindowShows& read) {
         return read.points > 0;
     case Shows::Figures:
         return read.figures > 0;
-    case Shows::Picture:
     case Shows::Nothing:
         return !read.image.isEmpty();
     }
@@ -152,7 +160,6 @@ bool Changed(Shows shows, const WindowShows& a, const WindowShows& b) {
         return a.pointPrint != b.pointPrint;
     case Shows::Figures:
         return a.figurePrint != b.figurePrint;
-    case Shows::Picture:
     case Shows::Nothing:
         return a.imagePrint != b.imagePrint;
     }
@@ -188,13 +195,16 @@ const std::vector<std::vector<TourWindow>> kLiveBatches{
         {kCmdEm3gMeasurement, "3G Measurement Parameters", Shows::Rows, true},
         {kCmdEmVideoTelephonyConfig, "Video Telephony (Config)", Shows::Texts, false},
         {kCmdSleepMode, "Sleep Mode", Shows::Rows, true},
+        // Tx Power > SIM 1: the points of the target's layer-1 reports.
+        {kCmdTxPowerSimFirst, "Tx Power", Shows::Figures, true},
         // The states of the pools a person selected.
         {kCmdEmFlcPoolStatus, "FLC Pool Status", Shows::Figures, true, 0, SelectEveryFlcPool},
     },
     {
         // The page of the driver's second-by-second figures.
         {kCmdWiFiEmViews, "WiFi Engineer Mode", Shows::Texts, true, 0, ShowWiFiRssiPage},
-        // Its first page: the voice session's set-up.
+        // Its first page: the voice session's set-up (TourVoicePages reads
+        // the session's pages).
         {kCmdWiFiVoiceDriver, "WiFi Voice Driver", Shows::Texts, false},
         {kCmdReadTargetVariable, "Read Target Address", Shows::Rows, false},
         {kCmdStaticRegisterRw, "Static Register R/W", Shows::Rows, false},
@@ -271,12 +281,12 @@ struct FileWindow {
     Shows shows;
 };
 const std::vector<FileWindow> kFileWindows{
-    {kCmdDisplayLoadAnalysis, {LUMBRIX_SAMPLE_RAZE}, {}, Shows::Picture},
-    {kCmdLoadAnalysisStatistics, {}, {"Set Duration"}, Shows::Picture},
-    {kCmdUsageDistribution, {}, {"Load Analysis Usage History Settings"}, Shows::Picture},
-    {kCmdDisplaySoftwareTracer, {LUMBRIX_SAMPLE_RARU_ELF, LUMBRIX_SAMPLE_RARU}, {}, Shows::Picture},
-    {kCmdRaruPieChart, {}, {"Set Duration"}, Shows::Picture},
-    {kCmdRaruPercentageChart, {}, {"Software Tracer Percentage Settings"}, Shows::Picture},
+    {kCmdDisplayLoadAnalysis, {LUMBRIX_SAMPLE_RAZE}, {}, Shows::Figures},
+    {kCmdLoadAnalysisStatistics, {}, {"Set Duration"}, Shows::Figures},
+    {kCmdUsageDistribution, {}, {"Load Analysis Usage History Settings"}, Shows::Figures},
+    {kCmdDisplaySoftwareTracer, {LUMBRIX_SAMPLE_RARU_ELF, LUMBRIX_SAMPLE_RARU}, {}, Shows::Figures},
+    {kCmdRaruPieChart, {}, {"Set Duration"}, Shows::Figures},
+    {kCmdRaruPercentageChart, {}, {"Software Tracer Percentage Settings"}, Shows::Figures},
 };
 
 // A reading of one window for the tour's list.
@@ -286,25 +296,92 @@ struct TourLine {
     std::string what;
 };
 
-// A window's reading with the painted charts' own figures: the message
-// chart's rows and the event view's frame columns count as its rows.
-WindowShows ReadWindow(QWidget* window) {
-    WindowShows shows = ProbeWindow(window);
-    if (CMscView* chart = FindWidgetOf<CMscView>(window))
-        shows.rows += chart->Layout().RowCount();
-    if (CEvvView* events = FindWidgetOf<CEvvView>(window))
-        shows.rows += events->Chart().ColumnCount();
+// The figures of the models behind the windows the tour knows: what they
+// draw, read from the model instead of the picture.
+void ReadModelFigures(QWidget* window, WindowShows& shows) {
+    const auto figure = [&](const QString& text) {
+        ++shows.figures;
+        window_probe::Mix(shows.figurePrint, text);
+    };
     // The FLC pools' states: the status column of the pool list.
     if (CPsPage* pools = FindWidgetOf<CPsPage>(window)) {
         const QTreeWidget* list = pools->PoolList();
         for (int i = 0; i < list->topLevelItemCount(); ++i) {
             const QTreeWidgetItem* row = list->topLevelItem(i);
-            if (row->text(1).isEmpty())
-                continue;
-            ++shows.figures;
-            window_probe::Mix(shows.figurePrint, row->text(0) + '=' + row->text(1));
+            if (!row->text(1).isEmpty())
+                figure(row->text(0) + '=' + row->text(1));
         }
     }
+    // Tx power: the points of the record set it shows (Tx power, received
+    // level, timing advance).
+    if (auto* tx = FindWidgetOf<CTxPowerView>(window)) {
+        const CTxPowerView::PointCounts n = tx->CountPoints();
+        shows.figures += static_cast<int64_t>(n.txPower + n.agc + n.tac);
+        window_probe::Mix(shows.figurePrint,
+                          QStringLiteral("tx %1 agc %2 tac %3").arg(n.txPower).arg(n.agc).arg(n.tac));
+    }
+    // The load-analysis timeline: the jobs, custom jobs and source marks in
+    // its window, and its status line.
+    if (auto* timeline = FindWidgetOf<CMcuView>(window)) {
+        const McuTimelineGeometry& g = timeline->geo;
+        const int jobs = std::max(0, g.lastJob - g.firstJob) + std::max(0, g.lastCustomJob - g.firstCustomJob) +
+                         std::max(0, g.lastSourceMark - g.firstSourceMark);
+        shows.figures += jobs;
+        window_probe::Mix(shows.figurePrint, QStringLiteral("%1 %2 ").arg(g.firstJob).arg(jobs) +
+                                                 timeline->StatusLine());
+    }
+    // The load statistics: the functions with time.
+    if (auto* table = FindWidgetOf<CMcuTableView>(window)) {
+        for (const auto& [name, value] : table->Table().results)
+            if (value > 0)
+                figure(QString::fromStdString(name) + '=' + QString::number(value));
+    }
+    // The usage charts: each task's periods with a share.
+    if (auto* usage = FindWidgetOf<CMcuUsageView>(window)) {
+        for (const auto& [task, ratios] : usage->table.ratios)
+            for (size_t i = 0; i < ratios.size(); ++i)
+                if (ratios[i] > 0)
+                    figure(QString::fromStdString(task) + ':' + QString::number(i) + '=' + QString::number(ratios[i]));
+    }
+    // The software-trace timeline: the lines of its rows in its window.
+    if (auto* trace = FindWidgetOf<CSWTRView>(window)) {
+        const SwtrTimelineGeometry& g = trace->geo;
+        const auto row = [&](const QString& name, const std::vector<SwtrLine>& lines) {
+            shows.figures += static_cast<int64_t>(lines.size());
+            window_probe::Mix(shows.figurePrint, name + '=' + QString::number(lines.size()));
+        };
+        if (g.displayByFunction) {
+            for (const auto& [task, function] : g.visibleFunctions)
+                row(QString::fromStdString(task + ' ' + function),
+                    g.FunctionRowLines(trace->JobList(), task, function, 0));
+        } else {
+            for (const std::string& task : g.visibleTasks)
+                row(QString::fromStdString(task), g.TaskRowLines(trace->JobList(), task, 0));
+        }
+    }
+    // The software-trace charts: the slices and the columns' shares.
+    if (auto* pie = FindWidgetOf<CSWTRPieView>(window)) {
+        for (const SwtrPieSlice& slice : pie->Slices())
+            if (slice.duration > 0)
+                figure(QString::fromStdString(slice.name) + '=' + QString::number(slice.percent));
+    }
+    if (auto* area = FindWidgetOf<CSWTRAreaView>(window)) {
+        for (const auto& [name, shares] : area->Columns().series)
+            for (size_t i = 0; i < shares.size(); ++i)
+                if (shares[i] > 0)
+                    figure(QString::fromStdString(name) + ':' + QString::number(i) + '=' + QString::number(shares[i]));
+    }
+}
+
+// A window's reading with the painted charts' own figures: the message
+// chart's rows and the event view's frame columns count as its rows.
+WindowShows ReadWindow(QWidget* window) {
+    WindowShows shows = ProbeWindow(window);
+    ReadModelFigures(window, shows);
+    if (CMscView* chart = FindWidgetOf<CMscView>(window))
+        shows.rows += chart->Layout().RowCount();
+    if (CEvvView* events = FindWidgetOf<CEvvView>(window))
+        shows.rows += events->Chart().ColumnCount();
     // The engineering-mode charts: every point of every series.
     for (QWidget* child : window->findChildren<QWidget*>()) {
         auto* pane = dynamic_cast<EmChartPane*>(child);
@@ -343,8 +420,10 @@ protected:
     }
     void TearDown() override {
         StopProgram();
-        // The pools the tour selected (the program keeps them for its run).
+        // The pools the tour selected (the program keeps them for its run)
+        // and the voice session it chose.
         FlcPoolSelection::Global() = flcPools;
+        CWiFiVoiceDriverSheet::s_nCurrentSession = voiceSession;
         SetControlChooser(nullptr);
         RestoreMessagesToBoxes();
     }
@@ -391,12 +470,15 @@ protected:
         ASSERT_NO_FATAL_FAILURE(ConnectToSampleTarget(*app, *shell, slave, 1, database));
     }
     void TourScreenCapture();
+    void TourVoicePages();
 
     void TourBatch(const std::vector<TourWindow>& batch);
     void TourDialogs(const std::vector<TourWindow>& dialogs);
     void TourFiles(const std::vector<FileWindow>& files);
     void Trigger(int id);
-    void Record(int id, const std::string& title, const std::string& what, const QPixmap& picture);
+    // The picture goes to shot.png (the command id when empty).
+    void Record(int id, const std::string& title, const std::string& what, const QPixmap& picture,
+                const std::string& shot = "");
 
     // The visible window whose title starts with title.
     QWidget* FindWindow(const std::string& title) const {
@@ -427,6 +509,7 @@ protected:
 
     TempDir temp;
     const FlcPoolSelection flcPools = FlcPoolSelection::Global();
+    const int32_t voiceSession = CWiFiVoiceDriverSheet::s_nCurrentSession;
     UiMessagePump pump;
     TourChooser chooser;
     QTimer closeTimer;
@@ -500,6 +583,58 @@ void WindowTourTest::TourBatch(const std::vector<TourWindow>& batch) {
     }
 }
 
+// The voice sheet's pages of a session: the session the target sends is
+// chosen in the uplink page's "Session ID" combo (its list opened by a
+// click, the entry clicked), then each page of the session is shown by a
+// click on its tab and read until it shows the session's data, and again
+// until that changed (a page refreshes only while it is the tab shown).
+void WindowTourTest::TourVoicePages() {
+    QWidget* window = FindWindow("WiFi Voice Driver");
+    ASSERT_NE(window, nullptr);
+    auto* sheet = window->findChild<QTabWidget*>();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ClickTab(window, 1));
+    auto* uplink = dynamic_cast<WiFiVoiceListPage*>(sheet->widget(1));
+    ASSERT_NE(uplink, nullptr);
+    WiFiSessionCombo* combo = uplink->SessionCombo();
+    const QString session = QStringLiteral("1"); // the target's voice lines are of "sid=1"
+    ASSERT_TRUE(PumpUntil([&] { return combo->findText(session) >= 0; }, 10000)) << "no session 1 to choose";
+    // The combo's list is a popup, which the dialog closer would take. The
+    // entry is reached with the arrow keys and taken with Enter (the list
+    // ignores a click that comes right after it opened).
+    closeTimer.stop();
+    QTest::mouseClick(combo, Qt::LeftButton);
+    QAbstractItemView* entries = combo->view();
+    const bool opened = PumpUntil([&] { return entries->isVisible(); }, 5000);
+    if (opened) {
+        const int wanted = combo->findText(session);
+        for (int k = 0; k <= combo->count() && entries->currentIndex().row() != wanted; ++k)
+            QTest::keyClick(entries, Qt::Key_Down);
+        QTest::keyClick(entries, Qt::Key_Return);
+    }
+    closeTimer.start();
+    ASSERT_TRUE(opened) << "the Session ID list did not open";
+    EXPECT_EQ(sheet->tabText(1).toStdString(), "VoRTP Session 1 Uplink Traffic");
+    const std::vector<std::pair<int, Shows>> pages{
+        {1, Shows::Rows}, {2, Shows::Rows}, {3, Shows::Texts}, {4, Shows::Texts}};
+    for (const auto& [tab, shows] : pages) {
+        ASSERT_NO_FATAL_FAILURE(ClickTab(window, tab));
+        QWidget* page = sheet->widget(tab);
+        const std::string title = sheet->tabText(tab).toStdString();
+        PumpUntil([&] { return HasData(shows, ProbeWindow(page)); }, 15000);
+        const WindowShows first = ProbeWindow(page);
+        PumpUntil([&] { return Changed(shows, first, ProbeWindow(page)); }, 15000);
+        const WindowShows later = ProbeWindow(page);
+        const bool data = HasData(shows, first);
+        const bool changed = Changed(shows, first, later);
+        EXPECT_TRUE(data) << "\"" << title << "\" is empty: " << first.Summary();
+        EXPECT_TRUE(changed) << "\"" << title << "\" froze: " << later.Summary();
+        Record(kCmdWiFiVoiceDriver, title,
+               data ? later.Summary() + (changed ? ", values changed" : ", FROZE") : "EMPTY", page->grab(),
+               std::to_string(kCmdWiFiVoiceDriver) + "-" + std::to_string(tab));
+    }
+}
+
 // Screen Capture opens no window: the target's answer, the screen's image,
 // becomes a record of the capture (the trace views list it).
 void WindowTourTest::TourScreenCapture() {
@@ -563,7 +698,8 @@ void WindowTourTest::Trigger(int id) {
     action->trigger();
 }
 
-void WindowTourTest::Record(int id, const std::string& title, const std::string& what, const QPixmap& picture) {
+void WindowTourTest::Record(int id, const std::string& title, const std::string& what, const QPixmap& picture,
+                            const std::string& shot) {
     lines.push_back({id, title, what});
     std::printf("%d\t%s\t%s\t(%lld ms)\n", id, title.c_str(), what.c_str(), static_cast<long long>(clock.elapsed()));
     std::fflush(stdout);
@@ -572,7 +708,8 @@ void WindowTourTest::Record(int id, const std::string& title, const std::string&
         list << id << "\t" << title << "\t" << what << "\n";
     }
     if (!shotDir.empty() && !picture.isNull())
-        picture.save(QString::fromStdString(shotDir + "/" + std::to_string(id) + ".png"), "PNG");
+        picture.save(QString::fromStdString(shotDir + "/" + (shot.empty() ? std::to_string(id) : shot) + ".png"),
+                     "PNG");
 }
 
 // One after another: each file window opens over its file (a new window)
@@ -616,6 +753,7 @@ TEST_F(WindowTourTest, ConnectedWindowTourShowsTheTargetsData) {
     ASSERT_NO_FATAL_FAILURE(Start());
     for (const std::vector<TourWindow>& batch : kLiveBatches)
         ASSERT_NO_FATAL_FAILURE(TourBatch(batch));
+    ASSERT_NO_FATAL_FAILURE(TourVoicePages());
     ASSERT_NO_FATAL_FAILURE(TourScreenCapture());
     // The Edit menu's dialogs search the active trace view.
     auto* integrated = qobject_cast<QMdiSubWindow*>(FindWindow("Integrated"));
@@ -635,8 +773,6 @@ TEST_F(WindowTourTest, ConnectedWindowTourShowsTheTargetsData) {
     reader->SetDllPath(LUMBRIX_L2COPRO_PLUGIN_FULL);
     std::vector<FileWindow> files = kFileWindows;
     files.push_back({kCmdL2CoproView, {l2gPath}, {}, Shows::Rows});
-    // Tx Power > SIM 1: its chart (read by its picture only).
-    files.push_back({kCmdTxPowerSimFirst, {}, {}, Shows::Picture});
     ASSERT_NO_FATAL_FAILURE(TourFiles(files));
     // The windows without data open all the same (but for the disabled).
     for (const auto& [id, reason] : kWithoutData)
