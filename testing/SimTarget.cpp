@@ -540,19 +540,21 @@ SimTarget::SimTarget(const TargetTypeDB& db, const L1TraceGroupTable& l1, const 
         r.AnswerWithAck(command);
     l1Reports_ = std::make_unique<SimL1Reports>(l1);
     // Engineering mode: enable 1 starts the reports, enable 0 without an
-    // information request stops them. A target that keeps engineering mode
-    // per item takes the request byte of each item instead (0 start, 1
-    // stop, 2 no change), enable 1 starting every item.
+    // information request or a SIM selection stops them (a per-item request,
+    // which such a target does not know, changes nothing). A target that
+    // keeps engineering mode per item takes the request byte of each item
+    // instead (0 start, 1 stop, 2 no change), enable 1 starting every item.
     emReports_ = std::make_unique<SimEmReports>(db);
     r.On("TST_EM_MODE_CONFIG", [this](const TstCommand& c, LoopbackTarget& t) {
-        int64_t enable = 0, firstRequest = 0;
+        int64_t enable = 0, firstRequest = 0, simSelection = 0;
         t.Field(c, "enable", enable);
         t.Field(c, "info_request[0]", firstRequest);
+        t.Field(c, "sim_selection", simSelection);
         if (emReports_->PerItem()) {
             SwitchEmItems(c, t, enable == 1);
         } else if (enable == 1) {
             emMode_ = true;
-        } else if (firstRequest == 0) {
+        } else if (firstRequest == 0 && simSelection == 0) {
             emMode_ = false;
         }
         t.Answer(TstReportType::kQueryAck,

@@ -512,8 +512,8 @@ TEST(SimTargetProgram, CommandLine) {
 
 // Engineering mode on: the target sends its 2G, 3G, GPRS and video-telephony
 // reports a few times a second as engineering-mode primitives, which an EM decoder of SIM 1 over
-// the same database turns into its value groups; engineering mode off stops
-// them.
+// the same database turns into its value groups; a per-item request leaves
+// them on, engineering mode off stops them.
 TEST_F(SimTargetCapture, EngineeringModeReportsFillTheDecodersGroups) {
     ASSERT_NO_FATAL_FAILURE(StartConnected());
     int out = 0;
@@ -524,6 +524,17 @@ TEST_F(SimTargetCapture, EngineeringModeReportsFillTheDecodersGroups) {
     auto emRecords = [](const CaptureCounts& c) { return c.psOther; };
     ASSERT_TRUE(host_.records.WaitFor([&](const CaptureCounts& c) { return emRecords(c) >= wanted; }, kBound))
         << target_->EmReportsSent() << " sent";
+    // A per-item request ("Enable All EM Info" sends one to any target) is
+    // not engineering mode's end for a target that switches it as a whole.
+    const EnumContent* items = host_.engine.primaryDb.FindEnum("em_info_enum");
+    ASSERT_NE(items, nullptr);
+    int32_t count = 0;
+    ASSERT_TRUE(items->GetValue("NUM_OF_EM_INFO", count));
+    const std::vector<uint8_t> everyItem(static_cast<size_t>(count), 0);
+    host_.engine.generalAckEvent.Reset();
+    ASSERT_TRUE(host_.engine.ConfigureEmInfo(everyItem.data(), count, 1, &out));
+    ASSERT_TRUE(host_.engine.generalAckEvent.Wait(kBound));
+    EXPECT_TRUE(target_->EmModeOn());
     host_.engine.generalAckEvent.Reset();
     ASSERT_TRUE(host_.engine.DisableEmMode(&out));
     ASSERT_TRUE(host_.engine.generalAckEvent.Wait(kBound)); // answered once applied
