@@ -34,14 +34,15 @@ ASMTraceDB::ASMTraceDB() {
 ASMTraceDB::~ASMTraceDB() = default;
 
 void ASMTraceDB::SetCountCallback(CountCallback callback) {
-    OptionalLockGuard guard(lock_);
+    OptionalLockGuard guard(lock_.load());
     countCallback_ = std::move(callback);
 }
 
 bool ASMTraceDB::AddRecord(const ASMTrace& record) {
-    if (!lock_ || !frameFile_)
+    ACriticalSection* lock = lock_.load();
+    if (!lock || !frameFile_)
         return false;
-    ALockGuard guard(lock_);
+    ALockGuard guard(lock);
     if (!frameFile_->IsAttached() || count_ >= std::numeric_limits<int32_t>::max())
         return false;
     // At the record's own place: after a save the time index follows the
@@ -61,9 +62,10 @@ bool ASMTraceDB::AddRecord(const ASMTrace& record) {
 }
 
 bool ASMTraceDB::GetRecord(int64_t index, ASMTrace& out) {
-    if (!lock_ || !frameFile_ || !decoder_)
+    ACriticalSection* lock = lock_.load();
+    if (!lock || !frameFile_ || !decoder_)
         return false;
-    ALockGuard guard(lock_);
+    ALockGuard guard(lock);
     if (index < 0 || index >= count_)
         return false;
     try {
@@ -89,9 +91,10 @@ bool ASMTraceDB::GetRecord(int64_t index, ASMTrace& out) {
 }
 
 int64_t ASMTraceDB::GetCount() const {
-    if (!lock_)
+    ACriticalSection* lock = lock_.load();
+    if (!lock)
         return 0;
-    ALockGuard guard(lock_);
+    ALockGuard guard(lock);
     return count_;
 }
 
@@ -103,7 +106,7 @@ void ASMTraceDB::ClearLocked() {
 }
 
 void ASMTraceDB::Clear() {
-    OptionalLockGuard guard(lock_);
+    OptionalLockGuard guard(lock_.load());
     ClearLocked();
 }
 
@@ -118,7 +121,7 @@ void ASMTraceDB::FreeRecord(ASMTrace* record) {
 bool ASMTraceDB::SaveBusMonitorFile(FILE* f) {
     if (!f)
         return false;
-    OptionalLockGuard guard(lock_);
+    OptionalLockGuard guard(lock_.load());
     return WriteSavedParts(f, count_, localTimeMap_);
 }
 
@@ -134,13 +137,13 @@ bool ASMTraceDB::WriteSavedParts(FILE* f, int64_t count, const SegmentedArray<Ke
 }
 
 void ASMTraceDB::CopySavedState(int64_t* count, SegmentedArray<KeyValue64>* times) const {
-    OptionalLockGuard guard(lock_);
+    OptionalLockGuard guard(lock_.load());
     *count = count_;
     *times = localTimeMap_;
 }
 
 ASMTraceDB::FileStatus ASMTraceDB::LoadBusMonitorFile(FILE* f) {
-    OptionalLockGuard guard(lock_);
+    OptionalLockGuard guard(lock_.load());
     ClearLocked();
     if (!f || fseeko(f, 0, SEEK_SET) != 0)
         return FileStatus::kBadFormat;

@@ -22,6 +22,7 @@
 // Every operation but the setters takes the document lock (shared with the
 // other record stores) and does nothing while the lock or the file is
 // missing. The count callback runs inside the lock on the storing thread.
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -59,7 +60,9 @@ public:
 
     // --- setters (no lock) ---
     void SetFile(BlockCacheFile* frameFile) { frameFile_ = frameFile; }
-    void SetCriticalSection(ACriticalSection* lock) { lock_ = lock; }
+    // (The record thread reads the lock while a save rebinds the stores
+    // under the old and the new lock.)
+    void SetCriticalSection(ACriticalSection* lock) { lock_.store(lock); }
     // The bus-monitor decoding used on reads (the engine's).
     void SetRedecoder(const BusMonitorRedecoder* decoder) { decoder_ = decoder; }
     // Under the lock.
@@ -106,7 +109,7 @@ private:
     void ClearLocked();
 
     BlockCacheFile* frameFile_ = nullptr;
-    ACriticalSection* lock_ = nullptr;
+    std::atomic<ACriticalSection*> lock_{nullptr};
     CountCallback countCallback_;
     const BusMonitorRedecoder* decoder_ = nullptr;
     ASMTraceCache cache_{kBusMonitorRecordCacheSize};
