@@ -94,6 +94,7 @@ struct NoList : VirtualListControl {
     void SetItemCount(int64_t, bool) override {}
     void EnsureItemVisible(int64_t) override {}
     void SelectItem(int64_t) override {}
+    void KeepItemSelectedAlone(int64_t) override {}
     void SelectItemPair(int64_t, int64_t) override {}
     int64_t TopItem() const override { return 0; }
 };

@@ -9,11 +9,38 @@
 #include "FindAllTitles.h"
 #include "FindThread.h"
 #include "TraceRecordSource.h"
+#include "VirtualListControl.h"
+
+// The view's list as the list text search sees it: the selected row the
+// view gave, the row window's selection and the host's messages; its find
+// is the view's record search.
+class TraceListCore::FindTarget : public ListFindTarget {
+public:
+    explicit FindTarget(TraceListCore& core) : core_(core) {}
+
+    int64_t FirstSelectedRow() const override { return selectedRow; }
+    void KeepOnlySelected(int64_t row) override {
+        const int64_t item = core_.window_.ItemOfRow(row);
+        if (item >= 0)
+            core_.list_.KeepItemSelectedAlone(item);
+    }
+    void SelectAndCenter(int64_t row) override { core_.window_.SelectRow(row); }
+    void ShowMessage(const std::string& text) override { core_.host_.ShowMessage(text); }
+    void FindItem(const ListFindStart& start, const std::string&, ListFindAnswer answer) override {
+        core_.BeginFindNext(start, std::move(answer), onWorker);
+    }
+
+    int64_t selectedRow = -1;
+    bool onWorker = false;
+
+private:
+    TraceListCore& core_;
+};
 
 TraceListCore::TraceListCore(TraceViewKind kind, int32_t key, TraceRecordSource* source, TraceListHost& host,
                              VirtualListControl& list, RowWindowSizes sizes, MessageQueue* queue)
     : MessageReceiver(queue), kind_(kind), key_(key), source_(source), host_(host), window_(list, sizes),
-      findThread_(std::make_unique<FindThread>()) {
+      list_(list), findTarget_(std::make_unique<FindTarget>(*this)), findThread_(std::make_unique<FindThread>()) {
     window_.SetMovedCallback([this](int64_t row) { host_.RowSelected(row); });
 }
 
@@ -91,14 +118,37 @@ std::string TraceListCore::FindAllTitleText() const {
 }
 
 bool TraceListCore::StartFindNext(int64_t selectedRow, bool down) {
-    if (!source_ || findNext_ || !IsFindThreadDone() || NothingToFind())
+    if (!source_ || findNext_ || findAnswer_ || !IsFindThreadDone() || NothingToFind())
         return false;
     criteria_.down = down;
-    abort_.store(false);
-    findNext_ = std::make_shared<FindNextSearch>(*source_, key_, criteria_, selectedRow);
-    findNext_->SetAbortFlags(&abort_);
-    askPending_ = false;
-    return true;
+    findTarget_->selectedRow = selectedRow;
+    findTarget_->onWorker = false;
+    findStarted_ = false;
+    FindListCtrlItem(*findTarget_, FindText(), 0);
+    return findStarted_;
+}
+
+void TraceListCore::BeginFindNext(const ListFindStart& start, ListFindAnswer answer, bool onWorker) {
+    // The record search looks at the rows after (down) or before (up) the
+    // row it is given; -1 searches from the top.
+    int64_t from = start.current;
+    if (from >= 0 && start.includeCurrent)
+        from += criteria_.down ? -1 : 1;
+    if (onWorker) {
+        if (!findThread_->Start(*source_, key_, criteria_, from, Ref(), UM_FIND_THREAD_ASK,
+                                UM_FIND_THREAD_DONE)) {
+            answer(kListFindEnded);
+            return;
+        }
+    } else {
+        abort_.store(false);
+        findNext_ = std::make_shared<FindNextSearch>(*source_, key_, criteria_, from);
+        findNext_->SetAbortFlags(&abort_);
+        askPending_ = false;
+    }
+    findAnswer_ = std::move(answer);
+    findOnWorker_ = onWorker;
+    findStarted_ = true;
 }
 
 FindNextSearch::State TraceListCore::ContinueFindNext(int64_t maxRows) {
@@ -150,19 +200,26 @@ void TraceListCore::FinishFindNext(FindNextSearch::State state, int64_t row) {
     askPending_ = false;
     lastResult_ = state;
     ShowTraceSearchStatus({});
+    ListFindAnswer answer = std::move(findAnswer_);
+    findAnswer_ = nullptr;
+    findOnWorker_ = false;
+    int64_t reply = kListFindEnded; // aborted: no message
     switch (state) {
     case FindNextSearch::State::Found:
-        window_.SelectRow(row);
+        reply = row;
         break;
     case FindNextSearch::State::NotFound:
-        host_.ShowMessage(kNotFoundText);
+        reply = kListFindNotFound;
         break;
     case FindNextSearch::State::SyntaxError:
         host_.ShowMessage(kSyntaxErrorText);
         break;
     default:
-        break; // aborted: no message
+        break;
     }
+    // The list text search selects and centres the hit or says it found none.
+    if (answer)
+        answer(reply);
 }
 
 void TraceListCore::AbortFind() {
@@ -171,9 +228,11 @@ void TraceListCore::AbortFind() {
 }
 
 void TraceListCore::EndSearches() {
-    if (findNext_ || askPending_) {
+    if (findNext_ || askPending_ || findAnswer_) {
         findNext_.reset();
         askPending_ = false;
+        findAnswer_ = nullptr; // the search ends without a word
+        findOnWorker_ = false;
         lastResult_ = FindNextSearch::State::Aborted;
         ShowTraceSearchStatus({});
     }
@@ -185,11 +244,13 @@ void TraceListCore::EndSearches() {
 }
 
 bool TraceListCore::StartFindThread(int64_t selectedRow, int option) {
-    if (!source_ || findNext_ || NothingToFind())
+    if (!source_ || findNext_ || findAnswer_ || !findThread_->IsDone() || NothingToFind())
         return false;
-    const int64_t start = selectedRow < 0 ? -1 : (option == 1 ? selectedRow - 1 : selectedRow);
-    return findThread_->Start(*source_, key_, criteria_, start, Ref(), UM_FIND_THREAD_ASK,
-                              UM_FIND_THREAD_DONE);
+    findTarget_->selectedRow = selectedRow;
+    findTarget_->onWorker = true;
+    findStarted_ = false;
+    FindListCtrlItem(*findTarget_, FindText(), option);
+    return findStarted_;
 }
 
 bool TraceListCore::IsFindThreadDone() const {
@@ -338,6 +399,8 @@ void TraceListCore::DetachSource() {
     StopFindAll();
     findNext_.reset();
     askPending_ = false;
+    findAnswer_ = nullptr;
+    findOnWorker_ = false;
     cache_.Clear();
     source_ = nullptr;
     window_.SetRecordCount(0, false);
@@ -369,7 +432,8 @@ void TraceListCore::OnMessage(WindowMessage& message) {
         if (message.wParam != findThread_->Generation())
             break;
         findThread_->Join();
-        FinishFindNext(findThread_->Result(), findThread_->FoundRow());
+        if (findOnWorker_) // not ended meanwhile (the view closed)
+            FinishFindNext(findThread_->Result(), findThread_->FoundRow());
         break;
     default:
         break;

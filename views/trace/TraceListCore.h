@@ -24,6 +24,7 @@
 
 #include "FindNextSearch.h"
 #include "ItemCache.h"
+#include "ListTextSearch.h"
 #include "MessageSink.h"
 #include "RowWindow.h"
 #include "TraceListHost.h"
@@ -42,7 +43,7 @@ public:
         UM_FIND_THREAD_DONE = 0x8002,
         UM_FIND_ALL_PROGRESS = 0x8003, // wParam rows examined, lParam hits
     };
-    static constexpr const char* kNotFoundText = "Search string not found.";
+    static constexpr const char* kNotFoundText = ListFindTarget::kNotFoundText;
     static constexpr const char* kSyntaxErrorText = "Syntax error.";
     static constexpr const char* kRangeWrongText = "The range is wrong.";
     static constexpr const char* kSearchRunningText =
@@ -86,7 +87,11 @@ public:
     const FindCriteria& Criteria() const { return criteria_; }
     // Starts find next from the selected row (-1: nothing selected, from the
     // top) in a direction with the view's criteria; false when there is
-    // nothing to search for or a search is active.
+    // nothing to search for or a search is active. It is the list text
+    // search (FindListCtrlItem) whose list answers with the view's record
+    // search: only the selected row stays selected (row 0 when none was),
+    // and the search's end selects and centres the hit or says "Search
+    // string not found.".
     bool StartFindNext(int64_t selectedRow, bool down);
     // One slice of at most maxRows rows. A finished search has been acted
     // on: the hit selected, or the message shown ("Search string not
@@ -106,9 +111,9 @@ public:
     // The outcome of the last find next that ended.
     FindNextSearch::State LastFindResult() const { return lastResult_; }
 
-    // Find next on a worker: option 0 searches from the selected row, 1
-    // from the row before it (the selected row included). False when one
-    // runs.
+    // Find next on a worker, as StartFindNext but with the record search
+    // on the worker: option 0 searches from the selected row, 1 from the
+    // row before it (the selected row included). False when one runs.
     bool StartFindThread(int64_t selectedRow, int option);
     bool IsFindThreadDone() const;
     FindThread& GetFindThread() { return *findThread_; }
@@ -146,6 +151,10 @@ public:
     void OnMessage(WindowMessage& message) override;
 
 private:
+    class FindTarget;
+    // The list's answer to the list text search: the record search from
+    // the start it was given, in slices or on the worker.
+    void BeginFindNext(const ListFindStart& start, ListFindAnswer answer, bool onWorker);
     void FinishFindNext(FindNextSearch::State state, int64_t row);
     void OnWrapAnswer(const std::shared_ptr<FindNextSearch>& search, bool yes);
     void OnFindAllDone();
@@ -161,6 +170,14 @@ private:
     ItemCache cache_;
     int32_t documentId_ = 0;
     int64_t missedDecodes_ = 0;
+
+    VirtualListControl& list_;
+    std::unique_ptr<FindTarget> findTarget_;
+    // The answer the running find next owes the list text search, and
+    // whether the worker runs that search.
+    ListFindAnswer findAnswer_;
+    bool findOnWorker_ = false;
+    bool findStarted_ = false;
 
     FindCriteria criteria_;
     std::atomic<bool> abort_{false};

@@ -16,6 +16,9 @@ public:
     // Selects the item alone and gives it the focus; centres it vertically
     // when it is not fully visible.
     virtual void SelectItem(int64_t item) = 0;
+    // Makes the item the only selected and current one without moving the
+    // list (the row a find next starts from).
+    virtual void KeepItemSelectedAlone(int64_t item) = 0;
     // Selects focus alone (nothing when -1) and shows first..focus: when
     // focus lies more than half a page from first, focus keeps 35 pixels
     // from the edge.

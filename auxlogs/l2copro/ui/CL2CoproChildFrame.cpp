@@ -8,6 +8,7 @@
 #include "CL2CoproDetailView.h"
 #include "CL2CoproSummaryView.h"
 #include "ControlChooser.h"
+#include "FindListCtrlItem.h"
 #include "L2CoproLogReader.h"
 #include "L2CoproViewHost.h"
 #include "ThreadHandOver.h"
@@ -45,6 +46,7 @@ CL2CoproChildFrame::~CL2CoproChildFrame() {
     // The worker reads the reader and this window's query: it ends first.
     worker_.reset();
     findNext_.reset();
+    findAnswer_ = nullptr;
 }
 
 void CL2CoproChildFrame::SetViewIdAndTitle(int32_t viewId, const std::string& title) {
@@ -127,21 +129,17 @@ void CL2CoproChildFrame::FindNext(int direction) {
     direction_ = direction;
     if (findNext_ || !reader_)
         return;
-    const int64_t rows = list_->RowCount();
-    if (rows <= 0) {
-        host_->ShowMessage(kNotFoundText);
-        return;
-    }
     list_->setFocus();
-    int64_t start = list_->SelectedRow();
-    if (start < 0) {
-        list_->SelectAndCenter(0);
-        start = -1;
-    } else {
-        list_->SelectAndCenter(start); // only the first selected row stays
-    }
-    findNext_ = std::make_unique<L2CoproFindNext>(start, rows, direction != 0);
-    QTimer::singleShot(0, this, [this] { RunFindNextSlice(); });
+    ListFindHooks hooks;
+    hooks.show = [host = host_](const std::string& text) { host->ShowMessage(text); };
+    // The list's find: the record search from the selected row (none: from
+    // the top), in slices.
+    hooks.find = [this](const ListFindStart& start, const std::string&, ListFindAnswer answer) {
+        findNext_ = std::make_unique<L2CoproFindNext>(start.current, list_->RowCount(), direction_ != 0);
+        findAnswer_ = std::move(answer);
+        QTimer::singleShot(0, this, [this] { RunFindNextSlice(); });
+    };
+    FindListCtrlItem(list_, query_.text, 0, nullptr, std::move(hooks));
 }
 
 void CL2CoproChildFrame::RunFindNextSlice() {
@@ -162,12 +160,12 @@ void CL2CoproChildFrame::EndFindNext() {
     const L2CoproFindNext::State state = findNext_->Current();
     const int64_t row = findNext_->Row();
     findNext_.reset();
+    const ListFindAnswer answer = std::move(findAnswer_);
+    findAnswer_ = nullptr;
     if (state == L2CoproFindNext::State::SyntaxError)
         host_->ShowMessage(kSyntaxErrorText);
-    if (row >= 0)
-        list_->SelectAndCenter(row);
-    else
-        host_->ShowMessage(kNotFoundText);
+    if (answer)
+        answer(row >= 0 ? row : kListFindNotFound);
 }
 
 void CL2CoproChildFrame::FindAll() {
@@ -226,6 +224,7 @@ void CL2CoproChildFrame::StopWorkers() {
     const bool searching = worker_ != nullptr;
     worker_.reset(); // stopped and joined
     findNext_.reset();
+    findAnswer_ = nullptr; // a find next ends without a word
     if (searching) {
         // Its result view stays with the records it holds (none: they come
         // at the end), no longer searching.

@@ -8,7 +8,9 @@
 // Keys: Ctrl+F find, F3 / Shift+F3 find next down / up, Ctrl+G go to,
 // Escape ends a find next and a running find all.
 //
-// A find next runs in slices between turns of the event loop; a find all
+// A find next is the list text search (FindListCtrlItem) whose list answers
+// with the record search, run in slices between turns of the event loop;
+// the search selects and centres the row found. A find all
 // runs on a worker the window owns, stopped and joined before the window
 // goes, and ends with the result view's rows and "(Finished, total:%d)".
 #include <QPointer>
@@ -21,6 +23,7 @@
 #include "CL2CoproFindDlg.h"
 #include "DocViewWindow.h"
 #include "L2CoproSearch.h"
+#include "ListTextSearch.h"
 #include "TraceSyncToken.h"
 
 class CL2CoproDetailView;
@@ -38,7 +41,7 @@ public:
     static constexpr const char* kFileViewTitle = "L2 Coprocessor Log";
     static constexpr const char* kSearchingFormat = "L2 Coprocessor Log : Find All : %s (Searching)";
     static constexpr const char* kFinishedFormat = "L2 Coprocessor Log : Find All : %s (Finished, total:%d)";
-    static constexpr const char* kNotFoundText = "Search string not found.";
+    static constexpr const char* kNotFoundText = ListFindTarget::kNotFoundText;
     static constexpr const char* kSyntaxErrorText = "Syntax error.";
     static constexpr const char* kEndQuestion =
         "You have searched up to the end of the document. Do you want to continue the search from the "
@@ -114,6 +117,8 @@ private:
     L2CoproQuery query_;
     int direction_ = 1;
     std::unique_ptr<L2CoproFindNext> findNext_;
+    // The list text search waits for the record search's row.
+    ListFindAnswer findAnswer_;
     std::unique_ptr<L2CoproFindAllWorker> worker_;
     // Escape in this window ends this window's find all only.
     std::atomic<bool> findAllEscape_{false};

@@ -20,6 +20,7 @@ struct FakeList : VirtualListControl {
     int64_t top = 0;
     int64_t selected = -1;
     int64_t pairFirst = -1;
+    int64_t keptAlone = -1; // the item a find next started from
     int64_t lastVisible = -1;
     int moves = 0;
     std::function<void()> onSelect; // sees the window while it selects
@@ -34,6 +35,7 @@ struct FakeList : VirtualListControl {
         if (onSelect)
             onSelect();
     }
+    void KeepItemSelectedAlone(int64_t item) override { keptAlone = item; }
     void SelectItemPair(int64_t first, int64_t focus) override {
         pairFirst = first;
         selected = focus;

@@ -318,6 +318,11 @@ void CTraceListView::SelectItemAlone(int64_t item) {
                                                   QItemSelectionModel::Rows);
 }
 
+void CTraceListView::KeepItemSelectedAlone(int64_t item) {
+    if (table_)
+        SelectItemAlone(item);
+}
+
 void CTraceListView::SelectItem(int64_t item) {
     if (!table_)
         return;
@@ -531,17 +536,10 @@ void CTraceListView::Copy() {
 void CTraceListView::FindNext(bool down) {
     if (core_->IsFindNextActive())
         return;
-    // Only the first selected row stays selected; without one, the search
-    // starts at the top.
-    const int64_t first = FirstSelectedRow();
-    int64_t start = -1;
-    if (first >= 0) {
-        SelectItemAlone(first - shownBase_);
-        start = first;
-    } else if (model_->rowCount() > 0) {
-        SelectItemAlone(0);
-    }
-    if (!core_->StartFindNext(start, down))
+    // The list text search: only the first selected row stays selected
+    // (row 0 when none is), the record search runs from it in slices, and
+    // its end selects and centres the hit or says "Search string not found.".
+    if (!core_->StartFindNext(FirstSelectedRow(), down))
         return;
     sliceRows_ = kFirstSliceRows;
     findTimer_->start();

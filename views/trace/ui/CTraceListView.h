@@ -122,6 +122,7 @@ public:
     void SetItemCount(int64_t count, bool moved) override;
     void EnsureItemVisible(int64_t item) override;
     void SelectItem(int64_t item) override;
+    void KeepItemSelectedAlone(int64_t item) override;
     void SelectItemPair(int64_t first, int64_t focus) override;
     int64_t TopItem() const override;
 
