@@ -3,6 +3,8 @@
 // an answer that comes later, and a hit that moves the row window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "FindAllFlags.h"
 #include "SyntheticTraceSource.h"
 #include "TraceListCore.h"
@@ -230,6 +232,9 @@ TEST(FindNext, Table) {
         EXPECT_FALSE(core.IsFindNextActive());
         EXPECT_EQ(host.questions, c.questions);
         EXPECT_EQ(list.selected, c.selected);
+        // Only the row the search started from stayed selected (row 0 when
+        // none was).
+        EXPECT_EQ(list.keptAlone, std::max<int64_t>(c.start, 0));
         EXPECT_EQ(host.messages, c.messages);
         if (c.selected >= 0) {
             EXPECT_EQ(host.rowsSelected, (std::vector<int64_t>{c.selected}));
