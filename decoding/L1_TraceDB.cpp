@@ -176,15 +176,16 @@ bool L1_TraceDB::ReadRawRecord(int64_t index, int64_t position, L1_Trace& out, D
     std::optional<uint32_t> frame;
     std::optional<uint32_t> targetTime;
     if (firstType == 3 || !L1_Trace::IsTimed(firstType)) {
-        frame = frameByIndex_.GetFloorValue(key);
-        targetTime = targetTimeByIndex_.GetFloorValue(key);
+        frame = frameByIndex_.GetFloorValueNear(key, frameHint_);
+        targetTime = targetTimeByIndex_.GetFloorValueNear(key, targetTimeHint_);
     } else if (L1_Trace::IsGroup1(firstType) && !Supports(TargetCapability::kL1Timestamp)) {
-        targetTime = targetTimeByIndex_.GetFloorValue(key);
+        targetTime = targetTimeByIndex_.GetFloorValueNear(key, targetTimeHint_);
         frame = decoder_->L1PendingAt(area, 0).frame;
     }
 
     const int64_t first = index - k;
     bool found = false;
+    int64_t pair = -1;
     for (size_t i = 0; i < produced; ++i) {
         L1_Trace& record = decoder_->L1PendingAt(area, i);
         if (i == 0)
@@ -195,7 +196,7 @@ bool L1_TraceDB::ReadRawRecord(int64_t index, int64_t position, L1_Trace& out, D
             record.targetTime = *targetTime;
         }
         const int64_t at = first + static_cast<int64_t>(i);
-        if (at < positions_.Count() && !cache_.Find(at) && PositionAt(at) == position)
+        if (at < positions_.Count() && !cache_.Find(at) && PositionNear(at, pair) == position)
             cache_.Put(at, record);
         if (static_cast<int64_t>(i) == k) {
             out = record;

@@ -134,6 +134,9 @@ private:
 
     SegmentedArray<KeyValue32> frameByIndex_;
     SegmentedArray<KeyValue32> targetTimeByIndex_;
+    // The entries of the two tables the last re-decode found (under the lock).
+    int64_t frameHint_ = -1;
+    int64_t targetTimeHint_ = -1;
     std::vector<L1TimeMap> group1_;
     std::vector<L1TimeMap> group2_;
     NewRecordCallback callback_;

@@ -166,10 +166,7 @@ int64_t TraceDB::PositionAt(int64_t index) const {
 
 int64_t TraceDB::PositionNear(int64_t index, int64_t& pair) const {
     const int64_t pairCount = pairs_.Count();
-    const bool inForce = pair >= 0 && pair < pairCount && pairs_.At(pair).key <= index &&
-                         (pair + 1 == pairCount || pairs_.At(pair + 1).key > index);
-    if (!inForce)
-        pair = pairs_.FindFloorIndex(static_cast<int32_t>(index));
+    pairs_.FindFloorIndexNear(static_cast<int32_t>(index), pair);
     const uint64_t key = (pair >= 0 && pair < pairCount) ? pairs_.At(pair).value : 0;
     return static_cast<int64_t>(key * 65536 + positions_.At(index));
 }
@@ -275,7 +272,8 @@ void TraceDB::CopyFilePositions(int64_t from, int64_t to, std::vector<int64_t>& 
 
 int64_t TraceDB::RecordsSharingPosition(int64_t index, int64_t position) const {
     int64_t k = 0;
-    while (index - k - 1 >= 0 && PositionAt(index - k - 1) == position) {
+    int64_t pair = -1;
+    while (index - k - 1 >= 0 && PositionNear(index - k - 1, pair) == position) {
         if (++k >= kMaxRecordsPerFrame)
             return -1;
     }
@@ -283,7 +281,7 @@ int64_t TraceDB::RecordsSharingPosition(int64_t index, int64_t position) const {
 }
 
 FileTime TraceDB::LocalTimeOf(int64_t index) {
-    return localTimeMap_.GetFloorValue(static_cast<int32_t>(index));
+    return localTimeMap_.GetFloorValueNear(static_cast<int32_t>(index), localTimeHint_);
 }
 
 const std::string& TraceDB::TextOf(int64_t index, const bool* columnFlags, bool caseSensitive) {

@@ -287,7 +287,8 @@ protected:
     // (the record is the (k + 1)-th its frame yields); -1 beyond
     // kMaxRecordsPerFrame.
     int64_t RecordsSharingPosition(int64_t index, int64_t position) const;
-    // The local time of a record: the value of its floor entry.
+    // The local time of a record: the value of its floor entry (under the
+    // lock: it keeps the entry found for records read in order).
     FileTime LocalTimeOf(int64_t index);
     // Puts the FILE at its end: the position, or -1. No seek (and so no
     // flush, size query or re-read of the last block) while the FILE still
@@ -330,6 +331,10 @@ protected:
     // next read needs no seek (a seek is a system call even inside the
     // FILE's buffer).
     int64_t readEnd_ = -1;
+    // The floor entries the last read under the lock found (pairs_ and
+    // localTimeMap_): the next record read in order starts from them.
+    int64_t readPair_ = -1;
+    int64_t localTimeHint_ = -1;
     BlockCacheFile* frameFile_ = nullptr;
     // Read without the lock by the threads that store records.
     std::atomic<ACriticalSection*> lock_{nullptr};
@@ -439,7 +444,8 @@ bool TraceDB::ReadWith(int64_t index, ReadStored readStored, ReadRaw readRaw) {
     if (!file_ || index < 0 || index >= positions_.Count())
         return false;
     try {
-        const int64_t position = PositionAt(index);
+        // Records read in order find their position without a search.
+        const int64_t position = PositionNear(index, readPair_);
         if (UsesRecordMode(false)) {
             // Only the FILE's own reads and seeks bring it back to where a
             // read of ours ended (writes move it on), so reading on from

@@ -196,6 +196,33 @@ int64_t SegmentedArray<Entry>::FindFloorIndex(int32_t key) const requires Segmen
 }
 
 template <class Entry>
+int64_t SegmentedArray<Entry>::FindFloorIndexNear(int32_t key, int64_t& hint) const
+    requires SegmentedTableEntry<Entry> {
+    const int64_t n = Count();
+    // The entry in force for key: its key at or below key, the next one's above.
+    auto holds = [&](int64_t i) {
+        return i >= 0 && i < n && static_cast<int32_t>(At(i).key) <= key &&
+               (i + 1 == n || static_cast<int32_t>(At(i + 1).key) > key);
+    };
+    if (holds(hint))
+        return hint;
+    if (hint >= 0 && holds(hint + 1))
+        return ++hint;
+    return hint = FindFloorIndex(key);
+}
+
+template <class Entry>
+typename SegmentedArray<Entry>::Value&
+SegmentedArray<Entry>::GetFloorValueNear(int32_t key, int64_t& hint) requires SegmentedTableEntry<Entry> {
+    if (count_ <= 0)
+        return defaultValue_;
+    const int64_t i = FindFloorIndexNear(key, hint);
+    if (i < 0 || i >= Count())
+        return defaultValue_;
+    return At(i).value;
+}
+
+template <class Entry>
 int64_t
 SegmentedArray<Entry>::FindFloorIndexUnsigned(uint32_t key) const requires SegmentedTableEntry<Entry> {
     return FloorSearch([key](const Entry& e) { return static_cast<uint32_t>(e.key) < key; },
@@ -309,6 +336,8 @@ template <class Entry> bool SegmentedArray<Entry>::ReadFromFile(FILE* f) require
     template int64_t SegmentedArray<E>::FindFloorIndex(int32_t) const;                                       \
     template int64_t SegmentedArray<E>::FindFloorIndexUnsigned(uint32_t) const;                              \
     template SegmentedArray<E>::Value& SegmentedArray<E>::GetFloorValue(int32_t);                            \
+    template int64_t SegmentedArray<E>::FindFloorIndexNear(int32_t, int64_t&) const;                         \
+    template SegmentedArray<E>::Value& SegmentedArray<E>::GetFloorValueNear(int32_t, int64_t&);              \
     template bool SegmentedArray<E>::AppendIfChanged(int32_t, SegmentedArray<E>::Value);                     \
     template bool SegmentedArray<E>::WriteToFile(FILE*) const;                                               \
     template bool SegmentedArray<E>::ReadFromFile(FILE*);

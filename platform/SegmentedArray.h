@@ -142,6 +142,14 @@ public:
     // count is 0 or less (or the floor entry does not exist). A reference, so
     // owners may update it.
     Value& GetFloorValue(int32_t key) requires SegmentedTableEntry<Entry>;
+    // FindFloorIndex and GetFloorValue for keys met in order: hint is the
+    // entry found for the key before (-1 at first) and becomes this key's.
+    // The hint's entry and the one after it are tried before the search, so
+    // a walk over ascending keys costs no search while it stays within one
+    // entry or steps to the next. Keys are unique, as AppendIfChanged keeps
+    // them.
+    int64_t FindFloorIndexNear(int32_t key, int64_t& hint) const requires SegmentedTableEntry<Entry>;
+    Value& GetFloorValueNear(int32_t key, int64_t& hint) requires SegmentedTableEntry<Entry>;
     // Appends (key, value) unless the entry at TableCount() - 1 already holds
     // value; counts the append. True when appended.
     bool AppendIfChanged(int32_t key, Value value) requires SegmentedTableEntry<Entry>;

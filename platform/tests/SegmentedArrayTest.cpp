@@ -52,6 +52,46 @@ TEST(SegmentedArray, FloorSearchTable) {
     }
 }
 
+// The search from a hint answers what the plain search answers, whichever
+// way the keys walk (ascending by one, descending, in jumps, below the first
+// and past the last key, across the small blocks' boundaries), and a hint
+// left by a longer table or a cleared one is only a hint.
+TEST(SegmentedArray, FloorSearchFromAHintAgreesWithTheSearch) {
+    SegmentedArray<KeyValue32> t;
+    t.InitSmallBlocks();
+    for (int32_t k = -300; k < 3000; k += 7)
+        t.AppendIfChanged(k, static_cast<uint32_t>(k + 1000000));
+    std::vector<std::pair<const char*, std::vector<int32_t>>> walks;
+    std::vector<int32_t> up, down, jumps;
+    for (int32_t k = -320; k < 3020; ++k)
+        up.push_back(k);
+    down.assign(up.rbegin(), up.rend());
+    uint32_t seed = 11;
+    for (int i = 0; i < 3000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        jumps.push_back(static_cast<int32_t>((seed >> 8) % 3400) - 350);
+    }
+    walks = {{"ascending", up}, {"descending", down}, {"jumps", jumps}};
+    for (const auto& [name, keys] : walks) {
+        SCOPED_TRACE(name);
+        int64_t hint = -1, valueHint = -1;
+        for (int32_t key : keys) {
+            ASSERT_EQ(t.FindFloorIndexNear(key, hint), t.FindFloorIndex(key)) << "key " << key;
+            EXPECT_EQ(hint, t.FindFloorIndex(key));
+            ASSERT_EQ(t.GetFloorValueNear(key, valueHint), t.GetFloorValue(key)) << "key " << key;
+        }
+    }
+    int64_t stale = t.Count() + 5;
+    EXPECT_EQ(t.FindFloorIndexNear(40, stale), t.FindFloorIndex(40));
+    auto small = Table32({{10, 100}, {20, 200}});
+    int64_t fromLonger = 400;
+    EXPECT_EQ(small.GetFloorValueNear(25, fromLonger), 200u);
+    small.Clear();
+    small.SetDefaultValue(9);
+    EXPECT_EQ(small.FindFloorIndexNear(25, fromLonger), -1);
+    EXPECT_EQ(small.GetFloorValueNear(25, fromLonger), 9u);
+}
+
 TEST(SegmentedArray, FloorSearchSignedAndUnsignedKeys) {
     SegmentedArray<KeyValue32> t;
     // Ascending as unsigned numbers: 0x80000000 is negative as a signed key.
