@@ -185,7 +185,7 @@ bool L1_TraceDB::ReadRawRecord(int64_t index, int64_t position, L1_Trace& out, D
 
     const int64_t first = index - k;
     bool found = false;
-    int64_t pair = -1;
+    int64_t pair = readPair_;
     for (size_t i = 0; i < produced; ++i) {
         L1_Trace& record = decoder_->L1PendingAt(area, i);
         if (i == 0)

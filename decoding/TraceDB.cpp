@@ -272,7 +272,7 @@ void TraceDB::CopyFilePositions(int64_t from, int64_t to, std::vector<int64_t>& 
 
 int64_t TraceDB::RecordsSharingPosition(int64_t index, int64_t position) const {
     int64_t k = 0;
-    int64_t pair = -1;
+    int64_t pair = readPair_; // the records before mostly share the last read's entry
     while (index - k - 1 >= 0 && PositionNear(index - k - 1, pair) == position) {
         if (++k >= kMaxRecordsPerFrame)
             return -1;

@@ -285,7 +285,7 @@ protected:
                                SegmentedArray<KeyValue32>& pairs);
     // The number k of records just before index stored at the same position
     // (the record is the (k + 1)-th its frame yields); -1 beyond
-    // kMaxRecordsPerFrame.
+    // kMaxRecordsPerFrame. Under the lock (it starts from the last read's entry).
     int64_t RecordsSharingPosition(int64_t index, int64_t position) const;
     // The local time of a record: the value of its floor entry (under the
     // lock: it keeps the entry found for records read in order).
