@@ -292,30 +292,47 @@ bool ReplayThread::IsSeeking() const {
 
 // ------------------------------------------------------------------ the thread
 
+int64_t ReplayPacer::WaitMs(int64_t nowUs, int64_t shareUs, int64_t tickUs) {
+    if (!started_) {
+        started_ = true;
+        dueUs_ = nowUs;
+    }
+    dueUs_ += shareUs;
+    if (dueUs_ + tickUs < nowUs)
+        dueUs_ = nowUs; // far behind: due now, paced from here on
+    return dueUs_ > nowUs ? (dueUs_ - nowUs + 999) / 1000 : 0;
+}
+
 int ReplayThread::Run() {
     onThread_ = true;
     // Playing, a tick longer than kLongestSliceMs is served in slices (a
-    // whole number of them to the step), each given its share of the tick's
-    // wall time less the time its records took to deliver: the clock moves
-    // every slice, and the replay keeps to its speed as long as the
-    // receivers keep up. A seek runs whole steps without a wait.
-    auto sliceStart = std::chrono::steady_clock::now();
+    // whole number of them to the step), each due its share of the tick's
+    // wall time after the one before (ReplayPacer): the clock moves every
+    // slice, and the replay keeps to its speed as long as the receivers
+    // keep up. A seek runs whole steps without a wait.
+    const auto origin = std::chrono::steady_clock::now();
+    auto nowUs = [&] {
+        return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - origin)
+            .count();
+    };
+    ReplayPacer pacer;
     for (;;) {
         const bool seeking = IsSeekingNow();
         const int64_t interval = tickInterval_;
         const uint64_t slices = seeking ? 1 : SlicesPerTick(interval);
         int64_t waitMs = interval;
+        if (seeking || paused_) {
+            // After a seek or a pause the slices are paced from the present.
+            pacer.Restart();
+            paused_ = false;
+        }
         if (!seeking) {
             const int64_t shareUs = interval * 1000 / static_cast<int64_t>(slices);
-            const int64_t tookUs = std::chrono::duration_cast<std::chrono::microseconds>(
-                                       std::chrono::steady_clock::now() - sliceStart)
-                                       .count();
-            waitMs = (std::max<int64_t>(shareUs - tookUs, 0) + 999) / 1000;
+            waitMs = pacer.WaitMs(nowUs(), shareUs, interval * 1000);
         }
         if (stop_.Wait(waitMs))
             break;
         PausePoint();
-        sliceStart = std::chrono::steady_clock::now();
         if (Stopping() || !RunStep(kStep / slices))
             break;
     }
@@ -330,8 +347,10 @@ uint64_t ReplayThread::SlicesPerTick(int64_t tickMs) {
 }
 
 void ReplayThread::PausePoint() {
-    if (onThread_)
+    if (onThread_ && IsSuspended()) {
         WaitWhileSuspended();
+        paused_ = true;
+    }
 }
 
 bool ReplayThread::Post(uint32_t message) {

@@ -74,6 +74,26 @@ struct ReplayReceivers {
     InfoTextReceiver* text = nullptr;
 };
 
+// The wall-clock schedule of the slices while playing: each slice is due
+// one share of its tick after the one before, so that a slice whose records
+// took longer than its share is made up by shorter waits of the slices
+// after it (x1 keeps to real time while the receivers keep up on the whole,
+// not only in every slice). A schedule more than a tick behind starts again
+// from the present (a pause, or receivers that cannot keep up): no burst
+// follows to catch up.
+class ReplayPacer {
+public:
+    // The wait in ms (rounded up, 0 when the slice is due) before the next
+    // slice at nowUs, the slice's share and the tick given in microseconds.
+    int64_t WaitMs(int64_t nowUs, int64_t shareUs, int64_t tickUs);
+    // The next slice is paced from its own start (after a seek).
+    void Restart() { started_ = false; }
+
+private:
+    bool started_ = false;
+    int64_t dueUs_ = 0;
+};
+
 class ReplayThread : public AThread {
 public:
     static constexpr uint64_t kStep = 10'000'000; // one second of log time
@@ -227,6 +247,7 @@ private:
     int failures_[kStreamCount] = {};
     int emNoticePauseMs_ = kEmNoticePauseMs;
     uint64_t l1Due_ = 0; // time of the last layer-1 record delivered
+    bool paused_ = false; // a pause point waited since the slices were paced
     FILE* file_ = nullptr;
     GpsReceiver* gps_ = nullptr;
     ReplayReceivers receivers_;

@@ -216,6 +216,43 @@ TEST(ReplaySlices, EverySpeedOfTheDialogMovesTheClockAtLeastEvery100Ms) {
     EXPECT_EQ(ReplayThread::SlicesPerTick(100), 1u);
 }
 
+// The slices' waits at x1 (ten slices of 100 ms): a slice that took longer
+// than its share is made up by the next ones' waits, so the replay stays on
+// the wall clock; a schedule more than a tick behind starts again from the
+// present instead of catching up in a burst; Restart paces from the present.
+TEST(ReplaySlices, ASliceThatOverranIsMadeUpByTheWaitsAfterIt) {
+    constexpr int64_t kShare = 100000, kTick = 1000000; // microseconds
+    struct Case {
+        const char* name;
+        std::vector<int64_t> nows;  // when each wait is asked for
+        std::vector<int64_t> waits; // ms
+    };
+    const Case cases[] = {
+        {"slices that keep up wait the rest of their share", {0, 100000 + 30000, 200000 + 99500}, {100, 70, 1}},
+        // Slice 1 took 250 ms: slice 2 is due at once (at 350 ms, due at
+        // 200), slice 3 too (due at 300), slice 4 waits for 400 ms.
+        {"an overrun of 150 ms is made up by the next waits",
+         {0, 100000 + 250000, 350000 + 10000, 360000 + 10000},
+         {100, 0, 0, 30}},
+        {"more than a tick behind: paced from the present",
+         {0, 100000 + 1500000, 1600000 + 5000},
+         {100, 0, 95}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReplayPacer pacer;
+        std::vector<int64_t> waits;
+        for (int64_t now : c.nows)
+            waits.push_back(pacer.WaitMs(now, kShare, kTick));
+        EXPECT_EQ(waits, c.waits);
+    }
+    ReplayPacer pacer;
+    EXPECT_EQ(pacer.WaitMs(0, kShare, kTick), 100);
+    EXPECT_EQ(pacer.WaitMs(600000, kShare, kTick), 0); // 400 ms behind
+    pacer.Restart();
+    EXPECT_EQ(pacer.WaitMs(600000, kShare, kTick), 100);
+}
+
 // The document's side of a replay: the receivers hand every PS record to a
 // hub, which shows it to its engineering-mode decoders and its WiFi decoder.
 struct ReplayEmCounter final : EmPrimitiveDecoder {
