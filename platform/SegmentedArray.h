@@ -146,8 +146,8 @@ public:
     // entry found for the key before (-1 at first) and becomes this key's.
     // The hint's entry and the one after it are tried before the search, so
     // a walk over ascending keys costs no search while it stays within one
-    // entry or steps to the next. Keys are unique, as AppendIfChanged keeps
-    // them.
+    // entry or steps to the next. Where a key was appended more than once,
+    // the hint answers its last entry (the search may answer any of them).
     int64_t FindFloorIndexNear(int32_t key, int64_t& hint) const requires SegmentedTableEntry<Entry>;
     Value& GetFloorValueNear(int32_t key, int64_t& hint) requires SegmentedTableEntry<Entry>;
     // Appends (key, value) unless the entry at TableCount() - 1 already holds
