@@ -75,6 +75,9 @@ CLumbrixDoc::CLumbrixDoc(LumbrixDocHost& host)
 }
 
 CLumbrixDoc::~CLumbrixDoc() {
+    // A pass filling the lists of the opened log reads the stores below: it
+    // gives up at its next chunk and ends first.
+    EndPsListFillThread(true);
     // A link still running (the program quits while connected) delivers
     // records into the stores and receivers below: stop it before they go.
     // A KDWP wait for this thread ends first.
@@ -249,6 +252,8 @@ bool CLumbrixDoc::OpenL2gFile(const std::string& path) {
 }
 
 void CLumbrixDoc::DeleteContents() {
+    // The lists go: a pass still filling them gives up.
+    EndPsListFillThread(true);
     if (!OpenProgress()) {
         host_.ShowMessage(kProgressFailed);
         return;
@@ -383,6 +388,8 @@ void CLumbrixDoc::ResetCaptureLists() {
 
 void CLumbrixDoc::ResetApplication() {
     host_.ResetViews();
+    // The lists are emptied: a pass still filling them gives up.
+    EndPsListFillThread(true);
     const bool batch = host_.IsBatchDump();
     if (!batch && !OpenProgress()) {
         host_.ShowMessage(kProgressFailed);

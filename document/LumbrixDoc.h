@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ACriticalSection.h"
@@ -861,6 +862,26 @@ public:
     std::unique_ptr<PsListFill> PreparePsListFill(const std::vector<int32_t>& keys);
     // Prepares and runs the pass on this thread.
     void FillPsLists(const std::vector<int32_t>& keys);
+    // The lists of an opened log filled behind the progress window: the pass
+    // is prepared and run on a thread of its own, under the document's
+    // progress window with its Cancel ("Filtering ..."), and the call
+    // returns at once (user-interface thread). False when no list needed a
+    // pass. A pass begun so before is ended first.
+    bool BeginPsListFillThread(const std::vector<int32_t>& keys);
+    // Called every so often on the user-interface thread while that pass
+    // runs: shows how far it is and passes a Cancel of the window on; once
+    // it ended, takes its thread and its progress window down. True while it
+    // runs; false once nothing runs (ended here, or by EndPsListFillThread).
+    bool PollPsListFillThread();
+    bool PsListFillThreadRunning() const { return psFillThread_.joinable(); }
+    // The window shows one job: a job that opens the progress window while
+    // that pass runs waits for it first (the long work of the document runs
+    // on the user-interface thread, which meanwhile only repaints the
+    // pass's bar), then has the window to itself, with the lists whole.
+    // Cancel: the pass gives up at its next chunk (the document is emptied
+    // or goes). Nothing without a pass. Never with the record lock held:
+    // the pass needs it.
+    void EndPsListFillThread(bool cancel = false);
     // Tx-power and sleep-mode reports (record: the decoded L1 record; index
     // its number, -1 when the caller has just read it).
     void OnTxPowerReport(const L1_Trace& record, int64_t index, int kind);
@@ -1205,6 +1226,14 @@ private:
     std::vector<int32_t> fillingPs_;
     uint64_t psFillGeneration_ = 0;
     friend class PsListFill;
+    // The pass of BeginPsListFillThread and its thread (user-interface
+    // thread only); whether it opened the progress window.
+    std::unique_ptr<PsListFill> threadFill_;
+    std::thread psFillThread_;
+    bool psFillProgress_ = false;
+    // The thread that made the document (the user interface's).
+    const std::thread::id madeOn_ = std::this_thread::get_id();
+    void ShowPsListFillProgress();
     void RunPsListFill(PsListFill& fill);
     void SupersedePsListFills();
     bool IsFillingPs(int32_t key) const;

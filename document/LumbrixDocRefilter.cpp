@@ -5,6 +5,8 @@
 // last one stored when it finishes, each exactly once, with the new filters.
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <mutex>
 #include <numeric>
 #include <thread>
 #include <vector>
@@ -22,6 +24,9 @@ constexpr int64_t kRefilterChunk = 4096;
 constexpr const char* kFilteringText = "Filtering ...";
 // The pause of the PS module lists' pass between two chunks.
 constexpr std::chrono::microseconds kPsListFillPause{20};
+// How often a job waiting for the lists' pass of an opened log repaints the
+// pass's bar.
+constexpr std::chrono::milliseconds kPsListFillShowPeriod{100};
 
 // One chunk of a pass's records, read from the store in one run: in record
 // form the stored forms come in blocks (no seek per record, wherever the
@@ -175,7 +180,16 @@ std::vector<int32_t> PsListFill::Keys() const {
 
 void PsListFill::Run() {
     doc_.RunPsListFill(*this);
-    finished_.store(true, std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> lock(endMutex_);
+        finished_.store(true, std::memory_order_release);
+    }
+    ended_.notify_all();
+}
+
+bool PsListFill::WaitFinished(std::chrono::milliseconds bound) {
+    std::unique_lock<std::mutex> lock(endMutex_);
+    return ended_.wait_for(lock, bound, [this] { return Finished(); });
 }
 
 bool CLumbrixDoc::IsFillingPs(int32_t key) const {
@@ -285,4 +299,54 @@ void CLumbrixDoc::RunPsListFill(PsListFill& fill) {
 void CLumbrixDoc::FillPsLists(const std::vector<int32_t>& keys) {
     if (std::unique_ptr<PsListFill> fill = PreparePsListFill(keys))
         fill->Run();
+}
+
+bool CLumbrixDoc::BeginPsListFillThread(const std::vector<int32_t>& keys) {
+    EndPsListFillThread();
+    std::unique_ptr<PsListFill> fill = PreparePsListFill(keys);
+    if (!fill)
+        return false;
+    psFillProgress_ = OpenProgress();
+    if (psFillProgress_)
+        host_.SetProgressCancellable(true);
+    threadFill_ = std::move(fill);
+    ShowPsListFillProgress();
+    psFillThread_ = std::thread([fill = threadFill_.get()] { fill->Run(); });
+    return true;
+}
+
+void CLumbrixDoc::ShowPsListFillProgress() {
+    if (!psFillProgress_ || !threadFill_)
+        return;
+    if (host_.ProgressCancelled())
+        threadFill_->Cancel();
+    const int64_t top = std::max<int64_t>(threadFill_->Total(), 1);
+    host_.ShowProgress(kFilteringText, top, std::clamp<int64_t>(threadFill_->Done(), 0, top));
+}
+
+bool CLumbrixDoc::PollPsListFillThread() {
+    if (!psFillThread_.joinable())
+        return false;
+    if (!threadFill_->Finished()) {
+        ShowPsListFillProgress();
+        return true;
+    }
+    EndPsListFillThread();
+    return false;
+}
+
+void CLumbrixDoc::EndPsListFillThread(bool cancel) {
+    if (!psFillThread_.joinable())
+        return;
+    if (cancel)
+        threadFill_->Cancel();
+    while (!threadFill_->WaitFinished(kPsListFillShowPeriod))
+        ShowPsListFillProgress();
+    psFillThread_.join();
+    threadFill_.reset();
+    if (psFillProgress_) {
+        psFillProgress_ = false;
+        host_.SetProgressCancellable(false);
+        CloseProgress();
+    }
 }

@@ -473,6 +473,8 @@ bool CLumbrixDoc::SwitchLogFileTo(const std::string& path) {
 bool CLumbrixDoc::OnSaveDocument(const std::string& path) {
     if (!modified_)
         return true;
+    // The PS module lists are saved whole (a batch save opens no window).
+    EndPsListFillThread();
     const bool batch = host_.IsBatchDump();
     if (!batch && !OpenProgress()) {
         host_.ShowMessage(kProgressFailed);
@@ -652,6 +654,10 @@ bool CLumbrixDoc::IsLogFileUnchanged() {
 // Progress window
 
 bool CLumbrixDoc::OpenProgress() {
+    // One job at a time in the window: the lists of an opened log that still
+    // fill behind it are whole first (a job of another thread shows none).
+    if (std::this_thread::get_id() == madeOn_)
+        EndPsListFillThread();
     if (!progressOpen_)
         progressOpen_ = host_.OpenProgress();
     return progressOpen_;

@@ -12,8 +12,11 @@
 // lists keep the records filed so far and the handlers take them over. A
 // refilter or a reset of the lists supersedes it: it stops without filing.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 #include "WorksheetFilters.h"
@@ -32,6 +35,8 @@ public:
     void Cancel() { cancel_.store(true); }
     bool Cancelled() const { return cancel_.load(); }
     bool Finished() const { return finished_.load(std::memory_order_acquire); }
+    // Waits at most bound for Run to return; whether it returned.
+    bool WaitFinished(std::chrono::milliseconds bound);
     // Records to pass when it started, and passed so far (for progress).
     int64_t Total() const { return total_; }
     int64_t Done() const { return done_.load(std::memory_order_relaxed); }
@@ -57,5 +62,7 @@ private:
     std::vector<std::pair<int32_t, WorksheetFilter>> named_;
     std::atomic<bool> cancel_{false};
     std::atomic<bool> finished_{false};
+    std::mutex endMutex_;
+    std::condition_variable ended_;
     std::atomic<int64_t> done_{0};
 };

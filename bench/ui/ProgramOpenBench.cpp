@@ -4,13 +4,16 @@
 // document's intake, saved as a capture is saved) under /tmp, opened by the
 // File menu's Open command with its path given. Counters:
 //   first_paint_s  from the command until every view shown has painted once;
-//   lists_s        until the command returned: the PS module lists are filled
-//                  (the one pass runs inside it, under its progress window);
+//   returned_s     until the command returned (the PS module lists then fill
+//                  on a thread of their own, behind the progress window);
+//   lists_s        until the PS module lists are filled and their windows
+//                  followed them (the window notices within its 100-ms poll);
 //   bytes_per_rec  the resident memory the open added, per record (views,
 //                  lists and indexes together);
 //   log_MB         the log file's size.
-// Goals: 1e7 records first paint <= 2 s and lists <= 5 s; 1e8 first paint
-// <= 10 s. The 1e8 log takes about 10 GB under /tmp while it runs.
+// Goals: 1e7 records first paint <= 2 s and lists <= 1 s; 1e8 first paint
+// <= 2 s and lists <= 5 s, the command returning at first paint. The 1e8
+// log takes about 10 GB under /tmp while it runs.
 #include <benchmark/benchmark.h>
 
 #include <QAbstractItemView>
@@ -33,6 +36,7 @@
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
 #include "LumbrixDoc.h"
+#include "LumbrixDocViews.h"
 #include "MainCommandIds.h"
 #include "ProgramWindows.h"
 #include "QtShell.h"
@@ -72,7 +76,7 @@ void BM_ProgramOpensLog(benchmark::State& state) {
         return;
     }
     malloc_trim(0);
-    double firstPaint = 0, lists = 0, bytesPerRecord = 0;
+    double firstPaint = 0, returnedAt = 0, lists = 0, bytesPerRecord = 0;
     int views = 0;
     for (auto _ : state) {
         BenchProgram program;
@@ -115,6 +119,11 @@ void BM_ProgramOpensLog(benchmark::State& state) {
                 break;
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         }
+        // Until the lists are filled (at most 120 s in all).
+        LumbrixDocViews* docViews = shell->CurrentDocViews();
+        while (docViews && docViews->PsListsFilling() && clock.elapsed() < 120000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        const double filled = docViews && !docViews->PsListsFilling() ? clock.nsecsElapsed() / 1e9 : -1;
         qApp->removeEventFilter(&paints);
         const auto [shown, painted] = shownViews();
         double last = 0;
@@ -123,11 +132,13 @@ void BM_ProgramOpensLog(benchmark::State& state) {
                 last = std::max(last, paints.first[view]);
         }
         firstPaint = shown == painted ? last : -1;
-        lists = returned;
+        returnedAt = returned;
+        lists = filled;
         views = shown;
         bytesPerRecord = (ResidentMemoryMb() - before) * 1024.0 * 1024.0 / static_cast<double>(records);
     }
     state.counters["first_paint_s"] = firstPaint;
+    state.counters["returned_s"] = returnedAt;
     state.counters["lists_s"] = lists;
     state.counters["views"] = views;
     state.counters["bytes_per_rec"] = bytesPerRecord;

@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "DecodedRecords.h"
 #include "DocTestSupport.h"
@@ -23,10 +26,29 @@ class HandlersDocHost : public LumbrixDocHost {
 public:
     RegData settings;
     std::vector<std::string> messages;
+    // The progress window's calls in order ("open", "close", "cancellable",
+    // "not cancellable", "show <caption>" once for a run of shows of one
+    // caption); onShow hears every caption shown; cancel: Cancel was chosen.
+    std::vector<std::string> progress;
+    std::function<void(const std::string&)> onShow;
+    bool cancel = false;
     RegData& Settings() override { return settings; }
     int LoggingMode() const override { return 1; }
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
     void SetMainWindowText(const std::string&) override {}
+    bool OpenProgress() override {
+        progress.push_back("open");
+        return true;
+    }
+    void CloseProgress() override { progress.push_back("close"); }
+    void ShowProgress(const std::string& caption, int64_t, int64_t) override {
+        if (progress.empty() || progress.back() != "show " + caption)
+            progress.push_back("show " + caption);
+        if (onShow)
+            onShow(caption);
+    }
+    void SetProgressCancellable(bool on) override { progress.push_back(on ? "cancellable" : "not cancellable"); }
+    bool ProgressCancelled() const override { return cancel; }
 };
 
 struct HandlerPosted {
@@ -598,6 +620,85 @@ TEST_F(PsListFillTest, BlockReadsListWhatSingleReadsGiveAndStopWhereCancelled) {
             EXPECT_EQ(List(key), want) << "list " << key;
         }
     }
+}
+
+// The lists of an opened log fill on a thread of their own behind the
+// progress window. A job that opens the window meanwhile (the Tx power scan
+// here) waits for the pass, whose bar stays up, and then has the window to
+// itself, with the lists whole.
+TEST_F(PsListFillTest, AJobBegunWhileTheListsFillWaitsForThemAndShowsItsOwnProgress) {
+    Store(10000);
+    AddKeys({-1, -50, -2, 0, 1, 2, 3, 4});
+    std::atomic<bool> asked{false}, waiting{false};
+    int64_t listedAtJob = -1;
+    host.onShow = [&](const std::string& caption) {
+        if (asked && caption == "Filtering ...")
+            waiting = true;
+        if (caption == "Processing ..." && listedAtJob < 0)
+            listedAtJob = Count(1);
+    };
+    struct Unhook {
+        ~Unhook() { PsListFill::SetChunkHook({}); }
+    } unhook;
+    // After its first chunk the pass goes on only once the job waits for it.
+    PsListFill::SetChunkHook([&waiting] {
+        while (!waiting.load())
+            std::this_thread::yield();
+    });
+    ASSERT_TRUE(doc->BeginPsListFillThread({-1, -50, -2, 0, 1, 2, 3, 4}));
+    EXPECT_TRUE(doc->PsListFillThreadRunning());
+    EXPECT_LT(List(1).size(), OneListRule(1).size()) << "returned with the lists still filling";
+    asked = true;
+    doc->CollectTxPowerReports();
+    waiting = true; // a job that did not wait leaves the pass held no longer
+    EXPECT_FALSE(doc->PsListFillThreadRunning());
+    EXPECT_FALSE(doc->PollPsListFillThread());
+    EXPECT_EQ(listedAtJob, static_cast<int64_t>(OneListRule(1).size())) << "the job began with the lists whole";
+    for (int32_t key : ruled_)
+        EXPECT_EQ(List(key), OneListRule(key)) << "list " << key;
+    EXPECT_EQ(host.progress, (std::vector<std::string>{"open", "cancellable", "show Filtering ...",
+                                                       "not cancellable", "close", "open",
+                                                       "show Processing ...", "close"}));
+}
+
+// Cancel in the progress window reaches the pass at its next chunk: the
+// lists keep the records it filed, and the record handlers take them over.
+TEST_F(PsListFillTest, CancelInTheWindowStopsTheListsFillingBehindIt) {
+    Store(10000);
+    AddKeys({-1, 1, 2});
+    std::atomic<bool> filed{false}, passedOn{false};
+    host.onShow = [&](const std::string&) {
+        if (host.cancel)
+            passedOn = true;
+    };
+    struct Unhook {
+        ~Unhook() { PsListFill::SetChunkHook({}); }
+    } unhook;
+    // Cancel is chosen once the first chunk was filed; the pass goes on
+    // once the window passed it on.
+    PsListFill::SetChunkHook([&] {
+        filed = true;
+        while (!passedOn.load())
+            std::this_thread::yield();
+    });
+    ASSERT_TRUE(doc->BeginPsListFillThread({-1, 1, 2}));
+    while (!filed.load())
+        std::this_thread::yield();
+    host.cancel = true;
+    while (doc->PollPsListFillThread()) {
+    }
+    passedOn = true;
+    for (int32_t key : {1, 2}) {
+        const std::vector<int32_t> rule = OneListRule(key);
+        const std::vector<int32_t> listed = List(key);
+        EXPECT_FALSE(listed.empty()) << "its first chunk was filed: " << key;
+        EXPECT_LT(listed.size(), rule.size()) << key;
+        EXPECT_TRUE(std::equal(listed.begin(), listed.end(), rule.begin())) << key;
+    }
+    Store(5, 10000); // record 10001 has source 1
+    EXPECT_EQ(List(1).back(), 10001);
+    EXPECT_EQ(host.progress,
+              (std::vector<std::string>{"open", "cancellable", "show Filtering ...", "not cancellable", "close"}));
 }
 
 TEST_F(PsListFillTest, RefilterSupersedesAPreparedPass) {

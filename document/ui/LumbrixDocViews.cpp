@@ -1,7 +1,10 @@
 #include "LumbrixDocViews.h"
 
+#include <QCoreApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <exception>
@@ -224,7 +227,26 @@ void LumbrixDocViews::SetUpPSModuleView(int key, QMdiSubWindow* frame, int showC
 void LumbrixDocViews::FillPendingPsLists() {
     std::vector<int32_t> keys;
     keys.swap(pendingPsFills_);
-    RunPsListFill(doc_, keys);
+    if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        RunPsListFill(doc_, keys);
+        return;
+    }
+    if (!doc_.BeginPsListFillThread(keys))
+        return;
+    if (!psFillPoll_) {
+        psFillPoll_ = std::make_unique<QTimer>();
+        QObject::connect(psFillPoll_.get(), &QTimer::timeout, psFillPoll_.get(), [this] {
+            if (doc_.PollPsListFillThread())
+                return;
+            psFillPoll_->stop();
+            RefreshPSModuleViews(nullptr);
+        });
+    }
+    psFillPoll_->start(kPsFillPollMs);
+}
+
+bool LumbrixDocViews::PsListsFilling() const {
+    return psFillPoll_ && psFillPoll_->isActive();
 }
 
 // ---------------------------------------------------------------- showing
@@ -632,16 +654,19 @@ CDBWarningDlg* LumbrixDocViews::WarningDialog() const {
 }
 
 void LumbrixDocViews::RefreshPSModuleViews(DocViewWindow* repaint) {
+    // While the lists of an opened log fill, the windows take the rows they
+    // have and stay where they are: they follow when the pass ended.
+    const bool follow = !PsListsFilling();
     ALockGuard guard(doc_.RecordLock());
     for (const auto& [key, entry] : doc_.PsModules().Entries()) {
         if (DocViewWindow* view = AsWindow(entry.window))
-            SetViewCount(view, entry.messageCount, entry.autoScroll != 0);
+            SetViewCount(view, entry.messageCount, follow && entry.autoScroll != 0);
     }
     if (!repaint)
         return;
     for (const auto& [key, entry] : doc_.PsModules().Entries()) {
         if (DocViewWindow* view = AsWindow(entry.window))
-            SetViewCount(view, entry.messageCount, entry.autoScroll != 0);
+            SetViewCount(view, entry.messageCount, follow && entry.autoScroll != 0);
     }
     repaint->Repaint();
 }

@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@
 class CDBWarningDlg;
 class CLumbrixDoc;
 class QMdiSubWindow;
+class QTimer;
 class RegData;
 
 class LumbrixDocViews {
@@ -92,8 +94,15 @@ public:
     void SetUpPSModuleView(int key, QMdiSubWindow* frame, int showCmd,
                            PsListFilling filling = PsListFilling::Now);
     // One pass over the stored PS records for every list set up Later since
-    // the last call (RunPsListFill: off this thread, with progress).
+    // the last call: it runs on a thread of its own behind the document's
+    // progress window, and the call returns at once (off the user-interface
+    // thread the pass runs in place). Every kPsFillPollMs the window shows
+    // how far it is; when it ended, the PS windows take their rows and
+    // follow them (RefreshPSModuleViews).
+    static constexpr int kPsFillPollMs = 100;
     void FillPendingPsLists();
+    // That pass runs, or its windows have not taken their rows yet.
+    bool PsListsFilling() const;
 
     // ------------------------------------------------------------ showing
     // The window of the key shown and activated, made from its template when
@@ -132,7 +141,9 @@ public:
     // The 300 ms refresh: new rows, new information records, the hidden
     // system trace view asked for when new records arrived.
     void RefreshAllViews(bool repaint);
-    // Every PS window's row count; repaint (may be null) is repainted too.
+    // Every PS window's row count, and the windows that auto-scroll follow
+    // (not while FillPendingPsLists's pass runs); repaint (may be null) is
+    // repainted too.
     void RefreshPSModuleViews(DocViewWindow* repaint);
     void RefreshSysView(int key);
     void RefreshL2CoproView(int key);
@@ -210,6 +221,7 @@ public:
 
 private:
     std::vector<int32_t> pendingPsFills_;
+    std::unique_ptr<QTimer> psFillPoll_;
     RegData& Settings() const;
     int LoggingState() const;
     int LoggingMode() const;

@@ -798,7 +798,8 @@ void QtShell::RegisterPsView(CLumbrixDoc& doc, int moduleKey, ViewFrame* frame, 
 }
 // An entry without window for every PS module of the database; its window
 // opens when a worksheet shows it. Then the lists registered so far get the
-// stored records (an opened log), in one pass off this thread.
+// stored records (an opened log), in one pass off this thread behind the
+// progress window: the open goes on meanwhile.
 void QtShell::RegisterPsModuleEntries(CLumbrixDoc& doc) {
     LumbrixDocViews* views = views_->DocViews(&doc);
     if (!views)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 
 #include "CDBWarningDlg.h"
 #include "DecodedRecords.h"
@@ -222,9 +223,11 @@ TEST(LumbrixDocViewsTest, FontAndColumnWidthsReachTheViews) {
 }
 
 // A log's PS lists registered after its records are filled off this
-// thread: a message posted to it is answered while they fill. The pass needs
-// the record lock this thread holds until the posted call lets it go, so it
-// cannot end before this thread answered.
+// thread, behind the progress window: the call returns at once, a message
+// posted to this thread is answered while they fill, and the PS windows
+// follow their lists when the pass ended. The pass needs the record lock
+// this thread holds until the posted call lets it go, so it cannot end
+// before this thread answered.
 TEST(LumbrixDocViewsTest, UiThreadAnswersPostedWorkWhileTheLogsPsListsFill) {
     DocViewsRig rig;
     TempDir dir;
@@ -238,9 +241,17 @@ TEST(LumbrixDocViewsTest, UiThreadAnswersPostedWorkWhileTheLogsPsListsFill) {
         r.text = "r";
         rig.doc->Hub().AddPsRecord(r);
     }
-    for (int32_t key : {-1, 0, 1, 2})
-        rig.views->SetUpPSModuleView(key, nullptr, kSwHide, LumbrixDocViews::PsListFilling::Later);
+    // The integrated list and module 1 in windows, the others without.
+    for (int32_t key : {-1, 0, 1, 2}) {
+        QMdiSubWindow* frame =
+            key == -1 || key == 1 ? rig.windows.NewFrame(DocViewTemplate::PsLog).frame : nullptr;
+        rig.views->SetUpPSModuleView(key, frame, kSwHide, LumbrixDocViews::PsListFilling::Later);
+    }
     EXPECT_EQ(rig.doc->PsModules().GetMessageCount(1), 0) << "filled later";
+    auto* integrated = static_cast<PlaceholderTraceView*>(rig.views->PSView(-1));
+    auto* module = static_cast<PlaceholderTraceView*>(rig.views->PSView(1));
+    ASSERT_NE(integrated, nullptr);
+    ASSERT_NE(module, nullptr);
 
     bool answered = false;
     int32_t filledWhenAnswered = -1;
@@ -254,8 +265,20 @@ TEST(LumbrixDocViewsTest, UiThreadAnswersPostedWorkWhileTheLogsPsListsFill) {
         },
         Qt::QueuedConnection);
     rig.views->FillPendingPsLists();
+    EXPECT_TRUE(rig.views->PsListsFilling()) << "returned before the lists were filled";
+    // The windows take the rows there are and stay where they are.
+    rig.views->RefreshPSModuleViews(nullptr);
+    EXPECT_EQ(integrated->RowCount(), kRecords) << "counted at once";
+    EXPECT_EQ(module->RowCount(), 0);
+    EXPECT_EQ(integrated->scrollsToEnd + module->scrollsToEnd, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answered && !rig.views->PsListsFilling(); }, 60000));
     EXPECT_TRUE(answered);
     EXPECT_EQ(filledWhenAnswered, 0) << "answered while the lists were still to fill";
+    EXPECT_FALSE(rig.doc->PsListFillThreadRunning());
+    // Then they follow (auto-scroll is on by default).
+    EXPECT_EQ(module->RowCount(), kRecords / 3);
+    EXPECT_GT(module->scrollsToEnd, 0);
+    EXPECT_GT(integrated->scrollsToEnd, 0);
 
     ALockGuard lock(rig.doc->RecordLock());
     EXPECT_EQ(rig.doc->PsModules().GetMessageCount(-1), kRecords);

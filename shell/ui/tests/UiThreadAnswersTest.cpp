@@ -37,6 +37,7 @@
 #include "LiveLogCopy.h"
 #include "LogBuilder.h"
 #include "LumbrixDoc.h"
+#include "LumbrixDocViews.h"
 #include "LumbrixTran.h"
 #include "MainCommandIds.h"
 #include "MainMenus.h"
@@ -214,11 +215,13 @@ int64_t AnswersListed(CLumbrixDoc& doc) {
     return listed;
 }
 
-// The open: the PS module lists are filled by one pass off this thread,
-// under a progress window the window keeps serving posts beside. The posts
-// take the record lock as the views' paints do, and find the lists part
-// filled: the pass leaves the lock to others between its chunks. However
-// fast the pass, it waits after its first chunk until a post saw that.
+// The open: the Open command returns while the PS module lists are still
+// filled by one pass off this thread, under a progress window the window
+// keeps serving posts beside. The posts take the record lock as the views'
+// paints do, and find the lists part filled: the pass leaves the lock to
+// others between its chunks. However fast the pass, it waits after its
+// first chunk until a post saw that and the command returned. The lists
+// then hold the rows a pass on this thread gave them.
 TEST_F(UiThreadAnswersTest, OpeningALargeLogAnswersWhileTheModuleListsFill) {
     UiNoOpPoster poster([this] {
         CLumbrixDoc* doc = app.CurrentDocument();
@@ -231,13 +234,40 @@ TEST_F(UiThreadAnswersTest, OpeningALargeLogAnswersWhileTheModuleListsFill) {
     struct Unhook {
         ~Unhook() { PsListFill::SetChunkHook({}); }
     } unhook;
-    PsListFill::SetChunkHook([&poster] { poster.WaitServedWhileBusy(); });
+    std::atomic<bool> returned{false};
+    PsListFill::SetChunkHook([&poster, &returned] {
+        poster.WaitServedWhileBusy();
+        while (!returned.load())
+            std::this_thread::yield();
+    });
     ASSERT_NO_FATAL_FAILURE(OpenLog());
+    LumbrixDocViews* views = shell.CurrentDocViews();
+    ASSERT_NE(views, nullptr);
+    EXPECT_TRUE(views->PsListsFilling()) << "the command returned with the lists still to fill";
+    returned = true;
+    EXPECT_TRUE(AnswersPumpUntil([views] { return !views->PsListsFilling(); }));
+    EXPECT_FALSE(ProgressUp("Filtering")) << "taken down when the lists were filled";
     PsListFill::SetChunkHook({});
     poster.Stop();
     EXPECT_GT(poster.ServedWhileBusy(), 0) << "served " << poster.Served() << ", none while the lists filled";
     // The pass did fill them: every module of the database lists its records.
-    EXPECT_EQ(AnswersListed(*app.CurrentDocument()), kAnswersPsRecords);
+    CLumbrixDoc& doc = *app.CurrentDocument();
+    ALockGuard guard(doc.RecordLock());
+    EXPECT_EQ(AnswersListed(doc), kAnswersPsRecords);
+    std::vector<int32_t> modules;
+    for (const auto& [key, module] : doc.Engine().filterSet.psModules)
+        modules.push_back(key);
+    for (size_t m = 0; m < modules.size(); ++m) {
+        const PSModuleEntry* entry = doc.PsModules().Find(modules[m]);
+        ASSERT_NE(entry, nullptr) << modules[m];
+        int64_t row = 0;
+        for (int64_t record = static_cast<int64_t>(m); record < kAnswersPsRecords;
+             record += static_cast<int64_t>(modules.size()), ++row) {
+            ASSERT_LT(row, entry->messageIndexes.Count()) << modules[m];
+            ASSERT_EQ(entry->messageIndexes.At(row), record) << modules[m];
+        }
+        EXPECT_EQ(row, entry->messageIndexes.Count()) << modules[m];
+    }
 }
 
 // Find next and find all over every row of the PS and layer-1 views, for a
