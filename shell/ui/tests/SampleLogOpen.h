@@ -2,16 +2,27 @@
 // Opens a small log of the sample target database as the File menu does.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <string>
 
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
 #include "LogBuilder.h"
+#include "LumbrixDoc.h"
 #include "LumbrixTran.h"
 #include "MainCommandIds.h"
 #include "PsModuleTable.h"
 #include "QtShell.h"
 #include "SampleTargetDatabase.h"
+
+// The opened log as its user then has it: its PS module lists, which fill
+// behind the progress window after the Open command returned, filled, the
+// progress window down and the windows following them.
+inline void WaitForOpenedPsLists(CLumbrixApp& app) {
+    CLumbrixDoc* doc = app.CurrentDocument();
+    ASSERT_TRUE(QTest::qWaitFor([doc] { return !doc || !doc->PsListFillThreadRunning(); }, 60000));
+}
 
 // Writes the log to path and opens it; the test fails when either fails.
 inline void OpenSampleLog(CLumbrixApp& app, const std::string& path) {
@@ -22,6 +33,7 @@ inline void OpenSampleLog(CLumbrixApp& app, const std::string& path) {
     app.m_strCmdLineLogPath = path;
     app.OnModeCommand(kCmdOpen);
     ASSERT_NE(app.CurrentDocument(), nullptr);
+    WaitForOpenedPsLists(app);
 }
 
 // Ends the log's segment with the PS module table a capture saves (the
@@ -46,4 +58,5 @@ inline void ShowMainWindowWithLog(QtShell& shell, CLumbrixApp& app, const std::s
     shell.MainFrame()->show();
     app.InitInstance({"lumbrix", log});
     ASSERT_NE(app.CurrentDocument(), nullptr);
+    WaitForOpenedPsLists(app);
 }
