@@ -33,6 +33,9 @@ void BM_LivePathToStore(benchmark::State& state) {
     const bool rawBefore = RawFrameLogFlag();
     SetRawFrameLogFlag(raw);
     TraceSetup s;
+    // As the engine sets its log format: the decoder of a raw-frame capture
+    // leaves the trace texts to the reads of the stored frames.
+    s.decoder.SetRawFrameLog(raw);
     constexpr int kFrames = 100000;
     const FrameEncoder enc(2);
     Bytes stream;

@@ -36,6 +36,12 @@ protected:
 class PsRecordReceiver {
 public:
     virtual void OnPsRecord(const PS_Trc_Prim& record) = 0;
+    // True for a receiver that takes live trace records whose text is still
+    // to be composed (PS_Trc_Prim::HasDeferredText) and composes it where it
+    // needs it: the decoder of a raw-frame capture then leaves the text of
+    // such a record to the moment it is read. Asked when the receivers are
+    // installed.
+    virtual bool TakesDeferredText() const { return false; }
 
 protected:
     ~PsRecordReceiver() = default;

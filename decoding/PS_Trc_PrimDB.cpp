@@ -35,6 +35,9 @@ bool PS_Trc_PrimDB::RemoveNewRecordCallback(int id) {
 }
 
 bool PS_Trc_PrimDB::AddRecord(PS_Trc_Prim& record) {
+    // A stored form holds the text: one left for later is composed now.
+    if (record.HasDeferredText() && UsesRecordMode(false) && decoder_)
+        decoder_->ComposeDeferredText(record);
     if (RecordTimeOverride.load() == kRecordTimeFromFrames) {
         if (record.timeStamp != 0) {
             record.time = TimeFromFrameStamp(record.timeStamp);

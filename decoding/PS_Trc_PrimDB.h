@@ -54,7 +54,8 @@ public:
 
     // Derives the record's time while RecordTimeOverride asks for it (from
     // timeStamp; a record without one takes LastDerivedTime, or DumpStartTime
-    // before any derivation), then StoreRecord(record, false).
+    // before any derivation), then StoreRecord(record, false). A record
+    // whose text was left for later gets it first in record mode.
     bool AddRecord(PS_Trc_Prim& record);
     // Appends the record (raw-frame mode: its frame when it carries one; record
     // mode or forced: its stored form), indexes it and calls the listeners in

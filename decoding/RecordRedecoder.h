@@ -61,6 +61,13 @@ public:
     // The store may change a queued record (it sets its time) before it copies it.
     virtual PS_Trc_Prim& PendingAt(DecodeWorkArea area, size_t i) = 0;
     virtual void ClearPending(DecodeWorkArea area) = 0;
+    // Composes the text a live record left for later from its raw frame
+    // (PS_Trc_Prim::HasDeferredText; nothing for another record); true when
+    // the record's text is complete. No work area: any decoding thread.
+    virtual bool ComposeDeferredText(PS_Trc_Prim& record) const {
+        (void)record;
+        return false;
+    }
 
 protected:
     ~PsFrameRedecoder() = default;

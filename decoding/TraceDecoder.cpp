@@ -294,6 +294,7 @@ void TraceDecoder::StampPsRecord(PsFrame& frame, bool attachRawFrame) {
     r.legacyTime = 0;
     r.legacyText.clear();
     r.text.clear();
+    r.deferredTextOffset = -1;
     r.localParam.reset();
     r.localLen = 0;
     r.peerMsg.reset();
@@ -377,6 +378,21 @@ void TraceDecoder::DecodeSecondaryPSFrame(uint8_t type, const uint8_t* data, int
 
 void TraceDecoder::RedecodePSFrame(uint8_t frameType, const uint8_t* data, int length, DecodeWorkArea area) {
     DecodePSFrame(frameType, data, length, area, true, true);
+}
+
+bool TraceDecoder::ComposeDeferredText(PS_Trc_Prim& record) const {
+    if (!record.HasDeferredText())
+        return true;
+    const uint32_t from = static_cast<uint32_t>(record.deferredTextOffset);
+    record.deferredTextOffset = -1;
+    record.text.clear();
+    // A deferred text is one line: the record keeps its trace's id.
+    const TraceMessageDef* def = FindTraceMessageDef(traceMessages_, static_cast<int32_t>(record.traceId));
+    if (!def || !record.rawFrame || from > record.rawLength)
+        return false;
+    return ComposeTraceText(
+        *def, record.rawFrame.get() + from, static_cast<int>(record.rawLength - from),
+        TraceArgContext::From(primaryDb_), record.text, [](void*, std::string&) {}, nullptr);
 }
 
 void TraceDecoder::ClearPending(DecodeWorkArea area) {

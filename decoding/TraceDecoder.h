@@ -73,8 +73,18 @@ public:
     bool RawFrameLog() const { return rawFrameLog_.load(std::memory_order_relaxed); }
     // Receivers of a connection or dump decoding; ClearReceivers (disconnect,
     // end of dump decoding) drops all five.
-    void SetReceivers(const PsDecoderReceivers& receivers) { receivers_ = receivers; }
-    void ClearReceivers() { receivers_ = {}; }
+    // With a PS receiver that takes deferred texts (TakesDeferredText), the
+    // index and brief traces of a raw-frame capture are delivered with their
+    // text left to ComposeDeferredText wherever the record's lines, its errors
+    // and the WiFi decoder's lines come out the same without it.
+    void SetReceivers(const PsDecoderReceivers& receivers) {
+        receivers_ = receivers;
+        deferTexts_ = receivers.ps && receivers.ps->TakesDeferredText();
+    }
+    void ClearReceivers() {
+        receivers_ = {};
+        deferTexts_ = false;
+    }
     const PsDecoderReceivers& Receivers() const { return receivers_; }
     void SetDumpFileDecoding(bool on) { dumpFileDecoding_ = on; }
     bool DumpFileDecoding() const { return dumpFileDecoding_; }
@@ -211,6 +221,15 @@ public:
     }
     PS_Trc_Prim& PendingAt(DecodeWorkArea area, size_t i) override { return Channel(area).pending.at(i); }
     void ClearPending(DecodeWorkArea area) override;
+    // The deferred text of a live trace record, composed from its raw frame
+    // against the trace definitions and database in force; the record's
+    // text is then as the decoder would have delivered it. True when the
+    // record's text is complete (also for one that had none deferred).
+    bool ComposeDeferredText(PS_Trc_Prim& record) const override;
+    // A live trace frame of processor 0 may leave its text for later.
+    bool MayDeferText(const PsFrame& frame) const {
+        return deferTexts_ && frame.Live() && !frame.secondary && RawFrameLog();
+    }
 
 private:
     static constexpr size_t kAreaCount = 3;
@@ -250,6 +269,7 @@ private:
     std::atomic<bool> rawFrameLog_{false};
     DecodeChannel channels_[kAreaCount + 1];
     PsDecoderReceivers receivers_;
+    bool deferTexts_ = false; // receivers_.ps takes deferred texts
     bool dumpFileDecoding_ = false;
     int32_t redumpWarnId_ = -1;
     int32_t redumpEndWarnId_ = -1;

@@ -367,7 +367,22 @@ struct EnumLookup {
     uint64_t generation = 0;
     std::string name;
     const EnumContent* content = nullptr;
+    size_t longestName = 0; // of the content's enumerators
 };
+
+// The most an enumeration argument writes when its value has no name:
+// "  (%d)" of the lowest int.
+constexpr size_t kUnnamedEnumWidth = 15;
+
+// Whether a line that starts with `lead` (the format's leading text) may be
+// one of the WiFi decoder's lines, whatever follows it.
+bool LeadMayBeDecoderLine(std::string_view lead) {
+    for (const std::string_view prefix : {kWiFiLinePrefix, kVoiceLinePrefix}) {
+        if (lead.size() >= prefix.size() ? lead.starts_with(prefix) : prefix.starts_with(lead))
+            return true;
+    }
+    return false;
+}
 
 struct FormatPlan {
     const TraceMessageDef* def = nullptr;
@@ -375,6 +390,11 @@ struct FormatPlan {
     std::string text;   // the same followed by LineSink::kChunk NULs
     std::vector<FormatStep> steps;
     std::vector<EnumLookup> enums; // by argument index, grown on use
+    // Facts for a composition left for later (CanComposeLater): the text
+    // has line ends (it makes several records), its line may be one the WiFi
+    // decoder reads live.
+    bool lineEnds = false;
+    bool mayBeDecoderLine = true;
 
     void Make(const TraceMessageDef& d) {
         def = &d;
@@ -405,6 +425,17 @@ struct FormatPlan {
                 i = j - 1;
             }
         }
+        lineEnds = false;
+        for (const FormatStep& step : steps)
+            lineEnds = lineEnds || step.kind == FormatStep::kLineEnd;
+        if (steps.empty())
+            mayBeDecoderLine = false; // an empty line
+        else if (steps[0].kind == FormatStep::kTab)
+            mayBeDecoderLine = false; // starts with a blank
+        else if (steps[0].kind == FormatStep::kText)
+            mayBeDecoderLine = LeadMayBeDecoderLine(std::string_view(source).substr(steps[0].begin, steps[0].length));
+        else
+            mayBeDecoderLine = true; // an argument's text comes first
     }
 
     const EnumContent* Enumeration(size_t index, const TraceArgDef& arg, const TraceArgContext& c) {
@@ -419,8 +450,17 @@ struct FormatPlan {
             e.generation = generation;
             e.name = arg.name;
             e.content = LookUpEnumeration(arg, c);
+            e.longestName = 0;
+            if (e.content)
+                for (const Enumerator& n : e.content->enumerators)
+                    e.longestName = std::max(e.longestName, n.name.size());
         }
         return e.content;
+    }
+    // The most characters enumeration argument `index` writes.
+    size_t EnumerationWidth(size_t index, const TraceArgDef& arg, const TraceArgContext& c) {
+        Enumeration(index, arg, c);
+        return index < enums.size() ? std::max(enums[index].longestName, kUnnamedEnumWidth) : kUnnamedEnumWidth;
     }
 };
 
@@ -436,7 +476,102 @@ FormatPlan& PlanOf(const TraceMessageDef& def) {
     return plan;
 }
 
+// Steps over the bytes of one argument as FormatArgument reads them, failing
+// where it fails, and adds to `most` the most characters it could write.
+bool SkipArgument(FormatPlan& plan, size_t index, const TraceArgDef& arg, const uint8_t*& cursor, int& remaining,
+                  const TraceArgContext& c, size_t& most) {
+    // Integers: sign or "0x" and at most 22 digits, or the width.
+    const size_t widest = std::max<size_t>(static_cast<size_t>(ClampWidth(arg.width)), 24);
+    int size = 0;
+    switch (arg.type) {
+    case 0:
+        size = c.charSize;
+        most += widest;
+        break;
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+        size = c.intSize;
+        most += widest;
+        break;
+    case 6:
+    case 15:
+    case 16:
+        size = arg.type == 6 ? c.intSize : arg.type == 15 ? c.charSize : c.shortSize;
+        most += plan.EnumerationWidth(index, arg, c);
+        break;
+    case 8: {
+        const void* nul = remaining > 0 ? std::memchr(cursor, 0, static_cast<size_t>(remaining)) : nullptr;
+        const int length =
+            nul ? static_cast<int>(static_cast<const uint8_t*>(nul) - cursor) : std::max(remaining, 0);
+        if (length >= kLineCapacity)
+            return false;
+        const int taken = nul ? length + 1 : length;
+        cursor += taken;
+        remaining -= taken;
+        most += static_cast<size_t>(length);
+        return true;
+    }
+    case 9:
+        size = c.charSize;
+        most += 8;
+        break;
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+        size = c.shortSize;
+        most += widest;
+        break;
+    default:
+        return false;
+    }
+    if (size <= 0 || remaining < size)
+        return false;
+    cursor += size;
+    remaining -= size;
+    return true;
+}
+
 } // namespace
+
+bool CanComposeTraceLater(const TraceMessageDef& def, const uint8_t* data, int length,
+                          const TraceArgContext& c) {
+    if (length < 0 || static_cast<uint64_t>(length) < def.paramLength)
+        return false;
+    FormatPlan& plan = PlanOf(def);
+    if (plan.lineEnds || plan.mayBeDecoderLine)
+        return false;
+    const uint8_t* cursor = data;
+    int remaining = length;
+    // While the most the line could hold stays below its capacity, the
+    // composition runs every step (it stops at the capacity), so it
+    // succeeds exactly where each argument can be read.
+    size_t most = 0;
+    for (const FormatStep& step : plan.steps) {
+        switch (step.kind) {
+        case FormatStep::kText:
+            most += step.length;
+            break;
+        case FormatStep::kTab:
+            most += 4;
+            break;
+        case FormatStep::kLineEnd:
+            return false;
+        case FormatStep::kArgument:
+            if (step.begin >= def.args.size() ||
+                !SkipArgument(plan, step.begin, def.args[step.begin], cursor, remaining, c, most))
+                return false;
+            break;
+        }
+        if (most >= LineSink::kCapacity)
+            return false;
+    }
+    return true;
+}
 
 TraceArgContext TraceArgContext::From(const TargetTypeDB* db) {
     TraceArgContext c;
@@ -713,10 +848,19 @@ void TraceTextParser::ClearRedumpFlags() {
 }
 
 bool TraceTextParser::ComposeTrace(TraceDecoder& decoder, PsFrame& frame, const TraceMessageDef& def,
-                                   const uint8_t* data, int length) {
+                                   const uint8_t* data, int length, bool mayDefer) {
     PS_Trc_Prim& r = frame.channel->ps;
     ComposeState state{&decoder, &frame, 0};
     const TraceArgContext context = TraceArgContext::From(decoder.PrimaryDb());
+    // A raw-frame capture stores the frame, not the text: the text of a
+    // one-line trace that composes without fail is made when it is read.
+    if (mayDefer && decoder.MayDeferText(frame) && r.rawFrame && r.rawLength == static_cast<uint32_t>(frame.length) &&
+        data >= frame.data && data <= frame.data + frame.length && CanComposeTraceLater(def, data, length, context)) {
+        r.text.clear();
+        r.deferredTextOffset = static_cast<int32_t>(data - frame.data);
+        DeliverLine(state);
+        return true;
+    }
     // The record's text is the line buffer: each completed line is
     // delivered from it. The first line is numbered trace id + 1, each
     // later one one more.
@@ -779,7 +923,7 @@ void TraceTextParser::DecodeIndexTrace(TraceDecoder& decoder, PsFrame& frame, in
     const uint32_t stamp = r.timeStamp;
     if (frame.compose) {
         const uint32_t id = r.traceId;
-        if (!ComposeTrace(decoder, frame, *def, frame.data + headerSize, frame.length - headerSize)) {
+        if (!ComposeTrace(decoder, frame, *def, frame.data + headerSize, frame.length - headerSize, true)) {
             r.timeStamp = 0;
             ReportComposeFailure(decoder, frame, id, *def);
             return;
@@ -812,11 +956,13 @@ void TraceTextParser::DecodeBriefTrace(TraceDecoder& decoder, PsFrame& frame, in
     if (frame.compose) {
         const int headerSize = h.Size();
         const uint32_t id = r.traceId;
-        if (!ComposeTrace(decoder, frame, *def, frame.data + headerSize, frame.length - headerSize)) {
+        // The lost-message trace's text goes on to an information line now.
+        const bool lostMessage = static_cast<int32_t>(id) == decoder.LostMessageId();
+        if (!ComposeTrace(decoder, frame, *def, frame.data + headerSize, frame.length - headerSize, !lostMessage)) {
             ReportComposeFailure(decoder, frame, id, *def);
             return;
         }
-        if (frame.Live() && static_cast<int32_t>(id) == decoder.LostMessageId())
+        if (frame.Live() && lostMessage)
             decoder.ReportFrameInfo(frame, TraceDecoder::kLostPrefix + r.text, false);
     } else {
         decoder.DeliverPs(frame);

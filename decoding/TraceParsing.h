@@ -53,6 +53,13 @@ bool FormatTraceArgument(std::string& text, const TraceArgDef& arg, const uint8_
 using TraceLineEmitter = void (*)(void* ctx, std::string& line);
 bool ComposeTraceText(const TraceMessageDef& def, const uint8_t* data, int length,
                       const TraceArgContext& context, std::string& line, TraceLineEmitter emit, void* ctx);
+// True when the text of that trace may be composed later with the same
+// outcome as now: one line (no line end in the format), composed without
+// fail (every argument readable, and the line too short to reach its
+// capacity, where composition stops), and not a line the WiFi decoder reads
+// live (decided by the format's leading text). False when in doubt.
+bool CanComposeTraceLater(const TraceMessageDef& def, const uint8_t* data, int length,
+                          const TraceArgContext& context);
 // The same, collecting every line (the last one included) in `lines`.
 bool ComposeTraceLines(const TraceMessageDef& def, const uint8_t* data, int length,
                        const TraceArgContext& context, std::vector<std::string>& lines);
@@ -68,9 +75,11 @@ public:
     void DecodeMiniLog(TraceDecoder& decoder, PsFrame& frame) override;
 
     // Builds and delivers (live) or queues (re-decoding) the lines of one
-    // trace into the frame's PS record; false when it fails.
+    // trace into the frame's PS record; false when it fails. With mayDefer,
+    // a live record whose receiver takes deferred texts may be delivered
+    // with its text left for later (TraceDecoder::ComposeDeferredText).
     static bool ComposeTrace(TraceDecoder& decoder, PsFrame& frame, const TraceMessageDef& def,
-                             const uint8_t* data, int length);
+                             const uint8_t* data, int length, bool mayDefer);
 
     // Program-wide re-dump notices: the started flag and the two ended flags
     // (set together). Read and cleared by the document; cleared by the engine.

@@ -101,6 +101,14 @@ bool CLumbrixDoc::LoadSoundEffectRules() {
 }
 
 void CLumbrixDoc::PlaySoundForRecord(const PS_Trc_Prim& record) {
+    if (record.HasDeferredText() && sounds_->IsPlaying()) {
+        // The rules match texts: a live trace's text left for later is
+        // composed for them.
+        PS_Trc_Prim withText(record);
+        engine_.decoder.ComposeDeferredText(withText);
+        sounds_->PlaySoundForRecord(withText);
+        return;
+    }
     sounds_->PlaySoundForRecord(record);
 }
 

@@ -4,6 +4,7 @@
 // target's assert and file notices and feed the report collectors. Anything
 // for the user-interface thread is posted to the main frame.
 #include <cstdio>
+#include <memory>
 #include <string_view>
 
 #include "DecodedRecords.h"
@@ -198,8 +199,11 @@ void CLumbrixDoc::PsRecordAdded(const PS_Trc_Prim& record, int64_t index) {
         FilePsRecord(record, i, false);
     if (record.kind == kPsScreenImage)
         FileTargetFiles(record, i);
-    if (vtEmConfigId_ != -1 && record.msgId == static_cast<uint32_t>(vtEmConfigId_))
-        h.Post(HandlerMessage::kVtEmConfigRecord, 0, 0, OwnedPayload::Own(new PS_Trc_Prim(record)));
+    if (vtEmConfigId_ != -1 && record.msgId == static_cast<uint32_t>(vtEmConfigId_)) {
+        auto copy = std::make_unique<PS_Trc_Prim>(record);
+        engine_.decoder.ComposeDeferredText(*copy); // the window reads the text
+        h.Post(HandlerMessage::kVtEmConfigRecord, 0, 0, OwnedPayload::Own(copy.release()));
+    }
     // Sound alerts: only the rule match runs here; the player thread plays.
     PlaySoundForRecord(record);
     CountRecordEvent();

@@ -34,6 +34,9 @@ public:
     void OnL1Record(const L1_Trace& record) override;
     void OnSysRecord(const SYS_Trace& record) override;
     void OnPsRecord(const PS_Trc_Prim& record) override;
+    // The stores keep a raw-frame capture's frames, not texts; the handlers
+    // that read a live record's text compose it (CLumbrixDoc).
+    bool TakesDeferredText() const override { return true; }
     void OnAsmRecord(const ASMTrace& record) override;
 
     // The receivers of the two information stores (kinds 3 and 4).

@@ -484,6 +484,7 @@ PS_Trc_Prim& PS_Trc_Prim::operator=(const PS_Trc_Prim& other) {
     sfn = other.sfn;
     text = other.text;
     traceClass = other.traceClass;
+    deferredTextOffset = other.deferredTextOffset;
     // Buffers are duplicated only when present with a length; the lengths
     // are copied as they are.
     AssignBytes(localParam, localCapacity, other.localParam.get(), other.localParam ? other.localLen : 0);
@@ -516,6 +517,7 @@ void PS_Trc_Prim::Clear() {
     sfn = 0;
     text.clear();
     traceClass = 0;
+    deferredTextOffset = -1;
     localParam.reset();
     peerMsg.reset();
     localCapacity = {};

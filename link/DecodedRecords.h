@@ -166,6 +166,12 @@ public:
     uint16_t sfn = 0;
     std::string text;       // trace, message or error text
     uint8_t traceClass = 0; // trace class; raw-data name index for kind 9
+    // -1: `text` is complete. Otherwise a live trace record whose text the
+    // decoder left to be composed when it is needed, from the raw frame's
+    // argument bytes at this offset (TraceDecoder::ComposeDeferredText);
+    // `text` is empty until then. Never stored: a store keeps the raw frame
+    // (and composes the text before it writes a stored form).
+    int32_t deferredTextOffset = -1;
     std::unique_ptr<uint8_t[]> localParam;
     std::unique_ptr<uint8_t[]> peerMsg;
     uint16_t localLen = 0;
@@ -187,6 +193,7 @@ public:
 
     // Every field but time back to its default; the three buffers freed.
     void Clear();
+    bool HasDeferredText() const { return deferredTextOffset >= 0; }
 
     // Each copies length bytes into its buffer (none for 0).
     void SetLocalParam(const void* data, uint16_t length);

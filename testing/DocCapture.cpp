@@ -87,6 +87,10 @@ void DocCapture::Tee::OnPsRecord(const PS_Trc_Prim& record) {
     owner.counts.OnPsRecord(record);
 }
 
+bool DocCapture::Tee::TakesDeferredText() const {
+    return owner.doc_.Intake().TakesDeferredText();
+}
+
 void DocCapture::Tee::OnInfoText(const InfoText& record) {
     owner.doc_.Intake().FirstInfo().OnInfoText(record);
     {

@@ -50,6 +50,9 @@ private:
         void OnSysRecord(const SYS_Trace& record) override;
         void OnPsRecord(const PS_Trc_Prim& record) override;
         void OnInfoText(const InfoText& record) override;
+        // As the document's intake, which the program connects directly:
+        // the observer sees the records as the document takes them.
+        bool TakesDeferredText() const override;
         DocCapture& owner;
     };
 

@@ -52,6 +52,7 @@ Bytes AsciiToUtf16(const std::string& text) {
 
 constexpr const char* kPrimitiveHeader = "tst_log_prim_header_struct";
 constexpr const char* kSysHeader = "tst_sys_trace_header_struct";
+constexpr const char* kIndexTraceHeader = "tst_index_trace_header_struct";
 constexpr size_t kOutputBatch = SimTarget::kBatchBytes;
 // The part of the next batch made between two looks at the port.
 constexpr size_t kAheadSlice = 4096;
@@ -141,6 +142,10 @@ struct SimTraceSchedule::Layout {
     // The system trace header (only when system traces are asked for).
     int32_t sysSize = 0;
     Stamp sysStamp;
+    // The index-trace header (only when index traces are asked for).
+    int32_t traceSize = 0;
+    Stamp traceStamp;
+    Field traceId, traceClass, traceModule;
 };
 
 SimTraceSchedule::SimTraceSchedule(const TargetTypeDB& db, const L1TraceGroupTable& l1,
@@ -158,15 +163,58 @@ SimTraceSchedule::SimTraceSchedule(const TargetTypeDB& db, const L1TraceGroupTab
         f.size = ff->byteSize;
     };
     auto field = [&](const char* name, Layout::Field& f) { fieldOf(header, kPrimitiveHeader, name, f); };
-    if (options.sysEvery) {
-        const DataFormat* sys = db.FindStruct(kSysHeader, false);
-        if (!sys || sys->byteSize <= 0)
-            throw std::invalid_argument(std::string("the database has no ") + kSysHeader);
-        layout_->sysSize = sys->byteSize;
-        fieldOf(sys, kSysHeader, "frame_number", layout_->sysStamp.frameNumber);
-        fieldOf(sys, kSysHeader, "frame_number_2", layout_->sysStamp.frameNumber2);
-        fieldOf(sys, kSysHeader, "time_stamp", layout_->sysStamp.timeStamp);
-        fieldOf(sys, kSysHeader, "sfn", layout_->sysStamp.sfn);
+    // A trace header with its stamp: the structure, its size and the stamp's fields.
+    auto stampedHeader = [&](const char* structName, int32_t& size, Layout::Stamp& stamp) {
+        const DataFormat* s = db.FindStruct(structName, false);
+        if (!s || s->byteSize <= 0)
+            throw std::invalid_argument(std::string("the database has no ") + structName);
+        size = s->byteSize;
+        fieldOf(s, structName, "frame_number", stamp.frameNumber);
+        fieldOf(s, structName, "frame_number_2", stamp.frameNumber2);
+        fieldOf(s, structName, "time_stamp", stamp.timeStamp);
+        fieldOf(s, structName, "sfn", stamp.sfn);
+        return s;
+    };
+    if (options.sysEvery)
+        stampedHeader(kSysHeader, layout_->sysSize, layout_->sysStamp);
+    if (options.traceEvery && options.traces) {
+        const DataFormat* trace = stampedHeader(kIndexTraceHeader, layout_->traceSize, layout_->traceStamp);
+        fieldOf(trace, kIndexTraceHeader, "msg_index", layout_->traceId);
+        fieldOf(trace, kIndexTraceHeader, "trace_class", layout_->traceClass);
+        fieldOf(trace, kIndexTraceHeader, "module_id", layout_->traceModule);
+        for (const auto& [id, def] : *options.traces) {
+            IndexTrace t;
+            t.id = static_cast<uint32_t>(id);
+            t.module = def.moduleId;
+            for (const TraceArgDef& arg : def.args) {
+                const size_t k = t.args.size();
+                switch (arg.type) {
+                case 8: { // a string
+                    const std::string text = "sim " + std::to_string(id % 97);
+                    t.args.insert(t.args.end(), text.begin(), text.end());
+                    t.args.push_back(0);
+                    break;
+                }
+                case 0:
+                case 9:
+                case 15: // one byte
+                    t.args.push_back(static_cast<uint8_t>(0x41 + k % 26));
+                    break;
+                case 10:
+                case 11:
+                case 12:
+                case 13:
+                case 14:
+                case 16: // two bytes
+                    t.args.insert(t.args.end(), {static_cast<uint8_t>(k + 3), 0});
+                    break;
+                default: // four bytes (enumerations: their first values)
+                    t.args.insert(t.args.end(), {static_cast<uint8_t>(arg.type == 6 ? k % 2 : 0x30 + k), 0x01, 0, 0});
+                    break;
+                }
+            }
+            traces_.push_back(std::move(t));
+        }
     }
     field("frame_number", layout_->stamp.frameNumber);
     field("frame_number_2", layout_->stamp.frameNumber2);
@@ -239,6 +287,8 @@ SimFrameKind SimTraceSchedule::KindOf(uint64_t i) const {
         return ((i + 1) / options_.lossEvery) % 2 ? SimFrameKind::PsLoss : SimFrameKind::L1Loss;
     if (options_.sysEvery && (i + 1) % options_.sysEvery == 0)
         return SimFrameKind::SysTrace;
+    if (options_.traceEvery && (i + 1) % options_.traceEvery == 0 && !traces_.empty())
+        return SimFrameKind::PsTrace;
     if (i % 2 == 0 && !l1Messages_.empty())
         return SimFrameKind::L1Trace;
     return SimFrameKind::PsPrimitive;
@@ -363,6 +413,18 @@ void SimTraceSchedule::AppendSys(uint64_t i, Bytes& out) const {
     encoder_.AppendPsFrame(out, 101, payload.data(), payload.size());
 }
 
+void SimTraceSchedule::AppendTrace(uint64_t i, Bytes& out) const {
+    const Layout& l = *layout_;
+    const IndexTrace& t = traces_[(i / options_.traceEvery) % traces_.size()];
+    Bytes payload(static_cast<size_t>(l.traceSize), 0);
+    l.traceStamp.Store(payload.data(), i);
+    StoreField(payload.data(), l.traceId.offset, l.traceId.size, t.id);
+    StoreField(payload.data(), l.traceClass.offset, l.traceClass.size, static_cast<uint32_t>(i % 16));
+    StoreField(payload.data(), l.traceModule.offset, l.traceModule.size, t.module);
+    payload.insert(payload.end(), t.args.begin(), t.args.end());
+    encoder_.AppendPsFrame(out, 97, payload.data(), payload.size());
+}
+
 void SimTraceSchedule::AppendBusMonitor(uint64_t i, Bytes& out) const {
     const uint64_t n = i / options_.busMonitorEvery;
     const auto le32 = [&out](uint32_t v) {
@@ -413,6 +475,9 @@ bool SimTraceSchedule::AppendWire(uint64_t i, Bytes& out) const {
     case SimFrameKind::SysTrace:
         AppendSys(i, out);
         return true;
+    case SimFrameKind::PsTrace:
+        AppendTrace(i, out);
+        return true;
     }
     return false;
 }
@@ -452,6 +517,9 @@ SimStreamTotals SimTraceSchedule::Totals(uint64_t count) const {
             break;
         case SimFrameKind::SysTrace:
             ++t.sysTraces;
+            break;
+        case SimFrameKind::PsTrace:
+            ++t.psTraces;
             break;
         }
     }

@@ -52,6 +52,7 @@
 #include "AEvent.h"
 #include "FrameEncoder.h"
 #include "SimCard.h"
+#include "TraceMessageDef.h"
 
 class L1TraceGroupTable;
 class LoopbackTarget;
@@ -109,13 +110,19 @@ struct SimTargetOptions {
     // How long the target's stack takes to answer an injected message (a
     // script waits for the answer after injecting).
     int echoDelayMs = 300;
+    // Every n-th other frame is an index trace (0: none) of these trace
+    // definitions in turn (the host's, read from the same database file; not
+    // owned, read while the schedule is made), with argument bytes of each
+    // argument's class. The database must declare the index-trace header.
+    uint32_t traceEvery = 0;
+    const TraceMessageDefMap* traces = nullptr;
 };
 
 // The byte a memory image holds at an address (the image's fill pattern).
 uint8_t SimMemoryByte(uint32_t address);
 
 // What trace frame i of a schedule is.
-enum class SimFrameKind { L1Trace, PsPrimitive, PsLoss, L1Loss, Corrupted, SysTrace };
+enum class SimFrameKind { L1Trace, PsPrimitive, PsLoss, L1Loss, Corrupted, SysTrace, PsTrace };
 
 // Counts of a stretch of the schedule: what a host must receive.
 struct SimStreamTotals {
@@ -130,6 +137,7 @@ struct SimStreamTotals {
     uint64_t l1LostMessages = 0;
     uint64_t corrupted = 0; // frames the splitter must refuse
     uint64_t sysTraces = 0; // system traces (one SYS record each)
+    uint64_t psTraces = 0;  // index traces
     uint64_t bytes = 0;     // wire bytes
 };
 
@@ -189,6 +197,14 @@ private:
     void AppendL1(uint64_t i, Bytes& out) const;
     void AppendSys(uint64_t i, Bytes& out) const;
     void AppendBusMonitor(uint64_t i, Bytes& out) const;
+    void AppendTrace(uint64_t i, Bytes& out) const;
+
+    // An index trace the stream sends: its id, module and argument bytes.
+    struct IndexTrace {
+        uint32_t id = 0;
+        uint32_t module = 0;
+        Bytes args;
+    };
 
     SimTargetOptions options_;
     FrameEncoder encoder_;
@@ -198,6 +214,7 @@ private:
     uint32_t emMessageId_ = 0; // of the engineering-mode reports (0: the database names none)
     std::vector<uint32_t> saps_;
     std::vector<L1Message> l1Messages_;
+    std::vector<IndexTrace> traces_;
     mutable std::mutex filterLock_;
     Bytes moduleFilter_;
 };

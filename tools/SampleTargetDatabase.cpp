@@ -480,6 +480,10 @@ void DeclareStreamHeaders(TestTargetDb& db) {
     db.Struct("tst_wap_trace_header_struct",
               "kal_uint32 frame_number; kal_uint32 frame_number_2; kal_uint32 time_stamp; kal_uint16 sfn; "
               "module_id_t module_id; kal_uint8 trace_class; kal_uint8 pad; kal_uint16 pad2");
+    // Index traces: this header, then the arguments of the trace's definition.
+    db.Struct("tst_index_trace_header_struct",
+              "kal_uint32 time_stamp; kal_uint32 msg_index; kal_uint8 trace_class; kal_uint8 pad; kal_uint16 sfn; "
+              "kal_uint32 frame_number; kal_uint32 frame_number_2; module_id_t module_id; kal_uint16 pad2");
     // System traces: this header, then the text.
     db.Struct("tst_sys_trace_header_struct",
               "kal_uint32 frame_number; kal_uint32 frame_number_2; kal_uint32 time_stamp; kal_uint16 sfn; "
