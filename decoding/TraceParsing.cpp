@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -395,6 +396,18 @@ struct FormatPlan {
     // decoder reads live.
     bool lineEnds = false;
     bool mayBeDecoderLine = true;
+    // Without string arguments every argument reads a fixed number of bytes,
+    // so the answer depends on the frame's length alone: kept for one shape
+    // of the definition's arguments, database content and basic-type sizes.
+    struct FixedWalk {
+        uint64_t shape = 0;
+        const TargetTypeDB* db = nullptr;
+        uint64_t generation = 0;
+        int charSize = 0, shortSize = 0, intSize = 0;
+        bool made = false;
+        bool possible = false; // no argument fails whatever the bytes, the line stays short
+        size_t bytes = 0;      // the arguments' bytes
+    } fixed;
 
     void Make(const TraceMessageDef& d) {
         def = &d;
@@ -428,6 +441,7 @@ struct FormatPlan {
         lineEnds = false;
         for (const FormatStep& step : steps)
             lineEnds = lineEnds || step.kind == FormatStep::kLineEnd;
+        fixed = FixedWalk{};
         if (steps.empty())
             mayBeDecoderLine = false; // an empty line
         else if (steps[0].kind == FormatStep::kTab)
@@ -476,12 +490,15 @@ FormatPlan& PlanOf(const TraceMessageDef& def) {
     return plan;
 }
 
-// Steps over the bytes of one argument as FormatArgument reads them, failing
-// where it fails, and adds to `most` the most characters it could write.
-bool SkipArgument(FormatPlan& plan, size_t index, const TraceArgDef& arg, const uint8_t*& cursor, int& remaining,
+// Steps over the bytes of one argument as FormatArgument reads them (the
+// argument bytes are data[0, length), `at` the argument's offset; data is
+// read only for a string), failing where it fails, and adds to `most` the
+// most characters it could write.
+bool SkipArgument(FormatPlan& plan, size_t index, const TraceArgDef& arg, const uint8_t* data, int length, int& at,
                   const TraceArgContext& c, size_t& most) {
     // Integers: sign or "0x" and at most 22 digits, or the width.
     const size_t widest = std::max<size_t>(static_cast<size_t>(ClampWidth(arg.width)), 24);
+    const int remaining = length - at;
     int size = 0;
     switch (arg.type) {
     case 0:
@@ -503,15 +520,12 @@ bool SkipArgument(FormatPlan& plan, size_t index, const TraceArgDef& arg, const 
         most += plan.EnumerationWidth(index, arg, c);
         break;
     case 8: {
-        const void* nul = remaining > 0 ? std::memchr(cursor, 0, static_cast<size_t>(remaining)) : nullptr;
-        const int length =
-            nul ? static_cast<int>(static_cast<const uint8_t*>(nul) - cursor) : std::max(remaining, 0);
-        if (length >= kLineCapacity)
+        const void* nul = remaining > 0 ? std::memchr(data + at, 0, static_cast<size_t>(remaining)) : nullptr;
+        const int n = nul ? static_cast<int>(static_cast<const uint8_t*>(nul) - (data + at)) : std::max(remaining, 0);
+        if (n >= kLineCapacity)
             return false;
-        const int taken = nul ? length + 1 : length;
-        cursor += taken;
-        remaining -= taken;
-        most += static_cast<size_t>(length);
+        at += nul ? n + 1 : n;
+        most += static_cast<size_t>(n);
         return true;
     }
     case 9:
@@ -531,25 +545,17 @@ bool SkipArgument(FormatPlan& plan, size_t index, const TraceArgDef& arg, const 
     }
     if (size <= 0 || remaining < size)
         return false;
-    cursor += size;
-    remaining -= size;
+    at += size;
     return true;
 }
 
-} // namespace
-
-bool CanComposeTraceLater(const TraceMessageDef& def, const uint8_t* data, int length,
-                          const TraceArgContext& c) {
-    if (length < 0 || static_cast<uint64_t>(length) < def.paramLength)
-        return false;
-    FormatPlan& plan = PlanOf(def);
-    if (plan.lineEnds || plan.mayBeDecoderLine)
-        return false;
-    const uint8_t* cursor = data;
-    int remaining = length;
-    // While the most the line could hold stays below its capacity, the
-    // composition runs every step (it stops at the capacity), so it
-    // succeeds exactly where each argument can be read.
+// Walks the plan's steps over the argument bytes without writing: true when
+// every argument can be read and the most the line could hold stays below
+// its capacity. The composition then runs every step (it stops at the
+// capacity), so it succeeds exactly where this walk does. `at` ends past
+// the arguments.
+bool WalkArguments(FormatPlan& plan, const TraceMessageDef& def, const uint8_t* data, int length, int& at,
+                   const TraceArgContext& c) {
     size_t most = 0;
     for (const FormatStep& step : plan.steps) {
         switch (step.kind) {
@@ -563,7 +569,7 @@ bool CanComposeTraceLater(const TraceMessageDef& def, const uint8_t* data, int l
             return false;
         case FormatStep::kArgument:
             if (step.begin >= def.args.size() ||
-                !SkipArgument(plan, step.begin, def.args[step.begin], cursor, remaining, c, most))
+                !SkipArgument(plan, step.begin, def.args[step.begin], data, length, at, c, most))
                 return false;
             break;
         }
@@ -571,6 +577,40 @@ bool CanComposeTraceLater(const TraceMessageDef& def, const uint8_t* data, int l
             return false;
     }
     return true;
+}
+
+} // namespace
+
+bool CanComposeTraceLater(const TraceMessageDef& def, const uint8_t* data, int length,
+                          const TraceArgContext& c) {
+    if (length < 0 || static_cast<uint64_t>(length) < def.paramLength)
+        return false;
+    FormatPlan& plan = PlanOf(def);
+    if (plan.lineEnds || plan.mayBeDecoderLine)
+        return false;
+    int at = 0;
+    // The arguments' shape: classes, widths and enumeration names.
+    uint64_t shape = def.args.size();
+    bool strings = false;
+    for (const TraceArgDef& a : def.args) {
+        shape = shape * 0x100000001B3ull ^ (static_cast<uint64_t>(a.type) << 32 | static_cast<uint32_t>(a.width));
+        if (IsEnumerationArgument(a.type))
+            shape = shape * 0x100000001B3ull ^ std::hash<std::string_view>()(a.name);
+        strings = strings || a.type == 8;
+    }
+    if (!strings) {
+        FormatPlan::FixedWalk& w = plan.fixed;
+        const uint64_t generation = c.enumDb ? c.enumDb->ContentGeneration() : 0;
+        if (!w.made || w.shape != shape || w.db != c.enumDb || w.generation != generation ||
+            w.charSize != c.charSize || w.shortSize != c.shortSize || w.intSize != c.intSize) {
+            // Walked over bytes enough for every argument: what they take.
+            w = FormatPlan::FixedWalk{shape, c.enumDb, generation, c.charSize, c.shortSize, c.intSize, true, false, 0};
+            w.possible = WalkArguments(plan, def, nullptr, INT32_MAX, at, c);
+            w.bytes = static_cast<size_t>(at);
+        }
+        return w.possible && static_cast<size_t>(length) >= w.bytes;
+    }
+    return WalkArguments(plan, def, data, length, at, c);
 }
 
 TraceArgContext TraceArgContext::From(const TargetTypeDB* db) {
