@@ -1,8 +1,11 @@
 // The live path from the frame splitter to the store: a stream of index-trace
 // frames split, decoded, copied by the document's record intake and stored by
 // the hub into a log of either form (range(0): 0 the record form, 1 the
-// raw-frame form). Reports records/s and heap allocations per record after a
-// warm-up pass (counted by this program's operator new; the target is 0).
+// raw-frame form). In the raw-frame form the intake takes the trace texts
+// later, as in the program (range(1) 1), or, to compare in the same run, has
+// them composed at once (range(1) 0). Reports records/s and heap allocations
+// per record after a warm-up pass (counted by this program's operator new;
+// the target is 0).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -27,6 +30,15 @@
 namespace {
 
 void OnL1Frame(const uint8_t*, int, void*) {}
+
+// The intake's PS receiver, taking deferred texts or not.
+struct IntakeForwarder final : PsRecordReceiver {
+    IntakeForwarder(RecordIntake& intake, bool textsLater) : intake(intake), textsLater(textsLater) {}
+    void OnPsRecord(const PS_Trc_Prim& record) override { intake.OnPsRecord(record); }
+    bool TakesDeferredText() const override { return textsLater; }
+    RecordIntake& intake;
+    const bool textsLater;
+};
 
 void BM_LivePathToStore(benchmark::State& state) {
     const bool raw = state.range(0) != 0;
@@ -54,7 +66,10 @@ void BM_LivePathToStore(benchmark::State& state) {
     RecordRingQueue queue;
     queue.SetStores(&hub, nullptr);
     RecordIntake intake(queue);
-    s.decoder.SetReceivers(intake.PsReceivers());
+    IntakeForwarder forwarder(intake, state.range(1) != 0);
+    PsDecoderReceivers receivers = intake.PsReceivers();
+    receivers.ps = &forwarder;
+    s.decoder.SetReceivers(receivers);
 
     TargetCapability capability;
     L1Statistics l1Stats;
@@ -94,6 +109,11 @@ void BM_LivePathToStore(benchmark::State& state) {
     std::fclose(f);
     SetRawFrameLogFlag(rawBefore);
 }
-BENCHMARK(BM_LivePathToStore)->ArgName("rawFrames")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LivePathToStore)
+    ->ArgNames({"rawFrames", "textsLater"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

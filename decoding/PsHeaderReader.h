@@ -101,20 +101,22 @@ public:
 
     // Required fields: false after "There isn't field ..." when absent.
     bool Required(int field, int64_t& out) {
-        if (!Has(field)) {
+        const HeaderField& f = Field(field);
+        if (!f.present) {
             ReportMissing(field);
             return false;
         }
-        out = Value(field);
+        out = Read(f.offset, f.width, f.isSigned, f.littleEndianWord);
         return true;
     }
     // Elements 0 .. count-1 of a required array field.
     bool RequiredArray(int field, int width, int count, uint32_t* out);
     // Optional fields: false, out unchanged, when absent.
     bool Optional(int field, int64_t& out) {
-        if (!Has(field))
+        const HeaderField& f = Field(field);
+        if (!f.present)
             return false;
-        out = Value(field);
+        out = Read(f.offset, f.width, f.isSigned, f.littleEndianWord);
         return true;
     }
 

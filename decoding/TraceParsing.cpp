@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -480,7 +479,9 @@ struct FormatPlan {
 
 FormatPlan& PlanOf(const TraceMessageDef& def) {
     static constexpr size_t kSlots = 64;
-    thread_local std::unique_ptr<FormatPlan[]> plans;
+    // Looked up for every trace: the static TLS model spares a shared
+    // library's thread-local lookup (the library loads with the program).
+    [[gnu::tls_model("initial-exec")]] thread_local std::unique_ptr<FormatPlan[]> plans;
     if (!plans)
         plans = std::make_unique<FormatPlan[]>(kSlots);
     const uint64_t key = reinterpret_cast<uintptr_t>(&def) * 0x9E3779B97F4A7C15ull;
@@ -595,7 +596,8 @@ bool CanComposeTraceLater(const TraceMessageDef& def, const uint8_t* data, int l
     for (const TraceArgDef& a : def.args) {
         shape = shape * 0x100000001B3ull ^ (static_cast<uint64_t>(a.type) << 32 | static_cast<uint32_t>(a.width));
         if (IsEnumerationArgument(a.type))
-            shape = shape * 0x100000001B3ull ^ std::hash<std::string_view>()(a.name);
+            for (const char ch : a.name)
+                shape = (shape ^ static_cast<uint8_t>(ch)) * 0x100000001B3ull;
         strings = strings || a.type == 8;
     }
     if (!strings) {

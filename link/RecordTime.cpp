@@ -7,7 +7,10 @@ std::atomic<FileTime> LastDerivedTime{0};
 FrameTimeBase TheFrameTimeBase;
 
 namespace {
-thread_local FileTime frameReceiveTime = 0;
+// Read for every decoded frame: the static TLS model spares the lookup a
+// shared library's thread-local otherwise costs (this library is always
+// loaded with the program).
+[[gnu::tls_model("initial-exec")]] thread_local FileTime frameReceiveTime = 0;
 } // namespace
 
 FileTime FrameReceiveTime() {
