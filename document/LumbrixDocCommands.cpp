@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "AutomaticNames.h"
@@ -736,6 +737,9 @@ bool CLumbrixDoc::SaveLogCopy(const std::string& path) {
 }
 
 bool CLumbrixDoc::RunSaveLogCopy(const std::string& path) {
+    // Its copy shows a progress window of its own (see SaveLiveCopy).
+    if (std::this_thread::get_id() == madeOn_)
+        EndPsListFillThread();
     if (host_.IsOffline()) {
         if (host_.LoggingState() == LumbrixDocHost::kStateConnected) {
             if (IsPaused()) {

@@ -953,6 +953,10 @@ bool CLumbrixDoc::FinishLiveCopy(LiveLogCopy& copy, bool withInfoBlock) {
 }
 
 bool CLumbrixDoc::SaveLiveCopy(const std::string& path, bool withInfoBlock) {
+    // The copy shows its own progress window: the lists still filling behind
+    // one are whole first.
+    if (std::this_thread::get_id() == madeOn_)
+        EndPsListFillThread();
     std::unique_ptr<LiveLogCopy> copy = BeginLiveCopy(path);
     host_.RunLiveCopy(*copy);
     return FinishLiveCopy(*copy, withInfoBlock);

@@ -22,6 +22,12 @@ constexpr const char* kTimeFailed =
     "Failed to parse the raw data to get correct time information.                               \n"
     "Currrent file position: %lld, job's size: %d, last_timestamp: 0x%X, timestamp: 0x%X";
 constexpr const char* kOutOfMemory = "Out of memory. Please split RAZE file first.";
+// Job names live for the whole run of the program (McuName's table), so a
+// file naming more jobs than any log does is refused instead of filling it.
+constexpr uint32_t kMaxNewJobNames = 1u << 20;
+constexpr const char* kTooManyJobNames =
+    "The file names more than %u different jobs: it is damaged or it is no RAZE log.";
+struct TooManyJobNames {};
 constexpr const char* kNoUscnt = "Failed to get \"USCNT\" field from database.";
 // A file without a RAZE identifier is read as header-less records; one whose
 // task record names its task with other bytes than text is no such log.
@@ -323,6 +329,8 @@ private:
             slot.key = key;
             slot.name = make();
             slot.used = true;
+            if (McuName::Count() - namesAtStart_ > kMaxNewJobNames)
+                throw TooManyJobNames{};
         }
         return slot.name;
     }
@@ -602,6 +610,7 @@ private:
     };
     static constexpr int kNameCacheBits = 8;
     NameSlot nameCache_[1 << kNameCacheBits];
+    const uint32_t namesAtStart_ = McuName::Count();
     std::vector<NameState> names_;
     std::unordered_map<uint32_t, NameState> farNames_;
     std::vector<uint32_t> openNames_; // names with open calls, in the order they came
@@ -799,6 +808,11 @@ bool McuJobList::ReadRawData(FILE* file, HeaderInfo& info, int64_t end, std::str
             reader.Process(r);
         }
         reader.Finish();
+    } catch (const TooManyJobNames&) {
+        char text[128];
+        std::snprintf(text, sizeof text, kTooManyJobNames, kMaxNewJobNames);
+        error += text;
+        ok = false;
     } catch (const std::exception&) {
         error += kOutOfMemory;
         ok = false;
@@ -918,6 +932,11 @@ bool McuJobList::ReadLegacyFile(FILE* file, const std::string& path, std::string
             reader.Process(r);
         }
         reader.Finish();
+    } catch (const TooManyJobNames&) {
+        char text[128];
+        std::snprintf(text, sizeof text, kTooManyJobNames, kMaxNewJobNames);
+        error += text;
+        ok = false;
     } catch (const std::exception&) {
         error += kOutOfMemory;
         ok = false;

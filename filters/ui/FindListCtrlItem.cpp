@@ -22,14 +22,7 @@ public:
     QtListFindTarget(QAbstractItemView* list, ListFindHooks hooks) : list_(list), hooks_(std::move(hooks)) {}
 
     int64_t FirstSelectedRow() const override {
-        QItemSelectionModel* selection = list_ ? list_->selectionModel() : nullptr;
-        if (!selection)
-            return -1;
-        int64_t first = -1;
-        for (const QModelIndex& index : selection->selectedRows())
-            if (first < 0 || index.row() < first)
-                first = index.row();
-        return first;
+        return list_ ? ListCtrlGetFirstSelectedItemPosition(list_) - 1 : -1;
     }
     void KeepOnlySelected(int64_t row) override {
         QItemSelectionModel* selection = list_ ? list_->selectionModel() : nullptr;
@@ -41,7 +34,9 @@ public:
         selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     void SelectAndCenter(int64_t row) override {
-        if (list_)
+        // A row the list no longer has (it shrank meanwhile) leaves the
+        // selection as it is.
+        if (list_ && list_->model() && row >= 0 && row < list_->model()->rowCount())
             ListCtrlSelectAndCenter(list_, static_cast<int>(row));
     }
     void ShowMessage(const std::string& text) override {

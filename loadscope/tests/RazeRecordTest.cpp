@@ -362,3 +362,19 @@ TEST_F(RazeRecordTest, LegacyNewClockNeedsTheCounterField) {
     EXPECT_FALSE(Read(b.Legacy()));
     EXPECT_EQ(error, "Failed to get wrap or rate value from database.");
 }
+
+// Job names stay for the program's whole run, so a file naming more jobs
+// than any log does (garbage read as records: every three bytes a new source
+// mark) is refused with its reason instead of filling the name table.
+TEST_F(RazeRecordTest, AFileNamingMoreJobsThanAnyLogIsRefused) {
+    B b = OldClock();
+    b.Record(B::Task("TSK"), 10, 1);
+    constexpr uint32_t kNames = (1u << 20) + 16;
+    for (uint32_t i = 0; i < kNames; ++i) {
+        const std::string name{static_cast<char>(1 + i % 255), static_cast<char>(1 + (i / 255) % 255),
+                               static_cast<char>(1 + i / (255 * 255))};
+        b.Record(B::SourceMark(name), 10, 2 + i);
+    }
+    EXPECT_FALSE(Read(b.Version1()));
+    EXPECT_NE(error.find("different jobs: it is damaged"), std::string::npos) << error;
+}

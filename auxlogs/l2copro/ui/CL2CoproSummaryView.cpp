@@ -189,12 +189,7 @@ void CL2CoproSummaryView::paintEvent(QPaintEvent* event) {
 }
 
 int64_t CL2CoproSummaryView::SelectedRow() const {
-    const QModelIndexList rows = selectionModel()->selectedRows();
-    int64_t first = -1;
-    for (const QModelIndex& index : rows)
-        if (first < 0 || index.row() < first)
-            first = index.row();
-    return first;
+    return ListCtrlGetFirstSelectedItemPosition(this) - 1;
 }
 
 void CL2CoproSummaryView::SelectAndCenter(int64_t row) {

@@ -231,13 +231,21 @@ TEST_F(UiThreadAnswersTest, OpeningALargeLogAnswersWhileTheModuleListsFill) {
         const int64_t listed = AnswersListed(*doc);
         return listed > 0 && listed < kAnswersPsRecords;
     });
-    struct Unhook {
-        ~Unhook() { PsListFill::SetChunkHook({}); }
-    } unhook;
+    // The pass holds its chunks until the Open command has returned; a pass
+    // run inside the command (or a failed step below) lets them go after
+    // 30 s, so the test fails instead of hanging.
     std::atomic<bool> returned{false};
+    struct Unhook {
+        std::atomic<bool>& returned;
+        ~Unhook() {
+            returned = true;
+            PsListFill::SetChunkHook({});
+        }
+    } unhook{returned};
     PsListFill::SetChunkHook([&poster, &returned] {
         poster.WaitServedWhileBusy();
-        while (!returned.load())
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!returned.load() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::yield();
     });
     ASSERT_NO_FATAL_FAILURE(OpenLog());
