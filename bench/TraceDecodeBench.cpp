@@ -96,6 +96,10 @@ void BM_TraceComposeDeferredText(benchmark::State& state) {
         state.SkipWithError("the text was not left for later");
         return;
     }
+    if (!s.decoder.ComposeDeferredText(keep.kept)) {
+        state.SkipWithError("the text left for later could not be composed");
+        return;
+    }
     for (auto _ : state) {
         keep.kept.deferredTextOffset = offset;
         s.decoder.ComposeDeferredText(keep.kept);

@@ -35,7 +35,10 @@ public:
     DocCapture(const DocCapture&) = delete;
     DocCapture& operator=(const DocCapture&) = delete;
 
-    // Sees every record after the document took it (calls serialised).
+    // Sees every record after the document took it (calls serialised). In a
+    // raw-frame document a PS trace may come with its text left for later
+    // (PS_Trc_Prim::HasDeferredText): an observer that reads texts composes them
+    // (TraceDecoder::ComposeDeferredText).
     void SetObserver(L1RecordReceiver* l1, SysRecordReceiver* sys, PsRecordReceiver* ps,
                      InfoTextReceiver* info);
     int Connect(const std::string& device, const std::string& dumpPath = "");

@@ -178,6 +178,10 @@ SimTraceSchedule::SimTraceSchedule(const TargetTypeDB& db, const L1TraceGroupTab
     if (options.sysEvery)
         stampedHeader(kSysHeader, layout_->sysSize, layout_->sysStamp);
     if (options.traceEvery && options.traces) {
+        // A system trace takes the frames both periods name: a trace period
+        // that is a multiple of the system one would send no trace at all.
+        if (options.sysEvery && options.traceEvery % options.sysEvery == 0)
+            throw std::invalid_argument("the index trace period is a multiple of the system trace period");
         const DataFormat* trace = stampedHeader(kIndexTraceHeader, layout_->traceSize, layout_->traceStamp);
         fieldOf(trace, kIndexTraceHeader, "msg_index", layout_->traceId);
         fieldOf(trace, kIndexTraceHeader, "trace_class", layout_->traceClass);
