@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "BlockCacheFile.h"
+#include "FloorCursor.h"
 #include "L1RecordText.h"
 #include "OptionalLock.h"
 #include "RecordTime.h"
@@ -147,28 +148,24 @@ bool L1_TraceDB::ReadMessage(int64_t position, uint32_t& length, const uint8_t*&
     return true;
 }
 
-bool L1_TraceDB::ReadRawRecord(int64_t index, int64_t position, L1_Trace& out, DecodeWorkArea area) {
-    if (cache_.Get(index, out))
-        return true;
-    if (!decoder_)
-        return false;
-    const int64_t k = RecordsSharingPosition(index, position);
+L1_TraceDB::Floors::Floors(const L1_TraceDB& db)
+    : times(db.localTimeMap_), frames(db.frameByIndex_), targetTimes(db.targetTimeByIndex_) {}
+
+L1_TraceDB::Floors::Floors(const L1_TraceDB& db, int64_t& timeHint, int64_t& frameHint, int64_t& targetTimeHint)
+    : times(db.localTimeMap_, timeHint), frames(db.frameByIndex_, frameHint),
+      targetTimes(db.targetTimeByIndex_, targetTimeHint) {}
+
+int64_t L1_TraceDB::DecodeMessage(int64_t index, int64_t position, DecodeWorkArea area, Floors& floors) {
     uint32_t length = 0;
     const uint8_t* data = nullptr;
-    if (k < 0 || !ReadMessage(position, length, data))
-        return false;
+    if (!ReadMessage(position, length, data))
+        return -1;
     decoder_->ClearL1Pending(area);
     if (data)
         decoder_->RedecodeL1Message(data, static_cast<int>(length), area);
-    const FileTime time = LocalTimeOf(index);
     const size_t produced = decoder_->L1PendingCount(area);
-    if (produced == 0) {
-        out = L1_Trace();
-        out.time = time;
-        out.text = kDecodeFailedText;
-        out.recordType = 2;
-        return true;
-    }
+    if (produced == 0)
+        return 0;
 
     // The frame values the message had when it was stored.
     const int32_t key = static_cast<int32_t>(index);
@@ -176,16 +173,13 @@ bool L1_TraceDB::ReadRawRecord(int64_t index, int64_t position, L1_Trace& out, D
     std::optional<uint32_t> frame;
     std::optional<uint32_t> targetTime;
     if (firstType == 3 || !L1_Trace::IsTimed(firstType)) {
-        frame = frameByIndex_.GetFloorValueNear(key, frameHint_);
-        targetTime = targetTimeByIndex_.GetFloorValueNear(key, targetTimeHint_);
+        frame = floors.frames.Get(key);
+        targetTime = floors.targetTimes.Get(key);
     } else if (L1_Trace::IsGroup1(firstType) && !Supports(TargetCapability::kL1Timestamp)) {
-        targetTime = targetTimeByIndex_.GetFloorValueNear(key, targetTimeHint_);
+        targetTime = floors.targetTimes.Get(key);
         frame = decoder_->L1PendingAt(area, 0).frame;
     }
-
-    const int64_t first = index - k;
-    bool found = false;
-    int64_t pair = readPair_;
+    const FileTime time = floors.times.Get(key);
     for (size_t i = 0; i < produced; ++i) {
         L1_Trace& record = decoder_->L1PendingAt(area, i);
         if (i == 0)
@@ -195,10 +189,42 @@ bool L1_TraceDB::ReadRawRecord(int64_t index, int64_t position, L1_Trace& out, D
             record.frame = *frame;
             record.targetTime = *targetTime;
         }
-        const int64_t at = first + static_cast<int64_t>(i);
+    }
+    return static_cast<int64_t>(produced);
+}
+
+void L1_TraceDB::MakeDecodeFailedRecord(FileTime time, L1_Trace& out) {
+    out = L1_Trace();
+    out.time = time;
+    out.text = kDecodeFailedText;
+    out.recordType = 2;
+}
+
+bool L1_TraceDB::ReadRawRecord(int64_t index, int64_t position, L1_Trace& out, DecodeWorkArea area) {
+    if (cache_.Get(index, out))
+        return true;
+    if (!decoder_)
+        return false;
+    const int64_t k = RecordsSharingPosition(index, position);
+    if (k < 0)
+        return false;
+    Floors floors(*this, localTimeHint_, frameHint_, targetTimeHint_);
+    const int64_t produced = DecodeMessage(index, position, area, floors);
+    if (produced < 0)
+        return false;
+    if (produced == 0) {
+        MakeDecodeFailedRecord(floors.times.Get(static_cast<int32_t>(index)), out);
+        return true;
+    }
+    const int64_t first = index - k;
+    bool found = false;
+    int64_t pair = readPair_;
+    for (int64_t i = 0; i < produced; ++i) {
+        const L1_Trace& record = decoder_->L1PendingAt(area, static_cast<size_t>(i));
+        const int64_t at = first + i;
         if (at < positions_.Count() && !cache_.Find(at) && PositionNear(at, pair) == position)
             cache_.Put(at, record);
-        if (static_cast<int64_t>(i) == k) {
+        if (i == k) {
             out = record;
             found = true;
         }
@@ -207,6 +233,35 @@ bool L1_TraceDB::ReadRawRecord(int64_t index, int64_t position, L1_Trace& out, D
     // index is not among them.
     decoder_->ClearL1Pending(area);
     return found;
+}
+
+bool L1_TraceDB::ReadRunRecord(int64_t index, int64_t position, int64_t k, L1_Trace& out, RunDecode& run) {
+    if (cache_.Get(index, out))
+        return true;
+    if (!decoder_)
+        return false;
+    const DecodeWorkArea area = RedecodeWorkArea(false);
+    if (position != run.position) {
+        run.position = -1;
+        run.produced = DecodeMessage(index, position, area, run.floors);
+        if (run.produced < 0)
+            return false;
+        run.position = position;
+    }
+    if (run.produced == 0) {
+        MakeDecodeFailedRecord(run.floors.times.Get(static_cast<int32_t>(index)), out);
+        return true;
+    }
+    if (k >= run.produced)
+        return false;
+    out = decoder_->L1PendingAt(area, static_cast<size_t>(k));
+    return true;
+}
+
+void L1_TraceDB::EndRun(RunDecode& run) {
+    if (run.position >= 0 && decoder_)
+        decoder_->ClearL1Pending(RedecodeWorkArea(false));
+    run.position = -1;
 }
 
 void L1_TraceDB::Reset() {

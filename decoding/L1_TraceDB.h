@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "DecodedRecords.h"
+#include "FloorCursor.h"
 #include "L1TimeMap.h"
 #include "LogFormatVersion.h"
 #include "RecordCache.h"
@@ -73,7 +74,10 @@ public:
     // GetRecord(indexes[i], out(i), false) for i in [0, count) under one
     // take of the lock, ok[i] set to its answer. In record mode the stored
     // forms come from the FILE in blocks (ReadStoredRun): one read takes the
-    // records of the run that lie near one another in the file.
+    // records of the run that lie near one another in the file. In raw-frame
+    // mode each message is decoded once for the run's records it yields,
+    // its positions and floor values taken near the record before, and the
+    // records read are not put into the record cache.
     template <class Out> void GetRecords(const int64_t* indexes, size_t count, Out out, uint8_t* ok);
     bool ReadRecord(int64_t index, L1_Trace& out, DecodeWorkArea area);
 
@@ -128,6 +132,34 @@ private:
     // Adds the record's point to its SIM's time map (PS-no-frame-number targets).
     void AddTimeMapPoint(const L1_Trace& record);
     bool ReadRawRecord(int64_t index, int64_t position, L1_Trace& out, DecodeWorkArea area);
+    // The floor tables' look-ups of a read: local time, frame and target
+    // time in force at a record. A run's start afresh; single reads start
+    // from the entries the read before found (the store's hints).
+    struct Floors {
+        explicit Floors(const L1_TraceDB& db);
+        Floors(const L1_TraceDB& db, int64_t& timeHint, int64_t& frameHint, int64_t& targetTimeHint);
+        FloorCursor<KeyValue64> times;
+        FloorCursor<KeyValue32> frames;
+        FloorCursor<KeyValue32> targetTimes;
+    };
+    // Decodes the message stored at position into the area's queue, each
+    // record given the values in force at record index (the first also the
+    // message bytes): the number of records, 0 when it yields none, -1 when
+    // it cannot be read.
+    int64_t DecodeMessage(int64_t index, int64_t position, DecodeWorkArea area, Floors& floors);
+    static void MakeDecodeFailedRecord(FileTime time, L1_Trace& out);
+    // A run of GetRecords in raw-frame mode: the message decoded last stays
+    // in the second work area while the run's next records come from it.
+    struct RunDecode {
+        explicit RunDecode(const L1_TraceDB& db) : floors(db) {}
+        Floors floors;
+        int64_t position = -1; // of the message decoded last; -1: none
+        int64_t produced = 0;
+    };
+    // Record index at position, the (k + 1)-th its message yields.
+    bool ReadRunRecord(int64_t index, int64_t position, int64_t k, L1_Trace& out, RunDecode& run);
+    // Leaves the work area empty after a run.
+    void EndRun(RunDecode& run);
     // Reads the stored message at position into the read buffer: its length
     // (possibly above kMaxRedecodedLength, then not read) and bytes.
     bool ReadMessage(int64_t position, uint32_t& length, const uint8_t*& data);
@@ -148,7 +180,17 @@ private:
 
 template <class Out> void L1_TraceDB::GetRecords(const int64_t* indexes, size_t count, Out out, uint8_t* ok) {
     const LogVersion version = LogFormatVersion();
+    RunDecode run(*this);
     GetRecordsWith(
-        indexes, count, ok, [&](size_t i) { return GetRecord(indexes[i], out(i), false); },
-        [&](size_t i, ByteReader& r) { return out(i).Read(r, version); });
+        indexes, count, ok,
+        [&](size_t i) {
+            run.position = -1; // a single read uses the work area too
+            return GetRecord(indexes[i], out(i), false);
+        },
+        [&](size_t i, ByteReader& r) { return out(i).Read(r, version); },
+        [&](size_t i, int64_t position, int64_t k) { return ReadRunRecord(indexes[i], position, k, out(i), run); });
+    if (run.position >= 0) {
+        ALockGuard guard(lock_);
+        EndRun(run);
+    }
 }

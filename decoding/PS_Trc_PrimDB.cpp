@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "ByteStream.h"
+#include "FloorCursor.h"
 #include "LogFormatVersion.h"
 #include "RecordTime.h"
 #include "TargetCapability.h"
@@ -134,9 +135,42 @@ bool PS_Trc_PrimDB::GetTime(int64_t index, FileTime& time) {
 
 void PS_Trc_PrimDB::GetRecords(const int64_t* indexes, size_t count, PS_Trc_Prim* out, uint8_t* ok) {
     const LogVersion version = LogFormatVersion();
+    const DecodeWorkArea area = RedecodeWorkArea(false);
+    // Raw-frame mode: the frame decoded last stays in the work area while
+    // the run's next records come from it; the local times are looked up
+    // from the entry found for the record before.
+    int64_t decoded = -1; // its position
+    FloorCursor<KeyValue64> times(localTimeMap_);
     GetRecordsWith(
-        indexes, count, ok, [&](size_t i) { return GetRecord(indexes[i], out[i], false); },
-        [&](size_t i, ByteReader& r) { return out[i].Read(r, version); });
+        indexes, count, ok,
+        [&](size_t i) {
+            decoded = -1; // a single read uses the work area too
+            return GetRecord(indexes[i], out[i], false);
+        },
+        [&](size_t i, ByteReader& r) { return out[i].Read(r, version); },
+        [&](size_t i, int64_t position, int64_t k) {
+            const int64_t index = indexes[i];
+            if (cache_.Get(index, out[i]))
+                return true;
+            if (!decoder_)
+                return false;
+            if (position != decoded) {
+                decoded = -1;
+                if (!RedecodeFrameAt(position, area))
+                    return false;
+                decoded = position;
+            }
+            const size_t queued = decoder_->PendingCount(area);
+            if (queued > 0 ? static_cast<size_t>(k) >= queued : k != 0)
+                return false; // the frame yielded fewer records than were stored for it
+            out[i] = queued > 0 ? decoder_->PendingAt(area, static_cast<size_t>(k)) : decoder_->PsWorkRecord(area);
+            out[i].time = times.Get(static_cast<int32_t>(index));
+            return true;
+        });
+    if (decoded >= 0) {
+        ALockGuard guard(lock_);
+        decoder_->ClearPending(area);
+    }
 }
 
 bool PS_Trc_PrimDB::CachedKind(int64_t index, int32_t& kind) const {
@@ -470,6 +504,51 @@ int PS_Trc_PrimDB::PartsSearch::Match(const PS_Trc_Prim& r, const bool* c) {
     return found ? 1 : 0;
 }
 
+PS_Trc_PrimDB::RunNamesScope::RunNamesScope(PS_Trc_PrimDB& db) : db_(db) {
+    try {
+        if (!db_.remembered_)
+            db_.remembered_ = std::make_unique<RunNames>();
+        db_.remembered_->NewUse();
+        db_.remembering_ = true;
+    } catch (...) {
+        // Without the table every name is asked for.
+    }
+}
+
+PS_Trc_PrimDB::RunNamesScope::~RunNamesScope() {
+    db_.remembering_ = false;
+}
+
+bool PS_Trc_PrimDB::HeldRecordTexts(const int64_t* indexes, const PS_Trc_Prim* held, const uint8_t* take,
+                                    const std::string* extraTexts, size_t count, bool caseSensitive,
+                                    const bool* columnFlags, std::string* texts) {
+    for (size_t i = 0; i < count; ++i)
+        texts[i].clear();
+    ACriticalSection* const lock = CriticalSection();
+    if (!lock)
+        return false;
+    ALockGuard guard(lock);
+    RunNamesScope names(*this);
+    try {
+        for (size_t i = 0; i < count; ++i) {
+            if (!take[i])
+                continue;
+            std::string& text = texts[i];
+            const HeldScope holding(*this, held[i], indexes[i]);
+            // As TextOf and MatchRecordText put the text together: a record
+            // without a text for these flags has only the extra text.
+            if (!BuildRecordText(indexes[i], columnFlags, text))
+                text.clear();
+            text.append(extraTexts[i]);
+            if (!caseSensitive)
+                ToUpperAscii(text);
+        }
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
 void PS_Trc_PrimDB::MatchHeldRecordTexts(std::string_view search, const int64_t* indexes, const PS_Trc_Prim* held,
                                          const uint8_t* take, const std::string* extraTexts, size_t count,
                                          bool caseSensitive, const bool* columnFlags, uint8_t* results) {
@@ -478,18 +557,7 @@ void PS_Trc_PrimDB::MatchHeldRecordTexts(std::string_view search, const int64_t*
     if (!lock)
         return;
     ALockGuard guard(lock);
-    struct Remembering {
-        PS_Trc_PrimDB& db;
-        ~Remembering() { db.remembering_ = false; }
-    } remembering{*this};
-    try {
-        if (!remembered_)
-            remembered_ = std::make_unique<RunNames>();
-        remembered_->NewUse();
-        remembering_ = true;
-    } catch (...) {
-        // Without the table every name is asked for.
-    }
+    RunNamesScope names(*this);
     PartsSearch parts(*this, search, caseSensitive);
     for (size_t i = 0; i < count; ++i) {
         if (!take[i])
@@ -525,15 +593,7 @@ int64_t PS_Trc_PrimDB::MatchHeldRecordText(std::string_view search, int64_t inde
 int64_t PS_Trc_PrimDB::MatchHeldRecordTextLocked(std::string_view search, int64_t index, const PS_Trc_Prim& held,
                                                  bool caseSensitive, const bool* columnFlags,
                                                  std::string_view extraText) {
-    struct Holding {
-        PS_Trc_PrimDB& db;
-        ~Holding() {
-            db.held_ = nullptr;
-            db.heldIndex_ = -1;
-        }
-    } holding{*this};
-    held_ = &held;
-    heldIndex_ = index;
+    const HeldScope holding(*this, held, index);
     return MatchRecordTextLocked(search, index, caseSensitive, columnFlags, extraText);
 }
 

@@ -70,7 +70,10 @@ public:
     // come from the FILE in blocks: one read takes the records of the run
     // that lie near one another in the file, in either order (the stored
     // forms of the other stores between them are read over). A record a
-    // block does not hold whole is read on its own.
+    // block does not hold whole is read on its own. In raw-frame mode each
+    // frame is decoded once for the run's records it yields, positions and
+    // local times are taken near the record before, and the records read
+    // are not put into the record cache (a scan would only churn it).
     void GetRecords(const int64_t* indexes, size_t count, PS_Trc_Prim* out, uint8_t* ok);
     bool ReadRecord(int64_t index, PS_Trc_Prim& out, DecodeWorkArea area);
     // Raw-frame mode, for a pass over the records in store order that
@@ -115,6 +118,18 @@ public:
     void MatchHeldRecordTexts(std::string_view search, const int64_t* indexes, const PS_Trc_Prim* held,
                               const uint8_t* take, const std::string* extraTexts, size_t count,
                               bool caseSensitive, const bool* columnFlags, uint8_t* results);
+
+    // The texts MatchHeldRecordTexts searches, for the records of a run
+    // under one take of the lock: for each i with take[i] set, the text of
+    // record indexes[i] read into held[i] for the column flags, followed by
+    // extraTexts[i], in upper case (letters a..z) without case sensitivity;
+    // empty where take[i] is clear. A text holds a search exactly when
+    // MatchHeldRecordText finds it there (an empty text holds nothing).
+    // False without a lock or when a text threw (the texts then do not
+    // answer for the run).
+    bool HeldRecordTexts(const int64_t* indexes, const PS_Trc_Prim* held, const uint8_t* take,
+                         const std::string* extraTexts, size_t count, bool caseSensitive, const bool* columnFlags,
+                         std::string* texts);
 
     void Reset() override;
 
@@ -166,6 +181,36 @@ private:
         bool digitsOnly_ = false;
         bool inTitle_ = false;
         RunNameAnswers names_;
+    };
+
+    // Names looked up are remembered while it lives (a run of texts).
+    class RunNamesScope {
+    public:
+        explicit RunNamesScope(PS_Trc_PrimDB& db);
+        ~RunNamesScope();
+        RunNamesScope(const RunNamesScope&) = delete;
+        RunNamesScope& operator=(const RunNamesScope&) = delete;
+
+    private:
+        PS_Trc_PrimDB& db_;
+    };
+
+    // Texts are built from held (the caller's record index) while it lives.
+    class HeldScope {
+    public:
+        HeldScope(PS_Trc_PrimDB& db, const PS_Trc_Prim& held, int64_t index) : db_(db) {
+            db_.held_ = &held;
+            db_.heldIndex_ = index;
+        }
+        ~HeldScope() {
+            db_.held_ = nullptr;
+            db_.heldIndex_ = -1;
+        }
+        HeldScope(const HeldScope&) = delete;
+        HeldScope& operator=(const HeldScope&) = delete;
+
+    private:
+        PS_Trc_PrimDB& db_;
     };
 
     std::map<int, NewRecordListener> listeners_;

@@ -217,6 +217,39 @@ bool TraceDB::PlanStoredRun(const int64_t* indexes, size_t count) {
     return true;
 }
 
+bool TraceDB::PlanFrameRun(const int64_t* indexes, size_t count) {
+    const int64_t n = positions_.Count();
+    try {
+        runPositions_.assign(count, -1);
+        runShared_.assign(count, -1);
+        int64_t pair = -1;
+        for (size_t i = 0; i < count; ++i) {
+            const int64_t index = indexes[i];
+            if (index < 0 || index >= n)
+                continue;
+            const int64_t position = PositionNear(index, pair);
+            runPositions_[i] = position;
+            int64_t k = -2; // not known from the record before
+            if (i > 0 && runPositions_[i - 1] >= 0) {
+                const int64_t before = runShared_[i - 1];
+                if (indexes[i - 1] == index - 1) {
+                    // The next record: one more of the same frame, or a new frame.
+                    if (runPositions_[i - 1] != position)
+                        k = 0;
+                    else
+                        k = before < 0 || before + 1 >= kMaxRecordsPerFrame ? -1 : before + 1;
+                } else if (indexes[i - 1] == index + 1 && runPositions_[i - 1] == position && before >= 1) {
+                    k = before - 1; // walking down within one frame
+                }
+            }
+            runShared_[i] = k != -2 ? k : RecordsSharingPosition(index, position);
+        }
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
 size_t TraceDB::StoredRunBlock(size_t first, int64_t& low, int64_t& high) const {
     // The records from first on, each near the ones before, the whole within
     // the most a block spans.

@@ -264,10 +264,14 @@ protected:
     // The frame of every store's GetRecords: ok[i] cleared, then under one
     // take of the lock each record read from a block of stored forms in
     // record mode with a FILE (readStored(i, reader): true when the bytes
-    // held it whole), or on its own (getOne(i): GetRecord's answer; an
-    // exception counts as false).
-    template <class GetOne, class ReadStored>
-    void GetRecordsWith(const int64_t* indexes, size_t count, uint8_t* ok, GetOne getOne, ReadStored readStored);
+    // held it whole), in raw-frame mode from its frame (readFrame(i,
+    // position, k): the record at position that is the (k + 1)-th its frame
+    // yields; its answer), or on its own (getOne(i): GetRecord's answer; an
+    // exception counts as false). Positions and k come from the run's
+    // neighbours instead of a search of the index per record.
+    template <class GetOne, class ReadStored, class ReadFrame>
+    void GetRecordsWith(const int64_t* indexes, size_t count, uint8_t* ok, GetOne getOne, ReadStored readStored,
+                        ReadFrame readFrame);
     // Tells the main window that a record could not be stored.
     static void ReportStoreFailure(intptr_t failureCode);
 
@@ -364,6 +368,13 @@ private:
     // its records; the bytes [low, high)), and the read of a block into
     // block_ (the bytes read: fewer at the end of the file, 0 on failure).
     bool PlanStoredRun(const int64_t* indexes, size_t count);
+    // The raw-frame run's positions and, per record, how many records just
+    // before it share its position (RecordsSharingPosition, taken from the
+    // record before in the run where it is the index's neighbour): -1 for an
+    // index outside the store or beyond kMaxRecordsPerFrame. False when that
+    // threw.
+    bool PlanFrameRun(const int64_t* indexes, size_t count);
+    std::vector<int64_t> runShared_;
     size_t StoredRunBlock(size_t first, int64_t& low, int64_t& high) const;
     size_t FillBlock(int64_t position, size_t length);
     std::vector<uint8_t> block_;
@@ -465,9 +476,9 @@ bool TraceDB::ReadWith(int64_t index, ReadStored readStored, ReadRaw readRaw) {
     }
 }
 
-template <class GetOne, class ReadStored>
+template <class GetOne, class ReadStored, class ReadFrame>
 void TraceDB::GetRecordsWith(const int64_t* indexes, size_t count, uint8_t* ok, GetOne getOne,
-                             ReadStored readStored) {
+                             ReadStored readStored, ReadFrame readFrame) {
     for (size_t i = 0; i < count; ++i)
         ok[i] = 0;
     ACriticalSection* const lock = lock_.load();
@@ -481,9 +492,30 @@ void TraceDB::GetRecordsWith(const int64_t* indexes, size_t count, uint8_t* ok, 
             ok[i] = 0;
         }
     };
-    if (!file_ || !UsesRecordMode(false)) {
+    if (!file_) {
         for (size_t i = 0; i < count; ++i)
             readOne(i);
+        return;
+    }
+    if (!UsesRecordMode(false)) {
+        if (!PlanFrameRun(indexes, count)) {
+            for (size_t i = 0; i < count; ++i)
+                readOne(i);
+            runRecordsReadAlone_ += static_cast<int64_t>(count);
+            return;
+        }
+        for (size_t i = 0; i < count; ++i) {
+            if (runPositions_[i] < 0 || runShared_[i] < 0) {
+                ++runRecordsReadAlone_;
+                readOne(i); // outside the store or a damaged index: the single read's answer
+                continue;
+            }
+            try {
+                ok[i] = readFrame(i, runPositions_[i], runShared_[i]) ? 1 : 0;
+            } catch (...) {
+                ok[i] = 0;
+            }
+        }
         return;
     }
     ReadStoredRun(

@@ -19,6 +19,7 @@
 #include "ACriticalSection.h"
 #include "CL1TraceView.h"
 #include "../BenchCaptureRecords.h"
+#include "../CapturedFindLog.h"
 #include "DocumentTraceSources.h"
 #include "LumbrixDoc.h"
 #include "TempDir.h"
@@ -175,7 +176,7 @@ void BM_SysFindAll(benchmark::State& state) {
 BENCHMARK(BM_SysFindAll)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // Find next over every row without a hit (the search comes back to its start).
-void FindNextWhole(benchmark::State& state, TraceRecordSource& source, int32_t key) {
+void FindNextWhole(benchmark::State& state, TraceRecordSource& source, int32_t key, int64_t rows = kRecords) {
     FindCriteria criteria;
     criteria.text = "no such text";
     criteria.caseSensitive = true;
@@ -184,7 +185,7 @@ void FindNextWhole(benchmark::State& state, TraceRecordSource& source, int32_t k
         while (search.Run(1 << 20) == FindNextSearch::State::Running) {
         }
     }
-    state.SetItemsProcessed(state.iterations() * kRecords);
+    state.SetItemsProcessed(state.iterations() * rows);
 }
 
 void BM_L1FindNext(benchmark::State& state) {
@@ -303,5 +304,24 @@ void BM_RealL1FindNext(benchmark::State& state) {
     FindNextWhole(state, log->source->Source(), L1ViewIndexMap::kMainKey);
 }
 BENCHMARK(BM_RealL1FindNext)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same find over a capture of the simulated target in the form the
+// program writes by default (frame-stored: every message decoded again).
+void BM_CapturedL1FindNext(benchmark::State& state) {
+    CapturedFindLog& log = CapturedLogForFind();
+    if (!log.reader) {
+        state.SkipWithError(log.error.c_str());
+        return;
+    }
+    DocumentL1Source source(*log.reader);
+    const int64_t rows = source.Source().RowCount(L1ViewIndexMap::kMainKey);
+    if (rows <= 0) {
+        state.SkipWithError("the captured log has no layer-1 rows");
+        return;
+    }
+    FindNextWhole(state, source.Source(), L1ViewIndexMap::kMainKey, rows);
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_CapturedL1FindNext)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

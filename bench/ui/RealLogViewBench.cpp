@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "../BenchPsLog.h"
+#include "../CapturedFindLog.h"
 #include "CPSChildFrame.h"
 #include "CSummaryView.h"
 #include "FindNextSearch.h"
@@ -168,6 +169,43 @@ void BM_RealPsFindNextText(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRealLogRecords);
 }
 BENCHMARK(BM_RealPsFindNextText)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same find over a capture of the simulated target in the form the
+// program writes by default (frame-stored: every frame decoded again).
+void BM_CapturedPsFindNextText(benchmark::State& state) {
+    CapturedFindLog& log = CapturedLogForFind();
+    if (!log.reader) {
+        state.SkipWithError(log.error.c_str());
+        return;
+    }
+    CLumbrixDoc& doc = *log.reader;
+    const int64_t records = doc.Hub().GetPsDB().GetCount();
+    // The whole log's list, as the program's open fills it for its view.
+    if (!doc.PsModules().Contains(PSModuleTable::kIntegratedKey)) {
+        doc.PsModules().AddModule(PSModuleTable::kIntegratedKey, nullptr, 0, std::string());
+        doc.FillPsLists({PSModuleTable::kIntegratedKey});
+    }
+    PsDocRecordSource source(doc);
+    RegData settings;
+    PsTraceSource rows(source, settings, PSModuleTable::kIntegratedKey);
+    const int64_t count = rows.RowCount(PSModuleTable::kIntegratedKey);
+    if (count <= 0) {
+        state.SkipWithError("the captured log has no PS rows");
+        return;
+    }
+    FindCriteria criteria;
+    criteria.text = "nowhere";
+    for (auto _ : state) {
+        FindNextSearch search(rows, -1, criteria, -1);
+        while (search.Run(1 << 16) == FindNextSearch::State::Running) {
+        }
+        if (search.Examined() != count)
+            state.SkipWithError("not every record was examined");
+    }
+    state.counters["rows"] = static_cast<double>(count);
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_CapturedPsFindNextText)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_RealSyncTokenToAllViews(benchmark::State& state) {
     if (!RealLogReady(state))

@@ -320,6 +320,100 @@ TEST_F(L1Store, RecordModeRunsReadInBlocksAnswerAsSingleReads) {
     expectRun({-1, n, 0, 0, n - 1, 3, 2, 1, 2000, 2001, 1999, n + 9}, "mixed");
 }
 
+// Raw-frame mode: a run's records, in any order, are what single reads give
+// (frame values, local times, the first line's bytes, a message that yields
+// nothing); each message is decoded once for the run's lines it yields while
+// they stand next to one another, and the run leaves the cache as it was.
+TEST_F(L1Store, RawFrameModeRunsDecodeEachMessageOnceAndAnswerAsSingleReads) {
+    SetRawFrameLogFlag(true);
+    TestLog log;
+    Bind(log);
+    int messages = 0;
+    for (int m = 0; m < 1200; ++m, ++messages) {
+        const uint32_t frame = 100u + static_cast<uint32_t>(m / 3);
+        const uint32_t stamp = 5000u + static_cast<uint32_t>(m / 5);
+        const FileTime time = kDbT0 + static_cast<FileTime>(m / 2);
+        const std::string name = "m" + std::to_string(m);
+        switch (m % 6) {
+        case 0:
+            StoreMessage({Line(3, frame, stamp, name)}, time);
+            break;
+        case 1:
+            StoreMessage({Line(1, frame, stamp, name + " a"), Line(1, frame, stamp, name + " b"),
+                          Line(1, frame, stamp, name + " c")},
+                         time);
+            break;
+        case 2:
+            StoreMessage({Line(5, frame, stamp, name)}, time);
+            break;
+        case 3:
+            StoreMessage({Line(0, frame, stamp, name), Line(1, frame, stamp, name + " b")}, time);
+            break;
+        case 4: {
+            // Stored as one line, yielding none when read again.
+            const std::vector<uint8_t> empty = FakeL1Redecoder::EncodeL1Message({});
+            L1_Trace r = Line(1, frame, stamp, name);
+            r.time = time;
+            r.SetRawBytes(empty.data(), static_cast<uint32_t>(empty.size()));
+            ASSERT_TRUE(db_.AddRecord(r));
+            break;
+        }
+        default:
+            StoreMessage({Line(2, frame, stamp, name)}, time);
+        }
+    }
+    const int64_t n = db_.GetCount();
+    std::vector<int64_t> down(static_cast<size_t>(n)), up;
+    for (int64_t i = 0; i < n; ++i)
+        down[static_cast<size_t>(i)] = i;
+    up.assign(down.rbegin(), down.rend());
+    std::vector<int64_t> sparse;
+    for (int64_t i = 1; i < n; i += 37)
+        sparse.push_back(i);
+    // Message 1 is records 1 to 3, message 3 records 5 and 6.
+    struct Case {
+        const char* name;
+        std::vector<int64_t> run;
+        int decodes; // messages decoded for the run; -1: not checked
+    } cases[] = {
+        {"down", down, messages},
+        {"up", up, messages},
+        {"from inside a message", {2, 3, 4, 5, 6, 7}, 4},
+        {"down through a message", {3, 2, 1, 0}, 2},
+        {"sparse", sparse, -1},
+        {"mixed", {-1, n, 0, 0, n - 1, 3, 2, 1, 2000, 2001, 1999, n + 9}, -1},
+    };
+    const auto& area = decoder_.At(DecodeWorkArea::kViewReadBack);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db_.Reset();
+        std::vector<L1_Trace> out(c.run.size());
+        std::vector<uint8_t> ok(c.run.size(), 7);
+        const int before = area.decodes;
+        db_.GetRecords(c.run.data(), c.run.size(), [&out](size_t i) -> L1_Trace& { return out[i]; }, ok.data());
+        if (c.decodes >= 0)
+            EXPECT_EQ(area.decodes - before, c.decodes);
+        EXPECT_EQ(decoder_.L1PendingCount(DecodeWorkArea::kViewReadBack), 0u) << "the work area is left empty";
+        const int singleBefore = area.decodes;
+        for (size_t i = 0; i < c.run.size(); ++i) {
+            const int64_t index = c.run[i];
+            L1_Trace single;
+            const bool read = db_.GetRecord(index, single, false);
+            ASSERT_EQ(read, index >= 0 && index < n) << index;
+            ASSERT_EQ(ok[i], read ? 1 : 0) << i;
+            if (!read)
+                continue;
+            ASSERT_EQ(Encoded(out[i]), Encoded(single)) << i;
+            ASSERT_EQ(out[i].time, single.time) << i;
+            ASSERT_EQ(std::vector<uint8_t>(out[i].rawBytes.get(), out[i].rawBytes.get() + out[i].rawLength),
+                      std::vector<uint8_t>(single.rawBytes.get(), single.rawBytes.get() + single.rawLength))
+                << i;
+        }
+        if (c.decodes >= 0)
+            EXPECT_GT(area.decodes, singleBefore) << "the single reads found nothing of the run in the cache";
+    }
+}
+
 TEST_F(L1Store, RecordTimesDerivedFromFrameStamps) {
     struct Case {
         const char* name;

@@ -311,27 +311,83 @@ TEST_F(RecordStore, RecordModeRunsReadInBlocksAnswerAsSingleReads) {
     expectRun({n - 2, n - 1, n}, "appended");
 }
 
-// Raw-frame mode reads a run record by record: the same records.
-TEST_F(RecordStore, RawFrameModeRunsAnswerAsSingleReads) {
+// Raw-frame mode: a run's records, in any order, are what single reads give
+// and what was stored; a frame is decoded once for the run's records it
+// yields while they stand next to one another in the run (also a run that
+// starts inside a frame or walks down through one), and the run leaves the
+// record cache as it found it.
+TEST_F(RecordStore, RawFrameModeRunsDecodeEachFrameOnceAndAnswerAsSingleReads) {
     SetRawFrameLogFlag(true);
     TestLog log;
     BindBoth(log);
-    std::vector<PS_Trc_Prim> psRecords = PsCapture(40);
+    constexpr int kFrames = 3000;
+    std::vector<PS_Trc_Prim> psRecords = PsCapture(kFrames);
     for (PS_Trc_Prim& r : psRecords)
         ASSERT_TRUE(ps_.AddRecord(r));
     const int64_t n = ps_.GetCount();
-    std::vector<int64_t> run = {n, -1};
-    for (int64_t i = n; i-- > 0;)
-        run.push_back(i);
+    ASSERT_GT(n, kFrames);
+    std::vector<int64_t> down(static_cast<size_t>(n)), up(static_cast<size_t>(n));
+    std::iota(down.begin(), down.end(), int64_t{0});
+    std::copy(down.rbegin(), down.rend(), up.begin());
+    std::vector<int64_t> sparse;
+    for (int64_t i = 3; i < n; i += 41)
+        sparse.push_back(i);
+    std::vector<int64_t> mixed = {n, -1, 0, n, 1, 1, n - 1, 5, 4, 102, 101, 100, n + 5, 2999, 2, 1500, 1501};
+    std::shuffle(sparse.begin(), sparse.end(), std::mt19937(11));
+    mixed.insert(mixed.end(), sparse.begin(), sparse.end());
+    // Frame 4 yields records 4, 5 and 6; frame 9 records 11, 12 and 13.
+    struct Case {
+        const char* name;
+        std::vector<int64_t> run;
+        int decodes; // frames decoded for the run; -1: not checked
+    } cases[] = {
+        {"down", down, kFrames},
+        {"up", up, kFrames},
+        {"from inside a frame", {5, 6, 7, 8, 9, 10, 11}, 6},
+        {"down through a frame", {13, 12, 11, 10}, 2},
+        {"twice the same", {12, 12, 5, 5}, 2},
+        {"sparse", sparse, -1},
+        {"mixed", mixed, -1},
+    };
+    const auto& area = decoder_.At(DecodeWorkArea::kViewReadBack);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ps_.Reset();
+        std::vector<PS_Trc_Prim> out(c.run.size());
+        std::vector<uint8_t> ok(c.run.size(), 7);
+        const int before = area.decodes;
+        ps_.GetRecords(c.run.data(), c.run.size(), out.data(), ok.data());
+        if (c.decodes >= 0)
+            EXPECT_EQ(area.decodes - before, c.decodes);
+        for (const int64_t index : c.run) {
+            int32_t kind = 0;
+            ASSERT_FALSE(ps_.CachedKind(index, kind)) << index << " was put into the cache";
+        }
+        for (size_t i = 0; i < c.run.size(); ++i) {
+            const int64_t index = c.run[i];
+            PS_Trc_Prim single;
+            const bool read = ps_.GetRecord(index, single, false);
+            ASSERT_EQ(read, index >= 0 && index < n) << index;
+            ASSERT_EQ(ok[i], read ? 1 : 0) << i;
+            if (read) {
+                ASSERT_TRUE(SameRecord(single, out[i], true)) << i;
+                ASSERT_TRUE(SameRecord(psRecords[static_cast<size_t>(index)], out[i], true)) << i;
+            }
+        }
+    }
+    // A frame that cannot be decoded fails its records alone, and the run
+    // goes on with the next frame.
+    ps_.Reset();
+    decoder_.throwOnDecode = true;
+    std::vector<int64_t> run = {3, 4, 5};
     std::vector<PS_Trc_Prim> out(run.size());
     std::vector<uint8_t> ok(run.size(), 7);
     ps_.GetRecords(run.data(), run.size(), out.data(), ok.data());
-    EXPECT_EQ(ok[0], 0);
-    EXPECT_EQ(ok[1], 0);
-    for (size_t i = 2; i < run.size(); ++i) {
-        ASSERT_EQ(ok[i], 1) << i;
-        ASSERT_TRUE(SameRecord(psRecords[static_cast<size_t>(run[i])], out[i], true)) << i;
-    }
+    EXPECT_EQ(ok, (std::vector<uint8_t>{0, 0, 0}));
+    decoder_.throwOnDecode = false;
+    ps_.GetRecords(run.data(), run.size(), out.data(), ok.data());
+    EXPECT_EQ(ok, (std::vector<uint8_t>{1, 1, 1}));
+    EXPECT_EQ(decoder_.At(DecodeWorkArea::kViewReadBack).pending.size(), 0u) << "the work area is left empty";
 }
 
 // A record's time alone, in either mode: what a read of the record gives,

@@ -1,6 +1,7 @@
 #include "FindAllThread.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "FindAllFlags.h"
 #include "TraceRecordSource.h"
@@ -8,6 +9,10 @@
 namespace {
 // Rows between two reads of the list's length (it may grow meanwhile).
 constexpr int64_t kCountRows = 4096;
+// Rows matched through one call of the source (a divisor of kCountRows):
+// also the most rows between two looks at the abort flags.
+constexpr int64_t kRunRows = 1024;
+static_assert(kCountRows % kRunRows == 0);
 // A record the grouping cannot read is skipped.
 bool VisitGrouped(FindAllGrouping& grouping, int64_t record) {
     try {
@@ -39,38 +44,89 @@ int FindAllThread::Run() {
     int64_t hits = 0;
     int64_t row = job_.from;
     FindAllGrouping* const grouping = job_.grouping.get();
-    for (; row <= job_.to; ++row) {
+    std::vector<int64_t> records;
+    const int64_t runRows = !grouping && source.MatchesInRuns() ? kRunRows : 1;
+    auto hit = [&](int64_t record) {
+        source.AddFound(job_.resultKey, record);
+        hits_.store(++hits, std::memory_order_relaxed);
+    };
+    while (row <= job_.to) {
         if (abort_.load(std::memory_order_relaxed) || g_traceFindAllAbort.load(std::memory_order_relaxed)) {
             aborted_.store(true);
             break;
         }
-        if ((row - job_.from) % kCountRows == 0) {
+        const int64_t done = row - job_.from;
+        if (done % kCountRows == 0) {
             total = source.RowCount(job_.key);
-            examined_.store(row - job_.from, std::memory_order_relaxed);
-            if (progressMessage_ != 0 && row > job_.from && (row - job_.from) % kProgressRows == 0)
-                PostMessageTo(notify_, progressMessage_, static_cast<uintptr_t>(row - job_.from),
-                              static_cast<intptr_t>(hits));
+            examined_.store(done, std::memory_order_relaxed);
+            if (progressMessage_ != 0 && done > 0 && done % kProgressRows == 0)
+                PostMessageTo(notify_, progressMessage_, static_cast<uintptr_t>(done), static_cast<intptr_t>(hits));
         }
         if (row >= total)
             break;
-        const int64_t record = source.RowToRecord(job_.key, row);
-        if (record < 0)
-            continue;
-        if (grouping && !VisitGrouped(*grouping, record))
-            continue;
-        const FindMatch match = MatchRecord(source, record, job_.criteria);
-        if (match == FindMatch::Yes) {
-            if (grouping) {
-                const int64_t head = grouping->HeadBeforeHit(record);
-                if (head >= 0)
-                    source.AddListed(job_.resultKey, head);
+        // The rows up to the next look at the list's length, within the job
+        // and the list: their records looked up and matched through one call
+        // each, so that a source that matches in runs reads them in store
+        // order (one row a turn for the others).
+        const int64_t count = std::min({runRows - done % runRows, job_.to - row + 1, total - row});
+        source.RowsToRecords(job_.key, row, count, 1, records);
+        int64_t stoppedAt = -1; // the run's row where a syntax error ended the search
+        if (grouping) {
+            // The grouping sees each record before its match, in row order.
+            for (size_t i = 0; i < records.size() && stoppedAt < 0; ++i) {
+                const int64_t record = records[i];
+                if (record < 0 || !VisitGrouped(*grouping, record))
+                    continue;
+                const FindMatch match = MatchRecord(source, record, job_.criteria);
+                if (match == FindMatch::Yes) {
+                    const int64_t head = grouping->HeadBeforeHit(record);
+                    if (head >= 0)
+                        source.AddListed(job_.resultKey, head);
+                    hit(record);
+                } else if (match == FindMatch::SyntaxError) {
+                    stoppedAt = static_cast<int64_t>(i);
+                }
             }
-            source.AddFound(job_.resultKey, record);
-            hits_.store(++hits, std::memory_order_relaxed);
-        } else if (match == FindMatch::SyntaxError) {
+        } else {
+            // Rows without a record are passed over; the others are matched
+            // in stretches, each hit's record listed in row order.
+            size_t start = 0;
+            while (start < records.size() && stoppedAt < 0) {
+                if (records[start] < 0) {
+                    ++start;
+                    continue;
+                }
+                size_t end = start;
+                while (end < records.size() && records[end] >= 0)
+                    ++end;
+                size_t at = end - start;
+                FindMatch match = FindMatch::No;
+                try {
+                    match = source.MatchFirst(records.data() + start, end - start, job_.criteria, at);
+                } catch (...) {
+                    // A source whose run throws: its records one by one.
+                    for (at = 0; at < end - start; ++at) {
+                        match = MatchRecord(source, records[start + at], job_.criteria);
+                        if (match != FindMatch::No)
+                            break;
+                    }
+                }
+                if (match == FindMatch::Yes && at < end - start) {
+                    hit(records[start + at]);
+                    start += at + 1;
+                } else if (match == FindMatch::SyntaxError && at < end - start) {
+                    stoppedAt = static_cast<int64_t>(start + at);
+                } else {
+                    start = end;
+                }
+            }
+        }
+        if (stoppedAt >= 0) {
             syntaxError_.store(true);
+            row += stoppedAt;
             break;
         }
+        row += count;
     }
     examined_.store(std::max<int64_t>(0, row - job_.from));
     finished_.store(true);

@@ -89,6 +89,7 @@ public:
     // matched as Match matches one.
     FindMatch MatchFirst(const int64_t* records, size_t count, const FindCriteria& criteria,
                          size_t& at) override;
+    bool MatchesInRuns() const override { return true; }
     bool IsLostRecordNote(int64_t record) override;
 
     // The line of save to text; empty when the record cannot be read.

@@ -1,9 +1,9 @@
 #include "L1TraceText.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "CommonHelpers.h"
+#include "NumberText.h"
 #include "TargetCapability.h"
 #include "TraceFilterSet.h"
 
@@ -18,15 +18,9 @@ bool Is2GFrame(int32_t type) {
     return L1_Trace::IsGroup1(type);
 }
 
-void AppendUnsigned(std::string& out, uint32_t value) {
-    char buf[16];
-    const int n = std::snprintf(buf, sizeof buf, "%u", value);
-    out.append(buf, static_cast<size_t>(n));
-}
-
 // "%u (%s)" / "%u(%s)" (tight) or "%u" without a time text.
 void FrameNumberText(uint32_t frame, const std::string& time, bool tight, std::string& out) {
-    AppendUnsigned(out, frame);
+    AppendUnsignedText(out, frame);
     if (!time.empty()) {
         out += tight ? "(" : " (";
         out += time;
@@ -63,7 +57,7 @@ void L1TimeCell(const L1_Trace& record, const L1TraceTextContext& context, std::
     const int32_t type = record.recordType;
     if (!IsL1FrameType(type))
         return;
-    std::string time;
+    thread_local std::string time; // the time text, its room kept from record to record
     L1LocalTimeText(record.time, time);
     if (Is2GFrame(type)) {
         FrameNumberText(record.targetTime, time, false, out);
@@ -80,9 +74,7 @@ void FillL1Cells(int64_t recordNumber, const L1_Trace& record, std::string_view 
     row.type = record.recordType;
     std::string& index = row.cells[kL1ColIndex];
     index.clear();
-    char buf[24];
-    const int n = std::snprintf(buf, sizeof buf, "%d", static_cast<int32_t>(recordNumber));
-    index.append(buf, static_cast<size_t>(n));
+    AppendSignedText(index, static_cast<int32_t>(recordNumber));
     const bool frame = IsL1FrameType(record.recordType);
     row.cells[kL1ColFrame].clear();
     if (frame)

@@ -144,6 +144,13 @@ void PsDocRecordSource::MatchHeldRecordTexts(std::string_view search, const int6
                                               columns, results);
 }
 
+bool PsDocRecordSource::HeldRecordTexts(const int64_t* records, const PS_Trc_Prim* held, const uint8_t* take,
+                                        const std::string* extraTexts, size_t count, bool caseSensitive,
+                                        const bool* columns, std::string* texts) {
+    return doc_.Hub().GetPsDB().HeldRecordTexts(records, held, take, extraTexts, count, caseSensitive, columns,
+                                               texts);
+}
+
 // ---------------------------------------------------------------- names
 
 bool PsDocRecordSource::ModuleName(int32_t id, std::string& name) const {

@@ -37,6 +37,9 @@ public:
     void MatchHeldRecordTexts(std::string_view search, const int64_t* records, const PS_Trc_Prim* held,
                               const uint8_t* take, const std::string* extraTexts, size_t count, bool caseSensitive,
                               const bool* columns, uint8_t* results) override;
+    bool HeldRecordTexts(const int64_t* records, const PS_Trc_Prim* held, const uint8_t* take,
+                         const std::string* extraTexts, size_t count, bool caseSensitive, const bool* columns,
+                         std::string* texts) override;
 
     bool ModuleName(int32_t id, std::string& name) const override;
     bool SapName(int32_t id, std::string& name) const override;

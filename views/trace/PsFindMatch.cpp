@@ -9,6 +9,7 @@
 #include "PsGpdBuffers.h"
 #include "PsRecordSource.h"
 #include "PsRowFormat.h"
+#include "TextCase.h"
 
 namespace {
 
@@ -68,6 +69,7 @@ bool PsFindMatcher::Load(int64_t record) {
     if (record == loaded_)
         return true;
     loaded_ = -1;
+    current_ = &record_;
     try {
         if (!source_.ReadRecord(record, record_))
             return false;
@@ -112,16 +114,67 @@ bool PsFindMatcher::MatchOperand(int64_t record, int32_t operandIndex) {
         const FilterSetting* filter = settings_.savedFilter ? settings_.savedFilter(operand) : nullptr;
         return filter && MatchFilter(record, *filter) == record;
     }
-    static const bool kAllColumns[8] = {true, true, true, true, true, true, true, true};
+    return MatchTextOperand(record, operand);
+}
+
+bool PsFindMatcher::MatchTextOperand(int64_t record, const std::string& operand) {
     if (!Load(record))
-        return source_.MatchRecordText(operand, record, settings_.caseSensitive, kAllColumns, {}) != -1;
+        return source_.MatchRecordText(operand, record, settings_.caseSensitive, AllColumns(), {}) != -1;
     std::string suffix;
     if (settings_.gpdMessageId >= 0) {
         PsRowFormatter formatter(source_);
-        suffix = formatter.GetGpdSuffix(record_, settings_.gpdMessageId);
+        suffix = formatter.GetGpdSuffix(*current_, settings_.gpdMessageId);
     }
-    return source_.MatchHeldRecordText(operand, record, record_, settings_.caseSensitive, kAllColumns, suffix) !=
-           -1;
+    return source_.MatchHeldRecordText(operand, record, *current_, settings_.caseSensitive, AllColumns(),
+                                       suffix) != -1;
+}
+
+const PsFindMatcher::Operand* PsFindMatcher::OperandOf(int32_t index) {
+    if (index < 0 || index >= kKeptOperands)
+        return nullptr;
+    if (static_cast<size_t>(index) >= operands_.size())
+        operands_.resize(static_cast<size_t>(index) + 1);
+    Operand& o = operands_[static_cast<size_t>(index)];
+    if (o.kind != Operand::Kind::Unknown)
+        return &o;
+    if (!settings_.operandAt || !settings_.operandAt(index, o.text)) {
+        o.kind = Operand::Kind::Missing;
+    } else if (o.text.size() >= 2 && o.text[1] == ',') {
+        o.kind = Operand::Kind::Element;
+    } else if (o.text.rfind(kSavedFilterPrefix, 0) == 0) {
+        o.kind = Operand::Kind::SavedFilter;
+    } else {
+        o.kind = Operand::Kind::Text;
+        o.needle = o.text;
+        if (!settings_.caseSensitive)
+            ToUpperAscii(o.needle);
+    }
+    return &o;
+}
+
+bool PsFindMatcher::MatchOperandIn(int64_t record, int32_t operandIndex, const std::string* text) {
+    const Operand* o = OperandOf(operandIndex);
+    if (!o)
+        return MatchOperand(record, operandIndex);
+    switch (o->kind) {
+    case Operand::Kind::Element: {
+        bool local = false;
+        std::string_view path, value;
+        if (!SplitElementOperand(o->text, local, path, value))
+            return false;
+        return MatchElement(record, local, path, value) != -1;
+    }
+    case Operand::Kind::SavedFilter: {
+        const FilterSetting* filter = settings_.savedFilter ? settings_.savedFilter(o->text) : nullptr;
+        return filter && MatchFilter(record, *filter) == record;
+    }
+    case Operand::Kind::Text:
+        if (text)
+            return !text->empty() && text->find(o->needle) != std::string::npos;
+        return MatchTextOperand(record, o->text);
+    default:
+        return false;
+    }
 }
 
 int PsFindMatcher::MatchField(std::string_view typeName, const uint8_t* bytes, size_t length,
@@ -137,9 +190,9 @@ int PsFindMatcher::MatchField(std::string_view typeName, const uint8_t* bytes, s
 }
 
 int PsFindMatcher::MatchPeerElement(std::string_view rest, std::string_view value) {
-    const uint8_t* peer = record_.peerMsg.get();
-    const size_t peerLength = peer ? record_.peerLen : 0;
-    if (settings_.gpdMessageId >= 0 && static_cast<int32_t>(record_.msgId) == settings_.gpdMessageId) {
+    const uint8_t* peer = current_->peerMsg.get();
+    const size_t peerLength = peer ? current_->peerLen : 0;
+    if (settings_.gpdMessageId >= 0 && static_cast<int32_t>(current_->msgId) == settings_.gpdMessageId) {
         PsGpdBuffers gpd;
         if (!ParsePsGpdBuffers(peer, peerLength, gpd))
             return -1;
@@ -178,7 +231,7 @@ int PsFindMatcher::MatchPeerElement(std::string_view rest, std::string_view valu
         return MatchField(typeName, span->bytes, span->length, tail, value);
     }
     int64_t field = 0;
-    if (!source_.PeerMessageField(record_, rest, field))
+    if (!source_.PeerMessageField(*current_, rest, field))
         return -1;
     return PsValueMatches(static_cast<uint64_t>(field), 8, value) ? 1 : -1;
 }
@@ -186,19 +239,19 @@ int PsFindMatcher::MatchPeerElement(std::string_view rest, std::string_view valu
 int PsFindMatcher::MatchElement(int64_t record, bool local, std::string_view path, std::string_view value) {
     if (!Load(record))
         return -1;
-    if (record_.kind != kPsPrimitive && record_.kind != kPsEmPrimitive)
+    if (current_->kind != kPsPrimitive && current_->kind != kPsEmPrimitive)
         return -1;
-    if (IsHiddenModuleRecord(record_, source_.HiddenModuleId()))
+    if (IsHiddenModuleRecord(*current_, source_.HiddenModuleId()))
         return -1;
     if (!local && !path.empty() && path[0] == '[') {
         // "[n]": one byte of the peer buffer as two uppercase hex digits.
         std::string_view tail = path;
         size_t n = 0;
-        if (!TakeIndex(tail, n) || !tail.empty() || !record_.peerMsg || n >= record_.peerLen)
+        if (!TakeIndex(tail, n) || !tail.empty() || !current_->peerMsg || n >= current_->peerLen)
             return -1;
-        return EqualsNoCase(PsHexText(record_.peerMsg.get() + n, 1), value) ? 1 : -1;
+        return EqualsNoCase(PsHexText(current_->peerMsg.get() + n, 1), value) ? 1 : -1;
     }
-    const std::string typeName = source_.LocalParamTypeName(static_cast<int32_t>(record_.msgId));
+    const std::string typeName = source_.LocalParamTypeName(static_cast<int32_t>(current_->msgId));
     const size_t split = path.find_first_of(".[");
     const std::string_view head = path.substr(0, split);
     if (typeName.empty() || !EqualsNoCase(head, typeName))
@@ -207,7 +260,7 @@ int PsFindMatcher::MatchElement(int64_t record, bool local, std::string_view pat
     if (!rest.empty() && rest[0] == '.')
         rest.remove_prefix(1);
     if (local)
-        return MatchField(typeName, record_.localParam.get(), record_.localParam ? record_.localLen : 0, rest,
+        return MatchField(typeName, current_->localParam.get(), current_->localParam ? current_->localLen : 0, rest,
                           value);
     return MatchPeerElement(rest, value);
 }
@@ -239,5 +292,5 @@ bool PsFindMatcher::MatchFilter(const PS_Trc_Prim& r, const FilterSetting& filte
 int64_t PsFindMatcher::MatchFilter(int64_t record, const FilterSetting& filter) {
     if (!Load(record))
         return -1;
-    return MatchFilter(record_, filter) ? record : -1;
+    return MatchFilter(*current_, filter) ? record : -1;
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "DecodedRecords.h"
 
@@ -31,6 +32,8 @@ public:
     static constexpr const char* kSavedFilterPrefix = "DefaultFilter_";
 
     PsFindMatcher(PsRecordSource& source, PsFindMatchSettings settings);
+    PsFindMatcher(const PsFindMatcher&) = delete;
+    PsFindMatcher& operator=(const PsFindMatcher&) = delete;
 
     // The operand of index on the record.
     bool MatchOperand(int64_t record, int32_t operandIndex);
@@ -42,7 +45,26 @@ public:
     // Takes a record the caller has read as the one read last.
     void Adopt(int64_t record, PS_Trc_Prim&& read) {
         record_ = std::move(read);
+        current_ = &record_;
         loaded_ = record;
+    }
+    // The same for a record the caller keeps (held must outlive its use
+    // here: until the next Hold, Adopt or read).
+    void Hold(int64_t record, const PS_Trc_Prim& held) {
+        current_ = &held;
+        loaded_ = record;
+    }
+    // MatchOperand for the records of a run: the operand's text is asked
+    // for and told apart once a matcher (the first time its index comes),
+    // not once a record; a text operand is looked for in text, the record's
+    // text as PsRecordSource::HeldRecordTexts gives it for all columns with
+    // its GPD suffix (null: the store's search is asked as MatchOperand
+    // asks it).
+    bool MatchOperandIn(int64_t record, int32_t operandIndex, const std::string* text);
+    // The column flags of a text operand's search: every column.
+    static const bool* AllColumns() {
+        static const bool kAll[8] = {true, true, true, true, true, true, true, true};
+        return kAll;
     }
     // The operand form "L,path,value" / "P,path,value": what its parts are;
     // false when the operand is not of that form.
@@ -55,6 +77,17 @@ private:
     // Reads the record unless it is the one read last; false when it
     // cannot be read.
     bool Load(int64_t record);
+    bool MatchTextOperand(int64_t record, const std::string& operand);
+    // An operand as MatchOperandIn keeps it.
+    struct Operand {
+        enum class Kind { Unknown, Missing, Element, SavedFilter, Text } kind = Kind::Unknown;
+        std::string text;
+        std::string needle; // a text operand as the search folds it
+    };
+    // Operand indexes kept; a larger one is asked for each time.
+    static constexpr int32_t kKeptOperands = 4096;
+    // Null for an index that is not kept.
+    const Operand* OperandOf(int32_t index);
     int MatchPeerElement(std::string_view rest, std::string_view value);
     int MatchField(std::string_view typeName, const uint8_t* bytes, size_t length, std::string_view path,
                    std::string_view value);
@@ -62,7 +95,9 @@ private:
     PsRecordSource& source_;
     PsFindMatchSettings settings_;
     PS_Trc_Prim record_;
+    const PS_Trc_Prim* current_ = &record_; // the record read last (record_ or a held one)
     int64_t loaded_ = -1;
+    std::vector<Operand> operands_;
 };
 
 // A value read from target bytes compared with a value text: in hex when

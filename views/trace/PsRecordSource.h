@@ -92,6 +92,27 @@ public:
                                       const uint8_t* take, const std::string* extraTexts, size_t count,
                                       bool caseSensitive, const bool* columns, uint8_t* results);
 
+    // The texts the store's search looks in, for the records of a run: for
+    // each i with take[i] set, the text of records[i] read into held[i] for
+    // the column flags, followed by extraTexts[i], in upper case (a..z)
+    // without case sensitivity, so that MatchHeldRecordText(search, ...)
+    // matches exactly when texts[i] is not empty and holds search (folded
+    // as the texts are). False when the source does not offer them (its
+    // searches are then asked one by one).
+    virtual bool HeldRecordTexts(const int64_t* records, const PS_Trc_Prim* held, const uint8_t* take,
+                                 const std::string* extraTexts, size_t count, bool caseSensitive,
+                                 const bool* columns, std::string* texts) {
+        (void)records;
+        (void)held;
+        (void)take;
+        (void)extraTexts;
+        (void)count;
+        (void)caseSensitive;
+        (void)columns;
+        (void)texts;
+        return false;
+    }
+
     // ------------------------------------------------ names of the database
     // Each false when the id is unknown.
     virtual bool ModuleName(int32_t id, std::string& name) const {

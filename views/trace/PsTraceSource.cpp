@@ -2,6 +2,7 @@
 
 #include <array>
 #include <exception>
+#include <stdexcept>
 
 #include "PsRecordSource.h"
 #include "RegData.h"
@@ -175,6 +176,7 @@ struct MatchBuffers {
     std::vector<uint8_t> take;        // records the store's search looks at
     std::vector<std::string> suffixes; // their GPD suffixes
     std::vector<uint8_t> storeMatch;  // its answers
+    std::vector<std::string> texts;   // the store's texts of the records (filter mode)
     PsRememberedNames names;
 };
 // Out of line: the compiler would otherwise look the thread's storage up
@@ -185,8 +187,87 @@ struct MatchBuffers {
 }
 } // namespace
 
+FindMatch PsTraceSource::MatchFirstByFilter(const int64_t* records, size_t count, const FindCriteria& criteria,
+                                            size_t& at) {
+    MatchBuffers& buffers = ThreadMatchBuffers();
+    std::vector<PS_Trc_Prim>& read = buffers.read;
+    std::vector<uint8_t>& readOk = buffers.readOk;
+    source_.ReadRecords(records, count, read, readOk);
+    PsFindMatchSettings settings = matchSettings_;
+    settings.caseSensitive = criteria.caseSensitive;
+    PsFindMatcher matcher(source_, std::move(settings));
+    // The records Match would evaluate: readable, not of the hidden module.
+    const int32_t hidden = source_.HiddenModuleId();
+    std::vector<uint8_t>& take = buffers.take;
+    take.assign(count, 0);
+    for (size_t i = 0; i < count; ++i)
+        take[i] = readOk[i] && !IsHiddenModuleRecord(read[i], hidden) ? 1 : 0;
+    // The texts of the run's records, made when a text operand first asks
+    // (with the GPD suffix each, as the store's search of an operand takes
+    // it); a record whose suffix throws does not match, as in Match.
+    enum class Texts { NotYet, Made, NotOffered };
+    Texts texts = Texts::NotYet;
+    std::vector<std::string>& suffixes = buffers.suffixes;
+    std::vector<std::string>& runTexts = buffers.texts;
+    std::vector<uint8_t>& suffixFailed = buffers.storeMatch;
+    auto makeTexts = [&] {
+        if (suffixes.size() < count)
+            suffixes.resize(count);
+        if (runTexts.size() < count)
+            runTexts.resize(count);
+        suffixFailed.assign(count, 0);
+        PsRowFormatter formatter(source_);
+        for (size_t i = 0; i < count; ++i) {
+            suffixes[i].clear();
+            if (!take[i] || gpdMessageId_ < 0)
+                continue;
+            try {
+                suffixes[i] = formatter.GetGpdSuffix(read[i], gpdMessageId_);
+            } catch (...) {
+                suffixFailed[i] = 1;
+            }
+        }
+        texts = source_.HeldRecordTexts(records, read.data(), take.data(), suffixes.data(), count,
+                                        criteria.caseSensitive, PsFindMatcher::AllColumns(), runTexts.data())
+                    ? Texts::Made
+                    : Texts::NotOffered;
+    };
+    size_t current = 0;
+    const std::function<bool(int32_t)> operandMatch = [&](int32_t operand) {
+        if (texts == Texts::NotYet)
+            makeTexts();
+        if (suffixFailed[current])
+            throw std::runtime_error("the record's GPD suffix could not be made");
+        return matcher.MatchOperandIn(records[current], operand,
+                                      texts == Texts::Made ? &runTexts[current] : nullptr);
+    };
+    for (at = 0; at < count; ++at) {
+        // The lost-note rule first (MatchRecord's), then the criterion.
+        if (criteria.includeLost && readOk[at] && IsLostNote(read[at]))
+            return FindMatch::Yes;
+        if (!take[at] || !evaluate_)
+            continue;
+        current = at;
+        matcher.Hold(records[at], read[at]);
+        bool syntaxError = false;
+        bool match = false;
+        try {
+            match = evaluate_(criteria.criterion, operandMatch, syntaxError);
+        } catch (...) {
+            continue; // passed over, as a record that cannot be read
+        }
+        if (syntaxError)
+            return FindMatch::SyntaxError;
+        if (match)
+            return FindMatch::Yes;
+    }
+    return FindMatch::No;
+}
+
 FindMatch PsTraceSource::MatchFirst(const int64_t* records, size_t count, const FindCriteria& criteria,
                                      size_t& at) {
+    if (criteria.mode == FindMode::Filter)
+        return MatchFirstByFilter(records, count, criteria, at);
     if (criteria.mode != FindMode::Text)
         return TraceRecordSource::MatchFirst(records, count, criteria, at);
     // A find worker and the user-interface thread may search at once: each
@@ -332,5 +413,9 @@ bool PsTraceSource::IsLostRecordNote(int64_t record) {
     } catch (...) {
         return false;
     }
+    return IsLostNote(r);
+}
+
+bool PsTraceSource::IsLostNote(const PS_Trc_Prim& r) const {
     return r.kind == kPsLossIndicator || (tst2ModuleId_ >= 0 && static_cast<int32_t>(r.traceId) == tst2ModuleId_);
 }

@@ -83,12 +83,20 @@ public:
     FindMatch Match(int64_t record, const FindCriteria& criteria) override;
     // Text mode: the run's records read together, then matched as Match
     // matches one, each cell formatted only when it is searched and could
-    // hold the text.
+    // hold the text. Filter mode: the run's records read together and the
+    // criterion evaluated on each as Match evaluates it, its text operands
+    // looked for in the store's texts of the run (each record's made once,
+    // for every operand; each operand asked for once a run).
     FindMatch MatchFirst(const int64_t* records, size_t count, const FindCriteria& criteria,
                          size_t& at) override;
+    bool MatchesInRuns() const override { return true; }
     bool IsLostRecordNote(int64_t record) override;
 
 private:
+    FindMatch MatchFirstByFilter(const int64_t* records, size_t count, const FindCriteria& criteria, size_t& at);
+    // A record IsLostRecordNote answers true for.
+    bool IsLostNote(const PS_Trc_Prim& record) const;
+
     PsRecordSource& source_;
     RegData& settings_;
     const int32_t key_;

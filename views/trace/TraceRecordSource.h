@@ -85,6 +85,11 @@ public:
     // records of a run together (its reads in store order, its lock once).
     virtual FindMatch MatchFirst(const int64_t* records, size_t count, const FindCriteria& criteria,
                                  size_t& at);
+    // True for a source whose MatchFirst reads and matches a run's records
+    // together: find all then hands it runs of rows (and looks at its abort
+    // flags between runs); otherwise find all matches row by row, looking at
+    // them before every row.
+    virtual bool MatchesInRuns() const { return false; }
     // A note of lost records (matches a filter search with "Include lost
     // messages" on).
     virtual bool IsLostRecordNote(int64_t record) {
