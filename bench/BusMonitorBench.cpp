@@ -94,6 +94,10 @@ BmRealStore& RealStore() {
 bool RealGet(int index, ASMTrace* out) {
     return RealStore().db.GetRecord(index, *out);
 }
+// Runs as the program reads them (its run callback).
+void RealGetRuns(const int* indexes, int count, ASMTrace* out, uint8_t* ok) {
+    RealStore().db.GetRecords(indexes, static_cast<size_t>(count), out, ok);
+}
 // The computed store: record n is the simulated target's record n, decoded.
 constexpr int kComputedRecords = 50'000'000;
 bool ComputedGet(int index, ASMTrace* out) {
@@ -116,6 +120,8 @@ void RunFindAll(benchmark::State& state, BmGetRecordFn get, int rows, const Find
                 const std::vector<std::string>& conditions = {}) {
     BM_DLL_Shared_Data_T shared;
     shared.RegisterCallBack(get, &NewRecord, &FreeRecord, nullptr, nullptr);
+    if (get == &RealGet)
+        shared.SetRunCallBack(&RealGetRuns);
     shared.m_ViewMap.Insert(-1, nullptr, 5);
     shared.SetDefaultViewItemCountEx(rows);
     BmRecordSource source(shared);

@@ -1,5 +1,8 @@
 #include "MscDocRowSource.h"
 
+#include <string>
+#include <vector>
+
 #include "CommonHelpers.h"
 #include "LumbrixDoc.h"
 #include "MscViewIndex.h"
@@ -79,4 +82,29 @@ std::string MscDocRowSource::MessageName(int32_t id) const {
 
 bool MscDocRowSource::MatchRecord(int32_t record, const MscSearch& search) {
     return doc_.Hub().GetPsDB().MatchRecordText(search.text, record, search.caseSensitive, search.columns, "") >= 0;
+}
+
+size_t MscDocRowSource::MatchFirstRecord(const int32_t* records, size_t count, const MscSearch& search) {
+    // The find worker's own buffers (one worker a thread).
+    thread_local std::vector<int64_t> indexes;
+    thread_local std::vector<PS_Trc_Prim> held;
+    thread_local std::vector<uint8_t> ok;
+    thread_local std::vector<std::string> noExtra;
+    thread_local std::vector<uint8_t> results;
+    indexes.assign(records, records + count);
+    if (held.size() < count)
+        held.resize(count);
+    if (noExtra.size() < count)
+        noExtra.resize(count);
+    ok.assign(count, 0);
+    results.assign(count, 0);
+    PS_Trc_PrimDB& store = doc_.Hub().GetPsDB();
+    store.GetRecords(indexes.data(), count, held.data(), ok.data());
+    // A record that cannot be read has no text: it matches nothing.
+    store.MatchHeldRecordTexts(search.text, indexes.data(), held.data(), ok.data(), noExtra.data(), count,
+                               search.caseSensitive, search.columns, results.data());
+    for (size_t i = 0; i < count; ++i)
+        if (results[i] == 1)
+            return i;
+    return count;
 }

@@ -37,6 +37,9 @@ public:
     std::string ModuleName(int32_t id) const override;
     std::string MessageName(int32_t id) const override;
     bool MatchRecord(int32_t record, const MscSearch& search) override;
+    // The records read from the PS store together (in blocks) and searched
+    // under one take of its lock, as MatchRecord searches one.
+    size_t MatchFirstRecord(const int32_t* records, size_t count, const MscSearch& search) override;
 
 private:
     CLumbrixDoc& doc_;

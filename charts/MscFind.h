@@ -9,7 +9,8 @@
 // go on from the other end, and tests the start row last: every row is
 // tested once per search.
 //
-// The worker tests rows until a hit, the wrap point or the end, then reports
+// The worker tests rows (in runs, each run's records matched together by the
+// source) until a hit, the wrap point or the end, then reports
 // once through its report function (from its own thread) and ends. The
 // owner answers a wrap with Start again after AcceptWrap.
 #include <atomic>
@@ -79,6 +80,10 @@ public:
     MscFindReport Walk();
 
 private:
+    // Rows matched through one call of the source; the most between two
+    // looks at the abort request.
+    static constexpr size_t kRunRows = 1024;
+
     MscRowSource& rows_;
     Report report_;
     MscFindWalk walk_;

@@ -7,6 +7,7 @@
 // Threads: the find worker calls RowCount, RowRecord and MatchRecord while
 // the user-interface thread paints; an implementation serialises what needs
 // it (the document's record lock) and holds no lock across a call's return.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -47,4 +48,14 @@ public:
     virtual std::string MessageName(int32_t id) const = 0;
     // The record's text for the search's columns holds its text.
     virtual bool MatchRecord(int32_t record, const MscSearch& search) = 0;
+    // The position of the first of count records, in their order, that
+    // MatchRecord answers true for; count when none. A source may read and
+    // search the records together (its reads in store order); this one asks
+    // MatchRecord record by record up to the first match.
+    virtual size_t MatchFirstRecord(const int32_t* records, size_t count, const MscSearch& search) {
+        for (size_t i = 0; i < count; ++i)
+            if (MatchRecord(records[i], search))
+                return i;
+        return count;
+    }
 };

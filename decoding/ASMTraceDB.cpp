@@ -1,10 +1,12 @@
 #include "ASMTraceDB.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
 #include "BlockCacheFile.h"
 #include "ByteStream.h"
+#include "FloorCursor.h"
 #include "OptionalLock.h"
 #include "RecordIndexFormat.h"
 
@@ -76,17 +78,59 @@ bool ASMTraceDB::GetRecord(int64_t index, ASMTrace& out) {
         uint8_t raw[ASMTrace::kRawSize];
         if (frameFile_->Read(raw, sizeof raw) != sizeof raw)
             return false;
-        out = ASMTrace();
-        std::memcpy(out.raw, raw, sizeof raw);
-        if (!decoder_->DecodeBMFrame(out.raw, out)) {
-            out.text = kDecodeFailedText;
-            out.type = kDecodeFailedType;
-        }
-        out.time = localTimeMap_.GetFloorValue(static_cast<int32_t>(index));
+        DecodeInto(raw, localTimeMap_.GetFloorValue(static_cast<int32_t>(index)), out);
         cache_.Put(index, out);
         return true;
     } catch (...) {
         return false;
+    }
+}
+
+void ASMTraceDB::DecodeInto(const uint8_t* raw, FileTime time, ASMTrace& out) const {
+    out = ASMTrace();
+    std::memcpy(out.raw, raw, ASMTrace::kRawSize);
+    if (!decoder_->DecodeBMFrame(out.raw, out)) {
+        out.text = kDecodeFailedText;
+        out.type = kDecodeFailedType;
+    }
+    out.time = time;
+}
+
+void ASMTraceDB::GetRecords(const int* indexes, size_t count, ASMTrace* out, uint8_t* ok) {
+    std::fill(ok, ok + count, uint8_t{0});
+    if (!lock_ || !frameFile_ || !decoder_ || count == 0)
+        return;
+    ALockGuard guard(lock_);
+    if (!frameFile_->IsAttached())
+        return;
+    FloorCursor<KeyValue64> times(localTimeMap_);
+    // Frames of a stretch of consecutive records, read in one piece.
+    constexpr size_t kStretch = 1024;
+    uint8_t frames[kStretch * ASMTrace::kRawSize];
+    for (size_t i = 0; i < count;) {
+        const int64_t first = indexes[i];
+        if (first < 0 || first >= count_) {
+            ++i; // outside the store: not read
+            continue;
+        }
+        size_t n = 1;
+        while (i + n < count && n < kStretch && first + static_cast<int64_t>(n) < count_ &&
+               indexes[i + n] == first + static_cast<int64_t>(n))
+            ++n;
+        try {
+            size_t got = 0;
+            if (frameFile_->SeekRead(BusMonitorFrameOffset(first), 0) == 0)
+                got = frameFile_->Read(frames, n * ASMTrace::kRawSize) / ASMTrace::kRawSize;
+            for (size_t j = 0; j < got; ++j) {
+                const int64_t index = first + static_cast<int64_t>(j);
+                DecodeInto(frames + j * ASMTrace::kRawSize, times.Get(static_cast<int32_t>(index)),
+                           out[i + j]);
+                ok[i + j] = 1;
+            }
+        } catch (...) {
+            // The stretch's records not decoded stay unread.
+        }
+        i += n;
     }
 }
 

@@ -76,6 +76,12 @@ public:
     // with its local time). False without lock, file or decoder, for an index
     // outside [0, count) or a short read.
     bool GetRecord(int64_t index, ASMTrace& out);
+    // GetRecord(indexes[i], out[i]) for i in [0, count) under one take of
+    // the lock, ok[i] set to its answer: the frames of records next to one
+    // another are read from the file in one piece, the local times looked up
+    // near the record before, and the records read are not put into the
+    // cache (a scan would only churn it).
+    void GetRecords(const int* indexes, size_t count, ASMTrace* out, uint8_t* ok);
     int64_t GetCount() const;
     // Count 0, cache emptied, time index emptied.
     void Clear();
@@ -107,6 +113,8 @@ public:
 
 private:
     void ClearLocked();
+    // Decodes a record's 11 bytes into out with its local time.
+    void DecodeInto(const uint8_t* raw, FileTime time, ASMTrace& out) const;
 
     BlockCacheFile* frameFile_ = nullptr;
     std::atomic<ACriticalSection*> lock_{nullptr};

@@ -1,5 +1,8 @@
 #include "BmRecordSource.h"
 
+#include <cstdint>
+#include <vector>
+
 #include "BmRowText.h"
 #include "DecodedRecords.h"
 #include "FindByFilterCriteria.h"
@@ -20,9 +23,36 @@ bool InIntRange(int64_t value) {
 struct BmVisitedRecord {
     const BmRecordSource* source = nullptr;
     int64_t index = -1;
+    const ASMTrace* held = nullptr; // record, or the run's record
     ASMTrace record;
 };
 thread_local BmVisitedRecord t_bmVisited;
+
+// The records of the run find all visits next (PrepareRun), read at once;
+// the grouping takes them in row order.
+struct BmRunRecords {
+    const BmRecordSource* source = nullptr;
+    std::vector<int64_t> records;
+    std::vector<int> asked;
+    std::vector<ASMTrace> read;
+    std::vector<uint8_t> ok;
+    size_t next = 0;
+};
+thread_local BmRunRecords t_bmRun;
+
+// The run's record of index (null when the run does not hold it: it is
+// fetched on its own); ok whether it was read.
+const ASMTrace* RunRecordOf(const BmRecordSource& source, int64_t index, bool& ok) {
+    BmRunRecords& run = t_bmRun;
+    if (run.source != &source)
+        return nullptr;
+    while (run.next < run.records.size() && run.records[run.next] != index)
+        ++run.next;
+    if (run.next == run.records.size())
+        return nullptr;
+    ok = run.ok[run.next] != 0;
+    return &run.read[run.next];
+}
 
 // The latest time stamp before a run of hits, listed once before the run.
 class BmStampGrouping : public FindAllGrouping {
@@ -33,15 +63,23 @@ public:
         t_bmVisited.index = -1;
         if (!InIntRange(record) || !shared_.HasRecordCallbacks())
             return false;
-        try {
-            if (!shared_.m_pfnGetASMTrace(static_cast<int>(record), &t_bmVisited.record))
-                return false;
-        } catch (...) {
+        bool read = false;
+        const ASMTrace* held = RunRecordOf(source_, record, read);
+        if (held && !read)
             return false;
+        if (!held) {
+            try {
+                if (!shared_.m_pfnGetASMTrace(static_cast<int>(record), &t_bmVisited.record))
+                    return false;
+            } catch (...) {
+                return false;
+            }
+            held = &t_bmVisited.record;
         }
         t_bmVisited.source = &source_;
         t_bmVisited.index = record;
-        if (t_bmVisited.record.type == bm::kTimeStamp) {
+        t_bmVisited.held = held;
+        if (held->type == bm::kTimeStamp) {
             marker_ = record;
             markerTaken_ = false;
         }
@@ -89,7 +127,7 @@ std::string BmRecordSource::GetStr(int index, bool caseSensitive) const {
     if (t_bmVisited.source == this && t_bmVisited.index == index) {
         t_bmVisited.index = -1;
         shared_.PostProcessText(index, note);
-        return BmSearchText(t_bmVisited.record, note, caseSensitive);
+        return BmSearchText(*t_bmVisited.held, note, caseSensitive);
     }
     BmRecord record(shared_);
     if (!record.Fetch(index))
@@ -101,6 +139,27 @@ std::string BmRecordSource::GetStr(int index, bool caseSensitive) const {
 int BmRecordSource::FindASMTrace(const std::string& key, int index, bool caseSensitive) const {
     const std::string text = GetStr(index, caseSensitive);
     return !text.empty() && text.find(key) != std::string::npos ? index : -1;
+}
+
+void BmRecordSource::PrepareRun(const int64_t* records, size_t count) {
+    BmRunRecords& run = t_bmRun;
+    run.source = nullptr;
+    if (!shared_.m_pfnGetASMTraces || !shared_.HasRecordCallbacks() || count > static_cast<size_t>(INT32_MAX))
+        return;
+    try {
+        run.records.assign(records, records + count);
+        run.asked.resize(count);
+        for (size_t i = 0; i < count; ++i)
+            run.asked[i] = InIntRange(records[i]) ? static_cast<int>(records[i]) : -1;
+        if (run.read.size() < count)
+            run.read.resize(count);
+        run.ok.assign(count, 0);
+        shared_.m_pfnGetASMTraces(run.asked.data(), static_cast<int>(count), run.read.data(), run.ok.data());
+    } catch (...) {
+        return; // the run's records are fetched one by one
+    }
+    run.next = 0;
+    run.source = this;
 }
 
 int64_t BmRecordSource::RowCount(int32_t key) const {
@@ -207,7 +266,7 @@ FindMatch BmRecordSource::Match(int64_t record, const FindCriteria& criteria) {
 
 bool BmRecordSource::IsLostRecordNote(int64_t record) {
     if (t_bmVisited.source == this && t_bmVisited.index == record)
-        return t_bmVisited.record.type == bm::kLostBytes;
+        return t_bmVisited.held->type == bm::kLostBytes;
     BmRecord fetched(shared_);
     return InIntRange(record) && fetched.Fetch(static_cast<int>(record)) &&
            fetched.Get().type == bm::kLostBytes;

@@ -54,6 +54,9 @@ public:
     void AddListed(int32_t key, int64_t record) override;
     int64_t HitCount(int32_t key) const override;
     std::unique_ptr<FindAllGrouping> NewFindAllGrouping(const FindCriteria& criteria) override;
+    // The run's records read at once through the run callback (when one is
+    // registered) for the grouping's visits and the matches that follow.
+    void PrepareRun(const int64_t* records, size_t count) override;
     int32_t AddResultList(TraceViewKind kind) override;
     void ReleaseList(int32_t key) override;
     int ColumnCount() const override { return kColumns; }

@@ -13,6 +13,7 @@
 // window shows rows; the find-all worker calls them too (the store locks
 // itself). The post-process texts are written by a plug-in run and read by
 // both threads, so they sit behind their own lock.
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -24,6 +25,9 @@ class ASMTrace;
 class TraceSyncSender;
 
 using BmGetRecordFn = bool (*)(int index, ASMTrace* out);
+// The records indexes[0 .. count) into out, ok[i] whether indexes[i] was
+// read: a run read at once (the store's reads in file order, its lock once).
+using BmGetRecordsFn = void (*)(const int* indexes, int count, ASMTrace* out, uint8_t* ok);
 using BmNewRecordFn = ASMTrace* (*)();
 using BmFreeRecordFn = void (*)(ASMTrace* record);
 using BmSaveAsFn = void (*)();
@@ -35,6 +39,8 @@ public:
     void* m_pDocTemplate = nullptr;
     BMViewMap m_ViewMap;
     BmGetRecordFn m_pfnGetASMTrace = nullptr;
+    // Null: runs are read record by record through m_pfnGetASMTrace.
+    BmGetRecordsFn m_pfnGetASMTraces = nullptr;
     BmNewRecordFn m_pfnNewASMTrace = nullptr;
     BmFreeRecordFn m_pfnFreeASMTrace = nullptr;
     BmSaveAsFn m_pfnSaveAs = nullptr;
@@ -49,6 +55,8 @@ public:
 
     void RegisterCallBack(BmGetRecordFn get, BmNewRecordFn make, BmFreeRecordFn free, BmSaveAsFn saveAs,
                           BmUpdateSaveFn updateSave);
+    // The reader of runs beside the five callbacks (null: none).
+    void SetRunCallBack(BmGetRecordsFn getRecords) { m_pfnGetASMTraces = getRecords; }
     void SetASMBMSyncSwitch(TraceSyncSender* sender) { m_pSyncSwitch = sender; }
     // The view of all records shows count rows (it follows on its next turn).
     void SetDefaultViewItemCountEx(int count);

@@ -179,7 +179,6 @@ void BM_CapturedPsFindNextText(benchmark::State& state) {
         return;
     }
     CLumbrixDoc& doc = *log.reader;
-    const int64_t records = doc.Hub().GetPsDB().GetCount();
     // The whole log's list, as the program's open fills it for its view.
     if (!doc.PsModules().Contains(PSModuleTable::kIntegratedKey)) {
         doc.PsModules().AddModule(PSModuleTable::kIntegratedKey, nullptr, 0, std::string());

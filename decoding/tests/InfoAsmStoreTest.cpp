@@ -338,6 +338,58 @@ TEST_F(BusMonitorStore, FramesLieAtFixedOffsetsAndReadBackDecoded) {
     EXPECT_EQ(db_.LocalTimeMap().TableCount(), 0);
 }
 
+// A run's records, read in stretches of the file, are what single reads
+// give, with their local times; records outside the store are not read, and
+// the run leaves the cache alone (the single reads after it decode).
+TEST_F(BusMonitorStore, RunsReadInStretchesAnswerAsSingleReads) {
+    constexpr int kRecords = 2600;
+    // Writes and every ninth a lost-bytes note, five records a local time.
+    auto fill = [&] {
+        for (int i = 0; i < kRecords; ++i) {
+            const uint8_t low = static_cast<uint8_t>(i);
+            const ASMTrace r =
+                i % 9 == 4 ? Bm({0xC5, 0, 0, low, 0, 0, 0}, kAsmT0 + i / 5)
+                           : Bm({0xC2, low, 0x12, 0x00, 0x10, 0x00, 0x00, static_cast<uint8_t>(i >> 3), 0, 0, 0},
+                                kAsmT0 + i / 5);
+            ASSERT_TRUE(db_.AddRecord(r));
+        }
+    };
+    fill();
+    std::vector<int> down(kRecords);
+    for (int i = 0; i < kRecords; ++i)
+        down[static_cast<size_t>(i)] = i;
+    std::vector<int> sparse;
+    for (int i = 2; i < kRecords; i += 13)
+        sparse.push_back(i);
+    const std::vector<int> mixed = {-1, 0, 1, 2, kRecords, 7, 6, 5, kRecords - 1, kRecords + 3, 1024, 1025, 3};
+    for (const auto& [name, run] : {std::pair<const char*, std::vector<int>>{"down", down}, {"sparse", sparse},
+                                    {"mixed", mixed}}) {
+        SCOPED_TRACE(name);
+        std::vector<ASMTrace> out(run.size());
+        std::vector<uint8_t> ok(run.size(), 7);
+        db_.GetRecords(run.data(), run.size(), out.data(), ok.data());
+        const int decodes = decoder_.decodes;
+        for (size_t i = 0; i < run.size(); ++i) {
+            ASMTrace single;
+            const bool read = db_.GetRecord(run[i], single);
+            ASSERT_EQ(ok[i], read ? 1 : 0) << i;
+            if (!read)
+                continue;
+            EXPECT_EQ(out[i].text, single.text) << i;
+            EXPECT_EQ(out[i].type, single.type) << i;
+            EXPECT_EQ(out[i].id, single.id) << i;
+            EXPECT_EQ(out[i].time, single.time) << i;
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(out[i].raw), 11),
+                      std::string(reinterpret_cast<const char*>(single.raw), 11))
+                << i;
+        }
+        if (std::string(name) == "down")
+            EXPECT_EQ(decoder_.decodes - decodes, kRecords) << "the run put nothing into the cache";
+        db_.Clear(); // the cache too
+        fill();
+    }
+}
+
 TEST_F(BusMonitorStore, NothingHappensWithoutLockFileOrDecoder) {
     ASMTraceDB unbound;
     EXPECT_FALSE(unbound.AddRecord(kWrite));

@@ -22,6 +22,17 @@ struct BmFakeStore {
         *out = records[static_cast<size_t>(index)];
         return true;
     }
+    // A run read at once, as the program's store reads one.
+    static inline std::atomic<long> runs{0};
+    static void GetRun(const int* indexes, int count, ASMTrace* out, uint8_t* ok) {
+        ++runs;
+        for (int i = 0; i < count; ++i) {
+            const int index = indexes[i];
+            ok[i] = index >= 0 && index < static_cast<int>(records.size()) && index < failFrom.load() ? 1 : 0;
+            if (ok[i])
+                out[i] = records[static_cast<size_t>(index)];
+        }
+    }
     static ASMTrace* New() { return new ASMTrace; }
     static void Free(ASMTrace* r) { delete r; }
 
@@ -29,6 +40,7 @@ struct BmFakeStore {
         shared.RegisterCallBack(&Get, &New, &Free, nullptr, nullptr);
         failFrom = INT32_MAX;
         fetches = 0;
+        runs = 0;
     }
     // A memory write ("*0x..." text), a time stamp or a lost-bytes note.
     static ASMTrace Write(const std::string& text, uint32_t frame = 0, uint64_t time = 0) {

@@ -208,6 +208,49 @@ TEST(BmFindAll, FilterCriteriaIncludeLostAndASyntaxErrorKeepsWhatWasFound) {
     EXPECT_EQ(rig.host.messages.back(), "Syntax error.");
 }
 
+// Find all over runs the store reads at once gives the rows of the records
+// fetched one by one: stamps before each run of hits, lost notes, records
+// that cannot be read, by text and by criterion; with the run reader every
+// record comes from a run.
+TEST(BmFindAll, RunsReadAtOnceGiveTheRowsOfSingleFetches) {
+    std::vector<ASMTrace> records = Writes(5000);
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (i % 97 == 3)
+            records[i] = BmFakeStore::Stamp(static_cast<uint32_t>(i));
+        else if (i % 211 == 5)
+            records[i] = BmFakeStore::Lost(static_cast<int>(i));
+        else if (i % 7 == 1)
+            records[i].text = "alpha " + records[i].text;
+    }
+    const struct {
+        const char* name;
+        FindCriteria criteria;
+    } cases[] = {{"text", TextCriteria("alpha")}, {"criterion", Filter("(0&!1)", true)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> rows[2];
+        for (const bool runs : {false, true}) {
+            BmFindRig rig(records);
+            rig.source.SetConditions({"0", "1"}, {"alpha", "0X10000012"});
+            if (runs)
+                rig.shared.SetRunCallBack(&BmFakeStore::GetRun);
+            BmFakeStore::failFrom = 4700;
+            int done = 0;
+            rig.core->SetFindAllDone([&] { ++done; });
+            rig.core->SetCriteria(c.criteria);
+            ASSERT_TRUE(rig.core->StartFindAll(0, 4999));
+            ASSERT_TRUE(PumpUntil([&] { return done == 1; }));
+            rows[runs] = rig.Rows(rig.core->FindAllResultKey());
+            if (runs) {
+                EXPECT_EQ(BmFakeStore::fetches.load(), 0) << "every record came from a run";
+                EXPECT_GE(BmFakeStore::runs.load(), 5);
+            }
+        }
+        EXPECT_GT(rows[0].size(), 100u);
+        EXPECT_EQ(rows[1], rows[0]);
+    }
+}
+
 // The result view goes (its frame closed) or the document resets while the
 // worker fills it: later appends change nothing, nothing is read freed.
 TEST(BmFindAll, ResultClosedOrDocumentResetWhileSearching) {

@@ -15,6 +15,9 @@ struct BmViewHandle; // a CBMTraceView
 // They reach the current document's bus-monitor store and answer false or
 // null without one.
 using GetAsmTraceCallback = bool (*)(int index, ASMTrace* out);
+// A run of records at once (indexes[0 .. count) into out, ok[i] whether
+// each was read), beside the five.
+using GetAsmTracesCallback = void (*)(const int* indexes, int count, ASMTrace* out, uint8_t* ok);
 using NewAsmTraceCallback = ASMTrace* (*)();
 using FreeAsmTraceCallback = void (*)(ASMTrace* record);
 using SaveLogCallback = void (*)();
@@ -27,6 +30,7 @@ struct BmCallbacks {
     FreeAsmTraceCallback freeRecord = nullptr;
     SaveLogCallback saveLog = nullptr;
     UpdateSaveCommandCallback updateSaveCommand = nullptr;
+    GetAsmTracesCallback getRecords = nullptr;
 };
 
 class BusMonitorServices {

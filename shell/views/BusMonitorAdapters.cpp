@@ -55,6 +55,7 @@ void BusMonitorAdapters::SetASMBMSyncSwitch(CSyncSwitch* syncSwitch) {
 void BusMonitorAdapters::RegisterCallBack(const BmCallbacks& callbacks) {
     bm_dll_shared_data.RegisterCallBack(callbacks.getRecord, callbacks.newRecord, callbacks.freeRecord,
                                         callbacks.saveLog, callbacks.updateSaveCommand);
+    bm_dll_shared_data.SetRunCallBack(callbacks.getRecords);
 }
 
 void BusMonitorAdapters::SetDefaultViewItemCountEx(int count) {

@@ -47,10 +47,21 @@ bool IsFixedPsKey(int key) {
            (key <= LumbrixDocViews::kFirstPsFilterKey && key >= LumbrixDocViews::kLastPsFilterKey);
 }
 
-// The five callbacks Pathwatch's views reach the current document with.
+// The five callbacks Pathwatch's views reach the current document with, and
+// the reader of runs beside them.
 bool GetAsmTrace(int index, ASMTrace* out) {
     CLumbrixDoc* doc = CLumbrixDoc::Current();
     return doc && out && index >= 0 && doc->Hub().GetAsmDB().GetRecord(index, *out);
+}
+void GetAsmTraces(const int* indexes, int count, ASMTrace* out, uint8_t* ok) {
+    CLumbrixDoc* doc = CLumbrixDoc::Current();
+    if (count <= 0)
+        return;
+    if (!doc) {
+        std::fill(ok, ok + count, uint8_t{0});
+        return;
+    }
+    doc->Hub().GetAsmDB().GetRecords(indexes, static_cast<size_t>(count), out, ok);
 }
 ASMTrace* NewAsmTrace() {
     return new ASMTrace;
@@ -456,6 +467,7 @@ void MainFrameViews::ShowBusMonitorTrace(bool toggle) {
         callbacks.freeRecord = FreeAsmTrace;
         callbacks.saveLog = SaveLog;
         callbacks.updateSaveCommand = UpdateSaveCommand;
+        callbacks.getRecords = GetAsmTraces;
         monitor.RegisterCallBack(callbacks);
     }
     monitor.SetDefaultViewItemCountEx(static_cast<int>(doc->Hub().GetAsmDB().GetCount()));

@@ -45,7 +45,9 @@ int FindAllThread::Run() {
     int64_t row = job_.from;
     FindAllGrouping* const grouping = job_.grouping.get();
     std::vector<int64_t> records;
-    const int64_t runRows = !grouping && source.MatchesInRuns() ? kRunRows : 1;
+    // A grouped run is visited row by row with a look at the abort flags
+    // before each row; so is a source that matches row by row.
+    const int64_t runRows = grouping || source.MatchesInRuns() ? kRunRows : 1;
     auto hit = [&](int64_t record) {
         source.AddFound(job_.resultKey, record);
         hits_.store(++hits, std::memory_order_relaxed);
@@ -73,7 +75,14 @@ int FindAllThread::Run() {
         int64_t stoppedAt = -1; // the run's row where a syntax error ended the search
         if (grouping) {
             // The grouping sees each record before its match, in row order.
+            source.PrepareRun(records.data(), records.size());
             for (size_t i = 0; i < records.size() && stoppedAt < 0; ++i) {
+                if (i > 0 &&
+                    (abort_.load(std::memory_order_relaxed) || g_traceFindAllAbort.load(std::memory_order_relaxed))) {
+                    aborted_.store(true);
+                    row += static_cast<int64_t>(i);
+                    break;
+                }
                 const int64_t record = records[i];
                 if (record < 0 || !VisitGrouped(*grouping, record))
                     continue;
@@ -121,6 +130,8 @@ int FindAllThread::Run() {
                 }
             }
         }
+        if (aborted_.load())
+            break;
         if (stoppedAt >= 0) {
             syntaxError_.store(true);
             row += stoppedAt;

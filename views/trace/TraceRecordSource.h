@@ -90,6 +90,13 @@ public:
     // flags between runs); otherwise find all matches row by row, looking at
     // them before every row.
     virtual bool MatchesInRuns() const { return false; }
+    // Find all is about to visit and match the records of a run, in their
+    // order, on this thread: a source may read them at once for the calls
+    // that follow (its grouping's Visit and Match among them).
+    virtual void PrepareRun(const int64_t* records, size_t count) {
+        (void)records;
+        (void)count;
+    }
     // A note of lost records (matches a filter search with "Include lost
     // messages" on).
     virtual bool IsLostRecordNote(int64_t record) {
