@@ -116,11 +116,13 @@ void FreeRecord(ASMTrace* r) {
 }
 
 // One find all of criteria over rows 0..rows-1 of the view of all records.
+// With runs false the real store's records are fetched one by one (the
+// program before it read runs), beside the run reader in the same process.
 void RunFindAll(benchmark::State& state, BmGetRecordFn get, int rows, const FindCriteria& criteria,
-                const std::vector<std::string>& conditions = {}) {
+                const std::vector<std::string>& conditions = {}, bool runs = true) {
     BM_DLL_Shared_Data_T shared;
     shared.RegisterCallBack(get, &NewRecord, &FreeRecord, nullptr, nullptr);
-    if (get == &RealGet)
+    if (get == &RealGet && runs)
         shared.SetRunCallBack(&RealGetRuns);
     shared.m_ViewMap.Insert(-1, nullptr, 5);
     shared.SetDefaultViewItemCountEx(rows);
@@ -169,9 +171,10 @@ void BM_BusMonitorFindAllRealStore(benchmark::State& state) {
         return;
     }
     // One write in 64 (the address 0x200000FC), each run headed by its stamp.
-    RunFindAll(state, &RealGet, kBmRecords, BmText("0x200000FC"));
+    RunFindAll(state, &RealGet, kBmRecords, BmText("0x200000FC"), {}, state.range(0) != 0);
 }
-BENCHMARK(BM_BusMonitorFindAllRealStore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+// Arg 1: runs read at once; 0: one record a fetch.
+BENCHMARK(BM_BusMonitorFindAllRealStore)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_BusMonitorFindAllFilterRealStore(benchmark::State& state) {
     if (!RealStore().ok) {
