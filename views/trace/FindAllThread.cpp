@@ -45,6 +45,7 @@ int FindAllThread::Run() {
     int64_t row = job_.from;
     FindAllGrouping* const grouping = job_.grouping.get();
     std::vector<int64_t> records;
+    std::vector<FindMatch> answers;
     // A grouped run is visited row by row with a look at the abort flags
     // before each row; so is a source that matches row by row.
     const int64_t runRows = grouping || source.MatchesInRuns() ? kRunRows : 1;
@@ -108,26 +109,29 @@ int FindAllThread::Run() {
                 size_t end = start;
                 while (end < records.size() && records[end] >= 0)
                     ++end;
-                size_t at = end - start;
-                FindMatch match = FindMatch::No;
+                const size_t n = end - start;
+                answers.resize(n);
+                size_t answered = n;
                 try {
-                    match = source.MatchFirst(records.data() + start, end - start, job_.criteria, at);
+                    answered = source.MatchRun(records.data() + start, n, job_.criteria, answers.data());
                 } catch (...) {
                     // A source whose run throws: its records one by one.
-                    for (at = 0; at < end - start; ++at) {
-                        match = MatchRecord(source, records[start + at], job_.criteria);
-                        if (match != FindMatch::No)
+                    answered = n;
+                    for (size_t i = 0; i < n; ++i) {
+                        answers[i] = MatchRecord(source, records[start + i], job_.criteria);
+                        if (answers[i] == FindMatch::SyntaxError) {
+                            answered = i + 1;
                             break;
+                        }
                     }
                 }
-                if (match == FindMatch::Yes && at < end - start) {
-                    hit(records[start + at]);
-                    start += at + 1;
-                } else if (match == FindMatch::SyntaxError && at < end - start) {
-                    stoppedAt = static_cast<int64_t>(start + at);
-                } else {
-                    start = end;
+                for (size_t i = 0; i < answered && stoppedAt < 0; ++i) {
+                    if (answers[i] == FindMatch::Yes)
+                        hit(records[start + i]);
+                    else if (answers[i] == FindMatch::SyntaxError)
+                        stoppedAt = static_cast<int64_t>(start + i);
                 }
+                start = end;
             }
         }
         if (aborted_.load())

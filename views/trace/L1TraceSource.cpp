@@ -1,5 +1,7 @@
 #include "L1TraceSource.h"
 
+#include <algorithm>
+
 #include "ACriticalSection.h"
 #include "TraceFilterServices.h"
 #include "TraceFilterSet.h"
@@ -209,34 +211,55 @@ FindMatch L1TraceSource::MatchFirst(const int64_t* records, size_t count, const 
                                     size_t& at) {
     if (criteria.mode != FindMode::Text)
         return TraceRecordSource::MatchFirst(records, count, criteria, at);
+    return MatchText(records, count, criteria, nullptr, at);
+}
+
+FindMatch L1TraceSource::MatchText(const int64_t* records, size_t count, const FindCriteria& criteria,
+                                   FindMatch* answers, size_t& at) {
     // A find worker and the user-interface thread may search at once.
     thread_local std::vector<L1TraceStore::HeldRecord> held;
     thread_local std::string text;
     thread_local TraceRow row;
     store_.ReadRecords(records, count, held);
     const CellTextSearch search(criteria.text, criteria.caseSensitive);
+    auto holds = [&](const L1TraceStore::HeldRecord& h, int64_t record) {
+        // The store's text first (any text is in a record text that is not
+        // empty), then the texts the row shows.
+        if (store_.HeldRecordText(h, text)) {
+            if (h.read && !text.empty() && (criteria.text.empty() || search.In(text)))
+                return true;
+        } else if (store_.TextMatches(record, criteria.text, criteria.caseSensitive)) {
+            return true;
+        }
+        if (!h.read)
+            return false;
+        FillL1Cells(record, h.record, h.note, context_, row);
+        return CellsContain(row.cells, criteria.text, criteria.caseSensitive);
+    };
     for (at = 0; at < count; ++at) {
-        const L1TraceStore::HeldRecord& h = held[at];
-        const int64_t record = records[at];
+        bool hit = false;
         try {
-            // The store's text first (any text is in a record text that is
-            // not empty), then the texts the row shows.
-            if (store_.HeldRecordText(h, text)) {
-                if (h.read && !text.empty() && (criteria.text.empty() || search.In(text)))
-                    return FindMatch::Yes;
-            } else if (store_.TextMatches(record, criteria.text, criteria.caseSensitive)) {
-                return FindMatch::Yes;
-            }
-            if (!h.read)
-                continue;
-            FillL1Cells(record, h.record, h.note, context_, row);
-            if (CellsContain(row.cells, criteria.text, criteria.caseSensitive))
-                return FindMatch::Yes;
+            hit = holds(held[at], records[at]);
         } catch (...) {
             // A record that cannot be read is passed over.
         }
+        if (!hit)
+            continue;
+        if (!answers)
+            return FindMatch::Yes;
+        answers[at] = FindMatch::Yes;
     }
     return FindMatch::No;
+}
+
+size_t L1TraceSource::MatchRun(const int64_t* records, size_t count, const FindCriteria& criteria,
+                               FindMatch* answers) {
+    if (criteria.mode != FindMode::Text)
+        return TraceRecordSource::MatchRun(records, count, criteria, answers);
+    std::fill(answers, answers + count, FindMatch::No);
+    size_t at = 0;
+    MatchText(records, count, criteria, answers, at);
+    return count;
 }
 
 bool L1TraceSource::IsLostRecordNote(int64_t record) {

@@ -89,6 +89,8 @@ public:
     // matched as Match matches one.
     FindMatch MatchFirst(const int64_t* records, size_t count, const FindCriteria& criteria,
                          size_t& at) override;
+    size_t MatchRun(const int64_t* records, size_t count, const FindCriteria& criteria,
+                    FindMatch* answers) override;
     bool MatchesInRuns() const override { return true; }
     bool IsLostRecordNote(int64_t record) override;
 
@@ -100,6 +102,10 @@ public:
     bool OperandMatches(int32_t operand, int64_t record, const L1_Trace& data, bool caseSensitive);
 
 private:
+    // Text mode: with answers, every record's answer (Yes or left as it
+    // is) and No at the end; without, the first hit (at its position).
+    FindMatch MatchText(const int64_t* records, size_t count, const FindCriteria& criteria, FindMatch* answers,
+                        size_t& at);
     L1TraceStore& store_;
     L1ViewIndexMap& lists_;
     ACriticalSection& lock_;

@@ -1,5 +1,6 @@
 #include "PsTraceSource.h"
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <stdexcept>
@@ -187,8 +188,8 @@ struct MatchBuffers {
 }
 } // namespace
 
-FindMatch PsTraceSource::MatchFirstByFilter(const int64_t* records, size_t count, const FindCriteria& criteria,
-                                            size_t& at) {
+FindMatch PsTraceSource::MatchByFilter(const int64_t* records, size_t count, const FindCriteria& criteria,
+                                       RunAnswers answers, size_t& at) {
     MatchBuffers& buffers = ThreadMatchBuffers();
     std::vector<PS_Trc_Prim>& read = buffers.read;
     std::vector<uint8_t>& readOk = buffers.readOk;
@@ -243,8 +244,11 @@ FindMatch PsTraceSource::MatchFirstByFilter(const int64_t* records, size_t count
     };
     for (at = 0; at < count; ++at) {
         // The lost-note rule first (MatchRecord's), then the criterion.
-        if (criteria.includeLost && readOk[at] && IsLostNote(read[at]))
-            return FindMatch::Yes;
+        if (criteria.includeLost && readOk[at] && IsLostNote(read[at])) {
+            if (answers.Take(at, FindMatch::Yes))
+                return FindMatch::Yes;
+            continue;
+        }
         if (!take[at] || !evaluate_)
             continue;
         current = at;
@@ -256,10 +260,9 @@ FindMatch PsTraceSource::MatchFirstByFilter(const int64_t* records, size_t count
         } catch (...) {
             continue; // passed over, as a record that cannot be read
         }
-        if (syntaxError)
-            return FindMatch::SyntaxError;
-        if (match)
-            return FindMatch::Yes;
+        const FindMatch answer = syntaxError ? FindMatch::SyntaxError : match ? FindMatch::Yes : FindMatch::No;
+        if (answers.Take(at, answer))
+            return answer;
     }
     return FindMatch::No;
 }
@@ -267,9 +270,26 @@ FindMatch PsTraceSource::MatchFirstByFilter(const int64_t* records, size_t count
 FindMatch PsTraceSource::MatchFirst(const int64_t* records, size_t count, const FindCriteria& criteria,
                                      size_t& at) {
     if (criteria.mode == FindMode::Filter)
-        return MatchFirstByFilter(records, count, criteria, at);
+        return MatchByFilter(records, count, criteria, RunAnswers{}, at);
     if (criteria.mode != FindMode::Text)
         return TraceRecordSource::MatchFirst(records, count, criteria, at);
+    return MatchByText(records, count, criteria, RunAnswers{}, at);
+}
+
+size_t PsTraceSource::MatchRun(const int64_t* records, size_t count, const FindCriteria& criteria,
+                               FindMatch* answers) {
+    if (criteria.mode != FindMode::Filter && criteria.mode != FindMode::Text)
+        return TraceRecordSource::MatchRun(records, count, criteria, answers);
+    std::fill(answers, answers + count, FindMatch::No);
+    size_t at = count;
+    const FindMatch last = criteria.mode == FindMode::Filter
+        ? MatchByFilter(records, count, criteria, RunAnswers{answers}, at)
+        : MatchByText(records, count, criteria, RunAnswers{answers}, at);
+    return last == FindMatch::SyntaxError ? at + 1 : count;
+}
+
+FindMatch PsTraceSource::MatchByText(const int64_t* records, size_t count, const FindCriteria& criteria,
+                                     RunAnswers answers, size_t& at) {
     // A find worker and the user-interface thread may search at once: each
     // thread its own buffers, looked up once a run.
     MatchBuffers& buffers = ThreadMatchBuffers();
@@ -337,36 +357,42 @@ FindMatch PsTraceSource::MatchFirst(const int64_t* records, size_t count, const 
     // Whether a module or SAP name cell holds the text, kept for the run
     // (its names stay as they are through it).
     RunNameAnswers nameAnswers;
+    // Whether the line the list shows holds the text, in the columns the
+    // options choose.
+    auto lineHolds = [&](const PS_Trc_Prim& r, int64_t record) {
+        const uint64_t shown = columnsOf(r);
+        for (int c = 0; c < columnCount && (shown >> c); ++c) {
+            if (!((shown >> c) & 1))
+                continue;
+            int nameKind = 0;
+            int32_t nameId = 0;
+            if (PsRowFormatter::NameCell(r, c, nameKind, nameId)) {
+                if (nameAnswers.Get(nameKind, static_cast<uint32_t>(nameId), [&] {
+                        formatter.FormatCell(r, record, format, c, cell);
+                        return search.In(cell);
+                    }))
+                    return true;
+                continue;
+            }
+            formatter.FormatCell(r, record, format, c, cell);
+            if (search.In(cell))
+                return true;
+        }
+        return false;
+    };
     for (at = 0; at < count; ++at) {
         if (!take[at] || storeMatch[at] == 2)
             continue;
-        if (storeMatch[at] == 1)
-            return FindMatch::Yes;
-        const PS_Trc_Prim& r = read[at];
-        const int64_t record = records[at];
-        try {
-            // Then the line the list shows, in the columns the options choose.
-            const uint64_t shown = columnsOf(r);
-            for (int c = 0; c < columnCount && (shown >> c); ++c) {
-                if (!((shown >> c) & 1))
-                    continue;
-                int nameKind = 0;
-                int32_t nameId = 0;
-                if (PsRowFormatter::NameCell(r, c, nameKind, nameId)) {
-                    if (nameAnswers.Get(nameKind, static_cast<uint32_t>(nameId), [&] {
-                            formatter.FormatCell(r, record, format, c, cell);
-                            return search.In(cell);
-                        }))
-                        return FindMatch::Yes;
-                    continue;
-                }
-                formatter.FormatCell(r, record, format, c, cell);
-                if (search.In(cell))
-                    return FindMatch::Yes;
+        bool hit = storeMatch[at] == 1;
+        if (!hit) {
+            try {
+                hit = lineHolds(read[at], records[at]);
+            } catch (...) {
+                // A record that cannot be read is passed over.
             }
-        } catch (...) {
-            // A record that cannot be read is passed over.
         }
+        if (hit && answers.Take(at, FindMatch::Yes))
+            return FindMatch::Yes;
     }
     return FindMatch::No;
 }

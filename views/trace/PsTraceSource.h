@@ -89,11 +89,30 @@ public:
     // for every operand; each operand asked for once a run).
     FindMatch MatchFirst(const int64_t* records, size_t count, const FindCriteria& criteria,
                          size_t& at) override;
+    size_t MatchRun(const int64_t* records, size_t count, const FindCriteria& criteria,
+                    FindMatch* answers) override;
     bool MatchesInRuns() const override { return true; }
     bool IsLostRecordNote(int64_t record) override;
 
 private:
-    FindMatch MatchFirstByFilter(const int64_t* records, size_t count, const FindCriteria& criteria, size_t& at);
+    // The answers of a run go to all (every record's, up to a syntax error)
+    // or, without it, the first that is not No ends the run. Take: whether
+    // the run ends with this answer.
+    struct RunAnswers {
+        FindMatch* all = nullptr;
+        bool Take(size_t at, FindMatch answer) const {
+            if (!all)
+                return answer != FindMatch::No;
+            all[at] = answer;
+            return answer == FindMatch::SyntaxError;
+        }
+    };
+    // The run's answers; the last one taken (No when the run went through),
+    // at its position.
+    FindMatch MatchByFilter(const int64_t* records, size_t count, const FindCriteria& criteria, RunAnswers answers,
+                            size_t& at);
+    FindMatch MatchByText(const int64_t* records, size_t count, const FindCriteria& criteria, RunAnswers answers,
+                          size_t& at);
     // A record IsLostRecordNote answers true for.
     bool IsLostNote(const PS_Trc_Prim& record) const;
 

@@ -20,6 +20,16 @@ void TraceRecordSource::RowsToRecords(int32_t key, int64_t first, int64_t count,
         records[i] = RowToRecord(key, first + step * static_cast<int64_t>(i));
 }
 
+size_t TraceRecordSource::MatchRun(const int64_t* records, size_t count, const FindCriteria& criteria,
+                                   FindMatch* answers) {
+    for (size_t i = 0; i < count; ++i) {
+        answers[i] = MatchRecord(*this, records[i], criteria);
+        if (answers[i] == FindMatch::SyntaxError)
+            return i + 1;
+    }
+    return count;
+}
+
 FindMatch TraceRecordSource::MatchFirst(const int64_t* records, size_t count, const FindCriteria& criteria,
                                         size_t& at) {
     for (at = 0; at < count; ++at) {

@@ -85,6 +85,12 @@ public:
     // records of a run together (its reads in store order, its lock once).
     virtual FindMatch MatchFirst(const int64_t* records, size_t count, const FindCriteria& criteria,
                                  size_t& at);
+    // The answers of count records to the search (MatchRecord's), in their
+    // order, into answers; how many were answered: all of them, or those up
+    // to and including a syntax error. A source may read and match them
+    // together, as MatchFirst does.
+    virtual size_t MatchRun(const int64_t* records, size_t count, const FindCriteria& criteria,
+                            FindMatch* answers);
     // True for a source whose MatchFirst reads and matches a run's records
     // together: find all then hands it runs of rows (and looks at its abort
     // flags between runs); otherwise find all matches row by row, looking at

@@ -9,6 +9,8 @@
 #include <random>
 
 #include "FilterSetting.h"
+#include "FindAllThread.h"
+#include "FindByFilterCriteria.h"
 #include "PsFindMatch.h"
 #include "PsGpdBuffers.h"
 #include "PsTestSource.h"
@@ -335,5 +337,53 @@ TEST(PsGpdBuffers, RandomBuffersAreWalkedWithinTheirBytes) {
         }
         ASSERT_EQ(total, g.dataLength);
         MatchPsGpdData(g, random() % 8, "0x0102030405");
+    }
+}
+
+// Find all by text and by criterion where every record hits: each run's
+// records are read a bounded number of times, not once more for every hit
+// the run holds, and every record is listed once, in order.
+TEST(PsFindAllRuns, EveryRecordAHitReadsEachRecordABoundedNumberOfTimes) {
+    constexpr int64_t kRecords = 3000;
+    const std::vector<std::string> codes = {"0"};
+    for (const bool byCriterion : {false, true}) {
+        SCOPED_TRACE(byCriterion ? "criterion" : "text");
+        PsTestSource source;
+        for (int64_t i = 0; i < kRecords; ++i) {
+            PS_Trc_Prim r;
+            r.kind = kPsTrace;
+            r.text = "x " + std::to_string(i);
+            source.Add(r);
+        }
+        RegData settings;
+        PsTraceSource rows(source, settings, PsRecordSource::kIntegratedKey);
+        rows.SetOperandList([](int32_t index, std::string& text) {
+            text = "x";
+            return index == 0;
+        });
+        rows.SetCriterionEvaluator([&codes](const std::string& criterion, const std::function<bool(int32_t)>& match,
+                                            bool& syntaxError) {
+            return EvaluateFindByFilterCriterion(criterion, codes, match, syntaxError);
+        });
+        FindAllThread::Job job;
+        job.source = &rows;
+        job.kind = TraceViewKind::Ps;
+        job.key = PsRecordSource::kIntegratedKey;
+        job.criteria.text = "x";
+        if (byCriterion) {
+            job.criteria.mode = FindMode::Filter;
+            job.criteria.criterion = "0";
+        }
+        job.to = kRecords - 1;
+        job.resultKey = rows.AddResultList(TraceViewKind::Ps);
+        FindAllThread worker(job, ReceiverRef(), 0);
+        ASSERT_TRUE(worker.Start());
+        worker.Join();
+        EXPECT_EQ(worker.Hits(), kRecords);
+        ASSERT_EQ(rows.RowCount(job.resultKey), kRecords);
+        for (int64_t row = 0; row < kRecords; row += 97)
+            EXPECT_EQ(rows.RowToRecord(job.resultKey, row), row);
+        // Read once for the run and once by this source's own text search.
+        EXPECT_LE(source.reads, 2 * kRecords);
     }
 }
