@@ -51,6 +51,7 @@
 #include "ByteStream.h"
 #include "CLumbrixApp.h"
 #include "CMainFrame.h"
+#include "CommandPass.h"
 #include "CommandRules.h"
 #include "CommonHelpers.h"
 #include "CDetailView.h"
@@ -397,15 +398,8 @@ protected:
     }
 
     // Where the program is: state, mode, the document, and whether the
-    // connection counts as reading a dump file (the batch dump dialog leaves
-    // that set until the next connect, and a quick save then does nothing).
-    std::string Phase() const {
-        std::ostringstream out;
-        out << app->m_loggingState.StateNumber() << "/" << app->m_loggingState.ModeNumber() << "/"
-            << (app->CurrentDocument() != nullptr) << "/" << shell->MainFrame()->isVisible() << "/"
-            << app->m_bReadingDumpFile;
-        return out.str();
-    }
+    // connection counts as reading a dump file.
+    std::string Phase() const { return ProgramPhase(*app, *shell); }
 
     // What a person could see or find afterwards, by what a command changes:
     // the text of each part. While the target streams, the parts that move
@@ -691,41 +685,16 @@ protected:
                                                                 : "disconnected";
         ASSERT_NO_FATAL_FAILURE(Start(state));
         ExpectEveryItemHandled();
-        std::vector<int> ids;
-        for (const auto& [id, action] : shell->MainFrame()->Menus().Actions())
-            ids.push_back(id);
-        // Commands that only an earlier one enables (the Tcl menu once Tcl
-        // Editor opened the console) get a second pass.
-        std::set<int> done;
-        for (int pass = 0; pass < 2; ++pass) {
-            for (int id : ids) {
-                if (id == kCmdExit || done.count(id))
-                    continue; // Exit last, below
-                shell->UpdateCommands();
-                QAction* action = shell->MainFrame()->Menus().Action(id);
-                if (!action || !action->isEnabled() || !action->isVisible())
-                    continue;
-                // A choice already made: another entry of it first.
-                if (kChoiceEntries.count(id) && action->isChecked()) {
-                    for (int other : kChoiceEntries) {
-                        QAction* entry = shell->MainFrame()->Menus().Action(other);
-                        if (done.count(other) || !entry || !entry->isEnabled() || !entry->isVisible() ||
-                            entry->isChecked())
-                            continue;
-                        done.insert(other);
-                        ASSERT_TRUE(Sweep(where, other, [entry] { entry->trigger(); }, true));
-                        shell->UpdateCommands();
-                        break;
-                    }
-                }
-                done.insert(id);
-                if (!Sweep(where, id, [action] { action->trigger(); }, true)) {
-                    ASSERT_NO_FATAL_FAILURE(Start(state));
-                }
-                if (HasFatalFailure())
-                    return;
-            }
-        }
+        // Exit last, below.
+        CommandPass{
+            [this] { return shell.get(); },
+            [this, &where](int id, QAction* action) { return Sweep(where, id, [action] { action->trigger(); }, true); },
+            [this, state] { Start(state); },
+            [] { return testing::Test::HasFatalFailure(); },
+            kChoiceEntries,
+        }.Run();
+        if (HasFatalFailure())
+            return;
         // The views' context menus.
         if (withLog) {
             ASSERT_NO_FATAL_FAILURE(SweepContextMenus(state));

@@ -97,7 +97,9 @@ inline void ReadModel(const QAbstractItemModel& model, WindowShows& shows) {
 } // namespace window_probe
 
 // Reads a window and everything inside it.
-inline WindowShows ProbeWindow(QWidget* window) {
+// Without picture, its picture is not taken (image, colours and imagePrint
+// stay empty): the texts are read far faster.
+inline WindowShows ProbeWindow(QWidget* window, bool picture = true) {
     WindowShows shows;
     if (!window)
         return shows;
@@ -153,6 +155,8 @@ inline WindowShows ProbeWindow(QWidget* window) {
             }
         }
     }
+    if (!picture)
+        return shows;
     const QImage image = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
     shows.image = image.size();
     std::set<QRgb> colours;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDockWidget>
+#include <QFileDialog>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -31,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "CErrorView.h"
 #include "CEvvView.h"
 #include "CLumbrixApp.h"
 #include "CGraph.h"
@@ -46,6 +49,9 @@
 #include "CWiFiEngineerDlg.h"
 #include "CWiFiVoicePages.h"
 #include "CMainFrame.h"
+#include "CWiFiPages.h"
+#include "CWorksheetPanel.h"
+#include "CommandPass.h"
 #include "CommonHelpers.h"
 #include "ControlChooser.h"
 #include "DecodedRecords.h"
@@ -128,6 +134,17 @@ void SelectEveryFlcPool(QWidget* window) {
     EXPECT_EQ(page->SelectedBox()->count(), selected);
 }
 
+// The exception window reads the target's exception records with its Read
+// button, once it is bound to the target's NVRAM access.
+void ReadExceptions(QWidget* window) {
+    CErrorView* viewer = FindWidgetOf<CErrorView>(window);
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return viewer->Initialised(); }, 10000));
+    auto* read = viewer->findChild<QPushButton*>(QString::number(CErrorView::IDC_READ));
+    ASSERT_NE(read, nullptr);
+    QTest::mouseClick(read, Qt::LeftButton);
+}
+
 bool HasData(Shows shows, const WindowShows& read) {
     switch (shows) {
     case Shows::Rows:
@@ -146,6 +163,11 @@ bool HasData(Shows shows, const WindowShows& read) {
         return !read.image.isEmpty();
     }
     return false;
+}
+
+// Whether a reading must take the window's picture to judge it.
+bool JudgesPicture(Shows shows) {
+    return shows == Shows::Nothing;
 }
 
 bool Changed(Shows shows, const WindowShows& a, const WindowShows& b) {
@@ -167,9 +189,9 @@ bool Changed(Shows shows, const WindowShows& a, const WindowShows& b) {
 }
 
 // The windows the connected target feeds, in the batches the tour opens
-// side by side.
-const std::vector<std::vector<TourWindow>> kLiveBatches{
-    {
+// side by side: the trace views and the program's own windows, the
+// engineering-mode pages, the target tools.
+const std::vector<TourWindow> kTraceWindows{
         {kCmdL1TraceView, "L1 Trace", Shows::Rows, true},
         {kCmdSysTraceView, "Sys Trace", Shows::Rows, true},
         {kCmdPsIntegratedView, "Integrated", Shows::Rows, true},
@@ -179,8 +201,8 @@ const std::vector<std::vector<TourWindow>> kLiveBatches{
         {kCmdTclEditor, "Tcl Console", Shows::Texts, false},
         {kCmdRetrieveStatistics, "System Statistics", Shows::Labels, false},
         {kCmdGdiSnapshotView, "GDI Snapshot", Shows::Rows, false, kCmdGdiSnapshotCapture},
-    },
-    {
+};
+const std::vector<TourWindow> kEngineeringWindows{
         {kCmdEmServingCell, "Serving Cell", Shows::Texts, true},
         {kCmdEmNeighborCell, "Neighbor Cell", Shows::Rows, true},
         {kCmdEmTop10PowerLevel, "Top 10 Power Level", Shows::Points, true},
@@ -199,19 +221,24 @@ const std::vector<std::vector<TourWindow>> kLiveBatches{
         {kCmdTxPowerSimFirst, "Tx Power", Shows::Figures, true},
         // The states of the pools a person selected.
         {kCmdEmFlcPoolStatus, "FLC Pool Status", Shows::Figures, true, 0, SelectEveryFlcPool},
-    },
-    {
-        // The page of the driver's second-by-second figures.
-        {kCmdWiFiEmViews, "WiFi Engineer Mode", Shows::Texts, true, 0, ShowWiFiRssiPage},
+};
+const std::vector<TourWindow> kToolWindows{
+        // The page of the driver's second-by-second figures: its charts'
+        // samples (the value boxes show the sample under a cursor that stays
+        // where it is).
+        {kCmdWiFiEmViews, "WiFi Engineer Mode", Shows::Points, true, 0, ShowWiFiRssiPage},
         // Its first page: the voice session's set-up (TourVoicePages reads
         // the session's pages).
         {kCmdWiFiVoiceDriver, "WiFi Voice Driver", Shows::Texts, false},
         {kCmdReadTargetVariable, "Read Target Address", Shows::Rows, false},
         {kCmdStaticRegisterRw, "Static Register R/W", Shows::Rows, false},
         {kCmdMemoryDump, "Memory Dump", Shows::Labels, false},
+        // The target's exception records, read by the window's button.
+        {kCmdRetrieveException, "Exception Handling", Shows::Rows, false, 0, ReadExceptions},
+        // The worksheet tabs: the first worksheet and the new one.
+        {kCmdNewWorksheet, "Worksheets", Shows::Rows, false},
         // The target's air messages (traces of class 15), one a second.
         {kCmdPsTracePeerView, "TracePeer Window", Shows::Rows, true},
-    },
 };
 
 // Multi Filter Mode, toured after the dialogs (it changes what the filter
@@ -259,6 +286,12 @@ const std::vector<TourWindow> kDialogs{
     {kCmdGoTo, "Go To", Shows::Settings, false},
 };
 
+// The dialogs of commands offered only while no capture runs.
+const std::vector<TourWindow> kNoCaptureDialogs{
+    {kCmdConversionType, "Conversion Type", Shows::Settings, false},
+    {kCmdOpenDumpFileBatch, "Read Dump Files (Batch)", Shows::Nothing, false},
+};
+
 // Windows the tour opens and finds without the data a person would see
 // there, each with what is missing. Shrink it as the target learns to send.
 const std::map<int, std::string> kWithoutData{
@@ -269,6 +302,7 @@ const std::map<int, std::string> kWithoutData{
     {kCmdPlaySoundEffects, "lists the sounds a person assigns; none by default"},
     {kCmdL2CoproFilter, "lists the groups of an open coprocessor log's decoder; none open"},
     {kCmdDisplayLoadAnalysisOtherHeader, "its two file names are empty until a person picks them"},
+    {kCmdOpenDumpFileBatch, "lists the dump files a person adds"},
 };
 
 // The windows over the sample files: the files the Open questions are
@@ -287,6 +321,53 @@ const std::vector<FileWindow> kFileWindows{
     {kCmdDisplaySoftwareTracer, {LUMBRIX_SAMPLE_RARU_ELF, LUMBRIX_SAMPLE_RARU}, {}, Shows::Figures},
     {kCmdRaruPieChart, {}, {"Set Duration"}, Shows::Figures},
     {kCmdRaruPercentageChart, {}, {"Software Tracer Percentage Settings"}, Shows::Figures},
+};
+
+// The windows of the older sample database's target.
+const std::vector<TourWindow> kOlderBuildBatch{{kCmdEmGprsTbfOld, "GPRS TBF Status", Shows::Texts, true}};
+
+// The windows of a saved capture reopened: the trace views, and the windows
+// that read the log (each opens a window of its own).
+const std::vector<TourWindow> kSavedCaptureBatch{
+    {kCmdL1TraceView, "L1 Trace", Shows::Rows, false},
+    {kCmdPsIntegratedView, "Integrated", Shows::Rows, false},
+    {kCmdSysTraceView, "Sys Trace", Shows::Rows, false},
+    {kCmdInfoView, "Lumbrix Information", Shows::Rows, false},
+};
+const std::vector<FileWindow> kSavedCaptureFiles{
+    {kCmdShowMscView, {}, {}, Shows::Rows},
+    {kCmdShowEvvWindow, {}, {}, Shows::Rows},
+};
+
+// Every command the tour reads a window of, or lists without data.
+std::set<int> TouredCommands() {
+    std::set<int> ids;
+    const auto add = [&ids](const std::vector<TourWindow>& batch) {
+        for (const TourWindow& w : batch)
+            ids.insert(w.id);
+    };
+    for (const std::vector<TourWindow>* batch :
+         {&kTraceWindows, &kEngineeringWindows, &kToolWindows, &kMultiFilterBatch, &kDialogs, &kNoCaptureDialogs, &kOlderBuildBatch, &kSavedCaptureBatch})
+        add(*batch);
+    for (const std::vector<FileWindow>* files : {&kFileWindows, &kSavedCaptureFiles})
+        for (const FileWindow& f : *files)
+            ids.insert(f.id);
+    for (const auto& [id, reason] : kWithoutData)
+        ids.insert(id);
+    // The coprocessor log's window over a log the tour writes, and the screen
+    // capture (a record, no window).
+    ids.insert({kCmdL2CoproView, kCmdScreenCapture});
+    return ids;
+}
+
+// Commands that open a window or a dialog the tour does not read, each with
+// why.
+const std::map<int, std::string> kNotToured{
+    {kCmdSaveLog, "asks where to save the capture (a file question); the saved log's windows are the saved capture's tour"},
+    {kCmdSaveLogAs, "asks where to save the capture (a file question); the saved log's windows are the saved capture's tour"},
+    {kCmdSaveWorkspace, "asks where to save the window layout (a file question)"},
+    {kCmdOpenWorkspace, "asks for a saved window layout (a file question); the windows it reopens are toured each"},
+    {kCmdOpenDumpFile, "asks for a dump file (a file question)"},
 };
 
 // A reading of one window for the tour's list.
@@ -375,19 +456,27 @@ void ReadModelFigures(QWidget* window, WindowShows& shows) {
 
 // A window's reading with the painted charts' own figures: the message
 // chart's rows and the event view's frame columns count as its rows.
-WindowShows ReadWindow(QWidget* window) {
-    WindowShows shows = ProbeWindow(window);
+WindowShows ReadWindow(QWidget* window, bool picture = true) {
+    WindowShows shows = ProbeWindow(window, picture);
     ReadModelFigures(window, shows);
     if (CMscView* chart = FindWidgetOf<CMscView>(window))
         shows.rows += chart->Layout().RowCount();
     if (CEvvView* events = FindWidgetOf<CEvvView>(window))
         shows.rows += events->Chart().ColumnCount();
-    // The engineering-mode charts: every point of every series.
+    if (CWorksheetPanel* worksheets = FindWidgetOf<CWorksheetPanel>(window))
+        shows.rows += worksheets->Tabs()->count();
+    // The engineering-mode charts and the WiFi page shown: every point of
+    // every series.
+    std::vector<CGraph*> charts;
     for (QWidget* child : window->findChildren<QWidget*>()) {
-        auto* pane = dynamic_cast<EmChartPane*>(child);
-        CGraph* chart = pane ? pane->Chart() : nullptr;
-        if (!chart)
-            continue;
+        if (auto* pane = dynamic_cast<EmChartPane*>(child); pane && pane->Chart())
+            charts.push_back(pane->Chart());
+        if (auto* page = dynamic_cast<WiFiChartPage*>(child); page && page->isVisibleTo(window))
+            for (WiFiChartArea* area : page->Areas())
+                for (int i : area->Charts())
+                    charts.push_back(&page->Model().Chart(i));
+    }
+    for (CGraph* chart : charts) {
         for (int s = 0; s < chart->SeriesCount(); ++s) {
             const CGraphSeries& series = *chart->Series(s);
             for (int i = 0; i < series.GetDataCount(); ++i) {
@@ -443,7 +532,7 @@ protected:
         if (expected && !HasData(*expected, read) && modalSince.elapsed() < 10000)
             return;
         shownModal = nullptr;
-        modals.push_back({modal->windowTitle().toStdString(), read, QPixmap()});
+        modals.push_back({modal->windowTitle().toStdString(), read, QPixmap(), qobject_cast<QFileDialog*>(modal) != nullptr});
         if (!shotDir.empty())
             modals.back().picture = modal->grab();
         if (auto* dialog = qobject_cast<QDialog*>(modal))
@@ -479,6 +568,9 @@ protected:
     // The picture goes to shot.png (the command id when empty).
     void Record(int id, const std::string& title, const std::string& what, const QPixmap& picture,
                 const std::string& shot = "");
+    // The window's picture, taken only when pictures are asked for.
+    void Record(int id, const std::string& title, const std::string& what, QWidget* window,
+                const std::string& shot = "");
 
     // The visible window whose title starts with title.
     QWidget* FindWindow(const std::string& title) const {
@@ -492,7 +584,9 @@ protected:
         std::string title;
         WindowShows shows;
         QPixmap picture;
+        bool fileQuestion = false; // the file or folder dialog of a command
     };
+    void FindOpeningCommands(const std::function<void()>& restart, std::map<int, std::string>& opened);
     std::vector<QWidget*> OpenWindows() const {
         std::vector<QWidget*> open;
         for (QMdiSubWindow* sub : shell->MainFrame()->MdiArea()->subWindowList())
@@ -544,42 +638,49 @@ void WindowTourTest::TourBatch(const std::vector<TourWindow>& batch) {
             ASSERT_NO_FATAL_FAILURE(w.prepare(window));
         }
     }
-    const auto read = [&](const TourWindow& w) { return ReadWindow(FindWindow(w.title)); };
+    // One wait for the whole batch: each window is read until it shows data,
+    // a live one then until what it shows differs from that first reading;
+    // a window done is not read again (a reading takes its picture only where
+    // the picture is what is judged).
+    std::vector<std::optional<WindowShows>> first(batch.size());
+    std::vector<bool> done(batch.size(), false);
+    std::vector<qint64> doneAt(batch.size(), -1);
     PumpUntil(
         [&] {
-            for (const TourWindow& w : batch)
-                if (!FindWindow(w.title) || !HasData(w.shows, read(w)))
-                    return false;
-            return true;
+            bool all = true;
+            for (size_t i = 0; i < batch.size(); ++i) {
+                const TourWindow& w = batch[i];
+                QWidget* window = done[i] ? nullptr : FindWindow(w.title);
+                if (done[i] || !window) {
+                    all = all && done[i];
+                    continue;
+                }
+                const WindowShows read = ReadWindow(window, JudgesPicture(w.shows));
+                if (!first[i] && HasData(w.shows, read))
+                    first[i] = read;
+                done[i] = first[i] && (!w.live || Changed(w.shows, *first[i], read));
+                if (done[i])
+                    doneAt[i] = clock.elapsed();
+                all = all && done[i];
+            }
+            return all;
         },
         30000);
-    const qint64 shown = clock.elapsed();
-    std::vector<WindowShows> first;
-    for (const TourWindow& w : batch)
-        first.push_back(read(w));
-    PumpUntil(
-        [&] {
-            for (size_t i = 0; i < batch.size(); ++i)
-                if (batch[i].live && !Changed(batch[i].shows, first[i], read(batch[i])))
-                    return false;
-            return true;
-        },
-        30000);
-    std::printf("batch: data at %lld ms, changes at %lld ms\n", static_cast<long long>(shown),
-                static_cast<long long>(clock.elapsed()));
     for (size_t i = 0; i < batch.size(); ++i) {
         const TourWindow& w = batch[i];
         QWidget* window = FindWindow(w.title);
-        const WindowShows later = read(w);
-        const bool shows = window && HasData(w.shows, first[i]);
-        const bool changed = Changed(w.shows, first[i], later);
+        const WindowShows later = ReadWindow(window, true);
+        const bool shows = window && first[i];
+        const bool changed = done[i]; // a live window is done once it changed
         EXPECT_TRUE(window) << w.id << " \"" << w.title << "\" did not open";
-        EXPECT_TRUE(shows) << w.id << " \"" << w.title << "\" is empty: " << first[i].Summary();
+        EXPECT_TRUE(shows) << w.id << " \"" << w.title << "\" is empty: " << later.Summary();
         if (w.live)
             EXPECT_TRUE(changed) << w.id << " \"" << w.title << "\" froze: " << later.Summary();
         Record(w.id, window ? window->windowTitle().toStdString() : w.title,
-               shows ? later.Summary() + (w.live ? (changed ? ", values changed" : ", FROZE") : "") : "EMPTY",
-               window ? window->grab() : QPixmap());
+               shows ? later.Summary() + (w.live ? (changed ? ", values changed" : ", FROZE") : "") +
+                           " (judged at " + std::to_string(doneAt[i]) + " ms)"
+                     : "EMPTY",
+               window);
     }
 }
 
@@ -621,16 +722,17 @@ void WindowTourTest::TourVoicePages() {
         ASSERT_NO_FATAL_FAILURE(ClickTab(window, tab));
         QWidget* page = sheet->widget(tab);
         const std::string title = sheet->tabText(tab).toStdString();
-        PumpUntil([&] { return HasData(shows, ProbeWindow(page)); }, 15000);
-        const WindowShows first = ProbeWindow(page);
-        PumpUntil([&] { return Changed(shows, first, ProbeWindow(page)); }, 15000);
-        const WindowShows later = ProbeWindow(page);
+        const bool picture = JudgesPicture(shows);
+        PumpUntil([&] { return HasData(shows, ProbeWindow(page, picture)); }, 15000);
+        const WindowShows first = ProbeWindow(page, picture);
+        PumpUntil([&] { return Changed(shows, first, ProbeWindow(page, picture)); }, 15000);
+        const WindowShows later = ProbeWindow(page, true);
         const bool data = HasData(shows, first);
         const bool changed = Changed(shows, first, later);
         EXPECT_TRUE(data) << "\"" << title << "\" is empty: " << first.Summary();
         EXPECT_TRUE(changed) << "\"" << title << "\" froze: " << later.Summary();
         Record(kCmdWiFiVoiceDriver, title,
-               data ? later.Summary() + (changed ? ", values changed" : ", FROZE") : "EMPTY", page->grab(),
+               data ? later.Summary() + (changed ? ", values changed" : ", FROZE") : "EMPTY", page,
                std::to_string(kCmdWiFiVoiceDriver) + "-" + std::to_string(tab));
     }
 }
@@ -698,6 +800,11 @@ void WindowTourTest::Trigger(int id) {
     action->trigger();
 }
 
+void WindowTourTest::Record(int id, const std::string& title, const std::string& what, QWidget* window,
+                            const std::string& shot) {
+    Record(id, title, what, window && !shotDir.empty() ? window->grab() : QPixmap(), shot);
+}
+
 void WindowTourTest::Record(int id, const std::string& title, const std::string& what, const QPixmap& picture,
                             const std::string& shot) {
     lines.push_back({id, title, what});
@@ -741,24 +848,85 @@ void WindowTourTest::TourFiles(const std::vector<FileWindow>& files) {
                 seen += " \"" + w->windowTitle().toStdString() + "\": " + ReadWindow(w).Summary();
         EXPECT_TRUE(opened) << f.id << " opened no window with data; it opened" << seen;
         const WindowShows read = ReadWindow(opened);
-        Record(f.id, opened ? opened->windowTitle().toStdString() : "", opened ? read.Summary() : "EMPTY",
-               opened ? opened->grab() : QPixmap());
+        Record(f.id, opened ? opened->windowTitle().toStdString() : "", opened ? read.Summary() : "EMPTY", opened);
     }
 }
 
-// Connected to the simulated target: every window its reports feed shows
-// them and moves on, and every dialog shows its choices.
-TEST_F(WindowTourTest, ConnectedWindowTourShowsTheTargetsData) {
+// Every command the pass reaches is triggered with its dialogs answered as
+// the tour answers them (read, then closed), and what it opened is noted by
+// id: a frame, a window of its own, a dock, a dialog, or only a file or
+// folder question ("file"). A window counts for the first command it shows
+// under, by its title (a view rebuilt or shown again by itself keeps its
+// title), and is closed again, so that windows do not pile up.
+void WindowTourTest::FindOpeningCommands(const std::function<void()>& restart, std::map<int, std::string>& opened) {
+    std::set<std::string> titles;
+    const auto note = [&] {
+        for (QWidget* w : OpenWindows())
+            titles.insert(w->windowTitle().toStdString());
+    };
+    note();
+    CommandPass{
+        [this] { return shell.get(); },
+        [&](int id, QAction* action) {
+            const std::string phase = ProgramPhase(*app, *shell);
+            modals.clear();
+            action->trigger();
+            for (int i = 0; i < 4; ++i) {
+                QCoreApplication::sendPostedEvents();
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+            }
+            CloseModal();
+            std::string what;
+            for (const Seen& m : modals)
+                what += std::string(m.fileQuestion ? " file" : " dialog") + " \"" + m.title + "\"";
+            for (QWidget* w : OpenWindows()) {
+                const std::string title = w->windowTitle().toStdString();
+                if (!titles.insert(title).second)
+                    continue;
+                what += " window \"" + title + "\"";
+                if (qobject_cast<QDockWidget*>(w))
+                    w->hide();
+                else
+                    w->close();
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            if (!what.empty())
+                opened[id] += what;
+            return ProgramPhase(*app, *shell) == phase;
+        },
+        [&] {
+            restart();
+            note();
+        },
+        [] { return testing::Test::HasFatalFailure(); },
+    }
+        .Run();
+}
+
+// Connected to the simulated target, in three tests of their own (each its
+// own program and target, so that they can run side by side): every window
+// the target's reports feed shows them and moves on, and every dialog shows
+// its choices.
+TEST_F(WindowTourTest, ConnectedTraceAndToolWindowsShowTheTargetsData) {
     ASSERT_NO_FATAL_FAILURE(StartTarget());
     ASSERT_NO_FATAL_FAILURE(Start());
-    for (const std::vector<TourWindow>& batch : kLiveBatches)
-        ASSERT_NO_FATAL_FAILURE(TourBatch(batch));
+    ASSERT_NO_FATAL_FAILURE(TourBatch(kTraceWindows));
+    ASSERT_NO_FATAL_FAILURE(TourBatch(kToolWindows));
     ASSERT_NO_FATAL_FAILURE(TourVoicePages());
     ASSERT_NO_FATAL_FAILURE(TourScreenCapture());
+}
+
+TEST_F(WindowTourTest, ConnectedEngineeringModeWindowsShowTheTargetsData) {
+    ASSERT_NO_FATAL_FAILURE(StartTarget());
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(TourBatch(kEngineeringWindows));
+}
+
+TEST_F(WindowTourTest, ConnectedDialogsAndFileWindowsShowTheirData) {
+    ASSERT_NO_FATAL_FAILURE(StartTarget());
+    ASSERT_NO_FATAL_FAILURE(Start());
     // The Edit menu's dialogs search the active trace view.
-    auto* integrated = qobject_cast<QMdiSubWindow*>(FindWindow("Integrated"));
-    ASSERT_NE(integrated, nullptr);
-    shell->MainFrame()->MdiArea()->setActiveSubWindow(integrated);
+    ASSERT_TRUE(PumpUntil([&] { return FindWindow("Integrated") != nullptr; }));
     ASSERT_NO_FATAL_FAILURE(TourDialogs(kDialogs));
     ASSERT_NO_FATAL_FAILURE(TourBatch(kMultiFilterBatch));
     // A layer-2 coprocessor log, decoded by the plug-in stand-in of the
@@ -779,12 +947,55 @@ TEST_F(WindowTourTest, ConnectedWindowTourShowsTheTargetsData) {
         Record(id, "", "without data: " + reason, QPixmap());
 }
 
+// The tour reaches every window the commands open: a pass over the menus
+// connected to the target, and one with no log, finds the commands that open
+// a frame, a window, a dock or a dialog; each is toured or listed in
+// kNotToured with why, and each listed one does open something.
+TEST_F(WindowTourTest, EveryCommandThatOpensAWindowIsToured) {
+    std::map<int, std::string> opened;
+    // Connected, with the views the capture opens by itself open.
+    const auto connect = [this] {
+        StopProgram();
+        target.reset();
+        ASSERT_NO_FATAL_FAILURE(StartTarget());
+        ASSERT_NO_FATAL_FAILURE(Start());
+        ASSERT_TRUE(PumpUntil([&] {
+            for (const TourWindow& w : kTraceWindows)
+                if ((w.id == kCmdL1TraceView || w.id == kCmdSysTraceView || w.id == kCmdPsIntegratedView) &&
+                    !FindWindow(w.title))
+                    return false;
+            return true;
+        }));
+    };
+    ASSERT_NO_FATAL_FAILURE(connect());
+    FindOpeningCommands(connect, opened);
+    ASSERT_FALSE(HasFatalFailure());
+    StopProgram();
+    target.reset();
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    FindOpeningCommands([this] { StartProgram(); }, opened);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::set<int> toured = TouredCommands();
+    for (const auto& [id, what] : opened) {
+        std::printf("%d opens%s\n", id, what.c_str());
+        EXPECT_TRUE(toured.count(id) || kNotToured.count(id)) << "command " << id << " opens" << what << ", untoured";
+    }
+    for (const auto& [id, why] : kNotToured)
+        EXPECT_TRUE(opened.count(id)) << "command " << id << " opens nothing, yet it is listed as untoured: " << why;
+}
+
+// With no capture: the dialogs offered only then show their choices.
+TEST_F(WindowTourTest, NoCaptureWindowTourShowsItsDialogs) {
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_NO_FATAL_FAILURE(TourDialogs(kNoCaptureDialogs));
+}
+
 // An older build of the modem (the first GPRS TBF report layout): its TBF
 // page, which the newer database keeps disabled, shows the target's TBFs.
 TEST_F(WindowTourTest, OlderBuildWindowTourShowsTheFirstTbfLayout) {
     ASSERT_NO_FATAL_FAILURE(StartTarget(LUMBRIX_SAMPLE_OLD_DB));
     ASSERT_NO_FATAL_FAILURE(Start(LUMBRIX_SAMPLE_OLD_DB));
-    ASSERT_NO_FATAL_FAILURE(TourBatch({{kCmdEmGprsTbfOld, "GPRS TBF Status", Shows::Texts, true}}));
+    ASSERT_NO_FATAL_FAILURE(TourBatch(kOlderBuildBatch));
 }
 
 // A saved capture of the target reopened: the trace views show its records,
@@ -801,16 +1012,8 @@ TEST_F(WindowTourTest, SavedCaptureWindowTourShowsItsRecords) {
     app->m_strCmdLineLogPath = log;
     app->OnModeCommand(kCmdOpen);
     ASSERT_NE(app->CurrentDocument(), nullptr);
-    ASSERT_NO_FATAL_FAILURE(TourBatch({
-        {kCmdL1TraceView, "L1 Trace", Shows::Rows, false},
-        {kCmdPsIntegratedView, "Integrated", Shows::Rows, false},
-        {kCmdSysTraceView, "Sys Trace", Shows::Rows, false},
-        {kCmdInfoView, "Lumbrix Information", Shows::Rows, false},
-    }));
-    ASSERT_NO_FATAL_FAILURE(TourFiles({
-        {kCmdShowMscView, {}, {}, Shows::Rows},
-        {kCmdShowEvvWindow, {}, {}, Shows::Rows},
-    }));
+    ASSERT_NO_FATAL_FAILURE(TourBatch(kSavedCaptureBatch));
+    ASSERT_NO_FATAL_FAILURE(TourFiles(kSavedCaptureFiles));
 }
 
 } // namespace
