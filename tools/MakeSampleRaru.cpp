@@ -2,16 +2,14 @@
 // the main program writes it while logging (version 640) and a small 32-bit
 // ARM ELF image whose symbol table names the functions the samples ran in,
 // for Tools > "Display Software Tracer...".
-#include <fcntl.h>
 #include <libelf.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "RaruFileBuilder.h"
+#include "SampleElfImage.h"
 #include "TempDir.h"
 
 namespace {
@@ -28,68 +26,13 @@ const Function kFunctions[] = {
     {"DSP_EqualizeBurst", 0x00500001, 0x900},   {"SIM_ReadRecord", 0x00600001, 0x200},
 };
 
-// The ELF image: .text (no bytes), .symtab, .strtab, .shstrtab.
+// The ELF image: .text (no bytes) with the function symbols.
 bool WriteElf(const std::string& path) {
-    if (elf_version(EV_CURRENT) == EV_NONE)
-        return false;
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0)
-        return false;
-    Elf* elf = elf_begin(fd, ELF_C_WRITE, nullptr);
-    Elf32_Ehdr* eh = elf ? elf32_newehdr(elf) : nullptr;
-    if (!eh) {
-        close(fd);
-        return false;
-    }
-    eh->e_ident[EI_DATA] = ELFDATA2LSB;
-    eh->e_type = ET_EXEC;
-    eh->e_machine = EM_ARM;
-    eh->e_version = EV_CURRENT;
-
-    static const char kSectionNames[] = "\0.text\0.strtab\0.symtab\0.shstrtab";
-    auto section = [&](uint32_t name, uint32_t type, const void* bytes, size_t size) {
-        Elf_Scn* scn = elf_newscn(elf);
-        Elf_Data* data = elf_newdata(scn);
-        data->d_buf = const_cast<void*>(bytes);
-        data->d_size = size;
-        data->d_type = type == SHT_SYMTAB ? ELF_T_SYM : ELF_T_BYTE;
-        data->d_align = type == SHT_SYMTAB ? 4 : 1;
-        data->d_version = EV_CURRENT;
-        Elf32_Shdr* sh = elf32_getshdr(scn);
-        sh->sh_name = name;
-        sh->sh_type = type;
-        return scn;
-    };
-    Elf_Scn* text = section(1, SHT_NOBITS, nullptr, 0);
-    Elf32_Shdr* textHeader = elf32_getshdr(text);
-    textHeader->sh_flags = SHF_ALLOC | SHF_EXECINSTR;
-    textHeader->sh_addr = 0x00100000;
-    textHeader->sh_size = 0x00600000;
-    std::string strings(1, '\0');
-    std::vector<Elf32_Sym> symbols(1);
-    for (const Function& f : kFunctions) {
-        Elf32_Sym sym{};
-        sym.st_name = static_cast<Elf32_Word>(strings.size());
-        sym.st_value = f.address;
-        sym.st_size = f.size;
-        sym.st_info = ELF32_ST_INFO(STB_GLOBAL, STT_FUNC);
-        sym.st_shndx = static_cast<Elf32_Half>(elf_ndxscn(text));
-        symbols.push_back(sym);
-        strings += f.name;
-        strings += '\0';
-    }
-    Elf_Scn* strtab = section(7, SHT_STRTAB, strings.data(), strings.size());
-    Elf_Scn* symtab = section(15, SHT_SYMTAB, symbols.data(), symbols.size() * sizeof(Elf32_Sym));
-    Elf32_Shdr* symHeader = elf32_getshdr(symtab);
-    symHeader->sh_link = static_cast<Elf32_Word>(elf_ndxscn(strtab));
-    symHeader->sh_info = 1;
-    symHeader->sh_entsize = sizeof(Elf32_Sym);
-    Elf_Scn* names = section(23, SHT_STRTAB, kSectionNames, sizeof kSectionNames);
-    eh->e_shstrndx = static_cast<Elf32_Half>(elf_ndxscn(names));
-    const bool ok = elf_update(elf, ELF_C_WRITE) >= 0;
-    elf_end(elf);
-    close(fd);
-    return ok;
+    std::vector<SampleElfSymbol> symbols;
+    for (const Function& f : kFunctions)
+        symbols.push_back({f.name, f.address, f.size, STT_FUNC, 0});
+    return WriteSampleElf(path, {{".text", SHT_NOBITS, SHF_ALLOC | SHF_EXECINSTR, 0x00100000, {}, 0x00600000}},
+                          symbols);
 }
 
 // Ten frames' worth of samples a period of 1 (4615 counts a frame, 1000 a

@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <QDockWidget>
 #include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -24,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <fstream>
 #include <map>
@@ -50,11 +53,13 @@
 #include "CWiFiVoicePages.h"
 #include "CMainFrame.h"
 #include "CWiFiPages.h"
+#include "CSymharvestDlg.h"
 #include "CWorksheetPanel.h"
 #include "CommandPass.h"
 #include "CommonHelpers.h"
 #include "ControlChooser.h"
 #include "DecodedRecords.h"
+#include "DialogTestSupport.h"
 #include "EmChartPane.h"
 #include "FlcPoolModel.h"
 #include "L2CoproPluginStandinPaths.h"
@@ -69,6 +74,7 @@
 #include "ProgramWindows.h"
 #include "QtShell.h"
 #include "QtTestEnvironment.h"
+#include "SampleMemoryDump.h"
 #include "SampleTargetConnect.h"
 #include "SimTarget.h"
 #include "SimTargetCli.h"
@@ -988,6 +994,68 @@ TEST_F(WindowTourTest, EveryCommandThatOpensAWindowIsToured) {
 TEST_F(WindowTourTest, NoCaptureWindowTourShowsItsDialogs) {
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     ASSERT_NO_FATAL_FAILURE(TourDialogs(kNoCaptureDialogs));
+}
+
+// The sample memory dump in the window of Symharvest (the program that reads
+// the main program's memory dumps), worked as a person works it: the dump
+// and the ELF image picked with the "..." buttons, "&Extract Version and
+// Compare", then "Extract Memory and Save" into a folder chosen. The window
+// shows the dump's software load and the image's, the check passes and the
+// regions are written.
+TEST_F(WindowTourTest, DumpExtractorWindowShowsTheSampleDumpsLoad) {
+    // The file and folder questions are answered below; nothing else is
+    // closed (the progress window of a slow extraction would be cancelled).
+    closeTimer.stop();
+    RecordedBoxes boxes;
+    ScriptedChooser answers;
+    CSymharvestDlg window(nullptr, temp.File("Symharvest.log"));
+    window.resize(520, 360);
+    window.show();
+    const auto click = [&window](int id) {
+        QPushButton* button = window.Control<QPushButton>(id);
+        ASSERT_NE(button, nullptr) << id;
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(PumpUntil([&] { return !window.Model().Busy(); })) << id;
+    };
+    const auto text = [&window](int id) {
+        if (auto* edit = window.Control<QLineEdit>(id))
+            return edit->text().toStdString();
+        if (auto* label = window.Control<QLabel>(id))
+            return label->text().toStdString();
+        return std::string("<none>");
+    };
+    answers.ThenFile(LUMBRIX_SAMPLE_DUMP);
+    answers.ThenFile(LUMBRIX_SAMPLE_DUMP_ELF);
+    ASSERT_NO_FATAL_FAILURE(click(CSymharvestDlg::IDC_BROWSE_BIN));
+    ASSERT_NO_FATAL_FAILURE(click(CSymharvestDlg::IDC_BROWSE_ELF));
+    EXPECT_EQ(text(CSymharvestDlg::IDC_BIN_PATH), LUMBRIX_SAMPLE_DUMP);
+    EXPECT_EQ(text(CSymharvestDlg::IDC_ELF_PATH), LUMBRIX_SAMPLE_DUMP_ELF);
+
+    ASSERT_NO_FATAL_FAILURE(click(CSymharvestDlg::IDC_EXTRACT_VERSION));
+    EXPECT_EQ(text(CSymharvestDlg::IDC_BIN_VERSION), kSampleLoadInfo);
+    EXPECT_EQ(text(CSymharvestDlg::IDC_ELF_VERSION), kSampleLoadInfo);
+    EXPECT_EQ(text(CSymharvestDlg::IDC_STATUS), "Finish.");
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{"Pass version check."});
+    const WindowShows compared = ReadWindow(&window);
+    Record(CSymharvestDlg::IDD, window.windowTitle().toStdString(),
+           "bin " + text(CSymharvestDlg::IDC_BIN_VERSION) + ", elf " + text(CSymharvestDlg::IDC_ELF_VERSION) + ", " +
+               (boxes.texts.empty() ? std::string("no message") : boxes.texts.back()) + "; " + compared.Summary(),
+           &window);
+
+    const std::string regions = temp.File("regions");
+    std::filesystem::create_directories(regions);
+    answers.ThenFile(regions);
+    ASSERT_NO_FATAL_FAILURE(click(CSymharvestDlg::IDC_EXTRACT_MEMORY));
+    EXPECT_EQ(text(CSymharvestDlg::IDC_BIN_VERSION), kSampleLoadInfo);
+    EXPECT_EQ(text(CSymharvestDlg::IDC_STATUS), "Finish.");
+    std::string written;
+    for (const char* name : kSampleRegionFiles) {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(regions + "/" + name, error);
+        EXPECT_FALSE(error) << name << " was not written";
+        written += std::string(written.empty() ? "" : ", ") + name + " " + std::to_string(error ? 0 : size);
+    }
+    Record(CSymharvestDlg::IDD, window.windowTitle().toStdString(), "regions written: " + written, QPixmap());
 }
 
 // An older build of the modem (the first GPRS TBF report layout): its TBF
