@@ -16,6 +16,7 @@
 
 #include "DocCapture.h"
 #include "LogDatabaseBlock.h"
+#include "SimTarget.h"
 #include "commModule.h"
 
 namespace {
@@ -237,4 +238,44 @@ int SimTargetChild::Stop() {
         ::close(out_);
     out_ = -1;
     return code;
+}
+
+bool RecordSimTargetDump(const std::string& database, const std::string& dumpPath, uint64_t frames, int64_t boundMs,
+                         std::string& error) {
+    LumbrixTran targetDb;
+    if (!LoadDatabaseFile(database, targetDb, &error))
+        return false;
+    SimTargetOptions options;
+    options.frames = frames;
+    options.bytesPerSecond = 1e6;
+    options.sysEvery = 13;
+    SimTarget target(targetDb.primaryDb, targetDb.l1Groups, options);
+    const std::string slave = target.OpenPty(&error);
+    if (slave.empty() || !target.Start())
+        return false;
+    SimCaptureHost host;
+    if (!host.LoadDatabase(database, &error))
+        return false;
+    host.engine.waitTimes.generalAck = boundMs;
+    if (host.Connect(slave, dumpPath) != commModule::kRunning) {
+        error = "cannot connect";
+        return false;
+    }
+    int out = 0;
+    if (!host.engine.SetPrimModFilter(false, &out) || !target.WaitStreamed(boundMs)) {
+        error = "the stream did not go out";
+        return false;
+    }
+    const SimStreamTotals totals = target.Schedule().Totals(frames);
+    const bool arrived = host.records.WaitFor(
+        [&](const CaptureCounts& c) {
+            return c.l1 >= totals.l1Records + totals.l1Losses && c.primitives >= totals.primitives &&
+                   c.sys >= totals.sysTraces;
+        },
+        boundMs);
+    host.Disconnect();
+    target.Stop();
+    if (!arrived)
+        error = "the capture did not bring every record";
+    return arrived;
 }

@@ -120,3 +120,10 @@ public:
 private:
     bool connected_ = false;
 };
+
+// A capture of `frames` frames of a simulated target over the database file,
+// recorded by the link's raw output into dumpPath (a dump file as "&Open Dump
+// File..." reads it), each wait at most boundMs; false with the reason in
+// error.
+bool RecordSimTargetDump(const std::string& database, const std::string& dumpPath, uint64_t frames, int64_t boundMs,
+                         std::string& error);

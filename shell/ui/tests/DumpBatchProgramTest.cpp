@@ -35,47 +35,6 @@ namespace {
 
 constexpr int64_t kDumpBatchBound = 60000;
 
-// A capture of `frames` frames of the simulated target, recorded by the
-// link's raw output into dumpPath; false with the reason in error.
-bool RecordSampleDump(const std::string& dumpPath, uint64_t frames, std::string& error) {
-    LumbrixTran targetDb;
-    if (!LoadDatabaseFile(LUMBRIX_SAMPLE_DB, targetDb, &error))
-        return false;
-    SimTargetOptions options;
-    options.frames = frames;
-    options.bytesPerSecond = 1e6;
-    options.sysEvery = 13;
-    SimTarget target(targetDb.primaryDb, targetDb.l1Groups, options);
-    const std::string slave = target.OpenPty(&error);
-    if (slave.empty() || !target.Start())
-        return false;
-    SimCaptureHost host;
-    if (!host.LoadDatabase(LUMBRIX_SAMPLE_DB, &error))
-        return false;
-    host.engine.waitTimes.generalAck = kDumpBatchBound;
-    if (host.Connect(slave, dumpPath) != commModule::kRunning) {
-        error = "cannot connect";
-        return false;
-    }
-    int out = 0;
-    if (!host.engine.SetPrimModFilter(false, &out) || !target.WaitStreamed(kDumpBatchBound)) {
-        error = "the stream did not go out";
-        return false;
-    }
-    const SimStreamTotals totals = target.Schedule().Totals(frames);
-    const bool arrived = host.records.WaitFor(
-        [&](const CaptureCounts& c) {
-            return c.l1 >= totals.l1Records + totals.l1Losses && c.primitives >= totals.primitives &&
-                   c.sys >= totals.sysTraces;
-        },
-        kDumpBatchBound);
-    host.Disconnect();
-    target.Stop();
-    if (!arrived)
-        error = "the capture did not bring every record";
-    return arrived;
-}
-
 struct DumpBatchLogCounts {
     int64_t l1 = -1;
     int64_t ps = -1;
@@ -106,7 +65,7 @@ protected:
         for (int i = 0; i < 3; ++i) {
             const std::string path = folder_->File(names[i]);
             std::string error;
-            if (!RecordSampleDump(path, frames[i], error)) {
+            if (!RecordSimTargetDump(LUMBRIX_SAMPLE_DB, path, frames[i], kDumpBatchBound, error)) {
                 ADD_FAILURE() << path << ": " << error;
                 return;
             }

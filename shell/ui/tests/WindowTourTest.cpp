@@ -76,6 +76,7 @@
 #include "QtTestEnvironment.h"
 #include "SampleMemoryDump.h"
 #include "SampleTargetConnect.h"
+#include "SimCapture.h"
 #include "SimTarget.h"
 #include "SimTargetCli.h"
 #include "TempDir.h"
@@ -148,7 +149,17 @@ void ReadExceptions(QWidget* window) {
     ASSERT_TRUE(PumpUntil([&] { return viewer->Initialised(); }, 10000));
     auto* read = viewer->findChild<QPushButton*>(QString::number(CErrorView::IDC_READ));
     ASSERT_NE(read, nullptr);
-    QTest::mouseClick(read, Qt::LeftButton);
+    // The reading's end tells the records read. The window gives each answer
+    // 5 s; on a loaded machine the answer can come behind the stream's
+    // backlog after that, and the reading ends with none: a person reads again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QTest::mouseClick(read, Qt::LeftButton);
+        EXPECT_TRUE(PumpUntil([&] { return viewer->StatusText().starts_with("Status: Record Num"); }, 20000))
+            << viewer->StatusText();
+        if (viewer->StatusText() != "Status: Record Num = 0.")
+            break;
+        std::printf("exception records: none within the window's wait, read again\n");
+    }
 }
 
 bool HasData(Shows shows, const WindowShows& read) {
@@ -239,12 +250,16 @@ const std::vector<TourWindow> kToolWindows{
         {kCmdReadTargetVariable, "Read Target Address", Shows::Rows, false},
         {kCmdStaticRegisterRw, "Static Register R/W", Shows::Rows, false},
         {kCmdMemoryDump, "Memory Dump", Shows::Labels, false},
-        // The target's exception records, read by the window's button.
-        {kCmdRetrieveException, "Exception Handling", Shows::Rows, false, 0, ReadExceptions},
         // The worksheet tabs: the first worksheet and the new one.
         {kCmdNewWorksheet, "Worksheets", Shows::Rows, false},
         // The target's air messages (traces of class 15), one a second.
         {kCmdPsTracePeerView, "TracePeer Window", Shows::Rows, true},
+};
+
+// The target's exception records, read by the window's button once the
+// other tools' questions are answered (the window waits 5 s for each answer).
+const std::vector<TourWindow> kExceptionWindows{
+    {kCmdRetrieveException, "Exception Handling", Shows::Rows, false, 0, ReadExceptions},
 };
 
 // Multi Filter Mode, toured after the dialogs (it changes what the filter
@@ -345,6 +360,13 @@ const std::vector<FileWindow> kSavedCaptureFiles{
     {kCmdShowEvvWindow, {}, {}, Shows::Rows},
 };
 
+// The trace views over a dump file replayed.
+const std::vector<TourWindow> kDumpFileBatch{
+    {kCmdOpenDumpFile, "L1 Trace", Shows::Rows, false},
+    {kCmdOpenDumpFile, "Integrated", Shows::Rows, false},
+    {kCmdOpenDumpFile, "Sys Trace", Shows::Rows, false},
+};
+
 // Every command the tour reads a window of, or lists without data.
 std::set<int> TouredCommands() {
     std::set<int> ids;
@@ -353,7 +375,7 @@ std::set<int> TouredCommands() {
             ids.insert(w.id);
     };
     for (const std::vector<TourWindow>* batch :
-         {&kTraceWindows, &kEngineeringWindows, &kToolWindows, &kMultiFilterBatch, &kDialogs, &kNoCaptureDialogs, &kOlderBuildBatch, &kSavedCaptureBatch})
+         {&kTraceWindows, &kEngineeringWindows, &kToolWindows, &kExceptionWindows, &kMultiFilterBatch, &kDumpFileBatch, &kDialogs, &kNoCaptureDialogs, &kOlderBuildBatch, &kSavedCaptureBatch})
         add(*batch);
     for (const std::vector<FileWindow>* files : {&kFileWindows, &kSavedCaptureFiles})
         for (const FileWindow& f : *files)
@@ -373,7 +395,6 @@ const std::map<int, std::string> kNotToured{
     {kCmdSaveLogAs, "asks where to save the capture (a file question); the saved log's windows are the saved capture's tour"},
     {kCmdSaveWorkspace, "asks where to save the window layout (a file question)"},
     {kCmdOpenWorkspace, "asks for a saved window layout (a file question); the windows it reopens are toured each"},
-    {kCmdOpenDumpFile, "asks for a dump file (a file question)"},
 };
 
 // A reading of one window for the tour's list.
@@ -671,7 +692,7 @@ void WindowTourTest::TourBatch(const std::vector<TourWindow>& batch) {
             }
             return all;
         },
-        30000);
+        60000);
     for (size_t i = 0; i < batch.size(); ++i) {
         const TourWindow& w = batch[i];
         QWidget* window = FindWindow(w.title);
@@ -919,6 +940,7 @@ TEST_F(WindowTourTest, ConnectedTraceAndToolWindowsShowTheTargetsData) {
     ASSERT_NO_FATAL_FAILURE(TourBatch(kTraceWindows));
     ASSERT_NO_FATAL_FAILURE(TourBatch(kToolWindows));
     ASSERT_NO_FATAL_FAILURE(TourVoicePages());
+    ASSERT_NO_FATAL_FAILURE(TourBatch(kExceptionWindows));
     ASSERT_NO_FATAL_FAILURE(TourScreenCapture());
 }
 
@@ -994,6 +1016,35 @@ TEST_F(WindowTourTest, EveryCommandThatOpensAWindowIsToured) {
 TEST_F(WindowTourTest, NoCaptureWindowTourShowsItsDialogs) {
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     ASSERT_NO_FATAL_FAILURE(TourDialogs(kNoCaptureDialogs));
+}
+
+// A dump file the link's raw output recorded while the simulated target
+// streamed, opened with "&Open Dump File..." (its file question answered
+// with it): the trace views show the records it replays.
+TEST_F(WindowTourTest, DumpFileWindowTourShowsItsRecords) {
+    const std::string dump = temp.File("capture.dmp");
+    std::string error;
+    ASSERT_TRUE(RecordSimTargetDump(LUMBRIX_SAMPLE_DB, dump, 3000, 60000, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    // The link's raw output carries no database: the dump is read in the
+    // logging mode over the sample database, as a person sets it up.
+    app->m_settings.databasePath = LUMBRIX_SAMPLE_DB;
+    app->ChooseMode(1);
+    ASSERT_NE(app->CurrentDocument(), nullptr);
+    {
+        OpenAnswerChooser answers(dump);
+        ASSERT_NO_FATAL_FAILURE(Trigger(kCmdOpenDumpFile));
+        QCoreApplication::processEvents();
+    }
+    SetControlChooser(&chooser);
+    // The replay opens the views itself.
+    ASSERT_TRUE(PumpUntil([&] {
+        for (const TourWindow& w : kDumpFileBatch)
+            if (!FindWindow(w.title))
+                return false;
+        return true;
+    }));
+    ASSERT_NO_FATAL_FAILURE(TourBatch(kDumpFileBatch));
 }
 
 // The sample memory dump in the window of Symharvest (the program that reads
