@@ -40,10 +40,10 @@
 #include "CEvvView.h"
 #include "CLumbrixApp.h"
 #include "CGraph.h"
+#include "CMcuView.h"
 #include "CMscView.h"
 #include "CMcuTableView.h"
 #include "CMcuUsageView.h"
-#include "CMcuView.h"
 #include "CPsPage.h"
 #include "CSWTRAreaView.h"
 #include "CSWTRPieView.h"
@@ -334,15 +334,22 @@ struct FileWindow {
     std::vector<std::string> files;
     std::vector<std::string> confirm;
     Shows shows;
+    std::optional<Shows> also = std::nullopt; // what it must show besides
 };
 const std::vector<FileWindow> kFileWindows{
-    {kCmdDisplayLoadAnalysis, {LUMBRIX_SAMPLE_RAZE}, {}, Shows::Figures},
+    // The timelines: their models' jobs and lines in the window, and their
+    // jobs' names (the load analysis) and units (the software trace).
+    {kCmdDisplayLoadAnalysis, {LUMBRIX_SAMPLE_RAZE}, {}, Shows::Figures, Shows::Rows},
     {kCmdLoadAnalysisStatistics, {}, {"Set Duration"}, Shows::Figures},
     {kCmdUsageDistribution, {}, {"Load Analysis Usage History Settings"}, Shows::Figures},
-    {kCmdDisplaySoftwareTracer, {LUMBRIX_SAMPLE_RARU_ELF, LUMBRIX_SAMPLE_RARU}, {}, Shows::Figures},
+    {kCmdDisplaySoftwareTracer, {LUMBRIX_SAMPLE_RARU_ELF, LUMBRIX_SAMPLE_RARU}, {}, Shows::Figures, Shows::Rows},
     {kCmdRaruPieChart, {}, {"Set Duration"}, Shows::Figures},
     {kCmdRaruPercentageChart, {}, {"Software Tracer Percentage Settings"}, Shows::Figures},
 };
+
+bool ShowsAll(const FileWindow& f, const WindowShows& read) {
+    return HasData(f.shows, read) && (!f.also || HasData(*f.also, read));
+}
 
 // The windows of the older sample database's target.
 const std::vector<TourWindow> kOlderBuildBatch{{kCmdEmGprsTbfOld, "GPRS TBF Status", Shows::Texts, true}};
@@ -492,6 +499,15 @@ WindowShows ReadWindow(QWidget* window, bool picture = true) {
         shows.rows += events->Chart().ColumnCount();
     if (CWorksheetPanel* worksheets = FindWidgetOf<CWorksheetPanel>(window))
         shows.rows += worksheets->Tabs()->count();
+    // The load-analysis timeline: its jobs' names (interrupts, tasks,
+    // functions) count as its rows; the software-trace timeline: its units.
+    if (CMcuView* timeline = FindWidgetOf<CMcuView>(window)) {
+        std::vector<std::string> irqs, tasks, functions, marks;
+        timeline->GetJobNameList(irqs, tasks, functions, marks);
+        shows.rows += static_cast<int64_t>(irqs.size() + tasks.size() + functions.size());
+    }
+    if (CSWTRView* timeline = FindWidgetOf<CSWTRView>(window))
+        shows.rows += timeline->TotalText().section(',', 0, 0).section(' ', -1).toLongLong();
     // The engineering-mode charts and the WiFi page shown: every point of
     // every series.
     std::vector<CGraph*> charts;
@@ -864,7 +880,7 @@ void WindowTourTest::TourFiles(const std::vector<FileWindow>& files) {
         PumpUntil(
             [&] {
                 for (QWidget* w : OpenWindows())
-                    if (!before.count(w) && HasData(f.shows, ReadWindow(w)))
+                    if (!before.count(w) && ShowsAll(f, ReadWindow(w)))
                         opened = w;
                 return opened != nullptr;
             },
