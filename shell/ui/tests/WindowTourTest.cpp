@@ -256,8 +256,8 @@ const std::vector<TourWindow> kToolWindows{
         {kCmdPsTracePeerView, "TracePeer Window", Shows::Rows, true},
 };
 
-// The target's exception records, read by the window's button once the
-// other tools' questions are answered (the window waits 5 s for each answer).
+// The target's exception records, read by the window's button (the window
+// waits 5 s for each answer).
 const std::vector<TourWindow> kExceptionWindows{
     {kCmdRetrieveException, "Exception Handling", Shows::Rows, false, 0, ReadExceptions},
 };
@@ -954,10 +954,19 @@ TEST_F(WindowTourTest, ConnectedTraceAndToolWindowsShowTheTargetsData) {
     ASSERT_NO_FATAL_FAILURE(StartTarget());
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(TourBatch(kTraceWindows));
+    // The target's answers queue behind the stream the program has not read
+    // yet, which grows on a slow build: the screen's image is asked for early.
+    ASSERT_NO_FATAL_FAILURE(TourScreenCapture());
     ASSERT_NO_FATAL_FAILURE(TourBatch(kToolWindows));
     ASSERT_NO_FATAL_FAILURE(TourVoicePages());
+}
+
+// The exception window with a program and target of its own: the window
+// gives each answer 5 s, so it reads before any other window streams.
+TEST_F(WindowTourTest, ConnectedExceptionWindowShowsTheTargetsExceptions) {
+    ASSERT_NO_FATAL_FAILURE(StartTarget());
+    ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(TourBatch(kExceptionWindows));
-    ASSERT_NO_FATAL_FAILURE(TourScreenCapture());
 }
 
 TEST_F(WindowTourTest, ConnectedEngineeringModeWindowsShowTheTargetsData) {

@@ -14,6 +14,7 @@
 #include "CommonHelpers.h"
 #include "ProgramWindows.h"
 #include "QtShell.h"
+#include "UiWait.h"
 
 struct WiredProgram {
     std::unique_ptr<ProgramNeighbours> neighbours;
@@ -39,8 +40,17 @@ struct WiredProgram {
     // As the program ends: a capture stops with the main window's close,
     // before the windows and services go.
     void StopProgram() {
-        if (app && app->m_loggingState.State() == LiveState::Connected)
+        // With "Auto Read Statistics" on, the disconnect first reads the
+        // target's statistics and disconnects when they came: the main
+        // window's close waits for that (10 s) before the windows go, and so
+        // does this. A capture still running then is ended here, so that no
+        // link thread outlives the windows.
+        if (app && app->m_loggingState.State() == LiveState::Connected) {
             app->OnDisconnect();
+            PumpUntil([&] { return app->m_loggingState.State() != LiveState::Connected; }, 10000);
+            if (app->m_loggingState.State() == LiveState::Connected)
+                app->Disconnect({}, false, {});
+        }
         if (app)
             app->ExitInstance();
         if (neighbours)
