@@ -193,27 +193,27 @@ SimTraceSchedule::SimTraceSchedule(const TargetTypeDB& db, const L1TraceGroupTab
             for (const TraceArgDef& arg : def.args) {
                 const size_t k = t.args.size();
                 switch (arg.type) {
-                case 8: { // a string
+                case TraceArgDef::kString: {
                     const std::string text = "sim " + std::to_string(id % 97);
                     t.args.insert(t.args.end(), text.begin(), text.end());
                     t.args.push_back(0);
                     break;
                 }
-                case 0:
-                case 9:
-                case 15: // one byte
+                case TraceArgDef::kChar:
+                case TraceArgDef::kBinary:
+                case TraceArgDef::kEnum8: // one byte
                     t.args.push_back(static_cast<uint8_t>(0x41 + k % 26));
                     break;
-                case 10:
-                case 11:
-                case 12:
-                case 13:
-                case 14:
-                case 16: // two bytes
+                case TraceArgDef::kShortSigned:
+                case TraceArgDef::kShortSigned + 1:
+                case TraceArgDef::kShortSigned + 2:
+                case TraceArgDef::kShortSigned + 3:
+                case TraceArgDef::kShortHexLower:
+                case TraceArgDef::kEnum16: // two bytes
                     t.args.insert(t.args.end(), {static_cast<uint8_t>(k + 3), 0});
                     break;
                 default: // four bytes (enumerations: their first values)
-                    t.args.insert(t.args.end(), {static_cast<uint8_t>(arg.type == 6 ? k % 2 : 0x30 + k), 0x01, 0, 0});
+                    t.args.insert(t.args.end(), {static_cast<uint8_t>(arg.type == TraceArgDef::kEnum32 ? k % 2 : 0x30 + k), 0x01, 0, 0});
                     break;
                 }
             }

@@ -39,6 +39,7 @@
 #include "SampleTargetConnect.h"
 #include "SimTarget.h"
 #include "TraceListCore.h"
+#include "UiWait.h"
 #include "TraceListModel.h"
 #include "TraceViewAdapters.h"
 
@@ -47,23 +48,6 @@ namespace {
 // A message the simulated target sends among its first primitives (the
 // sample database's first message identifier).
 constexpr const char* kLiveCondition = "MSG_ID_RRC_CONN_EST_REQ";
-
-bool LiveWaitFor(const std::function<bool()>& done, int ms = 30000) {
-    return QTest::qWaitFor(
-        [&] {
-            MessageQueue::Main().Pump();
-            return done();
-        },
-        ms);
-}
-
-// A row of the list shows the text in one of its cells.
-bool RowShows(const QAbstractItemModel& model, int row, const QString& text) {
-    for (int c = 0; c < model.columnCount(); ++c)
-        if (model.data(model.index(row, c)).toString().contains(text, Qt::CaseInsensitive))
-            return true;
-    return false;
-}
 
 TEST(FindByFilterConnectedTest, FindNextFindAllAndASyntaxErrorOverALiveCapture) {
     LumbrixTran targetDb;
@@ -88,11 +72,11 @@ TEST(FindByFilterConnectedTest, FindNextFindAllAndASyntaxErrorOverALiveCapture) 
     // The capture goes on: until the PS view holds a row that shows the
     // condition's text.
     const QString condition = QString::fromLatin1(kLiveCondition);
-    ASSERT_TRUE(LiveWaitFor([&] {
+    ASSERT_TRUE(PumpMessagesUntil([&] {
         list->Refresh(false);
         const QAbstractItemModel* model = list->Model();
         for (int row = 0; row < model->rowCount(); ++row)
-            if (RowShows(*model, row, condition))
+            if (RowShowsText(*model, row, condition))
                 return true;
         return false;
     })) << "the PS view holds " << list->Core().Window().Total() << " rows";
@@ -105,19 +89,19 @@ TEST(FindByFilterConnectedTest, FindNextFindAllAndASyntaxErrorOverALiveCapture) 
     ps->OnFindByFilter();
     EXPECT_EQ(person.caption, "Find By Filter");
     EXPECT_EQ(person.shownCriterion, "0");
-    ASSERT_TRUE(LiveWaitFor([&] { return !list->IsFindNextRunning(); }));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !list->IsFindNextRunning(); }));
     EXPECT_EQ(list->Core().LastFindResult(), FindNextSearch::State::Found);
     const int64_t found = list->FirstSelectedRow();
     ASSERT_GE(found, 0);
     list->Refresh(false);
-    EXPECT_TRUE(RowShows(*list->Model(), static_cast<int>(found), condition)) << "row " << found;
+    EXPECT_TRUE(RowShowsText(*list->Model(), static_cast<int>(found), condition)) << "row " << found;
 
     // Find all by the same condition: a result window of matching rows only.
     person.text.clear();
     person.button = CFindByFilterDlg::IDC_FIND_ALL;
     ps->OnFindByFilter();
     EXPECT_EQ(person.shownCriterion, "0");
-    ASSERT_TRUE(LiveWaitFor([&] { return !list->Core().IsFindAllRunning(); }));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !list->Core().IsFindAllRunning(); }));
     const int32_t key = list->Core().FindAllResultKey();
     DocViewWindow* result = shell.CurrentDocViews()->PSView(key);
     ASSERT_NE(result, nullptr);
@@ -132,7 +116,7 @@ TEST(FindByFilterConnectedTest, FindNextFindAllAndASyntaxErrorOverALiveCapture) 
     EXPECT_GT(result->RowCount(), 0);
     // The rows the result window shows first.
     for (int row = 0; row < std::min(rows->rowCount(), 20); ++row)
-        EXPECT_TRUE(RowShows(*rows, row, condition)) << "result row " << row;
+        EXPECT_TRUE(RowShowsText(*rows, row, condition)) << "result row " << row;
 
     // A broken criterion.
     boxes.texts.clear();
@@ -141,7 +125,7 @@ TEST(FindByFilterConnectedTest, FindNextFindAllAndASyntaxErrorOverALiveCapture) 
     list->Table()->selectionModel()->clear(); // from the top: no question about wrapping
     ps->OnFindByFilter();
     EXPECT_EQ(person.shownCriterion, "(0&");
-    ASSERT_TRUE(LiveWaitFor([&] { return !list->IsFindNextRunning(); }));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !list->IsFindNextRunning(); }));
     EXPECT_EQ(boxes.texts, (std::vector<std::string>{"Syntax error."}));
     SetControlChooser(nullptr);
 

@@ -39,19 +39,11 @@
 #include "QtTestEnvironment.h"
 #include "SampleTargetConnect.h"
 #include "TraceListCore.h"
+#include "UiWait.h"
 #include "TraceListModel.h"
 #include "TraceViewAdapters.h"
 
 namespace {
-
-bool KeysWaitFor(const std::function<bool()>& done, int ms = 30000) {
-    return QTest::qWaitFor(
-        [&] {
-            MessageQueue::Main().Pump();
-            return done();
-        },
-        ms);
-}
 
 std::vector<int> SelectedItems(QTableView& table) {
     std::vector<int> rows;
@@ -59,13 +51,6 @@ std::vector<int> SelectedItems(QTableView& table) {
         rows.push_back(index.row());
     std::sort(rows.begin(), rows.end());
     return rows;
-}
-
-bool RowShowsText(const QAbstractItemModel& model, int row, const QString& text) {
-    for (int c = 0; c < model.columnCount(); ++c)
-        if (model.data(model.index(row, c)).toString().contains(text, Qt::CaseInsensitive))
-            return true;
-    return false;
 }
 
 // The find dialog answered as a person does: the text typed into its find
@@ -98,7 +83,7 @@ int TypeAndFindNext(QDialog& dialog, const QString& text) {
 // Answers the view's wrap question with No, by a click on the box's button.
 bool AnswerWrapNo(QWidget& owner, std::vector<std::string>& questions) {
     QMessageBox* box = nullptr;
-    if (!KeysWaitFor([&] {
+    if (!PumpMessagesUntil([&] {
             for (QMessageBox* b : owner.window()->findChildren<QMessageBox*>())
                 if (b->isVisible())
                     box = b;
@@ -138,7 +123,7 @@ TEST(FindNextKeysConnectedTest, TheTraceViewsFindThroughTheListSearch) {
         lists.push_back(adapter->List());
     }
     // Enough rows in each view that the last ones lie far below the first.
-    ASSERT_TRUE(KeysWaitFor([&] {
+    ASSERT_TRUE(PumpMessagesUntil([&] {
         for (CTraceListView* list : lists) {
             list->Refresh(false);
             if (list->Core().Window().Total() < 300)
@@ -160,7 +145,7 @@ TEST(FindNextKeysConnectedTest, TheTraceViewsFindThroughTheListSearch) {
         QTableView& table = *list->Table();
         const QAbstractItemModel& model = *list->Model();
         ASSERT_LT(model.rowCount(), 1000000); // rows are items: the window starts at 0
-        ASSERT_TRUE(KeysWaitFor([&] { return table.viewport()->height() > 5 * list->RowHeight(); }));
+        ASSERT_TRUE(PumpMessagesUntil([&] { return table.viewport()->height() > 5 * list->RowHeight(); }));
         // A cell text of rows near the end (a page before it, so that the
         // hit can stand in the middle) that no row near the top shows: the
         // hit lies below the rows in view.
@@ -211,7 +196,7 @@ TEST(FindNextKeysConnectedTest, TheTraceViewsFindThroughTheListSearch) {
         const QRect before = table.visualRect(model.index(expected, 0));
         ASSERT_FALSE(table.viewport()->rect().contains(before)) << "the hit is already shown";
         search(text);
-        ASSERT_TRUE(KeysWaitFor([&] { return list->Core().IsFindThreadDone() && !list->IsFindNextRunning(); }));
+        ASSERT_TRUE(PumpMessagesUntil([&] { return list->Core().IsFindThreadDone() && !list->IsFindNextRunning(); }));
         EXPECT_EQ(list->Core().LastFindResult(), FindNextSearch::State::Found);
         EXPECT_EQ(SelectedItems(table), (std::vector<int>{expected})) << text.toStdString();
         EXPECT_EQ(table.currentIndex().row(), expected);
@@ -227,7 +212,7 @@ TEST(FindNextKeysConnectedTest, TheTraceViewsFindThroughTheListSearch) {
         clickRow(3, Qt::ControlModifier);
         search("no row shows this text");
         ASSERT_TRUE(AnswerWrapNo(table, questions));
-        ASSERT_TRUE(KeysWaitFor([&] { return list->Core().IsFindThreadDone() && !list->IsFindNextRunning(); }));
+        ASSERT_TRUE(PumpMessagesUntil([&] { return list->Core().IsFindThreadDone() && !list->IsFindNextRunning(); }));
         EXPECT_EQ(questions, (std::vector<std::string>{FindNextSearch::kWrapDownQuestion}));
         EXPECT_EQ(boxes.texts, (std::vector<std::string>{"Search string not found."}));
         EXPECT_EQ(SelectedItems(table), (std::vector<int>{1}));
@@ -237,7 +222,7 @@ TEST(FindNextKeysConnectedTest, TheTraceViewsFindThroughTheListSearch) {
         table.selectionModel()->clear();
         boxes.texts.clear();
         search("no row shows this text");
-        ASSERT_TRUE(KeysWaitFor([&] { return list->Core().IsFindThreadDone() && !list->IsFindNextRunning(); }));
+        ASSERT_TRUE(PumpMessagesUntil([&] { return list->Core().IsFindThreadDone() && !list->IsFindNextRunning(); }));
         EXPECT_EQ(questions.size(), 1u);
         EXPECT_EQ(boxes.texts, (std::vector<std::string>{"Search string not found."}));
         EXPECT_EQ(SelectedItems(table), (std::vector<int>{0}));
